@@ -1,5 +1,6 @@
 #include "features/lan_operations_registration.h"
 
+#include "core/services/commentaire_service.h"
 #include "core/services/lan_operations.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/analytiques/services/analytics_kpi_lan.h"
@@ -11,6 +12,7 @@
 #include "features/devis/services/devis_creation_lan_operation.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/messagerie/services/campagne_service.h"
 #include "features/parametres/services/parametres_lan_operation.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
@@ -41,6 +43,8 @@ void registerApplicationLanOperations(LanOperationRegistry& registry) {
     users::registerRecordPatchLanOperation(registry);
     users::registerUserAccountLanOperations(registry);
     parametres::registerParametresLanOperations(registry);
+    messagerie::registerCampagneLanOperations(registry);
+    commentaires::registerCommentaireLanOperations(registry);
 }
 
 }  // namespace tavrin

@@ -14,6 +14,8 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/commentaire_service.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -51,7 +53,7 @@ users::UserService& CommentaireThreadServices::userService() const {
 CommentaireThread::CommentaireThread(CommentaireThreadServices services, std::string targetType, std::string targetId,
                                      QString emptyText, QWidget* parent)
     : QFrame(parent), services_(services), targetType_(std::move(targetType)), targetId_(std::move(targetId)),
-      emptyText_(std::move(emptyText)) {
+      emptyText_(std::move(emptyText)), actions_(std::make_shared<LanActionsParDocument>()) {
     setObjectName("commentaireCard");
     setStyleSheet("#commentaireCard { background: white; border: 1px solid #EBEBEB; border-radius: 10px; }");
     auto* v = new QVBoxLayout(this);
@@ -106,7 +108,7 @@ void CommentaireThread::loadCommentaires() {
     IsarDatabaseService* db = &services_.db();
     load_.start(
         [self = this, db, id = targetId_, type = targetType_]() -> std::function<void()> {
-            auto list = db->getCommentaires(id, type);
+            auto list = commentaires::lire(*db, id, type);
             return [self, list = std::move(list)] {
                 self->commentaires_ = list;
                 self->loading_ = false;
@@ -122,6 +124,7 @@ void CommentaireThread::loadCommentaires() {
 
 void CommentaireThread::setTarget(std::string targetId) {
     targetId_ = std::move(targetId);
+    enAttente_.reset();
     field_->clear();
     commentaires_.clear();
     expanded_ = false;
@@ -136,23 +139,30 @@ void CommentaireThread::submitCommentaire() {
     sending_ = true;
     refreshView();
     const DateTime now = MongoSyncService::now();
-    Commentaire c{.id = timedId("cmt", now),
+    // A press after a failed one is the same post: its id, and its key, stay.
+    if (!enAttente_) enAttente_ = timedId("cmt", now);
+    Commentaire c{.id = *enAttente_,
                   .targetId = targetId_,
                   .targetType = targetType_,
                   .userId = user->id,
                   .userName = user->fullName(),
                   .content = content.toStdString(),
                   .createdAt = now};
-    // The write may cross the LAN: it runs on the thread's worker.
+    // The write may cross the LAN: it runs on the thread's worker, which
+    // shares the pending actions with the thread.
     IsarDatabaseService* db = &services_.db();
     QPointer<CommentaireThread> self(this);
     BusyPress::of(this)->run(
-        [db, c, self]() -> std::function<void()> {
-            db->addCommentaire(c);
-            return [self, c] {
+        [db, c, actions = actions_, self]() -> std::function<void()> {
+            Commentaire stocke;
+            actions->executer(c.targetType + "/" + c.targetId + "/" + c.id, {},
+                              [&] { stocke = commentaires::publier(*db, c); });
+            return [self, stocke] {
                 if (!self) return;
+                if (self->enAttente_ == stocke.id) self->enAttente_.reset();
                 self->field_->clear();
-                self->commentaires_.insert(self->commentaires_.begin(), c);
+                std::erase_if(self->commentaires_, [&](const Commentaire& k) { return k.id == stocke.id; });
+                self->commentaires_.insert(self->commentaires_.begin(), stocke);
                 self->sending_ = false;
                 self->refreshView();
             };
@@ -192,12 +202,7 @@ void CommentaireThread::deleteCommentaire(const std::string& id) {
     const std::string userId = user ? user->id : std::string();
     BusyPress::of(this)->run(
         [db, id, userId, targetId = targetId_, targetType = targetType_, self]() -> std::function<void()> {
-            // The author is checked on the stored comment, not on the row shown.
-            const auto stored = db->getCommentaires(targetId, targetType);
-            const auto it = std::find_if(stored.begin(), stored.end(), [&id](const Commentaire& c) { return c.id == id; });
-            if (it == stored.end()) throw std::runtime_error("Commentaire introuvable");
-            if (userId.empty() || it->userId != userId) throw std::runtime_error("Seul l'auteur peut supprimer ce commentaire");
-            db->deleteCommentaire(id);
+            commentaires::supprimer(*db, targetId, targetType, id, userId);
             return [self, id] {
                 if (!self) return;
                 std::erase_if(self->commentaires_, [&id](const Commentaire& c) { return c.id == id; });

@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ class QVBoxLayout;
 namespace tavrin {
 
 class IsarDatabaseService;
+class LanActionsParDocument;
 namespace users {
 class UserService;
 }
@@ -53,6 +56,10 @@ public:
     void setDateFormat(const QString& format);
     const std::string& targetId() const { return targetId_; }
     const std::string& targetType() const { return targetType_; }
+    // Posts the typed text. A post that failed (its answer perhaps lost) is
+    // the same action when pressed again, even with its text corrected: it
+    // keeps its comment id and key until it goes through, so the comment is
+    // never stored twice. Another record is another action.
     void submitCommentaire();
     // Asks for confirmation, then deletes the comment when the signed-in user wrote it.
     void deleteCommentaire(const std::string& id);
@@ -76,6 +83,9 @@ private:
     std::vector<Commentaire> commentaires_;
     bool loading_ = false;
     bool sending_ = false;
+    // The comment whose post has not gone through yet, kept for the next press.
+    std::optional<std::string> enAttente_;
+    std::shared_ptr<LanActionsParDocument> actions_;
     QString publishText_;
     QString dateFormat_ = QStringLiteral("dd/MM/yyyy HH:mm");
     bool expanded_ = false;

@@ -10,7 +10,9 @@
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/commentaire_service.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "core/widgets/commentaire_thread.h"
 #include "database_service_fixture.h"
@@ -65,6 +67,7 @@ TEST_F(ArticleDetailLanTest, AnEditOnTheServerRefreshesTheOpenSheetSilently) {
     Commentaire c{.id = "c1", .targetId = "a1", .targetType = "article", .userId = "u1", .content = "x", .createdAt = t0};
     service->addCommentaire(c);
 
+    commentaires::registerCommentaireLanOperations(LanOperationRegistry::instance());
     server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
         .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
     ASSERT_TRUE(server->start(false));
@@ -88,7 +91,9 @@ TEST_F(ArticleDetailLanTest, AnEditOnTheServerRefreshesTheOpenSheetSilently) {
     sheet->show();
     ArticleDetailScreen::waitForTests();
     EXPECT_EQ(sheet->donnees().categorieNom, "Hygiène");
-    EXPECT_TRUE(sheet->commentaires()->commentaires().empty());  // a client reads none
+    // The server machine's comments, read through it.
+    const auto& lus = sheet->commentaires()->commentaires();
+    EXPECT_TRUE(lus.size() == 1 && lus[0].id == "c1") << lus.size();
 
     a.nom = "Savon noir";
     a.prixVente = 650;

@@ -9,6 +9,7 @@
 #include <QTabBar>
 
 #include "core/currency/app_constants.h"
+#include "core/services/commentaire_service.h"
 #include "core/widgets/commentaire_thread.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -389,8 +390,9 @@ TEST_F(ClientDetailScreenTest, CommentsThroughTheSharedThread) {
     EXPECT_EQ(thread->field()->toPlainText(), "en cours");
 }
 
-TEST(ClientDetailScreenLan, AClientMachineStoresTheMessageOnTheServerAndShowsTheCommentRefusal) {
+TEST(ClientDetailScreenLan, AClientMachineStoresTheMessageAndTheCommentOnTheServer) {
     ClientsServeur serveur;
+    commentaires::registerCommentaireLanOperations(LanOperationRegistry::instance());
     serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa"});
     ClientsPoste poste(serveur, false, serveur.url());
     ASSERT_TRUE(poste.connected);
@@ -415,9 +417,11 @@ TEST(ClientDetailScreenLan, AClientMachineStoresTheMessageOnTheServerAndShowsThe
         thread->field()->setPlainText("Sur le poste");
         thread->submitCommentaire();
         clientScreensAttendre();
-        EXPECT_TRUE(thread->commentaires().empty()) << "nothing listed that was not stored";
-        EXPECT_TRUE(MessageBar::of(&ecran)->text().contains(QString::fromUtf8("Opération non disponible")))
-            << MessageBar::of(&ecran)->text().toStdString();
+        // Kept by the server machine, listed as it stored it.
+        ASSERT_EQ(serveur.db.getCommentaires("cli-1", "client").size(), 1u);
+        ASSERT_EQ(thread->commentaires().size(), 1u);
+        EXPECT_EQ(thread->commentaires()[0].id, serveur.db.getCommentaires("cli-1", "client")[0].id);
+        EXPECT_TRUE(thread->field()->toPlainText().isEmpty());
     }
     clientScreensAttendre();
 }

@@ -267,8 +267,10 @@ void DevisDetailScreen::envoyerDevis() {
     DevisService* service = &services_.devisService();
     const std::string id = devis_->id;
     QPointer<DevisDetailScreen> self(this);
+    // Kept until it goes through: a press after a lost answer is the same send.
+    static LanActionsParDocument envois;
     run([service, id, self]() -> std::function<void()> {
-        service->envoyerDevis(id);
+        envois.executer(id, {}, [&] { service->envoyerDevis(id); });
         return [self] {
             if (!self) return;
             showMessage(self, u8("Devis marqué comme envoyé"), MessageKind::success);
@@ -282,8 +284,9 @@ void DevisDetailScreen::accepterDevis() {
     DevisService* service = &services_.devisService();
     const std::string id = devis_->id;
     QPointer<DevisDetailScreen> self(this);
+    static LanActionsParDocument acceptations;
     run([service, id, self]() -> std::function<void()> {
-        service->accepterDevis(id);
+        acceptations.executer(id, {}, [&] { service->accepterDevis(id); });
         return [self] {
             if (!self) return;
             showMessage(self, u8("Devis marqué comme accepté"), MessageKind::success);
@@ -323,8 +326,10 @@ void DevisDetailScreen::refuserDevis() {
     DevisService* service = &services_.devisService();
     const std::string id = devis_->id;
     QPointer<DevisDetailScreen> self(this);
+    // A reason corrected before pressing again is still the same refusal.
+    static LanActionsParDocument refus;
     run([service, id, raison, self]() -> std::function<void()> {
-        service->refuserDevis(id, raison);
+        refus.executer(id, raison, [&] { service->refuserDevis(id, raison); });
         return [self] {
             if (!self) return;
             showMessage(self, u8("Devis marqué comme refusé"), MessageKind::success);

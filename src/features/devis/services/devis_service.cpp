@@ -154,13 +154,64 @@ void DevisService::creerFactureProforma(const Devis& d) {
     facturation().addFacture(f);
 }
 
+namespace {
+
+// What became of a quote meanwhile, as the refusal tells it.
+const char* devisDevenu(StatutDevis s) {
+    switch (s) {
+    case StatutDevis::brouillon: return "remis en brouillon";
+    case StatutDevis::envoye: return "envoyé";
+    case StatutDevis::accepte: return "accepté";
+    case StatutDevis::refuse: return "refusé";
+    case StatutDevis::expire: return "marqué expiré";
+    case StatutDevis::converti: return "converti en facture";
+    }
+    return "modifié";
+}
+
+// Why the quote as stored cannot take the status asked; empty when it can.
+// A quote that left the status the screen offered the action on was changed
+// meanwhile (on another machine, or by another action): the message says so.
+std::string refusStatutDevis(const Devis& d, StatutDevis vise) {
+    if (vise == StatutDevis::envoye) {
+        if (d.statut != StatutDevis::brouillon)
+            return std::string("Ce devis a été ") + devisDevenu(d.statut) + " entre-temps : il ne peut plus être envoyé";
+        if (!d.peutEtreEnvoye()) return "Le devis ne peut pas être envoyé";
+        return {};
+    }
+    if (d.statut == StatutDevis::envoye) return {};
+    const std::string regle = std::string("un devis envoyé peut être ") +
+                              (vise == StatutDevis::accepte ? "accepté" : "refusé");
+    if (d.statut == StatutDevis::brouillon) return "Seul " + regle;
+    return std::string("Ce devis a été ") + devisDevenu(d.statut) + " entre-temps : seul " + regle;
+}
+
+Devis devisSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
+    try {
+        return Devis::fromJson(db.repository().runOperation(operation, lanOperationKey(operation), args).at("devis"));
+    } catch (const LanOperationRefused& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+}  // namespace
+
+Devis DevisService::changerStatutIci(const std::string& id, StatutDevis vise, const std::string& raison) {
+    return db().runBatchedSyncEvents([&] {
+        const Devis d = lire(id);
+        if (const std::string refus = refusStatutDevis(d, vise); !refus.empty()) throw std::runtime_error(refus);
+        Devis::Changes c{.statut = vise};
+        if (vise == StatutDevis::refuse) c.raisonRefus = raison;
+        Devis change = d.copyWith(c, MongoSyncService::now());
+        updateDevis(change);
+        return change;
+    });
+}
+
 Devis DevisService::envoyerDevis(const std::string& id) {
     facturation().exigerDroit("envoyer_devis");
-    const Devis d = lire(id);
-    if (!d.peutEtreEnvoye()) throw std::runtime_error("Le devis ne peut pas être envoyé");
-    Devis e = d.copyWith({.statut = StatutDevis::envoye}, MongoSyncService::now());
-    updateDevis(e);
-    return e;
+    if (!db().hasDatabase()) return devisSurServeur(db(), kOpEnvoyerDevis, Json{{"devisId", id}});
+    return changerStatutIci(id, StatutDevis::envoye, {});
 }
 
 Devis DevisService::accepterDevis(const std::string& id) {
@@ -169,20 +220,14 @@ Devis DevisService::accepterDevis(const std::string& id) {
 
 Devis DevisService::accepterDevis(const std::string& id, const std::function<void()>& exigerDroit) {
     exigerDroit();
-    const Devis d = lire(id);
-    if (d.statut != StatutDevis::envoye) throw std::runtime_error("Seul un devis envoyé peut être accepté");
-    Devis a = d.copyWith({.statut = StatutDevis::accepte}, MongoSyncService::now());
-    updateDevis(a);
-    return a;
+    if (!db().hasDatabase()) return devisSurServeur(db(), kOpAccepterDevis, Json{{"devisId", id}});
+    return changerStatutIci(id, StatutDevis::accepte, {});
 }
 
 Devis DevisService::refuserDevis(const std::string& id, const std::string& raison) {
     facturation().exigerDroit("accepter_refuser_devis");
-    const Devis d = lire(id);
-    if (d.statut != StatutDevis::envoye) throw std::runtime_error("Seul un devis envoyé peut être refusé");
-    Devis r = d.copyWith({.statut = StatutDevis::refuse, .raisonRefus = raison}, MongoSyncService::now());
-    updateDevis(r);
-    return r;
+    if (!db().hasDatabase()) return devisSurServeur(db(), kOpRefuserDevis, Json{{"devisId", id}, {"raison", raison}});
+    return changerStatutIci(id, StatutDevis::refuse, raison);
 }
 
 facturation::Facture DevisService::convertirDevisEnFacture(const std::string& id) {
@@ -219,21 +264,50 @@ facturation::Facture DevisService::convertirDevisEnFacture(const std::string& id
     return f;
 }
 
-void registerDevisLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpConvertirDevis, LanOperationRight::feature("facturation_devis", "convertir_devis"), [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        // The server's services on its database, acting for the asking account.
+namespace {
+
+// The server's services on its database, acting for the asking account; the
+// rules' refusals are their texts, shown by the client machine.
+LanOperationRegistry::Handler devisRegle(std::function<Json(DevisService&, const Json&)> f) {
+    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         comptabilite::ComptabiliteService compta(db);
         facturation::FacturationService fs(facturation::FacturationService::Options{
             .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
         DevisService service(DevisService::Options{.database = &db, .facturation = &fs});
         try {
-            return Json{{"facture", service.convertirDevisEnFacture(json::requireString(args, "devisId")).toJson()}};
+            return f(service, args);
         } catch (const std::runtime_error& e) {
-            // The rules' refusals are their texts: the client machine shows them.
             throw LanOperationRefused(e.what());
         }
-    });
+    };
+}
+
+}  // namespace
+
+void registerDevisLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpConvertirDevis, LanOperationRight::feature("facturation_devis", "convertir_devis"),
+                 devisRegle([](DevisService& s, const Json& a) {
+                     return Json{{"facture", s.convertirDevisEnFacture(json::requireString(a, "devisId")).toJson()}};
+                 }));
+    registry.add(kOpEnvoyerDevis, LanOperationRight::feature("facturation_devis", "envoyer_devis"),
+                 devisRegle([](DevisService& s, const Json& a) {
+                     return Json{{"devis", s.envoyerDevis(json::requireString(a, "devisId")).toJson()}};
+                 }));
+    // A lead's quote is accepted from the lead too, under the lead's right.
+    registry.add(kOpAccepterDevis,
+                 LanOperationRight::anyOf({LanOperationRight::feature("facturation_devis", "accepter_refuser_devis"),
+                                           LanOperationRight::feature("crm_leads", "convertir_devis")}),
+                 devisRegle([](DevisService& s, const Json& a) {
+                     // The right was checked by the route, on either road.
+                     return Json{{"devis", s.accepterDevis(json::requireString(a, "devisId"), [] {}).toJson()}};
+                 }));
+    registry.add(kOpRefuserDevis, LanOperationRight::feature("facturation_devis", "accepter_refuser_devis"),
+                 devisRegle([](DevisService& s, const Json& a) {
+                     return Json{{"devis", s.refuserDevis(json::requireString(a, "devisId"),
+                                                          json::stringOr(a, "raison", ""))
+                                               .toJson()}};
+                 }));
 }
 
 void DevisService::deleteDevis(const std::string& id) {

@@ -27,6 +27,11 @@ namespace tavrin::devis {
 // The conversion of a quote, which a client machine has the server machine
 // run once for its key: the invoice's number, the invoice and the quote's status.
 inline constexpr const char* kOpConvertirDevis = "devis.convertirEnFacture";
+// The status changes, run by the server machine on the quote as stored, once
+// for the key of the user's action.
+inline constexpr const char* kOpEnvoyerDevis = "devis.envoyer";
+inline constexpr const char* kOpAccepterDevis = "devis.accepter";
+inline constexpr const char* kOpRefuserDevis = "devis.refuser";
 void registerDevisLanOperations(LanOperationRegistry& registry);
 
 // The quotes module's service: numbering, the proforma of a new quote, the
@@ -71,6 +76,9 @@ public:
     // Newest dateDevis first.
     std::vector<Devis> getDevisByClient(const std::string& clientId);
 
+    // The status changes read the quote as stored (on the server machine for
+    // a client machine, under the key of the user's action) and refuse one
+    // whose status changed meanwhile with a French message naming it.
     Devis envoyerDevis(const std::string& id);
     Devis accepterDevis(const std::string& id);
     // The same on another module's road: exigerDroit checks that module's
@@ -102,6 +110,9 @@ private:
     static facturation::Facture factureDepuisDevis(const Devis& d, facturation::TypeFacture type,
                                                    const std::string& numero, const DateTime& local);
     void creerFactureProforma(const Devis& d);
+    // The status change on the stored quote, in one write transaction of
+    // this machine's database.
+    Devis changerStatutIci(const std::string& id, StatutDevis vise, const std::string& raison);
 
     Options options_;
 };

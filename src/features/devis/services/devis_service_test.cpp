@@ -77,7 +77,8 @@ TEST_F(DevisServiceTest, StatusChangesAndTheirRefusals) {
     for (const auto& [f, message] : refusals) EXPECT_EQ(refus(f), message);
 
     EXPECT_EQ(ds->envoyerDevis("dev_1").statut, StatutDevis::envoye);
-    EXPECT_EQ(refus([&] { ds->envoyerDevis("dev_1"); }), "Le devis ne peut pas être envoyé");
+    // Sent already: the refusal says what became of it.
+    EXPECT_EQ(refus([&] { ds->envoyerDevis("dev_1"); }), "Ce devis a été envoyé entre-temps : il ne peut plus être envoyé");
     EXPECT_EQ(refus([&] { ds->convertirDevisEnFacture("dev_1"); }),
               "Le devis ne peut pas être converti (doit être accepté et non expiré)");
     stocker("dev_2");

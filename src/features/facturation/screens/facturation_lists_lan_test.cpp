@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/repository/data_repository_feed.h"
+#include "core/services/commentaire_service.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
@@ -58,6 +59,7 @@ protected:
     static void SetUpTestSuite() {
         registerFacturationLanOperations(LanOperationRegistry::instance());
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+        commentaires::registerCommentaireLanOperations(LanOperationRegistry::instance());
     }
     void SetUp() override {
         FacturationServiceTest::SetUp();
@@ -398,10 +400,8 @@ TEST_F(FacturationListsLanTest, InvoiceAndQuoteWritesOfAClientMachineRunOffTheGu
              fllSettle();
              return fil;
          },
-         // A client machine keeps no comment: it says so, the thread's read
-         // and the refusal both off the GUI thread.
-         "Erreur: Opération non disponible sur un poste client",
-         [&] { return service->getCommentaires("fac_b", "facture").empty(); }},
+         // Kept by the server machine, the thread's read and post both off the GUI thread.
+         "", [&] { return service->getCommentaires("fac_b", "facture").size() == 1; }},
     };
     for (const Cas& c : cas) {
         QWidget* ou = c.presser();

@@ -504,10 +504,11 @@ void MessagerieScreen::createOrEditCampagne(const std::optional<Campagne>& campa
         services_.openForm ? services_.openForm(this, std::move(input)) : CampagneFormDialog::run(this, std::move(input));
     if (!result || !self) return;
     applyChange(
-        [editing = campagne.has_value(), user = currentUser_, stored = *result](CampagneService& service) {
+        [base = campagne, user = currentUser_, edited = *result](CampagneService& service) {
             const users::User* actor = user ? &*user : nullptr;
-            if (editing) service.modifier(actor, stored);
-            else service.creer(actor, stored);
+            // Only what the form changed, on the campaign as stored now.
+            if (base) service.modifier(actor, *base, edited);
+            else service.creer(actor, edited);
         },
         campagne ? QStringLiteral("Campagne mise à jour") : QStringLiteral("Campagne créée avec succès"));
 }

@@ -5,7 +5,11 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/messagerie/services/messaging_service.h"
 
@@ -114,20 +118,201 @@ void CampagneService::exigerDroit(const users::User* user, std::string_view feat
     if (!peut(user, featureKey)) throw std::runtime_error(kMessagerieDroitRefuse);
 }
 
-void CampagneService::creer(const users::User* user, const Campagne& campagne) {
-    exigerDroit(user, "creer_campagne");
-    database().addCampagne(campagne);
+namespace {
+
+constexpr const char* kCampagnesCollection = "campagnes";
+
+std::optional<Campagne> campagneStockee(IsarDatabaseService& db, const std::string& id) {
+    for (auto& c : db.getCampagnes())
+        if (c.id == id) return std::move(c);
+    return std::nullopt;
 }
 
-void CampagneService::modifier(const users::User* user, const Campagne& campagne) {
+// Why the stored campaign no longer takes a send started from a copy whose
+// status and last send were statutVu and dateEnvoiVue; empty when it does.
+// Sent again, stopped or deleted since: another machine (or another send)
+// got there first, and its outcome stands.
+bool memeEnvoi(const std::optional<DateTime>& a, const std::optional<DateTime>& b) {
+    // To the millisecond, as the LAN's texts carry it.
+    return a && b ? a->millisecondsSinceEpoch() == b->millisecondsSinceEpoch() : !a && !b;
+}
+
+std::string refusEnvoiCampagne(const std::optional<Campagne>& stockee, StatutCampagne statutVu,
+                               const std::optional<DateTime>& dateEnvoiVue) {
+    if (!stockee) return "Cette campagne a été supprimée entre-temps";
+    if (stockee->statut == StatutCampagne::annulee)
+        return "Cette campagne a été arrêtée entre-temps : elle ne peut plus être envoyée";
+    if (stockee->statut != statutVu || !memeEnvoi(stockee->dateEnvoi, dateEnvoiVue))
+        return "Cette campagne a été envoyée entre-temps sur un autre poste : elle n'est pas envoyée une seconde fois";
+    return {};
+}
+
+Campagne creerCampagneIci(IsarDatabaseService& db, const Campagne& c) {
+    if (auto deja = campagneStockee(db, c.id)) return *deja;
+    db.addCampagne(c);
+    return c;
+}
+
+Campagne modifierCampagneIci(IsarDatabaseService& db, const RecordPatch& patch, const DateTime& maintenant) {
+    auto stockee = campagneStockee(db, patch.id);
+    if (!stockee) throw RecordPatchRefused("Cette campagne a été supprimée entre-temps");
+    if (patch.vide()) return *stockee;
+    std::vector<RecordPatchConflit> conflits;
+    Json fusion = fusionnerRecordPatch(stockee->toJson(), patch, campagnePatchSpec(), conflits);
+    if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));
+    fusion["updatedAt"] = json::value(maintenant);
+    const Campagne ecrite = Campagne::fromJson(fusion);
+    db.updateCampagne(ecrite);
+    return ecrite;
+}
+
+void supprimerCampagneIci(IsarDatabaseService& db, const std::string& id) {
+    if (campagneStockee(db, id)) db.deleteCampagne(id);
+}
+
+Campagne enregistrerEnvoiIci(IsarDatabaseService& db, const std::string& id, StatutCampagne statutVu,
+                             const std::optional<DateTime>& dateEnvoiVue, const DateTime& dateEnvoi, std::int64_t envoyes,
+                             std::int64_t erreurs, const DateTime& maintenant) {
+    const auto stockee = campagneStockee(db, id);
+    if (const std::string refus = refusEnvoiCampagne(stockee, statutVu, dateEnvoiVue); !refus.empty())
+        throw std::runtime_error(refus);
+    // Only the send's outcome: whatever was edited meanwhile stays.
+    const Campagne envoyee = stockee->copyWith(
+        {.dateEnvoi = dateEnvoi, .envoyesCount = envoyes, .erreursCount = erreurs, .updatedAt = maintenant});
+    db.updateCampagne(envoyee);
+    return envoyee;
+}
+
+// The send a client machine started, as it saw the campaign.
+Json argsEnvoiVu(const Campagne& vu) {
+    return Json{{"campagneId", vu.id},
+                {"statutVu", std::string(enumName(vu.statut))},
+                {"dateEnvoiVue", json::value(vu.dateEnvoi)}};
+}
+
+// The server's answer of a campaign operation; its refusals come back with
+// their texts, a conflict with its fields.
+Json campagneSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
+    try {
+        return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationRefused& e) {
+        if (auto conflit = RecordPatchConflict::fromJson(e.detail())) throw *conflit;
+        throw std::runtime_error(e.what());
+    }
+}
+
+}  // namespace
+
+const RecordPatchSpec& campagnePatchSpec() {
+    static const RecordPatchSpec spec{
+        .gardes = {"statut", "envoyesCount", "erreursCount", "dateEnvoi", "createdAt"},
+        .horodatage = {"updatedAt"},
+        .listes = {{"clientIds", {.libelle = "Destinataire"}}},
+        .libelles = {{"nom", "Nom"},
+                     {"objet", "Objet"},
+                     {"message", "Message"},
+                     {"canal", "Canal"},
+                     {"groupeId", "Groupe"},
+                     {"dateProgrammee", "Date programmée"}}};
+    return spec;
+}
+
+void CampagneService::creer(const users::User* user, const Campagne& campagne) {
+    exigerDroit(user, "creer_campagne");
+    if (!database().hasDatabase()) {
+        campagneSurServeur(database(), kOpCreerCampagne, Json{{"campagne", campagne.toJson()}});
+        return;
+    }
+    database().runBatchedSyncEvents([&] { creerCampagneIci(database(), campagne); });
+}
+
+Campagne CampagneService::modifier(const users::User* user, const Campagne& base, const Campagne& edite) {
     exigerDroit(user, "modifier_campagne");
-    database().updateCampagne(campagne);
+    const RecordPatch patch =
+        RecordPatch::entre(kCampagnesCollection, base.id, base.toJson(), edite.toJson(), campagnePatchSpec());
+    if (!database().hasDatabase())
+        return Campagne::fromJson(
+            campagneSurServeur(database(), kOpModifierCampagne, Json{{"patch", patch.toJson()}}).at("campagne"));
+    const DateTime maintenant = options_.nowMongo ? options_.nowMongo() : MongoSyncService::now();
+    return database().runBatchedSyncEvents([&] { return modifierCampagneIci(database(), patch, maintenant); });
 }
 
 void CampagneService::supprimer(const users::User* user, const Campagne& campagne) {
     exigerDroit(user, "supprimer_campagne");
     journal().logDelete("campagnes", campagne.id, user->id, user->fullName(), campagne.nom);
-    database().deleteCampagne(campagne.id);
+    if (!database().hasDatabase()) {
+        campagneSurServeur(database(), kOpSupprimerCampagne, Json{{"campagneId", campagne.id}});
+        return;
+    }
+    database().runBatchedSyncEvents([&] { supprimerCampagneIci(database(), campagne.id); });
+}
+
+Campagne CampagneService::enregistrerEnvoi(const users::User* user, const Campagne& vu, const DateTime& dateEnvoi,
+                                           std::int64_t envoyes, std::int64_t erreurs) {
+    exigerDroit(user, "envoyer_campagne");
+    if (!database().hasDatabase()) {
+        Json args = argsEnvoiVu(vu);
+        args["dateEnvoi"] = json::value(dateEnvoi);
+        args["envoyesCount"] = envoyes;
+        args["erreursCount"] = erreurs;
+        return Campagne::fromJson(campagneSurServeur(database(), kOpEnregistrerEnvoiCampagne, args).at("campagne"));
+    }
+    const DateTime maintenant = options_.nowMongo ? options_.nowMongo() : MongoSyncService::now();
+    return database().runBatchedSyncEvents([&] {
+        return enregistrerEnvoiIci(database(), vu.id, vu.statut, vu.dateEnvoi, dateEnvoi, envoyes, erreurs,
+                                   maintenant);
+    });
+}
+
+void registerCampagneLanOperations(LanOperationRegistry& registry) {
+    const auto droit = [](const char* feature) { return LanOperationRight::feature(kMessagerieModule, feature); };
+    // The rights are checked by the route, for the asking account.
+    registry.add(kOpCreerCampagne, droit("creer_campagne"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     return Json{{"campagne", creerCampagneIci(db, Campagne::fromJson(args.at("campagne"))).toJson()}};
+                 });
+    registry.add(kOpModifierCampagne, droit("modifier_campagne"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     const RecordPatch patch = RecordPatch::fromJson(args.at("patch"));
+                     if (patch.collection != kCampagnesCollection || patch.mode != RecordPatch::Mode::modifier)
+                         throw LanOperationRefused("Modification de campagne invalide");
+                     try {
+                         return Json{{"campagne", modifierCampagneIci(db, patch, MongoSyncService::now()).toJson()}};
+                     } catch (const RecordPatchConflict& e) {
+                         throw LanOperationRefused(e.what(), e.toJson());
+                     } catch (const RecordPatchRefused& e) {
+                         throw LanOperationRefused(e.what());
+                     }
+                 });
+    registry.add(kOpSupprimerCampagne, droit("supprimer_campagne"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     supprimerCampagneIci(db, json::requireString(args, "campagneId"));
+                     return Json{{"supprime", true}};
+                 });
+    registry.addRead(kOpVerifierEnvoiCampagne, droit("envoyer_campagne"),
+                     [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                         const std::string id = json::requireString(args, "campagneId");
+                         return Json{{"refus", refusEnvoiCampagne(
+                                                   campagneStockee(db, id),
+                                                   statutCampagneFromString(json::stringOr(args, "statutVu", "")),
+                                                   json::optDate(args, "dateEnvoiVue"))}};
+                     });
+    registry.add(kOpEnregistrerEnvoiCampagne, droit("envoyer_campagne"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     const auto dateEnvoi = json::optDate(args, "dateEnvoi");
+                     try {
+                         return Json{{"campagne",
+                                      enregistrerEnvoiIci(db, json::requireString(args, "campagneId"),
+                                                          statutCampagneFromString(json::stringOr(args, "statutVu", "")),
+                                                          json::optDate(args, "dateEnvoiVue"), dateEnvoi ? *dateEnvoi : DateTime::now(),
+                                                          args.value("envoyesCount", std::int64_t{0}),
+                                                          args.value("erreursCount", std::int64_t{0}),
+                                                          MongoSyncService::now())
+                                          .toJson()}};
+                     } catch (const std::runtime_error& e) {
+                         throw LanOperationRefused(e.what());
+                     }
+                 });
 }
 
 EnvoiCampagneResultat CampagneService::envoyer(const users::User* user, const Campagne& campagne,
@@ -136,6 +321,14 @@ EnvoiCampagneResultat CampagneService::envoyer(const users::User* user, const Ca
                                                const std::atomic<bool>& stop) {
     exigerDroit(user, "envoyer_campagne");
     if (destinataires.empty()) throw std::runtime_error(kAucunDestinataire);
+    // Nothing goes out for a campaign sent, stopped or deleted since the copy
+    // was read: the server machine's stored campaign tells, not a cached copy.
+    const std::string refus =
+        database().hasDatabase()
+            ? refusEnvoiCampagne(campagneStockee(database(), campagne.id), campagne.statut, campagne.dateEnvoi)
+            : json::stringOr(campagneSurServeur(database(), kOpVerifierEnvoiCampagne, argsEnvoiVu(campagne)),
+                             "refus", "");
+    if (!refus.empty()) throw std::runtime_error(refus);
     const MessagingService& gateway = messaging();
     EnvoiCampagneResultat r;
     r.total = static_cast<int>(destinataires.size());
@@ -159,12 +352,7 @@ EnvoiCampagneResultat CampagneService::envoyer(const users::User* user, const Ca
     }
     // Nothing went out: the campaign keeps its former state.
     if (r.traites == 0) return r;
-    Campagne envoyee = campagne.copyWith({.dateEnvoi = DateTime::now(),
-                                          .envoyesCount = r.succes,
-                                          .erreursCount = r.erreurs,
-                                          .updatedAt = options_.nowMongo ? options_.nowMongo() : MongoSyncService::now()});
-    database().updateCampagne(envoyee);
-    r.enregistree = std::move(envoyee);
+    r.enregistree = enregistrerEnvoi(user, campagne, DateTime::now(), r.succes, r.erreurs);
     return r;
 }
 

@@ -14,7 +14,9 @@
 namespace tavrin {
 class IsarDatabaseService;
 class JournalOperationService;
+class LanOperationRegistry;
 class MessagingService;
+struct RecordPatchSpec;
 }  // namespace tavrin
 
 namespace tavrin::messagerie {
@@ -22,6 +24,20 @@ namespace tavrin::messagerie {
 inline constexpr const char* kMessagerieModule = "messagerie";
 inline constexpr const char* kMessagerieDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";
 inline constexpr const char* kAucunDestinataire = "Aucun destinataire pour cette campagne";
+
+// The campaigns' writes a client machine has the server machine run, on the
+// campaign as stored and once for the key of the user's action.
+inline constexpr const char* kOpCreerCampagne = "messagerie.creerCampagne";
+inline constexpr const char* kOpModifierCampagne = "messagerie.modifierCampagne";
+inline constexpr const char* kOpSupprimerCampagne = "messagerie.supprimerCampagne";
+inline constexpr const char* kOpEnregistrerEnvoiCampagne = "messagerie.enregistrerEnvoi";
+// The read a send starts with: whether the stored campaign still takes it.
+inline constexpr const char* kOpVerifierEnvoiCampagne = "messagerie.verifierEnvoi";
+void registerCampagneLanOperations(LanOperationRegistry& registry);
+
+// How a campaign's form edits it: its send's outcome and status are kept
+// by the send, never written by the form.
+const RecordPatchSpec& campagnePatchSpec();
 
 // The first value of the client's custom-field map champ ("telephones",
 // "emails") as text; empty when absent.
@@ -70,13 +86,24 @@ public:
     // Throws std::runtime_error(kMessagerieDroitRefuse) without the right.
     static void exigerDroit(const users::User* user, std::string_view featureKey);
 
+    // A campaign of this id already stored (a first try whose answer was
+    // lost) is answered as stored.
     void creer(const users::User* user, const Campagne& campagne);
-    void modifier(const users::User* user, const Campagne& campagne);
-    // Journals the deletion, then deletes.
+    // The form's save: only what changed from base (the campaign as the form
+    // opened it) to edited, on the stored campaign; its send's outcome stays
+    // as the send left it. RecordPatchConflict for a field changed meanwhile
+    // to another value; refused when the campaign is gone. Answers the stored campaign.
+    Campagne modifier(const users::User* user, const Campagne& base, const Campagne& edite);
+    // Journals the deletion, then deletes the stored campaign (one already
+    // gone is not an error).
     void supprimer(const users::User* user, const Campagne& campagne);
 
     // Sends to each recipient in turn and stores the campaign once as sent
-    // with the counts reached (replacing those of an earlier send). progress
+    // with the counts reached (replacing those of an earlier send), on the
+    // campaign as stored: only its send's outcome and status change. A
+    // campaign sent (or stopped) meanwhile elsewhere, since the copy given
+    // was read, is refused before any send and again when the outcome is
+    // stored; so is one deleted meanwhile. progress
     // (i, n) is told before the i-th send (from 1); stop is read before each
     // send, so a stop ends the run after the send in flight; a stop before
     // the first send stores nothing. Throws when the rights are missing,
@@ -84,6 +111,12 @@ public:
     EnvoiCampagneResultat envoyer(const users::User* user, const Campagne& campagne,
                                   const std::vector<clients::Client>& destinataires,
                                   const std::function<void(int, int)>& progress, const std::atomic<bool>& stop);
+
+    // A send's outcome on the stored campaign (by the server machine for a
+    // client machine): vu is the copy the send started from; refused when
+    // the stored campaign was sent, stopped or deleted since.
+    Campagne enregistrerEnvoi(const users::User* user, const Campagne& vu, const DateTime& dateEnvoi,
+                              std::int64_t envoyes, std::int64_t erreurs);
 
 private:
     IsarDatabaseService& database() const;

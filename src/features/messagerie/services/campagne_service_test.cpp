@@ -10,6 +10,7 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operations.h"
 #include "database_service_fixture.h"
 #include "features/messagerie/services/campagne_import.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -173,8 +174,7 @@ TEST_F(CampagneServiceTest, AStopEndsAfterTheSendInFlightAndAStopBeforeTheFirstS
     EXPECT_EQ(service->getCampagnes()[0].envoyesCount, 2);
 
     std::atomic<bool> stopAtOnce{true};
-    const Campagne autre = campagneDe(CanalDiffusion::sms);
-    const auto none = campagnes().envoyer(&admin, Campagne{autre}, cinq, {}, stopAtOnce);
+    const auto none = campagnes().envoyer(&admin, service->getCampagnes()[0], cinq, {}, stopAtOnce);
     EXPECT_FALSE(none.enregistree);
     EXPECT_EQ(none.nonTraites(), 5);
     EXPECT_EQ(gateway.requests().size(), 2u);
@@ -196,7 +196,7 @@ TEST_F(CampagneServiceTest, RightsAreCheckedWhereTheOperationRunsAndADeletionIsJ
         return std::string("accepté");
     };
     const std::string attendu = "Vous n'avez pas la permission d'effectuer cette action";
-    EXPECT_EQ(refus([&] { s.modifier(&vendeur, c); }), attendu);
+    EXPECT_EQ(refus([&] { s.modifier(&vendeur, c, c); }), attendu);
     EXPECT_EQ(refus([&] { s.supprimer(&vendeur, c); }), attendu);
     EXPECT_EQ(refus([&] { s.envoyer(&vendeur, c, groupe, {}, stop); }), attendu);
     EXPECT_EQ(refus([&] { s.creer(nullptr, c); }), attendu);
@@ -275,6 +275,7 @@ TEST(CampagneImport, CsvAndJsonContactsMatchClientsInFileOrder) {
 using CampagnePoste = tavrin::testing::LanClientMachineInTempDir<>;
 
 TEST_F(CampagneServiceTest, AClientMachineCreatesSendsAndDeletesOnTheServer) {
+    messagerie::registerCampagneLanOperations(LanOperationRegistry::instance());
     EmbeddedCouchServer server({.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
     ASSERT_TRUE(server.start(false));
     CampagnePoste poste("http://127.0.0.1:" + std::to_string(server.port()), server.localCredential());
