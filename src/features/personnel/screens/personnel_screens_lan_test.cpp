@@ -19,6 +19,7 @@
 #include "features/personnel/screens/department_detail_screen.h"
 #include "features/personnel/screens/personnel_screens_test_fixture.h"
 #include "features/personnel/services/personnel_lan_operations.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/department_dialog.h"
 #include "lan_site_machines.h"
@@ -39,6 +40,7 @@ protected:
     void SetUp() override {
         PersonnelScreensTest::SetUp();
         registerPersonnelLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         users->setCurrentUser(admin());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
@@ -148,6 +150,52 @@ TEST_F(PersonnelScreensLanTest, StaffWritesOfAClientMachineRunOffTheGuiThread) {
         while (stack->canGoBack()) stack->pop();
         settle();
     }
+}
+
+// The leave screen of a client machine acts on the leave as the server stores
+// it: an edit keeps what another machine changed since the screen loaded,
+// and a cancellation of a leave ended meanwhile is refused with its reason.
+TEST_F(PersonnelScreensLanTest, ALeavesEditAndCancellationReadItAsStored) {
+    addMember(1, "Awa", "Koné");
+    const DateTime debut = DateTime::now().add(std::chrono::hours(24 * 10));
+    for (std::int64_t id : {1, 2})
+        service->addConge(Conge{.id = id, .personnelId = 1, .type = TypeConge::congesPayes, .dateDebut = debut,
+                                .dateFin = debut.add(std::chrono::hours(48)), .motif = "Vacances",
+                                .statut = StatutConge::actif});
+    const auto conge = [this](std::int64_t id) {
+        for (const auto& c : service->getConges())
+            if (c.id == id) return c;
+        return Conge{};
+    };
+    auto* ecran = ouvrir(new CongesScreen(ecrans()));
+    ASSERT_TRUE(ecran->service().getCongeById(1));
+
+    // Meanwhile another machine tells the member of leave 1 and ends leave 2.
+    Conge notifie = conge(1);
+    notifie.notificationEnvoyee = true;
+    notifie.notificationChannel = "email";
+    service->updateConge(notifie);
+    Conge termine = conge(2);
+    termine.statut = StatutConge::termine;
+    service->updateConge(termine);
+
+    auto* dialog = ecran->showEditDialog(*ecran->service().getCongeById(1));
+    dialog->setType(TypeConge::formation);
+    dialog->save();
+    settle();
+    EXPECT_EQ(conge(1).type, TypeConge::formation);
+    EXPECT_TRUE(conge(1).notificationEnvoyee) << "the other machine's notice stays";
+    EXPECT_EQ(conge(1).notificationChannel, "email");
+    EXPECT_EQ(conge(1).statut, StatutConge::actif);
+
+    oui(ecran->cancelConge(2));
+    settle();
+    EXPECT_EQ(message(), QStringLiteral("Erreur: Ce congé est terminé : il ne peut plus être annulé"));
+    EXPECT_EQ(conge(2).statut, StatutConge::termine);
+    oui(ecran->cancelConge(1));
+    settle();
+    EXPECT_EQ(conge(1).statut, StatutConge::annule);
+    EXPECT_EQ(conge(1).type, TypeConge::formation);
 }
 
 }  // namespace
