@@ -22,6 +22,7 @@
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/department_dialog.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::personnel {
@@ -196,6 +197,36 @@ TEST_F(PersonnelScreensLanTest, ALeavesEditAndCancellationReadItAsStored) {
     settle();
     EXPECT_EQ(conge(1).statut, StatutConge::annule);
     EXPECT_EQ(conge(1).type, TypeConge::formation);
+}
+
+// A cancellation whose answers were all lost, pressed again: the server
+// cancelled it at the first press and the second meets that result, so the
+// user hears it worked rather than that the leave is already cancelled.
+TEST_F(PersonnelScreensLanTest, ALeaveCancellationPressedAgainAfterLostAnswersSucceedsOnce) {
+    addMember(1, "Awa", "Koné");
+    const DateTime debut = DateTime::now().add(std::chrono::hours(24 * 10));
+    service->addConge(Conge{.id = 1, .personnelId = 1, .type = TypeConge::congesPayes, .dateDebut = debut,
+                            .dateFin = debut.add(std::chrono::hours(48)), .statut = StatutConge::actif});
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PslPoste perdu(proxy.url(), server->localCredential());
+    ASSERT_TRUE(perdu.connected);
+    perdu.users.setCurrentUser(admin());
+    auto* ecran = ouvrir(new CongesScreen(
+        {.database = &perdu.db, .users = &perdu.users, .journal = &perdu.journal, .refreshCounter = &refresh}));
+    proxy.loseAnswers({1, 2, 3}, "_operation");
+    oui(ecran->cancelConge(1));
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_TRUE(message().startsWith(QStringLiteral("Erreur"))) << message().toStdString();
+    EXPECT_EQ(service->getConges().at(0).statut, StatutConge::annule) << "the server applied the first press";
+
+    proxy.loseAnswers({});
+    oui(ecran->cancelConge(1));
+    settle();
+    EXPECT_EQ(message(), QStringLiteral("Congé annulé"));
+    EXPECT_EQ(service->getConges().at(0).statut, StatutConge::annule);
+    while (stack->canGoBack()) stack->pop();
+    settle();
 }
 
 }  // namespace

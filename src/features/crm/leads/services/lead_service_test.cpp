@@ -15,6 +15,8 @@
 #include "features/crm/services/crm_lan_test_fixture.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
+#include "features/crm/leads/services/lead_pipeline.h"
+#include "lan_lossy_proxy.h"
 
 namespace tavrin::crm::lead_service_testing {
 namespace {
@@ -277,6 +279,33 @@ TEST(LeadServiceOnAClient, AStageMoveReadsTheStoredLead) {
                          " » n'est plus possible");
     EXPECT_EQ(serveur.db.getLeads().at(0).status, LeadStatus::perdu);
     EXPECT_EQ(serveur.db.getLeads().at(0).history.size(), 1u);
+}
+
+// The detail page's stage move whose answers were all lost, pressed again:
+// the server moved the lead at the first press; the second meets that move
+// (its key and its event) and goes through, with one event in the history.
+TEST(LeadServiceOnAClient, AStageMovePressedAgainAfterLostAnswersAppliesOnce) {
+    tavrin::testing::crm_lan::CrmServeur serveur;
+    tavrin::testing::LanLossyProxy proxy(serveur.server->port());
+    tavrin::testing::LanClientMachineInTempDir<> poste(proxy.url(), serveur.server->localCredential(),
+                                                       tavrin::testing::lanClientShortTimeouts());
+    ASSERT_TRUE(poste.connected);
+    serveur.db.addLead(leadSvcSample("l1", "Boutique", 1));
+    std::vector<Lead> montres;
+    LeadPipeline pipeline(serveur.db.getLeads().at(0), [&](const Lead& l) { montres.push_back(l); },
+                          {.database = &poste.db, .currentUser = [] { return users::User{.id = "a", .isAdmin = true}; }});
+    proxy.loseAnswers({1, 2, 3}, "_operation");
+    EXPECT_THROW(pipeline.changeStatus(LeadStatus::gagne), std::exception);
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_EQ(serveur.db.getLeads().at(0).status, LeadStatus::gagne) << "the server applied the first press";
+
+    proxy.loseAnswers({});
+    EXPECT_NO_THROW(pipeline.changeStatus(LeadStatus::gagne));
+    const Lead stocke = serveur.db.getLeads().at(0);
+    EXPECT_EQ(stocke.status, LeadStatus::gagne);
+    EXPECT_EQ(stocke.history.size(), 1u);
+    ASSERT_EQ(montres.size(), 1u);
+    EXPECT_EQ(montres[0].status, LeadStatus::gagne);
 }
 
 }  // namespace
