@@ -199,6 +199,38 @@ TEST_F(PersonnelScreensLanTest, ALeavesEditAndCancellationReadItAsStored) {
     EXPECT_EQ(conge(1).type, TypeConge::formation);
 }
 
+// A department's and a member's edit forms of a client machine save what the
+// user changed over the record as the server stores it: what another machine
+// changed since the form opened stays.
+TEST_F(PersonnelScreensLanTest, StaffEditsKeepWhatAnotherMachineChangedMeanwhile) {
+    service->addDepartment(Department{.id = 1, .nom = "Salle", .statut = "actif"});
+    addMember(1, "Moussa", "Diallo");
+    const auto departement = [this] { return service->getDepartments().at(0); };
+    const auto membre = [this] { return service->getPersonnels().at(0); };
+
+    auto* depts = ouvrir(new DepartementsScreen(ecrans()));
+    auto* dialog = depts->showEditDialog(departement());
+    service->updateDepartment(departement().copyWith({.description = "Salle du rez-de-chaussée"}));
+    dialog->setNom("Grande salle");
+    dialog->save();
+    settle();
+    EXPECT_EQ(departement().nom, "Grande salle");
+    EXPECT_EQ(departement().description, "Salle du rez-de-chaussée");
+    while (stack->canGoBack()) stack->pop();
+    settle();
+
+    auto* form = qobject_cast<AddEditPersonnelDialog*>(ouvrir(new PersonnelScreen(ecrans()))->showEditDialog(membre()));
+    settle();
+    Personnel ailleurs = membre();
+    ailleurs.telephone = "06 11 22 33";
+    service->updatePersonnel(ailleurs);
+    form->findChild<LumoTextField*>("nomController")->setText("Diallo-Sy");
+    form->save();
+    settle();
+    EXPECT_EQ(membre().nom, "Diallo-Sy");
+    EXPECT_EQ(membre().telephone, "06 11 22 33");
+}
+
 // A cancellation whose answers were all lost, pressed again: the server
 // cancelled it at the first press and the second meets that result, so the
 // user hears it worked rather than that the leave is already cancelled.
