@@ -188,6 +188,10 @@ inline constexpr const char* kEntrepots = "entrepots";
 inline constexpr const char* kEmplacements = "emplacements";
 inline constexpr const char* kActivites = "activites";  // the CRM calendar's activities
 inline constexpr const char* kLeads = "leads";            // their activity log and history patched item by item
+inline constexpr const char* kConges = "conges";          // staff leave
+inline constexpr const char* kDepartments = "departments";
+inline constexpr const char* kPostes = "postes";
+inline constexpr const char* kPersonnels = "personnels";  // staff members
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

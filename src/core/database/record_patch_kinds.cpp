@@ -8,6 +8,10 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/record_patch.h"
+#include "features/personnel/models/conge.h"
+#include "features/personnel/models/department.h"
+#include "features/personnel/models/personnel.h"
+#include "features/personnel/models/poste.h"
 #include "features/users/models/user.h"
 
 namespace tavrin {
@@ -394,8 +398,10 @@ RecordPatchKinds::RecordPatchKinds() {
 
     // A CRM lead: the activities logged on it and its history are lists whose
     // entries other saves add meanwhile, so each is patched by its entries.
+    // Its stage moves only by the status operation, which reads it as stored.
     kinds_[pc::kLeads] = RecordPatchKind{
-        .spec = {.listes = {{"activites", {.libelle = "Activité", .champNom = "titre"}},
+        .spec = {.gardes = {"status"},
+                 .listes = {{"activites", {.libelle = "Activité", .champNom = "titre"}},
                             {"history", {.libelle = "Historique", .champNom = "description"}}},
                  .libelles = {{"titre", "Titre"},
                               {"description", "Description"},
@@ -410,7 +416,81 @@ RecordPatchKinds::RecordPatchKinds() {
             return row->toDomain().toJson();
         },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateLead(crm::Lead::fromJson(j)); },
-        .autorise = rpkDroits({{"crm_leads", "modifier"}}),
+        // The agent is patched by whoever may assign, the quote's link by a stage move.
+        .autorise = rpkDroits({{"crm_leads", "modifier"}, {"crm_leads", "assigner"}, {"crm_leads", "changer_statut"}}),
+    };
+
+    // A staff member's leave: its status moves only by the cancellation and
+    // the ending operations; the edit form and the notice patch the rest.
+    kinds_[pc::kConges] = RecordPatchKind{
+        .spec = {.gardes = {"statut"},
+                 .horodatage = {},
+                 .libelles = {{"type", "Type"},
+                              {"dateDebut", "Début"},
+                              {"dateFin", "Fin"},
+                              {"motif", "Motif"},
+                              {"personnelId", "Membre"},
+                              {"notificationEnvoyee", "Notification"},
+                              {"notificationChannel", "Canal de notification"},
+                              {"notificationDate", "Date de notification"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& c : db.getConges())
+                if (std::to_string(c.id) == id) return c.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateConge(personnel::Conge::fromJson(j)); },
+        .autorise = rpkDroits({{"personnel", "modifier_conge"}, {"personnel", "notifier_conge"}}),
+    };
+
+    // The organisation's departments and positions, and the staff members:
+    // edit forms patch the fields they changed.
+    kinds_[pc::kDepartments] = RecordPatchKind{
+        .spec = {.horodatage = {},
+                 .libelles = {{"nom", "Nom"},
+                              {"description", "Description"},
+                              {"departementParentId", "Département parent"},
+                              {"responsableId", "Responsable"},
+                              {"statut", "Statut"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& d : db.getDepartments())
+                if (std::to_string(d.id) == id) return d.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateDepartment(personnel::Department::fromJson(j)); },
+        .autorise = rpkDroits({{"personnel", "modifier_departement"}}),
+    };
+    kinds_[pc::kPostes] = RecordPatchKind{
+        .spec = {.horodatage = {},
+                 .libelles = {{"titre", "Titre"},
+                              {"description", "Description"},
+                              {"departementId", "Département"},
+                              {"statut", "Statut"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& p : db.getPostes())
+                if (std::to_string(p.id) == id) return p.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updatePoste(personnel::Poste::fromJson(j)); },
+        .autorise = rpkDroits({{"personnel", "modifier_poste"}}),
+    };
+    kinds_[pc::kPersonnels] = RecordPatchKind{
+        .spec = {.horodatage = {},
+                 .libelles = {{"nom", "Nom"},
+                              {"prenom", "Prénom"},
+                              {"email", "E-mail"},
+                              {"telephone", "Téléphone"},
+                              {"poste", "Poste"},
+                              {"posteId", "Poste"},
+                              {"departementId", "Département"},
+                              {"statut", "Statut"},
+                              {"salaireBase", "Salaire de base"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& p : db.getPersonnels())
+                if (std::to_string(p.id) == id) return p.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updatePersonnel(personnel::Personnel::fromJson(j)); },
+        .autorise = rpkDroits({{"personnel", "modifier_personnel"}}),
     };
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/crm/leads/services/lead_service.h"
 #include "features/crm/models/prospect.h"
 #include "features/crm/services/crm_rights.h"
 #include "features/crm/services/prospect_service.h"
@@ -22,6 +24,28 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
         db.convertProspectToClient(p);
         const auto client = db.getClientModelById(p.id);
         return Json{{"clientId", p.id}, {"code", client ? client->code : ""}};
+    });
+    registry.add(kOpChangerStatutLead, LanOperationRight::feature(kModuleCrmLeads, "changer_statut"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!crmUserHolds(acteur, crmLeadRight("changer_statut"))) throw LanOperationRefused(kCrmPermissionRefusee);
+        const auto statut = enumFromName<LeadStatus>(json::requireString(args, "statut"));
+        const auto vu = enumFromName<LeadStatus>(json::requireString(args, "vu"));
+        if (!statut || !vu) throw LanOperationRefused("Statut de lead inconnu");
+        LeadHistoryEvent evenement = LeadHistoryEvent::fromJson(args.at("evenement"));
+        // The history names who moved it: the asking account, not what its machine wrote.
+        if (!caller.machine && acteur) {
+            evenement.userId = acteur->id;
+            evenement.userName = acteur->fullName();
+        }
+        try {
+            return Json{{"lead", db.runBatchedSyncEvents([&] {
+                             return LeadService::changerStatutIci(db, json::requireString(args, "leadId"), *vu, *statut,
+                                                                  evenement, MongoSyncService::now());
+                         }).toJson()}};
+        } catch (const std::runtime_error& e) {
+            throw LanOperationRefused(e.what());
+        }
     });
 }
 

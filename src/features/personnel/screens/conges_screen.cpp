@@ -392,7 +392,15 @@ AddEditCongeDialog* CongesScreen::showAddDialog() {
 
 AddEditCongeDialog* CongesScreen::showEditDialog(const Conge& c) {
     QPointer<CongesScreen> moi(this);
-    auto* dialog = new AddEditCongeDialog(c, staff_, [service = service_](const Conge& built) { service->updateConge(built); }, pickDate_, this);
+    // One key for the dialog's saves: a press again after a lost answer
+    // (even with a field corrected) applies once; closing it ends the action.
+    auto action = std::make_shared<LanActionEnAttente>();
+    auto* dialog = new AddEditCongeDialog(
+        c, staff_,
+        [service = service_, action, base = c](const Conge& built) {
+            action->executer({"conge/" + std::to_string(base.id)}, [&] { service->modifierConge(base, built); });
+        },
+        pickDate_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] {
         if (moi) moi->loadData(false);
@@ -411,7 +419,11 @@ void CongesScreen::runNotice(const Personnel& p, const Conge& c) {
     notice_(this, p, c, [moi, id = c.id](std::optional<std::string> channel) {
         if (!moi || !channel) return;
         personnelRunWrite(
-            moi, [service = moi->service_, id, canal = *channel] { service->marquerNotificationEnvoyee(id, canal); },
+            moi,
+            [service = moi->service_, actions = moi->actions_, id, canal = *channel] {
+                actions->executer("conge/" + std::to_string(id) + "/notification", canal,
+                                  [&] { service->marquerNotificationEnvoyee(id, canal); });
+            },
             [moi] {
                 if (moi) moi->loadData(false);
             },
@@ -436,7 +448,11 @@ QWidget* CongesScreen::cancelConge(std::int64_t id) {
                    QStringLiteral("Annuler le congé"), [moi, id] {
                        if (!moi) return false;
                        personnelRunWrite(
-                           moi, [service = moi->service_, id] { service->annulerConge(id); },
+                           moi,
+                           [service = moi->service_, actions = moi->actions_, id] {
+                               actions->executer("conge/" + std::to_string(id) + "/annuler", {},
+                                                 [&] { service->annulerConge(id); });
+                           },
                            [moi] {
                                if (!moi) return;
                                moi->loadData(false);

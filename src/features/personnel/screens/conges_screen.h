@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/personnel/models/conge.h"
 #include "features/personnel/models/personnel.h"
 #include "features/personnel/screens/personnel_list_screen.h"
@@ -93,6 +94,9 @@ private:
 
     PersonnelScreenServices services_;
     std::shared_ptr<CongeService> service_;
+    // The keys of the presses not yet through, per leave and action; the
+    // workers share them, so they outlive the screen.
+    std::shared_ptr<LanActionsParDocument> actions_ = std::make_shared<LanActionsParDocument>();
     std::shared_ptr<PersonnelService> personnel_;
     std::unique_ptr<ventes::LatestLoad> load_;
     RefreshFollower* follower_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/journal_operation_service.h"
@@ -432,7 +433,12 @@ DepartmentDialog* DepartementsScreen::showCreateDialog() {
 DepartmentDialog* DepartementsScreen::showEditDialog(const Department& d) {
     QPointer<DepartementsScreen> moi(this);
     auto* dialog = new DepartmentDialog(d, departments_->departments(), staff_,
-                                        [depts = departments_](const Department& changed) { depts->updateDepartment(changed); }, this);
+                                        [depts = departments_, action = std::make_shared<LanActionEnAttente>(), d](const Department& changed) {
+                                            // One key for the dialog's saves, until one goes through.
+                                            action->executer({"department/" + std::to_string(d.id)},
+                                                             [&] { depts->modifierDepartment(d, changed); });
+                                        },
+                                        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] { if (moi) moi->loadData(false); });
     dialog->open();

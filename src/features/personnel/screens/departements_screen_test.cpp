@@ -96,7 +96,7 @@ TEST_F(DepartementsScreenTest, CountsLabelsAndTheTreeFollowTheRecords) {
     // Its own sub-department as parent: both leave the chart, both stay listed.
     auto* loop = s->showEditDialog(*s->service().getDepartmentById(1));
     EXPECT_NE(loop->findChild<QComboBox*>("departmentParent")->findText("Cuisine"), -1) << "sub-departments are offered";
-    s->service().updateDepartment(s->service().getDepartmentById(2)->copyWith({.departementParentId = 1}));
+    service->updateDepartment(s->service().getDepartmentById(2)->copyWith({.departementParentId = 1}));
     loop->setParent(2);
     loop->save();
     settle();

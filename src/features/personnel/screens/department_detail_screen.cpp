@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_card.h"
@@ -573,7 +574,13 @@ PosteDialog* DepartmentDetailScreen::showAddPosteDialog() {
 PosteDialog* DepartmentDetailScreen::showEditPosteDialog(const Poste& poste) {
     QPointer<DepartmentDetailScreen> moi(this);
     std::shared_ptr<DepartmentService> depts = departments_;  // the dialog may store after the page closed
-    auto* dialog = new PosteDialog(poste, department_.id, postes_, [depts](const Poste& p) { depts->updatePoste(p); }, this);
+    auto action = std::make_shared<LanActionEnAttente>();  // one key for the dialog's saves
+    auto* dialog = new PosteDialog(
+        poste, department_.id, postes_,
+        [depts, action, poste](const Poste& p) {
+            action->executer({"poste/" + std::to_string(poste.id)}, [&] { depts->modifierPoste(poste, p); });
+        },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] { if (moi) moi->loadData(); });
     dialog->open();

@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_badge.h"
@@ -619,12 +620,11 @@ QWidget* PersonnelDetailScreen::buildCompetencesTab() {
 
 QWidget* PersonnelDetailScreen::editPersonnel() {
     std::shared_ptr<PersonnelService> staff = personnelService_;  // the dialog may store after the page closed
+    auto action = std::make_shared<LanActionEnAttente>();           // one key for the dialog's saves
     auto* dialog = new AddEditPersonnelDialog(
         personnel_,
-        [staff](const Personnel& changed, const PersonnelPrepare&) -> std::optional<Personnel> {
-            // The update stores only a loaded member: read the staff first.
-            staff->loadPersonnel();
-            staff->updatePersonnel(changed);
+        [staff, action, base = personnel_](const Personnel& changed, const PersonnelPrepare&) -> std::optional<Personnel> {
+            action->executer({"personnel/" + std::to_string(base.id)}, [&] { staff->modifierPersonnel(base, changed); });
             return std::nullopt;
         },
         {.database = &services_.db(), .users = &services_.userService()}, this);

@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/app_terminology_service.h"
@@ -629,8 +630,9 @@ QWidget* PersonnelScreen::showAddDialog() {
 
 QWidget* PersonnelScreen::showEditDialog(const Personnel& p) {
     auto staff = personnel_;  // the form may store after the screen closed
-    return openForm(p, [staff](const Personnel& changed, const PersonnelPrepare&) -> std::optional<Personnel> {
-        staff->updatePersonnel(changed);
+    auto action = std::make_shared<LanActionEnAttente>();  // one key for the form's saves
+    return openForm(p, [staff, action, base = p](const Personnel& changed, const PersonnelPrepare&) -> std::optional<Personnel> {
+        action->executer({"personnel/" + std::to_string(base.id)}, [&] { staff->modifierPersonnel(base, changed); });
         return std::nullopt;
     });
 }

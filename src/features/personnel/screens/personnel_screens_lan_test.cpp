@@ -19,8 +19,10 @@
 #include "features/personnel/screens/department_detail_screen.h"
 #include "features/personnel/screens/personnel_screens_test_fixture.h"
 #include "features/personnel/services/personnel_lan_operations.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/department_dialog.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::personnel {
@@ -39,6 +41,7 @@ protected:
     void SetUp() override {
         PersonnelScreensTest::SetUp();
         registerPersonnelLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         users->setCurrentUser(admin());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
@@ -148,6 +151,114 @@ TEST_F(PersonnelScreensLanTest, StaffWritesOfAClientMachineRunOffTheGuiThread) {
         while (stack->canGoBack()) stack->pop();
         settle();
     }
+}
+
+// The leave screen of a client machine acts on the leave as the server stores
+// it: an edit keeps what another machine changed since the screen loaded,
+// and a cancellation of a leave ended meanwhile is refused with its reason.
+TEST_F(PersonnelScreensLanTest, ALeavesEditAndCancellationReadItAsStored) {
+    addMember(1, "Awa", "Koné");
+    const DateTime debut = DateTime::now().add(std::chrono::hours(24 * 10));
+    for (std::int64_t id : {1, 2})
+        service->addConge(Conge{.id = id, .personnelId = 1, .type = TypeConge::congesPayes, .dateDebut = debut,
+                                .dateFin = debut.add(std::chrono::hours(48)), .motif = "Vacances",
+                                .statut = StatutConge::actif});
+    const auto conge = [this](std::int64_t id) {
+        for (const auto& c : service->getConges())
+            if (c.id == id) return c;
+        return Conge{};
+    };
+    auto* ecran = ouvrir(new CongesScreen(ecrans()));
+    ASSERT_TRUE(ecran->service().getCongeById(1));
+
+    // Meanwhile another machine tells the member of leave 1 and ends leave 2.
+    Conge notifie = conge(1);
+    notifie.notificationEnvoyee = true;
+    notifie.notificationChannel = "email";
+    service->updateConge(notifie);
+    Conge termine = conge(2);
+    termine.statut = StatutConge::termine;
+    service->updateConge(termine);
+
+    auto* dialog = ecran->showEditDialog(*ecran->service().getCongeById(1));
+    dialog->setType(TypeConge::formation);
+    dialog->save();
+    settle();
+    EXPECT_EQ(conge(1).type, TypeConge::formation);
+    EXPECT_TRUE(conge(1).notificationEnvoyee) << "the other machine's notice stays";
+    EXPECT_EQ(conge(1).notificationChannel, "email");
+    EXPECT_EQ(conge(1).statut, StatutConge::actif);
+
+    oui(ecran->cancelConge(2));
+    settle();
+    EXPECT_EQ(message(), QStringLiteral("Erreur: Ce congé est terminé : il ne peut plus être annulé"));
+    EXPECT_EQ(conge(2).statut, StatutConge::termine);
+    oui(ecran->cancelConge(1));
+    settle();
+    EXPECT_EQ(conge(1).statut, StatutConge::annule);
+    EXPECT_EQ(conge(1).type, TypeConge::formation);
+}
+
+// A department's and a member's edit forms of a client machine save what the
+// user changed over the record as the server stores it: what another machine
+// changed since the form opened stays.
+TEST_F(PersonnelScreensLanTest, StaffEditsKeepWhatAnotherMachineChangedMeanwhile) {
+    service->addDepartment(Department{.id = 1, .nom = "Salle", .statut = "actif"});
+    addMember(1, "Moussa", "Diallo");
+    const auto departement = [this] { return service->getDepartments().at(0); };
+    const auto membre = [this] { return service->getPersonnels().at(0); };
+
+    auto* depts = ouvrir(new DepartementsScreen(ecrans()));
+    auto* dialog = depts->showEditDialog(departement());
+    service->updateDepartment(departement().copyWith({.description = "Salle du rez-de-chaussée"}));
+    dialog->setNom("Grande salle");
+    dialog->save();
+    settle();
+    EXPECT_EQ(departement().nom, "Grande salle");
+    EXPECT_EQ(departement().description, "Salle du rez-de-chaussée");
+    while (stack->canGoBack()) stack->pop();
+    settle();
+
+    auto* form = qobject_cast<AddEditPersonnelDialog*>(ouvrir(new PersonnelScreen(ecrans()))->showEditDialog(membre()));
+    settle();
+    Personnel ailleurs = membre();
+    ailleurs.telephone = "06 11 22 33";
+    service->updatePersonnel(ailleurs);
+    form->findChild<LumoTextField*>("nomController")->setText("Diallo-Sy");
+    form->save();
+    settle();
+    EXPECT_EQ(membre().nom, "Diallo-Sy");
+    EXPECT_EQ(membre().telephone, "06 11 22 33");
+}
+
+// A cancellation whose answers were all lost, pressed again: the server
+// cancelled it at the first press and the second meets that result, so the
+// user hears it worked rather than that the leave is already cancelled.
+TEST_F(PersonnelScreensLanTest, ALeaveCancellationPressedAgainAfterLostAnswersSucceedsOnce) {
+    addMember(1, "Awa", "Koné");
+    const DateTime debut = DateTime::now().add(std::chrono::hours(24 * 10));
+    service->addConge(Conge{.id = 1, .personnelId = 1, .type = TypeConge::congesPayes, .dateDebut = debut,
+                            .dateFin = debut.add(std::chrono::hours(48)), .statut = StatutConge::actif});
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PslPoste perdu(proxy.url(), server->localCredential());
+    ASSERT_TRUE(perdu.connected);
+    perdu.users.setCurrentUser(admin());
+    auto* ecran = ouvrir(new CongesScreen(
+        {.database = &perdu.db, .users = &perdu.users, .journal = &perdu.journal, .refreshCounter = &refresh}));
+    proxy.loseAnswers({1, 2, 3}, "_operation");
+    oui(ecran->cancelConge(1));
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_TRUE(message().startsWith(QStringLiteral("Erreur"))) << message().toStdString();
+    EXPECT_EQ(service->getConges().at(0).statut, StatutConge::annule) << "the server applied the first press";
+
+    proxy.loseAnswers({});
+    oui(ecran->cancelConge(1));
+    settle();
+    EXPECT_EQ(message(), QStringLiteral("Congé annulé"));
+    EXPECT_EQ(service->getConges().at(0).statut, StatutConge::annule);
+    while (stack->canGoBack()) stack->pop();
+    settle();
 }
 
 }  // namespace

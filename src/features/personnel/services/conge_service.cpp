@@ -4,6 +4,12 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "core/database/record_patch.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/personnel/services/personnel_lan_operations.h"
+#include "features/personnel/services/staff_record_patch.h"
 
 namespace tavrin::personnel {
 
@@ -24,11 +30,34 @@ std::vector<Conge> CongeService::terminerCongesExpires(std::vector<Conge> list) 
         // The machine's clock, read for each leave: a long list crossing
         // midnight ends what has ended by the time it is reached.
         if (!c.dateFin.isBefore(DateTime::now())) continue;
-        const Conge ended = c.copyWith({.statut = StatutConge::termine});
-        db_.updateConge(ended);
-        c = ended;
+        c = terminerConge(c.id);
     }
     return list;
+}
+
+Conge CongeService::terminerCongeIci(IsarDatabaseService& db, std::int64_t id, const DateTime& maintenant) {
+    std::optional<Conge> stocke;
+    for (auto& c : db.getConges())
+        if (c.id == id) stocke = std::move(c);
+    if (!stocke) throw std::runtime_error("Ce congé a été supprimé entre-temps");
+    // Only a leave still active and over by this machine's clock ends: one
+    // cancelled meanwhile stays cancelled.
+    if (stocke->statut != StatutConge::actif || !stocke->dateFin.isBefore(maintenant)) return *stocke;
+    const Conge ended = stocke->copyWith({.statut = StatutConge::termine});
+    db.updateConge(ended);
+    return ended;
+}
+
+Conge CongeService::terminerConge(std::int64_t id) {
+    if (db_.hasDatabase())
+        return db_.runBatchedSyncEvents([&] { return terminerCongeIci(db_, id, DateTime::now()); });
+    try {
+        return Conge::fromJson(
+            db_.repository().runOperation(kOpTerminerConge, lanOperationKey(kOpTerminerConge), Json{{"congeId", id}})
+                .at("conge"));
+    } catch (const LanOperationRefused& e) {
+        throw std::runtime_error(e.what());
+    }
 }
 
 std::vector<Conge> CongeService::conges() const {
@@ -85,15 +114,16 @@ Conge CongeService::addConge(const Conge& c) {
     return stored;
 }
 
-void CongeService::updateConge(const Conge& c) {
-    if (!getCongeById(c.id)) return;
-    db_.updateConge(c);
+void CongeService::remplacer(const Conge& c) {
     std::lock_guard lock(mutex_);
     for (auto& entry : conges_)
-        if (entry.id == c.id) {
-            entry = c;
-            break;
-        }
+        if (entry.id == c.id) entry = c;
+}
+
+Conge CongeService::modifierConge(const Conge& base, const Conge& edite) {
+    const Conge ecrit = patcherFiche(db_, patch_collections::kConges, base, edite);
+    remplacer(ecrit);
+    return ecrit;
 }
 
 void CongeService::deleteConge(std::int64_t id) {
@@ -102,17 +132,47 @@ void CongeService::deleteConge(std::int64_t id) {
     std::erase_if(conges_, [&](const Conge& c) { return c.id == id; });
 }
 
-void CongeService::annulerConge(std::int64_t id) {
-    const auto c = getCongeById(id);
-    if (!c || c->statut != StatutConge::actif) return;
-    updateConge(c->copyWith({.statut = StatutConge::annule}));
+Conge CongeService::annulerCongeIci(IsarDatabaseService& db, std::int64_t id) {
+    std::optional<Conge> stocke;
+    for (auto& c : db.getConges())
+        if (c.id == id) stocke = std::move(c);
+    if (!stocke) throw std::runtime_error("Ce congé a été supprimé entre-temps");
+    if (stocke->statut == StatutConge::annule) throw std::runtime_error("Ce congé est déjà annulé");
+    if (stocke->statut == StatutConge::termine)
+        throw std::runtime_error("Ce congé est terminé : il ne peut plus être annulé");
+    const Conge annule = stocke->copyWith({.statut = StatutConge::annule});
+    db.updateConge(annule);
+    return annule;
+}
+
+Conge CongeService::annulerConge(std::int64_t id) {
+    Conge annule;
+    if (!db_.hasDatabase()) {
+        try {
+            annule = Conge::fromJson(
+                db_.repository().runOperation(kOpAnnulerConge, lanOperationKey(kOpAnnulerConge), Json{{"congeId", id}})
+                    .at("conge"));
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    } else {
+        annule = db_.runBatchedSyncEvents([&] { return annulerCongeIci(db_, id); });
+    }
+    remplacer(annule);
+    return annule;
 }
 
 void CongeService::marquerNotificationEnvoyee(std::int64_t id, const std::string& channel) {
     const auto c = getCongeById(id);
     if (!c) return;
-    updateConge(c->copyWith(
-        {.notificationEnvoyee = true, .notificationChannel = channel, .notificationDate = MongoSyncService::now()}));
+    const auto valeur = [](const auto& v) { return v ? json::value(*v) : Json(); };
+    RecordPatch patch{.collection = patch_collections::kConges, .id = std::to_string(id)};
+    patch.champs["notificationEnvoyee"] = Json{{"avant", c->notificationEnvoyee}, {"apres", true}};
+    patch.champs["notificationChannel"] = Json{{"avant", valeur(c->notificationChannel)}, {"apres", channel}};
+    patch.champs["notificationDate"] =
+        Json{{"avant", valeur(c->notificationDate)}, {"apres", json::value(MongoSyncService::now())}};
+    const auto ecrits = appliquerModifications(db_, {patch});
+    if (!ecrits.empty()) remplacer(Conge::fromJson(ecrits.front()));
 }
 
 }  // namespace tavrin::personnel

@@ -22,9 +22,9 @@ class CongeService {
 public:
     CongeService(std::vector<Conge> initial, IsarDatabaseService& db) : db_(db), conges_(std::move(initial)) {}
 
-    // Reads every leave (latest start first), then stores each active leave
-    // whose end lies before the machine's present time as ended, one at a
-    // time. Any failure leaves an empty list (the endings already written
+    // Reads every leave (latest start first), then has each active leave
+    // whose end lies before the machine's present time ended, one at a time,
+    // as stored (by the server machine's clock on a client machine). Any failure leaves an empty list (the endings already written
     // stay) and reports nothing.
     void loadConges();
     std::vector<Conge> conges() const;
@@ -46,18 +46,34 @@ public:
     // Stores a copy under an identifier the database draws, dated by the
     // application clock and active; appended to the list and returned.
     Conge addConge(const Conge& c);
-    // Stores the leave as given in place of the loaded one of its id;
-    // nothing when none is loaded.
-    void updateConge(const Conge& c);
+    // What the edit form changed from the leave it opened (base) to what it
+    // holds (edite), applied to the leave as stored in one transaction (the
+    // server's keyed operation on a client machine): a change made meanwhile
+    // elsewhere stays, the same field changed on both sides is a
+    // RecordPatchConflict. Its status never moves by an edit. Returns the
+    // leave as written, which replaces the loaded one.
+    Conge modifierConge(const Conge& base, const Conge& edite);
     // Deletes from the database, then every loaded leave of that id.
     void deleteConge(std::int64_t id);
-    // An active loaded leave becomes cancelled; anything else is left.
-    void annulerConge(std::int64_t id);
-    // A loaded leave is stored as notified by the channel ("email" or
-    // "whatsapp") at the application clock's time.
+    // The leave as stored becomes cancelled, in one transaction (the server's
+    // keyed operation on a client machine). One cancelled or ended meanwhile
+    // is refused with a French message; pressed again after its answer was
+    // lost, the server answers its first result.
+    Conge annulerConge(std::int64_t id);
+    // The leave is stored as notified by the channel ("email" or "whatsapp")
+    // at the application clock's time: a patch of those fields alone.
     void marquerNotificationEnvoyee(std::int64_t id, const std::string& channel);
 
+    // The cancellation on this machine's database, in the caller's transaction.
+    static Conge annulerCongeIci(IsarDatabaseService& db, std::int64_t id);
+    // The leave as stored, ended when it is still active and its end lies
+    // before maintenant; in the caller's transaction.
+    static Conge terminerCongeIci(IsarDatabaseService& db, std::int64_t id, const DateTime& maintenant);
+
 private:
+    void remplacer(const Conge& c);
+    // One leave's ending, by the stored record (the server's operation on a client machine).
+    Conge terminerConge(std::int64_t id);
     std::vector<Conge> terminerCongesExpires(std::vector<Conge> list);
 
     IsarDatabaseService& db_;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/database/isar_models/personnel/conge_isar.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
@@ -124,16 +126,29 @@ TEST_F(CongeServiceTest, WritesDrawIdsAndChangeOnlyLoadedLeaves) {
     EXPECT_EQ(conges.totalConges(), 4);
     EXPECT_EQ(conges.conges().back().id, 8) << "appended";
 
-    // Not loaded, or not active: nothing moves, in memory or stored.
+    // Gone, or no longer active: refused with the reason, nothing stored moves.
     const auto avant = service->getConges();
-    conges.updateConge(demande.copyWith({.id = 99}));
+    const auto refus = [](const std::function<void()>& f) -> std::string {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "accepté";
+    };
+    Conge absent = demande.copyWith({.id = 99});
+    Conge absentEdite = absent;
+    absentEdite.motif = "Autre motif";
+    EXPECT_NE(refus([&] { conges.modifierConge(absent, absentEdite); }), "accepté");
     conges.marquerNotificationEnvoyee(99, "email");
-    conges.annulerConge(7);
+    EXPECT_EQ(refus([&] { conges.annulerConge(7); }), "Ce congé est terminé : il ne peut plus être annulé");
+    EXPECT_EQ(refus([&] { conges.annulerConge(99); }), "Ce congé a été supprimé entre-temps");
     EXPECT_EQ(service->getConges(), avant);
     EXPECT_EQ(conges.getCongeById(7)->statut, StatutConge::termine);
 
     conges.annulerConge(8);
     EXPECT_EQ(storedStatut(8), StatutConge::annule);
+    EXPECT_EQ(refus([&] { conges.annulerConge(8); }), "Ce congé est déjà annulé");
     clock->set(DateTime::local(2025, 6, 3, 14, 5));
     conges.marquerNotificationEnvoyee(1, "whatsapp");
     const Conge marque = *conges.getCongeById(1);

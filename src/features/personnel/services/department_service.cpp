@@ -7,6 +7,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/personnel/services/staff_record_patch.h"
 
 namespace tavrin::personnel {
 
@@ -249,15 +250,12 @@ Department DepartmentService::addDepartment(const Department& d) {
     return stored;
 }
 
-void DepartmentService::updateDepartment(const Department& d) {
-    if (!getDepartmentById(d.id)) return;
-    db_.updateDepartment(d);
+Department DepartmentService::modifierDepartment(const Department& base, const Department& edite) {
+    const Department ecrit = patcherFiche(db_, patch_collections::kDepartments, base, edite);
     std::lock_guard lock(mutex_);
     for (auto& entry : departments_)
-        if (entry.id == d.id) {
-            entry = d;  // as the caller built it: a field it cleared stays cleared
-            break;
-        }
+        if (entry.id == ecrit.id) entry = ecrit;
+    return ecrit;
 }
 
 void DepartmentService::deleteDepartment(std::int64_t id) {
@@ -274,15 +272,12 @@ Poste DepartmentService::addPoste(const Poste& p) {
     return stored;
 }
 
-void DepartmentService::updatePoste(const Poste& p) {
-    if (!getPosteById(p.id)) return;
-    db_.updatePoste(p);
+Poste DepartmentService::modifierPoste(const Poste& base, const Poste& edite) {
+    const Poste ecrit = patcherFiche(db_, patch_collections::kPostes, base, edite);
     std::lock_guard lock(mutex_);
     for (auto& entry : postes_)
-        if (entry.id == p.id) {
-            entry = p;
-            break;
-        }
+        if (entry.id == ecrit.id) entry = ecrit;
+    return ecrit;
 }
 
 void DepartmentService::deletePoste(std::int64_t id) {

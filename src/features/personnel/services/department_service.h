@@ -75,13 +75,15 @@ public:
     // Writes reach the caller's failures; a list changes only after its
     // database step succeeded. Adds draw their identifier from the database
     // (the given one is ignored) and take the application clock's creation
-    // date; updates store the record as given, and only for a loaded id.
+    // date. Edits store what the form changed from the record it opened
+    // (base) to what it holds (edite), over the record as stored (see
+    // patcherFiche), and return it as written.
     Department addDepartment(const Department& d);
-    void updateDepartment(const Department& d);
+    Department modifierDepartment(const Department& base, const Department& edite);
     // Sub-departments, positions and staff keep pointing at the identifier.
     void deleteDepartment(std::int64_t id);
     Poste addPoste(const Poste& p);
-    void updatePoste(const Poste& p);
+    Poste modifierPoste(const Poste& base, const Poste& edite);
     // Staff holding the position keep its identifier.
     void deletePoste(std::int64_t id);
 

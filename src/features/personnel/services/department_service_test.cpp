@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/database/isar_models/personnel/department_isar.h"
+#include "core/database/record_patch.h"
 #include "database_service_fixture.h"
 #include "platform/sqlite.h"
 
@@ -148,23 +149,28 @@ TEST_F(DepartmentServiceTest, WritesDrawIdentifiersAndStoreTheRecordAsBuilt) {
     EXPECT_EQ(s.totalDepartments(), 3);
     EXPECT_EQ(s.addDepartment(dsDept(0)).id, 9) << "a marked department keeps its identifier";
 
-    auto changed = *s.getDepartmentById(9);
+    const auto opened = *s.getDepartmentById(9);
+    auto changed = opened;
     changed.description.reset();
     changed.departementParentId = 1;
-    s.updateDepartment(changed);
+    s.modifierDepartment(opened, changed);
     for (const auto& stored : service->getDepartments())
         if (stored.id == 9) {
             EXPECT_FALSE(stored.description);
             EXPECT_EQ(stored.departementParentId, 1);
         }
-    // Not loaded here: nothing stored.
+    // Another machine renamed it since the form opened: the same field
+    // changed on both sides is refused, nothing stored moves.
     service->addDepartment(dsDept(50));
+    auto renamedElsewhere = dsDept(50);
+    renamedElsewhere.nom = "Ailleurs";
+    service->updateDepartment(renamedElsewhere);
     auto outside = dsDept(50);
     outside.nom = "Jamais";
-    s.updateDepartment(outside);
+    EXPECT_THROW(s.modifierDepartment(dsDept(50), outside), RecordPatchConflict);
     for (const auto& stored : service->getDepartments())
         if (stored.id == 50) {
-            EXPECT_EQ(stored.nom, "D50");
+            EXPECT_EQ(stored.nom, "Ailleurs");
         }
 
     // A department's deletion leaves its sub-departments out of the tree.
@@ -203,8 +209,10 @@ TEST_F(DepartmentServiceTest, PositionsLookUpAndWrite) {
     auto renamed = p3;
     renamed.titre = "Développeur";
     renamed.description.reset();
-    s.updatePoste(renamed);
-    s.updatePoste(Poste{.id = 99, .titre = "Absent", .departementId = 3});
+    s.modifierPoste(p3, renamed);
+    EXPECT_THROW(s.modifierPoste(Poste{.id = 99, .titre = "Absent", .departementId = 3},
+                                 Poste{.id = 99, .titre = "Autre", .departementId = 3}),
+                 RecordPatchRefused);
     s.loadPostes();
     EXPECT_EQ(s.getPosteById(p3.id)->titre, "Développeur");
     EXPECT_FALSE(s.getPosteById(99));

@@ -2,6 +2,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/lan_operations.h"
+#include "features/personnel/services/conge_service.h"
 
 namespace tavrin::personnel {
 
@@ -17,6 +18,27 @@ void registerPersonnelLanOperations(LanOperationRegistry& registry) {
         std::vector<Competence> defaults;
         for (const auto& c : args.at("competences")) defaults.push_back(Competence::fromJson(c));
         return Json{{"seeded", db.seedCompetencesIfEmpty(defaults)}};
+    });
+    registry.add(kOpAnnulerConge, LanOperationRight::feature("personnel", "annuler_conge"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+        try {
+            const std::int64_t id = args.at("congeId").get<std::int64_t>();
+            return Json{{"conge", db.runBatchedSyncEvents([&] { return CongeService::annulerCongeIci(db, id); }).toJson()}};
+        } catch (const std::runtime_error& e) {
+            // The rule's own text: the client machine shows it.
+            throw LanOperationRefused(e.what());
+        }
+    });
+    registry.add(kOpTerminerConge, LanOperationRight::module("personnel"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+        try {
+            const std::int64_t id = args.at("congeId").get<std::int64_t>();
+            return Json{{"conge", db.runBatchedSyncEvents([&] {
+                                      return CongeService::terminerCongeIci(db, id, DateTime::now());
+                                  }).toJson()}};
+        } catch (const std::runtime_error& e) {
+            throw LanOperationRefused(e.what());
+        }
     });
 }
 

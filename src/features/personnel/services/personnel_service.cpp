@@ -5,6 +5,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "features/users/services/user_service.h"
 #include "platform/text.h"
+#include "features/personnel/services/staff_record_patch.h"
 
 namespace tavrin::personnel {
 
@@ -122,24 +123,20 @@ Personnel PersonnelService::addPersonnel(const Personnel& p, const std::function
     return stored;
 }
 
-void PersonnelService::updatePersonnel(const Personnel& p) {
+Personnel PersonnelService::modifierPersonnel(const Personnel& base, const Personnel& edite) {
     requireRight("modifier_personnel");
-    const auto before = getPersonnelById(p.id);
-    if (!before) return;
-    if (isActiveStatus(before->statut) && !isActiveStatus(p.statut) && accounts_.deactivate) {
+    if (isActiveStatus(base.statut) && !isActiveStatus(edite.statut) && accounts_.deactivate) {
         try {
-            accounts_.deactivate(p.id);
+            accounts_.deactivate(base.id);
         } catch (const std::exception&) {
             // The staff change stands without it.
         }
     }
-    db_.updatePersonnel(p);
+    const Personnel ecrit = patcherFiche(db_, patch_collections::kPersonnels, base, edite);
     std::lock_guard lock(mutex_);
     for (auto& entry : personnel_)
-        if (entry.id == p.id) {
-            entry = p;
-            break;
-        }
+        if (entry.id == ecrit.id) entry = ecrit;
+    return ecrit;
 }
 
 void PersonnelService::deletePersonnel(std::int64_t id) {

@@ -75,10 +75,12 @@ public:
     // record with its drawn id before the write and returns what to store
     // (the form files the new member's photo under that id there).
     Personnel addPersonnel(const Personnel& p, const std::function<Personnel(Personnel)>& prepare = {});
-    // Stores the member in place of the loaded one of its id; nothing when
-    // none is loaded. A member going from active to not active first loses
-    // the account's activity (a failure of that is dropped).
-    void updatePersonnel(const Personnel& p);
+    // Stores what the form changed from the member it opened (base) to what
+    // it holds (edite), over the member as stored (see patcherFiche), and
+    // returns the member as written. A member the form takes from active to
+    // not active first loses the account's activity (a failure of that is
+    // dropped).
+    Personnel modifierPersonnel(const Personnel& base, const Personnel& edite);
     // Deactivates the member's account (failures dropped), then deletes.
     void deletePersonnel(std::int64_t id);
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "core/database/record_patch.h"
 #include "features/users/services/users_test_fixture.h"
 
 namespace tavrin::personnel {
@@ -153,22 +154,18 @@ TEST_F(PersonnelServiceTest, StatusChangesDeactivateTheAccountOnlyWhenLeavingAct
     s->loadPersonnel();
     id = 0;
     for (const auto& c : cases) {
-        s->updatePersonnel(psMembre(++id, c.apres, "Changé"));
+        ++id;
+        s->modifierPersonnel(*s->getPersonnelById(id), psMembre(id, c.apres, "Changé"));
         EXPECT_EQ(accountActive(id), c.accountStaysActive) << c.avant << " -> " << c.apres;
         EXPECT_EQ(s->getPersonnelById(id)->statut, c.apres);
         EXPECT_EQ(service->getPersonnels().size(), std::size(cases));
     }
     for (const auto& p : service->getPersonnels()) EXPECT_EQ(p.nom, "Changé");
 
-    // A member this instance has not loaded: nothing stored, nothing raised.
-    service->addPersonnel(psMembre(50, "Actif", "Hors liste"));
-    linkAccount(50);
-    s->updatePersonnel(psMembre(50, "Inactif", "Jamais"));
-    for (const auto& p : service->getPersonnels())
-        if (p.id == 50) {
-            EXPECT_EQ(p.nom, "Hors liste");
-        }
-    EXPECT_TRUE(accountActive(50));
+    // A member removed since the form opened: refused, nothing stored.
+    EXPECT_THROW(s->modifierPersonnel(psMembre(50, "Actif", "Hors liste"), psMembre(50, "Actif", "Jamais")),
+                 RecordPatchRefused);
+    EXPECT_EQ(service->getPersonnels().size(), std::size(cases));
 }
 
 TEST_F(PersonnelServiceTest, DeletionDeactivatesWhateverTheStatusAndDropsADeactivationFailure) {
@@ -229,7 +226,7 @@ TEST_F(PersonnelServiceTest, EachWriteNeedsItsRightBeforeAnything) {
     };
     // Nobody signed in.
     EXPECT_TRUE(refused([&] { s->addPersonnel(psMembre(0, "Actif")); }));
-    EXPECT_TRUE(refused([&] { s->updatePersonnel(psMembre(1, "Inactif")); }));
+    EXPECT_TRUE(refused([&] { s->modifierPersonnel(psMembre(1, "Actif"), psMembre(1, "Inactif")); }));
     EXPECT_TRUE(refused([&] { s->deletePersonnel(1); }));
     EXPECT_EQ(storedIds(), std::vector<std::int64_t>{1});
     EXPECT_TRUE(accountActive(1)) << "refused before the deactivation";
@@ -240,13 +237,13 @@ TEST_F(PersonnelServiceTest, EachWriteNeedsItsRightBeforeAnything) {
     rh.directPermissions.set("personnel", {"creer_personnel"});
     signInAs(rh);
     EXPECT_EQ(s->addPersonnel(psMembre(0, "Actif")).id, 2);
-    EXPECT_TRUE(refused([&] { s->updatePersonnel(psMembre(1, "Inactif")); }));
+    EXPECT_TRUE(refused([&] { s->modifierPersonnel(psMembre(1, "Actif"), psMembre(1, "Inactif")); }));
     EXPECT_TRUE(refused([&] { s->deletePersonnel(1); }));
 
     rh.directPermissions.set("personnel", {"modifier_personnel", "supprimer_personnel"});
     signInAs(rh);
     EXPECT_TRUE(refused([&] { s->addPersonnel(psMembre(0, "Actif")); }));
-    s->updatePersonnel(psMembre(1, "Inactif"));
+    s->modifierPersonnel(*s->getPersonnelById(1), psMembre(1, "Inactif"));
     s->deletePersonnel(2);
     EXPECT_EQ(storedIds(), std::vector<std::int64_t>{1});
     EXPECT_EQ(service->getPersonnels()[0].statut, "Inactif");

@@ -18,6 +18,7 @@
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "features/personnel/services/personnel_service.h"
 #include "features/pointage/services/pointage_service.h"
 #include "platform/clock.h"
@@ -70,6 +71,7 @@ protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
         registerPersonnelLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
@@ -182,7 +184,7 @@ TEST_F(StaffLanTest, AClientsLeaveDepartmentAndPositionWritesAreStoredOnTheServe
     org.loadAll();
     const Department atelier = org.addDepartment(Department{.nom = "Atelier"});
     const Poste chef = org.addPoste(Poste{.titre = "Chef", .departementId = atelier.id});
-    org.updatePoste(chef.copyWith({.statut = "inactif"}));
+    org.modifierPoste(chef, chef.copyWith({.statut = "inactif"}));
     const auto postes = service->getPostes();
     ASSERT_EQ(postes.size(), 1u);
     EXPECT_EQ(postes[0].titre, "Chef");

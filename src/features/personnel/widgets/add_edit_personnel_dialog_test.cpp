@@ -42,11 +42,11 @@ protected:
         const bool creating = !p || p->id == 0;
         auto* d = new AddEditPersonnelDialog(
             p,
-            [this, creating](const Personnel& r, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
+            [this, creating, base = p](const Personnel& r, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
                 ++stores;
                 built = r;
                 if (creating) return staff->addPersonnel(r, prepare);
-                staff->updatePersonnel(r);
+                staff->modifierPersonnel(*base, r);
                 return std::nullopt;
             },
             {.database = service.get(), .users = users.get(), .images = images.get(),

@@ -685,7 +685,10 @@ void LeadDetailScreen::runOperation(std::function<std::optional<LeadPipelineMess
             };
         },
         [moi](const QString& e) {
-            if (moi) showError(moi, e);
+            if (!moi) return;
+            showError(moi, e);
+            // A refusal means the lead changed meanwhile: show it as it stands now.
+            moi->reloadLead(false);
         });
 }
 
@@ -860,7 +863,7 @@ QWidget* LeadDetailScreen::addActivity() {
     return calendrier;
 }
 
-void LeadDetailScreen::reloadLead() {
+void LeadDetailScreen::reloadLead(bool announce) {
     reloading_ = true;
     rebuildHistory();
     LeadService* service = services_.leads;
@@ -869,16 +872,16 @@ void LeadDetailScreen::reloadLead() {
     QPointer<LeadDetailScreen> moi(this);
     std::shared_ptr<LeadService> keep = ownService_;
     jobs_->run(
-        [service, pipeline, id, moi, keep]() -> std::function<void()> {
+        [service, pipeline, id, moi, keep, announce]() -> std::function<void()> {
             service->loadLeads();
             const auto found = service->getLeadById(id);
             if (found) pipeline->replaceLead(*found);
-            return [moi, found] {
+            return [moi, found, announce] {
                 if (!moi) return;
                 moi->reloading_ = false;
                 if (found) moi->current_ = *found;
                 moi->redraw();
-                if (found) showMessage(moi, QStringLiteral("Lead mis à jour"), MessageKind::info, std::chrono::seconds(1));
+                if (found && announce) showMessage(moi, QStringLiteral("Lead mis à jour"), MessageKind::info, std::chrono::seconds(1));
             };
         },
         [moi](const QString& e) {

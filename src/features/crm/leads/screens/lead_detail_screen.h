@@ -83,7 +83,8 @@ public:
     void associateProspect();
     // The calendar for this lead; the lead is reloaded once it closes.
     QWidget* addActivity();
-    void reloadLead();
+    // announce: tell "Lead mis à jour" once it is in (not after a refusal, whose message stays).
+    void reloadLead(bool announce = true);
 
     static bool shouldShowActions(const Lead& l);
     // History events and activities, newest first; "Lead créé" alone when neither.

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/lumo_text_field.h"
+#include "features/crm/services/crm_lan_operations.h"
+#include "features/users/services/record_patch_lan_operation.h"
+#include "lan_site_machines.h"
 #include "features/crm/leads/screens/lead_notification_openers.h"
 #include "features/crm/leads/screens/lead_screens_test_support.h"
 #include "features/notifications/widgets/notification_center.h"
@@ -298,6 +304,80 @@ TEST_F(LeadDetailPage, TheNotificationCentresLeadRoad) {
     EXPECT_EQ(service->getLeads().at(0).priorite, LeadPriority::urgente);
     EXPECT_EQ(message(), "Lead mis à jour avec succès");
     notifications::setNotificationCrmOpeners({});
+}
+
+}  // namespace
+}  // namespace tavrin::crm::lead_detail_testing
+
+namespace tavrin::crm::lead_detail_testing {
+namespace {
+
+// The detail page of a client machine over the site's real LAN server on
+// loopback, with the page shown (a call to the server from the GUI thread
+// fails the test): each press writes what the user asked of the lead as the
+// server stores it, so another machine's changes made since the page loaded
+// stay, and a stage move the lead no longer allows is refused with its reason.
+TEST_F(LeadDetailPage, AClientMachinesPressesActOnTheLeadAsStored) {
+    registerCrmLanOperations(LanOperationRegistry::instance());
+    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    EmbeddedCouchServer server(EmbeddedCouchServer::Options{
+        .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+    ASSERT_TRUE(server.start(false));
+    tavrin::testing::LanClientMachineInTempDir<> poste("http://127.0.0.1:" + std::to_string(server.port()),
+                                                       server.localCredential());
+    ASSERT_TRUE(poste.connected);
+    Lead l = lead("l1", "Dépôt");
+    l.activites = {LeadActivity{.id = "a1", .titre = "Appel"}};
+    service->addLead(l);
+    auto services = pipelineServices();
+    services.database = &poste.db;
+    auto* d = new LeadDetailScreen(
+        l, [this](const Lead& u) { updates.push_back(u); }, [] {},
+        LeadDetailServices{.users = users.get(), .refreshCounter = &refresh, .pipeline = services,
+                           .activites = activites.get()});
+    pile->push(d);
+    crmWait();
+    const auto stocke = [&] { return service->getLeads().at(0); };
+    const auto presser = [&](const char* menu, const QString& action) {
+        auto* a = d->findChild<QToolButton*>(menu)->menu()->findChild<QAction*>(action);
+        ASSERT_TRUE(a) << action.toStdString();
+        a->trigger();
+        crmWait();
+    };
+
+    // Meanwhile, another machine renames the lead and logs an activity.
+    Lead ailleurs = stocke();
+    ailleurs.titre = "Dépôt du port";
+    ailleurs.activites.push_back(LeadActivity{.id = "a2", .titre = "Visite"});
+    service->updateLead(ailleurs);
+
+    presser("leadStatusChip", "status_negociation");
+    presser("leadPriorityChip", "priority_urgente");
+    d->toggleActivityCompletion(l.activites[0]);
+    crmWait();
+    Lead apres = stocke();
+    EXPECT_EQ(apres.status, LeadStatus::negociation);
+    EXPECT_EQ(apres.priorite, LeadPriority::urgente);
+    EXPECT_EQ(apres.titre, "Dépôt du port") << "the other machine's change stays";
+    ASSERT_EQ(apres.activites.size(), 2u);
+    EXPECT_TRUE(apres.activites[0].terminee);
+    EXPECT_EQ(apres.history.size(), 2u) << "the move's and the priority's events";
+    EXPECT_EQ(d->currentLead().titre, "Dépôt du port") << "the page shows the lead as written";
+
+    // The other machine marks it lost; the page still shows "Négociation".
+    apres.status = LeadStatus::perdu;
+    service->updateLead(apres);
+    presser("leadStatusChip", "status_gagne");
+    EXPECT_EQ(message(), QStringLiteral("Erreur: Ce lead est passé au statut « ") +
+                             QString::fromUtf8(leadStatusLabel(LeadStatus::perdu)) +
+                             QStringLiteral(" » entre-temps : le passage à « ") +
+                             QString::fromUtf8(leadStatusLabel(LeadStatus::gagne)) +
+                             QStringLiteral(" » n'est plus possible"));
+    EXPECT_EQ(stocke().status, LeadStatus::perdu);
+    EXPECT_EQ(stocke().history.size(), 2u);
+    EXPECT_EQ(d->currentLead().status, LeadStatus::perdu) << "the page reloads the lead as it stands";
+    pile->pop();
+    crmWait();
 }
 
 }  // namespace

@@ -95,11 +95,9 @@ void installCrmLeadNotificationOpeners(LeadService::Options options) {
                                                      .appClock = mine.appClock}};
         auto* page = new LeadDetailScreen(
             *lead,
-            [holder, where](const Lead& l) {
-                if (*holder)
-                    (*holder)->store([l](LeadService& s) { s.updateLead(l); }, where,
-                                     QStringLiteral("Lead mis à jour avec succès"),
-                                     QStringLiteral("Erreur lors de la mise à jour: "));
+            [where](const Lead&) {
+                // The page stored its change itself, on the lead as stored.
+                if (where) showMessage(where, QStringLiteral("Lead mis à jour avec succès"), MessageKind::success);
             },
             [holder, where, mayDelete, id] {
                 if (*holder && mayDelete)

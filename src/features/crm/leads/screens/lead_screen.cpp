@@ -545,8 +545,12 @@ void LeadScreen::write(std::function<void(LeadService&)> change, QString success
 }
 
 void LeadScreen::storeUpdated(const Lead& lead) {
-    write([lead](LeadService& s) { s.updateLead(lead); }, QStringLiteral("Lead mis à jour avec succès"),
-          QStringLiteral("Erreur lors de la mise à jour: "));
+    auto liste = services_.leads->leads();
+    for (auto& l : liste)
+        if (l.id == lead.id) l = lead;
+    services_.leads->setLeads(std::move(liste));
+    redraw();
+    showMessage(this, QStringLiteral("Lead mis à jour avec succès"), MessageKind::success);
 }
 
 void LeadScreen::storeDeleted(const std::string& id) {

@@ -78,7 +78,8 @@ public:
     // The lead form (modal, waited for).
     void showCreateLeadDialog();
 
-    // What the detail screen and the form call back.
+    // What the detail screen and the form call back. The detail screen
+    // stores its own changes: an updated lead is only shown here.
     void storeUpdated(const Lead& lead);
     void storeDeleted(const std::string& id);
     void storeNew(const Lead& lead, std::function<void(bool)> done);

@@ -152,7 +152,8 @@ TEST_F(LeadListPage, TheDetailsChangesAreStoredHere) {
     EXPECT_EQ(stored[0].history[0].action, "priority_changed");
     std::set<std::string> messages;
     for (const auto& n : noticesOf("u_paul")) messages.insert(n.message);
-    EXPECT_EQ(messages, (std::set<std::string>{"Vous avez été assigné au lead: Dépôt", "Lead: Dépôt"}));
+    EXPECT_EQ(messages, (std::set<std::string>{"Vous avez été assigné au lead: Dépôt"}))
+        << "the page's assignment tells the agent once";
 
     auto confirmed = crmOnNextModal("deleteLeadConfirm", [](QWidget* w) {
         QTest::mouseClick(w->findChild<QPushButton*>("confirmOk"), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/contact.h"
 #include "features/crm/leads/services/lead_service.h"
@@ -23,6 +24,10 @@ LeadPipeline::LeadPipeline(Lead lead, std::function<void(const Lead&)> onUpdated
 LeadPipeline::LeadPipeline(Lead lead, std::function<void(const Lead&)> onUpdated, Services services)
     : lead_(std::move(lead)), onUpdated_(std::move(onUpdated)), services_(std::move(services)) {
     if (!services_.currentUser) services_.currentUser = crmLoggedInUser();
+    leads_ = std::make_shared<LeadService>(LeadService::Options{.database = services_.database,
+                                                                .notifications = services_.notifications,
+                                                                .currentUser = services_.currentUser,
+                                                                .appClock = services_.appClock});
 }
 
 IsarDatabaseService& LeadPipeline::db() const {
@@ -70,18 +75,34 @@ void LeadPipeline::publish(Lead next) {
     if (onUpdated_) onUpdated_(lead_);
 }
 
+void LeadPipeline::enAction(const std::string& action, const std::function<void()>& ecrire) {
+    actions_.executer(lead_.id + "/" + action, {}, ecrire);
+}
+
+RecordPatch LeadPipeline::patch() const { return RecordPatch{.collection = patch_collections::kLeads, .id = lead_.id}; }
+
+Lead LeadPipeline::patcher(const RecordPatch& p) { return leads_->modifierLead(p); }
+
 std::optional<LeadPipelineMessage> LeadPipeline::changeStatus(LeadStatus status) {
     check("changer_statut");
     const LeadStatus old = lead_.status;
-    std::optional<LeadPipelineMessage> message;
-    if (status == LeadStatus::qualifie && lead_.prospectId) message = convertProspectToClient();
-    auto history = lead_.history;
-    history.push_back(event("status_changed",
-                            "Statut changé de \"" + std::string(leadStatusLabel(old)) + "\" à \"" +
-                                std::string(leadStatusLabel(status)) + "\"",
-                            Json{{"oldStatus", std::string(enumName(old))}, {"newStatus", std::string(enumName(status))}}));
-    publish(lead_.copyWith({.status = status, .history = std::move(history), .updatedAt = appNow()}));
-    return message;
+    // A press again of the same move keeps its event: the server knows it by it.
+    if (!mouvementEnAttente_ || mouvementEnAttente_->first != status ||
+        (*mouvementEnAttente_->second.metadata)["oldStatus"] != std::string(enumName(old)))
+        mouvementEnAttente_.emplace(
+            status, event("status_changed",
+                          "Statut changé de \"" + std::string(leadStatusLabel(old)) + "\" à \"" +
+                              std::string(leadStatusLabel(status)) + "\"",
+                          Json{{"oldStatus", std::string(enumName(old))}, {"newStatus", std::string(enumName(status))}}));
+    const LeadHistoryEvent evenement = mouvementEnAttente_->second;
+    Lead ecrit;
+    enAction("statut/" + std::string(enumName(status)),
+             [&] { ecrit = leads_->changerStatut(lead_.id, old, status, evenement); });
+    mouvementEnAttente_.reset();
+    publish(std::move(ecrit));
+    // The stage went through: only then is the prospect made a client.
+    if (status == LeadStatus::qualifie && lead_.prospectId) return convertProspectToClient();
+    return std::nullopt;
 }
 
 LeadPipelineMessage LeadPipeline::convertProspectToClient() {
@@ -136,25 +157,37 @@ std::string LeadPipeline::creerDevisAutomatique() {
         .updatedAt = appNow(),
     };
     devisService().addDevis(d);
-    publish(lead_.copyWith({.devisId = d.id, .updatedAt = appNow()}));
+    RecordPatch p = patch();
+    p.champs["devisId"] = Json{{"avant", lead_.devisId ? Json(*lead_.devisId) : Json()}, {"apres", d.id}};
+    publish(patcher(p));
     return d.id;
 }
 
 void LeadPipeline::changePriority(LeadPriority priorite) {
     check("modifier");
-    auto history = lead_.history;
-    history.push_back(event("priority_changed",
-                            "Priorité changée de \"" + std::string(leadPriorityLabel(lead_.priorite)) + "\" à \"" +
-                                std::string(leadPriorityLabel(priorite)) + "\"",
-                            Json{{"oldPriority", std::string(enumName(lead_.priorite))},
-                                 {"newPriority", std::string(enumName(priorite))}}));
-    publish(lead_.copyWith({.priorite = priorite, .history = std::move(history), .updatedAt = appNow()}));
+    const auto e = event("priority_changed",
+                         "Priorité changée de \"" + std::string(leadPriorityLabel(lead_.priorite)) + "\" à \"" +
+                             std::string(leadPriorityLabel(priorite)) + "\"",
+                         Json{{"oldPriority", std::string(enumName(lead_.priorite))},
+                              {"newPriority", std::string(enumName(priorite))}});
+    RecordPatch p = patch();
+    p.champs["priorite"] = Json{{"avant", std::string(enumName(lead_.priorite))}, {"apres", std::string(enumName(priorite))}};
+    p.listes["history"].push_back({.id = e.id, .mode = RecordPatch::Element::Mode::ajouter, .element = e.toJson()});
+    Lead ecrit;
+    enAction("priorite/" + std::string(enumName(priorite)), [&] { ecrit = patcher(p); });
+    publish(std::move(ecrit));
 }
 
 LeadPipelineMessage LeadPipeline::assignAgent(const users::User& agent) {
     check("assigner");
     const auto oldAgent = lead_.agentId;
-    publish(lead_.copyWith({.agentId = agent.id, .agentNom = agent.fullName(), .updatedAt = appNow()}));
+    const auto valeur = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(); };
+    RecordPatch p = patch();
+    p.champs["agentId"] = Json{{"avant", valeur(lead_.agentId)}, {"apres", agent.id}};
+    p.champs["agentNom"] = Json{{"avant", valeur(lead_.agentNom)}, {"apres", agent.fullName()}};
+    Lead ecrit;
+    enAction("agent/" + agent.id, [&] { ecrit = patcher(p); });
+    publish(std::move(ecrit));
     try {
         notifyAgentAssignment(agent, oldAgent);
     } catch (const std::exception& e) {
@@ -201,17 +234,25 @@ void LeadPipeline::notifyAgentAssignment(const users::User& agent, const std::op
 
 void LeadPipeline::toggleActivityCompletion(const LeadActivity& activite) {
     check("modifier");
-    auto activites = lead_.activites;
-    for (auto& a : activites)
-        if (a.id == activite.id) a = a.copyWith(!a.terminee);
-    publish(lead_.copyWith({.activites = std::move(activites), .updatedAt = appNow()}));
+    bool terminee = activite.terminee;
+    for (const auto& a : lead_.activites)
+        if (a.id == activite.id) terminee = a.terminee;
+    RecordPatch p = patch();
+    p.listes["activites"].push_back({.id = activite.id,
+                                     .mode = RecordPatch::Element::Mode::modifier,
+                                     .champs = Json{{"terminee", Json{{"avant", terminee}, {"apres", !terminee}}}}});
+    Lead ecrit;
+    enAction("activite/" + activite.id + (terminee ? "/rouvrir" : "/terminer"), [&] { ecrit = patcher(p); });
+    publish(std::move(ecrit));
 }
 
 void LeadPipeline::deleteActivity(const LeadActivity& activite) {
     check("modifier");
-    auto activites = lead_.activites;
-    std::erase_if(activites, [&](const LeadActivity& a) { return a.id == activite.id; });
-    publish(lead_.copyWith({.activites = std::move(activites), .updatedAt = appNow()}));
+    RecordPatch p = patch();
+    p.listes["activites"].push_back({.id = activite.id, .mode = RecordPatch::Element::Mode::retirer});
+    Lead ecrit;
+    enAction("activite/" + activite.id + "/retirer", [&] { ecrit = patcher(p); });
+    publish(std::move(ecrit));
 }
 
 LeadPipelineMessage LeadPipeline::accepterDevis() {

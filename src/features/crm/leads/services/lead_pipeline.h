@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "core/repository/lan_operation_key.h"
 
 #include "features/crm/leads/models/lead.h"
 #include "features/crm/services/crm_rights.h"
@@ -11,6 +14,7 @@
 namespace tavrin {
 class IsarDatabaseService;
 class MessagingService;
+struct RecordPatch;
 }  // namespace tavrin
 namespace tavrin::devis {
 class DevisService;
@@ -27,11 +31,16 @@ struct LeadPipelineMessage {
     bool erreur = false;
 };
 
-// The operations of the lead detail screen on its working lead. The lead is
-// never stored here: each change replaces the working lead by a copy and
-// hands it to onUpdated, whose owner stores it. Only the prospect's
-// conversion, the automatic quote, the quote's acceptance and the notices
-// write directly. Operations block (conversion and quote may travel to the
+class LeadService;
+
+// The operations of the lead detail screen on its working lead. Each one
+// writes what the user asked of the lead as stored: the stage by the status
+// operation (refused when the lead moved meanwhile), everything else by a
+// patch of the fields it changes, so that another machine's change made
+// since the screen loaded stays. The lead as written becomes the working
+// lead and reaches onUpdated, whose owner only shows it. Each press runs
+// under its action's key, kept until it goes through, so that a press again
+// after a lost answer applies once. Operations block (they may travel to the
 // LAN server, a send may wait for the gateway): the screen runs them on a
 // worker, one at a time, and onUpdated is called on that worker.
 class LeadPipeline {
@@ -77,6 +86,10 @@ private:
     void check(const char* feature) const;
     LeadHistoryEvent event(const std::string& action, std::string description, Json metadata) const;
     void publish(Lead next);
+    // Runs a write under the key of this action (the lead and what it asks).
+    void enAction(const std::string& action, const std::function<void()>& ecrire);
+    Lead patcher(const RecordPatch& patch);
+    RecordPatch patch() const;
     LeadPipelineMessage convertProspectToClient();
     // The quote's id; throws the cause when none was made.
     std::string creerDevisAutomatique();
@@ -85,6 +98,10 @@ private:
     Lead lead_;
     std::function<void(const Lead&)> onUpdated_;
     Services services_;
+    std::shared_ptr<LeadService> leads_;
+    LanActionsParDocument actions_;
+    // The event of a stage move not yet through, kept for a press again.
+    std::optional<std::pair<LeadStatus, LeadHistoryEvent>> mouvementEnAttente_;
 };
 
 }  // namespace tavrin::crm

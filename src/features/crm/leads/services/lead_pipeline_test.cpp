@@ -51,7 +51,12 @@ protected:
                     .dateCreation = DateTime::local(2026, 1, 3, 9, 0),
                     .probabilite = 40};
     }
+    // The pipeline works on the lead as stored: it is stored first.
     std::unique_ptr<LeadPipeline> make(Lead lead, const MessagingService* messaging = nullptr) {
+        bool stocke = false;
+        for (const auto& l : service->getLeads()) stocke |= l.id == lead.id;
+        if (stocke) service->updateLead(lead);
+        else service->addLead(lead);
         return std::make_unique<LeadPipeline>(std::move(lead), [this](const Lead& l) { updates.push_back(l); },
                                               LeadPipeline::Services{.database = service.get(),
                                                                      .devis = devisSvc.get(),
@@ -75,8 +80,7 @@ protected:
 };
 
 TEST_F(LeadPipelines, StatusEventsAndTheSameStatusAgain) {
-    auto p = make(sample().copyWith({}));
-    p->replaceLead([&] { Lead l = sample(); l.prospectId.reset(); return l; }());
+    auto p = make([&] { Lead l = sample(); l.prospectId.reset(); return l; }());
     EXPECT_FALSE(p->changeStatus(LeadStatus::negociation));
     EXPECT_FALSE(p->changeStatus(LeadStatus::negociation));
     EXPECT_FALSE(p->changeStatus(LeadStatus::qualifie)) << "no prospect: only the event";
@@ -116,13 +120,14 @@ TEST_F(LeadPipelines, QualifyingConvertsTheProspectAndDraftsAQuote) {
     EXPECT_FALSE(service->getProspectById("pros_1"));
     ASSERT_TRUE(service->getClientModelById("pros_1"));
     ASSERT_EQ(updates.size(), 2u);
-    ASSERT_TRUE(updates[0].devisId) << "the quote reaches the owner before the status";
-    EXPECT_EQ(updates[0].status, LeadStatus::contactEtabli);
+    EXPECT_EQ(updates[0].status, LeadStatus::qualifie);
+    EXPECT_FALSE(updates[0].devisId) << "the stage first: a move refused converts nobody";
+    ASSERT_TRUE(updates[1].devisId);
     EXPECT_EQ(updates[1].status, LeadStatus::qualifie);
-    EXPECT_EQ(updates[1].devisId, updates[0].devisId);
     EXPECT_EQ(updates[1].prospectId, "pros_1");
+    EXPECT_EQ(service->getLeads().at(0).devisId, updates[1].devisId) << "stored";
 
-    const auto d = devisSvc->getDevisById(*updates[0].devisId);
+    const auto d = devisSvc->getDevisById(*updates[1].devisId);
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->id.starts_with("dev_"));
     EXPECT_EQ(std::count(d->id.begin(), d->id.end(), '_'), 2) << d->id;

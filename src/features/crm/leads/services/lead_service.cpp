@@ -6,6 +6,9 @@
 #include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/notifications/services/notification_service.h"
@@ -48,19 +51,14 @@ void LeadService::addLead(const Lead& lead) {
     leads_.push_back(lead);
 }
 
-std::vector<CrmRight> LeadService::rightsForUpdate(const Lead& before, const Lead& after) {
-    const Json a = before.toJson();
-    const Json b = after.toJson();
-    std::set<std::string> keys;
-    for (auto it = a.begin(); it != a.end(); ++it) keys.insert(it.key());
-    for (auto it = b.begin(); it != b.end(); ++it) keys.insert(it.key());
+namespace {
+
+// The rights of a change by the lead's fields it touches.
+std::vector<CrmRight> leadRightsFor(const std::set<std::string>& keys) {
     std::set<std::string> features;
     bool historique = false;
     for (const auto& k : keys) {
         if (k == "updatedAt") continue;
-        const Json va = a.contains(k) ? a.at(k) : Json();
-        const Json vb = b.contains(k) ? b.at(k) : Json();
-        if (va == vb) continue;
         // The history records the change it comes with (a status change
         // writes its event): it asks that change's right, not another one.
         if (k == "history") historique = true;
@@ -74,30 +72,97 @@ std::vector<CrmRight> LeadService::rightsForUpdate(const Lead& before, const Lea
     return out;
 }
 
-void LeadService::updateLead(const Lead& lead) {
-    const auto at = std::find_if(leads_.begin(), leads_.end(), [&](const Lead& l) { return l.id == lead.id; });
-    if (at == leads_.end()) return;
-    const Lead previous = *at;
-    for (const auto& right : rightsForUpdate(previous, lead)) check(right);
-    Lead copy = lead;
-    copy.updatedAt = appNow();
-    db().updateLead(copy);
-    *at = copy;
-    if (lead.agentId && lead.agentId != previous.agentId) {
-        try {
-            notices().createNotification({.userId = *lead.agentId,
-                                          .type = notifications::NotificationType::leadAssigned,
-                                          .title = "Lead assigné",
-                                          .message = "Lead: " + lead.titre,
-                                          .targetId = lead.id,
-                                          .metadata = Json{{"leadTitre", lead.titre},
-                                                           {"leadMontant", lead.montantEstime},
-                                                           {"leadStatus", std::string(enumName(lead.status))},
-                                                           {"leadPriorite", std::string(enumName(lead.priorite))}}});
-        } catch (const std::exception& e) {
-            log::warning(std::string("Notification d'assignation non créée: ") + e.what());
-        }
+std::string leadStatusText(LeadStatus s) { return std::string(leadStatusLabel(s)); }
+
+}  // namespace
+
+std::vector<CrmRight> LeadService::rightsForUpdate(const Lead& before, const Lead& after) {
+    const Json a = before.toJson();
+    const Json b = after.toJson();
+    std::set<std::string> keys;
+    for (auto it = a.begin(); it != a.end(); ++it) keys.insert(it.key());
+    for (auto it = b.begin(); it != b.end(); ++it) keys.insert(it.key());
+    std::set<std::string> changed;
+    for (const auto& k : keys) {
+        const Json va = a.contains(k) ? a.at(k) : Json();
+        const Json vb = b.contains(k) ? b.at(k) : Json();
+        if (va != vb) changed.insert(k);
     }
+    return leadRightsFor(changed);
+}
+
+std::vector<CrmRight> LeadService::rightsForPatch(const RecordPatch& patch) {
+    std::set<std::string> keys;
+    for (auto it = patch.champs.begin(); it != patch.champs.end(); ++it) keys.insert(it.key());
+    for (const auto& [liste, elements] : patch.listes)
+        if (!elements.empty()) keys.insert(liste);
+    return leadRightsFor(keys);
+}
+
+void LeadService::remplacer(const Lead& ecrit) {
+    for (auto& l : leads_)
+        if (l.id == ecrit.id) l = ecrit;
+}
+
+Lead LeadService::modifierLead(const RecordPatch& patch) {
+    if (patch.collection != patch_collections::kLeads || patch.mode != RecordPatch::Mode::modifier)
+        throw RecordPatchRefused("Modification de lead invalide");
+    for (const auto& right : rightsForPatch(patch)) check(right);
+    RecordPatch stamped = patch;
+    stamped.champs.erase("status");
+    stamped.champs["updatedAt"] = Json{{"avant", nullptr}, {"apres", json::value(appNow())}};
+    const auto ecrits = appliquerModifications(db(), {stamped});
+    if (ecrits.empty()) throw RecordPatchRefused("Lead non trouvé");
+    const Lead ecrit = Lead::fromJson(ecrits.front());
+    remplacer(ecrit);
+    return ecrit;
+}
+
+Lead LeadService::changerStatutIci(IsarDatabaseService& db, const std::string& leadId, LeadStatus vu, LeadStatus statut,
+                                   const LeadHistoryEvent& evenement, const DateTime& at) {
+    const auto& kind = RecordPatchKinds::instance().get(patch_collections::kLeads);
+    const auto stocke = kind.lire(db, leadId);
+    if (!stocke) throw std::runtime_error("Ce lead a été supprimé entre-temps");
+    Lead lead = Lead::fromJson(*stocke);
+    const bool dejaFait = std::any_of(lead.history.begin(), lead.history.end(),
+                                      [&](const LeadHistoryEvent& e) { return e.id == evenement.id; });
+    // The move already went through (its answer was lost): it stands.
+    if (dejaFait && lead.status == statut) return lead;
+    if (lead.status != vu) {
+        if (lead.status == statut)
+            throw std::runtime_error("Ce lead est déjà au statut « " + leadStatusText(statut) + " »");
+        throw std::runtime_error("Ce lead est passé au statut « " + leadStatusText(lead.status) +
+                                 " » entre-temps : le passage à « " + leadStatusText(statut) +
+                                 " » n'est plus possible");
+    }
+    lead.status = statut;
+    lead.history.push_back(evenement);
+    lead.updatedAt = at;
+    kind.ecrire(db, lead.toJson());
+    return lead;
+}
+
+Lead LeadService::changerStatut(const std::string& leadId, LeadStatus vu, LeadStatus statut,
+                                const LeadHistoryEvent& evenement) {
+    check(crmLeadRight("changer_statut"));
+    Lead ecrit;
+    if (!db().hasDatabase()) {
+        const Json args{{"leadId", leadId},
+                        {"vu", std::string(enumName(vu))},
+                        {"statut", std::string(enumName(statut))},
+                        {"evenement", evenement.toJson()}};
+        try {
+            ecrit = Lead::fromJson(
+                db().repository().runOperation(kOpChangerStatutLead, lanOperationKey(kOpChangerStatutLead), args).at("lead"));
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    } else {
+        const DateTime at = appNow();
+        ecrit = db().runBatchedSyncEvents([&] { return changerStatutIci(db(), leadId, vu, statut, evenement, at); });
+    }
+    remplacer(ecrit);
+    return ecrit;
 }
 
 void LeadService::ajouterActivite(const std::string& leadId, const LeadActivity& activite) {
@@ -109,9 +174,7 @@ void LeadService::ajouterActivite(const std::string& leadId, const LeadActivity&
     patch.champs["updatedAt"] = Json{{"avant", nullptr}, {"apres", json::value(appNow())}};
     const auto ecrits = appliquerModifications(db(), {patch});
     if (ecrits.empty()) return;
-    const Lead ecrit = Lead::fromJson(ecrits.front());
-    for (auto& l : leads_)
-        if (l.id == ecrit.id) l = ecrit;
+    remplacer(Lead::fromJson(ecrits.front()));
 }
 
 std::optional<Lead> LeadService::getLeadById(const std::string& id) const {

@@ -11,6 +11,7 @@
 namespace tavrin {
 class IsarDatabaseService;
 class JournalOperationService;
+struct RecordPatch;
 }  // namespace tavrin
 namespace tavrin::notifications {
 class NotificationService;
@@ -20,6 +21,10 @@ namespace tavrin::crm {
 
 inline constexpr const char* kModuleCrmLeads = "crm_leads";
 inline CrmRight crmLeadRight(const char* feature) { return {kModuleCrmLeads, feature}; }
+
+// A lead's stage move, which a client machine has the server machine run
+// once for its key: {"leadId", "vu", "statut", "evenement"}, answered {"lead"}.
+inline constexpr const char* kOpChangerStatutLead = "crm.changerStatutLead";
 
 // The leads one screen or service works on: each owner builds its own and
 // sees its own writes at once, another owner's after a reload. Operations
@@ -42,9 +47,23 @@ public:
     void loadLeads();
     // Stores, then appends; a failing store reaches the caller, list untouched.
     void addLead(const Lead& lead);
-    // Only a lead the list holds is stored, stamped with the application
-    // clock; a newly assigned agent gets an in-app notice (its failure is dropped).
-    void updateLead(const Lead& lead);
+    // What the user changed of one lead, applied to the lead as stored in one
+    // transaction (the server's keyed operation on a client machine), so that
+    // a change made meanwhile elsewhere stays; stamped with the application
+    // clock. Needs the rights of the fields it names; its stage is never
+    // patched. Returns the lead as written, which replaces the listed one;
+    // RecordPatchConflict or RecordPatchRefused and nothing is written.
+    Lead modifierLead(const RecordPatch& patch);
+    // Moves the lead from the stage the user saw (vu) to statut, with its
+    // history event, reading the stage as stored: a lead moved meanwhile is
+    // refused with a French message and nothing is written. The same move
+    // pressed again once it went through (the stored history holds its
+    // event) answers the lead as it stands. Needs "changer_statut".
+    Lead changerStatut(const std::string& leadId, LeadStatus vu, LeadStatus statut, const LeadHistoryEvent& evenement);
+    // The same on this machine's database, in the caller's transaction: what
+    // the server's operation runs.
+    static Lead changerStatutIci(IsarDatabaseService& db, const std::string& leadId, LeadStatus vu, LeadStatus statut,
+                                 const LeadHistoryEvent& evenement, const DateTime& at);
     std::optional<Lead> getLeadById(const std::string& id) const;
     // Adds one entry to the lead's activity log and changes nothing else of
     // it: one write transaction over the lead as stored at that moment (on a
@@ -62,6 +81,8 @@ public:
     // The rights an update needs, by what differs: status or quote
     // "changer_statut", the agent "assigner", anything else "modifier".
     static std::vector<CrmRight> rightsForUpdate(const Lead& before, const Lead& after);
+    // The same for the fields and lists a patch names.
+    static std::vector<CrmRight> rightsForPatch(const RecordPatch& patch);
     // The milliseconds of at, "_" and eight random hexadecimal digits.
     static std::string generateNewId(const DateTime& at = DateTime::now());
 
@@ -71,6 +92,7 @@ private:
     JournalOperationService& journal() const;
     DateTime appNow() const;
     void check(const CrmRight& right) const;
+    void remplacer(const Lead& ecrit);
 
     Options options_;
     std::vector<Lead> leads_;

@@ -7,12 +7,16 @@
 
 #include "core/audit/audit_service.h"
 #include "core/database/isar_models/crm/lead_isar.h"
+#include "core/database/record_patch.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/journal_operation_service.h"
 #include "platform/sqlite.h"
 #include "database_service_fixture.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
+#include "features/crm/leads/services/lead_pipeline.h"
+#include "lan_lossy_proxy.h"
 
 namespace tavrin::crm::lead_service_testing {
 namespace {
@@ -70,39 +74,23 @@ TEST_F(LeadServices, ListsWritesAndTheirFailures) {
     EXPECT_TRUE(s.leads().empty());
 }
 
-TEST_F(LeadServices, UpdatesStampTheClockAndNotifyANewAgentOnce) {
+TEST_F(LeadServices, PatchesStampTheClockAndNeverMoveTheStage) {
     LeadService s = make();
-    s.updateLead(leadSvcSample("l1", "Jamais chargé", 1));
-    EXPECT_TRUE(service->getLeads().empty()) << "an empty list stores nothing";
     service->addLead(leadSvcSample("l1", "Boutique", 1));
     s.loadLeads();
-    s.updateLead(leadSvcSample("autre", "x", 1));
-    EXPECT_EQ(service->getLeads().size(), 1u);
-
-    const auto avec = [&](std::optional<std::string> agent) {
-        Lead l = *s.getLeadById("l1");
-        l.agentId = std::move(agent);
-        l.updatedAt = DateTime::local(2020, 1, 1, 0, 0);
-        s.updateLead(l);
-    };
-    avec("agent_a");
-    EXPECT_EQ(s.getLeadById("l1")->updatedAt.millisecondsSinceEpoch(), 1780000000000);
-    EXPECT_EQ(service->getLeads()[0].updatedAt.millisecondsSinceEpoch(), 1780000000000);
-    avec("agent_a");
-    avec(std::nullopt);
-    avec("agent_b");
-    notices.loadNotifications();
-    const auto all = notices.notifications();
-    ASSERT_EQ(all.size(), 2u) << "same agent again and agent removed notify nobody";
-    EXPECT_EQ(all[0].userId, "agent_b");
-    EXPECT_EQ(all[1].userId, "agent_a");
-    EXPECT_EQ(all[1].title, "Lead assigné");
-    EXPECT_EQ(all[1].message, "Lead: Boutique");
-    EXPECT_EQ(all[1].targetId, "l1");
-    ASSERT_TRUE(all[1].metadata);
-    EXPECT_EQ((*all[1].metadata)["leadStatus"], "nouveau");
-    EXPECT_EQ((*all[1].metadata)["leadPriorite"], "haute");
-    EXPECT_EQ((*all[1].metadata)["leadMontant"].get<double>(), 1500);
+    RecordPatch p{.collection = patch_collections::kLeads, .id = "l1"};
+    p.champs["titre"] = Json{{"avant", "Boutique"}, {"apres", "Boutique du port"}};
+    p.champs["status"] = Json{{"avant", "nouveau"}, {"apres", "gagne"}};
+    const Lead ecrit = s.modifierLead(p);
+    const Lead stocke = service->getLeads().at(0);
+    EXPECT_EQ(stocke.titre, "Boutique du port");
+    EXPECT_EQ(stocke.status, LeadStatus::nouveau) << "the stage moves only by its operation";
+    EXPECT_EQ(stocke.updatedAt.millisecondsSinceEpoch(), 1780000000000);
+    EXPECT_EQ(s.getLeadById("l1")->titre, "Boutique du port") << "the list holds the lead as written";
+    EXPECT_EQ(ecrit.titre, stocke.titre);
+    RecordPatch absent{.collection = patch_collections::kLeads, .id = "absent"};
+    absent.champs["titre"] = Json{{"avant", "x"}, {"apres", "y"}};
+    EXPECT_THROW(s.modifierLead(absent), std::exception);
 }
 
 TEST_F(LeadServices, RightsByOperationAndDifference) {
@@ -131,8 +119,13 @@ TEST_F(LeadServices, RightsByOperationAndDifference) {
         for (const auto& r : LeadService::rightsForUpdate(base, *c.lead)) got.push_back(r.feature);
         EXPECT_EQ(got, c.features) << c.lead->toJson().dump();
     }
-    Lead deux = statut;
+    const auto patchDe = [&](const Lead& apres) {
+        return RecordPatch::entre(patch_collections::kLeads, "l1", base.toJson(), apres.toJson(),
+                                  RecordPatchKinds::instance().spec(patch_collections::kLeads));
+    };
+    Lead deux = devis;
     deux.titre = "Autre";
+    const LeadHistoryEvent gagne{.id = "h-gagne", .action = "status_changed"};
 
     const auto refused = [&](auto&& f) {
         try {
@@ -145,12 +138,13 @@ TEST_F(LeadServices, RightsByOperationAndDifference) {
     user = users::User{.id = "u2", .directPermissions = users::PermissionMap{{"crm_leads", {"changer_statut"}}}};
     EXPECT_TRUE(refused([&] { s.addLead(leadSvcSample("l2", "x", 2)); }));
     EXPECT_TRUE(refused([&] { s.deleteLead("l1"); }));
-    EXPECT_TRUE(refused([&] { s.updateLead(deux); })) << "each difference needs its own key";
-    EXPECT_TRUE(refused([&] { s.updateLead(agent); }));
-    EXPECT_FALSE(refused([&] { s.updateLead(statut); }));
+    EXPECT_TRUE(refused([&] { s.modifierLead(patchDe(deux)); })) << "each difference needs its own key";
+    EXPECT_TRUE(refused([&] { s.modifierLead(patchDe(agent)); }));
+    EXPECT_FALSE(refused([&] { s.changerStatut("l1", LeadStatus::nouveau, LeadStatus::gagne, gagne); }));
     EXPECT_EQ(service->getLeads()[0].status, LeadStatus::gagne);
     user = std::nullopt;
-    EXPECT_TRUE(refused([&] { s.updateLead(titre); })) << "nobody logged in holds nothing";
+    EXPECT_TRUE(refused([&] { s.modifierLead(patchDe(titre)); })) << "nobody logged in holds nothing";
+    EXPECT_TRUE(refused([&] { s.changerStatut("l1", LeadStatus::gagne, LeadStatus::perdu, gagne); }));
     user = users::User{.id = "u3", .directPermissions = users::PermissionMap{{"crm_leads", {"creer", "supprimer"}}}};
     EXPECT_FALSE(refused([&] { s.addLead(leadSvcSample("l2", "x", 2)); }));
     EXPECT_FALSE(refused([&] { s.deleteLead("l2"); }));
@@ -181,7 +175,8 @@ TEST(LeadServiceOnAClient, WritesLandOnTheServer) {
     ASSERT_EQ(serveur.db.getLeads().size(), 1u);
     s.loadLeads();
     ASSERT_EQ(s.leads().size(), 1u);
-    s.updateLead(s.leads()[0].copyWith({.status = LeadStatus::negociation}));
+    s.changerStatut("l1", LeadStatus::nouveau, LeadStatus::negociation,
+                    LeadHistoryEvent{.id = "h1", .action = "status_changed"});
     EXPECT_EQ(serveur.db.getLeads()[0].status, LeadStatus::negociation);
     s.deleteLead("l1");
     EXPECT_TRUE(serveur.db.getLeads().empty());
@@ -231,6 +226,86 @@ TEST(LeadServiceOnAClient, AnActivityLoggedKeepsWhatAnotherMachineSavedMeanwhile
     EXPECT_EQ(stocke.activites[0].titre, "Relance");
     EXPECT_EQ(s.getLeadById("l1")->status, LeadStatus::negociation) << "the list holds the lead as written";
     EXPECT_THROW(s.ajouterActivite("absent", relance), std::exception);
+}
+
+// A stage move from a client machine reads the lead as the server stores it:
+// what another machine changed meanwhile stays, a lead moved meanwhile is
+// refused with the stage it stands at, and the same move pressed again once
+// it went through answers the lead as it stands.
+TEST(LeadServiceOnAClient, AStageMoveReadsTheStoredLead) {
+    tavrin::testing::crm_lan::CrmServeur serveur;
+    tavrin::testing::crm_lan::CrmPosteClient poste(serveur);
+    ASSERT_TRUE(poste.connected);
+    tavrin::testing::TempDir dir;
+    JournalOperationService journal{dir.file("journal.json")};
+    notifications::NotificationService notices{{.database = &poste.db}};
+    LeadService s({.database = &poste.db,
+                   .notifications = &notices,
+                   .journal = &journal,
+                   .currentUser = [] { return users::User{.id = "a", .isAdmin = true}; }});
+    serveur.db.addLead(leadSvcSample("l1", "Boutique", 1));
+    s.loadLeads();
+
+    Lead ailleurs = serveur.db.getLeads().at(0);
+    ailleurs.titre = "Boutique du port";
+    ailleurs.priorite = LeadPriority::urgente;
+    serveur.db.updateLead(ailleurs);
+
+    const LeadHistoryEvent versNegociation{.id = "h1", .action = "status_changed", .description = "Négociation"};
+    {
+        LanOperationKeyScope action(newLanOperationKey());
+        s.changerStatut("l1", LeadStatus::nouveau, LeadStatus::negociation, versNegociation);
+    }
+    Lead stocke = serveur.db.getLeads().at(0);
+    EXPECT_EQ(stocke.status, LeadStatus::negociation);
+    EXPECT_EQ(stocke.titre, "Boutique du port");
+    EXPECT_EQ(stocke.priorite, LeadPriority::urgente);
+    ASSERT_EQ(stocke.history.size(), 1u);
+    EXPECT_NO_THROW(s.changerStatut("l1", LeadStatus::nouveau, LeadStatus::negociation, versNegociation))
+        << "the same move again, under a new key: it went through, it stands";
+    EXPECT_EQ(serveur.db.getLeads().at(0).history.size(), 1u);
+
+    stocke.status = LeadStatus::perdu;
+    serveur.db.updateLead(stocke);
+    std::string refus;
+    try {
+        s.changerStatut("l1", LeadStatus::negociation, LeadStatus::gagne,
+                        LeadHistoryEvent{.id = "h2", .action = "status_changed"});
+    } catch (const std::exception& e) {
+        refus = e.what();
+    }
+    EXPECT_EQ(refus, "Ce lead est passé au statut « " + std::string(leadStatusLabel(LeadStatus::perdu)) +
+                         " » entre-temps : le passage à « " + std::string(leadStatusLabel(LeadStatus::gagne)) +
+                         " » n'est plus possible");
+    EXPECT_EQ(serveur.db.getLeads().at(0).status, LeadStatus::perdu);
+    EXPECT_EQ(serveur.db.getLeads().at(0).history.size(), 1u);
+}
+
+// The detail page's stage move whose answers were all lost, pressed again:
+// the server moved the lead at the first press; the second meets that move
+// (its key and its event) and goes through, with one event in the history.
+TEST(LeadServiceOnAClient, AStageMovePressedAgainAfterLostAnswersAppliesOnce) {
+    tavrin::testing::crm_lan::CrmServeur serveur;
+    tavrin::testing::LanLossyProxy proxy(serveur.server->port());
+    tavrin::testing::LanClientMachineInTempDir<> poste(proxy.url(), serveur.server->localCredential(),
+                                                       tavrin::testing::lanClientShortTimeouts());
+    ASSERT_TRUE(poste.connected);
+    serveur.db.addLead(leadSvcSample("l1", "Boutique", 1));
+    std::vector<Lead> montres;
+    LeadPipeline pipeline(serveur.db.getLeads().at(0), [&](const Lead& l) { montres.push_back(l); },
+                          {.database = &poste.db, .currentUser = [] { return users::User{.id = "a", .isAdmin = true}; }});
+    proxy.loseAnswers({1, 2, 3}, "_operation");
+    EXPECT_THROW(pipeline.changeStatus(LeadStatus::gagne), std::exception);
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_EQ(serveur.db.getLeads().at(0).status, LeadStatus::gagne) << "the server applied the first press";
+
+    proxy.loseAnswers({});
+    EXPECT_NO_THROW(pipeline.changeStatus(LeadStatus::gagne));
+    const Lead stocke = serveur.db.getLeads().at(0);
+    EXPECT_EQ(stocke.status, LeadStatus::gagne);
+    EXPECT_EQ(stocke.history.size(), 1u);
+    ASSERT_EQ(montres.size(), 1u);
+    EXPECT_EQ(montres[0].status, LeadStatus::gagne);
 }
 
 }  // namespace
