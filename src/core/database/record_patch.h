@@ -188,6 +188,8 @@ inline constexpr const char* kEntrepots = "entrepots";
 inline constexpr const char* kEmplacements = "emplacements";
 inline constexpr const char* kActivites = "activites";  // the CRM calendar's activities
 inline constexpr const char* kLeads = "leads";            // their activity log and history patched item by item
+inline constexpr const char* kCategoriesFournisseurs = "categoriesFournisseurs";
+inline constexpr const char* kComptes = "comptes";  // the chart of accounts
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save
