@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "features/comptabilite/screens/plan_comptable_dialogs.h"
 #include "features/comptabilite/screens/plan_comptable_screen.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/plan_comptable_import_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "lan_site_machines.h"
@@ -148,6 +150,19 @@ TEST_F(PlanComptableLanTest, EachWriteRunsOffTheWindowAndAnEditKeepsTheOtherMach
     std::stringstream lu;
     lu << std::ifstream(sortie).rdbuf();
     EXPECT_NE(lu.str().find("571000;Caisse"), std::string::npos) << lu.str();
+
+    // A model's missing accounts, added in one write.
+    screen->chargerModele();
+    QDialog* modele = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "modeleDialog" && w->isVisible()) modele = qobject_cast<QDialog*>(w);
+    ASSERT_TRUE(modele);
+    modele->findChild<QPushButton*>("appliquerButton")->click();
+    settle();
+    std::set<std::string> numeros;
+    for (const auto& c : site.db.getComptes()) numeros.insert(c.numero);
+    for (const auto& c : PlanComptableImportService::chargerModeleOHADA())
+        EXPECT_TRUE(numeros.contains(c.numero)) << c.numero;
 }
 
 }  // namespace
