@@ -13,9 +13,7 @@
 #include <sstream>
 
 #include "off_gui_thread.h"
-#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
-#include "features/users/services/record_patch_lan_operation.h"
 #include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
 #include "features/fournisseurs/screens/fournisseurs_sidebar.h"
@@ -264,7 +262,6 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
 // fails the test): each category write runs off the window, and a category
 // renamed here while its colour changed on the server keeps both.
 TEST_F(AnnuaireTest, CategoryWritesFromAClientMachineKeepTheOtherMachinesChange) {
-    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
     peupler();
     auto* s = annuaire(&clientMachine());
     const auto par = [s](const std::string& nom) {
