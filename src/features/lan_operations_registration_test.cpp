@@ -26,6 +26,8 @@ namespace {
 // here until its right is written down.
 const std::map<std::string, std::string>& droitsAttendus() {
     static const std::map<std::string, std::string> table{
+        {"achats.associerPrix", "achat/associer_prix"},
+        {"achats.associerPrixCharges", "achat/associer_prix"},
         {"achats.enregistrerFactureFournisseur", "achat/enregistrer_facture"},
         {"achats.passerEnAttenteLivraison", "achat/passer_commande"},
         {"analytiques.indicateurs", "analytiques/*"},

@@ -192,6 +192,8 @@ inline constexpr const char* kConges = "conges";          // staff leave
 inline constexpr const char* kDepartments = "departments";
 inline constexpr const char* kPostes = "postes";
 inline constexpr const char* kPersonnels = "personnels";  // staff members
+inline constexpr const char* kCategoriesFournisseurs = "categoriesFournisseurs";
+inline constexpr const char* kComptes = "comptes";  // the chart of accounts
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

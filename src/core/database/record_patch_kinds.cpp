@@ -8,6 +8,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/record_patch.h"
+#include "features/fournisseurs/services/categorie_fournisseur_service.h"
 #include "features/personnel/models/conge.h"
 #include "features/personnel/models/department.h"
 #include "features/personnel/models/personnel.h"
@@ -491,6 +492,47 @@ RecordPatchKinds::RecordPatchKinds() {
         },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updatePersonnel(personnel::Personnel::fromJson(j)); },
         .autorise = rpkDroits({{"personnel", "modifier_personnel"}}),
+    };
+
+    // A supplier category: made, edited and removed from the directory by
+    // any account; a system category stays.
+    kinds_[pc::kCategoriesFournisseurs] = RecordPatchKind{
+        .spec = {.horodatage = {},
+                 .libelles = {{"nom", "Nom"}, {"description", "Description"}, {"colorValue", "Couleur"}}},
+        .lire = [](IsarDatabaseService& db,
+                   const std::string& id) { return rpkJson(db.getCategorieFournisseurById(id)); },
+        .ecrire =
+            [](IsarDatabaseService& db, const Json& j) {
+                const auto c = fournisseurs::CategorieFournisseurModel::fromJson(j);
+                if (db.getCategorieFournisseurById(c.id)) db.updateCategorieFournisseur(c);
+                else db.addCategorieFournisseur(c);
+            },
+        .supprimer =
+            [](IsarDatabaseService& db, const std::string& id) {
+                const auto c = db.getCategorieFournisseurById(id);
+                if (c && c->estSysteme) throw RecordPatchRefused(fournisseurs::kCategorieSysteme);
+                db.deleteCategorieFournisseur(id);
+            },
+        .autorise = [](const users::User&) { return true; },
+    };
+
+    // An account of the chart, made and edited from its form or an import.
+    kinds_[pc::kComptes] = RecordPatchKind{
+        .spec = {.libelles = {{"numero", "Numéro"},
+                              {"libelle", "Libellé"},
+                              {"classe", "Classe"},
+                              {"type", "Type"},
+                              {"compteParentId", "Compte parent"},
+                              {"actif", "Actif"},
+                              {"lettrable", "Lettrable"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getCompteById(id)); },
+        .ecrire =
+            [](IsarDatabaseService& db, const Json& j) {
+                const auto c = comptabilite::Compte::fromJson(j);
+                if (db.getCompteById(c.id)) db.updateCompte(c);
+                else db.addCompte(c);
+            },
+        .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("comptabilite"); },
     };
 }
 

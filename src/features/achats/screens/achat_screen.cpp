@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/responsive/device_type.h"
 #include "core/services/app_terminology_service.h"
@@ -1087,66 +1088,96 @@ void AchatScreen::supprimerBonCommande(const ExpressionBesoin& e, const BonComma
     });
 }
 
+void AchatScreen::avecFournisseurs(
+    const ExpressionBesoin& e,
+    std::function<void(const ExpressionBesoin&, const std::vector<fournisseurs::Fournisseur>&)> ouvrir) {
+    // The suppliers come from the server on a client machine: read on a
+    // worker, the dialog opened on the main thread once they are here.
+    auto lire = services_.fournisseursActifs;
+    QPointer<AchatScreen> moi(this);
+    press_->run(
+        [lire, moi, e, ouvrir = std::move(ouvrir)]() -> std::function<void()> {
+            auto fournisseurs = lire();
+            return [moi, e, ouvrir, fournisseurs = std::move(fournisseurs)] {
+                if (moi) ouvrir(e, fournisseurs);
+            };
+        },
+        [moi](const QString& erreur) {
+            if (moi) moi->afficher(QStringLiteral("Erreur: ") + erreur, achEchec);
+        });
+}
+
 void AchatScreen::showAssocierPrixDialog(const ExpressionBesoin& e) {
     if (e.type == TypeExpressionBesoin::charges) {
         showAssocierPrixChargesDialog(e);
         return;
     }
-    QPointer<AchatScreen> moi(this);
-    const auto fournisseurs = services_.fournisseursActifs();
-    if (!moi) return;
     if (e.lignesNonCommandees().empty()) {
         afficher(QStringLiteral("Toutes les lignes ont déjà un bon de commande."), achInfo);
         return;
     }
-    AssocierPrixDialog dialog(e, fournisseurs, services_.nouveauFournisseur, this);
-    const int reponse = services_.executer(dialog);
-    if (!moi || reponse != QDialog::Accepted) return;
-    const auto r = dialog.resultat();
-    ExpressionBesoin maj;
-    try {
-        maj = services_.expressions->ajouterBonCommande(e.id, r.fournisseur.id, r.fournisseur.nom, r.fournisseur.email,
-                                                        r.dateReceptionPrevue, r.lignes);
-    } catch (const std::exception& x) {
-        afficher(QStringLiteral("Erreur: ") + QString::fromUtf8(x.what()), achEchec);
-        return;
-    }
-    afficher(QStringLiteral("BC créé : ") + achatQ(maj.bonCommandes.empty() ? std::string() : maj.bonCommandes.back().numero),
-             achSucces);
-    reloadAndSelect(e.id, maj, [moi] {
-        if (!moi || !moi->selected_) return;
-        const auto restantes = moi->selected_->lignesNonCommandees();
-        if (restantes.empty()) return;
-        const bool encore = moi->services_.confirmer(
-            moi, QStringLiteral("Lignes restantes"),
-            QString::number(restantes.size()) +
-                QStringLiteral(" article(s) n'ont pas encore de BC.\nVoulez-vous créer un autre bon de commande ?"),
-            QStringLiteral("Non"), QStringLiteral("Créer un autre BC"), QColor(0x7B1FA2));
-        if (encore && moi && moi->selected_) moi->showAssocierPrixDialog(*moi->selected_);
+    QPointer<AchatScreen> moi(this);
+    avecFournisseurs(e, [moi](const ExpressionBesoin& e, const std::vector<fournisseurs::Fournisseur>& fournisseurs) {
+        AssocierPrixDialog dialog(e, fournisseurs, moi->services_.nouveauFournisseur, moi);
+        const int reponse = moi->services_.executer(dialog);
+        if (!moi || reponse != QDialog::Accepted) return;
+        const auto r = dialog.resultat();
+        AssociationPrix choix{.fournisseurId = r.fournisseur.id, .dateReceptionPrevue = r.dateReceptionPrevue};
+        for (const auto& l : r.lignes) choix.prix[l.articleId] = l.prixUnitaire.value_or(0);
+        auto actions = moi->actions_;
+        auto enAttente = moi->prixAction_;
+        const std::string id = e.id;
+        moi->lancer([actions, enAttente, id, choix](QPointer<AchatScreen> moi) -> std::function<void()> {
+            ExpressionBesoin maj;
+            enAttente->executer(id, json::dumpCompact(choix.toJson()), [&] { maj = actions->associerPrix(id, choix); });
+            return [moi, id, maj] {
+                if (!moi) return;
+                moi->afficher(QStringLiteral("BC créé : ") +
+                                  achatQ(maj.bonCommandes.empty() ? std::string() : maj.bonCommandes.back().numero),
+                              achSucces);
+                moi->reloadAndSelect(id, maj, [moi] {
+                    if (!moi || !moi->selected_) return;
+                    const auto restantes = moi->selected_->lignesNonCommandees();
+                    if (restantes.empty()) return;
+                    const bool encore = moi->services_.confirmer(
+                        moi, QStringLiteral("Lignes restantes"),
+                        QString::number(restantes.size()) +
+                            QStringLiteral(" article(s) n'ont pas encore de BC.\nVoulez-vous créer un autre bon de commande ?"),
+                        QStringLiteral("Non"), QStringLiteral("Créer un autre BC"), QColor(0x7B1FA2));
+                    if (encore && moi && moi->selected_) moi->showAssocierPrixDialog(*moi->selected_);
+                });
+            };
+        });
     });
 }
 
 void AchatScreen::showAssocierPrixChargesDialog(const ExpressionBesoin& e) {
-    QPointer<AchatScreen> moi(this);
-    const auto fournisseurs = services_.fournisseursActifs();
-    if (!moi) return;
     if (e.lignesCharges.empty()) {
         afficher(QStringLiteral("Aucune charge à traiter."), achInfo);
         return;
     }
-    AssocierPrixChargesDialog dialog(e, fournisseurs, this);
-    const int reponse = services_.executer(dialog);
-    if (!moi || reponse != QDialog::Accepted) return;
-    const auto& f = dialog.recherche()->choisi();
-    try {
-        const ExpressionBesoin maj = services_.expressions->associerPrixCharges(
-            e.id, f ? std::optional(f->id) : std::nullopt, f ? std::optional(f->nom) : std::nullopt,
-            f ? f->email : std::nullopt, dialog.lignes());
-        afficher(QStringLiteral("Prix associés — demande en statut Commandée"), achSucces);
-        reloadAndSelect(e.id, maj);
-    } catch (const std::exception& x) {
-        afficher(QStringLiteral("Erreur: ") + QString::fromUtf8(x.what()), achEchec);
-    }
+    QPointer<AchatScreen> moi(this);
+    avecFournisseurs(e, [moi](const ExpressionBesoin& e, const std::vector<fournisseurs::Fournisseur>& fournisseurs) {
+        AssocierPrixChargesDialog dialog(e, fournisseurs, moi);
+        const int reponse = moi->services_.executer(dialog);
+        if (!moi || reponse != QDialog::Accepted) return;
+        AssociationPrix choix;
+        if (const auto& f = dialog.recherche()->choisi()) choix.fournisseurId = f->id;
+        for (const auto& l : dialog.lignes()) choix.prix[l.id] = l.prixUnitaire.value_or(0);
+        auto actions = moi->actions_;
+        auto enAttente = moi->prixAction_;
+        const std::string id = e.id;
+        moi->lancer([actions, enAttente, id, choix](QPointer<AchatScreen> moi) -> std::function<void()> {
+            ExpressionBesoin maj;
+            enAttente->executer(id, json::dumpCompact(choix.toJson()),
+                                [&] { maj = actions->associerPrixCharges(id, choix); });
+            return [moi, id, maj] {
+                if (!moi) return;
+                moi->afficher(QStringLiteral("Prix associés — demande en statut Commandée"), achSucces);
+                moi->reloadAndSelect(id, maj);
+            };
+        });
+    });
 }
 
 void AchatScreen::showEnregistrerFactureDialog(const ExpressionBesoin& e) {

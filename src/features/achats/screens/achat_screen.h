@@ -29,6 +29,7 @@ class QStackedWidget;
 class QToolButton;
 
 namespace tavrin {
+class LanActionsParDocument;
 class BusyPress;
 class IsarDatabaseService;
 template <class T>
@@ -162,6 +163,14 @@ private:
     ventes::LatestLoad* load_;
     // The desk's actions, on a worker.
     BusyPress* press_;
+    // Pricing keeps its key per requisition until it goes through: pressed
+    // again after a lost answer, the server answers its first order.
+    std::shared_ptr<LanActionsParDocument> prixAction_ = std::make_shared<LanActionsParDocument>();
+    // The active suppliers read on a worker, then the pricing dialog of e.
+    void avecFournisseurs(const expression_besoin::ExpressionBesoin& e,
+                          std::function<void(const expression_besoin::ExpressionBesoin&,
+                                             const std::vector<fournisseurs::Fournisseur>&)>
+                              ouvrir);
     void lancer(std::function<std::function<void()>(QPointer<AchatScreen>)> travail);
 
     QLabel* title_;

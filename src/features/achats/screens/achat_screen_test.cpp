@@ -60,6 +60,9 @@ protected:
         FacturationServiceTest::SetUp();
         Dispatcher::setMain(dispatcher);
         expressions = std::make_unique<ExpressionBesoinService>(*service, [this] { return user; });
+        // The pricing reads its supplier as stored.
+        for (const auto& f : fournisseurs) service->addFournisseur(f);
+        service->addFournisseur(Fournisseur{.id = "frn_new", .code = "NEW", .nom = "Nouveau SARL"});
         pile = std::make_unique<PageStack>(new QWidget);
         pile->resize(1280, 800);
         pile->show();

@@ -39,6 +39,25 @@ AttenteLivraison achatsAttenteDepuisJson(const Json& j) {
 
 }  // namespace
 
+Json AssociationPrix::toJson() const {
+    Json p = Json::object();
+    for (const auto& [cle, v] : prix) p[cle] = v;
+    Json j{{"prix", std::move(p)}};
+    if (fournisseurId) j["fournisseurId"] = *fournisseurId;
+    if (dateReceptionPrevue) j["dateReceptionPrevue"] = dateReceptionPrevue->toIso8601String();
+    return j;
+}
+
+AssociationPrix AssociationPrix::fromJson(const Json& j) {
+    AssociationPrix a;
+    a.fournisseurId = json::optString(j, "fournisseurId");
+    if (const auto d = json::optString(j, "dateReceptionPrevue")) a.dateReceptionPrevue = DateTime::parse(*d);
+    if (const Json* p = json::find(j, "prix"); p && p->is_object())
+        for (const auto& [cle, v] : p->items())
+            if (v.is_number()) a.prix[cle] = v.get<double>();
+    return a;
+}
+
 AchatActionsService::AchatActionsService() : AchatActionsService(Options{}) {}
 
 AchatActionsService::AchatActionsService(Options options) : options_(std::move(options)) {
@@ -136,6 +155,64 @@ facturation::Facture AchatActionsService::enregistrerFactureIci(const std::strin
         [&] { return facturation().creerFactureDepuisAchat(*e, dateFacture, numeroFacture); });
 }
 
+ExpressionBesoin AchatActionsService::associerPrix(const std::string& id, const AssociationPrix& choix) {
+    exiger("associer_prix");
+    if (!db().hasDatabase()) {
+        Json args = choix.toJson();
+        args["id"] = id;
+        return ExpressionBesoin::fromJson(achatsSurServeur(db(), kOpAssocierPrix, args).at("expression"));
+    }
+    return associerPrixIci(id, choix);
+}
+
+ExpressionBesoin AchatActionsService::associerPrixCharges(const std::string& id, const AssociationPrix& choix) {
+    exiger("associer_prix");
+    if (!db().hasDatabase()) {
+        Json args = choix.toJson();
+        args["id"] = id;
+        return ExpressionBesoin::fromJson(achatsSurServeur(db(), kOpAssocierPrixCharges, args).at("expression"));
+    }
+    return associerPrixChargesIci(id, choix);
+}
+
+ExpressionBesoin AchatActionsService::associerPrixIci(const std::string& id, const AssociationPrix& choix) {
+    exiger("associer_prix");
+    return db().runBatchedSyncEvents([&] {
+        const auto e = expressions().getById(id);
+        if (!e) throw AchatRefusee(expression_besoin::kExpressionIntrouvable);
+        const auto f = choix.fournisseurId ? db().getFournisseurById(*choix.fournisseurId) : std::nullopt;
+        if (!f) throw AchatRefusee(kAchatFournisseurIntrouvable);
+        // The lines as stored, at the chosen prices; a line ordered meanwhile
+        // is refused by the order's own check.
+        std::vector<expression_besoin::LigneExpressionBesoin> lignes;
+        for (const auto& l : e->lignes)
+            if (const auto p = choix.prix.find(l.articleId); p != choix.prix.end())
+                lignes.push_back(l.copyWith({.prixUnitaire = p->second}));
+        if (lignes.empty()) throw AchatRefusee("Sélectionnez au moins un article");
+        return expressions().ajouterBonCommande(id, f->id, f->nom, f->email,
+                                                choix.dateReceptionPrevue.value_or(DateTime::now()), lignes);
+    });
+}
+
+ExpressionBesoin AchatActionsService::associerPrixChargesIci(const std::string& id, const AssociationPrix& choix) {
+    exiger("associer_prix");
+    return db().runBatchedSyncEvents([&] {
+        const auto e = expressions().getById(id);
+        if (!e) throw AchatRefusee(expression_besoin::kExpressionIntrouvable);
+        std::optional<fournisseurs::Fournisseur> f;
+        if (choix.fournisseurId) {
+            f = db().getFournisseurById(*choix.fournisseurId);
+            if (!f) throw AchatRefusee(kAchatFournisseurIntrouvable);
+        }
+        auto lignes = e->lignesCharges;
+        for (auto& l : lignes)
+            if (const auto p = choix.prix.find(l.id); p != choix.prix.end()) l.prixUnitaire = p->second;
+        return expressions().associerPrixCharges(id, f ? std::optional(f->id) : std::nullopt,
+                                                 f ? std::optional(f->nom) : std::nullopt,
+                                                 f ? f->email : std::nullopt, lignes);
+    });
+}
+
 std::string AchatActionsService::bonCommandePdf(const BonCommandeInfo& bc) {
     exiger("imprimer_bc");
     return pdf().genererBonCommandePdfFromInfo(bc);
@@ -214,6 +291,17 @@ void registerAchatsLanOperations(LanOperationRegistry& registry) {
                          json::requireString(args, "id"), json::requireString(args, "numeroFacture"),
                          DateTime::parse(json::requireString(args, "dateFacture")));
                      return Json{{"facture", f.toJson()}};
+                 }));
+    registry.add(kOpAssocierPrix, LanOperationRight::feature("achat", "associer_prix"),
+                 achatsOperation([](AchatActionsService& a, const Json& args) {
+                     const auto e = a.associerPrixIci(json::requireString(args, "id"), AssociationPrix::fromJson(args));
+                     return Json{{"expression", e.toJson()}};
+                 }));
+    registry.add(kOpAssocierPrixCharges, LanOperationRight::feature("achat", "associer_prix"),
+                 achatsOperation([](AchatActionsService& a, const Json& args) {
+                     const auto e =
+                         a.associerPrixChargesIci(json::requireString(args, "id"), AssociationPrix::fromJson(args));
+                     return Json{{"expression", e.toJson()}};
                  }));
 }
 

@@ -36,6 +36,9 @@ inline constexpr const char* kAchatSansNumeroBc = "Aucun numéro de bon de comma
 // The operations a client machine has the server machine run, each once for its key.
 inline constexpr const char* kOpPasserEnAttenteLivraison = "achats.passerEnAttenteLivraison";
 inline constexpr const char* kOpEnregistrerFacture = "achats.enregistrerFactureFournisseur";
+inline constexpr const char* kOpAssocierPrix = "achats.associerPrix";
+inline constexpr const char* kOpAssocierPrixCharges = "achats.associerPrixCharges";
+inline constexpr const char* kAchatFournisseurIntrouvable = "Ce fournisseur n'existe plus";
 
 // A refusal of the desk's rules, with the text the user reads.
 class AchatRefusee : public std::runtime_error {
@@ -48,6 +51,20 @@ struct AttenteLivraison {
     expression_besoin::ExpressionBesoin expression;
     std::optional<facturation::Facture> facture;  // none: not made
     std::string erreurFacture;                    // why, when not made
+};
+
+// What the user chose when pricing a requisition: the supplier (none: the
+// stored one stays, for charges), the expected delivery of an article order,
+// and the unit price of each chosen line (article id, or charge line id). The
+// machine holding the database applies it to the requisition as stored: the
+// lines, the supplier's name and address are read there, never sent.
+struct AssociationPrix {
+    std::optional<std::string> fournisseurId;
+    std::optional<DateTime> dateReceptionPrevue;
+    std::map<std::string, double> prix;
+
+    Json toJson() const;
+    static AssociationPrix fromJson(const Json& j);
 };
 
 // The purchasing desk's actions beside the status machine: the list it
@@ -87,6 +104,12 @@ public:
     facturation::Facture enregistrerFactureFournisseur(const std::string& expressionId, const std::string& numeroFacture,
                                                        const DateTime& dateFacture);
 
+    // Under "associer_prix": a purchase order of the chosen article lines at
+    // their prices, for the supplier; the requisition goes to ordered.
+    expression_besoin::ExpressionBesoin associerPrix(const std::string& id, const AssociationPrix& choix);
+    // Under "associer_prix": every charge line priced, the supplier named if chosen.
+    expression_besoin::ExpressionBesoin associerPrixCharges(const std::string& id, const AssociationPrix& choix);
+
     // Under "imprimer_bc": the PDF of one order, or of the requisition's current order.
     std::string bonCommandePdf(const expression_besoin::BonCommandeInfo& bc);
     std::string bonCommandePdf(const expression_besoin::ExpressionBesoin& e);
@@ -101,6 +124,8 @@ public:
     AttenteLivraison passerEnAttenteLivraisonIci(const std::string& id);
     facturation::Facture enregistrerFactureIci(const std::string& expressionId, const std::string& numeroFacture,
                                                const DateTime& dateFacture);
+    expression_besoin::ExpressionBesoin associerPrixIci(const std::string& id, const AssociationPrix& choix);
+    expression_besoin::ExpressionBesoin associerPrixChargesIci(const std::string& id, const AssociationPrix& choix);
 
 private:
     void exiger(const char* feature) const;

@@ -363,7 +363,6 @@ private:
     // after a lost answer, the server answers its first import.
     std::shared_ptr<LanActionsParDocument> importAction_ = std::make_shared<LanActionsParDocument>();
     ventes::LatestLoad tableWrite_{this};
-    ventes::LatestLoad export_{this};
 
     // Import progress, followed by its dialog.
     double importProgress_ = 0.0;

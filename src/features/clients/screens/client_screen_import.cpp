@@ -23,6 +23,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/import_column_mapping_dialog.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/clients/screens/client_export.h"
 #include "features/clients/screens/client_import.h"
 #include "features/clients/screens/client_screen.h"
@@ -239,7 +240,9 @@ void ClientScreen::exportClients() {
     const MontantFormat montant = AppConstants::montantFormat();
     const std::vector<Groupe> groupes = groupes_;
     QPointer<ClientScreen> self(this);
-    export_.start(
+    // The file is written on a worker from the list as shown; the screen says
+    // so and its export button waits until it is done.
+    BusyPress::of(this)->run(
         [self, path, list = std::move(list), groupes, montant]() -> std::function<void()> {
             writeClientExport(path, list, groupes, montant);
             const std::size_t n = list.size();
@@ -249,7 +252,8 @@ void ClientScreen::exportClients() {
         },
         [self](const QString& error) {
             if (self) self->failure(QString::fromUtf8("Erreur lors de l'exportation: ") + error);
-        });
+        },
+        QString::fromUtf8("Exportation en cours..."), {exportBtn_});
 }
 
 }  // namespace tavrin::clients

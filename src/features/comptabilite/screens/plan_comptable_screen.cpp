@@ -22,6 +22,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -392,16 +393,24 @@ void PlanComptableScreen::applyFilters() {
 void PlanComptableScreen::openCompteForm(const std::optional<Compte>& compte) {
     auto* d = new CompteFormDialog(compte, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    const bool ajout = !compte;
     QPointer<PlanComptableScreen> moi(this);
-    connect(d, &QDialog::finished, this, [moi, d, ajout] {
+    connect(d, &QDialog::finished, this, [moi, d, compte] {
         if (!moi || !d->result()) return;
         ComptabiliteService* compta = moi->services_.compta;
-        const Compte c = *d->result();
+        const Compte edite = *d->result();
+        auto actions = moi->compteActions_;
+        // The key is the action's on its account, kept until it goes through:
+        // saved again after a lost answer, the account is written once.
+        const std::string document = compte ? "modifier:" + compte->id : std::string("creer");
         moi->press_->run(
-            [compta, c, ajout, moi]() -> std::function<void()> {
-                if (ajout) compta->addCompte(c);
-                else compta->updateCompte(c);
+            [compta, actions, document, compte, edite, moi]() -> std::function<void()> {
+                actions->executer(document, "", [&] {
+                    // An edit sends what the form changed from the copy it
+                    // opened: another machine's change of another field stays.
+                    if (compte) compta->modifierCompte(*compte, edite);
+                    else compta->creerCompte(edite);
+                });
+                const bool ajout = !compte;
                 return [moi, ajout] {
                     if (!moi) return;
                     moi->showBar(ajout ? QStringLiteral("Compte ajouté avec succès")
@@ -419,13 +428,32 @@ void PlanComptableScreen::openCompteForm(const std::optional<Compte>& compte) {
 }
 
 void PlanComptableScreen::exporter() {
+    if (press_->busy()) return;
+    std::optional<std::filesystem::path> chemin;
     try {
-        const auto chemin = import_->exportToCsv();
-        if (!chemin) showBar(QStringLiteral("Export annulé"), false);
-        else showBar(QStringLiteral("Plan comptable exporté: ") + QString::fromStdString(chemin->string()), false);
+        chemin = import_->choisirCheminExport();
     } catch (const std::exception& e) {
-        showBar(QStringLiteral("Erreur d'export: ") + QString::fromUtf8(e.what()), true);
+        return showBar(QStringLiteral("Erreur d'export: Erreur lors de l'export: ") + QString::fromUtf8(e.what()), true);
     }
+    if (!chemin) return showBar(QStringLiteral("Export annulé"), false);
+    // The chart is read from the server on a client machine: on a worker,
+    // the file written from what it read.
+    auto import = import_;
+    const std::filesystem::path fichier = *chemin;
+    QPointer<PlanComptableScreen> moi(this);
+    press_->run(
+        [import, fichier, moi]() -> std::function<void()> {
+            import->exporterVers(fichier);
+            return [moi, fichier] {
+                if (moi)
+                    moi->showBar(QStringLiteral("Plan comptable exporté: ") + QString::fromStdString(fichier.string()),
+                                 false);
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) moi->showBar(QStringLiteral("Erreur d'export: ") + e, true);
+        },
+        QStringLiteral("Export en cours..."));
 }
 
 void PlanComptableScreen::afficherResultatImport(const Json& r, const QString& echec) {
@@ -447,14 +475,24 @@ void PlanComptableScreen::importer(bool excel) {
         return showBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
     }
     if (!chemin) return showBar(QStringLiteral("Aucun fichier sélectionné"), true);
-    // Each line is a write (a round trip on a client machine): the file is
-    // imported on a worker.
+    // The file is one write (a round trip on a client machine), on a worker,
+    // under the key of this file's import kept until it goes through: run
+    // again after a lost answer, the accounts are made once.
     auto import = import_;
+    auto actions = compteActions_;
     const std::filesystem::path fichier = *chemin;
     QPointer<PlanComptableScreen> moi(this);
     press_->run(
-        [import, fichier, excel, moi]() -> std::function<void()> {
-            const Json r = import->importerFichier(fichier, excel);
+        [import, actions, fichier, excel, moi]() -> std::function<void()> {
+            Json r;
+            struct Echec {};
+            try {
+                actions->executer("importer:" + fichier.string(), "", [&] {
+                    r = import->importerFichier(fichier, excel);
+                    if (!r.value("success", false)) throw Echec{};
+                });
+            } catch (const Echec&) {
+            }
             return [moi, r] {
                 if (moi) moi->afficherResultatImport(r, QStringLiteral("Erreur d'import"));
             };
@@ -474,11 +512,20 @@ void PlanComptableScreen::chargerModele() {
         const bool ohada = d->result()->modele == "ohada";
         const bool remplacer = d->result()->remplacer;
         auto import = moi->import_;
+        auto actions = moi->compteActions_;
         moi->press_->run(
-            [import, ohada, remplacer, moi]() -> std::function<void()> {
+            [import, actions, ohada, remplacer, moi]() -> std::function<void()> {
                 const auto modele = ohada ? PlanComptableImportService::chargerModeleOHADA()
                                           : PlanComptableImportService::chargerModelePCG();
-                const Json r = import->appliquerModele(modele, remplacer);
+                Json r;
+                struct Echec {};
+                try {
+                    actions->executer(ohada ? "modele:ohada" : "modele:pcg", "", [&] {
+                        r = import->appliquerModele(modele, remplacer);
+                        if (!r.value("success", false)) throw Echec{};
+                    });
+                } catch (const Echec&) {
+                }
                 return [moi, r] {
                     if (moi) moi->afficherResultatImport(r, QStringLiteral("Erreur d'application du modèle"));
                 };

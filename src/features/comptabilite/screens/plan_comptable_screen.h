@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace tavrin {
 class BusyPress;
+class LanActionsParDocument;
 class FileSelector;
 class IsarDatabaseService;
 template <class T>
@@ -95,6 +96,8 @@ private:
     ventes::LatestLoad* load_;
     // The add, update, import and model: on a worker, one at a time.
     BusyPress* press_;
+    // The writes' pending keys, per action and account (or file).
+    std::shared_ptr<LanActionsParDocument> compteActions_ = std::make_shared<LanActionsParDocument>();
     QLineEdit* searchInput_;
     std::vector<QPushButton*> chips_;
     QStackedWidget* body_;

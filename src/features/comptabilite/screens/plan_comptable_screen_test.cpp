@@ -310,12 +310,16 @@ TEST_F(PlanComptableScreenTest, ExportOutcomes) {
     files.chosen.reset();
     screen->findChild<QToolButton*>("exportButton")->click();
     EXPECT_EQ(barre(), "Export annulé");
+    // The file is written on a worker, the screen busy meanwhile.
     files.chosen = dir.file("absent") / "plan.csv";
     screen->exporter();
+    EXPECT_EQ(barre(), "Export en cours...");
+    settle();
     EXPECT_TRUE(barre().startsWith("Erreur d'export: Erreur lors de l'export: ")) << barre().toStdString();
     EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::failure);
     files.chosen = dir.file("plan.csv");
     screen->exporter();
+    settle();
     EXPECT_EQ(barre(), "Plan comptable exporté: " + QString::fromStdString(files.chosen->string()));
     EXPECT_TRUE(std::filesystem::exists(*files.chosen));
 }

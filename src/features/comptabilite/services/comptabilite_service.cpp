@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
 #include "platform/number_format.h"
 #include "platform/text.h"
@@ -168,6 +169,31 @@ void ComptabiliteService::addCompte(const Compte& compte) { db_.addCompte(compte
 void ComptabiliteService::updateCompte(const Compte& compte) {
     db_.updateCompte(compte);
     clearCompteCache();
+}
+
+Compte ComptabiliteService::creerCompte(const Compte& compte) {
+    const auto ecrits = appliquerComptes({RecordPatch::creation(patch_collections::kComptes, compte.id, compte.toJson())});
+    return ecrits.empty() ? compte : ecrits[0];
+}
+
+RecordPatch ComptabiliteService::patchCompte(const Compte& base, const Compte& edite) {
+    return RecordPatch::entre(patch_collections::kComptes, base.id, base.toJson(), edite.toJson(),
+                              RecordPatchKinds::instance().spec(patch_collections::kComptes));
+}
+
+Compte ComptabiliteService::modifierCompte(const Compte& base, const Compte& edite) {
+    const auto ecrits = appliquerComptes({patchCompte(base, edite)});
+    return ecrits.empty() ? edite : ecrits[0];
+}
+
+std::vector<Compte> ComptabiliteService::appliquerComptes(const std::vector<RecordPatch>& patches) {
+    std::vector<Compte> out;
+    if (patches.empty()) return out;
+    const auto ecrits = appliquerModifications(db_, patches);
+    clearCompteCache();
+    for (const auto& j : ecrits)
+        if (j.is_object()) out.push_back(Compte::fromJson(j));
+    return out;
 }
 
 void ComptabiliteService::ajouterComptes(const std::vector<Compte>& comptes) {

@@ -32,6 +32,10 @@ struct SessionCaisse;
 struct Vente;
 }  // namespace tavrin::ventes
 
+namespace tavrin {
+struct RecordPatch;
+}
+
 namespace tavrin::comptabilite {
 
 // The books: chart of accounts, journals, fiscal years, posting and
@@ -68,10 +72,24 @@ public:
     // The whole number must match ("411" does not find 411000).
     std::optional<Compte> getCompteByNumero(const std::string& numero);
     std::optional<Compte> getCompteById(const std::string& id);
-    // Leaves the role cache as it is.
+    // The whole-record writes of seeding and the data layer; screens and
+    // imports use the patches below. Leaves the role cache as it is.
     void addCompte(const Compte& compte);
     // Then empties the role cache.
     void updateCompte(const Compte& compte);
+    // A new account, made under this thread's operation key (pressed again
+    // after a lost answer, it is made once). Answers it as stored.
+    Compte creerCompte(const Compte& compte);
+    // The fields changed from base (the copy the form opened) to edite,
+    // applied to the account as stored now: what another machine changed
+    // meanwhile stays; a field changed on both sides is a RecordPatchConflict,
+    // nothing written. Answers the account as stored, then empties the role cache.
+    Compte modifierCompte(const Compte& base, const Compte& edite);
+    // Creations and patches of accounts, all or none in one write under this
+    // thread's operation key; the accounts as written, in order.
+    std::vector<Compte> appliquerComptes(const std::vector<RecordPatch>& patches);
+    // The patch from base to edite of one account.
+    static RecordPatch patchCompte(const Compte& base, const Compte& edite);
     void ajouterComptes(const std::vector<Compte>& comptes);
     void supprimerTousLesComptes();
     void clearCompteCache();

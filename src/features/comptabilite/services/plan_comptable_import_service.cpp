@@ -1,5 +1,7 @@
 #include "features/comptabilite/services/plan_comptable_import_service.h"
 
+#include "core/database/record_patch.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -194,20 +196,30 @@ std::string PlanComptableImportService::exportCsvText(std::vector<Compte> compte
 }
 
 std::optional<std::filesystem::path> PlanComptableImportService::exportToCsv() {
-    std::string bytes;
     std::optional<std::filesystem::path> path;
     try {
-        bytes = exportCsvText(compta_.getComptes());
-        path = files_.saveFile(FileDialogOptions{
-            .title = "Exporter le plan comptable",
-            .acceptedTypes = {{"Fichiers CSV", {"csv"}}},
-            .suggestedName = "plan_comptable_" + std::to_string(DateTime::now().millisecondsSinceEpoch()) + ".csv"});
-        if (!path) return std::nullopt;
-        csv::writeFileBytes(*path, bytes);
+        path = choisirCheminExport();
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("Erreur lors de l'export: ") + e.what());
     }
+    if (!path) return std::nullopt;
+    exporterVers(*path);
     return path;
+}
+
+std::optional<std::filesystem::path> PlanComptableImportService::choisirCheminExport() {
+    return files_.saveFile(FileDialogOptions{
+        .title = "Exporter le plan comptable",
+        .acceptedTypes = {{"Fichiers CSV", {"csv"}}},
+        .suggestedName = "plan_comptable_" + std::to_string(DateTime::now().millisecondsSinceEpoch()) + ".csv"});
+}
+
+void PlanComptableImportService::exporterVers(const std::filesystem::path& path) {
+    try {
+        csv::writeFileBytes(path, exportCsvText(compta_.getComptes()));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Erreur lors de l'export: ") + e.what());
+    }
 }
 
 Json PlanComptableImportService::importCsvBytes(std::string_view bytes) {
@@ -272,8 +284,14 @@ Json PlanComptableImportService::importFromExcel() {
 }
 
 Json PlanComptableImportService::_parseAndImportLines(const csv::Rows& records) {
+    std::map<std::string, Compte> stockes;
+    for (auto& c : compta_.getComptes()) stockes.try_emplace(c.numero, std::move(c));
+    // What each number becomes, in the order the file first names it: the
+    // whole file is one write of the server's, patches of the accounts as
+    // read here (another machine's change of a field the file does not carry
+    // stays), made under the import's key.
+    std::vector<std::string> ordre;
     std::map<std::string, Compte> parNumero;
-    for (auto& c : compta_.getComptes()) parNumero.try_emplace(c.numero, std::move(c));
     int imported = 0, updated = 0;
     Json messages = Json::array();
     for (std::size_t i = 1; i < records.size(); ++i) {
@@ -297,23 +315,40 @@ Json PlanComptableImportService::_parseAndImportLines(const csv::Rows& records) 
             Compte compte = pciCompte(numero, libelle, *classe,
                                       type == "titrage" ? TypeCompte::titrage : TypeCompte::detail,
                                       lettrable == "1" || lettrable == "true", now);
-            const auto it = parNumero.find(numero);
-            if (it == parNumero.end()) {
-                compta_.addCompte(compte);
+            const auto deja = parNumero.find(numero);
+            const auto stocke = stockes.find(numero);
+            const Compte* avant = deja != parNumero.end() ? &deja->second
+                                  : stocke != stockes.end() ? &stocke->second
+                                                            : nullptr;
+            if (!avant) {
                 ++imported;
             } else {
                 // What the file does not carry stays as stored.
-                compte.id = it->second.id;
-                compte.actif = it->second.actif;
-                compte.compteParentId = it->second.compteParentId;
-                compte.createdAt = it->second.createdAt;
-                compta_.updateCompte(compte);
+                compte.id = avant->id;
+                compte.actif = avant->actif;
+                compte.compteParentId = avant->compteParentId;
+                compte.createdAt = avant->createdAt;
                 ++updated;
             }
+            if (deja == parNumero.end()) ordre.push_back(numero);
             parNumero.insert_or_assign(numero, compte);
         } catch (const std::exception& e) {
             messages.push_back(prefixe + e.what());
         }
+    }
+    std::vector<RecordPatch> patches;
+    for (const auto& numero : ordre) {
+        const Compte& compte = parNumero.at(numero);
+        if (const auto s = stockes.find(numero); s != stockes.end())
+            patches.push_back(ComptabiliteService::patchCompte(s->second, compte));
+        else
+            patches.push_back(RecordPatch::creation(patch_collections::kComptes, compte.id, compte.toJson()));
+    }
+    try {
+        compta_.appliquerComptes(patches);
+    } catch (const std::exception& e) {
+        compta_.clearCompteCache();
+        return pciEchec(std::string("Erreur lors de l'import: ") + e.what());
     }
     compta_.clearCompteCache();
     return Json{{"success", true},
@@ -346,7 +381,10 @@ Json PlanComptableImportService::appliquerModele(const std::vector<Compte>& comp
             std::vector<Compte> nouveaux;
             for (const auto& c : comptes)
                 if (!numeros.contains(c.numero)) nouveaux.push_back(c);
-            if (!nouveaux.empty()) compta_.ajouterComptes(nouveaux);
+            std::vector<RecordPatch> creations;
+            for (const auto& c : nouveaux)
+                creations.push_back(RecordPatch::creation(patch_collections::kComptes, c.id, c.toJson()));
+            compta_.appliquerComptes(creations);
             imported = static_cast<int>(nouveaux.size());
             skipped = static_cast<int>(comptes.size() - nouveaux.size());
         }

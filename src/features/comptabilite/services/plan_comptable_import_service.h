@@ -33,6 +33,11 @@ public:
     // The written path, or none when the user cancelled. Raises
     // "Erreur lors de l'export: " and the cause.
     std::optional<std::filesystem::path> exportToCsv();
+    // Its two halves, for a screen that asks on the main thread and writes on
+    // a worker: the path picked (none: cancelled), then the chart read and
+    // written there (raising as above).
+    std::optional<std::filesystem::path> choisirCheminExport();
+    void exporterVers(const std::filesystem::path& path);
     Json importFromCsv();
     Json importFromExcel();
     // The two halves of an import, for a screen that asks on the main thread

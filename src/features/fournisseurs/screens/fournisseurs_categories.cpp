@@ -1,5 +1,7 @@
 // The directory's category side: the category menus of the sidebar and the
-// kanban, and the add, edit and delete dialogs. None needs a right.
+// kanban, and the add, edit and delete dialogs. None needs a right. Each
+// write runs on the screen's worker under the key of its action, kept until
+// it goes through: pressed again after a lost answer, it applies once.
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +10,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_load.h"
 #include "core/widgets/message_bar.h"
 #include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
 #include "features/fournisseurs/screens/fournisseurs_screen.h"
@@ -45,13 +49,9 @@ void FournisseursScreen::showAddCategorieDialog() {
     QPointer<FournisseursScreen> moi(this);
     connect(d, &QDialog::accepted, this, [moi, d] {
         if (!moi || text::trim(d->nom().toStdString()).empty()) return;
-        try {
-            moi->services_.categorieService().addCategorie(
-                d->nouvelleCategorie(static_cast<int>(moi->categories_.size())));
-            moi->showSnackBar(QStringLiteral("Catégorie créée avec succès"));
-        } catch (const std::exception& e) {
-            moi->showSnackBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
-        }
+        const auto c = d->nouvelleCategorie(static_cast<int>(moi->categories_.size()));
+        moi->ecrireCategorie("creer", "", [c](CategorieFournisseurService& service) { service.addCategorie(c); },
+                             QStringLiteral("Catégorie créée avec succès"), QStringLiteral("Erreur: "));
     });
     d->open();
 }
@@ -62,12 +62,12 @@ void FournisseursScreen::showEditCategorieDialog(const CategorieFournisseurModel
     QPointer<FournisseursScreen> moi(this);
     connect(d, &QDialog::accepted, this, [moi, d, c] {
         if (!moi || text::trim(d->nom().toStdString()).empty()) return;
-        try {
-            moi->services_.categorieService().updateCategorie(d->categorieModifiee(c));
-            moi->showSnackBar(QStringLiteral("Catégorie modifiée"));
-        } catch (const std::exception& e) {
-            moi->showSnackBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
-        }
+        // What the dialog changed from the copy it opened: a colour chosen on
+        // another machine meanwhile stays when only the name was edited here.
+        const auto edite = d->categorieModifiee(c);
+        moi->ecrireCategorie("modifier", c.id,
+                             [c, edite](CategorieFournisseurService& service) { service.modifierCategorie(c, edite); },
+                             QStringLiteral("Catégorie modifiée"), QStringLiteral("Erreur: "));
     });
     d->open();
 }
@@ -102,15 +102,33 @@ void FournisseursScreen::showDeleteCategorieDialog(const CategorieFournisseurMod
     const std::string id = c.id;
     connect(d, &QDialog::accepted, this, [moi, id] {
         if (!moi) return;
-        try {
-            moi->services_.categorieService().deleteCategorie(id);
-            moi->showSnackBar(QStringLiteral("Catégorie supprimée"));
-        } catch (const std::exception& e) {
-            // A refusal reads as the service's sentence alone.
-            moi->showSnackBar(QString::fromUtf8(e.what()), true);
-        }
+        // A refusal reads as the service's sentence alone.
+        moi->ecrireCategorie("supprimer", id, [id](CategorieFournisseurService& service) { service.deleteCategorie(id); },
+                             QStringLiteral("Catégorie supprimée"), QString());
     });
     d->open();
+}
+
+void FournisseursScreen::ecrireCategorie(const std::string& action, const std::string& id,
+                                         std::function<void(CategorieFournisseurService&)> ecriture,
+                                         const QString& reussite, const QString& prefixeErreur) {
+    CategorieFournisseurService* service = &services_.categorieService();
+    auto actions = categorieActions_;
+    QPointer<FournisseursScreen> moi(this);
+    // The action and its record make the key: another record, or another
+    // action on it, is a new action.
+    const std::string document = action + ":" + id;
+    press_->run(
+        [service, actions, document, ecriture = std::move(ecriture), moi, reussite]() -> std::function<void()> {
+            actions->executer(document, "", [&] { ecriture(*service); });
+            return [moi, reussite] {
+                if (moi) moi->showSnackBar(reussite);
+            };
+        },
+        [moi, prefixeErreur](const QString& e) {
+            if (moi) moi->showSnackBar(prefixeErreur + e, true);
+        },
+        QStringLiteral("Enregistrement en cours..."));
 }
 
 }  // namespace tavrin::fournisseurs

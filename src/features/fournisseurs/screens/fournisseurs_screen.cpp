@@ -22,6 +22,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/responsive/device_type.h"
 #include "core/services/app_terminology_service.h"

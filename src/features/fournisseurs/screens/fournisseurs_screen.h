@@ -21,6 +21,7 @@ class QLabel;
 
 namespace tavrin {
 class BusyPress;
+class LanActionsParDocument;
 }
 class QLineEdit;
 class QMenu;
@@ -165,6 +166,11 @@ private:
     ventes::LatestLoad* load_;
     // The toggle and the delete, on a worker.
     BusyPress* press_;
+    // The category writes' pending keys, per action and category.
+    std::shared_ptr<LanActionsParDocument> categorieActions_ = std::make_shared<LanActionsParDocument>();
+    void ecrireCategorie(const std::string& action, const std::string& id,
+                         std::function<void(CategorieFournisseurService&)> ecriture, const QString& reussite,
+                         const QString& prefixeErreur);
 
     QWidget* headerMobile_;
     QWidget* headerDesktop_;

@@ -215,8 +215,8 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
     ASSERT_TRUE(d);
     d->nomField()->setText("  Emballage ");
     d->accept();
-    EXPECT_EQ(message(), "Catégorie créée avec succès");
     attendre();
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
     ASSERT_EQ(s->categories().size(), 3u);
     EXPECT_EQ(s->categories()[2].nom, "Emballage");
     EXPECT_EQ(s->categories()[2].colorValue, 0xFF1565C0);
@@ -227,6 +227,7 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
     d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
     d->nomField()->setText("transport");
     d->accept();
+    attendre();
     EXPECT_EQ(message(), "Erreur: Une catégorie avec ce nom existe déjà");
     // A blank name does nothing.
     s->showAddCategorieDialog();
@@ -237,10 +238,11 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
     attendre();
     EXPECT_EQ(s->categories().size(), 3u);
     // Edit: an emptied description and a colour outside the palette are kept.
-    auto bureau = s->categories()[1];
+    const auto bureauAvant = s->categories()[1];
+    auto bureau = bureauAvant;
     bureau.description = "Fournitures";
     bureau.colorValue = 0xFF123456;
-    offGuiThread([&] { serveur->categories->updateCategorie(bureau); });
+    offGuiThread([&] { serveur->categories->modifierCategorie(bureauAvant, bureau); });
     attendre();
     s->showEditCategorieDialog(s->categories()[1]);
     auto* e = dialogue<CategorieFournisseurDialog>("editCategorieDialog");
@@ -249,11 +251,53 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
     e->descriptionField()->setPlainText("");
     e->nomField()->setText("transport");  // a rename onto an existing name is accepted
     e->accept();
-    EXPECT_EQ(message(), "Catégorie modifiée");
     attendre();
+    EXPECT_EQ(message(), "Catégorie modifiée");
     EXPECT_EQ(s->categories()[1].nom, "transport");
     EXPECT_EQ(*s->categories()[1].description, "Fournitures");
     EXPECT_EQ(s->categories()[1].colorValue, 0xFF123456);
+}
+
+// On a client machine, its window shown (a server call from the main thread
+// fails the test): each category write runs off the window, and a category
+// renamed here while its colour changed on the server keeps both.
+TEST_F(AnnuaireTest, CategoryWritesFromAClientMachineKeepTheOtherMachinesChange) {
+    peupler();
+    auto* s = annuaire(&clientMachine());
+    const auto par = [s](const std::string& nom) {
+        for (const auto& c : s->categories())
+            if (c.nom == nom) return std::optional(c);
+        return std::optional<fournisseurs::CategorieFournisseurModel>();
+    };
+    s->showAddCategorieDialog();
+    auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+    ASSERT_TRUE(d);
+    d->nomField()->setText("Emballage");
+    d->accept();
+    attendre();
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
+    ASSERT_TRUE(par("Emballage"));
+
+    const auto bureau = *par("Bureau");
+    s->showEditCategorieDialog(bureau);
+    auto* e = dialogue<CategorieFournisseurDialog>("editCategorieDialog");
+    ASSERT_TRUE(e);
+    auto ailleurs = *db.getCategorieFournisseurById(bureau.id);
+    ailleurs.colorValue = 0xFF2E7D32;
+    db.updateCategorieFournisseur(ailleurs);
+    e->nomField()->setText("Bureautique");
+    e->accept();
+    attendre();
+    EXPECT_EQ(message(), "Catégorie modifiée");
+    const auto stockee = *db.getCategorieFournisseurById(bureau.id);
+    EXPECT_EQ(stockee.nom, "Bureautique");
+    EXPECT_EQ(stockee.colorValue, 0xFF2E7D32) << "the server's colour stays";
+
+    s->showDeleteCategorieDialog(*par("Emballage"));
+    dialogue("deleteCategorieDialog")->findChild<QPushButton*>("deleteConfirm")->click();
+    attendre();
+    EXPECT_EQ(message(), "Catégorie supprimée");
+    EXPECT_EQ(db.getCategoriesFournisseurs().size(), 2u);
 }
 
 TEST_F(AnnuaireTest, SystemCategoriesHaveNoMenuAndDeletedOnesLeaveAutre) {
@@ -275,8 +319,8 @@ TEST_F(AnnuaireTest, SystemCategoriesHaveNoMenuAndDeletedOnesLeaveAutre) {
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->findChild<QLabel*>("deleteText")->text().startsWith("Voulez-vous vraiment supprimer la catégorie \"Transport\" ?"));
     d->findChild<QPushButton*>("deleteConfirm")->click();
-    EXPECT_EQ(message(), "Catégorie supprimée");
     attendre();
+    EXPECT_EQ(message(), "Catégorie supprimée");
     ASSERT_EQ(s->categories().size(), 2u);
     EXPECT_EQ(fournisseurs::categorieAffichee(s->fournisseurs()[0], s->categories()).nom, "Autre");
     EXPECT_EQ(fournisseurs::categorieAffichee(s->fournisseurs()[0], s->categories()).couleur, QColor(0x00, 0x66, 0x99));
@@ -288,6 +332,7 @@ TEST_F(AnnuaireTest, SystemCategoriesHaveNoMenuAndDeletedOnesLeaveAutre) {
     // A refused deletion reads the service's sentence alone.
     s->showDeleteCategorieDialog(s->categories()[1]);
     dialogue("deleteCategorieDialog")->findChild<QPushButton*>("deleteConfirm")->click();
+    attendre();
     EXPECT_EQ(message(), "Les catégories système ne peuvent pas être supprimées");
 }
 

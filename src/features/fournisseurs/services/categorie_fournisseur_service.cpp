@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/data_repository.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -56,22 +57,27 @@ CategorieFournisseurModel CategorieFournisseurService::addCategorie(const Catego
     const std::string nom = text::toLower(c.nom);
     for (const auto& autre : getCategories())
         if (text::toLower(autre.nom) == nom) throw std::runtime_error(kCategorieNomExiste);
-    db_.addCategorieFournisseur(c);
+    const auto ecrits = appliquerModifications(
+        db_, {RecordPatch::creation(patch_collections::kCategoriesFournisseurs, c.id, c.toJson())});
     notifyChange();
-    return c;
+    // A retry after a lost answer hears the category the first press made.
+    return ecrits.empty() || !ecrits[0].is_object() ? c : CategorieFournisseurModel::fromJson(ecrits[0]);
 }
 
-CategorieFournisseurModel CategorieFournisseurService::updateCategorie(const CategorieFournisseurModel& c) {
-    db_.updateCategorieFournisseur(c);
+CategorieFournisseurModel CategorieFournisseurService::modifierCategorie(const CategorieFournisseurModel& base,
+                                                                         const CategorieFournisseurModel& edite) {
+    const auto& spec = RecordPatchKinds::instance().spec(patch_collections::kCategoriesFournisseurs);
+    const auto ecrits = appliquerModifications(
+        db_, {RecordPatch::entre(patch_collections::kCategoriesFournisseurs, base.id, base.toJson(), edite.toJson(), spec)});
     notifyChange();
-    return c;
+    return ecrits.empty() || !ecrits[0].is_object() ? edite : CategorieFournisseurModel::fromJson(ecrits[0]);
 }
 
 void CategorieFournisseurService::deleteCategorie(const std::string& id) {
     const auto c = getCategorieById(id);
     if (!c) throw std::runtime_error(kCategorieNonTrouvee + id);
     if (c->estSysteme) throw std::runtime_error(kCategorieSysteme);
-    db_.deleteCategorieFournisseur(id);
+    appliquerModifications(db_, {RecordPatch::suppression(patch_collections::kCategoriesFournisseurs, id)});
     notifyChange();
 }
 

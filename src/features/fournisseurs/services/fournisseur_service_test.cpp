@@ -83,7 +83,7 @@ TEST_F(FournisseurServiceTest, CategoryRulesAsATable) {
         {"same name in another case", [&] { cats.addCategorie(cat("c4", "transport")); }, fournisseurs::kCategorieNomExiste},
         {"accented upper case", [&] { cats.addCategorie(cat("c5", "SYSTÈME")); }, fournisseurs::kCategorieNomExiste},
         {"surrounding blanks pass", [&] { cats.addCategorie(cat("c6", " Transport ", 4)); }, ""},
-        {"rename onto an existing name", [&] { cats.updateCategorie(cat("c2", "Transport", 2)); }, ""},
+        {"rename onto an existing name", [&] { cats.modifierCategorie(*cats.getCategorieById("c2"), cat("c2", "Transport", 2)); }, ""},
         {"system category kept", [&] { cats.deleteCategorie("sys"); }, fournisseurs::kCategorieSysteme},
         {"unknown category", [&] { cats.deleteCategorie("cat_x"); }, "Catégorie non trouvée: cat_x"},
     };

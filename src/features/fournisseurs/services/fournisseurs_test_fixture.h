@@ -20,9 +20,11 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
@@ -81,6 +83,8 @@ class FournisseursLanTest : public ::testing::Test, public LanSiteServer {
 protected:
     FournisseursLanTest() : LanSiteServer(StartLater{}) {}
     void SetUp() override {
+        // Category writes are patches, applied by the server's operation.
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         start();
         serveur = std::make_unique<FournPoste>(&db, url(), server->localCredential());
         ASSERT_TRUE(serveur->connected);
