@@ -15,6 +15,7 @@
 #include "core/services/lan_operations.h"
 #include "features/stocks/screens/entrepots_screens_test_fixture.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "platform/plugins/secure_key_store.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
@@ -30,7 +31,10 @@ struct PosteArbreClient : tavrin::testing::LanClientMachineInTempDir<> {
 
 class StockEmplacementLanTest : public EntrepotsScreensTest {
 protected:
-    static void SetUpTestSuite() { registerStocksLanOperations(LanOperationRegistry::instance()); }
+    static void SetUpTestSuite() {
+        registerStocksLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    }
     void SetUp() override {
         EntrepotsScreensTest::SetUp();
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
@@ -181,6 +185,49 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
     ASSERT_TRUE(stored(StockEmplacement::buildId("a1", derniere)));
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", derniere))->quantite, 7) << "moved once";
     EXPECT_FALSE(stored(StockEmplacement::buildId("a1", "P")));
+    s.close();
+    settle();
+}
+
+// The warehouse list of a client machine switching warehouses off while the
+// server's own copies change after the list was read.
+TEST_F(StockEmplacementLanTest, ASwitchOnAClientKeepsTheServersEditsAndMeetsOneAlreadyDone) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    entrepot("e2", "Annexe", "ENT-002");
+    EntrepotsScreen s({.entrepots = &poste->entrepots,
+                       .emplacements = &poste->emplacements,
+                       .comments = {.database = &poste->db, .users = users.get()},
+                       .refreshCounter = &refresh,
+                       .confirmDelete = [](const Entrepot&) { return true; },
+                       .openForm = [](AddEditEntrepotDialog* d) { d->show(); },
+                       .pushPage = [](QWidget* p) { delete p; }});
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    s.select("e1");
+    ASSERT_TRUE(s.rightPanel());
+    // Renamed on the server machine after the list was read.
+    auto autre = *storedEntrepot("e1");
+    autre.nom = "Dépôt Est";
+    autre.description = "Quai 3";
+    service->updateEntrepot(autre);
+    s.rightPanel()->findChild<QPushButton*>("toggleButton")->click();
+    settle();
+    auto e1 = storedEntrepot("e1");
+    EXPECT_FALSE(e1->actif);
+    EXPECT_EQ(e1->nom, "Dépôt Est") << "the switch wrote only the flag";
+    EXPECT_EQ(e1->description, "Quai 3");
+    EXPECT_EQ(messageText(&s), QString::fromUtf8("\"Dépôt\" désactivé"));
+
+    // Switched off on the server meanwhile: the same press here is done, not undone.
+    s.select("e2");
+    auto annexe = *storedEntrepot("e2");
+    annexe.actif = false;
+    service->updateEntrepot(annexe);
+    s.rightPanel()->findChild<QPushButton*>("toggleButton")->click();
+    settle();
+    EXPECT_FALSE(storedEntrepot("e2")->actif);
+    EXPECT_EQ(messageText(&s), QString::fromUtf8("\"Annexe\" désactivé"));
     s.close();
     settle();
 }
