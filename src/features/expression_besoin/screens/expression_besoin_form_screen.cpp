@@ -92,7 +92,8 @@ ExpressionBesoinFormScreen::ExpressionBesoinFormScreen(std::optional<std::string
       expressionId_(std::move(expressionId)),
       services_(services.resolved()),
       kind_(kind),
-      load_(new ventes::LatestLoad(this)) {
+      load_(new ventes::LatestLoad(this)),
+      stocksLoad_(new ventes::LatestLoad(this)) {
     // Loading first.
     pages_ = ebPages(this, "expressionBesoinFormScreen");
 
@@ -572,16 +573,6 @@ void ExpressionBesoinFormScreen::removeLigneCharge(int index) {
     rebuildResume();
 }
 
-void ExpressionBesoinFormScreen::loadStocksForActiveEmplacement() {
-    std::map<std::string, double> stocks;
-    if (const auto& actif = services_.session->emplacementActif()) {
-        for (const auto& emp : services_.db->getEmplacementsByEntrepot(actif->entrepotId))
-            for (const auto& row : services_.db->getStocksEmplacementByEmplacement(emp.id))
-                stocks[row.articleId] += row.quantite;
-    }
-    stockParArticle_ = std::move(stocks);
-}
-
 double ExpressionBesoinFormScreen::stockForActiveEmplacement(const std::string& articleId) const {
     const auto it = stockParArticle_.find(articleId);
     return it == stockParArticle_.end() ? 0 : it->second;
@@ -592,12 +583,32 @@ void ExpressionBesoinFormScreen::showSelectArticlesDialog() {
         showMessage(this, QStringLiteral("Aucun article de type bien actif n'est disponible"), MessageKind::warning);
         return;
     }
-    try {
-        loadStocksForActiveEmplacement();
-    } catch (const std::exception& e) {
-        ebErreur(this, QString::fromUtf8(e.what()));
-        return;
-    }
+    if (picker_) return;
+    // The warehouse's rows come from the server on a client machine: read on
+    // the worker, the picker opens with them.
+    std::optional<std::string> entrepotId;
+    if (const auto& actif = services_.session->emplacementActif()) entrepotId = actif->entrepotId;
+    IsarDatabaseService* db = services_.db;
+    QPointer<ExpressionBesoinFormScreen> moi(this);
+    stocksLoad_->start(
+        [db, entrepotId, moi]() -> std::function<void()> {
+            std::map<std::string, double> stocks;
+            if (entrepotId)
+                for (const auto& emp : db->getEmplacementsByEntrepot(*entrepotId))
+                    for (const auto& row : db->getStocksEmplacementByEmplacement(emp.id))
+                        stocks[row.articleId] += row.quantite;
+            return [moi, stocks = std::move(stocks)]() mutable {
+                if (!moi || moi->picker_) return;
+                moi->stockParArticle_ = std::move(stocks);
+                moi->ouvrirPicker();
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) ebErreur(moi, e);
+        });
+}
+
+void ExpressionBesoinFormScreen::ouvrirPicker() {
     picker_ = new ExpressionBesoinArticlePicker(articles_, lignes_, stockParArticle_, this);
     QPointer<ExpressionBesoinFormScreen> moi(this);
     connect(picker_, &QDialog::finished, this, [moi](int code) {

@@ -54,15 +54,17 @@ public:
     const std::vector<LigneCharge>& lignesCharges() const { return lignesCharges_; }
     const std::vector<catalogue::Article>& articles() const { return articles_; }
 
-    // Sums the stock rows of every location of the active location's
-    // warehouse by article (empty without an active location).
-    void loadStocksForActiveEmplacement();
+    // The stock rows of every location of the active location's warehouse,
+    // summed by article when the picker last opened (none without an active
+    // location).
     double stockForActiveEmplacement(const std::string& articleId) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ouvrirPicker();
+
     struct ChargeFields {
         QLineEdit* libelle;
         QLineEdit* quantite;
@@ -97,6 +99,7 @@ private:
     Subscription refresh_;
     Subscription terms_;
     ventes::LatestLoad* load_;
+    ventes::LatestLoad* stocksLoad_;  // the picker's stock figures, read before it opens
     ExpressionBesoinArticlePicker* picker_ = nullptr;
 
     QStackedWidget* pages_;

@@ -444,10 +444,16 @@ TEST_F(ExpressionBesoinScreensTest, FormPickerSumsTheActiveWarehouseAndReplacesL
     auto* f = new ExpressionBesoinFormScreen(std::nullopt, T::articles, services());
     pile->push(f);
     attendre();
-    f->loadStocksForActiveEmplacement();
+    f->showSelectArticlesDialog();
+    attendre();
+    ASSERT_TRUE(f->picker());
     EXPECT_DOUBLE_EQ(f->stockForActiveEmplacement("a1"), 0) << "no active location";
+    f->picker()->reject();
+    attendre();
+    ASSERT_FALSE(f->picker());
     session->setEmplacementActif("u1", stocks::Emplacement{.id = "E1", .entrepotId = "W"});
     f->showSelectArticlesDialog();
+    attendre();
     ASSERT_TRUE(f->picker());
     EXPECT_DOUBLE_EQ(f->stockForActiveEmplacement("a1"), 8) << "the whole warehouse, not the location alone";
     f->picker()->toggleSelection("a_a1");
