@@ -656,7 +656,11 @@ void ExpressionBesoinFormScreen::save() {
     ExpressionBesoin e;
     if (creation) {
         const DateTime now = DateTime::now();
-        e.id = timedId("eb", now);
+        // The form's presses make one requisition: pressed again after a lost
+        // answer, the one the server stored is written again under its id and
+        // number, not a second one.
+        if (nouvelle_->id.empty()) nouvelle_->id = timedId("eb", now);
+        e.id = nouvelle_->id;
         e.dateCreation = e.createdAt = e.updatedAt = now;
         e.statut = StatutExpressionBesoin::brouillon;
         e.type = kind_;
@@ -683,10 +687,15 @@ void ExpressionBesoinFormScreen::save() {
     ExpressionBesoinService* service = services_.service;
     const TypeExpressionBesoin kind = kind_;
     QPointer<ExpressionBesoinFormScreen> moi(this);
+    const auto nouvelle = nouvelle_;
     BusyPress::of(this)->run(
-        [service, e, creation, kind, moi]() mutable -> std::function<void()> {
+        [service, e, creation, kind, nouvelle, moi]() mutable -> std::function<void()> {
             if (creation) {
-                e.numero = service->generateNumeroAuto(kind);
+                {
+                    const std::lock_guard lock(nouvelle->mutex);
+                    if (nouvelle->numero.empty()) nouvelle->numero = service->generateNumeroAuto(kind);
+                    e.numero = nouvelle->numero;
+                }
                 service->create(e);
             } else {
                 service->update(e);

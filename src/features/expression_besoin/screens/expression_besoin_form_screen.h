@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,6 +66,14 @@ protected:
 
 private:
     void ouvrirPicker();
+
+    // The requisition this form makes, named once for all its presses.
+    struct Nouvelle {
+        std::mutex mutex;
+        std::string id;
+        std::string numero;
+    };
+    std::shared_ptr<Nouvelle> nouvelle_ = std::make_shared<Nouvelle>();
 
     struct ChargeFields {
         QLineEdit* libelle;

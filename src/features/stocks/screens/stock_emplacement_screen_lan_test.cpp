@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -185,6 +186,54 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
     ASSERT_TRUE(stored(StockEmplacement::buildId("a1", derniere)));
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", derniere))->quantite, 7) << "moved once";
     EXPECT_FALSE(stored(StockEmplacement::buildId("a1", "P")));
+    s.close();
+    settle();
+}
+
+// A location made inactive, the answer of its write lost: pressed again, it
+// is made once, and inactive from its first write.
+TEST_F(StockEmplacementLanTest, AnInactiveLocationPressedAgainAfterALostAnswerIsMadeOnce) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PosteArbreClient lointain(proxy.url(), server->localCredential(), tavrin::testing::lanClientShortTimeouts());
+    ASSERT_TRUE(lointain.connected);
+    StockEmplacementScreen s("e1", {.emplacements = &lointain.emplacements, .entrepots = &lointain.entrepots,
+                                    .database = &lointain.db, .refreshCounter = &refresh,
+                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
+    s.show();
+    settle();
+    s.showAddEmplacementDialog();
+    QDialog* d = lastDialog("addEmplacementDialog");
+    ASSERT_NE(d, nullptr);
+    d->findChild<QLineEdit*>("nom")->setText(QString::fromUtf8("Réserve"));
+    d->findChild<QCheckBox*>("actif")->setChecked(false);
+    // The server made its default locations since the client read the list:
+    // the write reads it afresh, so that the one answer lost is the write's.
+    lointain.core.forget("emplacements.json");
+    proxy.loseAnswers({1}, "PUT");
+    auto* ok = d->findChild<QPushButton*>("confirmButton");
+    ok->click();
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    const auto reserves = [this] {
+        std::vector<Emplacement> out;
+        for (const auto& e : service->getEmplacementsByEntrepot("e1"))
+            if (e.nom == "Réserve") out.push_back(e);
+        return out;
+    };
+    ASSERT_EQ(reserves().size(), 1u) << "the server made it";
+    EXPECT_FALSE(reserves()[0].actif);
+
+    proxy.loseAnswers({});
+    const QPointer<QDialog> dialog(d);
+    if (dialog && dialog->isVisible()) {
+        ASSERT_TRUE(ok->isEnabled());
+        ok->click();
+        settle();
+    }
+    EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
+    ASSERT_EQ(reserves().size(), 1u) << "made once";
+    EXPECT_FALSE(reserves()[0].actif);
     s.close();
     settle();
 }
