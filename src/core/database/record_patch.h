@@ -186,6 +186,7 @@ inline constexpr const char* kReglesCouverture = "reglesCouverture";
 inline constexpr const char* kGroupes = "groupes";
 inline constexpr const char* kEntrepots = "entrepots";
 inline constexpr const char* kEmplacements = "emplacements";
+inline constexpr const char* kTablesSalle = "tablesSalle";  // the floor plan's tables
 inline constexpr const char* kActivites = "activites";  // the CRM calendar's activities
 inline constexpr const char* kLeads = "leads";            // their activity log and history patched item by item
 inline constexpr const char* kConges = "conges";          // staff leave

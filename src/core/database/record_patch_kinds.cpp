@@ -371,6 +371,26 @@ RecordPatchKinds::RecordPatchKinds() {
         .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("entrepot_emplacement"); },
     };
 
+    // A dining-room table: the floor plan moves it, the tables list renames it;
+    // a table removed meanwhile is not brought back by a drag.
+    kinds_[pc::kTablesSalle] = RecordPatchKind{
+        .spec = {.libelles = {{"nom", "Nom"},
+                              {"forme", "Forme"},
+                              {"salleNom", "Salle"},
+                              {"posX", "Position"},
+                              {"posY", "Position"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& t : db.getTablesSalle())
+                if (t.id == id) return t.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateTableSalle(clients::TableSalle::fromJson(j)); },
+        .autorise =
+            [](const users::User& u) {
+                return u.isAdmin || u.hasAccessToModule("plan_salle") || u.hasFeaturePermission("clients", "modifier");
+            },
+    };
+
     // A calendar activity: its edit stamp is written by every save, never a conflict.
     kinds_[pc::kActivites] = RecordPatchKind{
         .spec = {.horodatage = {"dateModification"},

@@ -92,7 +92,8 @@ ExpressionBesoinFormScreen::ExpressionBesoinFormScreen(std::optional<std::string
       expressionId_(std::move(expressionId)),
       services_(services.resolved()),
       kind_(kind),
-      load_(new ventes::LatestLoad(this)) {
+      load_(new ventes::LatestLoad(this)),
+      stocksLoad_(new ventes::LatestLoad(this)) {
     // Loading first.
     pages_ = ebPages(this, "expressionBesoinFormScreen");
 
@@ -572,16 +573,6 @@ void ExpressionBesoinFormScreen::removeLigneCharge(int index) {
     rebuildResume();
 }
 
-void ExpressionBesoinFormScreen::loadStocksForActiveEmplacement() {
-    std::map<std::string, double> stocks;
-    if (const auto& actif = services_.session->emplacementActif()) {
-        for (const auto& emp : services_.db->getEmplacementsByEntrepot(actif->entrepotId))
-            for (const auto& row : services_.db->getStocksEmplacementByEmplacement(emp.id))
-                stocks[row.articleId] += row.quantite;
-    }
-    stockParArticle_ = std::move(stocks);
-}
-
 double ExpressionBesoinFormScreen::stockForActiveEmplacement(const std::string& articleId) const {
     const auto it = stockParArticle_.find(articleId);
     return it == stockParArticle_.end() ? 0 : it->second;
@@ -592,12 +583,32 @@ void ExpressionBesoinFormScreen::showSelectArticlesDialog() {
         showMessage(this, QStringLiteral("Aucun article de type bien actif n'est disponible"), MessageKind::warning);
         return;
     }
-    try {
-        loadStocksForActiveEmplacement();
-    } catch (const std::exception& e) {
-        ebErreur(this, QString::fromUtf8(e.what()));
-        return;
-    }
+    if (picker_) return;
+    // The warehouse's rows come from the server on a client machine: read on
+    // the worker, the picker opens with them.
+    std::optional<std::string> entrepotId;
+    if (const auto& actif = services_.session->emplacementActif()) entrepotId = actif->entrepotId;
+    IsarDatabaseService* db = services_.db;
+    QPointer<ExpressionBesoinFormScreen> moi(this);
+    stocksLoad_->start(
+        [db, entrepotId, moi]() -> std::function<void()> {
+            std::map<std::string, double> stocks;
+            if (entrepotId)
+                for (const auto& emp : db->getEmplacementsByEntrepot(*entrepotId))
+                    for (const auto& row : db->getStocksEmplacementByEmplacement(emp.id))
+                        stocks[row.articleId] += row.quantite;
+            return [moi, stocks = std::move(stocks)]() mutable {
+                if (!moi || moi->picker_) return;
+                moi->stockParArticle_ = std::move(stocks);
+                moi->ouvrirPicker();
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) ebErreur(moi, e);
+        });
+}
+
+void ExpressionBesoinFormScreen::ouvrirPicker() {
     picker_ = new ExpressionBesoinArticlePicker(articles_, lignes_, stockParArticle_, this);
     QPointer<ExpressionBesoinFormScreen> moi(this);
     connect(picker_, &QDialog::finished, this, [moi](int code) {
@@ -645,7 +656,11 @@ void ExpressionBesoinFormScreen::save() {
     ExpressionBesoin e;
     if (creation) {
         const DateTime now = DateTime::now();
-        e.id = timedId("eb", now);
+        // The form's presses make one requisition: pressed again after a lost
+        // answer, the one the server stored is written again under its id and
+        // number, not a second one.
+        if (nouvelle_->id.empty()) nouvelle_->id = timedId("eb", now);
+        e.id = nouvelle_->id;
         e.dateCreation = e.createdAt = e.updatedAt = now;
         e.statut = StatutExpressionBesoin::brouillon;
         e.type = kind_;
@@ -672,10 +687,15 @@ void ExpressionBesoinFormScreen::save() {
     ExpressionBesoinService* service = services_.service;
     const TypeExpressionBesoin kind = kind_;
     QPointer<ExpressionBesoinFormScreen> moi(this);
+    const auto nouvelle = nouvelle_;
     BusyPress::of(this)->run(
-        [service, e, creation, kind, moi]() mutable -> std::function<void()> {
+        [service, e, creation, kind, nouvelle, moi]() mutable -> std::function<void()> {
             if (creation) {
-                e.numero = service->generateNumeroAuto(kind);
+                {
+                    const std::lock_guard lock(nouvelle->mutex);
+                    if (nouvelle->numero.empty()) nouvelle->numero = service->generateNumeroAuto(kind);
+                    e.numero = nouvelle->numero;
+                }
                 service->create(e);
             } else {
                 service->update(e);

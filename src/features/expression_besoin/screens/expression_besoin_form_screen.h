@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,15 +56,25 @@ public:
     const std::vector<LigneCharge>& lignesCharges() const { return lignesCharges_; }
     const std::vector<catalogue::Article>& articles() const { return articles_; }
 
-    // Sums the stock rows of every location of the active location's
-    // warehouse by article (empty without an active location).
-    void loadStocksForActiveEmplacement();
+    // The stock rows of every location of the active location's warehouse,
+    // summed by article when the picker last opened (none without an active
+    // location).
     double stockForActiveEmplacement(const std::string& articleId) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void ouvrirPicker();
+
+    // The requisition this form makes, named once for all its presses.
+    struct Nouvelle {
+        std::mutex mutex;
+        std::string id;
+        std::string numero;
+    };
+    std::shared_ptr<Nouvelle> nouvelle_ = std::make_shared<Nouvelle>();
+
     struct ChargeFields {
         QLineEdit* libelle;
         QLineEdit* quantite;
@@ -97,6 +109,7 @@ private:
     Subscription refresh_;
     Subscription terms_;
     ventes::LatestLoad* load_;
+    ventes::LatestLoad* stocksLoad_;  // the picker's stock figures, read before it opens
     ExpressionBesoinArticlePicker* picker_ = nullptr;
 
     QStackedWidget* pages_;

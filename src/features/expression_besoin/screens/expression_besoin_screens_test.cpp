@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/embedded_couch_server_native.h"
 #include "core/services/journal_operation_service.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -26,6 +27,8 @@
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "lan_lossy_proxy.h"
+#include "lan_site_machines.h"
 #include "platform/dispatcher.h"
 #include "scoped_time_zone.h"
 
@@ -444,10 +447,16 @@ TEST_F(ExpressionBesoinScreensTest, FormPickerSumsTheActiveWarehouseAndReplacesL
     auto* f = new ExpressionBesoinFormScreen(std::nullopt, T::articles, services());
     pile->push(f);
     attendre();
-    f->loadStocksForActiveEmplacement();
+    f->showSelectArticlesDialog();
+    attendre();
+    ASSERT_TRUE(f->picker());
     EXPECT_DOUBLE_EQ(f->stockForActiveEmplacement("a1"), 0) << "no active location";
+    f->picker()->reject();
+    attendre();
+    ASSERT_FALSE(f->picker());
     session->setEmplacementActif("u1", stocks::Emplacement{.id = "E1", .entrepotId = "W"});
     f->showSelectArticlesDialog();
+    attendre();
     ASSERT_TRUE(f->picker());
     EXPECT_DOUBLE_EQ(f->stockForActiveEmplacement("a1"), 8) << "the whole warehouse, not the location alone";
     f->picker()->toggleSelection("a_a1");
@@ -461,6 +470,91 @@ TEST_F(ExpressionBesoinScreensTest, FormPickerSumsTheActiveWarehouseAndReplacesL
     attendre();
     ASSERT_EQ(service->getExpressionsBesoins().size(), 1u);
     EXPECT_TRUE(service->getExpressionsBesoins()[0].numero.starts_with("EB-"));
+}
+
+// The form on a client machine, over the site's real LAN server on loopback
+// behind a proxy that loses the answers it is told to.
+class ExpressionBesoinClientFormTest : public ExpressionBesoinScreensTest {
+protected:
+    void SetUp() override {
+        ExpressionBesoinScreensTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        proxy = std::make_unique<LanLossyProxy>(server->port());
+        poste = std::make_unique<LanClientMachineInTempDir<>>(proxy->url(), server->localCredential(),
+                                                              lanClientShortTimeouts());
+        ASSERT_TRUE(poste->connected);
+        surPoste = std::make_unique<ExpressionBesoinService>(poste->db, [this] { return user; });
+        sessionPoste = std::make_unique<EmplacementSessionService>(poste->db);
+    }
+    void TearDown() override {
+        attendre();
+        pile.reset();
+        attendre();
+        sessionPoste.reset();
+        surPoste.reset();
+        poste.reset();
+        proxy.reset();
+        server.reset();
+        ExpressionBesoinScreensTest::TearDown();
+    }
+    ExpressionBesoinScreenServices servicesPoste() {
+        auto s = services();
+        s.service = surPoste.get();
+        s.db = &poste->db;
+        s.session = sessionPoste.get();
+        return s;
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<LanLossyProxy> proxy;
+    std::unique_ptr<LanClientMachineInTempDir<>> poste;
+    std::unique_ptr<ExpressionBesoinService> surPoste;
+    std::unique_ptr<EmplacementSessionService> sessionPoste;
+};
+
+// The picker's stock read and the save both leave the main thread (the guard
+// is armed); the save's answer lost, pressed again, it stores one requisition.
+TEST_F(ExpressionBesoinClientFormTest, APickerAndASavePressedAgainAfterALostAnswerMakeOneRequisition) {
+    catalogue::Article a;
+    a.id = "a1";
+    a.code = "C1";
+    a.nom = "Riz";
+    service->addArticle(a);
+    service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W", .code = "E1", .nom = "E1"});
+    service->updateStockForEmplacement("a1", "E1", 5);
+    user = ebsUser("u1", {"creer"});
+    sessionPoste->setEmplacementActif("u1", stocks::Emplacement{.id = "E1", .entrepotId = "W"});
+    auto* f = new ExpressionBesoinFormScreen(std::nullopt, T::articles, servicesPoste());
+    pile->push(f);
+    attendre();
+    ASSERT_EQ(f->articles().size(), 1u);
+    f->showSelectArticlesDialog();
+    attendre();
+    ASSERT_TRUE(f->picker());
+    EXPECT_DOUBLE_EQ(f->stockForActiveEmplacement("a1"), 5);
+    f->picker()->toggleSelection("a_a1");
+    f->picker()->setQuantityText("a_a1", "4");
+    f->picker()->apply();
+    attendre();
+    ASSERT_EQ(f->lignes().size(), 1u);
+
+    proxy->loseAnswers({1}, "PUT");
+    f->save();
+    attendre();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    ASSERT_EQ(service->getExpressionsBesoins().size(), 1u) << "the server stored it";
+    const std::string numero = service->getExpressionsBesoins()[0].numero;
+
+    proxy->loseAnswers({});
+    if (pile->depth() > 1) {
+        f->save();
+        attendre();
+    }
+    EXPECT_EQ(pile->depth(), 1) << "the page closed on the success";
+    ASSERT_EQ(service->getExpressionsBesoins().size(), 1u) << "made once";
+    EXPECT_EQ(service->getExpressionsBesoins()[0].numero, numero);
+    EXPECT_DOUBLE_EQ(service->getExpressionsBesoins()[0].lignes.at(0).quantite, 4);
 }
 
 // --- detail ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
@@ -303,7 +304,12 @@ void EquipeFormDialog::enregistrer() {
     } else {
         EquipeProjet e = equipe_->copyWith({.nom = nom.toStdString(), .personnelIds = members_});
         e.description = description;  // the copy would keep a cleared one
-        write = [store, e] { store->saveEquipe(e); };
+        // What the form changed, onto the team as stored: members added
+        // elsewhere since the dialog opened stay.
+        write = [store, base = *equipe_, e] {
+            RecordPatchSession unique;
+            store->modifierEquipe(base, e, unique);
+        };
     }
     QPointer<EquipeFormDialog> self(this);
     save_->start(

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/database/record_patch.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
@@ -203,9 +204,13 @@ void StatutsProjetsScreen::moveRow(int from, int to) {
     // was, never two columns with one place.
     ProjetsService* store = store_;
     QPointer<StatutsProjetsScreen> self(this);
+    // Only the order goes: a column renamed or removed since the list was
+    // read stays as stored.
+    std::vector<std::string> ids;
+    for (const auto& st : next) ids.push_back(st.id);
     write_->start(
-        [store, next]() -> std::function<void()> {
-            store->saveStatuts(next);
+        [store, ids]() -> std::function<void()> {
+            store->reordonnerStatuts(ids);
             return [] {};
         },
         [self](const QString& error) {
@@ -353,7 +358,13 @@ void StatutFormDialog::enregistrer() {
         [store, before, couleur, fin, n, self]() -> std::function<void()> {
             ProjetStatut s;
             if (before) {
-                s = before->copyWith({.nom = n, .couleur = couleur, .estFinal = fin});
+                // What the form changed, onto the column as stored.
+                RecordPatchSession unique;
+                store->modifierStatut(*before, before->copyWith({.nom = n, .couleur = couleur, .estFinal = fin}),
+                                      unique);
+                return [self] {
+                    if (self) self->accept();
+                };
             } else {
                 // The place is the number of columns, not one after the largest.
                 const auto count = static_cast<std::int64_t>(store->getStatuts().size());

@@ -160,13 +160,31 @@ const RecordPatchSpec& projetsSpecTache() {
     return spec;
 }
 
+const RecordPatchSpec& projetsSpecEquipe() {
+    static const RecordPatchSpec spec{.listes = {{"personnelIds", {.libelle = "Membre"}}},
+                                      .libelles = {{"nom", "Nom"}, {"description", "Description"}}};
+    return spec;
+}
+
+const RecordPatchSpec& projetsSpecStatut() {
+    static const RecordPatchSpec spec{
+        .libelles = {{"nom", "Nom"}, {"couleur", "Couleur"}, {"estFinal", "Statut final"}, {"ordre", "Place"}}};
+    return spec;
+}
+
+const RecordPatchSpec& projetsSpec(std::string_view collection) {
+    if (collection == "projets") return projetsSpecProjet();
+    if (collection == "equipes") return projetsSpecEquipe();
+    if (collection == "statuts") return projetsSpecStatut();
+    return projetsSpecTache();
+}
+
 }  // namespace
 
 template <class T>
 T ProjetsService::modifierLocked(std::string_view key, const char* collection, const T& base, const T& edite,
                                  RecordPatchSession& session) {
-    const RecordPatchSpec& spec =
-        std::string_view(collection) == "projets" ? projetsSpecProjet() : projetsSpecTache();
+    const RecordPatchSpec& spec = projetsSpec(collection);
     auto list = readList<T>(key);
     const auto it = std::find_if(list.begin(), list.end(), [&](const T& x) { return x.id == base.id; });
     if (it == list.end()) throw RecordPatchRefused("Cet enregistrement a été supprimé entre-temps");
@@ -288,6 +306,12 @@ EquipeProjet ProjetsService::saveEquipe(const EquipeProjet& e) {
     return e;
 }
 
+EquipeProjet ProjetsService::modifierEquipe(const EquipeProjet& base, const EquipeProjet& edite,
+                                           RecordPatchSession& session) {
+    std::lock_guard lock(mutex_);
+    return modifierLocked(kPreferenceEquipes, "equipes", base, edite, session);
+}
+
 void ProjetsService::deleteEquipe(const std::string& id) {
     std::lock_guard lock(mutex_);
     auto list = readList<EquipeProjet>(kPreferenceEquipes);
@@ -320,11 +344,26 @@ void ProjetsService::saveStatut(const ProjetStatut& s) {
     writeList(kPreferenceStatuts, list);
 }
 
-void ProjetsService::saveStatuts(const std::vector<ProjetStatut>& statuts) {
+ProjetStatut ProjetsService::modifierStatut(const ProjetStatut& base, const ProjetStatut& edite,
+                                           RecordPatchSession& session) {
     std::lock_guard lock(mutex_);
-    auto list = statutsLocked();
-    for (const auto& s : statuts) projetsUpsert(list, s);
-    writeList(kPreferenceStatuts, list);
+    statutsLocked();  // the defaults are seeded before a first edit reads them
+    return modifierLocked(kPreferenceStatuts, "statuts", base, edite, session);
+}
+
+void ProjetsService::reordonnerStatuts(const std::vector<std::string>& ids) {
+    std::lock_guard lock(mutex_);
+    auto list = statutsLocked();  // in stored order
+    std::vector<ProjetStatut> ordonnes;
+    for (const auto& id : ids)
+        if (auto it = std::find_if(list.begin(), list.end(), [&](const ProjetStatut& s) { return s.id == id; });
+            it != list.end()) {
+            ordonnes.push_back(std::move(*it));
+            list.erase(it);
+        }
+    for (auto& s : list) ordonnes.push_back(std::move(s));
+    for (std::size_t i = 0; i < ordonnes.size(); ++i) ordonnes[i].ordre = std::int64_t(i);
+    writeList(kPreferenceStatuts, ordonnes);
 }
 
 void ProjetsService::deleteStatut(const std::string& id) {

@@ -94,14 +94,22 @@ public:
     std::vector<EquipeProjet> getEquipes();
     EquipeProjet createEquipe(const std::string& nom, const std::vector<std::int64_t>& personnelIds,
                               const std::optional<std::string>& description = std::nullopt);
-    EquipeProjet saveEquipe(const EquipeProjet& e);
+    // What the team form changed from the team it opened, applied to the
+    // team as stored now (same rules as modifierProjet).
+    EquipeProjet modifierEquipe(const EquipeProjet& base, const EquipeProjet& edite, RecordPatchSession& session);
     void deleteEquipe(const std::string& id);
 
     // Seeded with the six defaults only while the key is absent; sorted by ordre.
     std::vector<ProjetStatut> getStatuts();
+    // A new column, stored as given.
     void saveStatut(const ProjetStatut& s);
-    // Every column at once (a drag's renumbering): one write.
-    void saveStatuts(const std::vector<ProjetStatut>& statuts);
+    // What the column form changed from the column it opened, applied to the
+    // column as stored now (same rules as modifierProjet).
+    ProjetStatut modifierStatut(const ProjetStatut& base, const ProjetStatut& edite, RecordPatchSession& session);
+    // A drag's renumbering, in one write: the stored columns named take the
+    // places of ids in turn, those ids does not name (added meanwhile) follow
+    // in their order; names, colours and columns removed meanwhile stay as stored.
+    void reordonnerStatuts(const std::vector<std::string>& ids);
     void deleteStatut(const std::string& id);
 
     // "proj_", "tache_", "equipe_" + 12 random hex digits.
@@ -117,6 +125,7 @@ private:
     T modifierLocked(std::string_view key, const char* collection, const T& base, const T& edite,
                      RecordPatchSession& session);
     std::vector<ProjetStatut> statutsLocked();
+    EquipeProjet saveEquipe(const EquipeProjet& e);
 
     std::unique_ptr<Preferences> prefs_;
     mutable std::mutex mutex_;

@@ -55,15 +55,25 @@ TEST_F(ProjetsServiceTest, StatusColumnsAreSeededOnceAndNeverAgainAfterAnEmptyLi
     EXPECT_TRUE(ProjetsService(file()).getStatuts().empty()) << "the defaults do not come back";
 }
 
-TEST_F(ProjetsServiceTest, RenumberedColumnsAreStoredInOneWrite) {
+TEST_F(ProjetsServiceTest, RenumberedColumnsAreStoredInOneWriteOverTheColumnsAsStored) {
     auto cols = store.getStatuts();
     std::rotate(cols.rbegin(), cols.rbegin() + 1, cols.rend());  // the last column dragged to the top
-    for (std::size_t i = 0; i < cols.size(); ++i) cols[i] = cols[i].copyWith({.ordre = std::int64_t(i)});
-    store.saveStatuts(cols);
+    // Since the screen read them: one renamed, one removed, one added.
+    store.saveStatut(cols[1].copyWith({.nom = "À faire vite"}));
+    store.deleteStatut(cols[2].id);
+    store.saveStatut(ProjetStatut{.id = "statut_new", .nom = "Nouveau", .ordre = 99, .updatedAt = DateTime::now()});
+    std::vector<std::string> ids;
+    for (const auto& c : cols) ids.push_back(c.id);
+    store.reordonnerStatuts(ids);
     const auto read = store.getStatuts();
+    ASSERT_EQ(read.size(), 6u);
     EXPECT_EQ(read.front().id, "statut_cancelled");
     EXPECT_EQ(read.front().ordre, 0);
-    EXPECT_EQ(read.back().id, "statut_done");
+    EXPECT_EQ(read[1].nom, "À faire vite");
+    for (const auto& c : read) EXPECT_NE(c.id, cols[2].id) << "a removed column stays removed";
+    EXPECT_EQ(read[4].id, "statut_done");
+    EXPECT_EQ(read.back().id, "statut_new");
+    EXPECT_EQ(read.back().ordre, 5);
 }
 
 TEST_F(ProjetsServiceTest, TasksAreListedByOrderAndNumberedByTheirSiblings) {

@@ -549,9 +549,12 @@ void EntrepotsScreen::toggleSelected() {
     EntrepotService* service = &services_.entrepotService();
     QPointer<EntrepotsScreen> self(this);
     const Entrepot before = *selected_;
+    const auto bascules = bascules_;
     action_.start(
-        [service, self, before]() -> std::function<void()> {
-            service->toggleActif(before.id);
+        [service, self, before, bascules]() -> std::function<void()> {
+            const bool actif = !before.actif;
+            bascules->executer(before.id + (actif ? "|actif" : "|inactif"), {},
+                               [&] { service->definirActif(before.id, actif); });
             return [self, before] {
                 if (!self) return;
                 self->selected_ = self->services_.entrepotService().getEntrepotById(before.id);
@@ -563,7 +566,9 @@ void EntrepotsScreen::toggleSelected() {
                     showMessage(self, nom + QString::fromUtf8(" activé"), MessageKind::success);
             };
         },
-        [](const QString&) {});  // a failed switch says nothing
+        [self](const QString& e) {
+            if (self) showMessage(self, e, MessageKind::failure);
+        });
 }
 
 void EntrepotsScreen::deleteSelected() {

@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/widgets/commentaire_thread.h"
 #include "features/stocks/models/entrepot.h"
 #include "features/stocks/widgets/add_edit_entrepot_dialog.h"
@@ -114,6 +116,9 @@ private:
     EntrepotsScreenServices services_;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
+    // A switch pressed again after a lost answer keeps its key, per warehouse
+    // and asked state; the workers share it with the screen.
+    std::shared_ptr<LanActionsParDocument> bascules_ = std::make_shared<LanActionsParDocument>();
     RefreshFollower* follower_ = nullptr;
     Subscription termsWatch_;
     QString searchText_;

@@ -437,7 +437,7 @@ TEST_F(ReceptionScreens, AVoucherFailureStillClosesWithTrueAndKeepsTheReception)
 }
 
 TEST_F(ReceptionScreens, WithoutAnyLeafTheLinesGoToTheRequisitionsLocation) {
-    for (const auto& e : entrepots->entrepots()) entrepots->toggleActif(e.id);
+    for (const auto& e : entrepots->entrepots()) entrepots->definirActif(e.id, !e.actif);
     auto e = besoin();
     auto* s = ouvrir(e);
     EXPECT_TRUE(s->emplacementsCharges());

@@ -120,6 +120,9 @@ void StockEmplacementScreen::showAddEmplacementDialog(const std::optional<Emplac
     EmplacementService* emplacements = &services_.emplacementService();
     IsarDatabaseService* db = &services_.db();
     QPointer<QDialog> guard(d);
+    // The dialog's presses make one location: pressed again after a lost
+    // answer, the one the server made is found under its id.
+    const std::string nouvelId = Emplacement::generateId();
     connect(ok, &QPushButton::clicked, this, [=, this, entrepotId = selected_->id] {
         const QString name = nom->text().trimmed();
         if (name.isEmpty()) {
@@ -133,9 +136,8 @@ void StockEmplacementScreen::showAddEmplacementDialog(const std::optional<Emplac
         QPointer<StockEmplacementScreen> self(this);
         write_.start(
             [=]() -> std::function<void()> {
-                Emplacement created = emplacements->creerEmplacement(entrepotId, name.toStdString(), parentId, chosenType);
-                if (!active)
-                    emplacements->modifierEmplacement(created.copyWith(MongoSyncService::now(), {.actif = false}));
+                Emplacement created =
+                    emplacements->creerEmplacement(entrepotId, name.toStdString(), parentId, chosenType, nouvelId, active);
                 if (parentId) {
                     // The parent's rows go whole to its new child in one keyed write, thresholds kept.
                     std::vector<TransfertStockEmplacement> moves;

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include "core/services/lan_operations.h"
 #include "features/stocks/screens/entrepots_screens_test_fixture.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "platform/plugins/secure_key_store.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
@@ -30,7 +32,10 @@ struct PosteArbreClient : tavrin::testing::LanClientMachineInTempDir<> {
 
 class StockEmplacementLanTest : public EntrepotsScreensTest {
 protected:
-    static void SetUpTestSuite() { registerStocksLanOperations(LanOperationRegistry::instance()); }
+    static void SetUpTestSuite() {
+        registerStocksLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    }
     void SetUp() override {
         EntrepotsScreensTest::SetUp();
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
@@ -181,6 +186,97 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
     ASSERT_TRUE(stored(StockEmplacement::buildId("a1", derniere)));
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", derniere))->quantite, 7) << "moved once";
     EXPECT_FALSE(stored(StockEmplacement::buildId("a1", "P")));
+    s.close();
+    settle();
+}
+
+// A location made inactive, the answer of its write lost: pressed again, it
+// is made once, and inactive from its first write.
+TEST_F(StockEmplacementLanTest, AnInactiveLocationPressedAgainAfterALostAnswerIsMadeOnce) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PosteArbreClient lointain(proxy.url(), server->localCredential(), tavrin::testing::lanClientShortTimeouts());
+    ASSERT_TRUE(lointain.connected);
+    StockEmplacementScreen s("e1", {.emplacements = &lointain.emplacements, .entrepots = &lointain.entrepots,
+                                    .database = &lointain.db, .refreshCounter = &refresh,
+                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
+    s.show();
+    settle();
+    s.showAddEmplacementDialog();
+    QDialog* d = lastDialog("addEmplacementDialog");
+    ASSERT_NE(d, nullptr);
+    d->findChild<QLineEdit*>("nom")->setText(QString::fromUtf8("Réserve"));
+    d->findChild<QCheckBox*>("actif")->setChecked(false);
+    // The server made its default locations since the client read the list:
+    // the write reads it afresh, so that the one answer lost is the write's.
+    lointain.core.forget("emplacements.json");
+    proxy.loseAnswers({1}, "PUT");
+    auto* ok = d->findChild<QPushButton*>("confirmButton");
+    ok->click();
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    const auto reserves = [this] {
+        std::vector<Emplacement> out;
+        for (const auto& e : service->getEmplacementsByEntrepot("e1"))
+            if (e.nom == "Réserve") out.push_back(e);
+        return out;
+    };
+    ASSERT_EQ(reserves().size(), 1u) << "the server made it";
+    EXPECT_FALSE(reserves()[0].actif);
+
+    proxy.loseAnswers({});
+    const QPointer<QDialog> dialog(d);
+    if (dialog && dialog->isVisible()) {
+        ASSERT_TRUE(ok->isEnabled());
+        ok->click();
+        settle();
+    }
+    EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
+    ASSERT_EQ(reserves().size(), 1u) << "made once";
+    EXPECT_FALSE(reserves()[0].actif);
+    s.close();
+    settle();
+}
+
+// The warehouse list of a client machine switching warehouses off while the
+// server's own copies change after the list was read.
+TEST_F(StockEmplacementLanTest, ASwitchOnAClientKeepsTheServersEditsAndMeetsOneAlreadyDone) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    entrepot("e2", "Annexe", "ENT-002");
+    EntrepotsScreen s({.entrepots = &poste->entrepots,
+                       .emplacements = &poste->emplacements,
+                       .comments = {.database = &poste->db, .users = users.get()},
+                       .refreshCounter = &refresh,
+                       .confirmDelete = [](const Entrepot&) { return true; },
+                       .openForm = [](AddEditEntrepotDialog* d) { d->show(); },
+                       .pushPage = [](QWidget* p) { delete p; }});
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    s.select("e1");
+    ASSERT_TRUE(s.rightPanel());
+    // Renamed on the server machine after the list was read.
+    auto autre = *storedEntrepot("e1");
+    autre.nom = "Dépôt Est";
+    autre.description = "Quai 3";
+    service->updateEntrepot(autre);
+    s.rightPanel()->findChild<QPushButton*>("toggleButton")->click();
+    settle();
+    auto e1 = storedEntrepot("e1");
+    EXPECT_FALSE(e1->actif);
+    EXPECT_EQ(e1->nom, "Dépôt Est") << "the switch wrote only the flag";
+    EXPECT_EQ(e1->description, "Quai 3");
+    EXPECT_EQ(messageText(&s), QString::fromUtf8("\"Dépôt\" désactivé"));
+
+    // Switched off on the server meanwhile: the same press here is done, not undone.
+    s.select("e2");
+    auto annexe = *storedEntrepot("e2");
+    annexe.actif = false;
+    service->updateEntrepot(annexe);
+    s.rightPanel()->findChild<QPushButton*>("toggleButton")->click();
+    settle();
+    EXPECT_FALSE(storedEntrepot("e2")->actif);
+    EXPECT_EQ(messageText(&s), QString::fromUtf8("\"Annexe\" désactivé"));
     s.close();
     settle();
 }

@@ -150,29 +150,6 @@ Entrepot EntrepotService::creerEntrepot(const std::string& nom, TypeEmplacement 
     return e;
 }
 
-Entrepot EntrepotService::ecrireALaPlace(const Entrepot& e) {
-    {
-        std::lock_guard lock(mutex_);
-        if (std::none_of(cache_.begin(), cache_.end(), [&](const Entrepot& c) { return c.id == e.id; }))
-            throw std::runtime_error(kIntrouvable);
-    }
-    db_.updateEntrepot(e);
-    {
-        std::lock_guard lock(mutex_);
-        // A reload may have run meanwhile: the record goes where it is now.
-        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Entrepot& c) { return c.id == e.id; });
-        if (it != cache_.end()) *it = e;
-    }
-    leverCompteurEntrepot(&entrepotChangeNotifier);
-    return e;
-}
-
-Entrepot EntrepotService::modifierEntrepot(const Entrepot& entrepot) {
-    Entrepot e = entrepot;
-    e.updatedAt = MongoSyncService::now();
-    return ecrireALaPlace(e);
-}
-
 Entrepot EntrepotService::modifierEntrepot(const Entrepot& ouvert, const Entrepot& edite, RecordPatchSession& session) {
     if (!getEntrepotById(ouvert.id)) throw std::runtime_error(kIntrouvable);
     Entrepot e = edite;
@@ -201,13 +178,27 @@ void EntrepotService::retenir(const Entrepot& ecrit) {
     leverCompteurEntrepot(&entrepotChangeNotifier);
 }
 
-Entrepot EntrepotService::toggleActif(const std::string& id) {
+Entrepot EntrepotService::definirActif(const std::string& id, bool actif) {
     auto courant = getEntrepotById(id);
     if (!courant) throw std::runtime_error(kIntrouvable);
+    // The patch names the flag alone, from its opposite: whatever the cache
+    // says, the stored flag ends as asked and nothing else moves.
+    Entrepot base = *courant;
+    base.actif = !actif;
     Entrepot e = *courant;
-    e.actif = !e.actif;
+    e.actif = actif;
     e.updatedAt = MongoSyncService::now();
-    return ecrireALaPlace(e);
+    const auto patch = RecordPatch::entre(patch_collections::kEntrepots, id, base.toJson(), e.toJson(),
+                                          RecordPatchKinds::instance().spec(patch_collections::kEntrepots));
+    const auto ecrits = appliquerModifications(db_, {patch});
+    const Entrepot ecrit = ecrits.empty() || !ecrits.front().is_object() ? e : Entrepot::fromJson(ecrits.front());
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Entrepot& c) { return c.id == ecrit.id; });
+        if (it != cache_.end()) *it = ecrit;
+    }
+    leverCompteurEntrepot(&entrepotChangeNotifier);
+    return ecrit;
 }
 
 void EntrepotService::supprimerEntrepot(const std::string& id) {
@@ -340,7 +331,7 @@ std::string EmplacementService::getBreadcrumb(const std::string& emplacementId) 
 Emplacement EmplacementService::creerEmplacement(const std::string& entrepotId, const std::string& nom,
                                                  const std::optional<std::string>& parentId,
                                                  const std::optional<std::string>& type,
-                                                 const std::optional<std::string>& id) {
+                                                 const std::optional<std::string>& id, bool actif) {
     Emplacement e;
     e.id = id ? *id : Emplacement::generateId();
     e.entrepotId = entrepotId;
@@ -348,7 +339,7 @@ Emplacement EmplacementService::creerEmplacement(const std::string& entrepotId, 
     e.type = type;
     e.parentEmplacementId = parentId;
     e.isDefault = false;
-    e.actif = true;
+    e.actif = actif;
     e.createdAt = MongoSyncService::now();
     db_.addEmplacement(e);
     {

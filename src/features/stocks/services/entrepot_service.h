@@ -49,7 +49,6 @@ public:
     Entrepot creerEntrepot(const std::string& nom, TypeEmplacement type, const std::optional<std::string>& description,
                            const std::optional<std::string>& adresse = std::nullopt,
                            std::optional<double> capacite = std::nullopt);
-    Entrepot modifierEntrepot(const Entrepot& entrepot);
     // An edit form's save: only what changed from the copy it opened, applied
     // to the warehouse as stored now (a field changed on both sides is refused
     // with RecordPatchConflict and nothing written).
@@ -58,7 +57,11 @@ public:
     // client machine's edit applied here): the cached copy is replaced, or the
     // row added, and the counter moves. Nothing is written.
     void retenir(const Entrepot& ecrit);
-    Entrepot toggleActif(const std::string& id);
+    // Switches the warehouse on or off as stored now: only its active flag
+    // goes, so an edit made elsewhere since the cache was read stays, and one
+    // already in the asked state (switched meanwhile, or by a first press whose
+    // answer was lost) answers it as stored. Under the caller's action key.
+    Entrepot definirActif(const std::string& id, bool actif);
     void supprimerEntrepot(const std::string& id);
     // The point of sale coded PDV-001, else one already named "PDV Défaut";
     // created only when neither exists, so repeated calls make one record.
@@ -67,8 +70,6 @@ public:
     void trierParNom();
 
 private:
-    Entrepot ecrireALaPlace(const Entrepot& e);
-
     IsarDatabaseService& db_;
     mutable std::mutex mutex_;
     std::vector<Entrepot> cache_;
@@ -108,10 +109,11 @@ public:
     static int naturalCompare(const std::string& a, const std::string& b);
 
     // id, when given, names the location: made again under it (the same
-    // action pressed again), it is not made twice.
+    // action pressed again), it is not made twice. One made inactive is
+    // stored so in the same write.
     Emplacement creerEmplacement(const std::string& entrepotId, const std::string& nom,
                                  const std::optional<std::string>& parentId, const std::optional<std::string>& type,
-                                 const std::optional<std::string>& id = std::nullopt);
+                                 const std::optional<std::string>& id = std::nullopt, bool actif = true);
     // Stored even when not cached; only a cached location is replaced.
     Emplacement modifierEmplacement(const Emplacement& emplacement);
     // An edit form's save: only what changed from the copy it opened, applied

@@ -55,7 +55,7 @@ TEST_F(EntrepotServiceLanTest, AWarehouseMadeOnAClientGetsOneDefaultLocationOnTh
     emplacements.initialize();
     EXPECT_EQ(emplacements.getEmplacementsByEntrepot(e.id).size(), 1u);
     // Editing the warehouse from the client makes no second default.
-    entrepots.toggleActif(e.id);
+    entrepots.definirActif(e.id, false);
     EXPECT_EQ(service->getEmplacementsByEntrepot(e.id).size(), 1u);
     EXPECT_FALSE(service->getEntrepots()[0].actif);
 }

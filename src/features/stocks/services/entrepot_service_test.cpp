@@ -153,25 +153,37 @@ TEST_F(EntrepotServiceTest, EditSwitchAndDeleteWorkOnTheCachedRecordInPlace) {
     EXPECT_EQ(entrepots->entrepotsInactifsCount(), 1u);
     auto c0 = compteurEntrepots();
 
-    auto w2 = *entrepots->getEntrepotById("W2");
+    const auto ouvert = *entrepots->getEntrepotById("W2");
+    auto w2 = ouvert;
     w2.nom = "Dépôt central";
-    entrepots->modifierEntrepot(w2);
+    RecordPatchSession session;
+    entrepots->modifierEntrepot(ouvert, w2, session);
     EXPECT_EQ(entrepots->entrepots()[1].nom, "Dépôt central");
     EXPECT_TRUE(entrepots->entrepots()[1].updatedAt);
     EXPECT_EQ(service->getEntrepots().size(), 3u);
+    // Each write moves the counter (a patch applied here may tell it once more).
+    EXPECT_GT(compteurEntrepots(), c0);
+    auto c1 = compteurEntrepots();
 
-    EXPECT_FALSE(entrepots->toggleActif("W2").actif);
+    EXPECT_FALSE(entrepots->definirActif("W2", false).actif);
     EXPECT_EQ(entrepots->entrepotsActifsCount(), 1u);
-    EXPECT_TRUE(entrepots->toggleActif("W2").actif);
-    EXPECT_EQ(compteurEntrepots(), c0 + 3);
+    EXPECT_GT(compteurEntrepots(), c1);
+    c1 = compteurEntrepots();
+    EXPECT_TRUE(entrepots->definirActif("W2", true).actif);
+    EXPECT_GT(compteurEntrepots(), c1);
+    // Asked again in the state it stands in: answered as stored.
+    EXPECT_TRUE(entrepots->definirActif("W2", true).actif);
+    EXPECT_TRUE(service->getEntrepots()[1].actif);
+    EXPECT_EQ(service->getEntrepots()[1].nom, "Dépôt central");
+    c0 = compteurEntrepots();
     EXPECT_EQ(entrepots->entrepotsActifsCount() + entrepots->entrepotsInactifsCount(), entrepots->entrepots().size());
 
     EXPECT_FALSE(entrepots->getEntrepotById("nulle-part"));
     Entrepot inconnu = w2;
     inconnu.id = "nulle-part";
-    EXPECT_EQ(refus([&] { entrepots->modifierEntrepot(inconnu); }), "Entrepôt introuvable");
-    EXPECT_EQ(refus([&] { entrepots->toggleActif("nulle-part"); }), "Entrepôt introuvable");
-    EXPECT_EQ(compteurEntrepots(), c0 + 3);
+    EXPECT_EQ(refus([&] { entrepots->modifierEntrepot(inconnu, inconnu, session); }), "Entrepôt introuvable");
+    EXPECT_EQ(refus([&] { entrepots->definirActif("nulle-part", false); }), "Entrepôt introuvable");
+    EXPECT_EQ(compteurEntrepots(), c0) << "a refusal does not move it";
 
     entrepots->supprimerEntrepot("W3");
     EXPECT_FALSE(entrepots->getEntrepotById("W3"));
@@ -223,7 +235,7 @@ TEST_F(EntrepotServiceTest, AFailingWriteLeavesCacheAndCounterAsTheyWere) {
     }
     EXPECT_NE(refus([&] { entrepots->creerEntrepot("X", TypeEmplacement::entrepot, std::nullopt); }).find("disque plein"),
               std::string::npos);
-    EXPECT_NE(refus([&] { entrepots->toggleActif("W1"); }).find("disque plein"), std::string::npos);
+    EXPECT_NE(refus([&] { entrepots->definirActif("W1", false); }).find("disque plein"), std::string::npos);
     EXPECT_NE(refus([&] { entrepots->supprimerEntrepot("W1"); }).find("disque plein"), std::string::npos);
     EXPECT_EQ(entrepots->entrepots().size(), 1u);
     EXPECT_TRUE(entrepots->getEntrepotById("W1")->actif);

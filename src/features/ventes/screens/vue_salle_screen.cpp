@@ -16,6 +16,7 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/mongo_sync_service.h"
@@ -529,15 +530,31 @@ void VueSalleScreen::sauvegarderPosition(const TableSalle& t, double x, double y
     TableSalle moved = t;
     moved.posX = x;
     moved.posY = y;
-    LatestLoad(this).start([this, db, moved]() mutable -> std::function<void()> {
-        moved.updatedAt = MongoSyncService::now();
-        db->updateTableSalle(moved);
-        return [this, moved] {
-            for (auto& t : tables_)
-                if (t.id == moved.id) t = moved;
-            refreshView();
-        };
-    });
+    moved.updatedAt = MongoSyncService::now();
+    // Only the position goes, onto the table as stored: a rename or a room
+    // change made on another machine since the plan was read stays, and a
+    // table removed meanwhile is not brought back.
+    const RecordPatch patch =
+        RecordPatch::entre(patch_collections::kTablesSalle, t.id, t.toJson(), moved.toJson(),
+                           RecordPatchKinds::instance().spec(patch_collections::kTablesSalle));
+    QPointer<VueSalleScreen> self(this);
+    LatestLoad(this).start(
+        [db, patch, self]() -> std::function<void()> {
+            const auto ecrits = appliquerModifications(*db, {patch});
+            std::optional<TableSalle> ecrite;
+            if (!ecrits.empty() && ecrits.front().is_object()) ecrite = TableSalle::fromJson(ecrits.front());
+            return [self, ecrite] {
+                if (!self || !ecrite) return;
+                for (auto& t : self->tables_)
+                    if (t.id == ecrite->id) t = *ecrite;
+                self->refreshView();
+            };
+        },
+        [self](const QString& e) {
+            if (!self) return;
+            showMessage(self, e, MessageKind::failure);
+            self->load(true);
+        });
 }
 
 void registerVueSalleScreen(ModuleScreenRegistry& registry) {

@@ -9,6 +9,11 @@
 
 #include "cash_screens_test_fixture.h"
 #include "core/screens/module_screen_registry.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "core/widgets/message_bar.h"
+#include "features/users/services/record_patch_lan_operation.h"
+#include "lan_site_machines.h"
 #include "features/ventes/screens/vue_salle_painters.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 
@@ -162,6 +167,73 @@ TEST_F(VueSalleScreenTest, EmptyStatesAndRegistration) {
     ModuleScreenRegistry registry;
     ventes::registerVueSalleScreen(registry);
     EXPECT_TRUE(registry.contains("VueSalleScreen"));
+}
+
+// The floor plan of a client machine over the site's real LAN server on
+// loopback, while the server's own tables change after the plan was read.
+class VueSalleLanTest : public VueSalleScreenTest {
+protected:
+    struct Poste : LanClientMachineInTempDir<> {
+        using LanClientMachineInTempDir::LanClientMachineInTempDir;
+        ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
+        ventes::CommandesService commandes{db, reservation, ventes::parametresStockes(db), {}};
+    };
+    static void SetUpTestSuite() { users::registerRecordPatchLanOperation(LanOperationRegistry::instance()); }
+    void SetUp() override {
+        VueSalleScreenTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = std::make_unique<Poste>("http://127.0.0.1:" + std::to_string(server->port()), server->localCredential());
+        ASSERT_TRUE(poste->connected);
+    }
+    void TearDown() override {
+        settle();
+        poste.reset();
+        server.reset();
+        VueSalleScreenTest::TearDown();
+    }
+    std::unique_ptr<VueSalleScreen> openOnClient() {
+        auto cs = services();
+        cs.database = &poste->db;
+        cs.commandes = &poste->commandes;
+        auto s = std::make_unique<VueSalleScreen>(cs);
+        s->resize(1280, 800);
+        s->show();
+        settle();
+        return s;
+    }
+    std::optional<TableSalle> stored(const std::string& id) {
+        for (const auto& t : service->getTablesSalle())
+            if (t.id == id) return t;
+        return std::nullopt;
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<Poste> poste;
+};
+
+TEST_F(VueSalleLanTest, ADragMovesTheTableAsStoredAndKeepsWhatTheServerChangedMeanwhile) {
+    auto s = openOnClient();
+    ASSERT_EQ(s->tables().size(), 3u);
+    // Renamed and moved to another room on the server machine after the plan was read.
+    service->updateTableSalle(stored("t1")->copyWith(DateTime::local(2026, 12, 17, 9, 0),
+                                                     {.nom = "Fenêtre", .salleNom = std::optional<std::string>("Terrasse")}));
+    s->deposerTable("t1", QPointF(200, 150));
+    settle();
+    const auto t1 = stored("t1");
+    ASSERT_TRUE(t1);
+    EXPECT_EQ(t1->nom, "Fenêtre");
+    EXPECT_EQ(t1->salleNom, "Terrasse");
+    EXPECT_DOUBLE_EQ(t1->posX, 200);
+    EXPECT_DOUBLE_EQ(t1->posY, 150);
+
+    // Removed on the server meanwhile: the drag does not bring it back, and says why.
+    service->deleteTableSalle("t2");
+    s->deposerTable("t2", QPointF(50, 60));
+    settle();
+    EXPECT_FALSE(stored("t2"));
+    EXPECT_EQ(MessageBar::of(s.get())->text(), QString::fromUtf8("Cet enregistrement a été supprimé entre-temps"));
+    EXPECT_EQ(service->getTablesSalle().size(), 2u);
 }
 
 TEST(VueSallePainters, ShapesInTheirBoxAndTheGrid) {
