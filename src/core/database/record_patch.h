@@ -188,6 +188,11 @@ inline constexpr const char* kEntrepots = "entrepots";
 inline constexpr const char* kEmplacements = "emplacements";
 inline constexpr const char* kActivites = "activites";  // the CRM calendar's activities
 inline constexpr const char* kLeads = "leads";            // their activity log and history patched item by item
+inline constexpr const char* kCategories = "categories";
+inline constexpr const char* kFamilles = "familles";
+inline constexpr const char* kPromotions = "promotions";
+inline constexpr const char* kFormuleFamilles = "formuleFamilles";
+inline constexpr const char* kFormuleCategories = "formuleCategories";
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

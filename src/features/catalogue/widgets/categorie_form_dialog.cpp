@@ -323,7 +323,9 @@ void CategorieFormDialog::save() {
     const std::optional<users::User> user = actingUser();
     if (!user) return;
     const DateTime now = DateTime::now();
-    Categorie c;
+    // An edit starts from the opened copy, so that what the dialog does not
+    // show (the image) is no change of the user's.
+    Categorie c = categorie_ ? *categorie_ : Categorie{};
     c.id = categorie_ ? categorie_->id : DataRepositoryCore::generateId("cat");
     c.familleId = familleId_.value_or("");
     c.code = categorie_ ? categorie_->code : codeFromName(nom_->text().toStdString());
@@ -336,14 +338,12 @@ void CategorieFormDialog::save() {
     c.icone = icone_.toStdString();
     c.visibleAuPos = visibleAuPos_->isChecked();
     stampAuthors(c, categorie_, *user, now);
-    writeRecord(c, isEdit(), &DataRepositoryCatalogue::addCategorie, &DataRepositoryCatalogue::updateCategorie, saved_);
+    writeRecord(c, categorie_, patch_collections::kCategories, saved_);
 }
 
 void CategorieFormDialog::deleteRecord() {
     if (!categorie_ || isSaving()) return;
-    DataRepositoryCatalogue* repo = &services().repo();
-    const std::string id = categorie_->id;
-    deleteAfterConfirm("Supprimer la catégorie", categorie_->nom, [repo, id] { repo->deleteCategorie(id); }, [this] {
+    deleteAfterConfirm("Supprimer la catégorie", categorie_->nom, removal(patch_collections::kCategories, categorie_->id), [this] {
         saved_.reset();
         deleted_ = true;
     });

@@ -549,9 +549,10 @@ void EntrepotsScreen::toggleSelected() {
     EntrepotService* service = &services_.entrepotService();
     QPointer<EntrepotsScreen> self(this);
     const Entrepot before = *selected_;
+    auto session = bascule_;
     action_.start(
-        [service, self, before]() -> std::function<void()> {
-            service->toggleActif(before.id);
+        [service, self, before, session]() -> std::function<void()> {
+            service->definirActif(before, !before.actif, *session);
             return [self, before] {
                 if (!self) return;
                 self->selected_ = self->services_.entrepotService().getEntrepotById(before.id);

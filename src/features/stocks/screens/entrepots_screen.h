@@ -5,10 +5,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "core/widgets/commentaire_thread.h"
 #include "features/stocks/models/entrepot.h"
 #include "features/stocks/widgets/add_edit_entrepot_dialog.h"
@@ -114,6 +116,8 @@ private:
     EntrepotsScreenServices services_;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
+    // The active switch's presses: a press again after a lost answer keeps its key.
+    std::shared_ptr<RecordPatchSession> bascule_ = std::make_shared<RecordPatchSession>();
     RefreshFollower* follower_ = nullptr;
     Subscription termsWatch_;
     QString searchText_;

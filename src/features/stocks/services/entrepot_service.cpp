@@ -204,10 +204,14 @@ void EntrepotService::retenir(const Entrepot& ecrit) {
 Entrepot EntrepotService::toggleActif(const std::string& id) {
     auto courant = getEntrepotById(id);
     if (!courant) throw std::runtime_error(kIntrouvable);
-    Entrepot e = *courant;
-    e.actif = !e.actif;
-    e.updatedAt = MongoSyncService::now();
-    return ecrireALaPlace(e);
+    RecordPatchSession session;
+    return definirActif(*courant, !courant->actif, session);
+}
+
+Entrepot EntrepotService::definirActif(const Entrepot& vu, bool actif, RecordPatchSession& session) {
+    Entrepot e = vu;
+    e.actif = actif;
+    return modifierEntrepot(vu, e, session);
 }
 
 void EntrepotService::supprimerEntrepot(const std::string& id) {

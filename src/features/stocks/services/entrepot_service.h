@@ -59,6 +59,10 @@ public:
     // row added, and the counter moves. Nothing is written.
     void retenir(const Entrepot& ecrit);
     Entrepot toggleActif(const std::string& id);
+    // The list's switch: the active flag the user asked for, from the copy the
+    // list showed, sent as a patch of that flag alone (a rename made meanwhile
+    // elsewhere stays; a retry of the same press is applied once).
+    Entrepot definirActif(const Entrepot& vu, bool actif, RecordPatchSession& session);
     void supprimerEntrepot(const std::string& id);
     // The point of sale coded PDV-001, else one already named "PDV Défaut";
     // created only when neither exists, so repeated calls make one record.

@@ -9,7 +9,9 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
+#include "core/services/lan_operations.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "platform/plugins/secure_key_store.h"
 #include "lan_site_machines.h"
 
@@ -23,6 +25,7 @@ class EntrepotServiceLanTest : public DatabaseServiceTest {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
@@ -58,6 +61,25 @@ TEST_F(EntrepotServiceLanTest, AWarehouseMadeOnAClientGetsOneDefaultLocationOnTh
     entrepots.toggleActif(e.id);
     EXPECT_EQ(service->getEmplacementsByEntrepot(e.id).size(), 1u);
     EXPECT_FALSE(service->getEntrepots()[0].actif);
+}
+
+TEST_F(EntrepotServiceLanTest, TheActiveSwitchFromTheListsCopyKeepsARenameMadeMeanwhileAndAppliesOnce) {
+    stocks::EntrepotService entrepots(poste->db);
+    entrepots.initialize();
+    const auto vu = entrepots.creerEntrepot("Annexe", stocks::TypeEmplacement::pointVente, std::nullopt);
+    // Renamed on the server machine after this list was read.
+    auto e = service->getEntrepots()[0];
+    e.nom = "Annexe Nord";
+    service->updateEntrepot(e);
+
+    RecordPatchSession session;
+    entrepots.definirActif(vu, false, session);
+    EXPECT_FALSE(service->getEntrepots()[0].actif);
+    EXPECT_EQ(service->getEntrepots()[0].nom, "Annexe Nord") << "the switch sends its flag alone";
+    // Pressed again with the same copy (its answer lost): still switched off, nothing else moves.
+    entrepots.definirActif(vu, false, session);
+    EXPECT_FALSE(service->getEntrepots()[0].actif);
+    EXPECT_EQ(service->getEntrepots()[0].nom, "Annexe Nord");
 }
 
 }  // namespace
