@@ -333,7 +333,7 @@ void CategorieFormDialog::save() {
     // What the dialog shows by default for an absent value is no change of
     // the user's: it stays absent unless given.
     const std::string description = description_->toPlainText().toStdString();
-    if (description.empty() && (!categorie_ || !categorie_->description)) c.description.reset();
+    if (description.empty() && categorie_ && !categorie_->description) c.description.reset();
     else c.description = description;
     c.actif = actif_->isChecked();
     // An edit keeps the stored place of the category in its list.

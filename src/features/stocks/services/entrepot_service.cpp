@@ -204,8 +204,10 @@ void EntrepotService::retenir(const Entrepot& ecrit) {
 Entrepot EntrepotService::toggleActif(const std::string& id) {
     auto courant = getEntrepotById(id);
     if (!courant) throw std::runtime_error(kIntrouvable);
-    RecordPatchSession session;
-    return definirActif(*courant, !courant->actif, session);
+    Entrepot e = *courant;
+    e.actif = !e.actif;
+    e.updatedAt = MongoSyncService::now();
+    return ecrireALaPlace(e);
 }
 
 Entrepot EntrepotService::definirActif(const Entrepot& vu, bool actif, RecordPatchSession& session) {

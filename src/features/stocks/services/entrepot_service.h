@@ -58,6 +58,8 @@ public:
     // client machine's edit applied here): the cached copy is replaced, or the
     // row added, and the counter moves. Nothing is written.
     void retenir(const Entrepot& ecrit);
+    // Flips the cached record's flag and stores it whole (this machine's own
+    // upkeep; the list's switch uses definirActif).
     Entrepot toggleActif(const std::string& id);
     // The list's switch: the active flag the user asked for, from the copy the
     // list showed, sent as a patch of that flag alone (a rename made meanwhile
