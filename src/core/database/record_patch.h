@@ -195,6 +195,11 @@ inline constexpr const char* kPostes = "postes";
 inline constexpr const char* kPersonnels = "personnels";  // staff members
 inline constexpr const char* kCategoriesFournisseurs = "categoriesFournisseurs";
 inline constexpr const char* kComptes = "comptes";  // the chart of accounts
+inline constexpr const char* kCategories = "categories";
+inline constexpr const char* kFamilles = "familles";
+inline constexpr const char* kPromotions = "promotions";
+inline constexpr const char* kFormuleFamilles = "formuleFamilles";
+inline constexpr const char* kFormuleCategories = "formuleCategories";
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

@@ -554,6 +554,82 @@ RecordPatchKinds::RecordPatchKinds() {
             },
         .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("comptabilite"); },
     };
+
+    // The catalogue's families and categories, the set-menu tree and the
+    // promotions: forms and lists send what the user changed, made or removed.
+    kinds_[pc::kCategories] = RecordPatchKind{
+        .spec = {.libelles = {{"nom", "Nom"},
+                              {"code", "Code"},
+                              {"familleId", "Famille"},
+                              {"description", "Description"},
+                              {"image", "Image"},
+                              {"actif", "Actif"},
+                              {"ordre", "Ordre"},
+                              {"couleur", "Couleur"},
+                              {"icone", "Icône"},
+                              {"visibleAuPos", "Visible au point de vente"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getCategorieById(id)); },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateCategorie(catalogue::Categorie::fromJson(j)); },
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteCategorie(id); },
+        .autorise = rpkDroits({{"catalogue", "gerer_categories"}}),
+    };
+    kinds_[pc::kFamilles] = RecordPatchKind{
+        .spec = {.libelles = {{"nom", "Nom"},
+                              {"code", "Code"},
+                              {"description", "Description"},
+                              {"image", "Image"},
+                              {"actif", "Actif"},
+                              {"ordre", "Ordre"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& f : db.getFamilles())
+                if (f.id == id) return f.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateFamille(catalogue::Famille::fromJson(j)); },
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteFamille(id); },
+        .autorise = rpkDroits({{"catalogue", "gerer_familles"}}),
+    };
+    kinds_[pc::kPromotions] = RecordPatchKind{
+        .spec = {.libelles = {{"nom", "Nom"},
+                              {"description", "Description"},
+                              {"dateDebut", "Début"},
+                              {"dateFin", "Fin"},
+                              {"actif", "Active"},
+                              {"typeRemise", "Type de remise"},
+                              {"valeurRemise", "Valeur de la remise"},
+                              {"articleIds", "Articles"},
+                              {"groupePrixIds", "Groupes"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getPromotionById(id)); },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.savePromotion(catalogue::Promotion::fromJson(j)); },
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deletePromotion(id); },
+        .autorise = rpkDroits({{"catalogue", "gerer_promotions"}}),
+    };
+    const RecordPatchSpec arbre = {
+        .libelles = {{"nom", "Nom"}, {"code", "Code"}, {"description", "Description"}, {"actif", "Actif"}, {"ordre", "Ordre"}}};
+    kinds_[pc::kFormuleFamilles] = RecordPatchKind{
+        .spec = arbre,
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& f : db.getFormuleFamilles())
+                if (f.id == id) return f.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.updateFormuleFamille(catalogue::FormuleFamille::fromJson(j)); },
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteFormuleFamille(id); },
+        .autorise = rpkDroits({{"catalogue", "gerer_formules"}}),
+    };
+    kinds_[pc::kFormuleCategories] = RecordPatchKind{
+        .spec = arbre,
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& c : db.getFormuleCategories())
+                if (c.id == id) return c.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.updateFormuleCategorie(catalogue::FormuleCategorie::fromJson(j)); },
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteFormuleCategorie(id); },
+        .autorise = rpkDroits({{"catalogue", "gerer_formules"}}),
+    };
 }
 
 }  // namespace tavrin

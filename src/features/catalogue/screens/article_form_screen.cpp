@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/responsive/device_type.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/services/app_terminology_service.h"
@@ -324,13 +326,18 @@ void ArticleFormScreen::loadArticleVariantes() {
 }
 
 void ArticleFormScreen::reloadVarianteStocks(const std::string& id) {
-    auto rows = db().getStocksEmplacementByVariante(id);
-    if (rows.empty()) rows = db().getStocksEmplacementByArticle(id);
-    if (rows.empty())
-        variantesStocks_.erase(id);
-    else
-        variantesStocks_[id] = std::move(rows);
-    refreshVariantes();
+    auto& database = db();
+    loadVarianteStocks_.start([this, &database, id] {
+        auto rows = database.getStocksEmplacementByVariante(id);
+        if (rows.empty()) rows = database.getStocksEmplacementByArticle(id);
+        return std::function<void()>([this, id, rows = std::move(rows)]() mutable {
+            if (rows.empty())
+                variantesStocks_.erase(id);
+            else
+                variantesStocks_[id] = std::move(rows);
+            refreshVariantes();
+        });
+    });
 }
 
 void ArticleFormScreen::loadEmplacements() {
@@ -547,15 +554,21 @@ void ArticleFormScreen::openCreateCategorieModal() {
         refreshCategories();  // the list shows the previous choice again
         return;
     }
-    // Read at once: the new category is selected as soon as the dialog closes.
-    categories_ = afsUniques(db().getCategories());
-    selectedCategorieId_ = ancienne;
-    for (const auto& c : categories_)
-        if (!avant.contains(c.id)) {
-            selectedCategorieId_ = c.id;
-            break;
-        }
-    refreshCategories();
+    // Read again on the worker: the new category is selected once it is read.
+    auto& database = db();
+    loadCategories_.start([this, &database, avant, ancienne] {
+        auto liste = afsUniques(database.getCategories());
+        return std::function<void()>([this, liste = std::move(liste), avant, ancienne]() mutable {
+            categories_ = std::move(liste);
+            selectedCategorieId_ = ancienne;
+            for (const auto& c : categories_)
+                if (!avant.contains(c.id)) {
+                    selectedCategorieId_ = c.id;
+                    break;
+                }
+            refreshCategories();
+        });
+    });
 }
 
 void ArticleFormScreen::onCodeBarreChanged() {
@@ -729,10 +742,22 @@ void ArticleFormScreen::createNewGroupe() {
         g.createdBy = user->id;
         g.createdByName = user->fullName();
         g.remiseDefaut = ArticleFormState::nombre(remise->text().toStdString(), 0);
-        db().addGroupe(g);
-        showMessage(this, "✓ Groupe créé avec succès", MessageKind::success);
-        // Groups and payers only: the prices set or removed in the form stay.
-        loadGroupesPrix(false);
+        IsarDatabaseService* database = &db();
+        QPointer<ArticleFormScreen> self(this);
+        saveGroupe_.start(
+            [database, g, self]() -> std::function<void()> {
+                // A new record through the keyed road: a retry after a lost answer makes no second group.
+                appliquerModifications(*database, {RecordPatch::creation(patch_collections::kGroupes, g.id, g.toJson())});
+                return [self] {
+                    if (!self) return;
+                    showMessage(self, "✓ Groupe créé avec succès", MessageKind::success);
+                    // Groups and payers only: the prices set or removed in the form stay.
+                    self->loadGroupesPrix(false);
+                };
+            },
+            [self](const QString& erreur) {
+                if (self) showError(self, erreur);
+            });
     } catch (const std::exception& e) {
         showError(this, e);
     }
@@ -740,8 +765,19 @@ void ArticleFormScreen::createNewGroupe() {
 
 void ArticleFormScreen::showVarianteSelectorDialog() {
     if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    // The shared definitions are read on the worker; the dialog opens with them.
+    auto& database = db();
+    loadDefinitions_.start([this, &database] {
+        auto toutes = database.getVariantes();
+        return std::function<void()>([this, toutes = std::move(toutes)]() mutable {
+            if (isVisible()) openVarianteSelector(std::move(toutes));
+        });
+    });
+}
+
+void ArticleFormScreen::openVarianteSelector(std::vector<Variante> toutes) {
     std::vector<Variante> libres;
-    for (auto& def : db().getVariantes())
+    for (auto& def : toutes)
         if (std::none_of(variantes_.begin(), variantes_.end(),
                          [&](const ArticleVariante& v) { return v.varianteId == def.id; }))
             libres.push_back(std::move(def));
@@ -830,7 +866,19 @@ void ArticleFormScreen::showVarianteSelectorDialog() {
 
 void ArticleFormScreen::editVariantePrice(int index) {
     if (index < 0 || index >= static_cast<int>(variantes_.size())) return;
-    const auto def = db().getVarianteById(variantes_[index].varianteId);
+    auto& database = db();
+    const ArticleVariante ligne = variantes_[index];
+    loadDefinitions_.start([this, &database, index, ligne] {
+        auto def = database.getVarianteById(ligne.varianteId);
+        return std::function<void()>([this, index, ligne, def = std::move(def)] {
+            // The row may have moved or gone while the definition was read.
+            if (!isVisible() || index >= static_cast<int>(variantes_.size()) || variantes_[index].id != ligne.id) return;
+            openVariantePrice(index, def);
+        });
+    });
+}
+
+void ArticleFormScreen::openVariantePrice(int index, const std::optional<Variante>& def) {
     if (!def) {
         showError(this, QString("Variante non trouvée"));
         return;

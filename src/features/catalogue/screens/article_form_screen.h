@@ -137,6 +137,7 @@ public:
     void setTypeArticle(TypeArticle t);
     void editGroupePrix(clients::Groupe g);
     void removeGroupePrix(const std::string& groupeId);
+    // Both read the variant definitions on the worker first, then open their dialog.
     void showVarianteSelectorDialog();
     void editVariantePrice(int index);
     void removeVariante(int index);
@@ -174,6 +175,8 @@ private:
     void loadEmplacements();
     void loadComptesComptables();
     void reloadVarianteStocks(const std::string& id);
+    void openVarianteSelector(std::vector<Variante> definitions);
+    void openVariantePrice(int index, const std::optional<Variante>& definition);
     void openCreateCategorieModal();
     void createNewGroupe();
 
@@ -201,7 +204,7 @@ private:
     IsarDatabaseService& db() const;
 
     ventes::LatestLoad loadCategories_{this}, loadGroupes_{this}, loadVariantes_{this}, loadEmplacements_{this},
-        loadComptes_{this}, loadSave_{this};
+        loadComptes_{this}, loadSave_{this}, loadVarianteStocks_{this}, loadDefinitions_{this}, saveGroupe_{this};
     Subscription refreshWatch_;
     Subscription termWatch_;
     std::optional<ArticleIdentite> identite_;

@@ -323,6 +323,7 @@ TEST_F(ArticleFormScreenTest, ANewCategorySelectsItAndCancellingKeepsTheChoice) 
         return true;
     });
     s.selectCategorie("__create_categorie__");
+    settle();
     EXPECT_EQ(s.selectedCategorieId(), "cat_new");
     EXPECT_EQ(find<QComboBox>("categorieCombo")->currentText(), "Alcools");
 }
@@ -338,6 +339,7 @@ TEST_F(ArticleFormScreenTest, VariantsOffAsksBeforeDroppingThemAndThePickerOffer
             d->findChild<QPushButton*>(QString("use_") + id)->click();
         });
         s.showVarianteSelectorDialog();
+        settle();
     }
     // create_new goes through the variant form; its answer is appended.
     ArticleFormScreen::setVarianteFormOpener([](QWidget*, const VarianteFormRequest& r) {
@@ -353,6 +355,7 @@ TEST_F(ArticleFormScreenTest, VariantsOffAsksBeforeDroppingThemAndThePickerOffer
         d->findChild<QPushButton*>("creerButton")->click();
     });
     s.showVarianteSelectorDialog();
+    settle();
     EXPECT_EQ(offerts, (std::vector<QString>{"use_V3", "use_V4"}));
     ASSERT_EQ(s.variantes().size(), 3u);
     EXPECT_EQ(textesDe("stockLie"), (std::vector<QString>{"Stock lié: 50% du produit"}));

@@ -9,14 +9,17 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -50,6 +53,34 @@ protected:
     }
     void closeEvent(QCloseEvent* e) override { e->ignore(); }
 };
+
+// Runs work on a thread of its own while the main thread keeps handling
+// events, and answers its result or throws its error.
+std::string horsDuFilGraphique(std::function<std::string()> work) {
+    std::string out;
+    std::optional<std::string> erreur;
+    QEventLoop attente;
+    QPointer<QEventLoop> garde(&attente);
+    std::thread travail([&, garde] {
+        try {
+            out = work();
+        } catch (const std::exception& e) {
+            erreur = e.what();
+        } catch (...) {
+            erreur = "erreur inconnue";
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [garde] {
+                if (garde) garde->quit();
+            },
+            Qt::QueuedConnection);
+    });
+    attente.exec();
+    travail.join();
+    if (erreur) throw std::runtime_error(*erreur);
+    return out;
+}
 
 std::optional<QString> chooseExportFormat(QWidget* parent) {
     QDialog d(parent);
@@ -124,15 +155,17 @@ void CatalogueImportExportFlow::exportCatalogue() {
     try {
         const auto format = chooseExportFormat(screen_);
         if (!format) return;
-        std::string bytes;
-        if (*format == "xlsx") {
-            const auto b = CatalogueExportXlsxService(*options_.database).buildXlsxBytes();
+        // The catalogue is read (from the server, on a client machine) on a
+        // thread of its own while the window keeps drawing.
+        IsarDatabaseService* db = options_.database;
+        const bool xlsx = *format == "xlsx";
+        const std::string bytes = horsDuFilGraphique([db, xlsx] {
+            if (!xlsx) return CatalogueCsvService(*db).buildCsvContent();
+            const auto b = CatalogueExportXlsxService(*db).buildXlsxBytes();
             // A workbook without bytes is no export: never reported as done.
             if (!b) throw std::runtime_error("le classeur produit est vide");
-            bytes = *b;
-        } else {
-            bytes = CatalogueCsvService(*options_.database).buildCsvContent();
-        }
+            return *b;
+        });
         const QString nom = "catalogue_" + QString::number(MongoSyncService::now().millisecondsSinceEpoch()) + "." +
                             *format;
         const auto chemin = options_.saveFile(nom, *format);

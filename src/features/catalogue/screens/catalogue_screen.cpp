@@ -447,6 +447,7 @@ void CatalogueScreen::apply(CatalogueLists l, bool silent) {
     orderValid_ = false;
     context_.categorieIndex.clear();
     context_.familleIndex.clear();
+    assignCategoryColors();
     for (std::size_t i = 0; i < lists_.categories.size(); ++i) context_.categorieIndex.emplace(lists_.categories[i].id, i);
     for (std::size_t i = 0; i < lists_.familles.size(); ++i) context_.familleIndex.emplace(lists_.familles[i].id, i);
     context_.stockLabel = lists_.emplacementNom && !lists_.emplacementNom->empty()
@@ -465,7 +466,6 @@ void CatalogueScreen::apply(CatalogueLists l, bool silent) {
         return;
     }
     loadedOnce_ = true;
-    assignCategoryColors();
 }
 
 void CatalogueScreen::freeOffMainThread(CatalogueLists lists) {
@@ -506,31 +506,13 @@ void CatalogueScreen::startContentEntrance() {
 }
 
 void CatalogueScreen::assignCategoryColors() {
-    if (colouring_) return;
-    std::vector<Categorie> writes;
+    // A category without a colour is shown with the palette's colour of its
+    // place in the list; nothing is written: a screen that reads leaves the
+    // stored records as they are.
     for (std::size_t i = 0; i < lists_.categories.size(); ++i) {
-        const Categorie& c = lists_.categories[i];
-        if (c.couleur && !c.couleur->empty()) continue;
-        Categorie copy = c;
-        copy.couleur = cataloguePaletteColour(i);
-        writes.push_back(std::move(copy));
+        Categorie& c = lists_.categories[i];
+        if (!c.couleur || c.couleur->empty()) c.couleur = cataloguePaletteColour(i);
     }
-    if (writes.empty()) return;
-    colouring_ = true;
-    DataRepositoryCatalogue* repository = &repo();
-    QPointer<CatalogueScreen> self(this);
-    colours_.start(
-        [repository, writes = std::move(writes), self]() -> std::function<void()> {
-            // One after the other; the loaded list keeps its colours until
-            // the change notifications bring the next load.
-            for (const Categorie& c : writes) repository->updateCategorie(c);
-            return [self] {
-                if (self) self->colouring_ = false;
-            };
-        },
-        [self](const QString&) {
-            if (self) self->colouring_ = false;
-        });
 }
 
 void CatalogueScreen::showEvent(QShowEvent* event) {

@@ -149,6 +149,7 @@ private:
     void addKanbanColumns(int count);
     void refreshListHeader();
     void rebuildFilterMenu();
+    // Gives the loaded categories without a colour their palette colour (shown only).
     void assignCategoryColors();
     void startContentEntrance();
     void loadParametres();
@@ -168,14 +169,12 @@ private:
     ventes::LatestLoad load_{this};
     ventes::LatestLoad firstPage_{this};
     ventes::LatestLoad work_{this};
-    ventes::LatestLoad colours_{this};
     ventes::LatestLoad freeing_{this};  // what a load replaced, freed off the main thread
     bool loading_ = true;
     bool loadedOnce_ = false;     // a whole list was applied
     bool firstPageShown_ = false;  // the running visible load showed its first page
     bool stale_ = false;
     bool silentPending_ = false;
-    bool colouring_ = false;
     int loadsStarted_ = 0;
     bool canArticles_ = false, canFamilles_ = false, canCategories_ = false, canPromotions_ = false,
          canGroupesPrix_ = false, canImport_ = false, canExport_ = false;

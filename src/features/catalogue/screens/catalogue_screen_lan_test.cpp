@@ -99,5 +99,18 @@ TEST_F(CatalogueScreenLanTest, AWriteFromAnotherMachineRefreshesTheOpenScreenSil
     EXPECT_EQ(ids(screen), (QStringList{"a2", "a1"}));
 }
 
+TEST_F(CatalogueScreenLanTest, OpeningAndReloadingShowsColoursWithoutWritingTheCategories) {
+    categorie("c1", "Chaudes");
+    categorie("c2", "Froides");
+    const auto avant = service->getCategories();
+    CatScreenPoste& a = poste();
+    auto* screen = catalogueOn(a);
+    ASSERT_EQ(screen->lists().categories.size(), 2u);
+    EXPECT_EQ(screen->lists().categories[1].couleur.value_or(""), "0xFF0F7B0F");
+    screen->loadData(true);
+    settle();
+    EXPECT_EQ(service->getCategories(), avant) << "a screen that reads writes nothing";
+}
+
 }  // namespace
 }  // namespace tavrin::catalogue

@@ -194,11 +194,12 @@ TEST_F(CatalogueScreenTest, LoadsStockOfTheWholeWorkingWarehouseAndColoursCatego
     EXPECT_DOUBLE_EQ(s->lists().stockOf("a2"), 0.0);
     EXPECT_EQ(s->viewContext().stockLabel, "Stock (Bar)");
     settle();
+    // Colours are given to what is shown, by place in the list; the stored
+    // categories are not written by a screen that only reads.
     std::vector<std::string> colours;
-    for (const Categorie& c : service->getCategories()) colours.push_back(c.couleur.value_or(""));
+    for (const Categorie& c : s->lists().categories) colours.push_back(c.couleur.value_or(""));
     EXPECT_EQ(colours, (std::vector<std::string>{"0xFF006699", "0xFF0F7B0F"}));
-    // The list shown keeps the colours it was loaded with until the next load.
-    EXPECT_FALSE(s->lists().categories[0].couleur.has_value());
+    for (const Categorie& c : service->getCategories()) EXPECT_FALSE(c.couleur.has_value()) << c.id;
 
     session->clear();
     s->loadData(true);

@@ -51,7 +51,9 @@ protected:
         QCoreApplication::processEvents();
         ventes::LatestLoad::waitForTests();
     }
-    CatalogueFormServices dialogServices() { return {.repository = repository.get(), .users = users.get()}; }
+    CatalogueFormServices dialogServices() {
+        return {.repository = repository.get(), .users = users.get(), .database = service.get()};
+    }
     FamillesCategoriesServices screenServices() {
         return {.database = service.get(), .repository = repository.get(), .users = users.get(), .journal = &journal,
                 .refreshCounter = &refresh};

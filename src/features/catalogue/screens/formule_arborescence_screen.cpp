@@ -373,12 +373,14 @@ bool FormuleArborescenceScreen::allowed() {
     return false;
 }
 
-void FormuleArborescenceScreen::write(std::function<void(IsarDatabaseService&)> op) {
+void FormuleArborescenceScreen::write(std::function<RecordPatch(const RecordPatchSession&)> patch) {
     IsarDatabaseService* db = &services_.db();
     QPointer<FormuleArborescenceScreen> self(this);
+    auto session = session_;
     action_.start(
-        [db, op = std::move(op), self]() -> std::function<void()> {
-            op(*db);
+        // The session is the worker's alone: the patch is made there too.
+        [db, patch = std::move(patch), session, self]() -> std::function<void()> {
+            session->appliquer(*db, {patch(*session)});
             return [self] {
                 if (self) self->loadData();
             };
@@ -402,14 +404,16 @@ void FormuleArborescenceScreen::editFamille(const FormuleFamille* famille) {
                          .actif = a.actif, .ordre = a.ordre, .createdAt = now, .updatedAt = now,
                          .createdBy = user ? user->id : std::string(),
                          .createdByName = user ? user->fullName() : std::string("Inconnu")};
-        write([f](IsarDatabaseService& db) { db.addFormuleFamille(f); });
+        write([f](const RecordPatchSession&) { return RecordPatch::creation(patch_collections::kFormuleFamilles, f.id, f.toJson()); });
         return;
     }
     FormuleFamille f = famille->copyWith(a.code, a.nom, a.actif, a.ordre, now, std::nullopt,
                                          user ? std::optional<std::string>(user->id) : std::nullopt,
                                          user ? std::optional<std::string>(user->fullName()) : std::nullopt);
     f.description = a.description;  // an emptied field clears it
-    write([f](IsarDatabaseService& db) { db.updateFormuleFamille(f); });
+    write([f, base = famille->toJson()](const RecordPatchSession& s) {
+        return s.vers(patch_collections::kFormuleFamilles, f.id, base, f.toJson());
+    });
 }
 
 void FormuleArborescenceScreen::editCategorie(const std::string& familleId, const FormuleCategorie* categorie) {
@@ -427,14 +431,16 @@ void FormuleArborescenceScreen::editCategorie(const std::string& familleId, cons
                            .description = a.description, .actif = a.actif, .ordre = a.ordre, .createdAt = now,
                            .updatedAt = now, .createdBy = user ? user->id : std::string(),
                            .createdByName = user ? user->fullName() : std::string("Inconnu")};
-        write([c](IsarDatabaseService& db) { db.addFormuleCategorie(c); });
+        write([c](const RecordPatchSession&) { return RecordPatch::creation(patch_collections::kFormuleCategories, c.id, c.toJson()); });
         return;
     }
     FormuleCategorie c = categorie->copyWith(a.code, a.nom, a.actif, a.ordre, now, std::nullopt,
                                              user ? std::optional<std::string>(user->id) : std::nullopt,
                                              user ? std::optional<std::string>(user->fullName()) : std::nullopt);
     c.description = a.description;
-    write([c](IsarDatabaseService& db) { db.updateFormuleCategorie(c); });
+    write([c, base = categorie->toJson()](const RecordPatchSession& s) {
+        return s.vers(patch_collections::kFormuleCategories, c.id, base, c.toJson());
+    });
 }
 
 void FormuleArborescenceScreen::deleteFamille(const FormuleFamille& famille) {
@@ -447,7 +453,7 @@ void FormuleArborescenceScreen::deleteFamille(const FormuleFamille& famille) {
                                      "Supprimer la famille \"" + QString::fromStdString(famille.nom) +
                                          QString::fromUtf8("\" ? Cette action est irréversible.")))
         return;
-    write([id = famille.id](IsarDatabaseService& db) { db.deleteFormuleFamille(id); });
+    write([id = famille.id](const RecordPatchSession&) { return RecordPatch::suppression(patch_collections::kFormuleFamilles, id); });
 }
 
 void FormuleArborescenceScreen::deleteCategorie(const FormuleCategorie& categorie) {
@@ -456,7 +462,9 @@ void FormuleArborescenceScreen::deleteCategorie(const FormuleCategorie& categori
                                      QString::fromUtf8("Supprimer la catégorie \"") + QString::fromStdString(categorie.nom) +
                                          QString::fromUtf8("\" ? Cette action est irréversible.")))
         return;
-    write([id = categorie.id](IsarDatabaseService& db) { db.deleteFormuleCategorie(id); });
+    write([id = categorie.id](const RecordPatchSession&) {
+        return RecordPatch::suppression(patch_collections::kFormuleCategories, id);
+    });
 }
 
 void FormuleArborescenceScreen::showEvent(QShowEvent* event) {

@@ -4,11 +4,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/catalogue/models/formule_famille.h"
 #include "features/catalogue/screens/formule_form_screen.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -82,7 +85,9 @@ private:
     QWidget* buildCategorieRow(const FormuleCategorie& c);
     bool allowed();
     // Runs a store write on the worker, then reloads.
-    void write(std::function<void(IsarDatabaseService&)> op);
+    // Applies the user's change of the tree (made on the worker, from its
+    // session) to the records as stored now.
+    void write(std::function<RecordPatch(const RecordPatchSession&)> patch);
 
     FormuleScreenServices services_;
     std::vector<FormuleFamille> familles_;
@@ -92,6 +97,8 @@ private:
     std::set<std::string> expanded_;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
+    // The tree's saves: the key of the one not yet through, kept for its retry.
+    std::shared_ptr<RecordPatchSession> session_ = std::make_shared<RecordPatchSession>();
 
     QStackedWidget* body_ = nullptr;
     QVBoxLayout* tree_ = nullptr;

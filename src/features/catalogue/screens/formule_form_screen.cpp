@@ -778,8 +778,8 @@ void FormuleFormScreen::save() {
                     f.image = image;  // the set menu is worth more than its picture
                 }
             }
-            if (creation || !base)
-                db->addFormule(f);
+            if (creation || !base)  // keyed too: a retry after a lost answer makes no second set menu
+                patchSession->appliquer(*db, {RecordPatch::creation(patch_collections::kFormules, f.id, f.toJson())});
             else  // the lines' sold counts stay as the sales left them
                 patchSession->appliquer(
                     *db, {patchSession->vers(patch_collections::kFormules, f.id, base->toJson(), f.toJson())});

@@ -23,6 +23,7 @@
 
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/responsive/device_type.h"
@@ -967,7 +968,7 @@ void GestionFamillesCategoriesScreen::categorieAction(int row, const QString& ac
 void GestionFamillesCategoriesScreen::openFamilleDialog(const std::optional<Famille>& famille) {
     if (!canManageFamilles_) return;
     QPointer<GestionFamillesCategoriesScreen> self(this);
-    FamilleFormDialog d(this, famille, {.repository = services_.repository, .users = services_.users});
+    FamilleFormDialog d(this, famille, {.repository = services_.repository, .users = services_.users, .database = services_.database});
     if (d.exec() != QDialog::Accepted || !self) return;
     loadData(true);
     showMessage(this, famille ? "Famille modifiée" : QString::fromUtf8("Famille créée"), MessageKind::success);
@@ -979,7 +980,7 @@ void GestionFamillesCategoriesScreen::openCategorieDialog(const std::optional<Ca
     std::optional<std::string> initial = filter_;
     if (categorie && !categorie->familleId.empty()) initial = categorie->familleId;
     QPointer<GestionFamillesCategoriesScreen> self(this);
-    CategorieFormDialog d(this, categorie, initial, {.repository = services_.repository, .users = services_.users});
+    CategorieFormDialog d(this, categorie, initial, {.repository = services_.repository, .users = services_.users, .database = services_.database});
     if (d.exec() != QDialog::Accepted || !self) return;
     loadData(true);
     showMessage(this, categorie ? QString::fromUtf8("Catégorie modifiée") : QString::fromUtf8("Catégorie créée"),
@@ -1019,7 +1020,9 @@ void GestionFamillesCategoriesScreen::deleteCategorie(const Categorie& categorie
     if (!confirmDeletion(this, QString::fromUtf8("Supprimer la catégorie ?"), text)) return;
     IsarDatabaseService* database = &db();
     const std::string id = categorie.id;
-    runDeletion("categories", id, categorie.nom, [database, id] { database->deleteCategorie(id); }, {},
+    runDeletion("categories", id, categorie.nom, [database, id] {
+                    appliquerModifications(*database, {RecordPatch::suppression(patch_collections::kCategories, id)});
+                }, {},
                 QString::fromUtf8("Catégorie supprimée"));
 }
 
@@ -1030,7 +1033,9 @@ void GestionFamillesCategoriesScreen::deleteFamille(const Famille& famille) {
     IsarDatabaseService* database = &db();
     const std::string id = famille.id;
     QPointer<GestionFamillesCategoriesScreen> self(this);
-    runDeletion("familles", id, famille.nom, [database, id] { database->deleteFamille(id); },
+    runDeletion("familles", id, famille.nom, [database, id] {
+                    appliquerModifications(*database, {RecordPatch::suppression(patch_collections::kFamilles, id)});
+                },
                 [self, id] {
                     if (self && self->filter_ == id) self->filter_.reset();
                 },

@@ -563,9 +563,10 @@ void PromotionFormScreen::save() {
     PromotionService* service = &promotions;
     QPointer<PromotionFormScreen> self(this);
     const bool edit = isEdit();
+    auto session = session_;
     save_.start(
-        [service, self, p, edit]() -> std::function<void()> {
-            service->savePromotion(p);
+        [service, self, p, edit, ouverte = edited_, session]() -> std::function<void()> {
+            service->enregistrer(ouverte, p, *session);
             return [self, edit] {
                 if (!self) return;
                 // The message outlives the form: it goes to the page underneath.

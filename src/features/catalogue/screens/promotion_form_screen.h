@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/categorie.h"
 #include "features/catalogue/models/famille.h"
@@ -88,6 +90,8 @@ private:
     bool finished_ = false;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad save_{this};
+    // This form's saves (the values a conflict showed, the key of the save not yet through).
+    std::shared_ptr<RecordPatchSession> session_ = std::make_shared<RecordPatchSession>();
 
     QLabel* title_ = nullptr;
     QPushButton* saveButton_ = nullptr;

@@ -147,9 +147,12 @@ TEST_F(PromotionFormTest, EditingKeepsWhatTheFormDoesNotShow) {
     EXPECT_EQ(f->findChild<QLineEdit*>("valeurRemiseController")->text(), "20.0");
     EXPECT_EQ(f->findChild<QLabel*>("articlesTitle")->text(), q("Articles concernés (2 sélectionnés)"));
     EXPECT_EQ(f->filteredArticleIds().size(), 3u) << "only active articles are listed";
+    // A save sends what changed: the rate here, with the editor's stamps.
+    f->findChild<QLineEdit*>("valeurRemiseController")->setText("25");
     f->save();
     settle();
     const auto stored = *service->getPromotionById("promo-1");
+    EXPECT_DOUBLE_EQ(stored.valeurRemise, 25);
     EXPECT_EQ(stored.createdAt, p.createdAt);
     EXPECT_EQ(stored.createdBy, "u-old");
     EXPECT_EQ(stored.createdByName, "Ancien");

@@ -268,9 +268,10 @@ void PromotionsScreen::togglePromotion(const Promotion& p) {
     PromotionService* service = &services_.promotionService();
     QPointer<PromotionsScreen> self(this);
     const bool etaitActive = p.actif;
+    auto session = bascule_;
     action_.start(
-        [service, self, id = p.id, etaitActive]() -> std::function<void()> {
-            service->togglePromotion(id, !etaitActive);
+        [service, self, p, etaitActive, session]() -> std::function<void()> {
+            service->basculer(p, !etaitActive, *session);
             return [self, etaitActive] {
                 if (!self) return;
                 self->loadPromotions();

@@ -4,8 +4,10 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/catalogue/models/promotion.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
@@ -99,6 +101,8 @@ private:
     bool mayManage_ = false;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};  // the user's switch or deletion
+    // The switch's presses: a press again after a lost answer keeps its key.
+    std::shared_ptr<RecordPatchSession> bascule_ = std::make_shared<RecordPatchSession>();
     RefreshFollower* refresh_ = nullptr;
 
     QPushButton* nouvelle_ = nullptr;

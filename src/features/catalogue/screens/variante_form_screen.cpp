@@ -100,7 +100,8 @@ VarianteFormScreen::VarianteFormScreen(VarianteFormParams params, VarianteFormSe
       params_(std::move(params)),
       services_(std::move(services)),
       saveLoad_(new ventes::LatestLoad(this)),
-      groupeLoad_(new ventes::LatestLoad(this)) {
+      groupeLoad_(new ventes::LatestLoad(this)),
+      chargement_(new ventes::LatestLoad(this)) {
     if (!services_.database) services_.database = &IsarDatabaseService::instance();
     if (!services_.users) services_.users = &users::UserService::instance();
     if (!services_.entrepots) services_.entrepots = &stocks::EntrepotService::instance();
@@ -118,6 +119,7 @@ VarianteFormScreen::VarianteFormScreen(VarianteFormParams params, VarianteFormSe
 VarianteFormScreen::~VarianteFormScreen() {
     delete saveLoad_;
     delete groupeLoad_;
+    delete chargement_;
 }
 
 void VarianteFormScreen::ouvrir() {
@@ -399,46 +401,89 @@ void VarianteFormScreen::buildUi() {
 
 // --- loading ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// What the form shows besides its record, read on the worker (on a client
+// machine each read is a round trip to the server).
+struct VfDonnees {
+    bool gestionEntrepots = false;
+    bool afficherMarge = false;
+    std::vector<fournisseurs::Fournisseur> fournisseurs;
+    std::vector<stocks::Entrepot> entrepots;
+    std::map<std::string, std::vector<stocks::Emplacement>> emplacementsParEntrepot;
+    std::map<std::string, std::string> chemins;
+    std::vector<stocks::StockEmplacement> lignes;
+    std::map<std::string, std::optional<std::string>> entrepotDuLieu;  // by location of a stock row
+    std::vector<clients::Groupe> groupes;
+};
+
+}  // namespace
+
 void VarianteFormScreen::charger() {
-    services_.entrepots->initialize();
-    services_.emplacements->initialize();
-    services_.parametres->initialize();
-    if (const auto g = services_.parametres->parametresGeneraux()) gestionEntrepots_ = g->stocks.gestionEntrepots;
-    if (const auto m = services_.parametres->parametresModules())
-        for (const auto& module : m->modules)
-            if (module.id == "catalogue") {
-                const Json& p = module.parametresSpecifiques;
-                afficherMarge_ = p.is_object() && p.contains("afficherMarge") && p["afficherMarge"].is_boolean() &&
-                                 p["afficherMarge"].get<bool>();
-                break;
+    auto services = services_;
+    const bool edition = isEdit();
+    const std::optional<std::string> varianteId =
+        params_.articleVariante ? std::optional(params_.articleVariante->id) : std::nullopt;
+    auto donnees = std::make_shared<VfDonnees>();
+    chargement_->start(
+        [services, edition, varianteId, donnees, this]() -> std::function<void()> {
+            VfDonnees& d = *donnees;
+            services.entrepots->initialize();
+            services.emplacements->initialize();
+            services.parametres->initialize();
+            if (const auto g = services.parametres->parametresGeneraux()) d.gestionEntrepots = g->stocks.gestionEntrepots;
+            if (const auto m = services.parametres->parametresModules())
+                for (const auto& module : m->modules)
+                    if (module.id == "catalogue") {
+                        const Json& p = module.parametresSpecifiques;
+                        d.afficherMarge = p.is_object() && p.contains("afficherMarge") &&
+                                          p["afficherMarge"].is_boolean() && p["afficherMarge"].get<bool>();
+                        break;
+                    }
+            if (edition) d.fournisseurs = services.fournisseursActifs();
+            for (const auto& e : services.entrepots->entrepotsActifs()) {
+                if (std::any_of(d.entrepots.begin(), d.entrepots.end(), [&](const auto& x) { return x.id == e.id; }))
+                    continue;
+                d.entrepots.push_back(e);
+                auto& liste = d.emplacementsParEntrepot[e.id];
+                for (const auto& l : services.emplacements->getEmplacementsByEntrepot(e.id)) {
+                    if (!l.actif) continue;
+                    if (std::any_of(liste.begin(), liste.end(), [&](const auto& x) { return x.id == l.id; })) continue;
+                    liste.push_back(l);
+                    d.chemins[l.id] = services.emplacements->getBreadcrumb(l.id);
+                }
             }
-    if (isEdit()) fournisseurs_ = services_.fournisseursActifs();
+            if (varianteId) {
+                auto& db = *services.database;
+                d.lignes = db.getStocksEmplacementByVariante(*varianteId);
+                if (d.lignes.empty()) d.lignes = db.getStocksEmplacementByArticle(*varianteId);
+                for (const auto& l : d.lignes) {
+                    const auto lieu = services.emplacements->getEmplacementById(l.emplacementId);
+                    d.entrepotDuLieu[l.emplacementId] = lieu ? std::optional(lieu->entrepotId) : std::nullopt;
+                }
+            }
+            d.groupes = services.database->getGroupes();
+            return [this, donnees] { appliquerChargement(std::move(*donnees)); };
+        },
+        [this](const QString& erreur) { showError(this, erreur); });
+}
+
+template <class D>
+void VarianteFormScreen::appliquerChargement(D d) {
+    gestionEntrepots_ = d.gestionEntrepots;
+    afficherMarge_ = d.afficherMarge;
+    fournisseurs_ = std::move(d.fournisseurs);
     if (const auto& travail = services_.session->emplacementActif()) {
         emplacementTravailId_ = travail->id;
         entrepotTravailId_ = travail->entrepotId;
     }
-    entrepots_.clear();
-    for (const auto& e : services_.entrepots->entrepotsActifs()) {
-        if (std::any_of(entrepots_.begin(), entrepots_.end(), [&](const auto& x) { return x.id == e.id; })) continue;
-        entrepots_.push_back(e);
-        auto& liste = emplacementsParEntrepot_[e.id];
-        for (const auto& l : services_.emplacements->getEmplacementsByEntrepot(e.id)) {
-            if (!l.actif) continue;
-            if (std::any_of(liste.begin(), liste.end(), [&](const auto& x) { return x.id == l.id; })) continue;
-            liste.push_back(l);
-            chemins_[l.id] = services_.emplacements->getBreadcrumb(l.id);
-        }
-    }
+    entrepots_ = std::move(d.entrepots);
+    emplacementsParEntrepot_ = std::move(d.emplacementsParEntrepot);
+    chemins_ = std::move(d.chemins);
     if (entrepotTravailId_ && !entrepots_.empty()) {
         const auto it = std::find_if(entrepots_.begin(), entrepots_.end(),
                                      [&](const auto& e) { return e.id == *entrepotTravailId_; });
         entrepotTravailNom_ = it != entrepots_.end() ? it->nom : entrepots_.front().nom;
-    }
-    std::vector<stocks::StockEmplacement> lignes;
-    if (params_.articleVariante) {
-        auto& db = *services_.database;
-        lignes = db.getStocksEmplacementByVariante(params_.articleVariante->id);
-        if (lignes.empty()) lignes = db.getStocksEmplacementByArticle(params_.articleVariante->id);
     }
     const auto feuilles = emplacementsFeuillesDe(entrepotTravailId_);
     if (emplacementTravailId_ &&
@@ -449,14 +494,14 @@ void VarianteFormScreen::charger() {
     else
         emplacementPrincipalId_ = emplacementTravailId_;
     bool principale = false;
-    for (const auto& l : lignes) {
+    for (const auto& l : d.lignes) {
         if (!principale && emplacementPrincipalId_ && l.emplacementId == *emplacementPrincipalId_) {
             principale = true;
             stock_->setText(vf_q(formatDouble(l.quantite)));
             continue;
         }
-        const auto lieu = services_.emplacements->getEmplacementById(l.emplacementId);
-        addAutreEmplacement(lieu ? std::optional(lieu->entrepotId) : std::nullopt, l.emplacementId,
+        const auto it = d.entrepotDuLieu.find(l.emplacementId);
+        addAutreEmplacement(it != d.entrepotDuLieu.end() ? it->second : std::nullopt, l.emplacementId,
                             vf_q(formatDouble(l.quantite)));
     }
     refreshStockPart();
@@ -464,7 +509,7 @@ void VarianteFormScreen::charger() {
     updateMarge();
 
     groupes_.clear();
-    for (const auto& g : services_.database->getGroupes()) {
+    for (const auto& g : d.groupes) {
         if (!g.actif) continue;
         if (std::any_of(groupes_.begin(), groupes_.end(), [&](const auto& x) { return x.id == g.id; })) continue;
         groupes_.push_back(g);
@@ -867,7 +912,8 @@ void VarianteFormScreen::creerGroupe(const std::string& nom, std::optional<std::
     IsarDatabaseService* db = services_.database;
     groupeLoad_->start(
         [this, db, g]() -> std::function<void()> {
-            db->addGroupe(g);
+            // A new record through the keyed road: a retry after a lost answer makes no second group.
+            appliquerModifications(*db, {RecordPatch::creation(patch_collections::kGroupes, g.id, g.toJson())});
             return [this, g] {
                 groupes_.push_back(g);
                 refreshGroupes();

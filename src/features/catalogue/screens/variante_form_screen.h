@@ -138,6 +138,8 @@ private:
 
     void buildUi();
     void charger();
+    template <class D>
+    void appliquerChargement(D donnees);
     void updateMarge();
     void setStockLie(bool on);
     void refreshStockPart();
@@ -215,6 +217,7 @@ private:
     // The saves of the opened variant, as patches of what it opened with.
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     ventes::LatestLoad* groupeLoad_ = nullptr;
+    ventes::LatestLoad* chargement_ = nullptr;  // what the form shows besides its record
 };
 
 }  // namespace tavrin::catalogue

@@ -45,7 +45,25 @@ Promotion PromotionService::togglePromotion(const std::string& id, bool actif) {
     exigerDroit();
     const auto found = db_.getPromotionById(id);
     if (!found) throw std::runtime_error(kPromotionNonTrouvee);
-    return db_.savePromotion(found->copyWith(actif, MongoSyncService::now()));
+    RecordPatchSession session;
+    return basculer(*found, actif, session);
+}
+
+Promotion PromotionService::enregistrer(const std::optional<Promotion>& ouverte, const Promotion& p,
+                                        RecordPatchSession& session) {
+    exigerDroit();
+    const RecordPatch patch = ouverte ? session.vers(patch_collections::kPromotions, p.id, ouverte->toJson(), p.toJson())
+                                      : RecordPatch::creation(patch_collections::kPromotions, p.id, p.toJson());
+    const auto ecrits = session.appliquer(db_, {patch});
+    return ecrits.empty() || !ecrits.front().is_object() ? p : Promotion::fromJson(ecrits.front());
+}
+
+Promotion PromotionService::basculer(const Promotion& vue, bool actif, RecordPatchSession& session) {
+    try {
+        return enregistrer(vue, vue.copyWith(actif, MongoSyncService::now()), session);
+    } catch (const RecordPatchRefused&) {
+        throw std::runtime_error(kPromotionNonTrouvee);
+    }
 }
 
 }  // namespace tavrin::catalogue

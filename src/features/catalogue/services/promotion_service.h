@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "features/catalogue/models/catalogue_rights.h"
+#include "core/database/record_patch.h"
 #include "features/catalogue/models/promotion.h"
 
 namespace tavrin {
@@ -49,6 +50,14 @@ public:
     // Switched to `actif`, stamped with the application clock; throws
     // kPromotionNonTrouvee when the id is unknown.
     Promotion togglePromotion(const std::string& id, bool actif);
+
+    // A form's save: what the user changed of the copy it opened (ouverte),
+    // applied to the promotion as stored now, or the new promotion; under the
+    // session's key until it goes through. Answers what was stored.
+    Promotion enregistrer(const std::optional<Promotion>& ouverte, const Promotion& p, RecordPatchSession& session);
+    // The list's switch: the flag the user asked for, from the copy the list
+    // showed, as a patch of that flag alone.
+    Promotion basculer(const Promotion& vue, bool actif, RecordPatchSession& session);
 
     // Whether the signed-in user may create, edit, switch and delete promotions.
     bool peutGerer() const;

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -47,6 +48,9 @@ QValidator::State UpperCaseValidator::validate(QString& input, int&) const {
 
 DataRepositoryCatalogue& CatalogueFormServices::repo() const {
     return repository ? *repository : static_cast<DataRepositoryCatalogue&>(DataRepository::instance());
+}
+IsarDatabaseService& CatalogueFormServices::db() const {
+    return database ? *database : IsarDatabaseService::instance();
 }
 users::UserService& CatalogueFormServices::userService() const {
     return users ? *users : users::UserService::instance();

@@ -5,10 +5,12 @@
 #include <QValidator>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/database/record_patch.h"
 #include "features/catalogue/models/catalogue_rights.h"
 #include "features/users/models/user.h"
 #include "platform/date_time.h"
@@ -21,6 +23,7 @@ class QVBoxLayout;
 
 namespace tavrin {
 class DataRepositoryCatalogue;
+class IsarDatabaseService;
 namespace users {
 class UserService;
 struct User;
@@ -74,8 +77,10 @@ public:
 struct CatalogueFormServices {
     DataRepositoryCatalogue* repository = nullptr;  // null: the process-wide data repository
     users::UserService* users = nullptr;            // null: the process-wide one
+    IsarDatabaseService* database = nullptr;        // null: the process-wide one (saves go through it)
 
     DataRepositoryCatalogue& repo() const;
+    IsarDatabaseService& db() const;
     users::UserService& userService() const;
 };
 
@@ -130,18 +135,31 @@ protected:
             r.updatedByName = user.fullName();
         }
     }
-    // Writes the record on the worker (an update when editing, else an add);
-    // once it is stored it becomes saved and the dialog ends accepted.
+    // Saves the record on the worker: what the user changed of the copy the
+    // dialog opened (stored), or the new record, applied to the record as
+    // stored now, under one key until it goes through. Once stored it becomes
+    // saved (as written) and the dialog ends accepted.
     template <class Record>
-    void writeRecord(const Record& r, bool edit, void (DataRepositoryCatalogue::*add)(const Record&),
-                     void (DataRepositoryCatalogue::*update)(const Record&), std::optional<Record>& saved) {
-        DataRepositoryCatalogue* repo = &services().repo();
+    void writeRecord(const Record& r, const std::optional<Record>& stored, const char* collection,
+                     std::optional<Record>& saved) {
+        IsarDatabaseService* db = &services().db();
+        auto session = session_;
+        const RecordPatch patch = stored ? session->vers(collection, r.id, stored->toJson(), r.toJson())
+                                         : RecordPatch::creation(collection, r.id, r.toJson());
+        auto written = std::make_shared<Record>(r);
         runWrite(
-            [repo, r, edit, add, update] {
-                if (edit) (repo->*update)(r);
-                else (repo->*add)(r);
+            [db, session, patch, written] {
+                const auto out = session->appliquer(*db, {patch});
+                if (!out.empty() && out.front().is_object()) *written = Record::fromJson(out.front());
             },
-            "Erreur: ", [r, &saved] { saved = r; });
+            "Erreur: ", [written, &saved] { saved = *written; });
+    }
+    // Removes the record collection/id through the same keyed road.
+    std::function<void()> removal(const char* collection, const std::string& id) {
+        IsarDatabaseService* db = &services().db();
+        auto session = session_;
+        const RecordPatch patch = RecordPatch::suppression(collection, id);
+        return [db, session, patch] { session->appliquer(*db, {patch}); };
     }
     // With a signed-in user allowed to write, asks whether to delete "nom"
     // (the dialog titled title); on "Supprimer" runs remove on the worker,
@@ -157,6 +175,9 @@ private:
     CatalogueFormServices services_;
     Frame frame_;
     ventes::LatestLoad write_{this};
+    // This dialog's saves: the stored values a conflict showed and the key of
+    // the save not yet through (one dialog, one action).
+    std::shared_ptr<RecordPatchSession> session_ = std::make_shared<RecordPatchSession>();
     bool saving_ = false;
     QVBoxLayout* form_;
     QPushButton* saveButton_;

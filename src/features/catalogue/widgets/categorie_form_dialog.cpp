@@ -323,27 +323,31 @@ void CategorieFormDialog::save() {
     const std::optional<users::User> user = actingUser();
     if (!user) return;
     const DateTime now = DateTime::now();
-    Categorie c;
+    // An edit starts from the opened copy, so that what the dialog does not
+    // show (the image) is no change of the user's.
+    Categorie c = categorie_ ? *categorie_ : Categorie{};
     c.id = categorie_ ? categorie_->id : DataRepositoryCore::generateId("cat");
     c.familleId = familleId_.value_or("");
     c.code = categorie_ ? categorie_->code : codeFromName(nom_->text().toStdString());
     c.nom = nom_->text().toStdString();
-    c.description = description_->toPlainText().toStdString();
+    // What the dialog shows by default for an absent value is no change of
+    // the user's: it stays absent unless given.
+    const std::string description = description_->toPlainText().toStdString();
+    if (description.empty() && categorie_ && !categorie_->description) c.description.reset();
+    else c.description = description;
     c.actif = actif_->isChecked();
     // An edit keeps the stored place of the category in its list.
     c.ordre = categorie_ ? categorie_->ordre : 0;
-    c.couleur = couleur_.toStdString();
-    c.icone = icone_.toStdString();
+    if (!categorie_ || categorie_->couleur || couleur_ != kDefaultColour) c.couleur = couleur_.toStdString();
+    if (!categorie_ || categorie_->icone || icone_ != kDefaultIcon) c.icone = icone_.toStdString();
     c.visibleAuPos = visibleAuPos_->isChecked();
     stampAuthors(c, categorie_, *user, now);
-    writeRecord(c, isEdit(), &DataRepositoryCatalogue::addCategorie, &DataRepositoryCatalogue::updateCategorie, saved_);
+    writeRecord(c, categorie_, patch_collections::kCategories, saved_);
 }
 
 void CategorieFormDialog::deleteRecord() {
     if (!categorie_ || isSaving()) return;
-    DataRepositoryCatalogue* repo = &services().repo();
-    const std::string id = categorie_->id;
-    deleteAfterConfirm("Supprimer la catégorie", categorie_->nom, [repo, id] { repo->deleteCategorie(id); }, [this] {
+    deleteAfterConfirm("Supprimer la catégorie", categorie_->nom, removal(patch_collections::kCategories, categorie_->id), [this] {
         saved_.reset();
         deleted_ = true;
     });

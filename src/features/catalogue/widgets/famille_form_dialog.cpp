@@ -79,23 +79,24 @@ void FamilleFormDialog::save() {
     const std::optional<users::User> user = actingUser();
     if (!user) return;
     const DateTime now = DateTime::now();
-    Famille f;
+    // An edit starts from the opened copy, so that what the dialog does not
+    // show (the image) is no change of the user's.
+    Famille f = famille_ ? *famille_ : Famille{};
     f.id = famille_ ? famille_->id : DataRepositoryCore::generateId("fam");
     f.code = famille_ ? famille_->code : codeFromName(nom_->text().toStdString());
     f.nom = text::trim(nom_->text().toStdString());
     const std::string description = description_->toPlainText().toStdString();
+    f.description.reset();
     if (!description.empty()) f.description = text::trim(description);
     f.actif = actif_->isChecked();
     f.ordre = famille_ ? famille_->ordre : 0;
     stampAuthors(f, famille_, *user, now);
-    writeRecord(f, isEdit(), &DataRepositoryCatalogue::addFamille, &DataRepositoryCatalogue::updateFamille, saved_);
+    writeRecord(f, famille_, patch_collections::kFamilles, saved_);
 }
 
 void FamilleFormDialog::deleteRecord() {
     if (!famille_ || isSaving()) return;
-    DataRepositoryCatalogue* repo = &services().repo();
-    const std::string id = famille_->id;
-    deleteAfterConfirm("Supprimer la famille", famille_->nom, [repo, id] { repo->deleteFamille(id); }, [this] {
+    deleteAfterConfirm("Supprimer la famille", famille_->nom, removal(patch_collections::kFamilles, famille_->id), [this] {
         saved_.reset();
         deleted_ = true;
     });

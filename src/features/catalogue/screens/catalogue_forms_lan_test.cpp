@@ -1,0 +1,255 @@
+// The article and variant forms on a client machine of the site's real LAN
+// server on loopback: every button that reads or writes through the server
+// runs its call on a worker (the tests' guard fails any LAN call made on the
+// GUI thread while a window shows), and what it writes reaches the server's
+// file.
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/image_sync_service.h"
+#include "core/services/lan_operations.h"
+#include "database_service_fixture.h"
+#include "features/catalogue/screens/article_form_screen.h"
+#include "features/catalogue/screens/catalogue_import_export_flow.h"
+#include "features/catalogue/services/catalogue_csv_service.h"
+#include "features/catalogue/screens/variante_form_screen.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/stocks/services/article_entrepot_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/entrepot_service.h"
+#include "features/users/services/record_patch_lan_operation.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "lan_site_machines.h"
+#include "platform/csv.h"
+
+namespace tavrin::testing {
+namespace {
+
+using namespace catalogue;
+
+// The client machine and the services its forms use, all over its database
+// in client mode.
+struct PosteFormulaires : LanClientMachine<> {
+    using LanClientMachine::LanClientMachine;
+    parametres::ParametresService parametres{{.database = &db}};
+    stocks::EntrepotService entrepots{db};
+    stocks::EmplacementService emplacements{db};
+    stocks::ArticleEntrepotService prix{db};
+    comptabilite::ComptabiliteService compta{db};
+    EmplacementSessionService session{db};
+    ImageSyncService images{{.preferences = &prefs, .connection = &connection}};
+    PostedValueNotifier<int> refresh{0};
+};
+
+// Runs fn on the next modal dialog of that name once it is on top.
+void quandDialogue(const QString& name, std::function<void(QWidget*)> fn) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w->objectName() != name) return;
+        timer->stop();
+        timer->deleteLater();
+        fn(w);
+    });
+    timer->start();
+}
+
+class CatalogueFormsLanTest : public DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        std::filesystem::create_directories(dir.path() / "poste");
+        poste = std::make_unique<PosteFormulaires>("http://127.0.0.1:" + std::to_string(server->port()),
+                                                   server->localCredential(), dir.path() / "poste");
+        ASSERT_TRUE(poste->connected);
+        users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
+        users->setCurrentUser(users::User{.id = "u1", .firstName = "Awa", .lastName = "Diallo", .isAdmin = true});
+
+        service->addCategorie(Categorie{.id = "cat1", .familleId = "f1", .code = "FRU", .nom = "Fruits"});
+        service->addArticle(Article{.id = "A1", .categorieId = "cat1", .code = "PDT000001", .nom = "Pomme",
+                                    .prixAchat = 1000, .prixVente = 1500, .createdAt = DateTime::now(),
+                                    .updatedAt = DateTime::now(), .createdBy = "u0", .createdByName = "X"});
+        service->addVariante(Variante{.id = "V1", .nom = "Rouge", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+        service->addVariante(Variante{.id = "V2", .nom = "Verte", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+        service->addArticleVariante(ArticleVariante{.id = "AV1", .articleId = "A1", .varianteId = "V1",
+                                                    .varianteNom = "Rouge", .prixAchat = 1000, .prixVente = 1600,
+                                                    .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+        // The services read the server once, as the application does at start, before any window shows.
+        offGuiThread([this] {
+            poste->parametres.initialize();
+            poste->entrepots.initialize();
+            poste->emplacements.initialize();
+        });
+    }
+    void TearDown() override {
+        form.reset();
+        variante.reset();
+        ArticleFormScreen::setVarianteFormOpener({});
+        ArticleFormScreen::setCategorieFormOpener({});
+        settle();
+        poste.reset();
+        server.reset();
+        DatabaseServiceTest::TearDown();
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            ventes::LatestLoad::waitForTests();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ArticleFormScreen& articleForm(std::optional<Article> a) {
+        form = std::make_unique<ArticleFormScreen>(
+            a, std::nullopt,
+            ArticleFormServices{.db = &poste->db, .users = users.get(), .parametres = &poste->parametres,
+                                .entrepots = &poste->entrepots, .emplacements = &poste->emplacements,
+                                .session = &poste->session, .prixEntrepot = &poste->prix, .compta = &poste->compta,
+                                .images = &poste->images, .refreshCounter = &poste->refresh});
+        form->resize(1280, 800);
+        form->show();
+        settle();
+        return *form;
+    }
+    VarianteFormServices varianteServices() {
+        return {.database = &poste->db, .users = users.get(), .entrepots = &poste->entrepots,
+                .emplacements = &poste->emplacements, .session = &poste->session, .parametres = &poste->parametres,
+                .images = &poste->images, .fournisseursActifs = [] { return std::vector<fournisseurs::Fournisseur>{}; }};
+    }
+    static void click(QWidget* in, const char* name) {
+        auto* b = in->findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    }
+    std::vector<std::string> groupesDuServeur() {
+        std::vector<std::string> noms;
+        for (const auto& g : service->getGroupes()) noms.push_back(g.nom);
+        return noms;
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<PosteFormulaires> poste;
+    std::unique_ptr<users::UserService> users;
+    std::unique_ptr<ArticleFormScreen> form;
+    std::unique_ptr<VarianteFormScreen> variante;
+};
+
+TEST_F(CatalogueFormsLanTest, TheArticleFormsSideCallsAndSaveRunOffTheGuiThread) {
+    auto a = *service->getArticleById("A1");
+    a.variantes = service->getArticleVariantesByArticle("A1");
+    auto& s = articleForm(a);
+    ASSERT_EQ(s.variantes().size(), 1u) << "the variants were read on the worker";
+
+    // A new client group, made from the form.
+    quandDialogue("nouveauGroupeDialog", [](QWidget* d) {
+        d->findChild<QLineEdit*>("groupeNomField")->setText("Grossistes");
+        click(d, "creerGroupeButton");
+    });
+    click(&s, "creerGroupeButton");
+    settle();
+    EXPECT_EQ(groupesDuServeur(), std::vector<std::string>{"Grossistes"});
+
+    // The picker of shared definitions offers the unused one, read on the worker.
+    std::vector<QString> offerts;
+    quandDialogue("varianteSelectorDialog", [&](QWidget* d) {
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->objectName().startsWith("use_")) offerts.push_back(b->objectName());
+        d->findChild<QPushButton*>("use_V2")->click();
+    });
+    s.showVarianteSelectorDialog();
+    settle();
+    EXPECT_EQ(offerts, std::vector<QString>{"use_V2"});
+    ASSERT_EQ(s.variantes().size(), 2u);
+
+    // A variant's price opens the variant form with the definition read on the worker.
+    std::optional<std::string> definition;
+    ArticleFormScreen::setVarianteFormOpener([&](QWidget*, const VarianteFormRequest& r) -> std::optional<ArticleVariante> {
+        if (r.variante) definition = r.variante->nom;
+        return std::nullopt;
+    });
+    s.editVariantePrice(0);
+    settle();
+    EXPECT_EQ(definition, "Rouge");
+
+    // A category made from the form is read back on the worker and selected.
+    ArticleFormScreen::setCategorieFormOpener([this](QWidget*) {
+        offGuiThread([this] { poste->db.addCategorie(Categorie{.id = "cat2", .familleId = "f1", .code = "LEG", .nom = "Légumes"}); });
+        return true;
+    });
+    s.selectCategorie("__create_categorie__");
+    settle();
+    EXPECT_EQ(s.selectedCategorieId(), "cat2");
+
+    click(&s, "saveButton");
+    settle();
+    const auto stocke = service->getArticleById("A1");
+    ASSERT_TRUE(stocke.has_value());
+    EXPECT_EQ(stocke->categorieId, "cat2") << "the save reached the server";
+    EXPECT_EQ(service->getArticleVariantesByArticle("A1").size(), 2u);
+}
+
+TEST_F(CatalogueFormsLanTest, TheVariantFormLoadsMakesAGroupAndSavesOffTheGuiThread) {
+    const auto article = service->getArticleById("A1");
+    variante = std::make_unique<VarianteFormScreen>(
+        VarianteFormParams{.variante = service->getVarianteById("V1"),
+                           .articleVariante = service->getArticleVarianteById("AV1"),
+                           .article = article,
+                           .prixVenteArticle = 1500},
+        varianteServices());
+    variante->resize(1024, 720);
+    variante->show();
+    settle();
+    // The group dialog opens without waiting: answered once it shows.
+    click(variante.get(), "creerGroupeButton");
+    auto* groupe = variante->findChild<QDialog*>("groupeDialog");
+    ASSERT_NE(groupe, nullptr);
+    groupe->findChild<QLineEdit*>("nomField")->setText("VIP");
+    click(groupe, "creerButton");
+    settle();
+    EXPECT_EQ(groupesDuServeur(), std::vector<std::string>{"VIP"});
+
+    variante->findChild<QLineEdit*>("prixVenteController")->setText("1700");
+    click(variante.get(), "saveButton");
+    settle();
+    ASSERT_TRUE(variante->resultat().has_value()) << "the save went through";
+    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("AV1")->prixVente, 1700);
+}
+
+TEST_F(CatalogueFormsLanTest, TheExportReadsTheCatalogueOffTheGuiThread) {
+    QWidget screen;
+    screen.resize(800, 600);
+    screen.show();
+    std::vector<std::pair<QString, bool>> messages;
+    const auto chemin = dir.file("export.csv");
+    auto* flow = new CatalogueImportExportFlow(
+        &screen, {.database = &poste->db,
+                  .entrepots = &poste->entrepots,
+                  .emplacements = &poste->emplacements,
+                  .session = &poste->session,
+                  .showSnackBar = [&](const QString& t, bool e) { messages.emplace_back(t, e); },
+                  .saveFile = [&](const QString&, const QString&) { return std::optional(QString::fromStdString(chemin.string())); }});
+    flow->setPermissions(true, true);
+    quandDialogue("formatExportDialog", [](QWidget* d) { click(d, "formatCsv"); });
+    flow->exportCatalogue();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), (std::pair<QString, bool>{QString::fromUtf8("Catalogue exporté avec succès"), false}));
+    EXPECT_EQ(csv::readFileBytes(chemin), CatalogueCsvService(*service).buildCsvContent());
+}
+
+}  // namespace
+}  // namespace tavrin::testing
