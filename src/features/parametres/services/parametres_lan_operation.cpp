@@ -1,5 +1,7 @@
 #include "features/parametres/services/parametres_lan_operation.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -31,7 +33,14 @@ const RecordPatchSpec& ploGenerauxSpec() {
                                                    {"tauxChange", "Taux de change"},
                                                    {"comptabilite", "Comptabilité"},
                                                    {"pointage", "Pointage"}}};
-    return spec;
+    // Each section changes key by key: the payment modes saved on one machine
+    // and the print zones on another both stay.
+    static const RecordPatchSpec keyed = [] {
+        RecordPatchSpec s = spec;
+        for (const auto& [section, libelle] : s.libelles) s.dictionnaires.insert(section);
+        return s;
+    }();
+    return keyed;
 }
 
 const RecordPatchSpec& ploModulesSpec() {
@@ -44,7 +53,61 @@ const RecordPatchSpec& ploModulesSpec() {
     return spec;
 }
 
+// The print zones' article counts of a general settings document, by zone id.
+std::map<std::string, Json> ploComptesZones(const Json& doc) {
+    std::map<std::string, Json> out;
+    const Json* ventes = json::find(doc, "ventes");
+    const Json* zones = ventes && ventes->is_object() ? json::find(*ventes, "zonesImpression") : nullptr;
+    if (zones && zones->is_array())
+        for (const auto& z : *zones)
+            if (z.is_object() && z.contains("id") && z["id"].is_string() && z.contains("nombreArticles"))
+                out[z["id"].get<std::string>()] = z["nombreArticles"];
+    return out;
+}
+
+// Sets every zone's count from counts (0 for a zone it lacks).
+void ploPoserComptesZones(Json& doc, const std::map<std::string, Json>& counts) {
+    if (!doc.is_object() || !doc.contains("ventes") || !doc["ventes"].is_object()) return;
+    Json& ventes = doc["ventes"];
+    if (!ventes.contains("zonesImpression") || !ventes["zonesImpression"].is_array()) return;
+    for (auto& z : ventes["zonesImpression"]) {
+        if (!z.is_object() || !z.contains("nombreArticles")) continue;
+        const auto it = z.contains("id") && z["id"].is_string() ? counts.find(z["id"].get<std::string>())
+                                                                 : counts.end();
+        z["nombreArticles"] = it == counts.end() ? Json(0) : it->second;
+    }
+}
+
+// "ventes.modesPaiement" -> the section and its key.
+std::pair<std::string, std::string> ploSectionEtCle(const std::string& champ) {
+    const auto point = champ.find('.');
+    if (point == std::string::npos) return {champ, {}};
+    return {champ.substr(0, point), champ.substr(point + 1)};
+}
+
 }  // namespace
+
+Json parametresSansComptes(const std::string& document, Json doc) {
+    if (document == ParametresService::kGenerauxDocument) ploPoserComptesZones(doc, {});
+    return doc;
+}
+
+void parametresPoserChamp(Json& doc, const std::string& champ, const Json& valeur) {
+    const auto [section, cle] = ploSectionEtCle(champ);
+    if (cle.empty()) {
+        doc[section] = valeur;
+        return;
+    }
+    if (!doc.contains(section) || !doc[section].is_object()) doc[section] = Json::object();
+    doc[section][cle] = valeur;
+}
+
+const Json* parametresChamp(const Json& doc, const std::string& champ) {
+    const auto [section, cle] = ploSectionEtCle(champ);
+    const Json* s = json::find(doc, section);
+    if (!s || cle.empty()) return s;
+    return s->is_object() ? json::find(*s, cle) : nullptr;
+}
 
 const RecordPatchSpec& parametresPatchSpec(const std::string& document) {
     if (document == ParametresService::kGenerauxDocument) return ploGenerauxSpec();
@@ -81,13 +144,17 @@ Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document
         } else {
             stocke = generaux ? ParametresGeneraux::defaut().toJson() : ParametresModules::defaut().toJson();
             for (const auto& [champ, change] : patch.champs.items())
-                if (const Json* avant = json::find(change, "avant")) (*stocke)[champ] = *avant;
+                if (const Json* avant = json::find(change, "avant")) parametresPoserChamp(*stocke, champ, *avant);
         }
     }
+    // The print zones' counts are their operation's: no save carries them,
+    // and the merge keeps them as stored.
+    const auto comptes = generaux ? ploComptesZones(*stocke) : std::map<std::string, Json>{};
     std::vector<RecordPatchConflit> conflits;
-    const Json fusion = fusionnerRecordPatch(*stocke, patch, spec, conflits);
+    Json fusion = fusionnerRecordPatch(parametresSansComptes(document, *stocke), patch, spec, conflits);
     if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));
     if (!premier && patch.vide()) return *stocke;
+    if (generaux && !premier) ploPoserComptesZones(fusion, comptes);
     if (generaux) {
         const auto g = ParametresGeneraux::fromJson(fusion);
         db.saveParametres(g);
@@ -101,10 +168,14 @@ Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document
 std::string parametresConflitMessage(const RecordPatchConflict& conflit) {
     std::vector<std::string> sections;
     std::set<std::string> vues;
+    const auto& libellesSections = ploGenerauxSpec().libelles;
     for (const auto& c : conflit.conflits()) {
         // A module's field names its module ("Module Point de vente, active"): the module is what the user saw.
         std::string nom = c.libelle;
         if (const auto virgule = nom.find(", "); virgule != std::string::npos) nom = nom.substr(0, virgule);
+        // A section's key ("ventes.modesPaiement"): the section is what the user saw.
+        if (const auto it = libellesSections.find(ploSectionEtCle(c.chemin).first); it != libellesSections.end())
+            nom = it->second;
         if (vues.insert(nom).second) sections.push_back(nom);
     }
     std::string liste;
@@ -118,10 +189,37 @@ std::string parametresConflitMessage(const RecordPatchConflict& conflit) {
            " entre-temps sur un autre poste : rien n'a été enregistré, les paramètres affichés ont été rechargés.";
 }
 
+Json appliquerComptageZonesIci(IsarDatabaseService& db, const std::map<std::string, int>& ecarts) {
+    ParametresGeneraux g = db.getParametres().value_or(ParametresGeneraux::defaut());
+    bool change = false;
+    for (auto& z : g.ventes.zonesImpression) {
+        const auto it = ecarts.find(z.id);
+        if (it == ecarts.end() || it->second == 0) continue;
+        // A count never goes below zero (an article taken off a zone counted before the counts were kept).
+        const auto suivant = std::max<std::int64_t>(0, static_cast<std::int64_t>(z.nombreArticles) + it->second);
+        if (suivant == static_cast<std::int64_t>(z.nombreArticles)) continue;
+        z.nombreArticles = static_cast<decltype(z.nombreArticles)>(suivant);
+        change = true;
+    }
+    if (change) db.saveParametres(g);
+    return g.toJson();
+}
+
 void registerParametresLanOperations(LanOperationRegistry& registry) {
-    // Every signed-in account reaches the settings screens; the document's
-    // own rules (its sections) are checked by the merge.
-    registry.add(kOpEnregistrerParametres, LanOperationRight::anySignedInAccount(),
+    // Moved by the article saves, with the right they need.
+    registry.add(kOpCompterZones, LanOperationRight::feature("catalogue", "gerer_articles"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     const Json* e = json::find(args, "ecarts");
+                     if (!e || !e->is_object()) throw LanOperationRefused("Comptage des zones illisible");
+                     std::map<std::string, int> ecarts;
+                     for (const auto& [zone, n] : e->items())
+                         if (n.is_number_integer()) ecarts[zone] = n.get<int>();
+                     return Json{{"parametres", appliquerComptageZonesIci(db, ecarts)}};
+                 });
+    // The settings are the settings module's: an account without access to
+    // it changes none of them, from whichever screen; the document's own
+    // rules (its sections) are checked by the merge.
+    registry.add(kOpEnregistrerParametres, LanOperationRight::module(kModuleParametres),
                  [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
                      const std::string document = json::requireString(args, "document");
                      const Json* p = json::find(args, "patch");
