@@ -620,7 +620,9 @@ void EmbeddedCouchServer::keepStoredAccountRights(Json& body) {
             record["passwordHash"] = "";
             record["isAdmin"] = false;
             record["directPermissions"] = Json::object();
-            for (const char* key : {"resetToken", "resetTokenExpiry", "groupId", "groupName"}) record.erase(key);
+            // A group's name alone (an imported account's) names no group and grants nothing.
+            if (record.contains("groupId") && !record["groupId"].is_null()) record.erase("groupName");
+            for (const char* key : {"resetToken", "resetTokenExpiry", "groupId"}) record.erase(key);
             continue;
         }
         for (const char* key : {"passwordHash", "mustChangePassword", "isActive", "isAdmin", "groupId", "groupName",

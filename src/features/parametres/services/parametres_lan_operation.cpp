@@ -43,14 +43,66 @@ const RecordPatchSpec& ploGenerauxSpec() {
     return keyed;
 }
 
+// Each module's own settings ("parametresSpecifiques") come apart as
+// "specifiques.<module id>", patched key by key: a screen's choice kept
+// there (the clients list's view) and the module's section saved on
+// another machine both stay.
+constexpr const char* kPloSpecifiques = "specifiques";
+
 const RecordPatchSpec& ploModulesSpec() {
-    static const RecordPatchSpec spec{
-        .horodatage = {},
-        .listes = {{"modules", {.cle = "id", .libelle = "Module", .champNom = "nom"}},
-                   {"hiddenCategories", {.libelle = "Catégories masquées"}},
-                   {"hiddenModuleCodes", {.libelle = "Modules masqués"}}},
-        .libelles = {}};
+    static const RecordPatchSpec spec = [] {
+        RecordPatchSpec s{.horodatage = {},
+                          .listes = {{"modules", {.cle = "id", .libelle = "Module", .champNom = "nom"}},
+                                     {"hiddenCategories", {.libelle = "Catégories masquées"}},
+                                     {"hiddenModuleCodes", {.libelle = "Modules masqués"}}},
+                          .dictionnaires = {kPloSpecifiques},
+                          .libelles = {}};
+        for (const auto& m : ParametresModules::defaut().modules) s.sousDictionnaires[kPloSpecifiques].insert(m.id);
+        return s;
+    }();
     return spec;
+}
+
+// A module listed twice under one id (the defaults hold "depenses" twice)
+// is its "#2" entry in the patch's form, so that each entry is compared
+// with itself, never with its namesake.
+constexpr char kPloRang = '#';
+
+Json ploModulesEclates(Json doc) {
+    Json specifiques = Json::object();
+    std::map<std::string, int> vus;
+    if (doc.is_object() && doc.contains("modules") && doc["modules"].is_array())
+        for (auto& m : doc["modules"]) {
+            if (!m.is_object() || !m.contains("id") || !m["id"].is_string()) continue;
+            std::string id = m["id"].get<std::string>();
+            if (const int rang = ++vus[id]; rang > 1) {
+                id += kPloRang + std::to_string(rang);
+                m["id"] = id;
+            }
+            const auto it = m.find("parametresSpecifiques");
+            specifiques[id] = it != m.end() && it->is_object() ? *it : Json::object();
+            if (it != m.end()) m.erase(it);
+        }
+    if (doc.is_object()) doc[kPloSpecifiques] = std::move(specifiques);
+    return doc;
+}
+
+Json ploModulesRassembles(Json doc) {
+    if (!doc.is_object()) return doc;
+    const Json specifiques = doc.contains(kPloSpecifiques) && doc[kPloSpecifiques].is_object()
+                                 ? doc[kPloSpecifiques]
+                                 : Json::object();
+    doc.erase(kPloSpecifiques);
+    if (doc.contains("modules") && doc["modules"].is_array())
+        for (auto& m : doc["modules"]) {
+            if (!m.is_object()) continue;
+            const std::string id = m.contains("id") && m["id"].is_string() ? m["id"].get<std::string>() : "";
+            if (!m.contains("parametresSpecifiques") || !m["parametresSpecifiques"].is_object())
+                m["parametresSpecifiques"] = specifiques.contains(id) && specifiques[id].is_object() ? specifiques[id]
+                                                                                                     : Json::object();
+            if (const auto rang = id.find(kPloRang); rang != std::string::npos) m["id"] = id.substr(0, rang);
+        }
+    return doc;
 }
 
 // The print zones' article counts of a general settings document, by zone id.
@@ -85,28 +137,53 @@ std::pair<std::string, std::string> ploSectionEtCle(const std::string& champ) {
     return {champ.substr(0, point), champ.substr(point + 1)};
 }
 
+std::vector<std::string> ploChemin(const std::string& champ) {
+    std::vector<std::string> out;
+    std::size_t debut = 0;
+    for (;;) {
+        const auto point = champ.find('.', debut);
+        out.push_back(champ.substr(debut, point == std::string::npos ? std::string::npos : point - debut));
+        if (point == std::string::npos) return out;
+        debut = point + 1;
+    }
+}
+
 }  // namespace
 
-Json parametresSansComptes(const std::string& document, Json doc) {
-    if (document == ParametresService::kGenerauxDocument) ploPoserComptesZones(doc, {});
-    return doc;
+Json parametresPourPatch(const std::string& document, Json doc) {
+    if (document == ParametresService::kGenerauxDocument) {
+        ploPoserComptesZones(doc, {});
+        return doc;
+    }
+    return ploModulesEclates(std::move(doc));
+}
+
+Json parametresDepuisPatch(const std::string& document, Json fusion, const Json& stocke) {
+    if (document == ParametresService::kGenerauxDocument) {
+        ploPoserComptesZones(fusion, ploComptesZones(stocke));
+        return fusion;
+    }
+    return ploModulesRassembles(std::move(fusion));
 }
 
 void parametresPoserChamp(Json& doc, const std::string& champ, const Json& valeur) {
-    const auto [section, cle] = ploSectionEtCle(champ);
-    if (cle.empty()) {
-        doc[section] = valeur;
-        return;
+    Json* cible = &doc;
+    const auto chemin = ploChemin(champ);
+    for (std::size_t i = 0; i + 1 < chemin.size(); ++i) {
+        if (!cible->contains(chemin[i]) || !(*cible)[chemin[i]].is_object()) (*cible)[chemin[i]] = Json::object();
+        cible = &(*cible)[chemin[i]];
     }
-    if (!doc.contains(section) || !doc[section].is_object()) doc[section] = Json::object();
-    doc[section][cle] = valeur;
+    (*cible)[chemin.back()] = valeur;
 }
 
 const Json* parametresChamp(const Json& doc, const std::string& champ) {
-    const auto [section, cle] = ploSectionEtCle(champ);
-    const Json* s = json::find(doc, section);
-    if (!s || cle.empty()) return s;
-    return s->is_object() ? json::find(*s, cle) : nullptr;
+    const Json* cible = &doc;
+    for (const auto& partie : ploChemin(champ)) {
+        if (!cible->is_object()) return nullptr;
+        cible = json::find(*cible, partie);
+        if (!cible) return nullptr;
+    }
+    return cible;
 }
 
 const RecordPatchSpec& parametresPatchSpec(const std::string& document) {
@@ -136,25 +213,30 @@ Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document
     }
     const bool premier = !stocke;
     if (stocke) *stocke = parametresNormaliser(document, *stocke);
+    // The patch's own form of the document: the print zones' counts are
+    // their operation's (no save carries them, the merge keeps them as
+    // stored), the modules' own settings come apart key by key.
+    Json base;
     if (premier) {
         // Nothing stored: no other machine saved anything, and the defaults
         // carry times of their own making. The save's own base stands for them.
         if (patch.mode == RecordPatch::Mode::creer) {
             stocke = patch.document;
+            base = parametresPourPatch(document, *stocke);
         } else {
             stocke = generaux ? ParametresGeneraux::defaut().toJson() : ParametresModules::defaut().toJson();
+            base = parametresPourPatch(document, *stocke);
             for (const auto& [champ, change] : patch.champs.items())
-                if (const Json* avant = json::find(change, "avant")) parametresPoserChamp(*stocke, champ, *avant);
+                if (const Json* avant = json::find(change, "avant")) parametresPoserChamp(base, champ, *avant);
         }
+    } else {
+        base = parametresPourPatch(document, *stocke);
     }
-    // The print zones' counts are their operation's: no save carries them,
-    // and the merge keeps them as stored.
-    const auto comptes = generaux ? ploComptesZones(*stocke) : std::map<std::string, Json>{};
     std::vector<RecordPatchConflit> conflits;
-    Json fusion = fusionnerRecordPatch(parametresSansComptes(document, *stocke), patch, spec, conflits);
+    Json fusion = fusionnerRecordPatch(base, patch, spec, conflits);
     if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));
     if (!premier && patch.vide()) return *stocke;
-    if (generaux && !premier) ploPoserComptesZones(fusion, comptes);
+    fusion = parametresDepuisPatch(document, std::move(fusion), *stocke);
     if (generaux) {
         const auto g = ParametresGeneraux::fromJson(fusion);
         db.saveParametres(g);
@@ -174,8 +256,18 @@ std::string parametresConflitMessage(const RecordPatchConflict& conflit) {
         std::string nom = c.libelle;
         if (const auto virgule = nom.find(", "); virgule != std::string::npos) nom = nom.substr(0, virgule);
         // A section's key ("ventes.modesPaiement"): the section is what the user saw.
-        if (const auto it = libellesSections.find(ploSectionEtCle(c.chemin).first); it != libellesSections.end())
-            nom = it->second;
+        const auto [section, cle] = ploSectionEtCle(c.chemin);
+        if (const auto it = libellesSections.find(section); it != libellesSections.end()) nom = it->second;
+        // A module's own setting ("specifiques.clients.affichage"): its module.
+        if (section == kPloSpecifiques) {
+            const std::string id = ploSectionEtCle(cle).first;
+            nom = "Module " + id;
+            for (const auto& m : ParametresModules::defaut().modules)
+                if (m.id == id) {
+                    nom = "Module " + m.nom;
+                    break;
+                }
+        }
         if (vues.insert(nom).second) sections.push_back(nom);
     }
     std::string liste;

@@ -26,9 +26,12 @@ inline constexpr const char* kModuleParametres = "parametres";
 // answered {"parametres": the general settings as stored}.
 inline constexpr const char* kOpCompterZones = "parametres.compterZones";
 
-// The document with every print zone's count at zero: what a save compares
-// and carries, so that no save moves a count.
-Json parametresSansComptes(const std::string& document, Json doc);
+// The form of a document that patches compare and carry: every print
+// zone's count at zero (no save moves a count), each module's own settings
+// apart under "specifiques.<module id>" (changed key by key).
+Json parametresPourPatch(const std::string& document, Json doc);
+// A merge in that form back as a document, the counts as stocke holds them.
+Json parametresDepuisPatch(const std::string& document, Json fusion, const Json& stocke);
 // A patch's field ("ventes.modesPaiement", or a whole section) in the document.
 void parametresPoserChamp(Json& doc, const std::string& champ, const Json& valeur);
 const Json* parametresChamp(const Json& doc, const std::string& champ);

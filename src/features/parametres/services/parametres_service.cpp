@@ -169,8 +169,8 @@ Json ParametresService::storeDocument(const std::string& name, const std::option
     // when another machine wrote first).
     // The print zones' counts are left out: only their operation moves them.
     const RecordPatch patch =
-        base ? RecordPatch::entre(name, name, parametresSansComptes(name, parametresNormaliser(name, *base)),
-                                  parametresSansComptes(name, parametresNormaliser(name, edited)),
+        base ? RecordPatch::entre(name, name, parametresPourPatch(name, parametresNormaliser(name, *base)),
+                                  parametresPourPatch(name, parametresNormaliser(name, edited)),
                                   parametresPatchSpec(name))
              : RecordPatch::creation(name, name, edited);
     // Even a save that changes nothing answers the document as stored now:
@@ -424,16 +424,16 @@ namespace {
 template <class R>
 R parametresApresEcriture(const std::string& document, const Json& written, const R& record, const R& current) {
     const RecordPatchSpec& spec = parametresPatchSpec(document);
-    const RecordPatch depuis = RecordPatch::entre(document, document, parametresSansComptes(document, record.toJson()),
-                                                  parametresSansComptes(document, current.toJson()), spec);
+    const RecordPatch depuis = RecordPatch::entre(document, document, parametresPourPatch(document, record.toJson()),
+                                                  parametresPourPatch(document, current.toJson()), spec);
     std::vector<RecordPatchConflit> ignores;
-    Json fusion = fusionnerRecordPatch(written, depuis, spec, ignores);
+    Json fusion = fusionnerRecordPatch(parametresPourPatch(document, written), depuis, spec, ignores);
     // A key another machine changed and this machine edited again since: this machine's edit goes next.
-    const Json local = current.toJson();
+    const Json local = parametresPourPatch(document, current.toJson());
     for (const auto& c : ignores)
         if (c.chemin.find('[') == std::string::npos)
             if (const Json* v = parametresChamp(local, c.chemin)) parametresPoserChamp(fusion, c.chemin, *v);
-    return R::fromJson(fusion);
+    return R::fromJson(parametresDepuisPatch(document, std::move(fusion), written));
 }
 }  // namespace
 

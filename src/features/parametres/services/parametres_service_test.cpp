@@ -1,5 +1,6 @@
 #include "features/parametres/services/parametres_service.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -420,6 +421,51 @@ TEST_P(ParametresDeuxPostesTest, KeysOfOneSectionStayAndOnlyTheCountOperationMov
     }
     EXPECT_FALSE(service->getParametres()->ventes.modesPaiement.at(1).actif);
     EXPECT_TRUE(service->getParametres()->ventes.modesPaiement.at(2).actif);
+}
+
+// A module's own settings change key by key: the clients list's view kept
+// on one machine and the clients section's fields saved on the other both
+// stay; the same key on both sides is refused naming the module.
+TEST_P(ParametresDeuxPostesTest, AModulesOwnSettingsChangeKeyByKey) {
+    const auto clients = [](ParametresModules& m) -> ParametreModule& {
+        return *std::find_if(m.modules.begin(), m.modules.end(), [](const auto& x) { return x.id == "clients"; });
+    };
+    ParametresModules ici = *serveur->parametresModules();
+    ParametresModules la = *settings->parametresModules();
+    clients(ici).parametresSpecifiques["marketingEmail"] = true;
+    serveur->sauvegarderParametresModules(ici);
+    clients(la).parametresSpecifiques["affichage"] = "cartes";
+    settings->sauvegarderParametresModules(la);
+
+    ParametresModules stocke = *service->getParametresModules();
+    EXPECT_EQ(clients(stocke).parametresSpecifiques.value("marketingEmail", false), true);
+    EXPECT_EQ(clients(stocke).parametresSpecifiques.value("affichage", std::string()), "cartes");
+    EXPECT_TRUE(clients(stocke).parametresSpecifiques.contains("champsPersonnalises")) << "the other keys as stored";
+    EXPECT_EQ(*settings->parametresModules(), stocke);
+    // The module listed twice keeps its two entries, each as it was.
+    EXPECT_EQ(stocke.modules, [&] {
+        ParametresModules attendu = ParametresModules::defaut();
+        clients(attendu).parametresSpecifiques["marketingEmail"] = true;
+        clients(attendu).parametresSpecifiques["affichage"] = "cartes";
+        return attendu.modules;
+    }());
+
+    serveur->chargerParametres();
+    ici = *serveur->parametresModules();
+    clients(ici).parametresSpecifiques["affichage"] = "liste";
+    serveur->sauvegarderParametresModules(ici);
+    la = *settings->parametresModules();
+    clients(la).parametresSpecifiques["affichage"] = "tableau";
+    try {
+        settings->sauvegarderParametresModules(la);
+        ADD_FAILURE() << "the same key changed on both machines was not refused";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "La section « Module Clients » a été modifiée entre-temps sur un autre poste : rien n'a été "
+                     "enregistré, les paramètres affichés ont été rechargés.");
+    }
+    stocke = *service->getParametresModules();
+    EXPECT_EQ(clients(stocke).parametresSpecifiques.value("affichage", std::string()), "liste");
 }
 
 // Saving settings is the settings module's right: the server machine checks
