@@ -601,7 +601,11 @@ std::size_t EmbeddedCouchServer::memoryDocumentCount() {
 // changes no account's password, active flag or rights: those move only by
 // the account operations, which read the account as stored and check who
 // asks. Each account already stored keeps them as stored, whatever the
-// copy sent says; a new account is created as sent.
+// copy sent says. An account not stored (a new one, or one deleted meanwhile
+// that a stale copy still holds) is written without any secret or right: no
+// password, no reset code, no administrator flag, no group, no permission.
+// Accounts that sign in are made by the creation operation, which hashes the
+// password where the account is stored.
 void EmbeddedCouchServer::keepStoredAccountRights(Json& body) {
     const auto list = body.find("users");
     if (list == body.end() || !list->is_array()) return;
@@ -612,7 +616,15 @@ void EmbeddedCouchServer::keepStoredAccountRights(Json& body) {
         const auto id = record.find("id");
         if (id == record.end() || !id->is_string()) continue;
         const auto it = stored.find(id->get_ref<const std::string&>());
-        if (it == stored.end()) continue;
+        if (it == stored.end()) {
+            record["passwordHash"] = "";
+            record["isAdmin"] = false;
+            record["directPermissions"] = Json::object();
+            // A group's name alone (an imported account's) names no group and grants nothing.
+            if (record.contains("groupId") && !record["groupId"].is_null()) record.erase("groupName");
+            for (const char* key : {"resetToken", "resetTokenExpiry", "groupId"}) record.erase(key);
+            continue;
+        }
         for (const char* key : {"passwordHash", "mustChangePassword", "isActive", "isAdmin", "groupId", "groupName",
                                 "directPermissions"}) {
             if (const auto k = it->second.find(key); k != it->second.end())

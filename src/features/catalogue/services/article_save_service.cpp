@@ -488,28 +488,19 @@ Article ArticleSaveService::enregistrer(const ArticleFormState& s, const std::op
 
 void ArticleSaveService::compterZones(const ArticleFormState& s, const ArticleEcrit& avant) {
     if (!d_.parametres) return;
-    auto generaux = d_.parametres->parametresGeneraux();
-    if (!generaux) return;
-    auto& zones = generaux->ventes.zonesImpression;
-    auto ajuster = [&](const std::string& id, int delta) {
-        for (auto& z : zones)
-            if (z.id == id) {
-                if (delta > 0 || z.nombreArticles >= 1) z.nombreArticles += delta;
-                return;
-            }
-    };
     // What the stored article held before this write: a retried creation
-    // already counted itself.
+    // already counted itself. The counts move by their own operation, where
+    // the settings are stored, never by a save of the settings copy held here.
+    std::map<std::string, int> ecarts;
     const auto& ancienne = avant.ancienneZoneId;
     if (s.estDansZoneImpression && s.zoneImpressionId) {
         if (avant.existait && ancienne == s.zoneImpressionId) return;
-        ajuster(*s.zoneImpressionId, +1);
-        if (avant.existait && ancienne) ajuster(*ancienne, -1);
-        d_.parametres->sauvegarderParametresGeneraux(*generaux);
+        ecarts[*s.zoneImpressionId] += 1;
+        if (avant.existait && ancienne) ecarts[*ancienne] -= 1;
     } else if (!s.estDansZoneImpression && avant.existait && ancienne) {
-        ajuster(*ancienne, -1);
-        d_.parametres->sauvegarderParametresGeneraux(*generaux);
+        ecarts[*ancienne] -= 1;
     }
+    if (!ecarts.empty()) d_.parametres->compterZones(ecarts);
 }
 
 }  // namespace tavrin::catalogue

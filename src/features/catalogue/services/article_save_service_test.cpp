@@ -252,8 +252,10 @@ TEST_F(ArticleSave, RemovedGroupPricesAndWarehouseRowsAreDeleted) {
 
 TEST_F(ArticleSave, PrintZoneCountsFollowTheArticle) {
     auto g = *parametres->parametresGeneraux();
-    g.ventes.zonesImpression = {{"A", "Bar", 3}, {"B", "Cuisine", 0}};
+    g.ventes.zonesImpression = {{"A", "Bar", 0}, {"B", "Cuisine", 0}};
     parametres->sauvegarderParametresGeneraux(g);
+    // The counts move only by their operation, never by a settings save.
+    parametres->compterZones({{"A", 3}});
     auto compte = [&](const std::string& id) {
         const auto g = parametres->parametresGeneraux();
         for (const auto& z : g->ventes.zonesImpression)
@@ -283,9 +285,7 @@ TEST_F(ArticleSave, PrintZoneCountsFollowTheArticle) {
         EXPECT_EQ(compte("B"), c.b);
     }
     // A count at 0 never goes below.
-    g = *parametres->parametresGeneraux();
-    g.ventes.zonesImpression[1].nombreArticles = 0;
-    parametres->sauvegarderParametresGeneraux(g);
+    parametres->compterZones({{"B", -static_cast<int>(compte("B"))}});
     auto e = edition(id);
     e.estDansZoneImpression = false;
     enregistrer(e);

@@ -1,5 +1,7 @@
 #include "features/parametres/services/parametres_lan_operation.h"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -31,20 +33,158 @@ const RecordPatchSpec& ploGenerauxSpec() {
                                                    {"tauxChange", "Taux de change"},
                                                    {"comptabilite", "Comptabilité"},
                                                    {"pointage", "Pointage"}}};
+    // Each section changes key by key: the payment modes saved on one machine
+    // and the print zones on another both stay.
+    static const RecordPatchSpec keyed = [] {
+        RecordPatchSpec s = spec;
+        for (const auto& [section, libelle] : s.libelles) s.dictionnaires.insert(section);
+        return s;
+    }();
+    return keyed;
+}
+
+// Each module's own settings ("parametresSpecifiques") come apart as
+// "specifiques.<module id>", patched key by key: a screen's choice kept
+// there (the clients list's view) and the module's section saved on
+// another machine both stay.
+constexpr const char* kPloSpecifiques = "specifiques";
+
+const RecordPatchSpec& ploModulesSpec() {
+    static const RecordPatchSpec spec = [] {
+        RecordPatchSpec s{.horodatage = {},
+                          .listes = {{"modules", {.cle = "id", .libelle = "Module", .champNom = "nom"}},
+                                     {"hiddenCategories", {.libelle = "Catégories masquées"}},
+                                     {"hiddenModuleCodes", {.libelle = "Modules masqués"}}},
+                          .dictionnaires = {kPloSpecifiques},
+                          .libelles = {}};
+        for (const auto& m : ParametresModules::defaut().modules) s.sousDictionnaires[kPloSpecifiques].insert(m.id);
+        return s;
+    }();
     return spec;
 }
 
-const RecordPatchSpec& ploModulesSpec() {
-    static const RecordPatchSpec spec{
-        .horodatage = {},
-        .listes = {{"modules", {.cle = "id", .libelle = "Module", .champNom = "nom"}},
-                   {"hiddenCategories", {.libelle = "Catégories masquées"}},
-                   {"hiddenModuleCodes", {.libelle = "Modules masqués"}}},
-        .libelles = {}};
-    return spec;
+// A module listed twice under one id (the defaults hold "depenses" twice)
+// is its "#2" entry in the patch's form, so that each entry is compared
+// with itself, never with its namesake.
+constexpr char kPloRang = '#';
+
+Json ploModulesEclates(Json doc) {
+    Json specifiques = Json::object();
+    std::map<std::string, int> vus;
+    if (doc.is_object() && doc.contains("modules") && doc["modules"].is_array())
+        for (auto& m : doc["modules"]) {
+            if (!m.is_object() || !m.contains("id") || !m["id"].is_string()) continue;
+            std::string id = m["id"].get<std::string>();
+            if (const int rang = ++vus[id]; rang > 1) {
+                id += kPloRang + std::to_string(rang);
+                m["id"] = id;
+            }
+            const auto it = m.find("parametresSpecifiques");
+            specifiques[id] = it != m.end() && it->is_object() ? *it : Json::object();
+            if (it != m.end()) m.erase(it);
+        }
+    if (doc.is_object()) doc[kPloSpecifiques] = std::move(specifiques);
+    return doc;
+}
+
+Json ploModulesRassembles(Json doc) {
+    if (!doc.is_object()) return doc;
+    const Json specifiques = doc.contains(kPloSpecifiques) && doc[kPloSpecifiques].is_object()
+                                 ? doc[kPloSpecifiques]
+                                 : Json::object();
+    doc.erase(kPloSpecifiques);
+    if (doc.contains("modules") && doc["modules"].is_array())
+        for (auto& m : doc["modules"]) {
+            if (!m.is_object()) continue;
+            const std::string id = m.contains("id") && m["id"].is_string() ? m["id"].get<std::string>() : "";
+            if (!m.contains("parametresSpecifiques") || !m["parametresSpecifiques"].is_object())
+                m["parametresSpecifiques"] = specifiques.contains(id) && specifiques[id].is_object() ? specifiques[id]
+                                                                                                     : Json::object();
+            if (const auto rang = id.find(kPloRang); rang != std::string::npos) m["id"] = id.substr(0, rang);
+        }
+    return doc;
+}
+
+// The print zones' article counts of a general settings document, by zone id.
+std::map<std::string, Json> ploComptesZones(const Json& doc) {
+    std::map<std::string, Json> out;
+    const Json* ventes = json::find(doc, "ventes");
+    const Json* zones = ventes && ventes->is_object() ? json::find(*ventes, "zonesImpression") : nullptr;
+    if (zones && zones->is_array())
+        for (const auto& z : *zones)
+            if (z.is_object() && z.contains("id") && z["id"].is_string() && z.contains("nombreArticles"))
+                out[z["id"].get<std::string>()] = z["nombreArticles"];
+    return out;
+}
+
+// Sets every zone's count from counts (0 for a zone it lacks).
+void ploPoserComptesZones(Json& doc, const std::map<std::string, Json>& counts) {
+    if (!doc.is_object() || !doc.contains("ventes") || !doc["ventes"].is_object()) return;
+    Json& ventes = doc["ventes"];
+    if (!ventes.contains("zonesImpression") || !ventes["zonesImpression"].is_array()) return;
+    for (auto& z : ventes["zonesImpression"]) {
+        if (!z.is_object() || !z.contains("nombreArticles")) continue;
+        const auto it = z.contains("id") && z["id"].is_string() ? counts.find(z["id"].get<std::string>())
+                                                                 : counts.end();
+        z["nombreArticles"] = it == counts.end() ? Json(0) : it->second;
+    }
+}
+
+// "ventes.modesPaiement" -> the section and its key.
+std::pair<std::string, std::string> ploSectionEtCle(const std::string& champ) {
+    const auto point = champ.find('.');
+    if (point == std::string::npos) return {champ, {}};
+    return {champ.substr(0, point), champ.substr(point + 1)};
+}
+
+std::vector<std::string> ploChemin(const std::string& champ) {
+    std::vector<std::string> out;
+    std::size_t debut = 0;
+    for (;;) {
+        const auto point = champ.find('.', debut);
+        out.push_back(champ.substr(debut, point == std::string::npos ? std::string::npos : point - debut));
+        if (point == std::string::npos) return out;
+        debut = point + 1;
+    }
 }
 
 }  // namespace
+
+Json parametresPourPatch(const std::string& document, Json doc) {
+    if (document == ParametresService::kGenerauxDocument) {
+        ploPoserComptesZones(doc, {});
+        return doc;
+    }
+    return ploModulesEclates(std::move(doc));
+}
+
+Json parametresDepuisPatch(const std::string& document, Json fusion, const Json& stocke) {
+    if (document == ParametresService::kGenerauxDocument) {
+        ploPoserComptesZones(fusion, ploComptesZones(stocke));
+        return fusion;
+    }
+    return ploModulesRassembles(std::move(fusion));
+}
+
+void parametresPoserChamp(Json& doc, const std::string& champ, const Json& valeur) {
+    Json* cible = &doc;
+    const auto chemin = ploChemin(champ);
+    for (std::size_t i = 0; i + 1 < chemin.size(); ++i) {
+        if (!cible->contains(chemin[i]) || !(*cible)[chemin[i]].is_object()) (*cible)[chemin[i]] = Json::object();
+        cible = &(*cible)[chemin[i]];
+    }
+    (*cible)[chemin.back()] = valeur;
+}
+
+const Json* parametresChamp(const Json& doc, const std::string& champ) {
+    const Json* cible = &doc;
+    for (const auto& partie : ploChemin(champ)) {
+        if (!cible->is_object()) return nullptr;
+        cible = json::find(*cible, partie);
+        if (!cible) return nullptr;
+    }
+    return cible;
+}
 
 const RecordPatchSpec& parametresPatchSpec(const std::string& document) {
     if (document == ParametresService::kGenerauxDocument) return ploGenerauxSpec();
@@ -73,21 +213,30 @@ Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document
     }
     const bool premier = !stocke;
     if (stocke) *stocke = parametresNormaliser(document, *stocke);
+    // The patch's own form of the document: the print zones' counts are
+    // their operation's (no save carries them, the merge keeps them as
+    // stored), the modules' own settings come apart key by key.
+    Json base;
     if (premier) {
         // Nothing stored: no other machine saved anything, and the defaults
         // carry times of their own making. The save's own base stands for them.
         if (patch.mode == RecordPatch::Mode::creer) {
             stocke = patch.document;
+            base = parametresPourPatch(document, *stocke);
         } else {
             stocke = generaux ? ParametresGeneraux::defaut().toJson() : ParametresModules::defaut().toJson();
+            base = parametresPourPatch(document, *stocke);
             for (const auto& [champ, change] : patch.champs.items())
-                if (const Json* avant = json::find(change, "avant")) (*stocke)[champ] = *avant;
+                if (const Json* avant = json::find(change, "avant")) parametresPoserChamp(base, champ, *avant);
         }
+    } else {
+        base = parametresPourPatch(document, *stocke);
     }
     std::vector<RecordPatchConflit> conflits;
-    const Json fusion = fusionnerRecordPatch(*stocke, patch, spec, conflits);
+    Json fusion = fusionnerRecordPatch(base, patch, spec, conflits);
     if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));
     if (!premier && patch.vide()) return *stocke;
+    fusion = parametresDepuisPatch(document, std::move(fusion), *stocke);
     if (generaux) {
         const auto g = ParametresGeneraux::fromJson(fusion);
         db.saveParametres(g);
@@ -101,10 +250,24 @@ Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document
 std::string parametresConflitMessage(const RecordPatchConflict& conflit) {
     std::vector<std::string> sections;
     std::set<std::string> vues;
+    const auto& libellesSections = ploGenerauxSpec().libelles;
     for (const auto& c : conflit.conflits()) {
         // A module's field names its module ("Module Point de vente, active"): the module is what the user saw.
         std::string nom = c.libelle;
         if (const auto virgule = nom.find(", "); virgule != std::string::npos) nom = nom.substr(0, virgule);
+        // A section's key ("ventes.modesPaiement"): the section is what the user saw.
+        const auto [section, cle] = ploSectionEtCle(c.chemin);
+        if (const auto it = libellesSections.find(section); it != libellesSections.end()) nom = it->second;
+        // A module's own setting ("specifiques.clients.affichage"): its module.
+        if (section == kPloSpecifiques) {
+            const std::string id = ploSectionEtCle(cle).first;
+            nom = "Module " + id;
+            for (const auto& m : ParametresModules::defaut().modules)
+                if (m.id == id) {
+                    nom = "Module " + m.nom;
+                    break;
+                }
+        }
         if (vues.insert(nom).second) sections.push_back(nom);
     }
     std::string liste;
@@ -118,10 +281,37 @@ std::string parametresConflitMessage(const RecordPatchConflict& conflit) {
            " entre-temps sur un autre poste : rien n'a été enregistré, les paramètres affichés ont été rechargés.";
 }
 
+Json appliquerComptageZonesIci(IsarDatabaseService& db, const std::map<std::string, int>& ecarts) {
+    ParametresGeneraux g = db.getParametres().value_or(ParametresGeneraux::defaut());
+    bool change = false;
+    for (auto& z : g.ventes.zonesImpression) {
+        const auto it = ecarts.find(z.id);
+        if (it == ecarts.end() || it->second == 0) continue;
+        // A count never goes below zero (an article taken off a zone counted before the counts were kept).
+        const auto suivant = std::max<std::int64_t>(0, static_cast<std::int64_t>(z.nombreArticles) + it->second);
+        if (suivant == static_cast<std::int64_t>(z.nombreArticles)) continue;
+        z.nombreArticles = static_cast<decltype(z.nombreArticles)>(suivant);
+        change = true;
+    }
+    if (change) db.saveParametres(g);
+    return g.toJson();
+}
+
 void registerParametresLanOperations(LanOperationRegistry& registry) {
-    // Every signed-in account reaches the settings screens; the document's
-    // own rules (its sections) are checked by the merge.
-    registry.add(kOpEnregistrerParametres, LanOperationRight::anySignedInAccount(),
+    // Moved by the article saves, with the right they need.
+    registry.add(kOpCompterZones, LanOperationRight::feature("catalogue", "gerer_articles"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     const Json* e = json::find(args, "ecarts");
+                     if (!e || !e->is_object()) throw LanOperationRefused("Comptage des zones illisible");
+                     std::map<std::string, int> ecarts;
+                     for (const auto& [zone, n] : e->items())
+                         if (n.is_number_integer()) ecarts[zone] = n.get<int>();
+                     return Json{{"parametres", appliquerComptageZonesIci(db, ecarts)}};
+                 });
+    // The settings are the settings module's: an account without access to
+    // it changes none of them, from whichever screen; the document's own
+    // rules (its sections) are checked by the merge.
+    registry.add(kOpEnregistrerParametres, LanOperationRight::module(kModuleParametres),
                  [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
                      const std::string document = json::requireString(args, "document");
                      const Json* p = json::find(args, "patch");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "core/database/record_patch.h"
@@ -14,13 +15,36 @@ namespace tavrin::parametres {
 
 // The operation a client machine asks the server machine to run for a
 // settings save: {"document": name, "patch": the sections changed since the
-// copy the save started from}, answered {"parametres": the document as stored}.
+// copy the save started from, "userId": the till's signed-in user, when one
+// is}, answered {"parametres": the document as stored}.
 inline constexpr const char* kOpEnregistrerParametres = "parametres.enregistrer";
+// The module whose access a settings save needs.
+inline constexpr const char* kModuleParametres = "parametres";
+
+// The operation that moves the print zones' article counts, the one road by
+// which they change: {"ecarts": {zone id: articles added (or taken off)}},
+// answered {"parametres": the general settings as stored}.
+inline constexpr const char* kOpCompterZones = "parametres.compterZones";
+
+// The form of a document that patches compare and carry: every print
+// zone's count at zero (no save moves a count), each module's own settings
+// apart under "specifiques.<module id>" (changed key by key).
+Json parametresPourPatch(const std::string& document, Json doc);
+// A merge in that form back as a document, the counts as stocke holds them.
+Json parametresDepuisPatch(const std::string& document, Json fusion, const Json& stocke);
+// A patch's field ("ventes.modesPaiement", or a whole section) in the document.
+void parametresPoserChamp(Json& doc, const std::string& champ, const Json& valeur);
+const Json* parametresChamp(const Json& doc, const std::string& champ);
+
+// Moves the counts on this machine's database (the caller holds the write
+// transaction) and answers the general settings as stored.
+Json appliquerComptageZonesIci(IsarDatabaseService& db, const std::map<std::string, int>& ecarts);
 
 // How one settings document is patched: each section of the general settings
 // (the identity, the sales, the printing...) is one field, so that a section
 // saved on one machine never reverts another section saved meanwhile on
-// another; the module settings change module by module and field by field.
+// another, and inside a section key by key; the module settings change module
+// by module and field by field.
 const RecordPatchSpec& parametresPatchSpec(const std::string& document);
 
 // The document as its model reads it, so that two copies compare by their values.

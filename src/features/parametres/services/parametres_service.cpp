@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/audit/audit_entry.h"
+#include "core/audit/audit_service.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
@@ -165,10 +167,14 @@ Json ParametresService::fetchRemoteDoc(const std::string& name) {
 Json ParametresService::storeDocument(const std::string& name, const std::optional<Json>& base, const Json& edited) {
     // Not stored yet: the whole record is the first write (kept as stored
     // when another machine wrote first).
-    const RecordPatch patch = base ? RecordPatch::entre(name, name, parametresNormaliser(name, *base),
-                                                        parametresNormaliser(name, edited), parametresPatchSpec(name))
-                                   : RecordPatch::creation(name, name, edited);
-    if (base && patch.vide()) return *base;
+    // The print zones' counts are left out: only their operation moves them.
+    const RecordPatch patch =
+        base ? RecordPatch::entre(name, name, parametresPourPatch(name, parametresNormaliser(name, *base)),
+                                  parametresPourPatch(name, parametresNormaliser(name, edited)),
+                                  parametresPatchSpec(name))
+             : RecordPatch::creation(name, name, edited);
+    // Even a save that changes nothing answers the document as stored now:
+    // the saving machine then shows what another machine saved meanwhile.
     if (!useRemote()) {
         const Json ecrit =
             database().runBatchedSyncEvents([&] { return appliquerParametresIci(database(), name, patch); });
@@ -183,10 +189,14 @@ Json ParametresService::storeDocument(const std::string& name, const std::option
     const auto endpoint = connection().endpoint();
     if (!endpoint) throw std::runtime_error(DataRepositoryCore::kNotConnected);
     if (endpoint->baseUrl.empty()) throw std::runtime_error(kUrlIntrouvable);
+    Json args{{"document", name}, {"patch", patch.toJson()}};
+    // The server checks the right of the one signed in here, not the machine's.
+    if (const std::string user = AuditService::currentUserId(); !user.empty() && user != AuditEntry::kAnonymousUserId)
+        args["userId"] = user;
     Json answer;
     try {
         answer = lanOperationPost(*endpoint, kOpEnregistrerParametres, lanOperationKey(kOpEnregistrerParametres),
-                                  Json{{"document", name}, {"patch", patch.toJson()}}, options_.timeout);
+                                  args, options_.timeout);
     } catch (const LanOperationRefused& e) {
         if (auto conflit = RecordPatchConflict::fromJson(e.detail())) throw *conflit;
         throw;
@@ -414,14 +424,16 @@ namespace {
 template <class R>
 R parametresApresEcriture(const std::string& document, const Json& written, const R& record, const R& current) {
     const RecordPatchSpec& spec = parametresPatchSpec(document);
-    const RecordPatch depuis = RecordPatch::entre(document, document, record.toJson(), current.toJson(), spec);
+    const RecordPatch depuis = RecordPatch::entre(document, document, parametresPourPatch(document, record.toJson()),
+                                                  parametresPourPatch(document, current.toJson()), spec);
     std::vector<RecordPatchConflit> ignores;
-    Json fusion = fusionnerRecordPatch(written, depuis, spec, ignores);
-    // A section another machine changed and this machine edited again since: this machine's edit goes next.
-    const Json local = current.toJson();
+    Json fusion = fusionnerRecordPatch(parametresPourPatch(document, written), depuis, spec, ignores);
+    // A key another machine changed and this machine edited again since: this machine's edit goes next.
+    const Json local = parametresPourPatch(document, current.toJson());
     for (const auto& c : ignores)
-        if (c.chemin.find('[') == std::string::npos && local.contains(c.chemin)) fusion[c.chemin] = local[c.chemin];
-    return R::fromJson(fusion);
+        if (c.chemin.find('[') == std::string::npos)
+            if (const Json* v = parametresChamp(local, c.chemin)) parametresPoserChamp(fusion, c.chemin, *v);
+    return R::fromJson(parametresDepuisPatch(document, std::move(fusion), written));
 }
 }  // namespace
 
@@ -494,6 +506,42 @@ void ParametresService::makeCurrent(const ParametresModules& m) {
     std::lock_guard lock(mutex_);
     modules_ = m;
     ++modulesQueue_.made;
+}
+
+void ParametresService::compterZones(const std::map<std::string, int>& ecarts) {
+    if (std::all_of(ecarts.begin(), ecarts.end(), [](const auto& e) { return e.second == 0; })) return;
+    Json written;
+    if (!useRemote()) {
+        written = database().runBatchedSyncEvents([&] { return appliquerComptageZonesIci(database(), ecarts); });
+    } else {
+        const auto endpoint = connection().endpoint();
+        if (!endpoint) throw std::runtime_error(DataRepositoryCore::kNotConnected);
+        if (endpoint->baseUrl.empty()) throw std::runtime_error(kUrlIntrouvable);
+        Json e = Json::object();
+        for (const auto& [zone, n] : ecarts) e[zone] = n;
+        Json args{{"ecarts", e}};
+        if (const std::string user = AuditService::currentUserId(); !user.empty() && user != AuditEntry::kAnonymousUserId)
+            args["userId"] = user;
+        const Json answer =
+            lanOperationPost(*endpoint, kOpCompterZones, lanOperationKey(kOpCompterZones), args, options_.timeout);
+        const Json* result = json::find(answer, "result");
+        const Json* doc = result && result->is_object() ? json::find(*result, "parametres") : nullptr;
+        if (!doc || !doc->is_object()) throw std::runtime_error(std::string("Reponse invalide pour ") + kOpCompterZones);
+        written = *doc;
+    }
+    // Only the counts move in the records held here: the rest is as read or edited.
+    const ParametresGeneraux stored = ParametresGeneraux::fromJson(written);
+    const auto poser = [&](ParametresGeneraux& g) {
+        for (auto& z : g.ventes.zonesImpression)
+            for (const auto& s : stored.ventes.zonesImpression)
+                if (s.id == z.id) z.nombreArticles = s.nombreArticles;
+    };
+    {
+        std::lock_guard lock(mutex_);
+        if (generaux_) poser(*generaux_);
+        if (storedGeneraux_) poser(*storedGeneraux_);
+    }
+    notifyListeners();
 }
 
 // --- module operations ------------------------------------------------------------------

@@ -85,6 +85,12 @@ public:
     void storeCurrentGeneraux(const ParametresGeneraux& edited);
     void storeCurrentModules(const ParametresModules& edited);
 
+    // Moves the print zones' article counts (zone id -> articles added, or
+    // taken off when negative) where the settings are stored, the one road
+    // by which they change; the records held here take the stored counts.
+    // Throws the storage error.
+    void compterZones(const std::map<std::string, int>& ecarts);
+
     // Each does nothing while no module settings are loaded.
     void mettreAJourModule(const std::string& moduleId, const ParametreModule& module);
     void toggleModuleCodeVisibility(const std::string& code, bool hidden);

@@ -1,5 +1,6 @@
 #include "features/parametres/services/parametres_service.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/audit/audit_service.h"
 #include "core/currency/app_constants.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
@@ -20,7 +22,9 @@
 #include "core/services/lan_operations.h"
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_lan_operation.h"
+#include "features/users/models/user.h"
 #include "lan_stand_in_server.h"
+#include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
 
 namespace tavrin::parametres {
@@ -281,22 +285,40 @@ protected:
 };
 
 // Sections saved from stale copies on either machine, and modules toggled on
-// both: every change stays.
+// both: every change stays, and the saving machine then shows the other's.
 TEST_P(ParametresDeuxPostesTest, SectionsSavedOnTwoMachinesFromStaleCopiesBothStay) {
     ParametresGeneraux ici = *serveur->parametresGeneraux();
     ParametresGeneraux la = *settings->parametresGeneraux();
     ici.identite.raisonSociale = "Boutique Beta";
     serveur->sauvegarderParametresGeneraux(ici);
-    la.tauxChange.tauxDevise2 = 655.957;
+    la.securite.delaiVerrouillage = 30;
     settings->sauvegarderParametresGeneraux(la);
-    ici.securite.delaiVerrouillage = 45;  // the server machine's copy lacks the exchange rate
+    ici.tauxChange.tauxDevise2 = 650.0;  // the server machine's copy lacks the lock delay
     serveur->sauvegarderParametresGeneraux(ici);
 
     const auto stocke = service->getParametres();
     ASSERT_TRUE(stocke);
     EXPECT_EQ(stocke->identite.raisonSociale, "Boutique Beta");
-    EXPECT_EQ(stocke->securite.delaiVerrouillage, 45);
-    EXPECT_DOUBLE_EQ(stocke->tauxChange.tauxDevise2, 655.957);
+    EXPECT_EQ(stocke->securite.delaiVerrouillage, 30);
+    EXPECT_DOUBLE_EQ(stocke->tauxChange.tauxDevise2, 650.0);
+    EXPECT_EQ(settings->parametresGeneraux()->identite.raisonSociale, "Boutique Beta");
+    EXPECT_EQ(serveur->parametresGeneraux()->securite.delaiVerrouillage, 30);
+
+    // A save that changes nothing (a value put back as it was) still leaves
+    // the saving machine with the document as stored, on either road.
+    ParametresGeneraux laEncore = *settings->parametresGeneraux();
+    laEncore.identite.raisonSociale = "Boutique Gamma";
+    settings->sauvegarderParametresGeneraux(laEncore);
+    ParametresGeneraux iciEncore = *serveur->parametresGeneraux();
+    iciEncore.tauxChange.tauxDevise2 = 650.0;
+    serveur->sauvegarderParametresGeneraux(iciEncore);
+    EXPECT_EQ(serveur->parametresGeneraux()->identite.raisonSociale, "Boutique Gamma");
+    iciEncore = *serveur->parametresGeneraux();
+    iciEncore.securite.delaiVerrouillage = 45;
+    serveur->sauvegarderParametresGeneraux(iciEncore);
+    laEncore = *settings->parametresGeneraux();
+    settings->sauvegarderParametresGeneraux(laEncore);
+    EXPECT_EQ(settings->parametresGeneraux()->securite.delaiVerrouillage, 45);
 
     ParametresModules modulesLa = *settings->parametresModules();
     serveur->toggleModuleCodeVisibility("crm", true);
@@ -342,6 +364,151 @@ TEST_P(ParametresDeuxPostesTest, TheSameSectionChangedMeanwhileIsRefusedAndReloa
     ici.identite.raisonSociale = "Boutique Delta";
     EXPECT_THROW(serveur->sauvegarderParametresGeneraux(ici), std::runtime_error);
     EXPECT_EQ(service->getParametres()->identite.raisonSociale, "Boutique Gamma");
+}
+
+// Keys of one section saved on two machines from stale copies (the payment
+// modes here, a print zone there) both stay; the zones' article counts move
+// only by their operation, never by a section saved from a copy that holds
+// an older count.
+TEST_P(ParametresDeuxPostesTest, KeysOfOneSectionStayAndOnlyTheCountOperationMovesTheCounts) {
+    ParametresGeneraux ici = *serveur->parametresGeneraux();
+    ici.ventes.zonesImpression = {ZoneImpression{.id = "z-bar", .nom = "Bar"}};
+    serveur->sauvegarderParametresGeneraux(ici);
+    settings->chargerParametres();
+    ParametresGeneraux la = *settings->parametresGeneraux();
+
+    settings->compterZones({{"z-bar", 2}});
+    serveur->compterZones({{"z-bar", 1}, {"z-absente", 4}});
+    EXPECT_EQ(service->getParametres()->ventes.zonesImpression.at(0).nombreArticles, 3);
+    EXPECT_EQ(settings->parametresGeneraux()->ventes.zonesImpression.at(0).nombreArticles, 2)
+        << "the count as this machine's operation stored it";
+
+    // The server machine renames the zone from its copy (count 1); the client
+    // machine, whose copy says 0, changes the payment modes.
+    ici = *serveur->parametresGeneraux();
+    ici.ventes.zonesImpression.at(0).nom = "Bar du fond";
+    serveur->sauvegarderParametresGeneraux(ici);
+    la.ventes.modesPaiement.at(0).actif = false;
+    la.ventes.zonesImpression.at(0).nombreArticles = 0;
+    settings->sauvegarderParametresGeneraux(la);
+
+    const auto stocke = service->getParametres();
+    ASSERT_TRUE(stocke);
+    ASSERT_EQ(stocke->ventes.zonesImpression.size(), 1u);
+    EXPECT_EQ(stocke->ventes.zonesImpression[0].nom, "Bar du fond");
+    EXPECT_EQ(stocke->ventes.zonesImpression[0].nombreArticles, 3);
+    EXPECT_FALSE(stocke->ventes.modesPaiement.at(0).actif);
+    EXPECT_EQ(*settings->parametresGeneraux(), *stocke);
+
+    // The count goes no lower than zero.
+    settings->compterZones({{"z-bar", -5}});
+    EXPECT_EQ(service->getParametres()->ventes.zonesImpression[0].nombreArticles, 0);
+
+    // The same key changed on both sides is the conflict, named by its section.
+    serveur->chargerParametres();
+    ici = *serveur->parametresGeneraux();
+    la = *settings->parametresGeneraux();
+    ici.ventes.modesPaiement.at(1).actif = false;
+    serveur->sauvegarderParametresGeneraux(ici);
+    la.ventes.modesPaiement.at(2).actif = false;
+    try {
+        settings->sauvegarderParametresGeneraux(la);
+        ADD_FAILURE() << "the stale payment modes replaced the other machine's";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "La section « Ventes » a été modifiée entre-temps sur un autre poste : rien n'a été "
+                     "enregistré, les paramètres affichés ont été rechargés.");
+    }
+    EXPECT_FALSE(service->getParametres()->ventes.modesPaiement.at(1).actif);
+    EXPECT_TRUE(service->getParametres()->ventes.modesPaiement.at(2).actif);
+}
+
+// A module's own settings change key by key: the clients list's view kept
+// on one machine and the clients section's fields saved on the other both
+// stay; the same key on both sides is refused naming the module.
+TEST_P(ParametresDeuxPostesTest, AModulesOwnSettingsChangeKeyByKey) {
+    const auto clients = [](ParametresModules& m) -> ParametreModule& {
+        return *std::find_if(m.modules.begin(), m.modules.end(), [](const auto& x) { return x.id == "clients"; });
+    };
+    ParametresModules ici = *serveur->parametresModules();
+    ParametresModules la = *settings->parametresModules();
+    clients(ici).parametresSpecifiques["marketingEmail"] = true;
+    serveur->sauvegarderParametresModules(ici);
+    clients(la).parametresSpecifiques["affichage"] = "cartes";
+    settings->sauvegarderParametresModules(la);
+
+    ParametresModules stocke = *service->getParametresModules();
+    EXPECT_EQ(clients(stocke).parametresSpecifiques.value("marketingEmail", false), true);
+    EXPECT_EQ(clients(stocke).parametresSpecifiques.value("affichage", std::string()), "cartes");
+    EXPECT_TRUE(clients(stocke).parametresSpecifiques.contains("champsPersonnalises")) << "the other keys as stored";
+    EXPECT_EQ(*settings->parametresModules(), stocke);
+    // The module listed twice keeps its two entries, each as it was.
+    EXPECT_EQ(stocke.modules, [&] {
+        ParametresModules attendu = ParametresModules::defaut();
+        clients(attendu).parametresSpecifiques["marketingEmail"] = true;
+        clients(attendu).parametresSpecifiques["affichage"] = "cartes";
+        return attendu.modules;
+    }());
+
+    serveur->chargerParametres();
+    ici = *serveur->parametresModules();
+    clients(ici).parametresSpecifiques["affichage"] = "liste";
+    serveur->sauvegarderParametresModules(ici);
+    la = *settings->parametresModules();
+    clients(la).parametresSpecifiques["affichage"] = "tableau";
+    try {
+        settings->sauvegarderParametresModules(la);
+        ADD_FAILURE() << "the same key changed on both machines was not refused";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "La section « Module Clients » a été modifiée entre-temps sur un autre poste : rien n'a été "
+                     "enregistré, les paramètres affichés ont été rechargés.");
+    }
+    stocke = *service->getParametresModules();
+    EXPECT_EQ(clients(stocke).parametresSpecifiques.value("affichage", std::string()), "liste");
+}
+
+// Saving settings is the settings module's right: the server machine checks
+// it of the user signed in on the till, whatever the machine's credential.
+TEST_P(ParametresDeuxPostesTest, ASaveNeedsTheSettingsModuleOfTheTillsUser) {
+    service->addUser(users::User{.id = "u-vendeur", .username = "vendeur", .email = "v@example.fr",
+                                 .firstName = "Val", .lastName = "Vendeur",
+                                 .directPermissions = users::PermissionMap{{"pos", {"paiement_encaisser"}}},
+                                 .isActive = true});
+    service->addUser(users::User{.id = "u-reglages", .username = "reglages", .email = "r@example.fr",
+                                 .firstName = "Rita", .lastName = "Réglages",
+                                 .directPermissions = users::PermissionMap{{"parametres", {"consulter"}}},
+                                 .isActive = true});
+    struct Identite {
+        ~Identite() { AuditService::clearIdentity(); }
+    } remise;
+    // A client machine connects with an administrator's credential, as a till does.
+    service->addUser(users::User{.id = "u-gerant", .username = "gerant", .email = "g@example.fr",
+                                 .passwordHash = hashPassword("mdp-gerant"), .isActive = true, .isAdmin = true});
+    ASSERT_TRUE(connection.connect("http://127.0.0.1:" + std::to_string(server->port()), "gerant", "mdp-gerant"));
+    settings->chargerParametres();
+
+    AuditService::setIdentity("u-vendeur", "Val Vendeur");
+    ParametresGeneraux g = *settings->parametresGeneraux();
+    g.identite.raisonSociale = "Boutique Vendeur";
+    try {
+        settings->sauvegarderParametresGeneraux(g);
+        ADD_FAILURE() << "a user without the settings module saved them";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Vous n'avez pas la permission d'effectuer cette action");
+    }
+    EXPECT_NE(service->getParametres()->identite.raisonSociale, "Boutique Vendeur");
+    ParametresModules m = *settings->parametresModules();
+    m.hiddenModuleCodes.push_back("crm");
+    EXPECT_THROW(settings->sauvegarderParametresModules(m), std::runtime_error);
+    EXPECT_TRUE(service->getParametresModules()->hiddenModuleCodes.empty());
+
+    AuditService::setIdentity("u-reglages", "Rita Réglages");
+    settings->chargerParametres();
+    g = *settings->parametresGeneraux();
+    g.identite.raisonSociale = "Boutique Réglée";
+    settings->sauvegarderParametresGeneraux(g);
+    EXPECT_EQ(service->getParametres()->identite.raisonSociale, "Boutique Réglée");
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, ParametresDeuxPostesTest, ::testing::Values(true));

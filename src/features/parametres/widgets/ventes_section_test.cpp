@@ -184,9 +184,9 @@ TEST_F(VentesSectionTest, CustomConsumptionModesGetTheirIdAndOnlyTheyCanBeDelete
 
 TEST_F(VentesSectionTest, ZonesCountTheirArticlesAndGoEvenWhileUsed) {
     ParametresGeneraux g = *settings->parametresGeneraux();
-    g.ventes.zonesImpression = {{.id = "z1", .nom = "Cuisine", .nombreArticles = 1},
-                                {.id = "z2", .nom = "Bar", .nombreArticles = 2}};
+    g.ventes.zonesImpression = {{.id = "z1", .nom = "Cuisine"}, {.id = "z2", .nom = "Bar"}};
     settings->sauvegarderParametresGeneraux(g);
+    settings->compterZones({{"z1", 1}, {"z2", 2}});
     auto& s = show(new VentesSection(*settings));
     EXPECT_EQ(s.findChild<QWidget*>("zone_0")->findChild<QLabel*>("nombreArticles")->text(), "1 article");
     EXPECT_EQ(s.findChild<QWidget*>("zone_1")->findChild<QLabel*>("nombreArticles")->text(), "2 articles");

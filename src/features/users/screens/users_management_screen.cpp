@@ -1036,14 +1036,37 @@ void UsersManagementScreen::exportUsers() {
             if (chosen.isEmpty()) return std::nullopt;
             return std::filesystem::path(chosen.toStdString());
         };
-    try {
-        UsersExportService exporter(database(), dialog);
-        const auto path = *format == "CSV" ? exporter.exportUsersCSV() : exporter.exportUsersXlsx();
-        if (path)
-            showMessage(this, "Utilisateurs exportés avec succès: " + qs(path->string()), MessageKind::success);
-    } catch (const std::exception& e) {
-        showMessage(this, "Erreur lors de l'export: " + QString::fromUtf8(e.what()), MessageKind::failure);
-    }
+    // The accounts are read on a worker (a LAN round trip on a client
+    // machine); the file is chosen and written back here.
+    BusyPress* press = BusyPress::of(this);
+    if (press->busy()) return;
+    IsarDatabaseService* db = &database();
+    QPointer<UsersManagementScreen> moi(this);
+    press->run(
+        [db, moi, dialog, csvForm = *format == "CSV"]() -> std::function<void()> {
+            std::vector<User> accounts;
+            try {
+                accounts = db->getUsers();
+            } catch (const std::exception& e) {
+                throw UsersExportError(std::string("Erreur lors de l'export ") + (csvForm ? "CSV" : "XLSX") + ": " +
+                                       e.what());
+            }
+            return [moi, dialog, csvForm, accounts = std::move(accounts)] {
+                if (!moi) return;
+                try {
+                    UsersExportService exporter(accounts, dialog);
+                    const auto path = csvForm ? exporter.exportUsersCSV() : exporter.exportUsersXlsx();
+                    if (path)
+                        showMessage(moi, "Utilisateurs exportés avec succès: " + qs(path->string()),
+                                    MessageKind::success);
+                } catch (const std::exception& e) {
+                    showMessage(moi, "Erreur lors de l'export: " + QString::fromUtf8(e.what()), MessageKind::failure);
+                }
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) showMessage(moi, "Erreur lors de l'export: " + e, MessageKind::failure);
+        });
 }
 
 void UsersManagementScreen::openGroups() {

@@ -465,12 +465,19 @@ TEST_F(UsersScreensTest, ImportRunsBehindItsDialogAndExportReportsTheWrite) {
 
     screen->exportUsers();  // no format chosen: nothing
     EXPECT_EQ(MessageBar::of(screen.get())->text(), "Import réussi: 1 créés, 0 modifiés, 0 erreurs");
+    // The accounts are read on the screen's worker; the file is written once they are back.
     format = "CSV";
     screen->exportUsers();
-    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Utilisateurs exportés avec succès: " + QString::fromStdString(target.string()));
+    const QString exporte = "Utilisateurs exportés avec succès: " + QString::fromStdString(target.string());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MessageBar::of(screen.get())->text() == exporte; }, 5000))
+        << MessageBar::of(screen.get())->text().toStdString();
     target = dir.file("absent/dossier/export.csv");
     screen->exportUsers();
-    EXPECT_TRUE(MessageBar::of(screen.get())->text().startsWith("Erreur lors de l'export: Erreur lors de l'export CSV: "))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return MessageBar::of(screen.get())->text().startsWith("Erreur lors de l'export: Erreur lors de l'export CSV: ");
+        },
+        5000))
         << MessageBar::of(screen.get())->text().toStdString();
 }
 

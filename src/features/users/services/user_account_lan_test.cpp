@@ -11,6 +11,8 @@
 #include "core/services/lan_operations.h"
 #include "features/users/services/user_account_operations.h"
 #include "features/users/services/users_test_fixture.h"
+#include "features/personnel/models/personnel.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "off_gui_thread.h"
 #include "platform/plugins/secure_key_store.h"
@@ -194,6 +196,66 @@ TEST_F(UserAccountLanTest, AnAdministratorsEditFromAStaleCopyChangesOnlyWhatHeCh
     ASSERT_NE(g, groupes.end());
     EXPECT_EQ(g->name, "Comptoir");
     EXPECT_EQ(g->permissions, (PermissionMap{{"pos", {"consulter"}}})) << "its rights as stored";
+}
+
+// A staff member's account made at a client machine: the server makes it,
+// hashing the password there; its answers lost, the creation pressed again is
+// the same action and makes one account. A document write of the accounts
+// brings no account with a password or a right of its own.
+TEST_F(UserAccountLanTest, AnAccountMadeAtAClientMachineIsMadeOnceByTheServerEvenAfterLostAnswers) {
+    personnel::Personnel awa;
+    awa.id = 7;
+    awa.prenom = "Awa";
+    awa.nom = "Diop";
+    awa.email = "awa@exemple.fr";
+    awa.telephone = "0612";
+    awa.statut = "Actif";
+    service->addPersonnel(awa);
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    tavrin::testing::LanClientMachineInTempDir<> lossy(proxy.url(), server->localCredential(),
+                                                       tavrin::testing::lanClientShortTimeouts());
+    ASSERT_TRUE(lossy.connected);
+    UserService viaProxy(UserService::Options{
+        .database = &lossy.db, .lock = lock.get(), .audit = audit.get(), .journal = &journal});
+    const UserService::NewAccount nouveau{.password = "Secret-2025", .personnelId = 7, .username = "awa",
+                                          .groupId = std::optional<std::string>("g-caisse")};
+    const auto comptes = [&] {
+        int n = 0;
+        for (const auto& u : service->getUsers()) n += u.personnelId == std::optional<std::int64_t>(7);
+        return n;
+    };
+
+    // Without the right, from the till: refused by the server, nothing made.
+    viaProxy.setCurrentUser(stocke("u-commis"));
+    EXPECT_THROW(offGuiThread([&] { viaProxy.fetchCreateUser({.account = nouveau}); }), UserServiceError);
+    EXPECT_EQ(comptes(), 0);
+
+    viaProxy.setCurrentUser(stocke("u-chef"));
+    proxy.loseAnswers({1, 2, 3}, kOpCreerCompte);
+    EXPECT_ANY_THROW(offGuiThread([&] { viaProxy.fetchCreateUser({.account = nouveau}); }));
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    ASSERT_EQ(comptes(), 1) << "the server made it on the first try";
+    proxy.loseAnswers({});
+    const User cree = offGuiThread([&] { return viaProxy.fetchCreateUser({.account = nouveau}); });
+    EXPECT_EQ(comptes(), 1);
+    EXPECT_TRUE(cree.passwordHash.empty()) << "no secret comes back";
+    const User stockeAwa = stocke(cree.id);
+    EXPECT_TRUE(verifyPassword("Secret-2025", stockeAwa.passwordHash));
+    EXPECT_TRUE(stockeAwa.mustChangePassword);
+    EXPECT_EQ(stockeAwa.email, "awa@exemple.fr");
+    EXPECT_EQ(stockeAwa.groupName, std::optional<std::string>("Caisse"));
+    EXPECT_TRUE(stockeAwa.directPermissions.empty()) << "a group member's rights are the group's";
+
+    // A whole-document write naming an account the server does not hold.
+    User intrus = compte("u-intrus", "intrus", PermissionMap{{"stocks", {"modifier"}}}, true);
+    intrus.groupId = "role_admin";
+    offGuiThread([&] { poste->db.addUser(intrus); });
+    const User ecrit = stocke("u-intrus");
+    EXPECT_TRUE(ecrit.passwordHash.empty());
+    EXPECT_FALSE(ecrit.isAdmin);
+    EXPECT_FALSE(ecrit.groupId);
+    EXPECT_TRUE(ecrit.directPermissions.empty());
+    EXPECT_FALSE(verifyPassword("mdp-intrus", ecrit.passwordHash));
 }
 
 }  // namespace

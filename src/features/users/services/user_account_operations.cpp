@@ -7,9 +7,11 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/personnel/models/personnel.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
 #include "platform/ids.h"
+#include "platform/timed_id.h"
 #include "platform/password_hash.h"
 
 namespace tavrin::users {
@@ -79,6 +81,27 @@ AccountEdit AccountEdit::fromJson(const Json& j) {
     e.isAdmin = json::optBool(j, "isAdmin");
     e.password = json::optString(j, "password");
     return e;
+}
+
+Json AccountCreation::toJson() const {
+    Json j{{"password", password}, {"personnelId", personnelId},        {"username", username},
+           {"isAdmin", isAdmin},   {"entrepotIds", entrepotIds}, {"directPermissions", directPermissions.toJson()}};
+    j["groupId"] = groupId ? Json(*groupId) : Json(nullptr);
+    return j;
+}
+
+AccountCreation AccountCreation::fromJson(const Json& j) {
+    AccountCreation c;
+    if (!j.is_object()) return c;
+    c.password = json::optString(j, "password").value_or("");
+    if (const auto it = j.find("personnelId"); it != j.end() && it->is_number_integer())
+        c.personnelId = it->get<std::int64_t>();
+    c.username = json::optString(j, "username").value_or("");
+    if (const auto g = json::optString(j, "groupId"); g && !g->empty()) c.groupId = *g;
+    if (j.contains("directPermissions")) c.directPermissions = PermissionMap::fromJsonMember(j, "directPermissions");
+    c.isAdmin = json::optBool(j, "isAdmin").value_or(false);
+    if (const auto it = j.find("entrepotIds"); it != j.end()) c.entrepotIds = ops_textes(*it);
+    return c;
 }
 
 Json GroupEdit::toJson() const {
@@ -222,6 +245,52 @@ User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email
     return stored;
 }
 
+User appliquerCreationCompte(IsarDatabaseService& db, const User& who, const AccountCreation& a) {
+    verifierDroitUtilisateurs(who, "creer");
+    if (a.username.empty()) throw UserServiceError("Le nom d'utilisateur est requis");
+    if (a.password.empty()) throw UserServiceError("Le mot de passe est requis");
+    for (const auto& u : db.getUsers()) {
+        if (u.username == a.username) throw UserServiceError("Un utilisateur avec ce nom existe deja");
+        if (u.personnelId == a.personnelId) throw UserServiceError("Ce personnel a deja un compte utilisateur");
+    }
+    std::optional<personnel::Personnel> member;
+    for (auto& p : db.getPersonnels())
+        if (p.id == a.personnelId) member = std::move(p);
+    if (!member) throw UserServiceError("Personnel non trouve");
+    const auto groups = db.getPermissionGroups();
+    std::optional<PermissionGroup> group;
+    if (a.groupId) {
+        group = ops_groupeDe(groups, *a.groupId);
+        if (!group) throw UserServiceError("Groupe non trouve");
+    }
+    // The creator grants nothing he could not grant by editing an account.
+    if (!UserService::isEffectiveAdmin(who)) {
+        if (a.isAdmin) throw UserServiceError(ops_kAdminOnlyFlag);
+        if (a.groupId == std::optional<std::string>(UserService::kAdminGroupId))
+            throw UserServiceError(ops_kAdminOnlyGroup);
+        verifierPeutAccorder(who, group ? group->permissions : a.directPermissions);
+    }
+    const DateTime at = MongoSyncService::now();
+    User account{.id = timedId("user", at),
+                 .username = a.username,
+                 .email = member->email,
+                 .passwordHash = hashPassword(a.password),
+                 .firstName = member->prenom,
+                 .lastName = member->nom,
+                 .phone = member->telephone.empty() ? std::nullopt : std::optional<std::string>(member->telephone),
+                 .groupId = a.groupId,
+                 .groupName = group ? std::optional<std::string>(group->name) : std::nullopt,
+                 .directPermissions = group ? PermissionMap{} : a.directPermissions,
+                 .isActive = true,
+                 .isAdmin = a.isAdmin,
+                 .createdAt = at,
+                 .mustChangePassword = true,
+                 .personnelId = a.personnelId,
+                 .entrepotIds = a.entrepotIds};
+    db.addUser(account);
+    return account;
+}
+
 GroupChange appliquerModificationGroupe(IsarDatabaseService& db, const User& who, const std::string& groupeId,
                                         const GroupEdit& edit) {
     const auto groups = db.getPermissionGroups();
@@ -310,6 +379,14 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                      return Json{{"compte", ops_sansSecrets(appliquerReinitialisation(
                                                 db, json::requireString(a, "email"), json::requireString(a, "code"),
                                                 json::requireString(a, "password")))}};
+                 }));
+    // The password is hashed here: the answer, and the result kept for a
+    // retry of the key, carry no secret.
+    registry.add(kOpCreerCompte, LanOperationRight::feature(UserService::kModuleCode, "creer"),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     return Json{{"compte", ops_sansSecrets(appliquerCreationCompte(
+                                                db, who, AccountCreation::fromJson(a.value("compte", Json::object()))))}};
                  }));
     registry.add(kOpModifierGroupe, modifier,
                  ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,23 @@ inline constexpr const char* kOpChangerStatutCompte = "utilisateurs.changerStatu
 inline constexpr const char* kOpDefinirMotDePasse = "utilisateurs.definirMotDePasse";
 inline constexpr const char* kOpReinitialiserMotDePasse = "utilisateurs.reinitialiserMotDePasse";
 inline constexpr const char* kOpModifierGroupe = "utilisateurs.modifierGroupe";
+inline constexpr const char* kOpCreerCompte = "utilisateurs.creerCompte";
+
+// A staff member's new account as the creation form gives it: the password
+// travels to where the account is stored, which hashes it; the names, e-mail
+// and telephone come from the staff record as stored there.
+struct AccountCreation {
+    std::string password;
+    std::int64_t personnelId = 0;
+    std::string username;
+    std::optional<std::string> groupId{};
+    PermissionMap directPermissions{};
+    bool isAdmin = false;
+    std::vector<std::string> entrepotIds{};
+
+    Json toJson() const;
+    static AccountCreation fromJson(const Json& j);
+};
 
 // What the user changed in an account's edit form: only these fields are
 // applied to the account as stored, the others stay as they are there.
@@ -70,6 +88,10 @@ User appliquerMotDePasse(IsarDatabaseService& db, const User& who, const std::st
 // The reset by the code sent by e-mail: the code is the proof, no one is signed in.
 User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email, const std::string& code,
                                const std::string& password);
+// Creates the account by who, read against the accounts and staff as stored
+// (a name or a staff member already taken is refused), its password hashed
+// here; a group member gets its rights from the group only.
+User appliquerCreationCompte(IsarDatabaseService& db, const User& who, const AccountCreation& creation);
 struct GroupChange {
     PermissionGroup group;
     std::vector<User> members;  // those whose copy of the group's name changed

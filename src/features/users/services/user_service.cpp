@@ -517,33 +517,34 @@ UserService::PendingAccount UserService::prepareCreateUser(const NewAccount& a) 
 
 User UserService::fetchCreateUser(const PendingAccount& pending) {
     const NewAccount& a = pending.account;
-    const auto& group = pending.group;
-    // A staff read of its own: reads only, no rights, no account to deactivate.
-    personnel::PersonnelService staff(std::vector<personnel::Personnel>{}, database(),
-                                      personnel::PersonnelService::Accounts{});
-    staff.loadPersonnel();
-    const auto member = staff.getPersonnelById(a.personnelId);
-    if (!member) throw UserServiceError("Personnel non trouve");
-    if (a.groupId && !group) throw UserServiceError("Groupe non trouve");
-    const DateTime at = now();
-    User account{.id = timedId("user", at),
-                 .username = a.username,
-                 .email = member->email,
-                 .passwordHash = hashPassword(a.password),
-                 .firstName = member->prenom,
-                 .lastName = member->nom,
-                 .phone = member->telephone.empty() ? std::nullopt : std::optional<std::string>(member->telephone),
-                 .groupId = a.groupId,
-                 .groupName = group ? std::optional<std::string>(group->name) : std::nullopt,
-                 .directPermissions = group ? PermissionMap{} : a.directPermissions,
-                 .isActive = true,
-                 .isAdmin = a.isAdmin,
-                 .createdAt = at,
-                 .mustChangePassword = true,
-                 .personnelId = a.personnelId,
-                 .entrepotIds = a.entrepotIds};
-    database().addUser(account);
-    return account;
+    const AccountCreation creation{.password = a.password,
+                                   .personnelId = a.personnelId,
+                                   .username = a.username,
+                                   .groupId = a.groupId,
+                                   .directPermissions = a.directPermissions,
+                                   .isAdmin = a.isAdmin,
+                                   .entrepotIds = a.entrepotIds};
+    const auto who = signedInUser();
+    if (!who) throw UserServiceError(kNotSignedIn);
+    // Made where the accounts are stored, read there afresh: the staff
+    // record, the names taken, the rights of the one who creates it.
+    IsarDatabaseService& db = database();
+    if (db.hasDatabase())
+        return db.runBatchedSyncEvents([&] { return appliquerCreationCompte(db, *who, creation); });
+    Json answer;
+    // The same staff member's creation pressed again after a lost answer is
+    // the same action: the server answers the account it made then.
+    creations_.executer("personnel:" + std::to_string(a.personnelId), a.username, [&] {
+        try {
+            answer = db.repository().runOperation(kOpCreerCompte, lanOperationKey(kOpCreerCompte),
+                                                  Json{{"compte", creation.toJson()}, {"userId", who->id}});
+        } catch (const LanOperationRefused& e) {
+            throw UserServiceError(e.what());
+        } catch (const LanOperationForbidden& e) {
+            throw UserServiceError(e.what());
+        }
+    });
+    return User::fromJson(answer.at("compte"));
 }
 
 void UserService::applyCreatedUser(const User& account) {

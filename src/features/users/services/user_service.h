@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/users/models/permission_group.h"
 #include "features/users/models/user.h"
 #include "features/users/services/user_account_operations.h"
@@ -236,6 +237,8 @@ private:
     std::function<void()> forcedLogoutHandler_;
     std::mutex noticesMutex_;
     std::vector<std::thread> notices_;
+    // Each staff member's account creation keeps its key until it succeeds.
+    LanActionsParDocument creations_;
 };
 
 }  // namespace tavrin::users

@@ -7,7 +7,12 @@
 namespace tavrin::users {
 
 UsersExportService::UsersExportService(IsarDatabaseService& database, SaveFileDialog saveDialog)
-    : database_(database), saveDialog_(std::move(saveDialog)) {}
+    : database_(&database), saveDialog_(std::move(saveDialog)) {}
+
+UsersExportService::UsersExportService(std::vector<User> users, SaveFileDialog saveDialog)
+    : users_(std::move(users)), saveDialog_(std::move(saveDialog)) {}
+
+std::vector<User> UsersExportService::accounts() const { return users_ ? *users_ : database_->getUsers(); }
 
 std::vector<std::vector<std::string>> UsersExportService::rows(const std::vector<User>& users) {
     std::vector<std::vector<std::string>> out;
@@ -54,7 +59,7 @@ std::string proposedName(const char* extension) {
 std::optional<std::filesystem::path> UsersExportService::exportUsersCSV() {
     std::string text;
     try {
-        text = csvText(database_.getUsers());
+        text = csvText(accounts());
     } catch (const std::exception& e) {
         throw UsersExportError(std::string("Erreur lors de l'export CSV: ") + e.what());
     }
@@ -65,7 +70,7 @@ std::optional<std::filesystem::path> UsersExportService::exportUsersCSV() {
 std::optional<std::filesystem::path> UsersExportService::exportUsersXlsx() {
     xlsx::SheetToWrite sheet{.name = "Sheet1", .boldFirstRow = true};
     try {
-        for (const auto& row : rows(database_.getUsers())) {
+        for (const auto& row : rows(accounts())) {
             std::vector<xlsx::Cell> cells;
             for (const auto& text : row) cells.emplace_back(text);
             sheet.rows.push_back(std::move(cells));

@@ -37,6 +37,9 @@ public:
     static constexpr const char* kHeader[8] = {"Email", "Nom", "Prenom", "Telephone", "Actif", "Admin", "Groupe", "Created"};
 
     UsersExportService(IsarDatabaseService& database, SaveFileDialog saveDialog);
+    // The accounts already read (by a screen's worker: on a client machine
+    // the read crosses the LAN), written as they are.
+    UsersExportService(std::vector<User> users, SaveFileDialog saveDialog);
 
     // The written file, or none when the dialog was cancelled. Throws
     // UsersExportError ("Erreur lors de l'export CSV: " + cause), a failed
@@ -52,7 +55,9 @@ public:
 private:
     std::optional<std::filesystem::path> run(const char* form, const SaveFileRequest& request,
                                              const std::function<void(const std::filesystem::path&)>& write);
-    IsarDatabaseService& database_;
+    std::vector<User> accounts() const;
+    IsarDatabaseService* database_ = nullptr;
+    std::optional<std::vector<User>> users_;
     SaveFileDialog saveDialog_;
 };
 
