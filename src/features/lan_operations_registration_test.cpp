@@ -77,7 +77,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"messagerie.supprimerCampagne", "messagerie/supprimer_campagne"},
         {"messagerie.verifierEnvoi", "messagerie/envoyer_campagne"},
         {"parametres.compterZones", "catalogue/gerer_articles"},
-        {"parametres.enregistrer", "parametres/*"},
+        {"parametres.enregistrer", "tout compte actif"},
         {"personnel.annulerConge", "personnel/annuler_conge"},
         {"personnel.terminerConge", "personnel/*"},
         {"seedDefaultCompetences", "personnel/creer_personnel"},

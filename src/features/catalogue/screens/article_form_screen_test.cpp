@@ -34,6 +34,7 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/plugins/secure_key_store.h"
+#include "when_modal.h"
 
 namespace tavrin::testing {
 namespace {
@@ -41,20 +42,6 @@ namespace {
 using namespace catalogue;
 
 const DateTime kOuvertureForm = DateTime::utc(2026, 3, 1, 10);
-
-// Runs fn on the next modal dialog of that name once it is shown.
-void quandDialogue(const QString& name, std::function<void(QWidget*)> fn) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w->objectName() != name) return;
-        timer->stop();
-        timer->deleteLater();
-        fn(w);
-    });
-    timer->start();
-}
 
 class ArticleFormScreenTest : public DatabaseServiceTest {
 protected:

@@ -32,6 +32,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "lan_site_machines.h"
 #include "platform/csv.h"
+#include "when_modal.h"
 
 namespace tavrin::testing {
 namespace {
@@ -51,20 +52,6 @@ struct PosteFormulaires : LanClientMachine<> {
     ImageSyncService images{{.preferences = &prefs, .connection = &connection}};
     PostedValueNotifier<int> refresh{0};
 };
-
-// Runs fn on the next modal dialog of that name once it is on top.
-void quandDialogue(const QString& name, std::function<void(QWidget*)> fn) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, name, fn] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || w->objectName() != name) return;
-        timer->stop();
-        timer->deleteLater();
-        fn(w);
-    });
-    timer->start();
-}
 
 class CatalogueFormsLanTest : public DatabaseServiceTest {
 protected:

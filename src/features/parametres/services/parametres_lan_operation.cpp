@@ -11,6 +11,7 @@
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/parametres/models/parametres_modules.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/users/services/lan_operation_acteur.h"
 
 namespace tavrin::parametres {
 
@@ -297,6 +298,60 @@ Json appliquerComptageZonesIci(IsarDatabaseService& db, const std::map<std::stri
     return g.toJson();
 }
 
+namespace {
+
+// The user a save is checked for: the till's signed-in user a machine names,
+// else the account asking (a machine naming nobody holds every right).
+std::optional<users::User> ploAuteur(IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    if (caller.machine) {
+        const std::string id = json::stringOr(args, "userId", "");
+        if (!id.empty()) {
+            for (const auto& u : db.getUsers())
+                if (u.id == id) return users::acteurDeLOperation(db, LanOperationCaller{.account = u.username});
+            return std::nullopt;
+        }
+    }
+    return users::acteurDeLOperation(db, caller);
+}
+
+}  // namespace
+
+bool parametresPatchPermis(const std::optional<users::User>& qui, const std::string& document,
+                           const RecordPatch& patch) {
+    if (!qui) return false;
+    if (qui->hasAccessToModule(kModuleParametres)) return true;
+    if (patch.mode != RecordPatch::Mode::modifier) return false;
+    const bool generaux = document == ParametresService::kGenerauxDocument;
+    for (const auto& [champ, change] : patch.champs.items()) {
+        const auto [section, cle] = ploSectionEtCle(champ);
+        if (generaux) {
+            // The sections the settings screen shows every user.
+            if (section == "interfaceUI" || section == "securite") continue;
+            // The treasury's payment modes screen.
+            if (section == "ventes" && ploSectionEtCle(cle).first == "modesPaiement" &&
+                qui->hasAccessToModule("tresorerie"))
+                continue;
+            return false;
+        }
+        // A module's own settings (a list's view choice), by those who work in it.
+        if (section == kPloSpecifiques) {
+            std::string module = ploSectionEtCle(cle).first;
+            if (const auto rang = module.find(kPloRang); rang != std::string::npos) module.resize(rang);
+            if (module == kModuleMessagerie || qui->hasAccessToModule(module)) continue;
+        }
+        return false;
+    }
+    // The messaging section, shown to every user, switches its own module
+    // off and hides it; every other change of the module list is the
+    // settings module's.
+    for (const auto& [liste, elements] : patch.listes) {
+        if (generaux || (liste != "modules" && liste != "hiddenModuleCodes")) return false;
+        for (const auto& e : elements)
+            if (e.id != kModuleMessagerie) return false;
+    }
+    return true;
+}
+
 void registerParametresLanOperations(LanOperationRegistry& registry) {
     // Moved by the article saves, with the right they need.
     registry.add(kOpCompterZones, LanOperationRight::feature("catalogue", "gerer_articles"),
@@ -308,16 +363,19 @@ void registerParametresLanOperations(LanOperationRegistry& registry) {
                          if (n.is_number_integer()) ecarts[zone] = n.get<int>();
                      return Json{{"parametres", appliquerComptageZonesIci(db, ecarts)}};
                  });
-    // The settings are the settings module's: an account without access to
-    // it changes none of them, from whichever screen; the document's own
-    // rules (its sections) are checked by the merge.
-    registry.add(kOpEnregistrerParametres, LanOperationRight::module(kModuleParametres),
-                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+    // Who may change what is decided per key of the patch, for the account
+    // asking or the till's signed-in user (parametresPatchPermis).
+    registry.add(kOpEnregistrerParametres, LanOperationRight::anySignedInAccount(),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
                      const std::string document = json::requireString(args, "document");
                      const Json* p = json::find(args, "patch");
                      if (!p || !p->is_object()) throw LanOperationRefused("Modification des paramètres illisible");
                      try {
-                         return Json{{"parametres", appliquerParametresIci(db, document, RecordPatch::fromJson(*p))}};
+                         const RecordPatch patch = RecordPatch::fromJson(*p);
+                         (void)parametresPatchSpec(document);
+                         if (!parametresPatchPermis(ploAuteur(db, caller, args), document, patch))
+                             throw LanOperationForbidden(kParametresNonPermis);
+                         return Json{{"parametres", appliquerParametresIci(db, document, patch)}};
                      } catch (const RecordPatchConflict& e) {
                          throw LanOperationRefused(parametresConflitMessage(e), e.toJson());
                      } catch (const RecordPatchRefused& e) {

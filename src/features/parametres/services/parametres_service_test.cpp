@@ -470,7 +470,7 @@ TEST_P(ParametresDeuxPostesTest, AModulesOwnSettingsChangeKeyByKey) {
 
 // Saving settings is the settings module's right: the server machine checks
 // it of the user signed in on the till, whatever the machine's credential.
-TEST_P(ParametresDeuxPostesTest, ASaveNeedsTheSettingsModuleOfTheTillsUser) {
+TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
     service->addUser(users::User{.id = "u-vendeur", .username = "vendeur", .email = "v@example.fr",
                                  .firstName = "Val", .lastName = "Vendeur",
                                  .directPermissions = users::PermissionMap{{"pos", {"paiement_encaisser"}}},
@@ -502,6 +502,27 @@ TEST_P(ParametresDeuxPostesTest, ASaveNeedsTheSettingsModuleOfTheTillsUser) {
     m.hiddenModuleCodes.push_back("crm");
     EXPECT_THROW(settings->sauvegarderParametresModules(m), std::runtime_error);
     EXPECT_TRUE(service->getParametresModules()->hiddenModuleCodes.empty());
+    // What the settings screen shows every user, and the own settings of a
+    // module the user works in, are saved for that user.
+    settings->chargerParametres();
+    g = *settings->parametresGeneraux();
+    g.interfaceUI.affichageDecimales = 3;
+    settings->sauvegarderParametresGeneraux(g);
+    EXPECT_EQ(service->getParametres()->interfaceUI.affichageDecimales, 3);
+    m = *settings->parametresModules();
+    for (auto& module : m.modules)
+        if (module.id == "pos") module.parametresSpecifiques["vue"] = "grille";
+    settings->sauvegarderParametresModules(m);
+    const auto stockes = service->getParametresModules();
+    ASSERT_TRUE(stockes);
+    for (const auto& module : stockes->modules)
+        if (module.id == "pos") EXPECT_EQ(module.parametresSpecifiques.value("vue", ""), "grille");
+    // ...but not another module's.
+    settings->chargerParametres();
+    m = *settings->parametresModules();
+    for (auto& module : m.modules)
+        if (module.id == "clients") module.parametresSpecifiques["vue"] = "liste";
+    EXPECT_THROW(settings->sauvegarderParametresModules(m), std::runtime_error);
 
     AuditService::setIdentity("u-reglages", "Rita Réglages");
     settings->chargerParametres();
