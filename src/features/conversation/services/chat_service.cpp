@@ -1,7 +1,6 @@
 #include "features/conversation/services/chat_service.h"
 
 #include <algorithm>
-#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
