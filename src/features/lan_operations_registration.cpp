@@ -8,6 +8,7 @@
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/services/tiers_payant_echeances.h"
 #include "features/comptabilite/services/comptabilite_lan_operations.h"
+#include "features/conversation/services/chat_service.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/devis/services/devis_creation_lan_operation.h"
 #include "features/devis/services/devis_service.h"
@@ -45,6 +46,7 @@ void registerApplicationLanOperations(LanOperationRegistry& registry) {
     parametres::registerParametresLanOperations(registry);
     messagerie::registerCampagneLanOperations(registry);
     commentaires::registerCommentaireLanOperations(registry);
+    conversation::registerChatLanOperations(registry);
 }
 
 }  // namespace tavrin

@@ -28,6 +28,7 @@
 #include <array>
 #include <set>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -36,6 +37,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/clock.h"
+#include "platform/timed_id.h"
 
 namespace tavrin::conversation {
 
@@ -405,7 +407,7 @@ void UserPickerDialog::choose(int row) {
 // --- the screen ---------------------------------------------------------------------------
 
 ConversationScreen::ConversationScreen(ConversationScreenServices services, QWidget* parent)
-    : QWidget(parent), services_(services),
+    : QWidget(parent), services_(services), actions_(std::make_shared<LanActionsParDocument>()),
       conversationsLoad_(std::make_unique<ventes::LatestLoad>(this)),
       messagesLoad_(std::make_unique<ventes::LatestLoad>(this)),
       refreshLoad_(std::make_unique<ventes::LatestLoad>(this)) {
@@ -647,6 +649,7 @@ void ConversationScreen::onConversationsUpdated(const std::vector<InternalConver
 }
 
 void ConversationScreen::selectConversation(const InternalConversation& c) {
+    if (envoiEnAttente_ && envoiEnAttente_->first != c.id) envoiEnAttente_.reset();
     selected_.emplace(c);
     messages_.clear();
     messagesLoading_ = true;
@@ -737,8 +740,12 @@ void ConversationScreen::sendMessage() {
     const std::string recipient = selected_->otherParticipantId(self->id);
     const DateTime now = DateTime::now();
     const std::string tmpId = "tmp_" + std::to_string(now.millisecondsSinceEpoch());
+    const std::string conversationId = selected_->id;
+    // A press after a failed send in this conversation is that send again.
+    if (envoiEnAttente_ && envoiEnAttente_->first != conversationId) envoiEnAttente_.reset();
+    const std::string messageId = envoiEnAttente_ ? envoiEnAttente_->second : timedId("msg", now);
     messages_.push_back(InternalMessage{.id = tmpId,
-                                        .conversationId = selected_->id,
+                                        .conversationId = conversationId,
                                         .senderId = self->id,
                                         .senderName = self->fullName(),
                                         .text = text,
@@ -747,23 +754,41 @@ void ConversationScreen::sendMessage() {
     showMessages();
     scrollToBottom();
     ChatService* service = &chat();
-    const std::string conversationId = selected_->id;
     const std::string myId = self->id;
     const std::string myName = self->fullName();
     QPointer<ConversationScreen> screen(this);
     ventes::LatestLoad(this).start(
-        [=]() -> std::function<void()> {
-            InternalMessage sent = service->sendMessage(conversationId, recipient, myId, myName, text);
+        [=, actions = actions_]() -> std::function<void()> {
+            InternalMessage sent;
+            actions->executer(conversationId + "/" + messageId, {}, [&] {
+                sent = service->sendMessage(conversationId, recipient, myId, myName, text, messageId);
+            });
             return [screen, tmpId, sent] {
                 if (!screen) return;
-                for (auto& m : screen->messages_)
-                    if (m.id == tmpId) m = InternalMessage(sent);
+                if (screen->envoiEnAttente_ && screen->envoiEnAttente_->second == sent.id)
+                    screen->envoiEnAttente_.reset();
+                auto& shown = screen->messages_;
+                // A refresh may have brought it already: shown once.
+                const bool already = std::any_of(shown.begin(), shown.end(),
+                                                 [&](const InternalMessage& m) { return m.id == sent.id; });
+                if (already) {
+                    std::erase_if(shown, [&](const InternalMessage& m) { return m.id == tmpId; });
+                } else {
+                    for (auto& m : shown)
+                        if (m.id == tmpId) m = InternalMessage(sent);
+                }
                 screen->showMessages();
             };
         },
-        [screen, tmpId](const QString&) {
+        [screen, tmpId, conversationId, messageId, typed](const QString&) {
             if (!screen) return;
             std::erase_if(screen->messages_, [&](const InternalMessage& m) { return m.id == tmpId; });
+            // Kept for another try: the same send, with the text back in the
+            // input unless something else was typed meanwhile.
+            if (screen->selected_ && screen->selected_->id == conversationId) {
+                screen->envoiEnAttente_.emplace(conversationId, messageId);
+                if (screen->input_->toPlainText().trimmed().isEmpty()) screen->input_->setPlainText(typed);
+            }
             screen->showMessages();
             showMessage(screen, QStringLiteral("Erreur lors de l'envoi"), MessageKind::failure);
         });
@@ -803,10 +828,22 @@ void ConversationScreen::openNewConversation() {
         if (!chosen || !screen) return;
         ChatService* service = &chat();
         const users::User other = *chosen;
-        ventes::LatestLoad(this).start([service, self, other, screen]() -> std::function<void()> {
-            InternalConversation c = service->getOrCreateConversation(self->fullName(), other.fullName(), self->id, other.id);
-            return [screen, c] {
-                if (screen) screen->selectConversation(c);
+        // Opening the conversation with this user again, after a failure, is the same action.
+        if (!ouvertureEnAttente_ || ouvertureEnAttente_->first != other.id)
+            ouvertureEnAttente_.emplace(other.id, timedId("conv", DateTime::now()));
+        const std::string conversationId = ouvertureEnAttente_->second;
+        ventes::LatestLoad(this).start([service, self, other, screen, conversationId,
+                                        actions = actions_]() -> std::function<void()> {
+            std::optional<InternalConversation> opened;
+            actions->executer("conversation/" + other.id, {}, [&] {
+                opened.emplace(service->getOrCreateConversation(self->fullName(), other.fullName(), self->id,
+                                                                other.id, conversationId));
+            });
+            return [screen, c = *opened, otherId = other.id] {
+                if (!screen) return;
+                if (screen->ouvertureEnAttente_ && screen->ouvertureEnAttente_->first == otherId)
+                    screen->ouvertureEnAttente_.reset();
+                screen->selectConversation(c);
             };
         });
     });

@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace tavrin {
 class AppTerminologyService;
+class LanActionsParDocument;
 }
 namespace tavrin::users {
 class UserService;
@@ -144,6 +145,16 @@ private:
     bool conversationsLoading_ = true;
     bool messagesLoading_ = false;
     bool refreshRunning_ = false;
+    // A send whose answer did not come (conversation, message id): the next
+    // press in that conversation is the same send, even with its text
+    // corrected, so that a message whose answer was lost is stored once.
+    // Another conversation or a send that went through is a new action.
+    std::optional<std::pair<std::string, std::string>> envoiEnAttente_;
+    // The conversation being opened with a user (user, conversation id),
+    // kept until it opens.
+    std::optional<std::pair<std::string, std::string>> ouvertureEnAttente_;
+    // The writes' keys, shared with the workers that run them.
+    std::shared_ptr<LanActionsParDocument> actions_;
 
     QLabel* title_;
     QStackedWidget* listStack_;

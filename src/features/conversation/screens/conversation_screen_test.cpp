@@ -244,7 +244,7 @@ TEST_F(ConvScreenTest, AConversationSelectedAsTheRefreshTicksIsMarkedRead) {
     EXPECT_EQ(screen->displayedMessages().size(), 1u);
 }
 
-TEST_F(ConvScreenTest, FailedReadsKeepSilentlyAndAFailedSendIsWithdrawn) {
+TEST_F(ConvScreenTest, FailedReadsKeepSilentlyAndAFailedSendIsWithdrawnWithItsTextKept) {
     const auto conv = withBala();
     balaChat->loadConversations();
     balaChat->sendMessage(conv.id, "ua", "ub", "Bala Ndiaye", "salut");
@@ -267,7 +267,7 @@ TEST_F(ConvScreenTest, FailedReadsKeepSilentlyAndAFailedSendIsWithdrawn) {
     auto* bar = MessageBar::of(screen.get());
     EXPECT_TRUE(bar->isShowing());
     EXPECT_EQ(bar->text(), "Erreur lors de l'envoi");
-    EXPECT_TRUE(screen->input()->toPlainText().isEmpty());
+    EXPECT_EQ(screen->input()->toPlainText(), "perdu") << "back in the input for another try";
 
     QTest::mouseClick(find<QToolButton>("refreshButton"), Qt::LeftButton);
     convScreenWait();

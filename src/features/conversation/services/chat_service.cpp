@@ -1,11 +1,13 @@
 #include "features/conversation/services/chat_service.h"
 
 #include <algorithm>
-#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "features/notifications/services/notification_service.h"
+#include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
 #include "platform/log.h"
 #include "platform/timed_id.h"
@@ -49,7 +51,200 @@ const InternalConversation* chatFind(const std::vector<InternalConversation>& li
     return nullptr;
 }
 
+constexpr const char* kChatPasParticipant = "Vous ne participez pas à cette conversation";
+
+// One send as stored: the message, its conversation as marked, and whether
+// this call stored it (not a try already stored under its id).
+struct ChatEnvoi {
+    InternalMessage message;
+    std::optional<InternalConversation> conversation;
+    std::string recipientId;
+    bool nouveau = false;
+};
+
+// The message and its mark on the conversation, in one transaction on the
+// stored rows: the conversation as stored decides the recipient, and another
+// machine's count made meanwhile stays counted.
+ChatEnvoi chatEnvoyerSurLaBase(IsarDatabaseService& db, const std::string& id, const std::string& conversationId,
+                               const std::string& senderId, const std::string& senderName, const std::string& text) {
+    if (text.empty()) throw ChatError("Le message est vide");
+    return db.runBatchedSyncEvents([&] {
+        const auto stored = db.getConversations();
+        const InternalConversation* c = chatFind(stored, conversationId);
+        if (!c) throw ChatError("Conversation introuvable");
+        if (!chatHasParticipant(*c, senderId)) throw ChatError(kChatPasParticipant);
+        ChatEnvoi envoi{.recipientId = c->otherParticipantId(senderId)};
+        for (auto& m : db.getChatMessagesByConversation(conversationId)) {
+            if (m.id != id) continue;
+            // A first try whose answer was lost: answered as it was stored.
+            envoi.message = std::move(m);
+            envoi.conversation.emplace(*c);
+            return envoi;
+        }
+        const DateTime now = DateTime::now();
+        envoi.message = InternalMessage{.id = id,
+                                        .conversationId = conversationId,
+                                        .senderId = senderId,
+                                        .senderName = senderName,
+                                        .text = text,
+                                        .sentAt = now};
+        db.addChatMessage(envoi.message);
+        CountsByUser counts = c->unreadCounts;
+        const auto it = counts.find(envoi.recipientId);
+        counts[envoi.recipientId] = (it == counts.end() ? 0 : it->second) + 1;
+        envoi.conversation.emplace(c->copyWith(std::move(counts), {.lastMessageText = text,
+                                                            .lastMessageAt = now,
+                                                            .lastSenderId = senderId,
+                                                            .updatedAt = now}));
+        db.updateConversation(*envoi.conversation);
+        envoi.nouveau = true;
+        return envoi;
+    });
+}
+
+notifications::NewNotification chatNotice(const ChatEnvoi& envoi) {
+    const InternalMessage& m = envoi.message;
+    return {.userId = envoi.recipientId,
+            .type = notifications::NotificationType::newMessage,
+            .title = "Message de " + m.senderName,
+            .message = ChatService::noticeText(m.text),
+            .targetId = m.conversationId,
+            .metadata = Json{{"senderId", m.senderId}, {"conversationId", m.conversationId}}};
+}
+
+// The pair's stored conversation, or the one made under id.
+InternalConversation chatOuvrirSurLaBase(IsarDatabaseService& db, const std::string& id, const std::string& currentId,
+                                         const std::string& currentName, const std::string& otherId,
+                                         const std::string& otherName) {
+    if (otherId.empty() || otherId == currentId) throw ChatError("Choisissez un autre utilisateur");
+    return db.runBatchedSyncEvents([&] {
+        for (auto& c : db.getConversations())
+            if (chatHasParticipant(c, currentId) && chatHasParticipant(c, otherId)) return c;
+        const DateTime now = DateTime::now();
+        InternalConversation made{.id = id, .participantIds = {currentId, otherId}, .createdAt = now, .updatedAt = now};
+        made.participantNames[currentId] = currentName;
+        made.participantNames[otherId] = otherName;
+        db.addConversation(made);
+        return made;
+    });
+}
+
+// The user's count cleared on the stored conversation; none when it is not stored.
+std::optional<InternalConversation> chatMarquerLuSurLaBase(IsarDatabaseService& db, const std::string& conversationId,
+                                                           const std::string& userId) {
+    return db.runBatchedSyncEvents([&]() -> std::optional<InternalConversation> {
+        const auto stored = db.getConversations();
+        const InternalConversation* c = chatFind(stored, conversationId);
+        if (!c) return std::nullopt;
+        if (!chatHasParticipant(*c, userId)) throw ChatError(kChatPasParticipant);
+        if (c->getUnreadCount(userId) == 0) return *c;
+        CountsByUser counts = c->unreadCounts;
+        counts[userId] = 0;
+        InternalConversation cleared = c->copyWith(std::move(counts));
+        db.updateConversation(cleared);
+        return cleared;
+    });
+}
+
+// A rule's refusal reaches the client machine with its text.
+template <typename F>
+Json chatRefusable(F&& f) {
+    try {
+        return f();
+    } catch (const ChatError& e) {
+        throw LanOperationRefused(e.what());
+    }
+}
+
+// The user the request acts for, written in args under idKey (and nameKey):
+// the calling account, or the user a machine names, who must be a known,
+// active account; the name is always the server's.
+void chatAuNomDeLAppelant(IsarDatabaseService& db, const LanOperationCaller& caller, Json& args, const char* idKey,
+                          const char* nameKey = nullptr) {
+    users::enregistrerAuNomDeLAppelant(args, caller, users::acteurDeLOperation(db, caller), idKey, nameKey);
+    const std::string id = json::stringOr(args, idKey, "");
+    for (const auto& u : db.getUsers()) {
+        if (u.id != id) continue;
+        if (!u.isActive) break;
+        if (nameKey) args[nameKey] = u.fullName();
+        return;
+    }
+    throw LanOperationRefused("Compte inconnu ou inactif");
+}
+
 }  // namespace
+
+void registerChatLanOperations(LanOperationRegistry& registry) {
+    // Every account chats; the sender, the reader and the creator are the
+    // account asking (a till names its signed-in user), whatever the screen sent.
+    registry.add(kOpChatOuvrir, LanOperationRight::anySignedInAccount(),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+                     Json a = args;
+                     chatAuNomDeLAppelant(db, caller, a, "currentId", "currentName");
+                     const std::string otherId = json::requireString(a, "otherId");
+                     std::string otherName = json::stringOr(a, "otherName", "");
+                     bool found = false;
+                     for (const auto& u : db.getUsers()) {
+                         if (u.id != otherId) continue;
+                         if (!u.isActive) throw LanOperationRefused("Ce compte est désactivé");
+                         otherName = u.fullName();
+                         found = true;
+                     }
+                     if (!found) throw LanOperationRefused("Utilisateur introuvable");
+                     return chatRefusable([&] {
+                         return Json{{"conversation",
+                                      chatOuvrirSurLaBase(db, json::requireString(a, "id"),
+                                                          json::requireString(a, "currentId"),
+                                                          json::stringOr(a, "currentName", ""), otherId, otherName)
+                                          .toJson()}};
+                     });
+                 });
+    registry.add(kOpChatEnvoyer, LanOperationRight::anySignedInAccount(),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+                     Json a = args;
+                     chatAuNomDeLAppelant(db, caller, a, "senderId", "senderName");
+                     const ChatEnvoi envoi = [&] {
+                         try {
+                             return chatEnvoyerSurLaBase(db, json::requireString(a, "id"),
+                                                         json::requireString(a, "conversationId"),
+                                                         json::requireString(a, "senderId"),
+                                                         json::stringOr(a, "senderName", ""),
+                                                         json::stringOr(a, "text", ""));
+                         } catch (const ChatError& e) {
+                             throw LanOperationRefused(e.what());
+                         }
+                     }();
+                     if (envoi.nouveau) {
+                         try {
+                             const auto notice = chatNotice(envoi);
+                             const DateTime now = DateTime::now();
+                             db.addNotification({.id = timedId("notif", now),
+                                                 .type = notice.type,
+                                                 .title = notice.title,
+                                                 .message = notice.message,
+                                                 .targetId = notice.targetId,
+                                                 .userId = notice.userId,
+                                                 .createdAt = now,
+                                                 .metadata = notice.metadata});
+                         } catch (const std::exception& e) {
+                             log::warning(std::string("Notification de message non créée: ") + e.what());
+                         }
+                     }
+                     Json r{{"message", envoi.message.toJson()}};
+                     if (envoi.conversation) r["conversation"] = envoi.conversation->toJson();
+                     return r;
+                 });
+    registry.add(kOpChatMarquerLu, LanOperationRight::anySignedInAccount(),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+                     Json a = args;
+                     chatAuNomDeLAppelant(db, caller, a, "userId");
+                     return chatRefusable([&] {
+                         const auto c = chatMarquerLuSurLaBase(db, json::requireString(a, "conversationId"),
+                                                               json::requireString(a, "userId"));
+                         return c ? Json{{"conversation", c->toJson()}} : Json::object();
+                     });
+                 });
+}
 
 ChatService& ChatService::instance() {
     static ChatService service{Options{}};
@@ -133,7 +328,6 @@ void ChatService::loadConversations() {
     std::lock_guard serial(operations_);
     const auto me = currentUserId();
     if (!me || me->empty()) return;
-    retryPendingBumps();
     try {
         std::vector<InternalConversation> loaded;
         if (useRemote()) {
@@ -157,172 +351,81 @@ void ChatService::loadConversations() {
     publishList();
 }
 
-std::optional<InternalConversation> ChatService::writeConversation(
-    const std::function<std::optional<InternalConversation>(const std::vector<InternalConversation>&)>& change) {
-    std::optional<InternalConversation> put;
-    core_.retryWhileConflicting(kConversationsFile, [&]() -> int {
-        const std::optional<Json> doc = core_.readFresh(kConversationsFile);
-        const std::vector<InternalConversation> fresh = doc ? chatReadConversations(*doc) : std::vector<InternalConversation>{};
-        put = change(fresh);
-        if (!put) return 200;
-        Json records = Json::array();
-        records.push_back(put->toJson());
-        return core_.putRecords(kConversationsFile, kConversationsKey, std::move(records),
-                                doc ? DataRepositoryCore::revisionIn(*doc) : std::string{});
-    });
-    return put;
+Json ChatService::onServer(const char* operation, const Json& args) {
+    try {
+        return core_.runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationRefused& e) {
+        throw ChatError(e.what());
+    }
 }
 
 InternalConversation ChatService::getOrCreateConversation(const std::string& currentName, const std::string& otherName,
-                                                          const std::string& currentId, const std::string& otherId) {
+                                                          const std::string& currentId, const std::string& otherId,
+                                                          const std::string& conversationId) {
     requireSignedIn(currentId);
     loadConversations();
     std::lock_guard serial(operations_);
-    const auto pairOf = [&](const InternalConversation& c) {
-        return chatHasParticipant(c, currentId) && chatHasParticipant(c, otherId);
-    };
     for (const auto& c : conversations())
-        if (pairOf(c)) return c;
+        if (chatHasParticipant(c, currentId) && chatHasParticipant(c, otherId)) return c;
 
-    const DateTime now = DateTime::now();
-    InternalConversation made{.id = timedId("conv", now),
-                              .participantIds = {currentId, otherId},
-                              .createdAt = now,
-                              .updatedAt = now};
-    made.participantNames[currentId] = currentName;
-    made.participantNames[otherId] = otherName;
+    const std::string id = conversationId.empty() ? timedId("conv", DateTime::now()) : conversationId;
+    std::optional<InternalConversation> made;
     if (useRemote()) {
-        // The other side may have opened it since the load: theirs is the one.
-        std::optional<InternalConversation> existing;
-        writeConversation([&](const std::vector<InternalConversation>& fresh) -> std::optional<InternalConversation> {
-            existing.reset();
-            for (const auto& c : fresh) {
-                if (pairOf(c)) {
-                    existing.emplace(c);
-                    return std::nullopt;
-                }
-            }
-            return made;
-        });
-        if (existing) made = InternalConversation(*existing);
+        made.emplace(InternalConversation::fromJson(onServer(kOpChatOuvrir, Json{{"id", id},
+                                                                          {"currentId", currentId},
+                                                                          {"currentName", currentName},
+                                                                          {"otherId", otherId},
+                                                                          {"otherName", otherName}})
+                                                  .at("conversation")));
     } else {
-        database().addConversation(made);
+        made.emplace(chatOuvrirSurLaBase(database(), id, currentId, currentName, otherId, otherName));
     }
-    putInList(made, /*toHead=*/true);
+    putInList(*made, /*toHead=*/true);
     publishList();
-    return made;
+    return *made;
 }
 
-InternalMessage ChatService::sendMessage(const std::string& conversationId, const std::string& recipientId,
+InternalMessage ChatService::sendMessage(const std::string& conversationId, const std::string& /*recipientId*/,
                                          const std::string& senderId, const std::string& senderName,
-                                         const std::string& text) {
+                                         const std::string& text, const std::string& messageId) {
     requireSignedIn(senderId);
     std::lock_guard serial(operations_);
-    const DateTime now = DateTime::now();
-    const InternalMessage message{.id = timedId("msg", now),
-                                  .conversationId = conversationId,
-                                  .senderId = senderId,
-                                  .senderName = senderName,
-                                  .text = text,
-                                  .sentAt = now};
-    const bool remote = useRemote();
-    if (remote) {
-        // Alone: the server keeps the messages already there.
-        Json records = Json::array();
-        records.push_back(message.toJson());
-        DataRepositoryCore::raiseForStatus(core_.putRecords(messagesFile(conversationId), kMessagesKey, records, {}));
+    const std::string id = messageId.empty() ? timedId("msg", DateTime::now()) : messageId;
+    std::optional<ChatEnvoi> resultat;
+    if (useRemote()) {
+        // The server stores it, marks the conversation and notifies the recipient.
+        const Json r = onServer(kOpChatEnvoyer, Json{{"id", id},
+                                                     {"conversationId", conversationId},
+                                                     {"senderId", senderId},
+                                                     {"senderName", senderName},
+                                                     {"text", text}});
+        ChatEnvoi& envoi = resultat.emplace();
+        envoi.message = InternalMessage::fromJson(r.at("message"));
+        if (const Json* c = json::find(r, "conversation"); c && c->is_object())
+            envoi.conversation.emplace(InternalConversation::fromJson(*c));
     } else {
-        database().addChatMessage(message);
-    }
-
-    std::optional<InternalConversation> held;
-    {
-        std::lock_guard lock(listMutex_);
-        if (const auto* c = chatFind(list_, conversationId)) held.emplace(*c);
-    }
-    if (held) {
-        // Earlier marks first, so that the last message shown is this one.
-        retryPendingBumps();
-        const ConversationBump bump{.conversationId = conversationId,
-                                    .recipientId = recipientId,
-                                    .senderId = senderId,
-                                    .text = text,
-                                    .sentAt = message.sentAt};
-        const bool waiting = std::any_of(pendingBumps_.begin(), pendingBumps_.end(),
-                                         [&](const ConversationBump& b) { return b.conversationId == conversationId; });
-        if (waiting) {
-            pendingBumps_.push_back(bump);
-        } else {
+        resultat.emplace(chatEnvoyerSurLaBase(database(), id, conversationId, senderId, senderName, text));
+        if (resultat->nouveau) {
             try {
-                applyBump(bump, *held);
+                notifications().createNotification(chatNotice(*resultat));
             } catch (const std::exception& e) {
-                // The message is stored: reporting a failure would have it sent again.
-                log::warning(std::string("Conversation non mise à jour, nouvel essai au prochain chargement: ") +
-                             e.what());
-                pendingBumps_.push_back(bump);
+                log::warning(std::string("Notification de message non créée: ") + e.what());
             }
         }
     }
-
-    try {
-        notifications().createNotification({.userId = recipientId,
-                                            .type = notifications::NotificationType::newMessage,
-                                            .title = "Message de " + senderName,
-                                            .message = noticeText(text),
-                                            .targetId = conversationId,
-                                            .metadata = Json{{"senderId", senderId}, {"conversationId", conversationId}}});
-    } catch (const std::exception& e) {
-        log::warning(std::string("Notification de message non créée: ") + e.what());
-    }
-    return message;
-}
-
-void ChatService::applyBump(const ConversationBump& b, const InternalConversation& held) {
-    const auto bumped = [&](const InternalConversation& base) {
-        CountsByUser counts = base.unreadCounts;
-        const auto it = counts.find(b.recipientId);
-        counts[b.recipientId] = (it == counts.end() ? 0 : it->second) + 1;
-        return base.copyWith(std::move(counts), {.lastMessageText = b.text,
-                                                 .lastMessageAt = b.sentAt,
-                                                 .lastSenderId = b.senderId,
-                                                 .updatedAt = b.sentAt});
-    };
-    InternalConversation updated = bumped(held);
-    if (useRemote()) {
-        // On the server's fresh copy: another machine's count stays counted.
-        updated = *writeConversation([&](const std::vector<InternalConversation>& fresh) {
-            const auto* c = chatFind(fresh, b.conversationId);
-            return std::optional(bumped(c ? *c : held));
-        });
-    } else {
-        database().updateConversation(updated);
-    }
-    putInList(updated, /*toHead=*/true);
-    publishList();
-}
-
-void ChatService::retryPendingBumps() {
-    std::vector<ConversationBump> still;
-    std::set<std::string> blocked;  // a conversation whose earlier mark failed keeps its order
-    for (const auto& b : pendingBumps_) {
-        std::optional<InternalConversation> held;
+    const ChatEnvoi& envoi = *resultat;
+    if (envoi.conversation && chatHasParticipant(*envoi.conversation, senderId)) {
+        bool held = false;
         {
             std::lock_guard lock(listMutex_);
-            if (const auto* c = chatFind(list_, b.conversationId)) held.emplace(*c);
+            held = chatFind(list_, conversationId) != nullptr;
         }
-        if (!held) continue;  // no longer ours to mark
-        if (!blocked.count(b.conversationId)) {
-            try {
-                applyBump(b, *held);
-                continue;
-            } catch (const std::exception& e) {
-                log::warning(std::string("Conversation toujours non mise à jour: ") + e.what());
-            }
+        if (held) {
+            putInList(*envoi.conversation, /*toHead=*/true);
+            publishList();
         }
-        blocked.insert(b.conversationId);
-        still.push_back(b);
     }
-    pendingBumps_ = std::move(still);
+    return envoi.message;
 }
 
 void ChatService::markConversationAsRead(const std::string& conversationId, const std::string& userId) {
@@ -333,23 +436,18 @@ void ChatService::markConversationAsRead(const std::string& conversationId, cons
         if (const auto* c = chatFind(list_, conversationId)) held.emplace(*c);
     }
     if (!held || held->getUnreadCount(userId) == 0) return;
-    const auto cleared = [&](const InternalConversation& base) {
-        CountsByUser counts = base.unreadCounts;
-        counts[userId] = 0;
-        return base.copyWith(std::move(counts));
-    };
-    InternalConversation updated = cleared(*held);
-    putInList(updated, /*toHead=*/false);
+    // Cleared on the stored conversation: a message counted since the list's
+    // load stays as it is stored (its text, its time), only this count goes.
+    std::optional<InternalConversation> stored;
     if (useRemote()) {
-        // The fresh copy keeps what another machine added since our load.
-        updated = *writeConversation([&](const std::vector<InternalConversation>& fresh) {
-            const auto* c = chatFind(fresh, conversationId);
-            return std::optional(cleared(c ? *c : *held));
-        });
-        putInList(updated, /*toHead=*/false);
+        const Json r = onServer(kOpChatMarquerLu, Json{{"conversationId", conversationId}, {"userId", userId}});
+        if (const Json* c = json::find(r, "conversation"); c && c->is_object())
+            stored.emplace(InternalConversation::fromJson(*c));
     } else {
-        database().updateConversation(updated);
+        if (auto c = chatMarquerLuSurLaBase(database(), conversationId, userId)) stored.emplace(std::move(*c));
     }
+    if (!stored) return;
+    putInList(*stored, /*toHead=*/false);
     publishList();
 }
 

@@ -16,6 +16,7 @@
 namespace tavrin {
 class DadudService;
 class IsarDatabaseService;
+class LanOperationRegistry;
 }  // namespace tavrin
 
 namespace tavrin::notifications {
@@ -30,14 +31,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The chat's writes on the server machine: a client machine asks for them by
+// name and key, and the server names the sender after the calling account.
+inline constexpr const char* kOpChatOuvrir = "chat.ouvrirConversation";
+inline constexpr const char* kOpChatEnvoyer = "chat.envoyer";
+inline constexpr const char* kOpChatMarquerLu = "chat.marquerLu";
+void registerChatLanOperations(LanOperationRegistry& registry);
+
 // The internal one-to-one chat. The store is chosen at each operation as
-// for the in-app notifications: the LAN server's documents whenever this
-// machine holds a LAN connection or has no database open, the local
-// collections only with an open database and no connection. Each write
-// sends only what it touched, named at the revision it read, so that two
-// machines never undo each other's messages or counts. Operations block and
-// run one at a time (callers use workers); the stream notifies on the main
-// thread.
+// for the in-app notifications: the LAN server whenever this machine holds a
+// LAN connection or has no database open, the local collections only with an
+// open database and no connection. Reads take the server's documents; each
+// write is an operation on the stored conversation (the server's, through
+// its keyed operation route), so that two machines never undo each other's
+// messages or counts. Operations block and run one at a time (callers use
+// workers); the stream notifies on the main thread.
 class ChatService {
 public:
     static constexpr const char* kConversationsFile = "chat_conversations.json";
@@ -67,15 +75,25 @@ public:
     void loadConversations();
     // The pair's conversation, made when there is none (on the server too: a
     // conversation the other side made meanwhile is returned instead).
+    // conversationId: the id of the conversation to make, kept by the caller
+    // across the retries of one action (empty: a new one).
     InternalConversation getOrCreateConversation(const std::string& currentName, const std::string& otherName,
-                                                 const std::string& currentId, const std::string& otherId);
-    // Stores the message, counts it unread for the recipient, and raises the
-    // recipient's notification (its failure is dropped). Refuses a sender
-    // other than the signed-in user; a failed message write raises. Once the
-    // message is stored it is sent: a failed conversation update (unread
-    // count, last message) is kept and retried at the next load or send.
+                                                 const std::string& currentId, const std::string& otherId,
+                                                 const std::string& conversationId = {});
+    // Stores the message and, with it, its mark on the stored conversation
+    // (unread for the other participant, the last message), then raises the
+    // recipient's notification (its failure is dropped). messageId is the
+    // user's action: a message already stored under it (a first try whose
+    // answer was lost) is answered as stored, never posted, counted or
+    // notified twice (empty: a new id). Refuses a sender other than the
+    // signed-in user, a conversation that is not stored ("Conversation
+    // introuvable") or not the sender's; a failed write raises. recipientId
+    // is what the caller believes: the stored conversation decides.
     InternalMessage sendMessage(const std::string& conversationId, const std::string& recipientId,
-                                const std::string& senderId, const std::string& senderName, const std::string& text);
+                                const std::string& senderId, const std::string& senderName, const std::string& text,
+                                const std::string& messageId = {});
+    // Sets the user's unread count of the stored conversation to 0 (nothing
+    // is written when it is 0 already).
     void markConversationAsRead(const std::string& conversationId, const std::string& userId);
     // Oldest first; empty on any failure.
     std::vector<InternalMessage> loadMessages(const std::string& conversationId);
@@ -92,23 +110,9 @@ private:
     notifications::NotificationService& notifications() const;
     std::optional<std::string> currentUserId() const;
     void requireSignedIn(const std::string& id) const;
-    // Reads the conversations document afresh, lets change give the one
-    // conversation to put (none: nothing to write), and puts it alone at the
-    // revision read, again on a conflict. Answers what was put.
-    std::optional<InternalConversation> writeConversation(
-        const std::function<std::optional<InternalConversation>(const std::vector<InternalConversation>& fresh)>&
-            change);
-    // One stored message's mark on its conversation: unread for the
-    // recipient, the last message's text, time and sender.
-    struct ConversationBump {
-        std::string conversationId, recipientId, senderId, text;
-        DateTime sentAt;
-    };
-    // Writes the bump on the conversation (the held copy, or the server's
-    // fresh one); raises when the write fails. The caller holds operations_.
-    void applyBump(const ConversationBump& bump, const InternalConversation& held);
-    // The bumps whose write failed, retried in order; those failing again stay.
-    void retryPendingBumps();
+    // The server's operation under this thread's action key; a refusal of
+    // its rules is a ChatError with the server's text.
+    Json onServer(const char* operation, const Json& args);
     void putInList(const InternalConversation& c, bool toHead);
     void publishList();
 
@@ -117,7 +121,6 @@ private:
     std::mutex operations_;
     mutable std::mutex listMutex_;
     std::vector<InternalConversation> list_;
-    std::vector<ConversationBump> pendingBumps_;  // under operations_
     ListChannel<InternalConversation> stream_;
 };
 

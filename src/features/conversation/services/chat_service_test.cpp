@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
+#include "core/services/lan_operations.h"
 #include "database_service_fixture.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/notifications/services/notification_test_machines.h"
 #include "lan_stand_in_server.h"
+#include "features/users/models/user.h"
 #include "platform/clock.h"
 
 namespace tavrin::conversation {
@@ -47,6 +50,13 @@ struct ChatTestEvents {
 
 class ChatTwoMachinesTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { registerChatLanOperations(LanOperationRegistry::instance()); }
+    void SetUp() override {
+        // The names the server records, whatever a machine sends.
+        for (const auto& [id, name] : std::map<std::string, std::string>{
+                 {"ua", "Awa"}, {"ub", "Bala"}, {"uc0", "Cheikh"}, {"uc1", "Cheikh"}, {"uc2", "Cheikh"}})
+            site.db.addUser(users::User{.id = id, .username = id, .firstName = name, .lastName = "Diop"});
+    }
     SiteServer site;
     SiteConnection connA{site};
     SiteConnection connB{site};
@@ -94,6 +104,39 @@ TEST_F(ChatTwoMachinesTest, AStaleMarkReadKeepsTheOtherMachinesNewMessage) {
     EXPECT_EQ(site.db.getChatMessagesByConversation(conv.id).size(), 6u);
 }
 
+// The stored conversation decides: who may write in it and who is counted.
+TEST_F(ChatTwoMachinesTest, ASendOutsideAStoredConversationOfTheSenderIsRefused) {
+    const auto conv = a.chat.getOrCreateConversation("Awa", "Bala", "ua", "ub");
+    ChatTestMachine intrus{connB.connection, site.db, "uc0"};
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a participant", [&] { intrus.chat.sendMessage(conv.id, "ub", "uc0", "Cheikh", "coucou"); },
+         "Vous ne participez pas à cette conversation"},
+        {"not stored", [&] { a.chat.sendMessage("conv_absente", "ub", "ua", "Awa", "bonjour"); },
+         "Conversation introuvable"},
+    };
+    for (const Case& kase : cases) {
+        SCOPED_TRACE(kase.name);
+        try {
+            kase.send();
+            ADD_FAILURE() << "refus attendu";
+        } catch (const ChatError& e) {
+            EXPECT_STREQ(e.what(), kase.message);
+        }
+    }
+    EXPECT_TRUE(site.db.getChatMessagesByConversation(conv.id).empty());
+    EXPECT_TRUE(site.db.getConversations().at(0).unreadCounts.empty());
+
+    // The recipient is the stored conversation's other participant, whatever the caller says.
+    a.chat.sendMessage(conv.id, "uc0", "ua", "Awa", "bonjour");
+    EXPECT_EQ(site.db.getConversations().at(0).getUnreadCount("ub"), 1);
+    EXPECT_EQ(site.db.getConversations().at(0).getUnreadCount("uc0"), 0);
+}
+
 TEST_F(ChatTwoMachinesTest, TwoMessagesOfOneMillisecondAreBothStoredAndNotified) {
     const auto conv = a.chat.getOrCreateConversation("Awa", "Bala", "ua", "ub");
     Clock::setInstance(std::make_shared<ManualClock>(DateTime::utc(2025, 3, 4, 8, 0)));
@@ -115,7 +158,7 @@ TEST_F(ChatTwoMachinesTest, TwoMessagesOfOneMillisecondAreBothStoredAndNotified)
     const auto forB = b.notif.getNotificationsForUser("ub");
     ASSERT_EQ(forB.size(), 2u);
     EXPECT_EQ(forB.front().type, notifications::NotificationType::newMessage);
-    EXPECT_EQ(forB.front().title, "Message de Awa");
+    EXPECT_EQ(forB.front().title, "Message de Awa Diop");
     EXPECT_EQ(forB.front().targetId, conv.id);
     EXPECT_EQ(forB.front().metadata->at("senderId"), "ua");
 }
@@ -200,34 +243,6 @@ TEST_F(ChatStandInTest, AMessageReadThatFailsGivesNoMessages) {
     EXPECT_TRUE(chat().loadMessages(c.id).empty());
 }
 
-TEST_F(ChatStandInTest, ASendPutsTheMessageAloneAndOnlyItsConversation) {
-    const auto c = seedConversation();
-    const auto m = chat().sendMessage(c.id, "ub", "ua", "Awa", "bonjour");
-    const auto messagePuts = putsTo(ChatService::messagesFile(c.id));
-    ASSERT_EQ(messagePuts.size(), 1u);
-    EXPECT_EQ(Json::parse(messagePuts[0].body), (Json{{"messages", Json::array({m.toJson()})}}));
-    const auto convPuts = putsTo("chat_conversations.json");
-    ASSERT_EQ(convPuts.size(), 1u);
-    const Json body = Json::parse(convPuts[0].body);
-    ASSERT_EQ(body["conversations"].size(), 1u);
-    const auto written = InternalConversation::fromJson(body["conversations"][0]);
-    EXPECT_EQ(written.getUnreadCount("ub"), 1);
-    EXPECT_FALSE((written.unreadCounts.count("ua") == 1));  // the sender gets no entry
-    EXPECT_EQ(written.lastSenderId, "ua");
-    EXPECT_TRUE(body.contains("_rev"));
-    loop.dispatcher->drain();
-    EXPECT_EQ(events->lists.size(), 1u);
-}
-
-TEST_F(ChatStandInTest, ConflictingConversationWriteIsReapplied) {
-    const auto c = seedConversation();
-    server.conflictNextPuts("chat_conversations.json", 1);
-    chat().sendMessage(c.id, "ub", "ua", "Awa", "bonjour");
-    EXPECT_EQ(putsTo("chat_conversations.json").size(), 2u);
-    const auto stored = InternalConversation::fromJson(server.document("chat_conversations.json").value()["conversations"][0]);
-    EXPECT_EQ(stored.getUnreadCount("ub"), 1);
-}
-
 TEST_F(ChatStandInTest, FailedSendsRaise) {
     const auto c = seedConversation();
     struct Case {
@@ -237,10 +252,8 @@ TEST_F(ChatStandInTest, FailedSendsRaise) {
     };
     SiteConnection closed;
     const Case cases[] = {
-        {"a write answered 500", [&] { server.failPuts(500); }, "Erreur serveur: 500"},
         {"a closed port",
          [&] {
-             server.failPuts(0);
              testing::LanStandInServer gone;
              ASSERT_TRUE(closed.connection.connect(gone.url(), "poste", ""));
          },
@@ -250,8 +263,7 @@ TEST_F(ChatStandInTest, FailedSendsRaise) {
     for (const Case& kase : cases) {
         SCOPED_TRACE(kase.name);
         kase.arrange();
-        DadudService& connection = std::string(kase.name) == "a write answered 500" ? conn.connection : closed.connection;
-        ChatTestMachine m{connection, db, "ua"};
+        ChatTestMachine m{closed.connection, db, "ua"};
         try {
             m.chat.sendMessage(c.id, "ub", "ua", "Awa", "bonjour");
             ADD_FAILURE() << "l'envoi aurait dû échouer";
@@ -260,39 +272,7 @@ TEST_F(ChatStandInTest, FailedSendsRaise) {
                 EXPECT_STREQ(e.what(), kase.message);
             }
         }
-        m.notif.loadNotifications();
-        EXPECT_EQ(m.notif.getUnreadCountForUser("ub"), 0);  // no notification for a lost message
     }
-}
-
-// The message is stored before the conversation's update: that update failing
-// (a read longer than the time-out) does not make the send a failure, which
-// would have the user send the message twice; the update is made later, once.
-TEST_F(ChatStandInTest, AFailedConversationUpdateLeavesTheMessageSentAndIsRetried) {
-    const auto c = seedConversation();
-    ChatService slow{{.connection = &conn.connection,
-                      .database = &db,
-                      .notifications = &machine->notif,
-                      .currentUserId = [] { return std::optional<std::string>("ua"); },
-                      .timeout = std::chrono::milliseconds(200)}};
-    slow.loadConversations();
-    server.delayGet("chat_conversations.json", std::chrono::milliseconds(600));
-    const InternalMessage m = slow.sendMessage(c.id, "ub", "ua", "Awa", "bonjour");
-    server.delayGet("chat_conversations.json", std::chrono::milliseconds(0));
-    const auto stored = slow.loadMessages(c.id);
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].id, m.id);
-    const auto conversation = [&] {
-        return InternalConversation::fromJson(server.document("chat_conversations.json").value()["conversations"][0]);
-    };
-    EXPECT_EQ(conversation().getUnreadCount("ub"), 0) << "not written yet";
-
-    slow.loadConversations();  // the next refresh makes the update
-    EXPECT_EQ(conversation().getUnreadCount("ub"), 1);
-    EXPECT_EQ(conversation().lastMessageText, "bonjour");
-    slow.loadConversations();
-    EXPECT_EQ(conversation().getUnreadCount("ub"), 1) << "made once";
-    EXPECT_EQ(slow.loadMessages(c.id).size(), 1u);
 }
 
 TEST_F(ChatStandInTest, SignedInUserOnlyAndNothingSentOtherwise) {
@@ -300,15 +280,6 @@ TEST_F(ChatStandInTest, SignedInUserOnlyAndNothingSentOtherwise) {
     EXPECT_THROW(chat().sendMessage(c.id, "ub", "ub", "Bala", "usurpé"), ChatError);
     EXPECT_THROW(chat().getOrCreateConversation("Bala", "Awa", "ub", "ua"), ChatError);
     EXPECT_TRUE(server.requests().empty());
-}
-
-TEST_F(ChatStandInTest, SendingIntoAConversationNotHeldChangesNoCounter) {
-    seedConversation();
-    chat().sendMessage("conv_absente", "ub", "ua", "Awa", "bonjour");
-    EXPECT_EQ(putsTo(ChatService::messagesFile("conv_absente")).size(), 1u);
-    EXPECT_TRUE(putsTo("chat_conversations.json").empty());
-    machine->notif.loadNotifications();
-    EXPECT_EQ(machine->notif.getUnreadCountForUser("ub"), 1);
 }
 
 TEST(ChatNoticeTextTest, CutsAfterEightyCharacters) {

@@ -13,9 +13,11 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/lan_http.h"
+#include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/conversation/services/chat_service.h"
 #include "features/notifications/services/notification_service.h"
+#include "features/users/models/user.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
 #include "bench_kit.h"
@@ -109,6 +111,10 @@ BENCHMARK(BM_NotificationsOnTenThousand)
 // A send into a conversation of 5 or 5 000 messages.
 void BM_ChatSend(benchmark::State& state) {
     NotifBenchSite site("tavrin-bench-chat");
+    // The server machine runs the chat's writes, for accounts it knows.
+    conversation::registerChatLanOperations(LanOperationRegistry::instance());
+    site.db.addUser(users::User{.id = "ua", .username = "ua", .firstName = "Awa", .lastName = "Diop"});
+    site.db.addUser(users::User{.id = "ub", .username = "ub", .firstName = "Bala", .lastName = "Ndiaye"});
     notifications::NotificationService notif({.connection = &site.connection(), .database = &site.db});
     conversation::ChatService chat({.connection = &site.connection(),
                                     .database = &site.db,
