@@ -85,61 +85,90 @@ Lead LeadPipeline::patcher(const RecordPatch& p) { return leads_->modifierLead(p
 
 std::optional<LeadPipelineMessage> LeadPipeline::changeStatus(LeadStatus status) {
     check("changer_statut");
-    const LeadStatus old = lead_.status;
-    // A press again of the same move keeps its event: the server knows it by it.
-    if (!mouvementEnAttente_ || mouvementEnAttente_->first != status ||
-        (*mouvementEnAttente_->second.metadata)["oldStatus"] != std::string(enumName(old)))
-        mouvementEnAttente_.emplace(
-            status, event("status_changed",
-                          "Statut changé de \"" + std::string(leadStatusLabel(old)) + "\" à \"" +
-                              std::string(leadStatusLabel(status)) + "\"",
-                          Json{{"oldStatus", std::string(enumName(old))}, {"newStatus", std::string(enumName(status))}}));
-    const LeadHistoryEvent evenement = mouvementEnAttente_->second;
-    Lead ecrit;
-    enAction("statut/" + std::string(enumName(status)),
-             [&] { ecrit = leads_->changerStatut(lead_.id, old, status, evenement); });
-    mouvementEnAttente_.reset();
-    publish(std::move(ecrit));
+    // The same stage pressed again is the same action, until it went through.
+    // A lead shown at another stage since (moved elsewhere meanwhile) makes it a new one.
+    if (!mouvement_ || mouvement_->statut != status || (mouvement_->deplace && lead_.status != status))
+        mouvement_ = MouvementEnAttente{.statut = status, .cle = newLanOperationKey()};
+    MouvementEnAttente& m = *mouvement_;
+    const LanOperationKeyScope action(m.cle);
+    if (!m.deplace) {
+        // A press again from the stage it was pressed from keeps its event:
+        // the server knows the move by it.
+        if (!m.evenement || m.vu != lead_.status) {
+            m.vu = lead_.status;
+            m.evenement = event("status_changed",
+                                "Statut changé de \"" + std::string(leadStatusLabel(m.vu)) + "\" à \"" +
+                                    std::string(leadStatusLabel(status)) + "\"",
+                                Json{{"oldStatus", std::string(enumName(m.vu))},
+                                     {"newStatus", std::string(enumName(status))}});
+        }
+        Lead ecrit = leads_->changerStatut(lead_.id, m.vu, status, *m.evenement);
+        m.deplace = true;
+        publish(std::move(ecrit));
+    }
     // The stage went through: only then is the prospect made a client.
-    if (status == LeadStatus::qualifie && lead_.prospectId) return convertProspectToClient();
-    return std::nullopt;
+    if (status != LeadStatus::qualifie || !lead_.prospectId) {
+        mouvement_.reset();
+        return std::nullopt;
+    }
+    if (!m.converti) {
+        try {
+            convertProspectToClient(m);
+        } catch (const std::exception& e) {
+            return LeadPipelineMessage{std::string("Erreur lors de la conversion: ") + e.what(), true};
+        }
+    }
+    try {
+        creerDevisAutomatique(m);
+    } catch (const std::exception& e) {
+        return LeadPipelineMessage{std::string("Prospect converti en client (devis non créé : ") + e.what() + ")", false};
+    }
+    mouvement_.reset();
+    return LeadPipelineMessage{"Prospect converti en client et devis créé avec succès", false};
 }
 
-LeadPipelineMessage LeadPipeline::convertProspectToClient() {
-    try {
+void LeadPipeline::convertProspectToClient(MouvementEnAttente& m) {
+    if (!m.prospect) {
         const auto prospect = db().getProspectById(*lead_.prospectId);
         if (!prospect) throw std::runtime_error("Prospect non trouvé");
-        ProspectService({.database = services_.database, .currentUser = services_.currentUser})
-            .convertirEnClient(*prospect, crmRightLeadChangerStatut());
-    } catch (const std::exception& e) {
-        return {std::string("Erreur lors de la conversion: ") + e.what(), true};
+        m.prospect = *prospect;
     }
-    try {
-        creerDevisAutomatique();
-        return {"Prospect converti en client et devis créé avec succès", false};
-    } catch (const std::exception& e) {
-        return {std::string("Prospect converti en client (devis non créé : ") + e.what() + ")", false};
-    }
+    ProspectService({.database = services_.database, .currentUser = services_.currentUser})
+        .convertirEnClient(*m.prospect, crmRightLeadChangerStatut());
+    m.converti = true;
 }
 
-std::string LeadPipeline::creerDevisAutomatique() {
-    const auto clients = db().getClients();
-    const auto client = std::find_if(clients.begin(), clients.end(),
-                                     [&](const clients::Contact& c) { return c.id == *lead_.prospectId; });
-    if (client == clients.end()) throw std::runtime_error("Client non trouvé");
-    const std::string numero = devisService().generateNumeroDevis(devis::TypeDevis::devis);
+void LeadPipeline::creerDevisAutomatique(MouvementEnAttente& m) {
+    if (!m.devis) {
+        const auto clients = db().getClients();
+        const auto client = std::find_if(clients.begin(), clients.end(),
+                                         [&](const clients::Contact& c) { return c.id == *lead_.prospectId; });
+        if (client == clients.end()) throw std::runtime_error("Client non trouvé");
+        // Drawn once: a press again asks for this very quote, which the server makes once.
+        m.devis = devisAutomatique(*client);
+    }
+    if (!m.devisCree) {
+        m.devis = devisService().creerDevis(*m.devis);
+        m.devisCree = true;
+    }
+    if (lead_.devisId == m.devis->id) return;
+    RecordPatch p = patch();
+    p.champs["devisId"] = Json{{"avant", lead_.devisId ? Json(*lead_.devisId) : Json()}, {"apres", m.devis->id}};
+    publish(patcher(p));
+}
+
+devis::Devis LeadPipeline::devisAutomatique(const clients::Contact& client) const {
     const auto user = services_.currentUser();
     const DateTime local = DateTime::now();
     std::string telephone;
-    if (client->telephone1 && !client->telephone1->empty()) telephone = *client->telephone1;
-    else if (client->telephone2) telephone = *client->telephone2;
-    const devis::Devis d{
+    if (client.telephone1 && !client.telephone1->empty()) telephone = *client.telephone1;
+    else if (client.telephone2) telephone = *client.telephone2;
+    return devis::Devis{
         .id = timedId("dev", local),
-        .numero = numero,
         .type = devis::TypeDevis::devis,
-        .clientId = client->id,
-        .clientNom = client->nomComplet(),
-        .clientEmail = client->email.value_or(""),
+        .clientId = client.id,
+        .clientNom = client.nomComplet(),
+        .clientEmail = client.email.value_or(""),
         .clientTelephone = telephone,
         .dateDevis = local,
         .dateValidite = local + std::chrono::seconds(2592000),
@@ -156,11 +185,6 @@ std::string LeadPipeline::creerDevisAutomatique() {
         .createdAt = local,
         .updatedAt = appNow(),
     };
-    devisService().addDevis(d);
-    RecordPatch p = patch();
-    p.champs["devisId"] = Json{{"avant", lead_.devisId ? Json(*lead_.devisId) : Json()}, {"apres", d.id}};
-    publish(patcher(p));
-    return d.id;
 }
 
 void LeadPipeline::changePriority(LeadPriority priorite) {

@@ -8,7 +8,9 @@
 #include "core/repository/lan_operation_key.h"
 
 #include "features/crm/leads/models/lead.h"
+#include "features/crm/models/prospect.h"
 #include "features/crm/services/crm_rights.h"
+#include "features/devis/models/devis.h"
 #include "features/users/models/user.h"
 
 namespace tavrin {
@@ -18,6 +20,9 @@ struct RecordPatch;
 }  // namespace tavrin
 namespace tavrin::devis {
 class DevisService;
+}
+namespace tavrin::clients {
+struct Contact;
 }
 namespace tavrin::notifications {
 class NotificationService;
@@ -63,6 +68,10 @@ public:
 
     // Moving to qualifie with a prospect first converts it into a client
     // with an automatic quote; the message, if any, tells how that went.
+    // The move, the conversion and the quote are one user action: a step that
+    // failed keeps the action's key, and pressing the same stage again runs
+    // only the steps not yet through, each under its key within the action,
+    // so that a step whose answer was lost meets its first result.
     std::optional<LeadPipelineMessage> changeStatus(LeadStatus status);
     void changePriority(LeadPriority priorite);
     // The agent, then the notices (in-app, e-mail, WhatsApp); their failures are dropped.
@@ -90,9 +99,26 @@ private:
     void enAction(const std::string& action, const std::function<void()>& ecrire);
     Lead patcher(const RecordPatch& patch);
     RecordPatch patch() const;
-    LeadPipelineMessage convertProspectToClient();
-    // The quote's id; throws the cause when none was made.
-    std::string creerDevisAutomatique();
+    // A stage move pressed and not yet through with all its steps: another
+    // stage pressed is another action with a key of its own.
+    struct MouvementEnAttente {
+        LeadStatus statut{};
+        std::string cle;
+        LeadStatus vu{};
+        std::optional<LeadHistoryEvent> evenement;
+        bool deplace = false;
+        // The qualification's steps: the prospect as read before its
+        // conversion (gone from the store once converted), then the quote.
+        std::optional<Prospect> prospect;
+        bool converti = false;
+        std::optional<devis::Devis> devis;
+        bool devisCree = false;
+    };
+    // Throws the cause when the prospect was not converted.
+    void convertProspectToClient(MouvementEnAttente& m);
+    // Throws the cause when no quote was made or linked.
+    void creerDevisAutomatique(MouvementEnAttente& m);
+    devis::Devis devisAutomatique(const clients::Contact& client) const;
     void notifyAgentAssignment(const users::User& agent, const std::optional<std::string>& oldAgentId);
 
     Lead lead_;
@@ -100,8 +126,7 @@ private:
     Services services_;
     std::shared_ptr<LeadService> leads_;
     LanActionsParDocument actions_;
-    // The event of a stage move not yet through, kept for a press again.
-    std::optional<std::pair<LeadStatus, LeadHistoryEvent>> mouvementEnAttente_;
+    std::optional<MouvementEnAttente> mouvement_;
 };
 
 }  // namespace tavrin::crm
