@@ -6,6 +6,8 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/contact.h"
 #include "features/crm/leads/services/lead_service.h"
@@ -139,36 +141,53 @@ void LeadPipeline::convertProspectToClient(MouvementEnAttente& m) {
 }
 
 void LeadPipeline::creerDevisAutomatique(MouvementEnAttente& m) {
-    if (!m.devis) {
-        const auto clients = db().getClients();
-        const auto client = std::find_if(clients.begin(), clients.end(),
-                                         [&](const clients::Contact& c) { return c.id == *lead_.prospectId; });
-        if (client == clients.end()) throw std::runtime_error("Client non trouvé");
-        // Drawn once: a press again asks for this very quote, which the server makes once.
-        m.devis = devisAutomatique(*client);
+    // Drawn once: a press again asks for this very quote, which is made once.
+    if (!m.devisId) m.devisId = timedId("dev", DateTime::now());
+    Lead ecrit;
+    if (!db().hasDatabase()) {
+        try {
+            ecrit = Lead::fromJson(db().repository()
+                                       .runOperation(kOpDevisAutomatiqueLead, lanOperationKey(kOpDevisAutomatiqueLead),
+                                                     Json{{"leadId", lead_.id}, {"devisId", *m.devisId}})
+                                       .at("lead"));
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    } else {
+        const auto auteur = services_.currentUser();
+        const DateTime at = appNow();
+        ecrit = db().runBatchedSyncEvents(
+            [&] { return devisAutomatiqueIci(db(), devisService(), lead_.id, *m.devisId, auteur, at); });
     }
-    if (!m.devisCree) {
-        m.devis = devisService().creerDevis(*m.devis);
-        m.devisCree = true;
-    }
-    if (lead_.devisId == m.devis->id) return;
-    RecordPatch p = patch();
-    p.champs["devisId"] = Json{{"avant", lead_.devisId ? Json(*lead_.devisId) : Json()}, {"apres", m.devis->id}};
-    publish(patcher(p));
+    publish(std::move(ecrit));
 }
 
-devis::Devis LeadPipeline::devisAutomatique(const clients::Contact& client) const {
-    const auto user = services_.currentUser();
+Lead LeadPipeline::devisAutomatiqueIci(IsarDatabaseService& db, devis::DevisService& devisService,
+                                       const std::string& leadId, const std::string& devisId,
+                                       const std::optional<users::User>& auteur, const DateTime& at) {
+    const auto& kind = RecordPatchKinds::instance().get(patch_collections::kLeads);
+    const auto stocke = kind.lire(db, leadId);
+    if (!stocke) throw std::runtime_error("Ce lead a été supprimé entre-temps");
+    Lead lead = Lead::fromJson(*stocke);
+    if (lead.devisId == devisId) return lead;  // made at a press whose answer was lost
+    if (lead.status != LeadStatus::qualifie)
+        throw std::runtime_error("Ce lead est passé au statut « " + std::string(leadStatusLabel(lead.status)) +
+                                 " » entre-temps : son devis n'a pas été créé");
+    const auto clients = db.getClients();
+    const auto client = std::find_if(clients.begin(), clients.end(), [&](const clients::Contact& c) {
+        return lead.prospectId && c.id == *lead.prospectId;
+    });
+    if (client == clients.end()) throw std::runtime_error("Client non trouvé");
     const DateTime local = DateTime::now();
     std::string telephone;
-    if (client.telephone1 && !client.telephone1->empty()) telephone = *client.telephone1;
-    else if (client.telephone2) telephone = *client.telephone2;
-    return devis::Devis{
-        .id = timedId("dev", local),
+    if (client->telephone1 && !client->telephone1->empty()) telephone = *client->telephone1;
+    else if (client->telephone2) telephone = *client->telephone2;
+    devisService.creerDevis(devis::Devis{
+        .id = devisId,
         .type = devis::TypeDevis::devis,
-        .clientId = client.id,
-        .clientNom = client.nomComplet(),
-        .clientEmail = client.email.value_or(""),
+        .clientId = client->id,
+        .clientNom = client->nomComplet(),
+        .clientEmail = client->email.value_or(""),
         .clientTelephone = telephone,
         .dateDevis = local,
         .dateValidite = local + std::chrono::seconds(2592000),
@@ -178,13 +197,17 @@ devis::Devis LeadPipeline::devisAutomatique(const clients::Contact& client) cons
         .statut = devis::StatutDevis::brouillon,
         .devise = "XAF",
         .tauxChange = 1,
-        .notes = "Devis créé automatiquement depuis le lead: " + lead_.titre,
-        .notesInternes = "Lead ID: " + lead_.id + "\nMontant estimé: " + decimalText(lead_.montantEstime) + " XAF",
-        .createdBy = user ? user->id : "system",
-        .createdByName = user ? user->fullName() : "Système",
+        .notes = "Devis créé automatiquement depuis le lead: " + lead.titre,
+        .notesInternes = "Lead ID: " + lead.id + "\nMontant estimé: " + decimalText(lead.montantEstime) + " XAF",
+        .createdBy = auteur ? auteur->id : "system",
+        .createdByName = auteur ? auteur->fullName() : "Système",
         .createdAt = local,
-        .updatedAt = appNow(),
-    };
+        .updatedAt = at,
+    });
+    lead.devisId = devisId;
+    lead.updatedAt = at;
+    kind.ecrire(db, lead.toJson());
+    return lead;
 }
 
 void LeadPipeline::changePriority(LeadPriority priorite) {

@@ -10,7 +10,6 @@
 #include "features/crm/leads/models/lead.h"
 #include "features/crm/models/prospect.h"
 #include "features/crm/services/crm_rights.h"
-#include "features/devis/models/devis.h"
 #include "features/users/models/user.h"
 
 namespace tavrin {
@@ -20,9 +19,6 @@ struct RecordPatch;
 }  // namespace tavrin
 namespace tavrin::devis {
 class DevisService;
-}
-namespace tavrin::clients {
-struct Contact;
 }
 namespace tavrin::notifications {
 class NotificationService;
@@ -81,6 +77,15 @@ public:
     // Marks the lead's quote accepted; the lead itself is unchanged.
     LeadPipelineMessage accepterDevis();
 
+    // The automatic quote of a qualified lead, of that id, drafted for the
+    // lead's client from the lead as stored and linked to it, on this
+    // machine's database in the caller's transaction (what the server's
+    // operation runs); the lead linked to it already answers as it stands.
+    // Throws the cause when the lead or its client is gone.
+    static Lead devisAutomatiqueIci(IsarDatabaseService& db, devis::DevisService& devis, const std::string& leadId,
+                                    const std::string& devisId, const std::optional<users::User>& auteur,
+                                    const DateTime& at);
+
     // "Utilisateur inconnu" when nobody is logged in.
     std::string currentUserName() const;
     // A decimal number with at least one digit after the point: 1500 → "1500.0".
@@ -111,14 +116,12 @@ private:
         // conversion (gone from the store once converted), then the quote.
         std::optional<Prospect> prospect;
         bool converti = false;
-        std::optional<devis::Devis> devis;
-        bool devisCree = false;
+        std::optional<std::string> devisId;
     };
     // Throws the cause when the prospect was not converted.
     void convertProspectToClient(MouvementEnAttente& m);
     // Throws the cause when no quote was made or linked.
     void creerDevisAutomatique(MouvementEnAttente& m);
-    devis::Devis devisAutomatique(const clients::Contact& client) const;
     void notifyAgentAssignment(const users::User& agent, const std::optional<std::string>& oldAgentId);
 
     Lead lead_;

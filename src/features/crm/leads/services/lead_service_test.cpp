@@ -16,7 +16,6 @@
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/crm/leads/services/lead_pipeline.h"
-#include "features/devis/services/devis_creation_lan_operation.h"
 #include "features/devis/services/devis_service.h"
 #include "lan_lossy_proxy.h"
 
@@ -315,10 +314,9 @@ TEST(LeadServiceOnAClient, AStageMovePressedAgainAfterLostAnswersAppliesOnce) {
 // the server meets the step it already ran and the prospect becomes one
 // client with one quote, linked to the lead, the move recorded once.
 TEST(LeadServiceOnAClient, AQualificationPressedAgainAfterAStepsLostAnswersConvertsAndQuotesOnce) {
-    for (const std::string etape : {"convertProspectToClient", "devis.creer"}) {
+    for (const std::string etape : {"convertProspectToClient", "crm.devisAutomatiqueLead"}) {
         SCOPED_TRACE(etape);
         tavrin::testing::crm_lan::CrmServeur serveur;
-        devis::registerDevisCreationLanOperation(LanOperationRegistry::instance());
         tavrin::testing::LanLossyProxy proxy(serveur.server->port());
         tavrin::testing::LanClientMachineInTempDir<> poste(proxy.url(), serveur.server->localCredential(),
                                                            tavrin::testing::lanClientShortTimeouts());
