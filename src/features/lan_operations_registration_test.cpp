@@ -59,6 +59,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"convertProspectToClient", "crm_prospects/convertir_client | crm_leads/changer_statut"},
         {"creerFacture", "facturation_devis/creer_facture"},
         {"crm.changerStatutLead", "crm_leads/changer_statut"},
+        {"crm.devisAutomatiqueLead", "crm_leads/changer_statut"},
         {"creerFactureGlobaleTiersPayant", "tiers_payants/* | facturation_devis/creer_facture"},
         {"devis.accepter", "facturation_devis/accepter_refuser_devis | crm_leads/convertir_devis"},
         {"devis.convertirEnFacture", "facturation_devis/convertir_devis"},

@@ -1,5 +1,7 @@
 #include "features/personnel/screens/paie_screen.h"
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QDialog>
 #include <QFrame>
@@ -372,7 +374,10 @@ void PaieScreen::validerFiche(std::int64_t id) {
     if (busy_) return;
     std::shared_ptr<PaieService> paie = paie_;
     runAction([paie, id] {
-        paie->validerFichePaie(id);
+        // A payslip another machine moved on meanwhile stays as it stands.
+        if (!paie->validerFichePaie(id))
+            throw std::runtime_error("Cette fiche de paie a changé de statut entre-temps sur un autre poste : "
+                                     "elle n'a pas été validée");
         return QString();
     });
 }
@@ -381,7 +386,9 @@ void PaieScreen::marquerPayee(std::int64_t id) {
     if (busy_) return;
     std::shared_ptr<PaieService> paie = paie_;
     runAction([paie, id] {
-        paie->marquerPayee(id);
+        if (!paie->marquerPayee(id))
+            throw std::runtime_error("Cette fiche de paie a changé de statut entre-temps sur un autre poste : "
+                                     "elle n'a pas été marquée payée");
         return QString();
     });
 }

@@ -17,6 +17,7 @@
 #include "features/personnel/screens/conges_screen.h"
 #include "features/personnel/screens/departements_screen.h"
 #include "features/personnel/screens/department_detail_screen.h"
+#include "features/personnel/screens/paie_screen.h"
 #include "features/personnel/screens/personnel_screens_test_fixture.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/users/services/record_patch_lan_operation.h"
@@ -257,6 +258,44 @@ TEST_F(PersonnelScreensLanTest, ALeaveCancellationPressedAgainAfterLostAnswersSu
     settle();
     EXPECT_EQ(message(), QStringLiteral("Congé annulé"));
     EXPECT_EQ(service->getConges().at(0).statut, StatutConge::annule);
+    while (stack->canGoBack()) stack->pop();
+    settle();
+}
+
+// The payroll screen of a client machine generates, validates and pays off
+// the GUI thread, on the payslips as the server stores them: a payslip paid
+// on another machine since the screen loaded stays paid, and the user is
+// told why nothing was validated.
+TEST_F(PersonnelScreensLanTest, PayslipsOfAClientMachineMoveOnAsStored) {
+    addMember(1, "Awa", "Koné");
+    addMember(2, "Moussa", "Diallo");
+    auto* ecran = ouvrir(new PaieScreen(ecrans()));
+    const auto fiche = [&](std::int64_t membre) -> std::optional<FichePaie> {
+        for (const auto& f : service->getFichesPaie())
+            if (f.personnelId == membre && f.mois == ecran->mois() && f.annee == ecran->annee()) return f;
+        return std::nullopt;
+    };
+    ecran->genererFiches()->findChild<QPushButton*>("confirmGenerer")->click();
+    settle();
+    ASSERT_TRUE(fiche(1) && fiche(2)) << message().toStdString();
+    EXPECT_EQ(service->getFichesPaie().size(), 2u);
+
+    ecran->validerFiche(fiche(1)->id);
+    settle();
+    EXPECT_EQ(fiche(1)->statut, StatutPaie::valide);
+
+    const std::int64_t autre = fiche(2)->id;
+    service->avancerFichePaie(autre, StatutPaie::brouillon, DateTime::now());
+    service->avancerFichePaie(autre, StatutPaie::valide, DateTime::now());
+    ecran->validerFiche(autre);
+    settle();
+    EXPECT_TRUE(message().contains(QStringLiteral("changé de statut entre-temps sur un autre poste"))) << message().toStdString();
+    EXPECT_EQ(fiche(2)->statut, StatutPaie::paye);
+    EXPECT_TRUE(fiche(2)->datePaiement.has_value());
+
+    ecran->marquerPayee(fiche(1)->id);
+    settle();
+    EXPECT_EQ(fiche(1)->statut, StatutPaie::paye);
     while (stack->canGoBack()) stack->pop();
     settle();
 }

@@ -125,12 +125,6 @@ FichePaie PaieService::addFichePaie(const FichePaie& f, std::int64_t reservedId)
     return stored;
 }
 
-void PaieService::updateFichePaie(const FichePaie& f) {
-    if (!getFichePaieById(f.id)) return;
-    db_.updateFichePaie(f);
-    remplacer(f);
-}
-
 void PaieService::remplacer(const FichePaie& f) {
     std::lock_guard lock(mutex_);
     for (auto& entry : fiches_)
@@ -143,10 +137,19 @@ void PaieService::remplacer(const FichePaie& f) {
 bool PaieService::avancer(std::int64_t id, StatutPaie attendu) {
     const auto listed = getFichePaieById(id);
     if (!listed || listed->statut != attendu) return false;
-    const auto stored = db_.avancerFichePaie(id, attendu, MongoSyncService::now());
-    if (!stored) return false;
-    remplacer(*stored);
-    return true;
+    if (const auto stored = db_.avancerFichePaie(id, attendu, MongoSyncService::now())) {
+        remplacer(*stored);
+        return true;
+    }
+    // Stored already where this press asks (a press again once the first
+    // went through unheard): it stands.
+    const StatutPaie vise = attendu == StatutPaie::brouillon ? StatutPaie::valide : StatutPaie::paye;
+    for (const auto& f : db_.getFichesPaie())
+        if (f.id == id && f.statut == vise) {
+            remplacer(f);
+            return true;
+        }
+    return false;
 }
 
 bool PaieService::validerFichePaie(std::int64_t id) { return avancer(id, StatutPaie::brouillon); }

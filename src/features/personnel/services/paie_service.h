@@ -72,13 +72,12 @@ public:
     // that a batch of payslips pays one draw instead of one per payslip.
     FichePaie addFichePaie(const FichePaie& f, std::int64_t reservedId);
     std::vector<std::int64_t> reserverIds(std::size_t n);
-    // Stores the payslip in place of the listed one of its id; nothing when
-    // none is listed.
-    void updateFichePaie(const FichePaie& f);
     // Drafts become validated, validated become paid, each dated by the
     // application clock, applied to the stored payslip: nothing changes
     // (false) when it is not listed in that status, or when its stored
-    // status is another (changed elsewhere meanwhile).
+    // status is another (changed elsewhere meanwhile). A payslip stored
+    // already at the status asked (the press went through, its answer lost)
+    // answers true.
     bool validerFichePaie(std::int64_t id);
     bool marquerPayee(std::int64_t id);
     // The month's listed drafts, validated one after the other; how many

@@ -6,6 +6,8 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/contact.h"
 #include "features/crm/leads/services/lead_service.h"
@@ -85,57 +87,103 @@ Lead LeadPipeline::patcher(const RecordPatch& p) { return leads_->modifierLead(p
 
 std::optional<LeadPipelineMessage> LeadPipeline::changeStatus(LeadStatus status) {
     check("changer_statut");
-    const LeadStatus old = lead_.status;
-    // A press again of the same move keeps its event: the server knows it by it.
-    if (!mouvementEnAttente_ || mouvementEnAttente_->first != status ||
-        (*mouvementEnAttente_->second.metadata)["oldStatus"] != std::string(enumName(old)))
-        mouvementEnAttente_.emplace(
-            status, event("status_changed",
-                          "Statut changé de \"" + std::string(leadStatusLabel(old)) + "\" à \"" +
-                              std::string(leadStatusLabel(status)) + "\"",
-                          Json{{"oldStatus", std::string(enumName(old))}, {"newStatus", std::string(enumName(status))}}));
-    const LeadHistoryEvent evenement = mouvementEnAttente_->second;
-    Lead ecrit;
-    enAction("statut/" + std::string(enumName(status)),
-             [&] { ecrit = leads_->changerStatut(lead_.id, old, status, evenement); });
-    mouvementEnAttente_.reset();
-    publish(std::move(ecrit));
+    // The same stage pressed again is the same action, until it went through.
+    // A lead shown at another stage since (moved elsewhere meanwhile) makes it a new one.
+    if (!mouvement_ || mouvement_->statut != status || (mouvement_->deplace && lead_.status != status))
+        mouvement_ = MouvementEnAttente{.statut = status, .cle = newLanOperationKey()};
+    MouvementEnAttente& m = *mouvement_;
+    const LanOperationKeyScope action(m.cle);
+    if (!m.deplace) {
+        // A press again from the stage it was pressed from keeps its event:
+        // the server knows the move by it.
+        if (!m.evenement || m.vu != lead_.status) {
+            m.vu = lead_.status;
+            m.evenement = event("status_changed",
+                                "Statut changé de \"" + std::string(leadStatusLabel(m.vu)) + "\" à \"" +
+                                    std::string(leadStatusLabel(status)) + "\"",
+                                Json{{"oldStatus", std::string(enumName(m.vu))},
+                                     {"newStatus", std::string(enumName(status))}});
+        }
+        Lead ecrit = leads_->changerStatut(lead_.id, m.vu, status, *m.evenement);
+        m.deplace = true;
+        publish(std::move(ecrit));
+    }
     // The stage went through: only then is the prospect made a client.
-    if (status == LeadStatus::qualifie && lead_.prospectId) return convertProspectToClient();
-    return std::nullopt;
+    if (status != LeadStatus::qualifie || !lead_.prospectId) {
+        mouvement_.reset();
+        return std::nullopt;
+    }
+    if (!m.converti) {
+        try {
+            convertProspectToClient(m);
+        } catch (const std::exception& e) {
+            return LeadPipelineMessage{std::string("Erreur lors de la conversion: ") + e.what(), true};
+        }
+    }
+    try {
+        creerDevisAutomatique(m);
+    } catch (const std::exception& e) {
+        return LeadPipelineMessage{std::string("Prospect converti en client (devis non créé : ") + e.what() + ")", false};
+    }
+    mouvement_.reset();
+    return LeadPipelineMessage{"Prospect converti en client et devis créé avec succès", false};
 }
 
-LeadPipelineMessage LeadPipeline::convertProspectToClient() {
-    try {
+void LeadPipeline::convertProspectToClient(MouvementEnAttente& m) {
+    if (!m.prospect) {
         const auto prospect = db().getProspectById(*lead_.prospectId);
         if (!prospect) throw std::runtime_error("Prospect non trouvé");
-        ProspectService({.database = services_.database, .currentUser = services_.currentUser})
-            .convertirEnClient(*prospect, crmRightLeadChangerStatut());
-    } catch (const std::exception& e) {
-        return {std::string("Erreur lors de la conversion: ") + e.what(), true};
+        m.prospect = *prospect;
     }
-    try {
-        creerDevisAutomatique();
-        return {"Prospect converti en client et devis créé avec succès", false};
-    } catch (const std::exception& e) {
-        return {std::string("Prospect converti en client (devis non créé : ") + e.what() + ")", false};
-    }
+    ProspectService({.database = services_.database, .currentUser = services_.currentUser})
+        .convertirEnClient(*m.prospect, crmRightLeadChangerStatut());
+    m.converti = true;
 }
 
-std::string LeadPipeline::creerDevisAutomatique() {
-    const auto clients = db().getClients();
-    const auto client = std::find_if(clients.begin(), clients.end(),
-                                     [&](const clients::Contact& c) { return c.id == *lead_.prospectId; });
+void LeadPipeline::creerDevisAutomatique(MouvementEnAttente& m) {
+    // Drawn once: a press again asks for this very quote, which is made once.
+    if (!m.devisId) m.devisId = timedId("dev", DateTime::now());
+    Lead ecrit;
+    if (!db().hasDatabase()) {
+        try {
+            ecrit = Lead::fromJson(db().repository()
+                                       .runOperation(kOpDevisAutomatiqueLead, lanOperationKey(kOpDevisAutomatiqueLead),
+                                                     Json{{"leadId", lead_.id}, {"devisId", *m.devisId}})
+                                       .at("lead"));
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    } else {
+        const auto auteur = services_.currentUser();
+        const DateTime at = appNow();
+        ecrit = db().runBatchedSyncEvents(
+            [&] { return devisAutomatiqueIci(db(), devisService(), lead_.id, *m.devisId, auteur, at); });
+    }
+    publish(std::move(ecrit));
+}
+
+Lead LeadPipeline::devisAutomatiqueIci(IsarDatabaseService& db, devis::DevisService& devisService,
+                                       const std::string& leadId, const std::string& devisId,
+                                       const std::optional<users::User>& auteur, const DateTime& at) {
+    const auto& kind = RecordPatchKinds::instance().get(patch_collections::kLeads);
+    const auto stocke = kind.lire(db, leadId);
+    if (!stocke) throw std::runtime_error("Ce lead a été supprimé entre-temps");
+    Lead lead = Lead::fromJson(*stocke);
+    if (lead.devisId == devisId) return lead;  // made at a press whose answer was lost
+    if (lead.status != LeadStatus::qualifie)
+        throw std::runtime_error("Ce lead est passé au statut « " + std::string(leadStatusLabel(lead.status)) +
+                                 " » entre-temps : son devis n'a pas été créé");
+    const auto clients = db.getClients();
+    const auto client = std::find_if(clients.begin(), clients.end(), [&](const clients::Contact& c) {
+        return lead.prospectId && c.id == *lead.prospectId;
+    });
     if (client == clients.end()) throw std::runtime_error("Client non trouvé");
-    const std::string numero = devisService().generateNumeroDevis(devis::TypeDevis::devis);
-    const auto user = services_.currentUser();
     const DateTime local = DateTime::now();
     std::string telephone;
     if (client->telephone1 && !client->telephone1->empty()) telephone = *client->telephone1;
     else if (client->telephone2) telephone = *client->telephone2;
-    const devis::Devis d{
-        .id = timedId("dev", local),
-        .numero = numero,
+    devisService.creerDevis(devis::Devis{
+        .id = devisId,
         .type = devis::TypeDevis::devis,
         .clientId = client->id,
         .clientNom = client->nomComplet(),
@@ -149,18 +197,17 @@ std::string LeadPipeline::creerDevisAutomatique() {
         .statut = devis::StatutDevis::brouillon,
         .devise = "XAF",
         .tauxChange = 1,
-        .notes = "Devis créé automatiquement depuis le lead: " + lead_.titre,
-        .notesInternes = "Lead ID: " + lead_.id + "\nMontant estimé: " + decimalText(lead_.montantEstime) + " XAF",
-        .createdBy = user ? user->id : "system",
-        .createdByName = user ? user->fullName() : "Système",
+        .notes = "Devis créé automatiquement depuis le lead: " + lead.titre,
+        .notesInternes = "Lead ID: " + lead.id + "\nMontant estimé: " + decimalText(lead.montantEstime) + " XAF",
+        .createdBy = auteur ? auteur->id : "system",
+        .createdByName = auteur ? auteur->fullName() : "Système",
         .createdAt = local,
-        .updatedAt = appNow(),
-    };
-    devisService().addDevis(d);
-    RecordPatch p = patch();
-    p.champs["devisId"] = Json{{"avant", lead_.devisId ? Json(*lead_.devisId) : Json()}, {"apres", d.id}};
-    publish(patcher(p));
-    return d.id;
+        .updatedAt = at,
+    });
+    lead.devisId = devisId;
+    lead.updatedAt = at;
+    kind.ecrire(db, lead.toJson());
+    return lead;
 }
 
 void LeadPipeline::changePriority(LeadPriority priorite) {

@@ -8,6 +8,7 @@
 #include "core/repository/lan_operation_key.h"
 
 #include "features/crm/leads/models/lead.h"
+#include "features/crm/models/prospect.h"
 #include "features/crm/services/crm_rights.h"
 #include "features/users/models/user.h"
 
@@ -63,6 +64,10 @@ public:
 
     // Moving to qualifie with a prospect first converts it into a client
     // with an automatic quote; the message, if any, tells how that went.
+    // The move, the conversion and the quote are one user action: a step that
+    // failed keeps the action's key, and pressing the same stage again runs
+    // only the steps not yet through, each under its key within the action,
+    // so that a step whose answer was lost meets its first result.
     std::optional<LeadPipelineMessage> changeStatus(LeadStatus status);
     void changePriority(LeadPriority priorite);
     // The agent, then the notices (in-app, e-mail, WhatsApp); their failures are dropped.
@@ -71,6 +76,15 @@ public:
     void deleteActivity(const LeadActivity& activite);
     // Marks the lead's quote accepted; the lead itself is unchanged.
     LeadPipelineMessage accepterDevis();
+
+    // The automatic quote of a qualified lead, of that id, drafted for the
+    // lead's client from the lead as stored and linked to it, on this
+    // machine's database in the caller's transaction (what the server's
+    // operation runs); the lead linked to it already answers as it stands.
+    // Throws the cause when the lead or its client is gone.
+    static Lead devisAutomatiqueIci(IsarDatabaseService& db, devis::DevisService& devis, const std::string& leadId,
+                                    const std::string& devisId, const std::optional<users::User>& auteur,
+                                    const DateTime& at);
 
     // "Utilisateur inconnu" when nobody is logged in.
     std::string currentUserName() const;
@@ -90,9 +104,24 @@ private:
     void enAction(const std::string& action, const std::function<void()>& ecrire);
     Lead patcher(const RecordPatch& patch);
     RecordPatch patch() const;
-    LeadPipelineMessage convertProspectToClient();
-    // The quote's id; throws the cause when none was made.
-    std::string creerDevisAutomatique();
+    // A stage move pressed and not yet through with all its steps: another
+    // stage pressed is another action with a key of its own.
+    struct MouvementEnAttente {
+        LeadStatus statut{};
+        std::string cle;
+        LeadStatus vu{};
+        std::optional<LeadHistoryEvent> evenement;
+        bool deplace = false;
+        // The qualification's steps: the prospect as read before its
+        // conversion (gone from the store once converted), then the quote.
+        std::optional<Prospect> prospect;
+        bool converti = false;
+        std::optional<std::string> devisId;
+    };
+    // Throws the cause when the prospect was not converted.
+    void convertProspectToClient(MouvementEnAttente& m);
+    // Throws the cause when no quote was made or linked.
+    void creerDevisAutomatique(MouvementEnAttente& m);
     void notifyAgentAssignment(const users::User& agent, const std::optional<std::string>& oldAgentId);
 
     Lead lead_;
@@ -100,8 +129,7 @@ private:
     Services services_;
     std::shared_ptr<LeadService> leads_;
     LanActionsParDocument actions_;
-    // The event of a stage move not yet through, kept for a press again.
-    std::optional<std::pair<LeadStatus, LeadHistoryEvent>> mouvementEnAttente_;
+    std::optional<MouvementEnAttente> mouvement_;
 };
 
 }  // namespace tavrin::crm

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "core/database/record_patch.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -282,6 +283,30 @@ TEST_F(LeadPipelines, RightsPerOperation) {
     holding({"modifier", "assigner"});
     EXPECT_FALSE(refused([&] { p->changePriority(LeadPriority::basse); }));
     EXPECT_FALSE(refused([&] { p->assignAgent(agent); }));
+}
+
+// A priority or an agent changed elsewhere since the lead was shown is a
+// conflict that names the stored value as the screen shows it: the
+// priority's label, the agent by name, once.
+TEST_F(LeadPipelines, AConflictNamesThePriorityAndTheAgentAsShown) {
+    auto p = make(sample().copyWith({.agentId = "u_old", .agentNom = "Ancien"}));
+    service->updateLead(sample().copyWith({.priorite = LeadPriority::urgente, .agentId = "u_jean", .agentNom = "Jean Dupont"}));
+    const auto message = [](auto&& f) {
+        try {
+            f();
+        } catch (const RecordPatchConflict& e) {
+            return std::string(e.what());
+        }
+        return std::string("aucun conflit");
+    };
+    EXPECT_EQ(message([&] { p->changePriority(LeadPriority::basse); }),
+              "Ce champ a été modifié entre-temps (Priorité : " + std::string(leadPriorityLabel(LeadPriority::urgente)) +
+                  "). Enregistrer à nouveau remplace cette valeur par la vôtre.");
+    EXPECT_EQ(message([&] { p->assignAgent(users::User{.id = "u_paul", .firstName = "Paul", .lastName = "Mbemba"}); }),
+              "Ce champ a été modifié entre-temps (Agent : Jean Dupont). Enregistrer à nouveau remplace cette valeur "
+              "par la vôtre.");
+    EXPECT_EQ(service->getLeads().at(0).agentNom, "Jean Dupont");
+    EXPECT_EQ(service->getLeads().at(0).priorite, LeadPriority::urgente);
 }
 
 TEST(LeadPipelineText, DecimalsKeepAPoint) {

@@ -74,6 +74,32 @@ std::vector<CrmRight> leadRightsFor(const std::set<std::string>& keys) {
 
 std::string leadStatusText(LeadStatus s) { return std::string(leadStatusLabel(s)); }
 
+// A conflict names the stored value as the screen shows it: the priority's
+// and the stage's labels, the agent by name (the agent's id and name change
+// together: the name alone tells it).
+std::vector<RecordPatchConflit> leadConflitsLisibles(const std::vector<RecordPatchConflit>& conflits,
+                                                     const std::function<std::optional<Lead>()>& stocke) {
+    const bool nomAgent = std::any_of(conflits.begin(), conflits.end(),
+                                      [](const RecordPatchConflit& c) { return c.chemin == "agentNom"; });
+    std::vector<RecordPatchConflit> out;
+    for (RecordPatchConflit c : conflits) {
+        const Json& v = c.valeurEnregistree;
+        if (c.chemin == "agentId") {
+            if (nomAgent) continue;
+            const auto lead = stocke();
+            c.valeurEnregistree = lead && lead->agentNom ? Json(*lead->agentNom) : Json();
+        } else if (c.chemin == "priorite" && v.is_string()) {
+            if (const auto p = enumFromName<LeadPriority>(v.get<std::string>()))
+                c.valeurEnregistree = std::string(leadPriorityLabel(*p));
+        } else if (c.chemin == "source" && v.is_string()) {
+            if (const auto s = enumFromName<LeadSource>(v.get<std::string>()))
+                c.valeurEnregistree = std::string(leadSourceLabel(*s));
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<CrmRight> LeadService::rightsForUpdate(const Lead& before, const Lead& after) {
@@ -111,7 +137,16 @@ Lead LeadService::modifierLead(const RecordPatch& patch) {
     RecordPatch stamped = patch;
     stamped.champs.erase("status");
     stamped.champs["updatedAt"] = Json{{"avant", nullptr}, {"apres", json::value(appNow())}};
-    const auto ecrits = appliquerModifications(db(), {stamped});
+    std::vector<Json> ecrits;
+    try {
+        ecrits = appliquerModifications(db(), {stamped});
+    } catch (const RecordPatchConflict& e) {
+        throw RecordPatchConflict(leadConflitsLisibles(e.conflits(), [&]() -> std::optional<Lead> {
+            for (auto& l : fetchLeads())
+                if (l.id == patch.id) return l;
+            return std::nullopt;
+        }));
+    }
     if (ecrits.empty()) throw RecordPatchRefused("Lead non trouvé");
     const Lead ecrit = Lead::fromJson(ecrits.front());
     remplacer(ecrit);

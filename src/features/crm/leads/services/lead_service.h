@@ -25,6 +25,10 @@ inline CrmRight crmLeadRight(const char* feature) { return {kModuleCrmLeads, fea
 // A lead's stage move, which a client machine has the server machine run
 // once for its key: {"leadId", "vu", "statut", "evenement"}, answered {"lead"}.
 inline constexpr const char* kOpChangerStatutLead = "crm.changerStatutLead";
+// The automatic quote of a lead just qualified, drafted by the server machine
+// from the lead and its client as stored, once for its key and its id:
+// {"leadId", "devisId"}, answered {"lead"} linked to it.
+inline constexpr const char* kOpDevisAutomatiqueLead = "crm.devisAutomatiqueLead";
 
 // The leads one screen or service works on: each owner builds its own and
 // sees its own writes at once, another owner's after a reload. Operations

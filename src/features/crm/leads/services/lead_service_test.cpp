@@ -16,6 +16,7 @@
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/crm/leads/services/lead_pipeline.h"
+#include "features/devis/services/devis_service.h"
 #include "lan_lossy_proxy.h"
 
 namespace tavrin::crm::lead_service_testing {
@@ -306,6 +307,55 @@ TEST(LeadServiceOnAClient, AStageMovePressedAgainAfterLostAnswersAppliesOnce) {
     EXPECT_EQ(stocke.history.size(), 1u);
     ASSERT_EQ(montres.size(), 1u);
     EXPECT_EQ(montres[0].status, LeadStatus::gagne);
+}
+
+// A qualification's conversion or its quote whose answers were all lost,
+// pressed again: each step runs under its key within the move's action, so
+// the server meets the step it already ran and the prospect becomes one
+// client with one quote, linked to the lead, the move recorded once.
+TEST(LeadServiceOnAClient, AQualificationPressedAgainAfterAStepsLostAnswersConvertsAndQuotesOnce) {
+    for (const std::string etape : {"convertProspectToClient", "crm.devisAutomatiqueLead"}) {
+        SCOPED_TRACE(etape);
+        tavrin::testing::crm_lan::CrmServeur serveur;
+        tavrin::testing::LanLossyProxy proxy(serveur.server->port());
+        tavrin::testing::LanClientMachineInTempDir<> poste(proxy.url(), serveur.server->localCredential(),
+                                                           tavrin::testing::lanClientShortTimeouts());
+        ASSERT_TRUE(poste.connected);
+        serveur.db.addProspect(Prospect{.id = "pros_1", .nom = "Diallo", .prenom = "Awa", .email = "awa@sahel.sn",
+                                        .dateCreation = DateTime::local(2026, 1, 2, 9, 0),
+                                        .derniereActivite = DateTime::local(2026, 1, 2, 9, 0)});
+        Lead lead = leadSvcSample("l1", "Boutique", 1);
+        lead.prospectId = "pros_1";
+        serveur.db.addLead(lead);
+        devis::DevisService devisPoste(devis::DevisService::Options{.database = &poste.db});
+        std::vector<Lead> montres;
+        LeadPipeline pipeline(serveur.db.getLeads().at(0), [&](const Lead& l) { montres.push_back(l); },
+                              {.database = &poste.db,
+                               .devis = &devisPoste,
+                               .currentUser = [] { return users::User{.id = "a", .isAdmin = true}; }});
+
+        proxy.loseAnswers({1, 2, 3}, "_operation/" + etape);
+        const auto premier = pipeline.changeStatus(LeadStatus::qualifie);
+        ASSERT_TRUE(premier);
+        EXPECT_GE(proxy.lostSoFar(), 1);
+        EXPECT_NE(premier->text, "Prospect converti en client et devis créé avec succès");
+        EXPECT_FALSE(serveur.db.getProspectById("pros_1")) << "the server converted at the first press";
+
+        proxy.loseAnswers({});
+        const auto second = pipeline.changeStatus(LeadStatus::qualifie);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->text, "Prospect converti en client et devis créé avec succès");
+        EXPECT_FALSE(second->erreur);
+        EXPECT_EQ(serveur.db.getClients().size(), 1u);
+        const auto devis = serveur.db.getDevis();
+        ASSERT_EQ(devis.size(), 1u) << "one quote for the two presses";
+        EXPECT_EQ(devis[0].clientId, "pros_1");
+        const Lead stocke = serveur.db.getLeads().at(0);
+        EXPECT_EQ(stocke.status, LeadStatus::qualifie);
+        EXPECT_EQ(stocke.devisId, devis[0].id);
+        EXPECT_EQ(stocke.history.size(), 1u) << "the move pressed twice is recorded once";
+        EXPECT_EQ(pipeline.lead().devisId, devis[0].id);
+    }
 }
 
 }  // namespace
