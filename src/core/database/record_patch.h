@@ -195,7 +195,6 @@ inline constexpr const char* kPostes = "postes";
 inline constexpr const char* kPersonnels = "personnels";  // staff members
 inline constexpr const char* kCategoriesFournisseurs = "categoriesFournisseurs";
 inline constexpr const char* kComptes = "comptes";  // the chart of accounts
-inline constexpr const char* kExpressionsBesoin = "expressionsBesoin";  // purchase requisitions' drafts
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

@@ -1,7 +1,5 @@
 #include "features/expression_besoin/screens/expression_besoin_form_screen.h"
 
-#include "core/database/record_patch.h"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -96,7 +94,6 @@ ExpressionBesoinFormScreen::ExpressionBesoinFormScreen(std::optional<std::string
       kind_(kind),
       load_(new ventes::LatestLoad(this)),
       stocksLoad_(new ventes::LatestLoad(this)) {
-    patchSession_ = std::make_shared<RecordPatchSession>();
     // Loading first.
     pages_ = ebPages(this, "expressionBesoinFormScreen");
 
@@ -656,7 +653,7 @@ void ExpressionBesoinFormScreen::save() {
     }
     const bool articles = kind_ == TypeExpressionBesoin::articles;
     const bool creation = !expressionId_;
-    ExpressionBesoin e, ouverte;
+    ExpressionBesoin e;
     if (creation) {
         const DateTime now = DateTime::now();
         // The form's presses make one requisition: pressed again after a lost
@@ -674,7 +671,7 @@ void ExpressionBesoinFormScreen::save() {
     } else {
         if (!edited_) return ebErreur(this, QString::fromUtf8(kExpressionIntrouvable));
         // Assigned, not copied with changes: an emptied observation is cleared.
-        e = ouverte = *edited_;
+        e = *edited_;
         e.updatedAt = MongoSyncService::now();
         const QString obs = observation_->toPlainText();
         e.observation = obs.isEmpty() ? std::nullopt : std::optional(obs.toStdString());
@@ -692,7 +689,7 @@ void ExpressionBesoinFormScreen::save() {
     QPointer<ExpressionBesoinFormScreen> moi(this);
     const auto nouvelle = nouvelle_;
     BusyPress::of(this)->run(
-        [service, e, ouverte, creation, kind, nouvelle, session = patchSession_, moi]() mutable -> std::function<void()> {
+        [service, e, creation, kind, nouvelle, moi]() mutable -> std::function<void()> {
             if (creation) {
                 {
                     const std::lock_guard lock(nouvelle->mutex);
@@ -701,8 +698,7 @@ void ExpressionBesoinFormScreen::save() {
                 }
                 service->create(e);
             } else {
-                // Only what the user changed since the form opened goes.
-                service->update(ouverte, e, *session);
+                service->update(e);
             }
             return [moi, creation] {
                 if (!moi) return;
