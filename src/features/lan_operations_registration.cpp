@@ -12,6 +12,7 @@
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/devis/services/devis_creation_lan_operation.h"
 #include "features/devis/services/devis_service.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/messagerie/services/campagne_service.h"
 #include "features/parametres/services/parametres_lan_operation.h"
@@ -47,6 +48,7 @@ void registerApplicationLanOperations(LanOperationRegistry& registry) {
     messagerie::registerCampagneLanOperations(registry);
     commentaires::registerCommentaireLanOperations(registry);
     conversation::registerChatLanOperations(registry);
+    expression_besoin::registerExpressionBesoinLanOperations(registry);
 }
 
 }  // namespace tavrin

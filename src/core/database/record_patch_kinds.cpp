@@ -385,6 +385,7 @@ RecordPatchKinds::RecordPatchKinds() {
             return std::nullopt;
         },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateTableSalle(clients::TableSalle::fromJson(j)); },
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteTableSalle(id); },
         .autorise =
             [](const users::User& u) {
                 return u.isAdmin || u.hasAccessToModule("plan_salle") || u.hasFeaturePermission("clients", "modifier");

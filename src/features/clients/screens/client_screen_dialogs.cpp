@@ -433,15 +433,18 @@ void ClientScreen::writeTable(std::function<void(IsarDatabaseService&)> write) {
 void ClientScreen::showTableDialog(const std::optional<TableSalle>& table) {
     auto* d = new TableFormDialog(table, tableRoomNames(tables_), window());
     QPointer<ClientScreen> self(this);
-    const bool editing = table.has_value();
-    openDialog(d, [self, d, editing] {
+    openDialog(d, [self, d, ouverte = table] {
         if (!self || !d->result()) return;
         const TableSalle t = *d->result();
-        self->writeTable([t, editing](IsarDatabaseService& database) {
-            if (editing)
-                database.updateTableSalle(t);
-            else
-                database.addTableSalle(t);
+        self->writeTable([t, ouverte](IsarDatabaseService& database) {
+            if (!ouverte) return database.addTableSalle(t);
+            // Only what the form changed, onto the table as stored: a move on
+            // the floor plan or a rename made on another machine since the
+            // list was read stays; a table removed meanwhile is not brought back.
+            appliquerModifications(database, {RecordPatch::entre(patch_collections::kTablesSalle, t.id,
+                                                                 ouverte->toJson(), t.toJson(),
+                                                                 RecordPatchKinds::instance().spec(
+                                                                     patch_collections::kTablesSalle))});
         });
     });
 }
@@ -452,7 +455,10 @@ void ClientScreen::confirmDeleteTable(const TableSalle& table) {
     const std::string id = table.id;
     connect(d, &QDialog::finished, this, [self, id](int result) {
         if (!self || result != QDialog::Accepted) return;
-        self->writeTable([id](IsarDatabaseService& database) { database.deleteTableSalle(id); });
+        // The removal of that one table on the stored list, never a rewrite of the list read here.
+        self->writeTable([id](IsarDatabaseService& database) {
+            appliquerModifications(database, {RecordPatch::suppression(patch_collections::kTablesSalle, id)});
+        });
     });
     openDialog(d);
 }

@@ -2,6 +2,8 @@
 // LAN server on loopback, whose database is a real file.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include <set>
 
 #include "lan_lossy_proxy.h"
@@ -12,6 +14,8 @@
 #include "core/services/lan_operations.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
+#include "features/clients/screens/client_tables_view.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "platform/csv.h"
 #include "lan_site_machines.h"
 
@@ -22,7 +26,10 @@ using PosteAnnuaireClient = tavrin::testing::LanClientMachineInTempDir<>;
 
 class ClientScreenLanTest : public ClientScreenTest {
 protected:
-    static void SetUpTestSuite() { registerClientDirectoryLanOperations(LanOperationRegistry::instance()); }
+    static void SetUpTestSuite() {
+        registerClientDirectoryLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    }
     void SetUp() override {
         ClientScreenTest::SetUp();
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
@@ -266,6 +273,48 @@ TEST_F(ClientScreenLanTest, TheServerRefusesAGroupWriteWithoutTheGroupRight) {
     (*save)(*service, LanOperationCaller{.account = "machine", .machine = true}, args);
     EXPECT_THROW((*remove)(*service, LanOperationCaller{.account = "inconnu"}, Json{{"groupeId", "g9"}}), LanOperationRefused);
     EXPECT_EQ(service->getGroupes().size(), 1u);
+}
+
+// A table's form and its deletion on this machine, while the other machine
+// moves and renames tables between this list's read and the save: only what
+// the form changed lands, and the deletion takes that one table off the list
+// as stored, leaving the other's edit of its neighbour.
+TEST_F(ClientScreenLanTest, ATableEditedOrDeletedHereKeepsWhatTheOtherMachineChangedMeanwhile) {
+    service->addTableSalle(TableSalle{.id = "t1", .nom = "T1", .salleNom = "Terrasse", .posX = 10});
+    service->addTableSalle(TableSalle{.id = "t2", .nom = "T2", .posX = 30});
+    const auto screen = openPosteScreen();
+    ClientScreen& s = *screen;
+    const auto stockee = [&](const std::string& id) -> std::optional<TableSalle> {
+        for (const auto& t : service->getTablesSalle())
+            if (t.id == id) return t;
+        return std::nullopt;
+    };
+    const TableSalle lue1 = *stockee("t1"), lue2 = *stockee("t2");
+    const auto ailleurs = [&](const std::string& id, TableSalle::Changes c) {
+        service->updateTableSalle(stockee(id)->copyWith(DateTime::now(), c));
+    };
+
+    ailleurs("t1", {.posX = 200.0, .salleNom = std::optional<std::string>("Bar")});
+    s.showTableDialog(lue1);
+    auto* form = qobject_cast<TableFormDialog*>(dialog("tableFormDialog"));
+    ASSERT_NE(form, nullptr);
+    form->findChild<QLineEdit*>("tableNom")->setText("Table Un");
+    press(form, "tableFormSave");
+    settle();
+    const auto t1 = stockee("t1");
+    ASSERT_TRUE(t1);
+    EXPECT_EQ(t1->nom, "Table Un");
+    EXPECT_EQ(t1->posX, 200.0) << "the other machine's move stays";
+    EXPECT_EQ(t1->salleNom, "Bar") << "and its room";
+
+    ailleurs("t2", {.nom = std::string("Comptoir")});
+    s.confirmDeleteTable(lue1);
+    press(dialog("deleteTableDialog"), "confirmSupprimer");
+    settle();
+    EXPECT_FALSE(stockee("t1"));
+    ASSERT_TRUE(stockee("t2"));
+    EXPECT_EQ(stockee("t2")->nom, "Comptoir");
+    EXPECT_EQ(stockee("t2")->posX, lue2.posX);
 }
 
 }  // namespace

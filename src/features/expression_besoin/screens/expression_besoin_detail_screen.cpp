@@ -203,13 +203,14 @@ QStringList ExpressionBesoinDetailScreen::actions() const {
 void ExpressionBesoinDetailScreen::confirmer(const QString& titre, const QString& texte, const QString& bouton,
                                              const QColor& couleur, const std::function<void()>& operation,
                                              const QString& succes, MessageKind kind) {
-    if (!services_.confirmer(this, titre, texte, bouton, couleur)) return;
+    if (!services_.confirmer(this, titre, texte, bouton, couleur) || !expression_) return;
     // The operation (a round trip on a client machine, owning what it uses)
-    // on a worker, the sheet saying it is busy.
+    // on a worker under the action's kept key, the sheet saying it is busy.
     QPointer<ExpressionBesoinDetailScreen> moi(this);
+    const std::string cle = bouton.toStdString(), id = expression_->id;
     BusyPress::of(this)->run(
-        [operation, moi, succes, kind]() -> std::function<void()> {
-            operation();
+        [operation, moi, succes, kind, cle, id]() -> std::function<void()> {
+            ebActionCle(cle.c_str(), id, operation);
             return [moi, succes, kind] {
                 if (!moi) return;
                 showMessage(moi, succes, kind, std::chrono::seconds(4));
@@ -262,8 +263,11 @@ void ExpressionBesoinDetailScreen::runAction(const QString& action) {
         QPointer<ExpressionBesoinDetailScreen> moi(this);
         BusyPress::of(this)->run(
             [s, journal, e, userId, userName, moi]() -> std::function<void()> {
-                journal->logDelete("expressions_besoin", e.id, userId, userName, e.numero);
-                s->remove(e.id);
+                ebActionCle("supprimer", e.id, [&] {
+                    s->remove(e.id);
+                    // Logged once, when the removal went through.
+                    journal->logDelete("expressions_besoin", e.id, userId, userName, e.numero);
+                });
                 return [moi] {
                     if (!moi) return;
                     QWidget* dessous = moi->isWindow() && moi->parentWidget() ? moi->parentWidget()->window() : moi->window();

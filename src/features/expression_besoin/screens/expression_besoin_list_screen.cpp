@@ -503,7 +503,7 @@ void ExpressionBesoinListScreen::confirmValidation(const ExpressionBesoin& e) {
     QPointer<ExpressionBesoinListScreen> moi(this);
     BusyPress::of(this)->run(
         [service, id, moi]() -> std::function<void()> {
-            service->valider(id);
+            ebActionCle("valider", id, [&] { service->valider(id); });
             return [moi] {
                 if (!moi) return;
                 showMessage(moi, QStringLiteral("Expression validée — Demande d'achat créée"), MessageKind::success);
@@ -530,8 +530,11 @@ void ExpressionBesoinListScreen::confirmDelete(const ExpressionBesoin& e) {
     QPointer<ExpressionBesoinListScreen> moi(this);
     BusyPress::of(this)->run(
         [service, journal, id, numero, userId, userName, moi]() -> std::function<void()> {
-            journal->logDelete("expressions_besoin", id, userId, userName, numero);
-            service->remove(id);
+            ebActionCle("supprimer", id, [&] {
+                service->remove(id);
+                // Logged once, when the removal went through.
+                journal->logDelete("expressions_besoin", id, userId, userName, numero);
+            });
             return [moi] {
                 if (!moi) return;
                 showMessage(moi, QStringLiteral("Expression supprimée"));

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -86,6 +87,12 @@ ExpressionBesoinScreenServices ExpressionBesoinScreenServices::resolved() const 
     if (!r.utilisateur) r.utilisateur = [] { return users::UserService::instance().signedInUser(); };
     if (!r.confirmer) r.confirmer = ebConfirmerParDialogue;
     return r;
+}
+
+void ebActionCle(const char* action, const std::string& expressionId, const std::function<void()>& operation) {
+    // Process-wide: it outlives every screen and worker holding an action.
+    static LanActionsParDocument actions;
+    actions.executer(std::string(action) + "/" + expressionId, {}, operation);
 }
 
 QString ebJour(const DateTime& t) {

@@ -52,6 +52,11 @@ struct ExpressionBesoinScreenServices {
     ExpressionBesoinScreenServices resolved() const;
 };
 
+// Runs a status action or a deletion of one requisition (on the worker that
+// owns it) under that action's key, kept across presses until it goes
+// through: a press again after a lost answer meets the server's first result.
+void ebActionCle(const char* action, const std::string& expressionId, const std::function<void()>& operation);
+
 // "dd/MM/yyyy" and "dd/MM/yyyy HH:mm" in local time.
 QString ebJour(const DateTime& t);
 QString ebJourHeure(const DateTime& t);

@@ -16,6 +16,7 @@
 
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/journal_operation_service.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -478,6 +479,7 @@ class ExpressionBesoinClientFormTest : public ExpressionBesoinScreensTest {
 protected:
     void SetUp() override {
         ExpressionBesoinScreensTest::SetUp();
+        registerExpressionBesoinLanOperations(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
@@ -555,6 +557,84 @@ TEST_F(ExpressionBesoinClientFormTest, APickerAndASavePressedAgainAfterALostAnsw
     ASSERT_EQ(service->getExpressionsBesoins().size(), 1u) << "made once";
     EXPECT_EQ(service->getExpressionsBesoins()[0].numero, numero);
     EXPECT_DOUBLE_EQ(service->getExpressionsBesoins()[0].lignes.at(0).quantite, 4);
+}
+
+// A validation from the list and a charge taken in hand from its page, their
+// answers lost, then pressed again from the same stale screens: each applies
+// once (the second press changes nothing stored) and says it worked.
+TEST_F(ExpressionBesoinClientFormTest, StatusActionsPressedAgainAfterLostAnswersApplyOnce) {
+    const auto brouillon = stocker("d1", S::brouillon);
+    stocker("c1", S::valide, T::charges);
+    auto* l = new ExpressionBesoinListScreen(servicesPoste());
+    pile->push(l);
+    attendre();
+    auto* d = new ExpressionBesoinDetailScreen("c1", servicesPoste());
+    pile->push(d);
+    attendre();
+    ASSERT_EQ(d->actions(), QStringList{"Prendre en charge"});
+
+    struct Cas {
+        const char* id;
+        std::function<void()> presser;
+        S attendu;
+        QString reussite;
+    };
+    const std::vector<Cas> cas = {
+        {"d1", [&] { l->handleMenuAction("validate", brouillon); }, S::valide,
+         "Expression validée — Demande d'achat créée"},
+        {"c1", [&] { d->runAction("Prendre en charge"); }, S::commandee, "Demande prise en charge"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.id);
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        c.presser();
+        attendre();
+        EXPECT_GE(proxy->lostSoFar(), 1);
+        EXPECT_TRUE(message().startsWith("Erreur")) << message().toStdString();
+        const auto apres = *service->getExpressionBesoinById(c.id);
+        ASSERT_EQ(apres.statut, c.attendu) << "the server applied it";
+
+        proxy->loseAnswers({});
+        c.presser();
+        attendre();
+        EXPECT_EQ(message(), c.reussite);
+        const auto fin = *service->getExpressionBesoinById(c.id);
+        EXPECT_EQ(fin.statut, c.attendu);
+        EXPECT_EQ(fin.updatedAt, apres.updatedAt) << "applied once";
+        EXPECT_EQ(fin.dateValidation, apres.dateValidation);
+    }
+}
+
+// The list read on this machine, the requisition moved on from the other one
+// (the server machine) before the press: each stale action is refused with its
+// rule's text and the stored record stays as the other machine left it.
+TEST_F(ExpressionBesoinClientFormTest, StaleStatusActionsAreRefusedWithTheirMessage) {
+    const auto a = stocker("a1", S::brouillon);
+    const auto b = stocker("b1", S::brouillon);
+    auto* l = new ExpressionBesoinListScreen(servicesPoste());
+    pile->push(l);
+    attendre();
+    service_->valider("a1");
+    service_->passerEnAttentePrix("a1");
+    service_->valider("b1");
+
+    struct Cas {
+        const char* cle;
+        ExpressionBesoin copie;
+        const char* refus;
+        S stocke;
+    };
+    for (const auto& c : std::vector<Cas>{{"validate", a, kExpressionNonValidable, S::enAttentePrix},
+                                          {"delete", b, kSeulBrouillonSupprimable, S::valide}}) {
+        SCOPED_TRACE(c.cle);
+        l->handleMenuAction(c.cle, c.copie);
+        attendre();
+        EXPECT_EQ(message(), QString("Erreur : ") + c.refus);
+        const auto e = service->getExpressionBesoinById(c.copie.id);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->statut, c.stocke);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("journal.json"))) << "no removal logged";
 }
 
 // --- detail ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "core/services/lan_operations.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/stocks/services/stock_lan_test_fixture.h"
 
@@ -22,6 +23,7 @@ using expression_besoin::StatutExpressionBesoin;
 class ExpressionBesoinLanTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        expression_besoin::registerExpressionBesoinLanOperations(LanOperationRegistry::instance());
         ExpressionBesoin e;
         e.id = "ebl";
         e.numero = "EB-20240101-001";

@@ -5,7 +5,11 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
 #include "platform/timed_id.h"
 
@@ -45,6 +49,15 @@ ExpressionBesoin ExpressionBesoinService::modifier(const std::string& id,
     });
 }
 
+ExpressionBesoin ExpressionBesoinService::surServeur(const char* operation, const Json& args) {
+    try {
+        return ExpressionBesoin::fromJson(
+            db_.repository().runOperation(operation, lanOperationKey(operation), args).at("expression"));
+    } catch (const LanOperationRefused& e) {
+        throw ExpressionBesoinRefusee(e.what());
+    }
+}
+
 std::vector<ExpressionBesoin> ExpressionBesoinService::getAll() { return db_.getExpressionsBesoins(); }
 
 std::optional<ExpressionBesoin> ExpressionBesoinService::getById(const std::string& id) {
@@ -72,6 +85,14 @@ void ExpressionBesoinService::update(const ExpressionBesoin& edited) {
 
 void ExpressionBesoinService::remove(const std::string& id) {
     exigerDroit("expression_besoin", "supprimer");
+    if (!db_.hasDatabase()) {
+        try {
+            db_.repository().runOperation(kOpEbSupprimer, lanOperationKey(kOpEbSupprimer), Json{{"id", id}});
+        } catch (const LanOperationRefused& e) {
+            throw ExpressionBesoinRefusee(e.what());
+        }
+        return;
+    }
     auto supprimer = [&] {
         const auto stockee = db_.getExpressionBesoinById(id);
         if (!stockee) return;
@@ -85,6 +106,7 @@ void ExpressionBesoinService::remove(const std::string& id) {
 
 ExpressionBesoin ExpressionBesoinService::valider(const std::string& id) {
     exigerDroit("expression_besoin", "valider");
+    if (!db_.hasDatabase()) return surServeur(kOpEbValider, Json{{"id", id}});
     return modifier(id, [](const ExpressionBesoin& e) {
         if (!e.peutEtreValide()) throw ExpressionBesoinRefusee(kExpressionNonValidable);
         return e.copyWith(MongoSyncService::now(), {.statut = Statut::valide, .dateValidation = DateTime::now()});
@@ -93,6 +115,7 @@ ExpressionBesoin ExpressionBesoinService::valider(const std::string& id) {
 
 ExpressionBesoin ExpressionBesoinService::passerEnAttentePrix(const std::string& id) {
     exigerDroit("achat", "prendre_en_charge");
+    if (!db_.hasDatabase()) return surServeur(kOpEbPasserEnAttentePrix, Json{{"id", id}});
     return modifier(id, [](const ExpressionBesoin& e) {
         if (e.statut != Statut::valide) throw ExpressionBesoinRefusee(kExpressionDoitEtreValidee);
         return e.copyWith(MongoSyncService::now(), {.statut = Statut::enAttentePrix});
@@ -154,6 +177,8 @@ ExpressionBesoin ExpressionBesoinService::ajouterBonCommande(const std::string& 
 
 ExpressionBesoin ExpressionBesoinService::supprimerBonCommande(const std::string& numeroBonCommande,
                                                                const std::string& id) {
+    if (!db_.hasDatabase())
+        return surServeur(kOpEbSupprimerBonCommande, Json{{"id", id}, {"numeroBonCommande", numeroBonCommande}});
     return modifier(id, [&](const ExpressionBesoin& e) {
         ExpressionBesoin maj = e;
         std::erase_if(maj.bonCommandes, [&](const BonCommandeInfo& bc) { return bc.numero == numeroBonCommande; });
@@ -200,6 +225,7 @@ ExpressionBesoin ExpressionBesoinService::associerPrixCharges(const std::string&
 
 ExpressionBesoin ExpressionBesoinService::passerEnAttenteLivraison(const std::string& id) {
     exigerDroit("achat", "passer_commande");
+    if (!db_.hasDatabase()) return surServeur(kOpEbPasserEnAttenteLivraison, Json{{"id", id}});
     return modifier(id, [](const ExpressionBesoin& e) {
         if (e.statut != Statut::commandee) throw ExpressionBesoinRefusee(kExpressionDoitEtreCommandee);
         return e.copyWith(MongoSyncService::now(), {.statut = Statut::enAttenteLivraison});
@@ -208,6 +234,7 @@ ExpressionBesoin ExpressionBesoinService::passerEnAttenteLivraison(const std::st
 
 ExpressionBesoin ExpressionBesoinService::prendreEnChargeCharge(const std::string& id) {
     exigerDroit("expression_besoin", "valider");
+    if (!db_.hasDatabase()) return surServeur(kOpEbPrendreEnChargeCharge, Json{{"id", id}});
     return modifier(id, [](const ExpressionBesoin& e) {
         if (e.type != TypeExpressionBesoin::charges || e.statut != Statut::valide)
             throw ExpressionBesoinRefusee(kChargeDoitEtreValidee);
@@ -216,6 +243,7 @@ ExpressionBesoin ExpressionBesoinService::prendreEnChargeCharge(const std::strin
 }
 
 ExpressionBesoin ExpressionBesoinService::confirmerCharge(const std::string& id) {
+    if (!db_.hasDatabase()) return surServeur(kOpEbConfirmerCharge, Json{{"id", id}});
     const auto u = utilisateur_();
     return modifier(id, [&](const ExpressionBesoin& e) {
         if (!u || (!u->isAdmin && u->id != e.demandeurId)) throw ExpressionBesoinRefusee(kPermissionRefusee);
@@ -322,6 +350,64 @@ ExpressionBesoin ExpressionBesoinService::enregistrerReception(const std::map<st
         };
         return stockee.copyWith(MongoSyncService::now(), c);
     });
+}
+
+namespace {
+
+// One status operation on the server's database, for the asking account; the
+// requisition as written is the answer a retry under the key gets again.
+LanOperationRegistry::Handler ebOperation(
+    std::function<ExpressionBesoin(ExpressionBesoinService&, const std::string& id, const Json& args)> f) {
+    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        ExpressionBesoinService service(db, [acteur] { return acteur; });
+        try {
+            return Json{{"expression", f(service, json::requireString(args, "id"), args).toJson()}};
+        } catch (const ExpressionBesoinRefusee& e) {
+            throw LanOperationRefused(e.what());
+        }
+    };
+}
+
+}  // namespace
+
+void registerExpressionBesoinLanOperations(LanOperationRegistry& registry) {
+    using R = LanOperationRight;
+    registry.add(kOpEbValider, R::feature("expression_besoin", "valider"),
+                 ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json&) { return s.valider(id); }));
+    registry.add(kOpEbPasserEnAttentePrix, R::feature("achat", "prendre_en_charge"),
+                 ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json&) {
+                     return s.passerEnAttentePrix(id);
+                 }));
+    registry.add(kOpEbPasserEnAttenteLivraison, R::feature("achat", "passer_commande"),
+                 ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json&) {
+                     return s.passerEnAttenteLivraison(id);
+                 }));
+    registry.add(kOpEbPrendreEnChargeCharge, R::feature("expression_besoin", "valider"),
+                 ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json&) {
+                     return s.prendreEnChargeCharge(id);
+                 }));
+    // The requester or an administrator: the service tells them apart on the stored record.
+    registry.add(kOpEbConfirmerCharge, R::anySignedInAccount(),
+                 ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json&) {
+                     return s.confirmerCharge(id);
+                 }));
+    // The purchasing desk's own guard (nothing received, another order left) decides.
+    registry.add(kOpEbSupprimerBonCommande, R::anySignedInAccount(),
+                 ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json& args) {
+                     return s.supprimerBonCommande(json::requireString(args, "numeroBonCommande"), id);
+                 }));
+    registry.add(kOpEbSupprimer, R::feature("expression_besoin", "supprimer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+                     const auto acteur = users::acteurDeLOperation(db, caller);
+                     ExpressionBesoinService service(db, [acteur] { return acteur; });
+                     try {
+                         service.remove(json::requireString(args, "id"));
+                     } catch (const ExpressionBesoinRefusee& e) {
+                         throw LanOperationRefused(e.what());
+                     }
+                     return Json::object();
+                 });
 }
 
 }  // namespace tavrin::expression_besoin

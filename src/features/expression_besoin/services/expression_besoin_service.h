@@ -13,7 +13,8 @@
 
 namespace tavrin {
 class IsarDatabaseService;
-}
+class LanOperationRegistry;
+}  // namespace tavrin
 
 namespace tavrin::expression_besoin {
 
@@ -40,6 +41,16 @@ inline constexpr const char* kSeulBrouillonSupprimable =
     "Seule une expression de besoin en brouillon peut être supprimée";
 inline constexpr const char* kPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
 
+// The status actions a client machine has the server machine run on the
+// requisition as stored, each once for its key.
+inline constexpr const char* kOpEbValider = "expressionBesoin.valider";
+inline constexpr const char* kOpEbPasserEnAttentePrix = "expressionBesoin.passerEnAttentePrix";
+inline constexpr const char* kOpEbPasserEnAttenteLivraison = "expressionBesoin.passerEnAttenteLivraison";
+inline constexpr const char* kOpEbPrendreEnChargeCharge = "expressionBesoin.prendreEnChargeCharge";
+inline constexpr const char* kOpEbConfirmerCharge = "expressionBesoin.confirmerCharge";
+inline constexpr const char* kOpEbSupprimerBonCommande = "expressionBesoin.supprimerBonCommande";
+inline constexpr const char* kOpEbSupprimer = "expressionBesoin.supprimer";
+
 // The user the service checks rights for: none refuses every right.
 using UtilisateurExpression = std::function<std::optional<users::User>()>;
 
@@ -47,7 +58,10 @@ using UtilisateurExpression = std::function<std::optional<users::User>()>;
 // delivery receipts, numbering and the lists of the screens. Every change is
 // a read-modify-write of the stored record (IsarDatabaseService::
 // modifyExpressionBesoin): guards run on the record as stored at the write,
-// so two users never erase each other's orders or receipts. Refusals throw
+// so two users never erase each other's orders or receipts. On a client
+// machine the status actions and a draft's removal are the server's keyed
+// operations: under the caller's action key (LanOperationKeyScope), a press
+// again after a lost answer gets the first result instead of a refusal. Refusals throw
 // ExpressionBesoinRefusee with the sentence the user reads, and write nothing.
 class ExpressionBesoinService {
 public:
@@ -121,6 +135,8 @@ public:
                                                    const DateTime& prochaineLivraison);
 
 private:
+    // The server's run of a status operation, the requisition as it answered.
+    ExpressionBesoin surServeur(const char* operation, const Json& args);
     ExpressionBesoin enregistrerReception(const std::map<std::string, double>& articlesRecus,
                                           const std::string& expressionId, const std::string& mouvementStockId,
                                           const std::optional<std::string>& notes,
@@ -134,5 +150,8 @@ private:
     IsarDatabaseService& db_;
     UtilisateurExpression utilisateur_;
 };
+
+// The status operations, each under the right its service method checks.
+void registerExpressionBesoinLanOperations(LanOperationRegistry& registry);
 
 }  // namespace tavrin::expression_besoin
