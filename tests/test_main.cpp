@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "core/audit/audit_service.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/lan_gui_thread_guard.h"
 #include "platform/password_hash.h"
@@ -27,6 +28,14 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override { tavrin::resetLanGuiThreadGuardBaseline(); }
 };
 
+// Each test starts with nobody signed in: a sign-in an earlier test made
+// (through a login, or a screen's session) would otherwise name that user to
+// the server on this test's saves, and the server checks that user's rights.
+class SignedInIdentityPerTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { tavrin::AuditService::clearIdentity(); }
+};
+
 void failOnLanCallOnGuiThread(const std::string& call) {
     ADD_FAILURE() << "LAN call on the GUI thread: " << call
                   << " (run it on the screen's worker: BusyPress, ScreenLoad, runOnScreenWorkers)";
@@ -44,6 +53,7 @@ int main(int argc, char** argv) {
     tavrin::setPasswordHashCost(tavrin::PasswordHashCost::minimalForTests);
     ::testing::AddGlobalTestEnvironment(new IconNamesResolvedCheck);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LanGuiThreadGuardPerTest);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SignedInIdentityPerTest);
     tavrin::installLanGuiThreadGuard(&failOnLanCallOnGuiThread);
     return RUN_ALL_TESTS();
 }

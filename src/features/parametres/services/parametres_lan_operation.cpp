@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/embedded_couch_server_native_auth.h"
 #include "core/services/lan_operations.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/parametres/models/parametres_modules.h"
@@ -300,10 +301,11 @@ Json appliquerComptageZonesIci(IsarDatabaseService& db, const std::map<std::stri
 
 namespace {
 
-// The user a save is checked for: the till's signed-in user a machine names,
-// else the account asking (a machine naming nobody holds every right).
+// The user a save is checked for: the till's signed-in user a client
+// machine names, else the account asking (the server machine's own
+// credential, and a machine naming nobody, hold every right).
 std::optional<users::User> ploAuteur(IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-    if (caller.machine) {
+    if (caller.machine && caller.account != LanCredentialCheck::kLocalUser) {
         const std::string id = json::stringOr(args, "userId", "");
         if (!id.empty()) {
             for (const auto& u : db.getUsers())

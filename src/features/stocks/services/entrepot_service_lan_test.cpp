@@ -10,6 +10,8 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/users/services/record_patch_lan_operation.h"
+#include "core/services/lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
 #include "lan_site_machines.h"
 
@@ -23,6 +25,7 @@ class EntrepotServiceLanTest : public DatabaseServiceTest {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
