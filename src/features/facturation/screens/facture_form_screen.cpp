@@ -542,56 +542,43 @@ void FactureFormScreen::save() {
     const bool creating = !edited_;
     // The invoice is built here from the form; the call, a round trip on a
     // client machine, runs on the screen's worker.
+    // What the form holds, laid over a new invoice or over the copy it opened.
+    Facture::Changes c;
+    c.type = type_;
+    c.clientId = client_->id;
+    c.clientNom = client_->nomComplet();
+    c.clientEmail = client_->email.value_or("");
+    c.clientTelephone = ffPhone(*client_);
+    c.dateFacture = dateFacture_;
+    c.dateEcheance = dateEcheance_;
+    if (condition_) {
+        c.conditionPaiementId = condition_->id;
+        c.conditionPaiementNom = condition_->nom;
+    }
+    c.lignes = lignes_;
+    c.remiseGlobale = remiseGlobale_;
+    c.remiseGlobaleType = remiseGlobaleType_;
+    c.updatedAt = now;
     Facture f;
     std::optional<Facture> avant;
     if (creating) {
         // One id for the invoice this form creates, kept across presses:
         // a press after a lost answer meets the invoice made.
         if (creationId_.empty()) creationId_ = "fac_" + std::to_string(now.microsecondsSinceEpoch() / 1000);
-        f.id = creationId_;
-        f.categorie = CategorieFacture::client;
-        f.type = type_;
-        f.origine = OrigineFacture::manuelle;
-        f.clientId = client_->id;
-        f.clientNom = client_->nomComplet();
-        f.clientEmail = client_->email.value_or("");
-        f.clientTelephone = ffPhone(*client_);
-        f.dateFacture = dateFacture_;
-        f.dateEcheance = dateEcheance_;
-        if (condition_) {
-            f.conditionPaiementId = condition_->id;
-            f.conditionPaiementNom = condition_->nom;
-        }
-        f.lignes = lignes_;
-        f.remiseGlobale = remiseGlobale_;
-        f.remiseGlobaleType = remiseGlobaleType_;
-        f.statut = StatutFacture::brouillon;
-        f.notes = notesValue;
-        f.createdBy = user ? user->id : "";
-        f.createdByName = user ? user->fullName() : "Inconnu";
-        f.createdAt = now;
-        f.updatedAt = now;
+        Facture nouvelle;
+        nouvelle.id = creationId_;
+        nouvelle.categorie = CategorieFacture::client;
+        nouvelle.origine = OrigineFacture::manuelle;
+        nouvelle.statut = StatutFacture::brouillon;
+        nouvelle.createdBy = user ? user->id : "";
+        nouvelle.createdByName = user ? user->fullName() : "Inconnu";
+        nouvelle.createdAt = now;
+        f = nouvelle.copyWith(c);
     } else {
-        Facture::Changes c;
-        c.type = type_;
-        c.clientId = client_->id;
-        c.clientNom = client_->nomComplet();
-        c.clientEmail = client_->email.value_or("");
-        c.clientTelephone = ffPhone(*client_);
-        c.dateFacture = dateFacture_;
-        c.dateEcheance = dateEcheance_;
-        if (condition_) {
-            c.conditionPaiementId = condition_->id;
-            c.conditionPaiementNom = condition_->nom;
-        }
-        c.lignes = lignes_;
-        c.remiseGlobale = remiseGlobale_;
-        c.remiseGlobaleType = remiseGlobaleType_;
-        c.updatedAt = now;
         f = edited_->copyWith(c);
-        f.notes = notesValue;  // an emptied field stores no notes
         avant = *edited_;
     }
+    f.notes = notesValue;  // an emptied field stores no notes
     FacturationService* fs = &services_.service();
     std::shared_ptr<RecordPatchSession> session = patchSession_;
     QPointer<FactureFormScreen> self(this);
