@@ -105,6 +105,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"supprimerGroupeAnnuaire", "clients/gerer_groupes"},
         {"tresorerie.addOperation", "tresorerie/creer_operation"},
         {"tresorerie.approuverDemandeVirement", "tresorerie/gerer_comptes"},
+        {"tresorerie.creerCompte", "tresorerie/creer_compte"},
         {"tresorerie.depotCompteClient",
          "tresorerie/enregistrer_encaissement | pos/paiement_encaisser | clients/modifier"},
         {"tresorerie.dissocierRapprochement", "tresorerie/dissocier_rapprochement"},
@@ -112,7 +113,6 @@ const std::map<std::string, std::string>& droitsAttendus() {
          "tresorerie/enregistrer_encaissement | tresorerie/enregistrer_decaissement | "
          "facturation_devis/enregistrer_paiement"},
         {"tresorerie.rapprocher", "tresorerie/rapprocher"},
-        {"tresorerie.updateOperation", "tresorerie/creer_operation"},
         {"utilisateurs.changerStatut", "utilisateurs/modifier"},
         {"utilisateurs.creerCompte", "utilisateurs/creer"},
         {"utilisateurs.definirMotDePasse", "tout compte actif"},
@@ -253,18 +253,30 @@ TEST_F(LanOperationRightsTest, TheTreasurySupplyAndFinalisationCheckTheirRules) 
                                       .libelle = "Retrait", .statut = tresorerie::StatutOperation::brouillon,
                                       .createdBy = "u-admin", .createdByName = "Admin",
                                       .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
-    // A point-of-sale cashier stores no treasury operation, nor changes one.
+    // A point-of-sale cashier stores no treasury operation.
     EXPECT_EQ(demander("caissier", tresorerie::kOpAjouterOperation, Json{{"operation", o.toJson()}}).status, 403);
-    EXPECT_EQ(demander("caissier", tresorerie::kOpModifierOperation, Json{{"operation", o.toJson()}}).status, 403);
     EXPECT_FALSE(serveur.db.getOperationTresorerieById("op1"));
     // The treasurer does, recorded as itself; a change keeps who entered it.
     const LanResponse ajout = demander("tresorier", tresorerie::kOpAjouterOperation, Json{{"operation", o.toJson()}});
     ASSERT_EQ(ajout.status, 200) << ajout.body;
     EXPECT_EQ(serveur.db.getOperationTresorerieById("op1")->createdBy, "u-treso");
+    // A hand entry is a draft whatever the copy says: sent validated and
+    // reconciled, it moves no balance until approved.
+    tresorerie::OperationTresorerie validee = o;
+    validee.id = "op2";
+    validee.numero = "OPT-2";
+    validee.statut = tresorerie::StatutOperation::validee;
+    validee.estRapprochee = true;
+    ASSERT_EQ(demander("tresorier", tresorerie::kOpAjouterOperation, Json{{"operation", validee.toJson()}}).status, 200);
+    EXPECT_EQ(serveur.db.getOperationTresorerieById("op2")->statut, tresorerie::StatutOperation::brouillon);
+    EXPECT_FALSE(serveur.db.getOperationTresorerieById("op2")->estRapprochee);
+    // No route takes a stored operation back from a machine.
     tresorerie::OperationTresorerie change = o;
     change.montant = 1;
-    EXPECT_EQ(demander("caissier", tresorerie::kOpModifierOperation, Json{{"operation", change.toJson()}}).status, 403);
+    change.statut = tresorerie::StatutOperation::validee;
+    EXPECT_NE(demander("tresorier", "tresorerie.updateOperation", Json{{"operation", change.toJson()}}).status, 200);
     EXPECT_DOUBLE_EQ(serveur.db.getOperationTresorerieById("op1")->montant, 75000);
+    EXPECT_EQ(serveur.db.getOperationTresorerieById("op1")->statut, tresorerie::StatutOperation::brouillon);
 
     // A supply of a negative quantity is refused, the row untouched.
     catalogue::Approvisionnement a;

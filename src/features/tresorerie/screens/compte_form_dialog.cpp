@@ -23,6 +23,7 @@
 #include "platform/timed_id.h"
 
 #include "core/database/record_patch.h"
+#include "core/repository/lan_operation_key.h"
 
 namespace tavrin::tresorerie {
 
@@ -230,13 +231,17 @@ void CompteFormDialog::save() {
     const std::optional<CompteTresorerie> stocke = compte_;
     TresorerieService* t = &services_.treso();
     const auto patchSession = patchSession_;
+    if (!stocke && idNouveau_.empty()) idNouveau_ = timedId("cpt", now);
+    if (!creation_) creation_ = std::make_shared<LanActionEnAttente>();
+    const std::string idNouveau = idNouveau_;
+    const auto creation = creation_;
     QPointer<CompteFormDialog> moi(this);
     save_->start(
         [=]() -> std::function<void()> {
             if (!encaisser && !decaisser)
                 throw std::runtime_error("Le compte doit pouvoir encaisser, decaisser, ou les deux.");
             if (!stocke) {
-                CompteTresorerie c{.id = timedId("cpt", now),
+                CompteTresorerie c{.id = idNouveau,
                                    .nom = nom,
                                    .type = type,
                                    .soldeInitial = solde,
@@ -257,7 +262,7 @@ void CompteFormDialog::save() {
                     c.operateurMobile = operateur;
                     c.numeroTelephone = telephone;
                 }
-                t->creerCompte(c);
+                creation->executer({c.id}, [&] { t->creerCompte(c); });
             } else {
                 CompteTresorerie::Changes ch{.nom = nom,
                                              .type = stocke->type,

@@ -18,6 +18,9 @@ class QPushButton;
 
 #include "core/database/record_patch.h"
 
+namespace tavrin {
+class LanActionEnAttente;
+}
 namespace tavrin::ventes {
 class LatestLoad;
 }
@@ -46,6 +49,10 @@ private:
 
     std::optional<CompteTresorerie> compte_;
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
+    // A new account's id and key, drawn at the first press and kept until it
+    // is stored: a press after a lost answer meets the account made.
+    std::string idNouveau_;
+    std::shared_ptr<LanActionEnAttente> creation_;
     TresorerieScreenServices services_;
     TypeCompte type_ = TypeCompte::banque;
     bool estParDefaut_ = false;

@@ -42,6 +42,7 @@
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
+#include "features/tresorerie/screens/compte_form_dialog.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
 #include "features/tresorerie/screens/encaissement_screen.h"
 #include "features/tresorerie/screens/operation_form_dialog.h"
@@ -297,6 +298,35 @@ TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostA
     EXPECT_EQ(service->getOperationTresorerieById(demandes[0].id)->statut, StatutOperation::validee);
     EXPECT_NEAR(service->getCompteTresorerieById("bq")->soldeCourant, 1000 - 250, 1e-9) << "moved once";
     EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 250, 1e-9);
+}
+
+TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAndNumberedByTheServer) {
+    CompteFormDialog form(std::nullopt, TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users},
+                          &window);
+    form.show();
+    tslSettle();
+    form.setType(TypeCompte::caisse);
+    form.findChild<QLineEdit*>("nomEdit")->setText("Caisse bar");
+    form.findChild<QLineEdit*>("soldeInitialEdit")->setText("300");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    QTest::mouseClick(form.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    tslSettle();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_EQ(service->getComptesTresorerie().size(), 3u) << "the server applied the first press";
+
+    proxy->loseAnswers({});
+    form.findChild<QLineEdit*>("nomEdit")->setText("Caisse du bar");
+    QTest::mouseClick(form.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    tslSettle();
+    EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met the account made";
+    const auto comptes = service->getComptesTresorerie();
+    ASSERT_EQ(comptes.size(), 3u) << "made once";
+    const auto nouveau = std::find_if(comptes.begin(), comptes.end(), [](const auto& c) { return c.id != "bq" && c.id != "ca"; });
+    ASSERT_NE(nouveau, comptes.end());
+    EXPECT_EQ(nouveau->nom, "Caisse bar") << "the first press's account";
+    EXPECT_EQ(nouveau->numero, "CA-002") << "numbered where it is stored, past the numbers held";
+    EXPECT_NEAR(nouveau->soldeCourant, 300, 1e-9);
 }
 
 TEST_F(TresoScreensLanTest, ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank) {
@@ -613,11 +643,15 @@ TEST_F(TresoScreensLanTest, AServerReadKeepsTheClientsCopiesAWriteDropsThem) {
     ASSERT_EQ(lues.size(), 3u) << "the accounts were downloaded again after a read";
     EXPECT_NE(lues[0].find("GET"), std::string::npos) << lues[0];
 
-    poste->treso.addOperation(OperationTresorerie{
-        .id = "o-cache", .numero = "OPT-cache", .type = TypeOperation::entree,
-        .categorie = CategorieOperation::autreEntree, .compteId = "bq", .compteNom = "Banque",
+    // A write that moves the accounts: a transfer approved from this machine.
+    const OperationTresorerie demande{
+        .id = "o-cache", .numero = "OPT-cache", .type = TypeOperation::sortie,
+        .categorie = CategorieOperation::virement, .compteId = "bq", .compteNom = "Banque",
         .dateOperation = DateTime::local(2026, 1, 10), .montant = 50, .libelle = "cache",
-        .statut = StatutOperation::validee});
+        .compteDestinationId = std::optional<std::string>("ca"), .statut = StatutOperation::brouillon};
+    service->addOperationTresorerie(demande);
+    proxy->loseAnswers({});
+    poste->treso.approuverDemandeVirement(demande, "u_poste", "poste2");
     proxy->loseAnswers({});
     const auto comptes = poste->db.getComptesTresorerie();
     const auto bq = std::find_if(comptes.begin(), comptes.end(), [](const CompteTresorerie& c) { return c.id == "bq"; });

@@ -41,6 +41,9 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     // Storing or changing an operation by hand is the treasury's right to
     // enter one, as on the server's own screens; who entered it is the caller
     // (a machine's till user), and a change keeps who first entered it.
+    // A hand entry is a draft, unreconciled, whatever the copy sent says: only
+    // an approval, a payment or the cash desk validates an operation and moves
+    // a balance, each by its own operation and right.
     registry.add(kOpAjouterOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
                  tresorerieRegle([](TresorerieService& t, const Json& a) {
                      OperationTresorerie o = OperationTresorerie::fromJson(a.at("operation"));
@@ -48,18 +51,16 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                          o.createdBy = *auteur;
                          o.createdByName = json::stringOr(a, "userName", "");
                      }
+                     o.statut = StatutOperation::brouillon;
+                     o.estRapprochee = false;
+                     o.dateRapprochement.reset();
+                     o.reglementId.reset();
                      t.addOperation(o, AjoutOperation{.sansEcriture = a.value("sansEcriture", false)});
                      return Json::object();
                  }));
-    registry.add(kOpModifierOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
+    registry.add(kOpCreerCompte, LanOperationRight::feature("tresorerie", "creer_compte"),
                  tresorerieRegle([](TresorerieService& t, const Json& a) {
-                     OperationTresorerie o = OperationTresorerie::fromJson(a.at("operation"));
-                     if (const auto stockee = t.getOperationById(o.id)) {
-                         o.createdBy = stockee->createdBy;
-                         o.createdByName = stockee->createdByName;
-                     }
-                     t.updateOperation(o);
-                     return Json::object();
+                     return Json{{"compte", t.creerCompte(CompteTresorerie::fromJson(a.at("compte"))).toJson()}};
                  }));
     registry.add(kOpApprouverVirement, LanOperationRight::feature("tresorerie", "gerer_comptes"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.approuverDemandeVirement(OperationTresorerie::fromJson(a.at("demande")),

@@ -12,7 +12,11 @@ namespace tavrin::tresorerie {
 // The treasury operations that move an account and its entry, which a
 // client machine has the server machine run, each once for its key.
 inline constexpr const char* kOpAjouterOperation = "tresorerie.addOperation";
-inline constexpr const char* kOpModifierOperation = "tresorerie.updateOperation";
+// A new account from the treasury accounts screen: {"compte"}, answered
+// {"compte"} as stored. The server numbers it and moves the default mark in
+// the same transaction; an account already stored under the id (a first try
+// whose answer was lost) is answered as it stands.
+inline constexpr const char* kOpCreerCompte = "tresorerie.creerCompte";
 inline constexpr const char* kOpApprouverVirement = "tresorerie.approuverDemandeVirement";
 // A cash-in or cash-out: settlement, entry, operation, balance and invoice.
 inline constexpr const char* kOpEnregistrerPaiement = "tresorerie.enregistrerPaiement";

@@ -126,12 +126,24 @@ std::string TresorerieService::deviseNouveauCompte() const {
     return AppConstants::codeToSymbol(parametres().identite.devisePrincipale);
 }
 
-void TresorerieService::creerCompte(const CompteTresorerie& compte) {
+CompteTresorerie TresorerieService::creerCompte(const CompteTresorerie& compte) {
     exigerDroit("creer_compte");
-    // Numbered only once the right is granted: a refusal leaves no gap.
-    CompteTresorerie numerote = compte;
-    if (numerote.numero.empty()) numerote.numero = generateNumeroCompte(numerote.type);
-    addCompte(numerote);
+    if (!db_.hasDatabase())
+        return CompteTresorerie::fromJson(
+            tresorerieSurServeur(db_, kOpCreerCompte, Json{{"compte", compte.toJson()}}).at("compte"));
+    CompteTresorerie stocke;
+    db_.runInWriteTransaction([&] {
+        if (const auto deja = getCompteById(compte.id)) {
+            stocke = *deja;
+            return;
+        }
+        // Numbered only once the right is granted: a refusal leaves no gap.
+        stocke = compte;
+        if (stocke.numero.empty()) stocke.numero = generateNumeroCompte(stocke.type);
+        stocke.soldeCourant = stocke.soldeInitial;
+        addCompte(stocke);
+    });
+    return stocke;
 }
 
 void TresorerieService::modifierCompte(const CompteTresorerie& compte) {
@@ -242,10 +254,8 @@ void TresorerieService::addOperation(const OperationTresorerie& operation, Ajout
 }
 
 void TresorerieService::updateOperation(const OperationTresorerie& operation) {
-    if (!db_.hasDatabase()) {
-        tresorerieSurServeur(db_, kOpModifierOperation, Json{{"operation", operation.toJson()}});
-        return;
-    }
+    if (!db_.hasDatabase())
+        throw std::runtime_error("Une opération enregistrée ne se modifie que sur le poste serveur.");
     bool vientDEtreValidee = false;
     bool connue = false;
     db_.runInWriteTransaction([&] {

@@ -112,7 +112,11 @@ public:
     // The user's own account changes, refused without the right
     // ("creer_compte", "modifier_compte", "supprimer_compte") before anything
     // is stored. The cash desk's calls above run under its own rights.
-    void creerCompte(const CompteTresorerie& compte);
+    // A new account is answered as stored: numbered when it has no number,
+    // its balance its opening balance. Its id is the user's action: one
+    // already stored under it is answered as it stands, never added twice.
+    // A client machine has the server store it, once for its key.
+    CompteTresorerie creerCompte(const CompteTresorerie& compte);
     void modifierCompte(const CompteTresorerie& compte);
     // The account form's save and the active toggle: only what changed from
     // base (the account as shown) to edited, applied to the stored account in
@@ -148,7 +152,9 @@ public:
     void saisirOperation(const OperationTresorerie& operation);
     // Replaces a stored operation and recomputes the balances concerned in
     // one transaction; the journal entry when it has just been validated.
-    // Nothing for an unknown id.
+    // Nothing for an unknown id. The server machine's own: a client machine
+    // sends no stored operation back (refused), it asks for an approval,
+    // a reconciliation or a new draft.
     void updateOperation(const OperationTresorerie& operation);
     // soldeCourant = soldeInitial + the signed validated operations.
     void recalculerSoldeCompte(const std::string& compteId);
