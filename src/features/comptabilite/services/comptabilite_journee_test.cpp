@@ -44,7 +44,7 @@ protected:
         compta->initialize();
         treso = std::make_unique<tresorerie::TresorerieService>(*service, *compta);
         treso->creerCompteDefaut();
-        treso->addCompte(tresorerie::CompteTresorerie{
+        service->addCompteTresorerie(tresorerie::CompteTresorerie{
             .id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque});
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         users->setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});

@@ -199,7 +199,7 @@ TEST_F(ComptaLanTest, AnOperationMadeOnAClientIsStoredOnTheServerWithItsNumber) 
     if (!writable<tresorerie::CompteTresorerie>(a, "comptes_tresorerie.json", "comptes_tresorerie") ||
         !writable<tresorerie::OperationTresorerie>(a, "operations_tresorerie.json", "operations_tresorerie"))
         GTEST_SKIP() << "the LAN server does not take comptes_tresorerie.json and operations_tresorerie.json yet";
-    treso->addCompte({.id = "caisse", .numero = treso->generateNumeroCompte(tresorerie::TypeCompte::caisse),
+    service->addCompteTresorerie({.id = "caisse", .numero = treso->generateNumeroCompte(tresorerie::TypeCompte::caisse),
                       .nom = "Caisse", .type = tresorerie::TypeCompte::caisse});
     EXPECT_EQ(a.treso.generateNumeroCompte(tresorerie::TypeCompte::caisse), "CA-002");
 

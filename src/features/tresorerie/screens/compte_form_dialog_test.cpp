@@ -181,7 +181,11 @@ TEST_F(CompteFormTest, TheServiceChecksEachAccountRight) {
     };
     const std::vector<Cas> cas = {
         {"creer_compte", [&] { treso->creerCompte(CompteTresorerie{.id = "n", .numero = "BQ-9", .nom = "N"}); }},
-        {"modifier_compte", [&] { treso->modifierCompte(c.copyWith({.estActif = false})); }},
+        {"modifier_compte",
+         [&] {
+             RecordPatchSession session;
+             treso->modifierCompte(c, c.copyWith({.estActif = false}), session);
+         }},
         {"supprimer_compte", [&] { treso->supprimerCompte("c1"); }},
     };
     for (const auto& k : cas) {

@@ -86,13 +86,6 @@ void TresorerieService::addCompte(const CompteTresorerie& compte) {
     });
 }
 
-void TresorerieService::updateCompte(const CompteTresorerie& compte) {
-    db_.runInWriteTransaction([&] {
-        effacerAutresDefauts(compte);
-        db_.updateCompteTresorerie(compte);
-    });
-}
-
 void TresorerieService::deleteCompte(const std::string& id) {
     const auto operations = getOperationsByCompte(id);
     if (!operations.empty())
@@ -144,11 +137,6 @@ CompteTresorerie TresorerieService::creerCompte(const CompteTresorerie& compte) 
         addCompte(stocke);
     });
     return stocke;
-}
-
-void TresorerieService::modifierCompte(const CompteTresorerie& compte) {
-    exigerDroit("modifier_compte");
-    updateCompte(compte);
 }
 
 void TresorerieService::modifierCompte(const CompteTresorerie& base, const CompteTresorerie& edite,

@@ -98,10 +98,6 @@ public:
     // "BQ-001", "CA-012", "MM-1000": the next number of the type's counter
     // ("CPT_BQ"), never one already given, on any machine.
     std::string generateNumeroCompte(TypeCompte type);
-    // A default account takes the mark from every other one, in the same
-    // transaction.
-    void addCompte(const CompteTresorerie& compte);
-    void updateCompte(const CompteTresorerie& compte);
     // Refused while the account has operations of its own.
     void deleteCompte(const std::string& id);
     // A new cash account "Caisse", marked default, stored and returned.
@@ -117,7 +113,6 @@ public:
     // already stored under it is answered as it stands, never added twice.
     // A client machine has the server store it, once for its key.
     CompteTresorerie creerCompte(const CompteTresorerie& compte);
-    void modifierCompte(const CompteTresorerie& compte);
     // The account form's save and the active toggle: only what changed from
     // base (the account as shown) to edited, applied to the stored account in
     // one write with the default mark taken off the others; the current
@@ -231,6 +226,10 @@ private:
     facturation::FacturationService& facturation() const;
     parametres::ParametresGeneraux parametres() const;
     void effacerAutresDefauts(const CompteTresorerie& compte);
+    // A default account takes the mark from every other one, in the same
+    // transaction. Whole-record writes: the screens change an account only by
+    // the creation above or a patch.
+    void addCompte(const CompteTresorerie& compte);
     void demanderEcriture(const OperationTresorerie& operation);
     DateTime maintenant() const;
 

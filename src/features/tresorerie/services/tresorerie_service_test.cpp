@@ -49,7 +49,7 @@ protected:
 TEST_F(TresorerieTest, AccountNumbersNeverRepeat) {
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::banque), "BQ-001");
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::mobileMoney), "MM-001");
-    treso->addCompte(compte("b2", treso->generateNumeroCompte(TypeCompte::banque), 0, TypeCompte::banque));
+    service->addCompteTresorerie(compte("b2", treso->generateNumeroCompte(TypeCompte::banque), 0, TypeCompte::banque));
     ASSERT_EQ(treso->getCompteById("b2")->numero, "BQ-002");
     treso->deleteCompte("b2");
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::banque), "BQ-003") << "not BQ-002 again";
@@ -68,20 +68,21 @@ TEST_F(TresorerieTest, OneAccountCarriesTheDefaultMark) {
     service->addCompteTresorerie(b);
     auto c = compte("c", "BQ-001");
     c.estParDefaut = true;
-    treso->addCompte(c);
+    treso->creerCompte(c);
     EXPECT_FALSE(treso->getCompteById("a")->estParDefaut);
     EXPECT_FALSE(treso->getCompteById("b")->estParDefaut);
     EXPECT_TRUE(treso->getCompteById("c")->estParDefaut);
     EXPECT_EQ(treso->getCompteById("a")->updatedAt, a.updatedAt);
 
-    c.nom = "Banque principale";
-    treso->updateCompte(c);
+    RecordPatchSession session;
+    treso->modifierCompte(*treso->getCompteById("c"), treso->getCompteById("c")->copyWith({.nom = "Banque principale"}),
+                          session);
     EXPECT_TRUE(treso->getCompteById("c")->estParDefaut) << "its own mark stays";
 
     // A refused account takes nobody's mark away.
     auto doublon = compte("d", "BQ-001");
     doublon.estParDefaut = true;
-    EXPECT_THROW(treso->addCompte(doublon), store::UniqueViolationError);
+    EXPECT_THROW(treso->creerCompte(doublon), store::UniqueViolationError);
     EXPECT_TRUE(treso->getCompteById("c")->estParDefaut);
     EXPECT_FALSE(treso->getCompteById("d"));
 }
@@ -102,12 +103,12 @@ TEST_F(TresorerieTest, TheDefaultCashAccount) {
 }
 
 TEST_F(TresorerieTest, AnAccountWithOperationsIsNotDeleted) {
-    treso->addCompte(compte("a", "CA-001"));
-    treso->addCompte(compte("b", "CA-002"));
+    service->addCompteTresorerie(compte("a", "CA-001"));
+    service->addCompteTresorerie(compte("b", "CA-002"));
     for (int i = 0; i < 3; ++i) treso->addOperation(operation("a", TypeOperation::entree, 10));
     auto demande = operation("b", TypeOperation::sortie, 5, StatutOperation::brouillon, CategorieOperation::virement);
     demande.compteDestinationId = "c";
-    treso->addCompte(compte("c", "CA-003"));
+    service->addCompteTresorerie(compte("c", "CA-003"));
     treso->addOperation(demande);
     EXPECT_EQ(refus([&] { treso->deleteCompte("a"); }), "Impossible de supprimer ce compte : 3 opération(s) associée(s)");
     EXPECT_TRUE(treso->getCompteById("a"));
@@ -118,7 +119,7 @@ TEST_F(TresorerieTest, AnAccountWithOperationsIsNotDeleted) {
 // --- operations and balances --------------------------------------------------------------------
 
 TEST_F(TresorerieTest, BalancesCountValidatedOperationsOnly) {
-    treso->addCompte(compte("a", "CA-001", 1000));
+    service->addCompteTresorerie(compte("a", "CA-001", 1000));
     treso->addOperation(operation("a", TypeOperation::entree, 500));
     EXPECT_EQ(solde("a"), 1500) << "at once";
     treso->addOperation(operation("a", TypeOperation::sortie, 200));
@@ -127,7 +128,7 @@ TEST_F(TresorerieTest, BalancesCountValidatedOperationsOnly) {
 }
 
 TEST_F(TresorerieTest, AValidatedOperationGetsItsEntryOnceAndADraftNone) {
-    treso->addCompte(compte("a", "CA-001", 1000));
+    service->addCompteTresorerie(compte("a", "CA-001", 1000));
     auto frais = operation("a", TypeOperation::sortie, 40, StatutOperation::brouillon, CategorieOperation::fraisGeneraux);
     treso->addOperation(frais);
     EXPECT_TRUE(ecritures().empty());
@@ -151,7 +152,7 @@ TEST_F(TresorerieTest, AValidatedOperationGetsItsEntryOnceAndADraftNone) {
 }
 
 TEST_F(TresorerieTest, AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing) {
-    treso->addCompte(compte("caisse", "CA-001"));
+    service->addCompteTresorerie(compte("caisse", "CA-001"));
     treso->addOperation(operation("caisse", TypeOperation::entree, 25000), {.sansEcriture = true});
     EXPECT_EQ(solde("caisse"), 25000);
     EXPECT_TRUE(ecritures().empty());
@@ -159,7 +160,7 @@ TEST_F(TresorerieTest, AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing) {
 }
 
 TEST_F(TresorerieTest, OperationNumbersNeverRepeat) {
-    treso->addCompte(compte("a", "CA-001"));
+    service->addCompteTresorerie(compte("a", "CA-001"));
     EXPECT_EQ(treso->generateNumeroOperation(), "OPT-2026-00001");
     auto derniere = operation("a", TypeOperation::entree, 5);
     EXPECT_EQ(derniere.numero, "OPT-2026-00002");
@@ -178,7 +179,7 @@ TEST_F(TresorerieTest, OperationNumbersNeverRepeat) {
 // An account or an operation refused for want of the right takes no number:
 // the next one granted gets the first number.
 TEST_F(TresorerieTest, ARefusedCreationDrawsNoNumber) {
-    treso->addCompte(compte("a", "CA-001"));
+    service->addCompteTresorerie(compte("a", "CA-001"));
     acteur = users::User{.id = "u_2", .username = "paul"};
     const OperationTresorerie op{.id = "op-x", .type = TypeOperation::entree, .categorie = CategorieOperation::autreEntree,
                                  .compteId = "a", .dateOperation = DateTime::local(2026, 3, 15), .montant = 5,
@@ -195,7 +196,7 @@ TEST_F(TresorerieTest, ARefusedCreationDrawsNoNumber) {
 }
 
 TEST_F(TresorerieTest, DateRangesIncludeBothBounds) {
-    treso->addCompte(compte("a", "CA-001"));
+    service->addCompteTresorerie(compte("a", "CA-001"));
     auto op = operation("a", TypeOperation::entree, 5);
     treso->addOperation(op);
     EXPECT_EQ(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation).size(), 1u);
@@ -215,8 +216,8 @@ TEST_F(TresorerieTest, DateRangesIncludeBothBounds) {
 // --- transfers ---------------------------------------------------------------------------------
 
 TEST_F(TresorerieTest, AnApprovedTransferMovesTheMoneyOnce) {
-    treso->addCompte(compte("A", "BQ-001", 1000, TypeCompte::banque));
-    treso->addCompte(compte("B", "CA-001", 0));
+    service->addCompteTresorerie(compte("A", "BQ-001", 1000, TypeCompte::banque));
+    service->addCompteTresorerie(compte("B", "CA-001", 0));
     auto demande = operation("A", TypeOperation::sortie, 250, StatutOperation::brouillon, CategorieOperation::virement);
     demande.compteDestinationId = "B";
     demande.libelle = "Approvisionnement";
@@ -249,7 +250,7 @@ TEST_F(TresorerieTest, AnApprovedTransferMovesTheMoneyOnce) {
 }
 
 TEST_F(TresorerieTest, TransferRequestsAreCheckedInOrder) {
-    treso->addCompte(compte("A", "BQ-001", 1000));
+    service->addCompteTresorerie(compte("A", "BQ-001", 1000));
     auto base = operation("A", TypeOperation::sortie, 10, StatutOperation::brouillon, CategorieOperation::virement);
     base.compteDestinationId = "B";
     struct Case {
@@ -297,8 +298,8 @@ TEST_F(TresorerieTest, TransferRequestsAreCheckedInOrder) {
 }
 
 TEST_F(TresorerieTest, AFailedApprovalLeavesNoMoneyHalfway) {
-    treso->addCompte(compte("A", "BQ-001", 1000));
-    treso->addCompte(compte("B", "CA-001", 0));
+    service->addCompteTresorerie(compte("A", "BQ-001", 1000));
+    service->addCompteTresorerie(compte("B", "CA-001", 0));
     auto demande = operation("A", TypeOperation::sortie, 250, StatutOperation::brouillon, CategorieOperation::virement);
     demande.compteDestinationId = "B";
     treso->addOperation(demande);

@@ -49,7 +49,7 @@ protected:
         caisseCompte = treso->creerCompteDefaut();
         banque = tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque Atlantique",
                                               .type = tresorerie::TypeCompte::banque};
-        treso->addCompte(banque);
+        service->addCompteTresorerie(banque);
     }
     // Stores a sale and adds it to the open session, as payment at the counter does.
     Vente vendre(Vente v) {

@@ -261,7 +261,7 @@ TEST_F(CaisseServiceTest, RecordingCountsOnlyAStoredValidatedSaleOfTheSessionOnc
 TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAndTheDrawerWithoutEntries) {
     const auto banque = tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
                                                      .type = tresorerie::TypeCompte::banque};
-    treso->addCompte(banque);
+    service->addCompteTresorerie(banque);
     const auto s = ouvrir(50000);
     plusTard();
     caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
@@ -518,7 +518,7 @@ TEST_F(CaisseLanTest, AClientTillOpensRecordsAndClosesOnTheServer) {
 // the closed session whole, and the deposit never leaves the drawer without
 // reaching its account.
 TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) {
-    treso->addCompte(tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
+    service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
                                                   .type = tresorerie::TypeCompte::banque});
     struct Cas {
         const char* refus;  // the table and the rows it refuses
