@@ -156,6 +156,24 @@ protected:
                 if (a.factureId == factureId) out.push_back(r);
         return out;
     }
+    // A form's press whose answers are all lost, then, once a field was
+    // corrected (edit's text set to correction), the same press again with
+    // the answers coming through; between runs after the first press.
+    void tslPresserPerduPuisReprendre(QDialog& form, const char* bouton, const char* edit, const char* correction,
+                                      const std::function<void()>& between) {
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        QTest::mouseClick(form.findChild<QPushButton*>(bouton), Qt::LeftButton);
+        tslSettle();
+        EXPECT_GE(proxy->lostSoFar(), 1);
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        EXPECT_TRUE(MessageBar::of(&form)->text().startsWith("Erreur")) << MessageBar::of(&form)->text().toStdString();
+        between();
+        proxy->loseAnswers({});
+        form.findChild<QLineEdit*>(edit)->setText(QString::fromUtf8(correction));
+        QTest::mouseClick(form.findChild<QPushButton*>(bouton), Qt::LeftButton);
+        tslSettle();
+        EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met what the first press stored";
+    }
     static QString tslTexte(QWidget* w, const char* name) {
         auto* l = w->findChild<QLabel*>(name);
         return l ? l->text() : QStringLiteral("(absent)");
@@ -264,19 +282,9 @@ TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostA
     ASSERT_EQ(form.destinationId(), std::optional<std::string>("ca"));
     form.findChild<QLineEdit*>("montantEdit")->setText("250");
     form.findChild<QLineEdit*>("libelleEdit")->setText("Depot");
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
-    tslSettle();
-    EXPECT_GE(proxy->lostSoFar(), 1);
-    EXPECT_NE(form.result(), QDialog::Accepted);
-    EXPECT_TRUE(MessageBar::of(&form)->text().startsWith("Erreur"));
-    ASSERT_EQ(service->getOperationsTresorerie().size(), 1u) << "the server applied the first press";
-
-    proxy->loseAnswers({});
-    form.findChild<QLineEdit*>("libelleEdit")->setText("Depot du jour");
-    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
-    tslSettle();
-    EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met the stored request";
+    tslPresserPerduPuisReprendre(form, "validerButton", "libelleEdit", "Depot du jour", [&] {
+        ASSERT_EQ(service->getOperationsTresorerie().size(), 1u) << "the server applied the first press";
+    });
     const auto demandes = service->getOperationsTresorerie();
     ASSERT_EQ(demandes.size(), 1u);
     EXPECT_EQ(demandes[0].statut, StatutOperation::brouillon);
@@ -308,18 +316,9 @@ TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAnd
     form.setType(TypeCompte::caisse);
     form.findChild<QLineEdit*>("nomEdit")->setText("Caisse bar");
     form.findChild<QLineEdit*>("soldeInitialEdit")->setText("300");
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    QTest::mouseClick(form.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-    tslSettle();
-    EXPECT_GE(proxy->lostSoFar(), 1);
-    EXPECT_NE(form.result(), QDialog::Accepted);
-    ASSERT_EQ(service->getComptesTresorerie().size(), 3u) << "the server applied the first press";
-
-    proxy->loseAnswers({});
-    form.findChild<QLineEdit*>("nomEdit")->setText("Caisse du bar");
-    QTest::mouseClick(form.findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-    tslSettle();
-    EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met the account made";
+    tslPresserPerduPuisReprendre(form, "saveButton", "nomEdit", "Caisse du bar", [&] {
+        ASSERT_EQ(service->getComptesTresorerie().size(), 3u) << "the server applied the first press";
+    });
     const auto comptes = service->getComptesTresorerie();
     ASSERT_EQ(comptes.size(), 3u) << "made once";
     const auto nouveau = std::find_if(comptes.begin(), comptes.end(), [](const auto& c) { return c.id != "bq" && c.id != "ca"; });
