@@ -217,11 +217,12 @@ TEST_F(ComptaLanTest, AnOperationMadeOnAClientIsStoredOnTheServerWithItsNumber) 
     }
     EXPECT_EQ(numeros, (std::set<std::string>{"OPT-2026-00001", "OPT-2026-00002", "OPT-2026-00003"}));
     EXPECT_EQ(service->getOperationsTresorerie().size(), 3u);
-    // A client recomputes from its copy of the operations document, which
-    // without the change feed (not run here) lacks the other client's
-    // operation; a recomputation from the stored operations repairs it.
+    // A machine's hand entry is a draft on the server, whatever its copy
+    // said: the balance moves only by a validation made there.
+    for (const auto& o : service->getOperationsTresorerie())
+        EXPECT_EQ(o.statut, tresorerie::StatutOperation::brouillon) << o.id;
     treso->recalculerSoldeCompte("caisse");
-    EXPECT_EQ(service->getCompteTresorerieById("caisse")->soldeCourant, 300);
+    EXPECT_EQ(service->getCompteTresorerieById("caisse")->soldeCourant, 0);
 }
 
 // The entries the report tests read: lines on accounts of the chart, on a
