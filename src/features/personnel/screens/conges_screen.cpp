@@ -26,6 +26,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/refresh_follower.h"
 #include "features/personnel/services/conge_service.h"
+#include "features/personnel/services/staff_creation.h"
 #include "features/personnel/widgets/conge_labels.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_confirm_dialog.h"
@@ -379,7 +380,12 @@ AddEditCongeDialog* CongesScreen::showAddDialog() {
     QPointer<CongesScreen> moi(this);
     auto stored = std::make_shared<std::optional<Conge>>();
     auto* dialog = new AddEditCongeDialog(
-        std::nullopt, staff_, [service = service_, stored](const Conge& c) { *stored = service->addConge(c); }, pickDate_, this);
+        std::nullopt, staff_,
+        // One identifier and key for the dialog's presses, until one goes through.
+        [service = service_, stored, creation = std::make_shared<CreationEnAttente>()](const Conge& c) {
+            *stored = service->addConge(c, *creation);
+        },
+        pickDate_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi, stored] {
         if (!moi || !*stored) return;

@@ -23,6 +23,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/refresh_follower.h"
 #include "features/personnel/services/department_service.h"
+#include "features/personnel/services/staff_creation.h"
 #include "features/personnel/widgets/department_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_confirm_dialog.h"
@@ -423,7 +424,10 @@ QWidget* DepartementsScreen::openDetail(const Department& d) {
 DepartmentDialog* DepartementsScreen::showCreateDialog() {
     QPointer<DepartementsScreen> moi(this);
     auto* dialog = new DepartmentDialog(std::nullopt, departments_->departments(), staff_,
-                                        [depts = departments_](const Department& d) { depts->addDepartment(d); }, this);
+                                        // One identifier and key for the dialog's presses, until one goes through.
+                                        [depts = departments_, creation = std::make_shared<CreationEnAttente>()](
+                                            const Department& d) { depts->addDepartment(d, *creation); },
+                                        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] { if (moi) moi->loadData(false); });
     dialog->open();

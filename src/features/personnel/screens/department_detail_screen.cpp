@@ -24,6 +24,7 @@
 #include "core/widgets/refresh_follower.h"
 #include "features/personnel/screens/personnel_detail_screen.h"
 #include "features/personnel/services/department_service.h"
+#include "features/personnel/services/staff_creation.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_confirm_dialog.h"
@@ -564,7 +565,9 @@ QWidget* DepartmentDetailScreen::buildCompactCard(const Personnel& p) {
 PosteDialog* DepartmentDetailScreen::showAddPosteDialog() {
     QPointer<DepartmentDetailScreen> moi(this);
     std::shared_ptr<DepartmentService> depts = departments_;  // the dialog may store after the page closed
-    auto* dialog = new PosteDialog(std::nullopt, department_.id, postes_, [depts](const Poste& p) { depts->addPoste(p); }, this);
+    auto creation = std::make_shared<CreationEnAttente>();  // one identifier and key for the dialog's presses
+    auto* dialog = new PosteDialog(
+        std::nullopt, department_.id, postes_, [depts, creation](const Poste& p) { depts->addPoste(p, *creation); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] { if (moi) moi->loadData(); });
     dialog->open();
@@ -640,8 +643,9 @@ QWidget* DepartmentDetailScreen::showAddPersonnelDialog() {
     QPointer<DepartmentDetailScreen> moi(this);
     auto* dialog = new AddEditPersonnelDialog(
         preparedMember(),
-        [staff](const Personnel& p, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
-            return staff->addPersonnel(p, prepare);
+        [staff, creation = std::make_shared<CreationEnAttente>()](const Personnel& p,
+                                                                   const PersonnelPrepare& prepare) -> std::optional<Personnel> {
+            return staff->addPersonnel(p, *creation, prepare);
         },
         {.database = &services_.db(), .users = &services_.userService()}, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

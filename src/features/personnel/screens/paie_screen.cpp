@@ -363,32 +363,29 @@ void PaieScreen::runGeneration() {
 void PaieScreen::validerToutesFiches() {
     if (loading_ || busy_) return;
     std::shared_ptr<PaieService> paie = paie_;
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
     const int mois = mois_;
     const int annee = annee_;
-    runAction([paie, mois, annee] {
-        return QString::number(paie->validerToutesFiches(mois, annee)) + QStringLiteral(" fiche(s) validee(s)");
+    runAction([paie, actions, mois, annee] {
+        int validees = 0;
+        actions->executer("fiches/" + std::to_string(annee) + "-" + std::to_string(mois) + "/valider", {},
+                          [&] { validees = paie->validerToutesFiches(mois, annee); });
+        return QString::number(validees) + QStringLiteral(" fiche(s) validee(s)");
     });
 }
 
-void PaieScreen::validerFiche(std::int64_t id) {
-    if (busy_) return;
-    std::shared_ptr<PaieService> paie = paie_;
-    runAction([paie, id] {
-        // A payslip another machine moved on meanwhile stays as it stands.
-        if (!paie->validerFichePaie(id))
-            throw std::runtime_error("Cette fiche de paie a changé de statut entre-temps sur un autre poste : "
-                                     "elle n'a pas été validée");
-        return QString();
-    });
-}
+void PaieScreen::validerFiche(std::int64_t id) { avancerFiche(id, &PaieService::validerFiche, "/valider"); }
 
-void PaieScreen::marquerPayee(std::int64_t id) {
+void PaieScreen::marquerPayee(std::int64_t id) { avancerFiche(id, &PaieService::payerFiche, "/payer"); }
+
+void PaieScreen::avancerFiche(std::int64_t id, FichePaie (PaieService::*etape)(std::int64_t), const char* nom) {
     if (busy_) return;
     std::shared_ptr<PaieService> paie = paie_;
-    runAction([paie, id] {
-        if (!paie->marquerPayee(id))
-            throw std::runtime_error("Cette fiche de paie a changé de statut entre-temps sur un autre poste : "
-                                     "elle n'a pas été marquée payée");
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    // A payslip another machine moved on meanwhile stays as it stands: the
+    // refusal says why.
+    runAction([paie, actions, id, etape, nom] {
+        actions->executer("fiche/" + std::to_string(id) + nom, {}, [&] { ((*paie).*etape)(id); });
         return QString();
     });
 }

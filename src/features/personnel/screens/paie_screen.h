@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/personnel/models/fiche_paie.h"
 #include "features/personnel/models/personnel.h"
 #include "features/personnel/screens/personnel_list_screen.h"
@@ -75,6 +76,8 @@ public:
 private:
     void runGeneration();
     void runAction(std::function<QString()> work);
+    // One payslip's step on the action's worker, under the payslip's pending key.
+    void avancerFiche(std::int64_t id, FichePaie (PaieService::*etape)(std::int64_t), const char* nom);
     void redraw();
     QWidget* buildCard(const FichePaie& f);
     std::optional<Personnel> getPersonnel(std::int64_t id) const;
@@ -88,6 +91,9 @@ private:
     std::shared_ptr<CongeService> conges_;
     std::unique_ptr<ventes::LatestLoad> load_;
     std::unique_ptr<ventes::LatestLoad> action_;
+    // The steps' pending keys, per payslip (and per month for "Valider
+    // tout"): a press again after a lost answer is the same action.
+    std::shared_ptr<LanActionsParDocument> actions_ = std::make_shared<LanActionsParDocument>();
     RefreshFollower* follower_ = nullptr;
 
     bool loading_ = true;

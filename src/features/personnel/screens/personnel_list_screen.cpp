@@ -33,6 +33,7 @@
 #include "core/widgets/refresh_follower.h"
 #include "features/personnel/screens/personnel_detail_screen.h"
 #include "features/personnel/services/department_service.h"
+#include "features/personnel/services/staff_creation.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_card.h"
@@ -623,9 +624,11 @@ QWidget* PersonnelScreen::openForm(std::optional<Personnel> p, PersonnelSaveActi
 
 QWidget* PersonnelScreen::showAddDialog() {
     auto staff = personnel_;  // the form may store after the screen closed
-    return openForm(std::nullopt, [staff](const Personnel& p, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
-        return staff->addPersonnel(p, prepare);
-    });
+    auto creation = std::make_shared<CreationEnAttente>();  // one identifier and key for the form's presses
+    return openForm(std::nullopt,
+                    [staff, creation](const Personnel& p, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
+                        return staff->addPersonnel(p, *creation, prepare);
+                    });
 }
 
 QWidget* PersonnelScreen::showEditDialog(const Personnel& p) {

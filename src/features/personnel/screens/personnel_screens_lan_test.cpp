@@ -19,10 +19,13 @@
 #include "features/personnel/screens/department_detail_screen.h"
 #include "features/personnel/screens/paie_screen.h"
 #include "features/personnel/screens/personnel_screens_test_fixture.h"
+#include "features/personnel/services/paie_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
+#include "features/personnel/widgets/add_edit_conge_dialog.h"
 #include "features/personnel/widgets/department_dialog.h"
+#include "features/personnel/widgets/poste_dialog.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 
@@ -260,6 +263,141 @@ TEST_F(PersonnelScreensLanTest, ALeaveCancellationPressedAgainAfterLostAnswersSu
     EXPECT_EQ(service->getConges().at(0).statut, StatutConge::annule);
     while (stack->canGoBack()) stack->pop();
     settle();
+}
+
+// A client machine whose answers go through a proxy that may lose them.
+struct PslPosteDerriereProxy {
+    explicit PslPosteDerriereProxy(EmbeddedCouchServer& server, const users::User& user)
+        : proxy(server.port()), poste(proxy.url(), server.localCredential()) {
+        poste.users.setCurrentUser(user);
+    }
+    PersonnelScreenServices ecrans(PostedValueNotifier<int>& refresh) {
+        return {.database = &poste.db, .users = &poste.users, .journal = &poste.journal, .refreshCounter = &refresh};
+    }
+    tavrin::testing::LanLossyProxy proxy;
+    PslPoste poste;
+};
+
+// A creation whose answers were all lost, pressed again once the user
+// corrected a field: the server stored the record at the first press under
+// the identifier the form drew, and the second press meets it, so the form
+// closes as done and the server holds one record, not two.
+TEST_F(PersonnelScreensLanTest, CreationsPressedAgainAfterLostAnswersStoreOneRecord) {
+    service->addDepartment(Department{.id = 1, .nom = "Salle", .statut = "actif"});
+    addMember(1, "Awa", "Koné");
+    PslPosteDerriereProxy perdu(*server, admin());
+    ASSERT_TRUE(perdu.poste.connected);
+    const auto texte = [](QDialog* d, const char* nom, const char* t) {
+        d->findChild<LumoTextField*>(nom)->setText(QString::fromUtf8(t));
+    };
+    struct Cas {
+        const char* operation;
+        std::function<QDialog*()> ouvrir;
+        std::function<void(QDialog*)> corriger;
+        std::function<void(QDialog*)> enregistrer;
+        std::function<std::size_t()> stockes;
+    };
+    const std::vector<Cas> cas = {
+        {kOpCreerDepartement,
+         [&] {
+             auto* d = ouvrir(new DepartementsScreen(perdu.ecrans(refresh)))->showCreateDialog();
+             d->setNom("Achats");
+             return d;
+         },
+         [](QDialog* d) { static_cast<DepartmentDialog*>(d)->setNom("Achats et stocks"); },
+         [](QDialog* d) { static_cast<DepartmentDialog*>(d)->save(); },
+         [&] { return service->getDepartments().size() - 1; }},
+        {kOpCreerPoste,
+         [&] {
+             auto* d = ouvrir(new DepartmentDetailScreen(service->getDepartments().at(0), perdu.ecrans(refresh)))
+                           ->showAddPosteDialog();
+             d->setTitre("Serveur");
+             return d;
+         },
+         [](QDialog* d) { static_cast<PosteDialog*>(d)->setTitre("Chef de rang"); },
+         [](QDialog* d) { static_cast<PosteDialog*>(d)->save(); },
+         [&] { return service->getPostes().size(); }},
+        {kOpCreerPersonnel,
+         [&] {
+             auto* d = qobject_cast<QDialog*>(ouvrir(new PersonnelScreen(perdu.ecrans(refresh)))->showAddDialog());
+             settle();
+             texte(d, "nomController", "Diallo");
+             texte(d, "prenomController", "Moussa");
+             texte(d, "emailController", "moussa@site.test");
+             texte(d, "posteController", "Serveur");
+             return d;
+         },
+         [&](QDialog* d) { texte(d, "prenomController", "Mamadou"); },
+         [](QDialog* d) { static_cast<AddEditPersonnelDialog*>(d)->save(); },
+         [&] { return service->getPersonnels().size() - 1; }},
+        {kOpCreerConge,
+         [&] {
+             auto* ecran = ouvrir(new CongesScreen(perdu.ecrans(refresh)));
+             ecran->setNoticeRunner({});
+             auto* d = ecran->showAddDialog();
+             d->selectPersonnel(1);
+             return d;
+         },
+         [](QDialog* d) { static_cast<AddEditCongeDialog*>(d)->setMotif("Mariage"); },
+         [](QDialog* d) { static_cast<AddEditCongeDialog*>(d)->save(); },
+         [&] { return service->getConges().size(); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.operation);
+        QPointer<QDialog> dialog(c.ouvrir());
+        perdu.proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + c.operation);
+        c.enregistrer(dialog);
+        settle();
+        EXPECT_GE(perdu.proxy.lostSoFar(), 1);
+        EXPECT_EQ(c.stockes(), 1u) << "the server stored the first press";
+        ASSERT_TRUE(dialog && dialog->isVisible()) << "the form stays open with its values";
+
+        perdu.proxy.loseAnswers({});
+        c.corriger(dialog);
+        c.enregistrer(dialog);
+        settle();
+        EXPECT_TRUE(!dialog || dialog->result() == QDialog::Accepted) << "the form closes as done";
+        EXPECT_EQ(c.stockes(), 1u) << "one record for the two presses";
+        while (stack->canGoBack()) stack->pop();
+        settle();
+    }
+}
+
+// A payslip step whose answers were all lost, pressed again: the server
+// moved the payslip at the first press and the second meets that result,
+// so the user is not told it moved on elsewhere.
+TEST_F(PersonnelScreensLanTest, PayslipStepsPressedAgainAfterLostAnswersSucceedOnce) {
+    const Personnel awa = addMember(1, "Awa", "Koné");
+    PslPosteDerriereProxy perdu(*server, admin());
+    ASSERT_TRUE(perdu.poste.connected);
+    auto* ecran = ouvrir(new PaieScreen(perdu.ecrans(refresh)));
+    PaieService({}, *service).addFichePaie(PaieService::genererFichePaie(awa, ecran->mois(), ecran->annee(), {}, {}));
+    ecran->loadData();
+    settle();
+    const std::int64_t id = service->getFichesPaie().at(0).id;
+    struct Etape {
+        const char* operation;
+        void (PaieScreen::*presser)(std::int64_t);
+        StatutPaie apres;
+    };
+    for (const Etape& e : {Etape{kOpValiderFichePaie, &PaieScreen::validerFiche, StatutPaie::valide},
+                           Etape{kOpPayerFichePaie, &PaieScreen::marquerPayee, StatutPaie::paye}}) {
+        SCOPED_TRACE(e.operation);
+        perdu.proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + e.operation);
+        (ecran->*e.presser)(id);
+        settle();
+        EXPECT_GE(perdu.proxy.lostSoFar(), 1);
+        EXPECT_TRUE(message().startsWith(QStringLiteral("Erreur"))) << message().toStdString();
+        EXPECT_EQ(service->getFichesPaie().at(0).statut, e.apres) << "the server applied the first press";
+
+        perdu.proxy.loseAnswers({});
+        MessageBar::of(stack.get())->showMessage(QString());
+        (ecran->*e.presser)(id);
+        settle();
+        EXPECT_EQ(message(), QString()) << "no refusal";
+        EXPECT_EQ(service->getFichesPaie().at(0).statut, e.apres);
+        EXPECT_EQ(ecran->service().getFichePaieById(id)->statut, e.apres);
+    }
 }
 
 // The payroll screen of a client machine generates, validates and pays off

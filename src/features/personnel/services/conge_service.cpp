@@ -9,6 +9,7 @@
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
 #include "features/personnel/services/personnel_lan_operations.h"
+#include "features/personnel/services/staff_creation.h"
 #include "features/personnel/services/staff_record_patch.h"
 
 namespace tavrin::personnel {
@@ -106,9 +107,13 @@ std::vector<Conge> CongeService::getCongesForPersonnel(std::int64_t personnelId)
 }
 
 Conge CongeService::addConge(const Conge& c) {
-    const Conge stored = c.copyWith(
-        {.id = db_.nextIntegerId("conges"), .statut = StatutConge::actif, .dateCreation = MongoSyncService::now()});
-    db_.addConge(stored);
+    CreationEnAttente une;
+    return addConge(c, une);
+}
+
+Conge CongeService::addConge(const Conge& c, CreationEnAttente& creation) {
+    const Conge stored =
+        creerFicheEnAttente<Conge>(db_, creationConge(), creation, [&](std::int64_t id) { return c.copyWith({.id = id}); });
     std::lock_guard lock(mutex_);
     conges_.push_back(stored);
     return stored;

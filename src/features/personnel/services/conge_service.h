@@ -14,6 +14,8 @@ class IsarDatabaseService;
 
 namespace tavrin::personnel {
 
+class CreationEnAttente;
+
 // The leaves as one screen or service holds them, loaded from the local
 // database; loading also ends the leaves whose end has passed. Each owner
 // builds its own; instances share only the database. Thread-safe for its
@@ -44,8 +46,11 @@ public:
     // database step succeeded. On a client machine the database forwards them.
     //
     // Stores a copy under an identifier the database draws, dated by the
-    // application clock and active; appended to the list and returned.
+    // storing machine's clock and active; appended to the list and returned.
+    // Given a pending creation, the identifier is the one it keeps across the
+    // dialog's presses (see CreationEnAttente).
     Conge addConge(const Conge& c);
+    Conge addConge(const Conge& c, CreationEnAttente& creation);
     // What the edit form changed from the leave it opened (base) to what it
     // holds (edite), applied to the leave as stored in one transaction (the
     // server's keyed operation on a client machine): a change made meanwhile

@@ -7,6 +7,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/personnel/services/staff_creation.h"
 #include "features/personnel/services/staff_record_patch.h"
 
 namespace tavrin::personnel {
@@ -242,9 +243,13 @@ std::int64_t DepartmentService::totalDepartments() const {
 }
 
 Department DepartmentService::addDepartment(const Department& d) {
-    const Department stored =
-        d.copyWith({.id = db_.nextIntegerId("departments"), .dateCreation = MongoSyncService::now()});
-    db_.addDepartment(stored);
+    CreationEnAttente une;
+    return addDepartment(d, une);
+}
+
+Department DepartmentService::addDepartment(const Department& d, CreationEnAttente& creation) {
+    const Department stored = creerFicheEnAttente<Department>(db_, creationDepartement(), creation,
+                                                              [&](std::int64_t id) { return d.copyWith({.id = id}); });
     std::lock_guard lock(mutex_);
     departments_.push_back(stored);
     return stored;
@@ -265,8 +270,13 @@ void DepartmentService::deleteDepartment(std::int64_t id) {
 }
 
 Poste DepartmentService::addPoste(const Poste& p) {
-    const Poste stored = p.copyWith({.id = db_.nextIntegerId("postes"), .dateCreation = MongoSyncService::now()});
-    db_.addPoste(stored);
+    CreationEnAttente une;
+    return addPoste(p, une);
+}
+
+Poste DepartmentService::addPoste(const Poste& p, CreationEnAttente& creation) {
+    const Poste stored =
+        creerFicheEnAttente<Poste>(db_, creationPoste(), creation, [&](std::int64_t id) { return p.copyWith({.id = id}); });
     std::lock_guard lock(mutex_);
     postes_.push_back(stored);
     return stored;

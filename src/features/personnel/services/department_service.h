@@ -16,6 +16,8 @@ class IsarDatabaseService;
 
 namespace tavrin::personnel {
 
+class CreationEnAttente;
+
 // One department of the tree with its sub-departments, in list order.
 struct DepartmentNode {
     Department department;
@@ -74,15 +76,18 @@ public:
 
     // Writes reach the caller's failures; a list changes only after its
     // database step succeeded. Adds draw their identifier from the database
-    // (the given one is ignored) and take the application clock's creation
-    // date. Edits store what the form changed from the record it opened
+    // (the given one is ignored) and take the storing machine's creation
+    // date; given a pending creation, the identifier is the one it keeps
+    // across the dialog's presses (see CreationEnAttente). Edits store what the form changed from the record it opened
     // (base) to what it holds (edite), over the record as stored (see
     // patcherFiche), and return it as written.
     Department addDepartment(const Department& d);
+    Department addDepartment(const Department& d, CreationEnAttente& creation);
     Department modifierDepartment(const Department& base, const Department& edite);
     // Sub-departments, positions and staff keep pointing at the identifier.
     void deleteDepartment(std::int64_t id);
     Poste addPoste(const Poste& p);
+    Poste addPoste(const Poste& p, CreationEnAttente& creation);
     Poste modifierPoste(const Poste& base, const Poste& edite);
     // Staff holding the position keep its identifier.
     void deletePoste(std::int64_t id);

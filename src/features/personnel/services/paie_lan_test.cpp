@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -15,7 +16,9 @@
 #include "core/repository/data_repository_feed.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
+#include "core/services/lan_operations.h"
 #include "features/personnel/services/paie_service.h"
+#include "features/personnel/services/personnel_lan_operations.h"
 #include "features/pointage/services/pointage_service.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
@@ -50,6 +53,7 @@ class PaieLanTest : protected PaieLanClock, public tavrin::testing::DatabaseServ
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
+        registerPersonnelLanOperations(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
@@ -146,6 +150,44 @@ TEST_F(PaieLanTest, APaymentIsNotUndoneByAnotherMachinesStaleValidation) {
     EXPECT_EQ(surDeux.validerToutesFiches(3, 2025), 3);
     EXPECT_EQ(onServer(2)->statut, StatutPaie::valide);
     EXPECT_EQ(onServer(1)->statut, StatutPaie::paye);
+}
+
+// A step from a client machine that no longer applies to the payslip as the
+// server stores it is refused with the reason, and nothing moves.
+TEST_F(PaieLanTest, AStepThatNoLongerAppliesIsRefusedWithItsReason) {
+    PaieService surUn({}, un->db);
+    generer(*un, surUn);  // drafts 1, 2 and 3
+    PaieService ailleurs({}, *service);
+    ailleurs.loadFichesPaie();
+    ailleurs.validerFiche(2);
+    ailleurs.validerFiche(3);
+    ailleurs.payerFiche(3);
+    service->deleteFichePaie(1);
+    struct Cas {
+        const char* nom;
+        std::function<FichePaie()> presser;
+        const char* raison;
+    };
+    const std::vector<Cas> cas = {
+        {"validated elsewhere", [&] { return surUn.validerFiche(2); },
+         "Cette fiche de paie a déjà été validée sur un autre poste"},
+        {"paid elsewhere", [&] { return surUn.validerFiche(3); },
+         "Cette fiche de paie a changé de statut entre-temps sur un autre poste : elle n'a pas été validée"},
+        {"paid twice", [&] { return surUn.payerFiche(3); }, "Cette fiche de paie a déjà été marquée payée sur un autre poste"},
+        {"deleted", [&] { return surUn.validerFiche(1); }, "Cette fiche de paie a été supprimée entre-temps"},
+    };
+    for (const Cas& c : cas) {
+        try {
+            c.presser();
+            ADD_FAILURE() << c.nom << ": not refused";
+        } catch (const PaieRefusee& e) {
+            EXPECT_STREQ(e.what(), c.raison) << c.nom;
+        }
+    }
+    EXPECT_EQ(onServer(2)->statut, StatutPaie::valide);
+    EXPECT_EQ(onServer(3)->statut, StatutPaie::paye);
+    EXPECT_EQ(service->getFichesPaie().size(), 2u);
+    EXPECT_FALSE(surUn.marquerPayee(99)) << "the answer of a refused step";
 }
 
 TEST_F(PaieLanTest, AClientsPayslipMovesTheServerMachinesRefreshCounter) {

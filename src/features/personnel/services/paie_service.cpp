@@ -5,6 +5,10 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/personnel/services/personnel_lan_operations.h"
 #include "features/pointage/services/pointage_service.h"
 
 namespace tavrin::personnel {
@@ -134,27 +138,60 @@ void PaieService::remplacer(const FichePaie& f) {
         }
 }
 
-bool PaieService::avancer(std::int64_t id, StatutPaie attendu) {
-    const auto listed = getFichePaieById(id);
-    if (!listed || listed->statut != attendu) return false;
-    if (const auto stored = db_.avancerFichePaie(id, attendu, MongoSyncService::now())) {
-        remplacer(*stored);
-        return true;
-    }
-    // Stored already where this press asks (a press again once the first
-    // went through unheard): it stands.
-    const StatutPaie vise = attendu == StatutPaie::brouillon ? StatutPaie::valide : StatutPaie::paye;
-    for (const auto& f : db_.getFichesPaie())
-        if (f.id == id && f.statut == vise) {
-            remplacer(f);
-            return true;
-        }
-    return false;
+FichePaie PaieService::avancerFicheIci(IsarDatabaseService& db, std::int64_t id, StatutPaie attendu,
+                                       const DateTime& quand) {
+    if (const auto avancee = db.avancerFichePaie(id, attendu, quand)) return *avancee;
+    // Nothing moved: the stored payslip tells the user why.
+    std::optional<FichePaie> stocke;
+    for (auto& f : db.getFichesPaie())
+        if (f.id == id) stocke = std::move(f);
+    if (!stocke) throw PaieRefusee("Cette fiche de paie a été supprimée entre-temps");
+    const bool valider = attendu == StatutPaie::brouillon;
+    if (valider && stocke->statut == StatutPaie::valide)
+        throw PaieRefusee("Cette fiche de paie a déjà été validée sur un autre poste");
+    if (!valider && stocke->statut == StatutPaie::paye)
+        throw PaieRefusee("Cette fiche de paie a déjà été marquée payée sur un autre poste");
+    if (!valider && stocke->statut == StatutPaie::brouillon)
+        throw PaieRefusee("Cette fiche de paie n'est pas encore validée : elle ne peut pas être marquée payée");
+    throw PaieRefusee(std::string("Cette fiche de paie a changé de statut entre-temps sur un autre poste : ") +
+                      (valider ? "elle n'a pas été validée" : "elle n'a pas été marquée payée"));
 }
 
-bool PaieService::validerFichePaie(std::int64_t id) { return avancer(id, StatutPaie::brouillon); }
+FichePaie PaieService::avancer(std::int64_t id, StatutPaie attendu) {
+    FichePaie ecrite;
+    if (db_.hasDatabase()) {
+        ecrite = db_.runBatchedSyncEvents([&] { return avancerFicheIci(db_, id, attendu, MongoSyncService::now()); });
+    } else {
+        const char* operation = attendu == StatutPaie::brouillon ? kOpValiderFichePaie : kOpPayerFichePaie;
+        // One key per payslip within the action: a "validate all" pressed
+        // again meets each payslip's first result, whatever the list's order.
+        const std::string cle = lanOperationKey(std::string(operation) + "/" + std::to_string(id));
+        try {
+            ecrite = FichePaie::fromJson(db_.repository().runOperation(operation, cle, Json{{"ficheId", id}}).at("fiche"));
+        } catch (const LanOperationRefused& e) {
+            throw PaieRefusee(e.what());
+        }
+    }
+    remplacer(ecrite);
+    return ecrite;
+}
 
-bool PaieService::marquerPayee(std::int64_t id) { return avancer(id, StatutPaie::valide); }
+FichePaie PaieService::validerFiche(std::int64_t id) { return avancer(id, StatutPaie::brouillon); }
+
+FichePaie PaieService::payerFiche(std::int64_t id) { return avancer(id, StatutPaie::valide); }
+
+bool PaieService::avanceOuRefusee(std::int64_t id, StatutPaie attendu) {
+    try {
+        avancer(id, attendu);
+        return true;
+    } catch (const PaieRefusee&) {
+        return false;
+    }
+}
+
+bool PaieService::validerFichePaie(std::int64_t id) { return avanceOuRefusee(id, StatutPaie::brouillon); }
+
+bool PaieService::marquerPayee(std::int64_t id) { return avanceOuRefusee(id, StatutPaie::valide); }
 
 int PaieService::validerToutesFiches(int mois, int annee) {
     const auto brouillons = getFichesByStatut(StatutPaie::brouillon, annee, mois);

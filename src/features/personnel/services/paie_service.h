@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "features/personnel/models/conge.h"
@@ -34,6 +35,13 @@ struct PaieResume {
     bool operator==(const PaieResume&) const = default;
 
     static PaieResume fromFiches(int mois, int annee, const std::vector<FichePaie>& fiches);
+};
+
+// A payslip's step that no longer applies to the payslip as stored: the
+// French reason the screens show after "Erreur: ".
+class PaieRefusee : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The payslips of every month as one screen holds them, loaded from the
@@ -73,11 +81,16 @@ public:
     FichePaie addFichePaie(const FichePaie& f, std::int64_t reservedId);
     std::vector<std::int64_t> reserverIds(std::size_t n);
     // Drafts become validated, validated become paid, each dated by the
-    // application clock, applied to the stored payslip: nothing changes
-    // (false) when it is not listed in that status, or when its stored
-    // status is another (changed elsewhere meanwhile). A payslip stored
-    // already at the status asked (the press went through, its answer lost)
-    // answers true.
+    // storing machine's clock, applied to the payslip as stored in one
+    // transaction (the server's keyed operation on a client machine, one key
+    // per payslip and step within the caller's action, so that a press again
+    // after a lost answer meets the first result). A payslip whose stored
+    // status is not the step's start (moved on elsewhere, or deleted) is
+    // refused with the reason (PaieRefusee); the listed copy is replaced by
+    // the one written.
+    FichePaie validerFiche(std::int64_t id);
+    FichePaie payerFiche(std::int64_t id);
+    // The same, a refusal answered false.
     bool validerFichePaie(std::int64_t id);
     bool marquerPayee(std::int64_t id);
     // The month's listed drafts, validated one after the other; how many
@@ -86,8 +99,13 @@ public:
 
     PaieResume getResumeMensuel(int mois, int annee) const;
 
+    // The step from attendu on this machine's database, dated quand, in the
+    // caller's transaction; PaieRefusee when it no longer applies.
+    static FichePaie avancerFicheIci(IsarDatabaseService& db, std::int64_t id, StatutPaie attendu, const DateTime& quand);
+
 private:
-    bool avancer(std::int64_t id, StatutPaie attendu);
+    FichePaie avancer(std::int64_t id, StatutPaie attendu);
+    bool avanceOuRefusee(std::int64_t id, StatutPaie attendu);
     void remplacer(const FichePaie& f);
 
     IsarDatabaseService& db_;

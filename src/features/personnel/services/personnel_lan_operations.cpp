@@ -2,11 +2,44 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/personnel/services/conge_service.h"
+#include "features/personnel/services/paie_service.h"
+#include "features/personnel/services/staff_creation.h"
 
 namespace tavrin::personnel {
 
+namespace {
+
+template <class R>
+void ajouterCreationPersonnel(LanOperationRegistry& registry, const StaffCreationKind<R>& kind, const char* feature) {
+    registry.add(kind.operation, LanOperationRight::feature("personnel", feature),
+                 [&kind](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     return creerFicheDemandee(db, kind, args);
+                 });
+}
+
+void ajouterEtapePaie(LanOperationRegistry& registry, const char* operation, StatutPaie attendu) {
+    registry.add(operation, LanOperationRight::module("personnel"),
+                 [attendu](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     try {
+                         const std::int64_t id = args.at("ficheId").get<std::int64_t>();
+                         return Json{{"fiche", PaieService::avancerFicheIci(db, id, attendu, MongoSyncService::now()).toJson()}};
+                     } catch (const PaieRefusee& e) {
+                         throw LanOperationRefused(e.what());
+                     }
+                 });
+}
+
+}  // namespace
+
 void registerPersonnelLanOperations(LanOperationRegistry& registry) {
+    ajouterCreationPersonnel(registry, creationDepartement(), "creer_departement");
+    ajouterCreationPersonnel(registry, creationPoste(), "creer_poste");
+    ajouterCreationPersonnel(registry, creationPersonnel(), "creer_personnel");
+    ajouterCreationPersonnel(registry, creationConge(), "creer_conge");
+    ajouterEtapePaie(registry, kOpValiderFichePaie, StatutPaie::brouillon);
+    ajouterEtapePaie(registry, kOpPayerFichePaie, StatutPaie::valide);
     registry.add(kSeedDepartmentsOperation, LanOperationRight::feature("personnel", "creer_departement"),
                  [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
         std::vector<Department> defaults;

@@ -12,10 +12,25 @@ inline constexpr const char* kOpAnnulerConge = "personnel.annulerConge";
 // A leave's ending once over, by the server machine's clock: {"congeId"},
 // answered {"conge"} as it stands. Asked by whoever views the leaves.
 inline constexpr const char* kOpTerminerConge = "personnel.terminerConge";
+// A department, a position, a staff member or a leave created under the
+// identifier the asking machine drew for the user's action:
+// {"departement"|"poste"|"personnel"|"conge": record}, answered the same
+// field as stored (the one already stored under that identifier when a press
+// again meets it). The server sets the creation date and a leave's status.
+inline constexpr const char* kOpCreerDepartement = "personnel.creerDepartement";
+inline constexpr const char* kOpCreerPoste = "personnel.creerPoste";
+inline constexpr const char* kOpCreerPersonnel = "personnel.creerPersonnel";
+inline constexpr const char* kOpCreerConge = "personnel.creerConge";
+// A payslip's step, on the payslip as stored: a draft validated, a validated
+// one paid, dated by the server machine's clock: {"ficheId"}, answered
+// {"fiche"}. A payslip no longer at the step's starting status is refused
+// with the reason.
+inline constexpr const char* kOpValiderFichePaie = "personnel.validerFichePaie";
+inline constexpr const char* kOpPayerFichePaie = "personnel.payerFichePaie";
 
-// The staff module's multi-document writes that a client machine has the
-// server machine run once for its key: seeding the default departments
-// and skills.
+// The staff module's writes that a client machine has the server machine run
+// once for its key: seeding the default departments and skills, the
+// creations, the leaves' and the payslips' status steps.
 void registerPersonnelLanOperations(LanOperationRegistry& registry);
 
 }  // namespace tavrin::personnel

@@ -5,6 +5,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "features/users/services/user_service.h"
 #include "platform/text.h"
+#include "features/personnel/services/staff_creation.h"
 #include "features/personnel/services/staff_record_patch.h"
 
 namespace tavrin::personnel {
@@ -111,13 +112,19 @@ void PersonnelService::requireRight(const char* feature) const {
 }
 
 Personnel PersonnelService::addPersonnel(const Personnel& p, const std::function<Personnel(Personnel)>& prepare) {
+    CreationEnAttente une;
+    return addPersonnel(p, une, prepare);
+}
+
+Personnel PersonnelService::addPersonnel(const Personnel& p, CreationEnAttente& creation,
+                                         const std::function<Personnel(Personnel)>& prepare) {
     requireRight("creer_personnel");
     // Drawn by the database: two screens or machines adding at once, or a
     // screen whose load read nothing, never pick an identifier in use.
-    const std::int64_t id = db_.nextIntegerId("personnels");
-    Personnel stored = p.copyWith(id);
-    if (prepare) stored = prepare(std::move(stored)).copyWith(id);
-    db_.addPersonnel(stored);
+    const Personnel stored = creerFicheEnAttente<Personnel>(db_, creationPersonnel(), creation, [&](std::int64_t id) {
+        Personnel fiche = p.copyWith(id);
+        return prepare ? prepare(std::move(fiche)).copyWith(id) : fiche;
+    });
     std::lock_guard lock(mutex_);
     personnel_.push_back(stored);
     return stored;

@@ -17,6 +17,8 @@ class IsarDatabaseService;
 
 namespace tavrin::personnel {
 
+class CreationEnAttente;
+
 // A refusal of the staff services: the French text screens show after "Erreur: ".
 class PersonnelRefuse : public std::runtime_error {
 public:
@@ -73,8 +75,13 @@ public:
     // Stores the member under an identifier the database draws (the given one
     // is ignored) and returns it as stored. `prepare`, when given, gets the
     // record with its drawn id before the write and returns what to store
-    // (the form files the new member's photo under that id there).
+    // (the form files the new member's photo under that id there). Given a
+    // pending creation, the identifier is the one it keeps across the form's
+    // presses, and a press again after a lost answer answers the member the
+    // first one stored (see CreationEnAttente).
     Personnel addPersonnel(const Personnel& p, const std::function<Personnel(Personnel)>& prepare = {});
+    Personnel addPersonnel(const Personnel& p, CreationEnAttente& creation,
+                           const std::function<Personnel(Personnel)>& prepare = {});
     // Stores what the form changed from the member it opened (base) to what
     // it holds (edite), over the member as stored (see patcherFiche), and
     // returns the member as written. A member the form takes from active to

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/database/record_patch.h"
+#include "features/personnel/services/personnel_lan_operations.h"
 #include "features/users/services/users_test_fixture.h"
 
 namespace tavrin::personnel {
@@ -259,9 +260,12 @@ TEST_F(PersonnelServiceTest, AFailedDrawOnAClientChangesNothing) {
     EXPECT_ANY_THROW(s->addPersonnel(psMembre(0, "Actif")));
     EXPECT_EQ(s->personnel().size(), 1u);
     repo.calls.clear();
-    s->addPersonnel(psMembre(0, "Actif"));
-    EXPECT_EQ(repo.operations(), (std::vector<std::string>{"nextSequence", "savePersonnel"}));
+    repo.operationAnswers[kOpCreerPersonnel] = Json{{"personnel", psMembre(2, "Actif").toJson()}};
+    EXPECT_EQ(s->addPersonnel(psMembre(0, "Actif")).id, 2) << "the member as the server stored it";
+    EXPECT_EQ(repo.operations(), (std::vector<std::string>{"nextSequence", "runOperation"}));
     EXPECT_EQ(repo.calls[0].arguments, Json::array({"facturation", "ID_personnels"}));
+    EXPECT_EQ(repo.calls[1].arguments[0], kOpCreerPersonnel);
+    EXPECT_EQ(s->personnel().size(), 2u);
 }
 
 }  // namespace

@@ -20,10 +20,12 @@
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/personnel/services/personnel_service.h"
+#include "features/personnel/services/staff_creation.h"
 #include "features/pointage/services/pointage_service.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::personnel {
@@ -200,6 +202,43 @@ TEST_F(StaffLanTest, AClientsLeaveDepartmentAndPositionWritesAreStoredOnTheServe
     org.deletePoste(chef.id);
     EXPECT_TRUE(service->getConges().empty());
     EXPECT_TRUE(service->getPostes().empty());
+}
+
+// A creation from a client machine whose answers were lost keeps its
+// identifier and key until a press goes through: the press again answers the
+// leave the first one stored, whatever the user corrected meanwhile; the
+// server sets the status and the creation date itself; the next creation is
+// a new action.
+TEST_F(StaffLanTest, ACreationKeepsItsIdentifierUntilAPressGoesThrough) {
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    StaffLanPoste perdu(proxy.url(), server->localCredential());
+    ASSERT_TRUE(perdu.connected);
+    CongeService conges({}, perdu.db);
+    CreationEnAttente creation;
+    const Conge demande{.personnelId = 1, .type = TypeConge::maladie, .dateDebut = DateTime::local(2025, 6, 10),
+                        .dateFin = DateTime::local(2025, 6, 12), .motif = "Grippe", .statut = StatutConge::annule,
+                        .dateCreation = DateTime::utc(2020, 1, 1)};
+    proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + kOpCreerConge);
+    EXPECT_THROW(conges.addConge(demande, creation), std::exception);
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    ASSERT_EQ(service->getConges().size(), 1u);
+    const Conge stocke = service->getConges().at(0);
+    EXPECT_EQ(stocke.statut, StatutConge::actif);
+    EXPECT_EQ(stocke.dateCreation.microsecondsSinceEpoch(), DateTime::utc(2025, 6, 2, 9, 0).microsecondsSinceEpoch());
+
+    proxy.loseAnswers({});
+    Conge corrigee = demande;
+    corrigee.motif = "Grippe sévère";
+    const Conge repondue = conges.addConge(corrigee, creation);
+    EXPECT_EQ(repondue.id, stocke.id);
+    EXPECT_EQ(repondue.motif, "Grippe");
+    EXPECT_EQ(service->getConges().size(), 1u);
+    EXPECT_EQ(conges.conges().size(), 1u);
+    // Under another key, the identifier alone still finds the stored leave.
+    EXPECT_EQ(creerFicheIci(*service, creationConge(), corrigee.copyWith({.id = stocke.id})).motif, "Grippe");
+
+    EXPECT_NE(conges.addConge(corrigee, creation).id, stocke.id);
+    EXPECT_EQ(service->getConges().size(), 2u);
 }
 
 }  // namespace

@@ -161,17 +161,27 @@ TEST_F(LeadServices, IdentifiersKeepTheMillisecondsAndDifferWithinOne) {
     EXPECT_EQ(ids.begin()->size(), std::string("1780000000123_").size() + 8);
 }
 
-TEST(LeadServiceOnAClient, WritesLandOnTheServer) {
+// A client machine of the CRM server, with the lead service's companions
+// over its database.
+struct LeadClientStand {
+    LeadService service(CrmCurrentUser currentUser) {
+        return LeadService({.database = &poste.db,
+                            .notifications = &notices,
+                            .journal = &journal,
+                            .currentUser = std::move(currentUser)});
+    }
     tavrin::testing::crm_lan::CrmServeur serveur;
-    tavrin::testing::crm_lan::CrmPosteClient poste(serveur);
-    ASSERT_TRUE(poste.connected);
+    tavrin::testing::crm_lan::CrmPosteClient poste{serveur};
     tavrin::testing::TempDir dir;
     JournalOperationService journal{dir.file("journal.json")};
     notifications::NotificationService notices{{.database = &poste.db}};
-    LeadService s({.database = &poste.db,
-                   .notifications = &notices,
-                   .journal = &journal,
-                   .currentUser = [] { return users::User{.id = "a", .isAdmin = true}; }});
+};
+
+TEST(LeadServiceOnAClient, WritesLandOnTheServer) {
+    LeadClientStand stand;
+    auto& serveur = stand.serveur;
+    ASSERT_TRUE(stand.poste.connected);
+    LeadService s = stand.service([] { return users::User{.id = "a", .isAdmin = true}; });
     s.addLead(leadSvcSample("l1", "Boutique", 1));
     ASSERT_EQ(serveur.db.getLeads().size(), 1u);
     s.loadLeads();
@@ -188,18 +198,12 @@ TEST(LeadServiceOnAClient, WritesLandOnTheServer) {
 // status, title and history another machine saved meanwhile stay. Without
 // the right to modify leads nothing is written.
 TEST(LeadServiceOnAClient, AnActivityLoggedKeepsWhatAnotherMachineSavedMeanwhile) {
-    tavrin::testing::crm_lan::CrmServeur serveur;
     users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-    tavrin::testing::crm_lan::CrmPosteClient poste(serveur);
-    ASSERT_TRUE(poste.connected);
-    tavrin::testing::TempDir dir;
-    JournalOperationService journal{dir.file("journal.json")};
-    notifications::NotificationService notices{{.database = &poste.db}};
+    LeadClientStand stand;
+    auto& serveur = stand.serveur;
+    ASSERT_TRUE(stand.poste.connected);
     std::optional<users::User> user = users::User{.id = "a", .isAdmin = true};
-    LeadService s({.database = &poste.db,
-                   .notifications = &notices,
-                   .journal = &journal,
-                   .currentUser = [&user] { return user; }});
+    LeadService s = stand.service([&user] { return user; });
     serveur.db.addLead(leadSvcSample("l1", "Boutique", 1));
     s.loadLeads();
     ASSERT_EQ(s.leads().size(), 1u);
@@ -234,16 +238,10 @@ TEST(LeadServiceOnAClient, AnActivityLoggedKeepsWhatAnotherMachineSavedMeanwhile
 // refused with the stage it stands at, and the same move pressed again once
 // it went through answers the lead as it stands.
 TEST(LeadServiceOnAClient, AStageMoveReadsTheStoredLead) {
-    tavrin::testing::crm_lan::CrmServeur serveur;
-    tavrin::testing::crm_lan::CrmPosteClient poste(serveur);
-    ASSERT_TRUE(poste.connected);
-    tavrin::testing::TempDir dir;
-    JournalOperationService journal{dir.file("journal.json")};
-    notifications::NotificationService notices{{.database = &poste.db}};
-    LeadService s({.database = &poste.db,
-                   .notifications = &notices,
-                   .journal = &journal,
-                   .currentUser = [] { return users::User{.id = "a", .isAdmin = true}; }});
+    LeadClientStand stand;
+    auto& serveur = stand.serveur;
+    ASSERT_TRUE(stand.poste.connected);
+    LeadService s = stand.service([] { return users::User{.id = "a", .isAdmin = true}; });
     serveur.db.addLead(leadSvcSample("l1", "Boutique", 1));
     s.loadLeads();
 
