@@ -200,6 +200,7 @@ inline constexpr const char* kFamilles = "familles";
 inline constexpr const char* kPromotions = "promotions";
 inline constexpr const char* kFormuleFamilles = "formuleFamilles";
 inline constexpr const char* kFormuleCategories = "formuleCategories";
+inline constexpr const char* kExpressionsBesoin = "expressionsBesoin";  // purchase requisitions' drafts
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
@@ -70,17 +71,21 @@ ExpressionBesoin ExpressionBesoinService::create(const ExpressionBesoin& express
     return expression;
 }
 
-void ExpressionBesoinService::update(const ExpressionBesoin& edited) {
+void ExpressionBesoinService::update(const ExpressionBesoin& ouverte, const ExpressionBesoin& editee,
+                                     RecordPatchSession& session) {
     exigerDroit("expression_besoin", "modifier");
-    modifier(edited.id, [&](const ExpressionBesoin& stockee) {
-        if (stockee.statut != Statut::brouillon) throw ExpressionBesoinRefusee(kSeulBrouillonModifiable);
-        ExpressionBesoin maj = stockee;
-        maj.lignes = edited.lignes;
-        maj.lignesCharges = edited.lignesCharges;
-        maj.observation = edited.observation;
-        maj.updatedAt = edited.updatedAt;
-        return maj;
-    });
+    const RecordPatch patch =
+        session.vers(patch_collections::kExpressionsBesoin, ouverte.id, ouverte.toJson(), editee.toJson());
+    try {
+        const auto ecrits = session.appliquer(db_, {patch});
+        if (ecrits.empty() || !ecrits.front().is_object()) throw ExpressionBesoinRefusee(kExpressionIntrouvable);
+    } catch (const RecordPatchRefused& e) {
+        throw ExpressionBesoinRefusee(std::string(e.what()) == "Cet enregistrement a été supprimé entre-temps"
+                                          ? kExpressionIntrouvable
+                                          : e.what());
+    } catch (const RecordPatchConflict& e) {
+        throw ExpressionBesoinRefusee(e.what());
+    }
 }
 
 void ExpressionBesoinService::remove(const std::string& id) {
