@@ -114,6 +114,9 @@ private:
     std::vector<RecordPatchConflit> conflits_;
 };
 
+// The refusal of a patch whose record is gone.
+inline constexpr const char* kRecordPatchSupprime = "Cet enregistrement a été supprimé entre-temps";
+
 // The record cannot be patched as it stands (gone, or in a state a form may
 // no longer edit): nothing was written.
 class RecordPatchRefused : public std::runtime_error {
