@@ -169,6 +169,39 @@ TEST_F(FormulaireTest, DuplicateCodesCompareLetterCase) {
     EXPECT_EQ(message(), "Cet email est déjà utilisé par : Acme");
 }
 
+// From a client machine, the new category's answers lost: pressed again, the
+// dialog makes no second category (nor refuses its own name) and the form
+// selects the one the first press made.
+TEST_F(FormulaireTest, ANewCategoryPressedAgainAfterALostAnswerIsMadeOnce) {
+    auto* s = formulaire(std::nullopt, &clientMachineBehindProxy());
+    const auto creer = [&](const QString& nom) {
+        s->showAddCategorieDialog();
+        auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+        ASSERT_TRUE(d);
+        d->nomField()->setText(nom);
+        d->accept();
+        attendre();
+    };
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    creer("Emballage");
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_TRUE(message().startsWith("Erreur")) << message().toStdString();
+    ASSERT_EQ(db.getCategoriesFournisseurs().size(), 1u) << "the server made it";
+
+    proxy->loseAnswers({});
+    creer("Emballage");
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
+    const auto stockees = db.getCategoriesFournisseurs();
+    ASSERT_EQ(stockees.size(), 1u) << "made once";
+    ASSERT_TRUE(s->selectedCategorie());
+    EXPECT_EQ(*s->selectedCategorie(), stockees[0].id);
+
+    // Once through, the next press is a new category.
+    creer("Bureau");
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
+    EXPECT_EQ(db.getCategoriesFournisseurs().size(), 2u);
+}
+
 TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
     auto* s = formulaire();
     EXPECT_EQ(s->findChild<QStackedWidget*>()->currentWidget()->objectName(), "noCategorieNotice");

@@ -168,6 +168,8 @@ private:
     BusyPress* press_;
     // The category writes' pending keys, per action and category.
     std::shared_ptr<LanActionsParDocument> categorieActions_ = std::make_shared<LanActionsParDocument>();
+    // The active flag set per supplier and asked state, its key kept until it goes through.
+    std::shared_ptr<LanActionsParDocument> actifActions_ = std::make_shared<LanActionsParDocument>();
     void ecrireCategorie(const std::string& action, const std::string& id,
                          std::function<void(CategorieFournisseurService&)> ecriture, const QString& reussite,
                          const QString& prefixeErreur);

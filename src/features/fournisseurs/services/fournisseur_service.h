@@ -79,8 +79,12 @@ public:
     // Right "fournisseurs"/"supprimer". Journalled first, then deleted; an
     // unknown id is journalled without a name and still signalled.
     void deleteFournisseur(const std::string& id);
-    // Right "fournisseurs"/"modifier"; stamped with the application clock.
-    Fournisseur toggleActif(const std::string& id);
+    // Sets the supplier active or not: a patch of the flag alone (stamped
+    // with the application clock), so that a press after a lost answer, or a
+    // supplier another machine already set so, answers success rather than
+    // flipping it back; other fields changed meanwhile stay. Made under this
+    // thread's operation key. Right "fournisseurs"/"modifier".
+    Fournisseur definirActif(const std::string& id, bool actif);
 
     // "frn_", the local clock's milliseconds and a random tail.
     static std::string generateId();
