@@ -164,13 +164,6 @@ std::optional<Compte> ComptabiliteService::getCompteByNumero(const std::string& 
 
 std::optional<Compte> ComptabiliteService::getCompteById(const std::string& id) { return db_.getCompteById(id); }
 
-void ComptabiliteService::addCompte(const Compte& compte) { db_.addCompte(compte); }
-
-void ComptabiliteService::updateCompte(const Compte& compte) {
-    db_.updateCompte(compte);
-    clearCompteCache();
-}
-
 Compte ComptabiliteService::creerCompte(const Compte& compte) {
     const auto ecrits = appliquerComptes({RecordPatch::creation(patch_collections::kComptes, compte.id, compte.toJson())});
     return ecrits.empty() ? compte : ecrits[0];

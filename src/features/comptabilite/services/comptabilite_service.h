@@ -72,11 +72,8 @@ public:
     // The whole number must match ("411" does not find 411000).
     std::optional<Compte> getCompteByNumero(const std::string& numero);
     std::optional<Compte> getCompteById(const std::string& id);
-    // The whole-record writes of seeding and the data layer; screens and
-    // imports use the patches below. Leaves the role cache as it is.
-    void addCompte(const Compte& compte);
-    // Then empties the role cache.
-    void updateCompte(const Compte& compte);
+    // Screens and imports write accounts by the patches below, never as whole
+    // records (seeding goes to the data layer itself).
     // A new account, made under this thread's operation key (pressed again
     // after a lost answer, it is made once). Answers it as stored.
     Compte creerCompte(const Compte& compte);
