@@ -195,11 +195,6 @@ void ComptabiliteService::ajouterComptes(const std::vector<Compte>& comptes) {
     });
 }
 
-void ComptabiliteService::supprimerTousLesComptes() {
-    db_.clearAllComptes();
-    clearCompteCache();
-}
-
 void ComptabiliteService::clearCompteCache() {
     std::lock_guard lock(cacheMutex_);
     roleCache_.clear();

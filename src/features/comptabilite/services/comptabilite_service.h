@@ -73,7 +73,7 @@ public:
     std::optional<Compte> getCompteByNumero(const std::string& numero);
     std::optional<Compte> getCompteById(const std::string& id);
     // Screens and imports write accounts by the patches below, never as whole
-    // records (seeding goes to the data layer itself).
+    // records (the seeding above and the data layer aside).
     // A new account, made under this thread's operation key (pressed again
     // after a lost answer, it is made once). Answers it as stored.
     Compte creerCompte(const Compte& compte);
@@ -87,8 +87,6 @@ public:
     std::vector<Compte> appliquerComptes(const std::vector<RecordPatch>& patches);
     // The patch from base to edite of one account.
     static RecordPatch patchCompte(const Compte& base, const Compte& edite);
-    void ajouterComptes(const std::vector<Compte>& comptes);
-    void supprimerTousLesComptes();
     void clearCompteCache();
 
     std::vector<Journal> getJournaux();
@@ -161,6 +159,8 @@ public:
     static std::string idAnnulation(const std::string& ecritureId);
 
 private:
+    // The default chart's seeding, in one write.
+    void ajouterComptes(const std::vector<Compte>& comptes);
     std::optional<Compte> compteParRole(const std::string& role, std::initializer_list<std::string_view> prefixes);
     // The role's account, else the account of that number.
     std::optional<Compte> roleOuNumero(std::optional<Compte> role, const std::string& numero);

@@ -302,21 +302,32 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
 // On a client machine, its window shown (a server call from the main thread
 // fails the test): each category write runs off the window, and a category
 // renamed here while its colour changed on the server keeps both.
+// The creation's answers lost first: pressed again, it makes one category
+// and is not refused its own name.
 TEST_F(AnnuaireTest, CategoryWritesFromAClientMachineKeepTheOtherMachinesChange) {
     peupler();
-    auto* s = annuaire(&clientMachine());
+    auto* s = annuaire(&clientMachineBehindProxy());
     const auto par = [s](const std::string& nom) {
         for (const auto& c : s->categories())
             if (c.nom == nom) return std::optional(c);
         return std::optional<fournisseurs::CategorieFournisseurModel>();
     };
-    s->showAddCategorieDialog();
-    auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
-    ASSERT_TRUE(d);
-    d->nomField()->setText("Emballage");
-    d->accept();
-    attendre();
+    const auto creer = [&] {
+        s->showAddCategorieDialog();
+        auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+        ASSERT_TRUE(d);
+        d->nomField()->setText("Emballage");
+        d->accept();
+        attendre();
+    };
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    creer();
+    EXPECT_TRUE(message().startsWith("Erreur: ")) << message().toStdString();
+    ASSERT_EQ(db.getCategoriesFournisseurs().size(), 3u) << "the server made it";
+    proxy->loseAnswers({});
+    creer();
     EXPECT_EQ(message(), "Catégorie créée avec succès");
+    EXPECT_EQ(db.getCategoriesFournisseurs().size(), 3u) << "made once";
     ASSERT_TRUE(par("Emballage"));
 
     const auto bureau = *par("Bureau");
