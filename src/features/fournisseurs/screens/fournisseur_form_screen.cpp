@@ -574,15 +574,28 @@ void FournisseurFormScreen::save() {
     const bool logoChange = logoChanged_;
     FournisseurService* fs = &services_.fournisseurService();
     const auto patchSession = patchSession_;
+    // A new supplier's presses make one supplier: the id drawn by the first
+    // is kept until one goes through.
+    if (!edite && !nouveauId_) nouveauId_ = FournisseurService::generateId();
+    const std::string nouveauId = edite ? std::string() : *nouveauId_;
     QPointer<FournisseurFormScreen> moi(this);
     saveLoad_->start(
-        [fs, brouillon, edite, logoChange, moi, patchSession]() -> std::function<void()> {
+        [fs, brouillon, edite, nouveauId, logoChange, moi, patchSession]() -> std::function<void()> {
             std::optional<Fournisseur> premier;
             for (const auto& f : fs->getFournisseurs())
                 if (f.code == brouillon.code) {
                     premier = f;
                     break;
                 }
+            // Stored under this form's own id: an earlier press went through
+            // and only its answer was lost.
+            if (premier && !edite && premier->id == nouveauId)
+                return [moi, premier] {
+                    if (!moi) return;
+                    moi->setSaving(false);
+                    moi->nouveauId_.reset();
+                    moi->finish(premier);
+                };
             if (premier && (!edite || premier->id != edite->id)) {
                 const QString texte = (edite ? QStringLiteral("Cet email est déjà utilisé par : ")
                                              : QStringLiteral("Un fournisseur avec cet email existe déjà : ")) +
@@ -594,7 +607,7 @@ void FournisseurFormScreen::save() {
                 };
             }
             Fournisseur f = brouillon;
-            f.id = edite ? edite->id : FournisseurService::generateId();
+            f.id = edite ? edite->id : nouveauId;
             if (logoChange && f.logo && !f.logo->empty()) {
                 try {
                     auto& images = ImageSyncService::instance();
@@ -619,6 +632,7 @@ void FournisseurFormScreen::save() {
             return [moi, f] {
                 if (!moi) return;
                 moi->setSaving(false);
+                moi->nouveauId_.reset();
                 moi->finish(f);
             };
         },

@@ -115,6 +115,29 @@ TEST_F(FormulaireTest, ANewSupplierIsStoredFieldByField) {
     EXPECT_EQ(pile->depth(), 1);  // closed
 }
 
+// From a client machine, the new supplier's write answered into the void:
+// saved again, the form finds the supplier its first press stored under its
+// own id and closes on it, rather than refusing the e-mail as taken.
+TEST_F(FormulaireTest, ANewSupplierSavedAgainAfterALostAnswerIsStoredOnce) {
+    offGuiThread([&] { serveur->categories->addCategorie(cat("c1", "Transport")); });
+    auto* s = formulaire(std::nullopt, &clientMachineBehindProxy());
+    saisir(s, "nomController", "Acme");
+    saisir(s, "emailController", "ventes@acme.cg");
+    proxy->loseAnswers({1}, "PUT");
+    enregistrer(s);
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_FALSE(enregistre);
+    ASSERT_EQ(db.getFournisseurs().size(), 1u) << "the server stored it";
+
+    proxy->loseAnswers({});
+    enregistrer(s);
+    ASSERT_TRUE(enregistre) << message().toStdString();
+    const auto stockes = db.getFournisseurs();
+    ASSERT_EQ(stockes.size(), 1u) << "stored once";
+    EXPECT_EQ(enregistre->id, stockes[0].id);
+    EXPECT_EQ(pile->depth(), 1) << "closed";
+}
+
 TEST_F(FormulaireTest, DelayAndDiscountReadings) {
     serveur->categories->addCategorie(cat("c1", "Transport"));
     struct Cas {

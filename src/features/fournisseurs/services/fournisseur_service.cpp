@@ -132,13 +132,6 @@ Fournisseur FournisseurService::addFournisseur(const Fournisseur& f) {
     return f;
 }
 
-Fournisseur FournisseurService::updateFournisseur(const Fournisseur& f) {
-    exigerDroit("fournisseurs", "modifier");
-    repository().updateFournisseur(f);
-    notifyChange();
-    return f;
-}
-
 Fournisseur FournisseurService::modifierFournisseur(const Fournisseur& base, const Fournisseur& edite,
                                                 RecordPatchSession& session) {
     exigerDroit("fournisseurs", "modifier");

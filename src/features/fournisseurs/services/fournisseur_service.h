@@ -69,8 +69,6 @@ public:
     // Right "fournisseurs"/"creer", or "achat"/"associer_prix" (the purchasing
     // desk creates suppliers while pricing).
     Fournisseur addFournisseur(const Fournisseur& f);
-    // Right "fournisseurs"/"modifier".
-    Fournisseur updateFournisseur(const Fournisseur& f);
     // The edit form's save: only what changed from base (the supplier as the
     // form opened it) to edited, applied to the stored supplier; the purchase
     // totals stay as the orders left them. Right "fournisseurs"/"modifier".

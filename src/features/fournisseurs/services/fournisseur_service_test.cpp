@@ -199,7 +199,7 @@ TEST_F(FournisseurServiceTest, AnUnreachableServerGivesEmptyListsAndARefusedWrit
     // A server that went away behind a connected client: the write raises too.
     auto& s = *serveur;
     server->stop();
-    EXPECT_FALSE(fournErreur([&] { s.fournisseurs->updateFournisseur(fourn("f1", "A2")); }).empty());
+    EXPECT_FALSE(fournErreur([&] { s.fournisseurs->addFournisseur(fourn("f9", "A2")); }).empty());
     EXPECT_EQ(FournisseurService::fournisseurChangeNotifier().value(), avant);
 }
 
