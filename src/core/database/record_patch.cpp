@@ -549,7 +549,7 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
             aEcrire.push_back({&p, &kind, out.size() - 1});
             continue;
         }
-        if (!stocke) throw RecordPatchRefused("Cet enregistrement a été supprimé entre-temps");
+        if (!stocke) throw RecordPatchRefused(kRecordPatchSupprime);
         if (kind.verifier) kind.verifier(*stocke);
         if (p.vide()) {
             out.push_back(std::move(*stocke));

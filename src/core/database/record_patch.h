@@ -114,6 +114,9 @@ private:
     std::vector<RecordPatchConflit> conflits_;
 };
 
+// The refusal of a patch whose record is gone.
+inline constexpr const char* kRecordPatchSupprime = "Cet enregistrement a été supprimé entre-temps";
+
 // The record cannot be patched as it stands (gone, or in a state a form may
 // no longer edit): nothing was written.
 class RecordPatchRefused : public std::runtime_error {
@@ -200,6 +203,7 @@ inline constexpr const char* kFamilles = "familles";
 inline constexpr const char* kPromotions = "promotions";
 inline constexpr const char* kFormuleFamilles = "formuleFamilles";
 inline constexpr const char* kFormuleCategories = "formuleCategories";
+inline constexpr const char* kExpressionsBesoin = "expressionsBesoin";  // purchase requisitions' drafts
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

@@ -8,6 +8,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/record_patch.h"
+#include "features/expression_besoin/models/expression_besoin.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
 #include "features/personnel/models/conge.h"
 #include "features/personnel/models/department.h"
@@ -630,6 +631,37 @@ RecordPatchKinds::RecordPatchKinds() {
                      const Json& j) { db.updateFormuleCategorie(catalogue::FormuleCategorie::fromJson(j)); },
         .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteFormuleCategorie(id); },
         .autorise = rpkDroits({{"catalogue", "gerer_formules"}}),
+    };
+    // A requisition's draft from its form: the observation, each charge line by
+    // its id; the article lines have no id of their own (one article may come
+    // in several variants), so they travel as one field. Status, orders and
+    // receipts move only by the status operations.
+    kinds_[pc::kExpressionsBesoin] = RecordPatchKind{
+        .spec = {.gardes = {"statut", "type", "numero", "bonCommandes", "receptions", "dateValidation",
+                            "dateConfirmation", "numeroBonCommande", "numeroBonReception", "demandeurId",
+                            "demandeurNom", "createdAt", "dateCreation"},
+                 .listes = {{"lignesCharges", {.cle = "id", .libelle = "Charge", .champNom = "libelle"}}},
+                 .libelles = {{"observation", "Observation"},
+                              {"lignes", "Articles"},
+                              {"libelle", "Libellé"},
+                              {"quantite", "Quantité"},
+                              {"unite", "Unité"},
+                              {"prixUnitaire", "Prix unitaire"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getExpressionBesoinById(id)); },
+        .ecrire =
+            [](IsarDatabaseService& db, const Json& j) {
+                db.updateExpressionBesoin(expression_besoin::ExpressionBesoin::fromJson(j));
+            },
+        .verifier =
+            [](const Json& stocke) {
+                using expression_besoin::StatutExpressionBesoin;
+                using expression_besoin::StatutExpressionBesoinExtension;
+                if (StatutExpressionBesoinExtension::fromString(json::stringOr(stocke, "statut", "")) !=
+                    StatutExpressionBesoin::brouillon)
+                    throw RecordPatchRefused("Seule une expression de besoin en brouillon peut être modifiée");
+            },
+        .autorise =
+            [](const users::User& u) { return u.isAdmin || u.hasFeaturePermission("expression_besoin", "modifier"); },
     };
 }
 

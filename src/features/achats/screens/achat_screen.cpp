@@ -1036,9 +1036,11 @@ void AchatScreen::prendreEnCharge(const ExpressionBesoin& e) {
                              QStringLiteral("Annuler"), QStringLiteral("Prendre en charge"), kAchBleu))
         return;
     auto* expressions = services_.expressions;
+    auto enAttente = enAttente_;
     const std::string id = e.id;
-    lancer([expressions, id](QPointer<AchatScreen> moi) -> std::function<void()> {
-        const ExpressionBesoin maj = expressions->passerEnAttentePrix(id);
+    lancer([expressions, enAttente, id](QPointer<AchatScreen> moi) -> std::function<void()> {
+        ExpressionBesoin maj;
+        enAttente->executer("prendreEnCharge:" + id, {}, [&] { maj = expressions->passerEnAttentePrix(id); });
         return [moi, id, maj] {
             if (!moi) return;
             moi->afficher(QStringLiteral("Demande prise en charge - En attente de prix"), achInfo);
@@ -1052,9 +1054,11 @@ void AchatScreen::passerEnAttenteLivraison(const ExpressionBesoin& e) {
                              QStringLiteral("Annuler"), QStringLiteral("Confirmer"), kAchVert))
         return;
     auto actions = actions_;
+    auto enAttente = enAttente_;
     const std::string id = e.id;
-    lancer([actions, id](QPointer<AchatScreen> moi) -> std::function<void()> {
-        const AttenteLivraison r = actions->passerEnAttenteLivraison(id);
+    lancer([actions, enAttente, id](QPointer<AchatScreen> moi) -> std::function<void()> {
+        AttenteLivraison r;
+        enAttente->executer("attenteLivraison:" + id, {}, [&] { r = actions->passerEnAttenteLivraison(id); });
         return [moi, id, r] {
             if (!moi) return;
             if (r.facture)
@@ -1076,9 +1080,12 @@ void AchatScreen::supprimerBonCommande(const ExpressionBesoin& e, const BonComma
                              QStringLiteral("Annuler"), QStringLiteral("Supprimer"), kAchRouge))
         return;
     auto* expressions = services_.expressions;
+    auto enAttente = enAttente_;
     const std::string id = e.id, numero = bc.numero;
-    lancer([expressions, id, numero](QPointer<AchatScreen> moi) -> std::function<void()> {
-        const ExpressionBesoin maj = expressions->supprimerBonCommande(numero, id);
+    lancer([expressions, enAttente, id, numero](QPointer<AchatScreen> moi) -> std::function<void()> {
+        ExpressionBesoin maj;
+        enAttente->executer("supprimerBonCommande:" + id + "/" + numero, {},
+                            [&] { maj = expressions->supprimerBonCommande(numero, id); });
         return [moi, numero, maj] {
             if (!moi) return;
             moi->afficher(QStringLiteral("BC ") + achatQ(numero) + QStringLiteral(" supprimé"), achInfo);
@@ -1125,11 +1132,12 @@ void AchatScreen::showAssocierPrixDialog(const ExpressionBesoin& e) {
         AssociationPrix choix{.fournisseurId = r.fournisseur.id, .dateReceptionPrevue = r.dateReceptionPrevue};
         for (const auto& l : r.lignes) choix.prix[l.articleId] = l.prixUnitaire.value_or(0);
         auto actions = moi->actions_;
-        auto enAttente = moi->prixAction_;
+        auto enAttente = moi->enAttente_;
         const std::string id = e.id;
         moi->lancer([actions, enAttente, id, choix](QPointer<AchatScreen> moi) -> std::function<void()> {
             ExpressionBesoin maj;
-            enAttente->executer(id, json::dumpCompact(choix.toJson()), [&] { maj = actions->associerPrix(id, choix); });
+            enAttente->executer("prix:" + id, json::dumpCompact(choix.toJson()),
+                                [&] { maj = actions->associerPrix(id, choix); });
             return [moi, id, maj] {
                 if (!moi) return;
                 moi->afficher(QStringLiteral("BC créé : ") +
@@ -1165,11 +1173,11 @@ void AchatScreen::showAssocierPrixChargesDialog(const ExpressionBesoin& e) {
         if (const auto& f = dialog.recherche()->choisi()) choix.fournisseurId = f->id;
         for (const auto& l : dialog.lignes()) choix.prix[l.id] = l.prixUnitaire.value_or(0);
         auto actions = moi->actions_;
-        auto enAttente = moi->prixAction_;
+        auto enAttente = moi->enAttente_;
         const std::string id = e.id;
         moi->lancer([actions, enAttente, id, choix](QPointer<AchatScreen> moi) -> std::function<void()> {
             ExpressionBesoin maj;
-            enAttente->executer(id, json::dumpCompact(choix.toJson()),
+            enAttente->executer("prix:" + id, json::dumpCompact(choix.toJson()),
                                 [&] { maj = actions->associerPrixCharges(id, choix); });
             return [moi, id, maj] {
                 if (!moi) return;
@@ -1186,10 +1194,13 @@ void AchatScreen::showEnregistrerFactureDialog(const ExpressionBesoin& e) {
     const int reponse = services_.executer(dialog);
     if (!moi || reponse != QDialog::Accepted) return;
     auto actions = actions_;
+    auto enAttente = enAttente_;
     const auto numeroFacture = dialog.numeroFacture();
     const auto dateFacture = dialog.dateFacture();
-    lancer([actions, e, numeroFacture, dateFacture](QPointer<AchatScreen> moi) -> std::function<void()> {
-        const auto f = actions->enregistrerFactureFournisseur(e.id, numeroFacture, dateFacture);
+    lancer([actions, enAttente, e, numeroFacture, dateFacture](QPointer<AchatScreen> moi) -> std::function<void()> {
+        facturation::Facture f;
+        enAttente->executer("facture:" + e.id, numeroFacture,
+                            [&] { f = actions->enregistrerFactureFournisseur(e.id, numeroFacture, dateFacture); });
         return [moi, e, numero = f.numero] {
             if (!moi) return;
             moi->afficher(QStringLiteral("Facture ") + achatQ(numero) + QStringLiteral(" créée avec succès"), achInfo);

@@ -163,9 +163,11 @@ private:
     ventes::LatestLoad* load_;
     // The desk's actions, on a worker.
     BusyPress* press_;
-    // Pricing keeps its key per requisition until it goes through: pressed
-    // again after a lost answer, the server answers its first order.
-    std::shared_ptr<LanActionsParDocument> prixAction_ = std::make_shared<LanActionsParDocument>();
+    // Each button keeps its key per requisition (and order) until it goes
+    // through: pressed again after a lost answer, the server answers its
+    // first result (the first order, the status it set) instead of refusing
+    // a second run from a status that moved on.
+    std::shared_ptr<LanActionsParDocument> enAttente_ = std::make_shared<LanActionsParDocument>();
     // The active suppliers read on a worker, then the pricing dialog of e.
     void avecFournisseurs(const expression_besoin::ExpressionBesoin& e,
                           std::function<void(const expression_besoin::ExpressionBesoin&,

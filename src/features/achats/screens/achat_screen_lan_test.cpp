@@ -16,6 +16,7 @@
 #include "features/stocks/services/stock_lan_test_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "off_gui_thread.h"
+#include "page_stack_fixture.h"
 
 namespace tavrin::testing {
 namespace {
@@ -24,10 +25,11 @@ using achats::AchatScreen;
 using expression_besoin::ExpressionBesoin;
 using expression_besoin::StatutExpressionBesoin;
 
-class AchatScreenLanTest : public ::testing::Test {
+class AchatScreenLanTest : public ::testing::Test, protected PageStackFixture {
 protected:
     void SetUp() override {
         achats::registerAchatsLanOperations(LanOperationRegistry::instance());
+        expression_besoin::registerExpressionBesoinLanOperations(LanOperationRegistry::instance());
         ExpressionBesoin e = *serveur.db.getExpressionBesoinById("eb1");
         e.statut = StatutExpressionBesoin::enAttentePrix;
         e.lignes.push_back({.articleId = "a2", .articleNom = "Article a2", .quantite = 3});
@@ -47,21 +49,9 @@ protected:
         fs = std::make_unique<facturation::FacturationService>(facturation::FacturationService::Options{
             .database = &poste->db, .compta = compta.get(), .acteur = stock_lan::stockAdmin});
         expressions = std::make_unique<expression_besoin::ExpressionBesoinService>(poste->db, stock_lan::stockAdmin);
-        pile = std::make_unique<PageStack>(new QWidget);
-        pile->resize(1280, 800);
-        pile->show();
+        ouvrirPile();
     }
-    void TearDown() override {
-        attendre();
-        pile.reset();
-        attendre();
-    }
-    void attendre() {
-        for (int i = 0; i < 6; ++i) {
-            ventes::LatestLoad::waitForTests();
-            QCoreApplication::processEvents();
-        }
-    }
+    void TearDown() override { fermerPile(); }
     AchatScreen* ouvrir() {
         auto* db = &poste->db;
         auto* s = new AchatScreen({.expressions = expressions.get(),
@@ -77,7 +67,6 @@ protected:
         attendre();
         return s;
     }
-    QString message() { return MessageBar::of(pile.get())->text(); }
     ExpressionBesoin stockee(const std::string& id) { return *serveur.db.getExpressionBesoinById(id); }
 
     stock_lan::DepotServeur serveur;
@@ -86,7 +75,6 @@ protected:
     std::unique_ptr<facturation::FacturationService> fs;
     std::unique_ptr<expression_besoin::ExpressionBesoinService> expressions;
     PostedValueNotifier<int> refresh{0};
-    std::unique_ptr<PageStack> pile;
     std::function<int(QDialog&)> dialogue;
     bool oui = false;  // the answer to the desk's confirmations
 };
@@ -136,6 +124,72 @@ TEST_F(AchatScreenLanTest, PricingPressedAgainAfterLostAnswersOrdersOnce) {
     attendre();
     EXPECT_EQ(stockee("eb1").statut, StatutExpressionBesoin::enAttenteLivraison);
     EXPECT_EQ(serveur.db.getAllFactures().size(), 1u);
+}
+
+// Taken in hand and sent to delivery from the desk, their answers lost, then
+// pressed again from the same stale copies: the kept key meets the server's
+// first result, so each says it worked and applied once (no second invoice)
+// instead of refusing a status that already moved on.
+TEST_F(AchatScreenLanTest, StatusButtonsPressedAgainAfterLostAnswersApplyOnce) {
+    ExpressionBesoin valide = stockee("eb1");
+    valide.id = "eb3";
+    valide.numero = "EB-3";
+    valide.statut = StatutExpressionBesoin::valide;
+    serveur.db.addExpressionBesoin(valide);
+    ExpressionBesoin commandee = stockee("eb1");
+    commandee.id = "eb4";
+    commandee.numero = "EB-4";
+    commandee.statut = StatutExpressionBesoin::commandee;
+    expression_besoin::BonCommandeInfo bc{.numero = "BC-4",
+                                          .fournisseurId = "frn_1",
+                                          .fournisseurNom = "Alpha Négoce",
+                                          .fournisseurEmail = "alpha@example.com",
+                                          .dateCommande = DateTime::now(),
+                                          .dateReceptionPrevue = DateTime::now()};
+    for (auto& l : commandee.lignes) {
+        l.bonCommandeNumero = bc.numero;
+        l.prixUnitaire = 100;
+        bc.lignes.push_back(l);
+    }
+    commandee.bonCommandes = {bc};
+    commandee.numeroBonCommande = bc.numero;
+    commandee.fournisseurNom = bc.fournisseurNom;
+    serveur.db.addExpressionBesoin(commandee);
+    auto* s = ouvrir();
+    oui = true;
+
+    struct Cas {
+        const char* id;
+        std::function<void(const ExpressionBesoin&)> presser;
+        StatutExpressionBesoin attendu;
+        QString reussite;
+    };
+    const std::vector<Cas> cas = {
+        {"eb3", [&](const ExpressionBesoin& e) { s->prendreEnCharge(e); }, StatutExpressionBesoin::enAttentePrix,
+         "Demande prise en charge - En attente de prix"},
+        {"eb4", [&](const ExpressionBesoin& e) { s->passerEnAttenteLivraison(e); },
+         StatutExpressionBesoin::enAttenteLivraison, "Commande en attente de livraison"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.id);
+        const ExpressionBesoin affichee = stockee(c.id);
+        serveur.proxy->loseAnswers({1, 2, 3}, "_operation");
+        c.presser(affichee);
+        attendre();
+        EXPECT_GE(serveur.proxy->lostSoFar(), 1);
+        EXPECT_TRUE(message().startsWith("Erreur")) << message().toStdString();
+        const auto apres = stockee(c.id);
+        ASSERT_EQ(apres.statut, c.attendu) << "the server applied it";
+        const auto factures = serveur.db.getAllFactures().size();
+
+        serveur.proxy->loseAnswers({});
+        c.presser(affichee);
+        attendre();
+        EXPECT_TRUE(message().startsWith(c.reussite)) << message().toStdString();
+        EXPECT_EQ(stockee(c.id).statut, c.attendu);
+        EXPECT_EQ(stockee(c.id).updatedAt, apres.updatedAt) << "applied once";
+        EXPECT_EQ(serveur.db.getAllFactures().size(), factures);
+    }
 }
 
 // Charges are priced line by line on the stored lines: a line's label changed

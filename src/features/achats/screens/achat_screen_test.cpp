@@ -21,6 +21,7 @@
 
 #include "closed_mid_work_table.h"
 #include "fake_mail_api.h"
+#include "page_stack_fixture.h"
 #include "features/achats/screens/achats_screens_registration.h"
 #include "features/expression_besoin/screens/expression_besoin_detail_screen.h"
 #include "core/screens/module_screen_registry.h"
@@ -54,7 +55,7 @@ users::User achsUser(std::vector<std::string> droits) {
     return u;
 }
 
-class AchatScreenTest : public FacturationServiceTest {
+class AchatScreenTest : public FacturationServiceTest, protected tavrin::testing::PageStackFixture {
 protected:
     void SetUp() override {
         FacturationServiceTest::SetUp();
@@ -63,14 +64,10 @@ protected:
         // The pricing reads its supplier as stored.
         for (const auto& f : fournisseurs) service->addFournisseur(f);
         service->addFournisseur(Fournisseur{.id = "frn_new", .code = "NEW", .nom = "Nouveau SARL"});
-        pile = std::make_unique<PageStack>(new QWidget);
-        pile->resize(1280, 800);
-        pile->show();
+        ouvrirPile(dispatcher);
     }
     void TearDown() override {
-        attendre();
-        pile.reset();
-        attendre();
+        fermerPile();
         Dispatcher::setMain(nullptr);
         FacturationServiceTest::TearDown();
     }
@@ -107,13 +104,6 @@ protected:
         pile->push(s);
         attendre();
         return s;
-    }
-    void attendre() {
-        for (int i = 0; i < 4; ++i) {
-            ventes::LatestLoad::waitForTests();
-            dispatcher->drain();
-            QCoreApplication::processEvents();
-        }
     }
     ExpressionBesoin stocker(const std::string& id, S statut, T type = T::articles, int jour = 1) {
         ExpressionBesoin e;
@@ -181,8 +171,6 @@ protected:
         auto* l = s->findChild<QScrollArea*>("detailPanel")->findChild<QLabel*>(nom);
         return l ? l->text() : QString();
     }
-    QString message() { return MessageBar::of(pile.get())->text(); }
-
     std::shared_ptr<ManualDispatcher> dispatcher = std::make_shared<ManualDispatcher>();
     std::optional<users::User> user = users::User{.id = "u_admin", .username = "admin", .isAdmin = true};
     std::unique_ptr<ExpressionBesoinService> expressions;
@@ -190,7 +178,6 @@ protected:
     EmailService email{{.baseUrl = api.url(), .timeout = std::chrono::seconds(5)}};
     achats::BonCommandePdfService pdf;
     PostedValueNotifier<int> refresh{0};
-    std::unique_ptr<PageStack> pile;
     std::vector<Fournisseur> fournisseurs{{.id = "frn_1", .code = "FRN-ALPHA", .nom = "Alpha Négoce", .email = "alpha@example.com"},
                                           {.id = "frn_2", .code = "FRN-0042", .nom = "Dupont & Fils"}};
     std::optional<Fournisseur> nouveau;

@@ -73,9 +73,10 @@ TEST_F(ComptaHomeScreenTest, MonthFiguresAreTheIncomeStatementsAndTenLatestEntri
     // A refund on a charge lowers the charges; an inactive account still counts.
     poster(jour(3, 3), {{"607000", 400, 0}, {"512000", 0, 400}});
     poster(jour(3, 4), {{"512000", 100, 0}, {"607000", 0, 100}});
-    auto inactif = *compta->getCompteByNumero("607000");
+    const auto actif = *compta->getCompteByNumero("607000");
+    auto inactif = actif;
     inactif.actif = false;
-    compta->updateCompte(inactif);
+    compta->modifierCompte(actif, inactif);
     // Drafts are listed but not counted; a later hour today is not in the month yet.
     for (int i = 5; i <= 13; ++i)
         poster(jour(3, i, 8), {{"628000", 10, 0}, {"530000", 0, 10}}, StatutEcriture::brouillon);

@@ -50,9 +50,10 @@ TEST_F(GrandLivreScreenTest, SelectorOffersActiveAccountsAndSearches) {
     seed();
     avecCompte("411100", "Clients export");
     avecCompte("600411", "Achats 411");
-    auto inactif = *compta->getCompteByNumero("411100");
+    const auto actif = *compta->getCompteByNumero("411100");
+    auto inactif = actif;
     inactif.actif = false;
-    compta->updateCompte(inactif);
+    compta->modifierCompte(actif, inactif);
     open();
     EXPECT_FALSE(screen->loadingComptes());
     EXPECT_EQ(texte(screen.get(), "noCompteText"), "Sélectionnez un compte pour afficher son grand livre");

@@ -164,13 +164,6 @@ std::optional<Compte> ComptabiliteService::getCompteByNumero(const std::string& 
 
 std::optional<Compte> ComptabiliteService::getCompteById(const std::string& id) { return db_.getCompteById(id); }
 
-void ComptabiliteService::addCompte(const Compte& compte) { db_.addCompte(compte); }
-
-void ComptabiliteService::updateCompte(const Compte& compte) {
-    db_.updateCompte(compte);
-    clearCompteCache();
-}
-
 Compte ComptabiliteService::creerCompte(const Compte& compte) {
     const auto ecrits = appliquerComptes({RecordPatch::creation(patch_collections::kComptes, compte.id, compte.toJson())});
     return ecrits.empty() ? compte : ecrits[0];
@@ -200,11 +193,6 @@ void ComptabiliteService::ajouterComptes(const std::vector<Compte>& comptes) {
     db_.runInWriteTransaction([&] {
         for (const auto& c : comptes) db_.addCompte(c);
     });
-}
-
-void ComptabiliteService::supprimerTousLesComptes() {
-    db_.clearAllComptes();
-    clearCompteCache();
 }
 
 void ComptabiliteService::clearCompteCache() {

@@ -72,11 +72,8 @@ public:
     // The whole number must match ("411" does not find 411000).
     std::optional<Compte> getCompteByNumero(const std::string& numero);
     std::optional<Compte> getCompteById(const std::string& id);
-    // The whole-record writes of seeding and the data layer; screens and
-    // imports use the patches below. Leaves the role cache as it is.
-    void addCompte(const Compte& compte);
-    // Then empties the role cache.
-    void updateCompte(const Compte& compte);
+    // Screens and imports write accounts by the patches below, never as whole
+    // records (the seeding above and the data layer aside).
     // A new account, made under this thread's operation key (pressed again
     // after a lost answer, it is made once). Answers it as stored.
     Compte creerCompte(const Compte& compte);
@@ -90,8 +87,6 @@ public:
     std::vector<Compte> appliquerComptes(const std::vector<RecordPatch>& patches);
     // The patch from base to edite of one account.
     static RecordPatch patchCompte(const Compte& base, const Compte& edite);
-    void ajouterComptes(const std::vector<Compte>& comptes);
-    void supprimerTousLesComptes();
     void clearCompteCache();
 
     std::vector<Journal> getJournaux();
@@ -164,6 +159,8 @@ public:
     static std::string idAnnulation(const std::string& ecritureId);
 
 private:
+    // The default chart's seeding, in one write.
+    void ajouterComptes(const std::vector<Compte>& comptes);
     std::optional<Compte> compteParRole(const std::string& role, std::initializer_list<std::string_view> prefixes);
     // The role's account, else the account of that number.
     std::optional<Compte> roleOuNumero(std::optional<Compte> role, const std::string& numero);

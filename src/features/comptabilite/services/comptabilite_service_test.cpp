@@ -111,10 +111,12 @@ TEST_F(ComptaTest, RolesTakeTheFirstPrefixAndKeepTheirAnswerUntilTheCacheIsEmpti
     EXPECT_FALSE(compta->getCompteVentesMarchandises() && compta->getCompteVentesMarchandises()->numero == "701000");
     sansCompte("707000");
     EXPECT_FALSE(compta->getCompteVentesMarchandises());
-    compta->addCompte(Compte{.id = "compte_701000", .numero = "701000", .libelle = "Ventes"});
-    EXPECT_FALSE(compta->getCompteVentesMarchandises()) << "addCompte leaves the cache";
+    service->addCompte(Compte{.id = "compte_701000", .numero = "701000", .libelle = "Ventes"});
+    EXPECT_FALSE(compta->getCompteVentesMarchandises()) << "a write behind the service leaves the cache";
     auto any = *compta->getCompteById("compte_101000");
-    compta->updateCompte(any);
+    auto renomme = any;
+    renomme.libelle = "Capital social";
+    compta->modifierCompte(any, renomme);
     ASSERT_TRUE(compta->getCompteVentesMarchandises());
     EXPECT_EQ(compta->getCompteVentesMarchandises()->numero, "701000");
 

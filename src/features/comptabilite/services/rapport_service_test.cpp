@@ -127,9 +127,10 @@ TEST_F(RapportTest, WorkedYearAddsUpAndSurvivesAnAccountMadeInactive) {
         EXPECT_EQ(rapports->getGrandLivre("compte_706500", debut, fin).size(), 1u);
     };
     verifier();
-    auto caisse = *compta->getCompteById("compte_530000");
+    const auto ouvert = *compta->getCompteById("compte_530000");
+    auto caisse = ouvert;
     caisse.actif = false;
-    compta->updateCompte(caisse);
+    compta->modifierCompte(ouvert, caisse);
     verifier();
 }
 

@@ -1,5 +1,7 @@
 #include "features/expression_besoin/screens/expression_besoin_form_screen.h"
 
+#include "core/database/record_patch.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -94,6 +96,7 @@ ExpressionBesoinFormScreen::ExpressionBesoinFormScreen(std::optional<std::string
       kind_(kind),
       load_(new ventes::LatestLoad(this)),
       stocksLoad_(new ventes::LatestLoad(this)) {
+    patchSession_ = std::make_shared<RecordPatchSession>();
     // Loading first.
     pages_ = ebPages(this, "expressionBesoinFormScreen");
 
@@ -653,7 +656,7 @@ void ExpressionBesoinFormScreen::save() {
     }
     const bool articles = kind_ == TypeExpressionBesoin::articles;
     const bool creation = !expressionId_;
-    ExpressionBesoin e;
+    ExpressionBesoin e, ouverte;
     if (creation) {
         const DateTime now = DateTime::now();
         // The form's presses make one requisition: pressed again after a lost
@@ -671,7 +674,7 @@ void ExpressionBesoinFormScreen::save() {
     } else {
         if (!edited_) return ebErreur(this, QString::fromUtf8(kExpressionIntrouvable));
         // Assigned, not copied with changes: an emptied observation is cleared.
-        e = *edited_;
+        e = ouverte = *edited_;
         e.updatedAt = MongoSyncService::now();
         const QString obs = observation_->toPlainText();
         e.observation = obs.isEmpty() ? std::nullopt : std::optional(obs.toStdString());
@@ -689,7 +692,7 @@ void ExpressionBesoinFormScreen::save() {
     QPointer<ExpressionBesoinFormScreen> moi(this);
     const auto nouvelle = nouvelle_;
     BusyPress::of(this)->run(
-        [service, e, creation, kind, nouvelle, moi]() mutable -> std::function<void()> {
+        [service, e, ouverte, creation, kind, nouvelle, session = patchSession_, moi]() mutable -> std::function<void()> {
             if (creation) {
                 {
                     const std::lock_guard lock(nouvelle->mutex);
@@ -698,7 +701,8 @@ void ExpressionBesoinFormScreen::save() {
                 }
                 service->create(e);
             } else {
-                service->update(e);
+                // Only what the user changed since the form opened goes.
+                service->update(ouverte, e, *session);
             }
             return [moi, creation] {
                 if (!moi) return;

@@ -20,6 +20,9 @@ class QStackedWidget;
 class QTextEdit;
 class QVBoxLayout;
 
+namespace tavrin {
+class RecordPatchSession;
+}
 namespace tavrin::ventes {
 class LatestLoad;
 }
@@ -74,6 +77,8 @@ private:
         std::string numero;
     };
     std::shared_ptr<Nouvelle> nouvelle_ = std::make_shared<Nouvelle>();
+    // An edit's saves: the values a conflict showed, and the key kept until one goes through.
+    std::shared_ptr<RecordPatchSession> patchSession_;
 
     struct ChargeFields {
         QLineEdit* libelle;

@@ -30,6 +30,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
+#include "page_stack_fixture.h"
 #include "platform/dispatcher.h"
 #include "scoped_time_zone.h"
 
@@ -46,7 +47,7 @@ users::User ebsUser(const std::string& id, std::vector<std::string> droits, bool
     return u;
 }
 
-class ExpressionBesoinScreensTest : public DatabaseServiceTest {
+class ExpressionBesoinScreensTest : public DatabaseServiceTest, protected PageStackFixture {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
@@ -54,14 +55,10 @@ protected:
         service_ = std::make_unique<ExpressionBesoinService>(*service, [this] { return user; });
         journal = std::make_unique<JournalOperationService>(dir.file("journal.json"));
         session = std::make_unique<EmplacementSessionService>(*service);
-        pile = std::make_unique<PageStack>(new QWidget);
-        pile->resize(1280, 800);
-        pile->show();
+        ouvrirPile(dispatcher);
     }
     void TearDown() override {
-        attendre();
-        pile.reset();
-        attendre();
+        fermerPile();
         ExpressionBesoinDetailScreen::imprimerBcHook() = nullptr;
         DatabaseServiceTest::TearDown();
         Dispatcher::setMain(nullptr);
@@ -77,13 +74,6 @@ protected:
                     dialogues.push_back(titre + " | " + texte);
                     return reponse;
                 }};
-    }
-    void attendre() {
-        for (int i = 0; i < 4; ++i) {
-            ventes::LatestLoad::waitForTests();
-            dispatcher->drain();
-            QCoreApplication::processEvents();
-        }
     }
     ExpressionBesoin stocker(const std::string& id, S statut, T type = T::articles, int jour = 1) {
         ExpressionBesoin e;
@@ -102,7 +92,6 @@ protected:
         service->addExpressionBesoin(e);
         return e;
     }
-    QString message() { return MessageBar::of(pile.get())->text(); }
     template <class W>
     W* enfant(QWidget* w, const char* nom) {
         return w->findChild<W*>(QString::fromLatin1(nom));
@@ -114,7 +103,6 @@ protected:
     std::unique_ptr<JournalOperationService> journal;
     std::unique_ptr<EmplacementSessionService> session;
     PostedValueNotifier<int> refresh{0};
-    std::unique_ptr<PageStack> pile;
     std::vector<QString> dialogues;
     bool reponse = true;
 };
@@ -491,9 +479,7 @@ protected:
         sessionPoste = std::make_unique<EmplacementSessionService>(poste->db);
     }
     void TearDown() override {
-        attendre();
-        pile.reset();
-        attendre();
+        fermerPile();
         sessionPoste.reset();
         surPoste.reset();
         poste.reset();
@@ -635,6 +621,61 @@ TEST_F(ExpressionBesoinClientFormTest, StaleStatusActionsAreRefusedWithTheirMess
         EXPECT_EQ(e->statut, c.stocke);
     }
     EXPECT_FALSE(std::filesystem::exists(dir.file("journal.json"))) << "no removal logged";
+}
+
+// The form opened on this machine, the requisition edited meanwhile on the
+// server machine: what the other machine changed (the observation, another
+// charge line) stays through the form's save. The same line's label changed
+// on both sides is refused naming the stored value and the typed one; pressed
+// again, the form's value goes over it.
+TEST_F(ExpressionBesoinClientFormTest, AnEditKeepsTheOtherMachinesChangesAndNamesBothValuesOfAConflict) {
+    stocker("c1", S::brouillon, T::charges);
+    auto ouvrirForm = [&] {
+        auto* f = new ExpressionBesoinFormScreen(std::string("c1"), T::charges, servicesPoste());
+        pile->push(f);
+        attendre();
+        return f;
+    };
+    auto ailleurs = [&](const std::function<void(ExpressionBesoin&)>& changer) {
+        auto e = *service->getExpressionBesoinById("c1");
+        changer(e);
+        service->updateExpressionBesoin(e);
+    };
+
+    auto* f = ouvrirForm();
+    ASSERT_EQ(f->lignesCharges().size(), 2u);
+    ailleurs([](ExpressionBesoin& e) {
+        e.observation = "Urgent";
+        e.lignesCharges[1].quantite = 5;
+    });
+    f->findChildren<QLineEdit*>("chargeLibelle")[0]->setText("Transport express");
+    f->save();
+    attendre();
+    EXPECT_EQ(message(), "Expression de besoin modifiée");
+    auto s = *service->getExpressionBesoinById("c1");
+    ASSERT_EQ(s.lignesCharges.size(), 2u);
+    EXPECT_EQ(s.lignesCharges[0].libelle, "Transport express");
+    EXPECT_DOUBLE_EQ(s.lignesCharges[1].quantite, 5) << "the other line as the other machine left it";
+    EXPECT_EQ(s.observation, "Urgent");
+    EXPECT_EQ(s.statut, S::brouillon);
+
+    auto* g = ouvrirForm();
+    ailleurs([](ExpressionBesoin& e) { e.lignesCharges[0].libelle = "Transport A"; });
+    g->findChildren<QLineEdit*>("chargeLibelle")[0]->setText("Transport B");
+    g->save();
+    attendre();
+    EXPECT_TRUE(message().startsWith("Erreur : ")) << message().toStdString();
+    EXPECT_TRUE(message().contains("enregistré : Transport A")) << message().toStdString();
+    EXPECT_TRUE(message().contains("votre saisie : Transport B")) << message().toStdString();
+    EXPECT_EQ(service->getExpressionBesoinById("c1")->lignesCharges[0].libelle, "Transport A");
+    EXPECT_EQ(pile->top(), g) << "the form stays open";
+
+    g->save();
+    attendre();
+    EXPECT_EQ(message(), "Expression de besoin modifiée");
+    s = *service->getExpressionBesoinById("c1");
+    EXPECT_EQ(s.lignesCharges[0].libelle, "Transport B");
+    EXPECT_EQ(s.observation, "Urgent");
 }
 
 // --- detail ---------------------------------------------------------------------------

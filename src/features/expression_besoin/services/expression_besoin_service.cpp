@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
@@ -22,6 +24,36 @@ using Statut = StatutExpressionBesoin;
 void ebTrierRecentsDabord(std::vector<ExpressionBesoin>& v) {
     std::stable_sort(v.begin(), v.end(),
                      [](const ExpressionBesoin& a, const ExpressionBesoin& b) { return a.dateCreation > b.dateCreation; });
+}
+
+// The form's own value of a conflicting field, read from the patch it sent
+// ("observation", "lignesCharges[lc1].libelle"), so that the user sees what
+// was stored meanwhile beside what they typed.
+std::optional<Json> ebSaisie(const RecordPatch& patch, const std::string& chemin) {
+    const auto crochet = chemin.find('[');
+    if (crochet == std::string::npos) {
+        const auto it = patch.champs.find(chemin);
+        if (it == patch.champs.end() || !it->is_object() || !it->contains("apres")) return std::nullopt;
+        return it->at("apres");
+    }
+    const auto fin = chemin.find("].", crochet);
+    const auto liste = patch.listes.find(chemin.substr(0, crochet));
+    if (fin == std::string::npos || liste == patch.listes.end()) return std::nullopt;
+    const std::string itemId = chemin.substr(crochet + 1, fin - crochet - 1), champ = chemin.substr(fin + 2);
+    for (const auto& e : liste->second)
+        if (e.id == itemId && e.champs.contains(champ) && e.champs.at(champ).contains("apres"))
+            return e.champs.at(champ).at("apres");
+    return std::nullopt;
+}
+
+std::string ebMessageConflit(const RecordPatchConflict& conflit, const RecordPatch& patch) {
+    std::string out;
+    for (RecordPatchConflit c : conflit.conflits()) {
+        if (!c.valeurSaisie) c.valeurSaisie = ebSaisie(patch, c.chemin);
+        if (!out.empty()) out += "\n";
+        out += c.message();
+    }
+    return out;
 }
 
 }  // namespace
@@ -70,17 +102,21 @@ ExpressionBesoin ExpressionBesoinService::create(const ExpressionBesoin& express
     return expression;
 }
 
-void ExpressionBesoinService::update(const ExpressionBesoin& edited) {
+void ExpressionBesoinService::update(const ExpressionBesoin& ouverte, const ExpressionBesoin& editee,
+                                     RecordPatchSession& session) {
     exigerDroit("expression_besoin", "modifier");
-    modifier(edited.id, [&](const ExpressionBesoin& stockee) {
-        if (stockee.statut != Statut::brouillon) throw ExpressionBesoinRefusee(kSeulBrouillonModifiable);
-        ExpressionBesoin maj = stockee;
-        maj.lignes = edited.lignes;
-        maj.lignesCharges = edited.lignesCharges;
-        maj.observation = edited.observation;
-        maj.updatedAt = edited.updatedAt;
-        return maj;
-    });
+    const RecordPatch patch =
+        session.vers(patch_collections::kExpressionsBesoin, ouverte.id, ouverte.toJson(), editee.toJson());
+    try {
+        const auto ecrits = session.appliquer(db_, {patch});
+        if (ecrits.empty() || !ecrits.front().is_object()) throw ExpressionBesoinRefusee(kExpressionIntrouvable);
+    } catch (const RecordPatchRefused& e) {
+        throw ExpressionBesoinRefusee(std::string_view(e.what()) == kRecordPatchSupprime
+                                          ? kExpressionIntrouvable
+                                          : e.what());
+    } catch (const RecordPatchConflict& e) {
+        throw ExpressionBesoinRefusee(ebMessageConflit(e, patch));
+    }
 }
 
 void ExpressionBesoinService::remove(const std::string& id) {

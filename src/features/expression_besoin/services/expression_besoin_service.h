@@ -14,6 +14,7 @@
 namespace tavrin {
 class IsarDatabaseService;
 class LanOperationRegistry;
+class RecordPatchSession;
 }  // namespace tavrin
 
 namespace tavrin::expression_besoin {
@@ -78,9 +79,14 @@ public:
     // "expression_besoin"/"creer"; the supply requests other modules store
     // already awaiting delivery need no right here.
     ExpressionBesoin create(const ExpressionBesoin& expression);
-    // The form's save: the lines, charge lines, observation (none clears it)
-    // and updatedAt of edited go to the stored record, only while it is a draft.
-    void update(const ExpressionBesoin& edited);
+    // The form's save: what changed from the copy it opened to its edit (the
+    // observation, none clearing it; each charge line by its id; the article
+    // lines as one field, having no id of their own) applied to the record as
+    // stored, only while it is a draft. A change made meanwhile elsewhere to
+    // another field or charge line stays; one to the same is refused, naming it
+    // with its stored value, and the next press of the same session applies
+    // the form's value over it. Status, orders and receipts are never written here.
+    void update(const ExpressionBesoin& ouverte, const ExpressionBesoin& editee, RecordPatchSession& session);
     // Removes a draft; an unknown id does nothing.
     void remove(const std::string& id);
 

@@ -1,5 +1,6 @@
 // The requisition service on a real file: its status machine, orders and
 // receipts, numbering and rights.
+#include "core/database/record_patch.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 
 #include <gtest/gtest.h>
@@ -318,29 +319,62 @@ TEST_F(ExpressionBesoinServiceTest, TwoThreadsDrawDistinctNumbers) {
 }
 
 TEST_F(ExpressionBesoinServiceTest, FormUpdateAndDeleteApplyOnlyToDrafts) {
-    auto e = stocker("e", S::brouillon);
+    RecordPatchSession session;
+    const auto ouverte = stocker("e", S::brouillon);
+    auto e = ouverte;
     e.observation = "obs";
     e.lignes = {ebsLigne("B")};
     e.lignesCharges = {LigneCharge{.id = "lc", .libelle = "x", .quantite = 1}};
     e.statut = S::livree;  // the caller's copy's other fields are not applied
     e.updatedAt = DateTime::local(2024, 7, 1);
-    eb->update(e);
+    eb->update(ouverte, e, session);
     auto s = lire("e");
     EXPECT_EQ(s.statut, S::brouillon);
     EXPECT_EQ(s.lignes[0].articleId, "B");
     EXPECT_EQ(s.lignesCharges.size(), 1u);
     EXPECT_EQ(s.observation, "obs");
     EXPECT_EQ(s.updatedAt, DateTime::local(2024, 7, 1));
-    e.observation.reset();
-    eb->update(e);
+    auto sans = s;
+    sans.observation.reset();
+    eb->update(s, sans, session);
     EXPECT_FALSE(lire("e").observation) << "an emptied observation is cleared";
 
+    // Edited elsewhere after this form opened: another charge line added and
+    // the observation written; the form renames its own line. Both stay; the
+    // same line renamed on both sides is refused with its stored value.
+    const auto copie = lire("e");
+    auto ailleurs = copie;
+    ailleurs.observation = "ailleurs";
+    ailleurs.lignesCharges.push_back(LigneCharge{.id = "lc2", .libelle = "Transport", .quantite = 2});
+    service->updateExpressionBesoin(ailleurs);
+    auto ici = copie;
+    ici.lignesCharges[0].libelle = "Gardiennage";
+    eb->update(copie, ici, session);
+    s = lire("e");
+    ASSERT_EQ(s.lignesCharges.size(), 2u);
+    EXPECT_EQ(s.lignesCharges[0].libelle, "Gardiennage");
+    EXPECT_EQ(s.lignesCharges[1].id, "lc2");
+    EXPECT_EQ(s.observation, "ailleurs");
+    auto encore = copie;
+    encore.lignesCharges[0].libelle = "Nettoyage";
+    try {
+        eb->update(copie, encore, session);
+        ADD_FAILURE();
+    } catch (const ExpressionBesoinRefusee& x) {
+        EXPECT_NE(std::string(x.what()).find("Gardiennage"), std::string::npos) << x.what();
+    }
+    EXPECT_EQ(lire("e").lignesCharges[0].libelle, "Gardiennage");
+    eb->update(copie, encore, session);
+    EXPECT_EQ(lire("e").lignesCharges[0].libelle, "Nettoyage") << "pressed again over the value shown";
+    session.oublier();
+
     stocker("v", S::valide);
-    auto v = lire("v");
+    const auto v0 = lire("v");
+    auto v = v0;
     v.lignes.clear();
     const std::string avant = stocke("v");
     try {
-        eb->update(v);
+        eb->update(v0, v, session);
         ADD_FAILURE();
     } catch (const ExpressionBesoinRefusee& x) {
         EXPECT_STREQ(x.what(), "Seule une expression de besoin en brouillon peut être modifiée");
@@ -352,9 +386,10 @@ TEST_F(ExpressionBesoinServiceTest, FormUpdateAndDeleteApplyOnlyToDrafts) {
         EXPECT_STREQ(x.what(), "Seule une expression de besoin en brouillon peut être supprimée");
     }
     EXPECT_EQ(stocke("v"), avant);
-    v.id = "absent";
+    auto a0 = v0, a = v;
+    a0.id = a.id = "absent";
     try {
-        eb->update(v);
+        eb->update(a0, a, session);
         ADD_FAILURE();
     } catch (const ExpressionBesoinRefusee& x) {
         EXPECT_STREQ(x.what(), "Expression de besoin non trouvée");
@@ -377,7 +412,11 @@ TEST_F(ExpressionBesoinServiceTest, RightsPerOperation) {
     const std::vector<Cas> cas = {
         {"expression_besoin", "valider", S::brouillon, T::articles, [](auto& s, auto& id) { s.valider(id); }},
         {"expression_besoin", "valider", S::valide, T::charges, [](auto& s, auto& id) { s.prendreEnChargeCharge(id); }},
-        {"expression_besoin", "modifier", S::brouillon, T::articles, [](auto& s, auto& id) { s.update(*s.getById(id)); }},
+        {"expression_besoin", "modifier", S::brouillon, T::articles, [](auto& s, auto& id) {
+             const auto e = *s.getById(id);
+             RecordPatchSession session;
+             s.update(e, e, session);
+         }},
         {"expression_besoin", "supprimer", S::brouillon, T::articles, [](auto& s, auto& id) { s.remove(id); }},
         {"achat", "prendre_en_charge", S::valide, T::articles, [](auto& s, auto& id) { s.passerEnAttentePrix(id); }},
         {"achat", "associer_prix", S::enAttentePrix, T::articles,

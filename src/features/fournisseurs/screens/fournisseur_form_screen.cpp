@@ -29,7 +29,9 @@
 #include "core/services/image_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/screen_load.h"
 #include "core/widgets/synced_image_widget.h"
 #include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
 #include "features/fournisseurs/screens/fournisseurs_views.h"
@@ -572,15 +574,28 @@ void FournisseurFormScreen::save() {
     const bool logoChange = logoChanged_;
     FournisseurService* fs = &services_.fournisseurService();
     const auto patchSession = patchSession_;
+    // A new supplier's presses make one supplier: the id drawn by the first
+    // is kept until one goes through.
+    if (!edite && !nouveauId_) nouveauId_ = FournisseurService::generateId();
+    const std::string nouveauId = edite ? std::string() : *nouveauId_;
     QPointer<FournisseurFormScreen> moi(this);
     saveLoad_->start(
-        [fs, brouillon, edite, logoChange, moi, patchSession]() -> std::function<void()> {
+        [fs, brouillon, edite, nouveauId, logoChange, moi, patchSession]() -> std::function<void()> {
             std::optional<Fournisseur> premier;
             for (const auto& f : fs->getFournisseurs())
                 if (f.code == brouillon.code) {
                     premier = f;
                     break;
                 }
+            // Stored under this form's own id: an earlier press went through
+            // and only its answer was lost.
+            if (premier && !edite && premier->id == nouveauId)
+                return [moi, premier] {
+                    if (!moi) return;
+                    moi->setSaving(false);
+                    moi->nouveauId_.reset();
+                    moi->finish(premier);
+                };
             if (premier && (!edite || premier->id != edite->id)) {
                 const QString texte = (edite ? QStringLiteral("Cet email est déjà utilisé par : ")
                                              : QStringLiteral("Un fournisseur avec cet email existe déjà : ")) +
@@ -592,7 +607,7 @@ void FournisseurFormScreen::save() {
                 };
             }
             Fournisseur f = brouillon;
-            f.id = edite ? edite->id : FournisseurService::generateId();
+            f.id = edite ? edite->id : nouveauId;
             if (logoChange && f.logo && !f.logo->empty()) {
                 try {
                     auto& images = ImageSyncService::instance();
@@ -617,6 +632,7 @@ void FournisseurFormScreen::save() {
             return [moi, f] {
                 if (!moi) return;
                 moi->setSaving(false);
+                moi->nouveauId_.reset();
                 moi->finish(f);
             };
         },
@@ -654,15 +670,31 @@ void FournisseurFormScreen::showAddCategorieDialog() {
     QPointer<FournisseurFormScreen> moi(this);
     connect(d, &QDialog::accepted, this, [moi, d] {
         if (!moi || text::trim(d->nom().toStdString()).empty()) return;
-        try {
-            auto& cs = moi->services_.categorieService();
-            const auto c = cs.addCategorie(d->nouvelleCategorie(static_cast<int>(moi->categories_.size())));
-            moi->selectedCategorie_ = c.id;
-            moi->applyCategories(cs.getCategories());
-            showMessage(moi, QStringLiteral("Catégorie créée avec succès"), MessageKind::success);
-        } catch (const std::exception& e) {
-            showMessage(moi, QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), MessageKind::failure);
-        }
+        auto c = d->nouvelleCategorie(static_cast<int>(moi->categories_.size()));
+        // Pressed again after a failure, it is the same category: the id the
+        // first press drew, and with it the key, are kept until one goes
+        // through, so that a lost answer leaves one category, not two.
+        if (moi->categorieEnCours_) c.id = *moi->categorieEnCours_;
+        else moi->categorieEnCours_ = c.id;
+        CategorieFournisseurService* cs = &moi->services_.categorieService();
+        auto actions = moi->categorieActions_;
+        BusyPress::of(moi)->run(
+            [cs, actions, c, moi]() -> std::function<void()> {
+                CategorieFournisseurModel cree;
+                actions->executer("creer:" + c.id, {}, [&] { cree = cs->addCategorie(c); });
+                auto categories = cs->getCategories();
+                return [moi, cree, categories = std::move(categories)]() mutable {
+                    if (!moi) return;
+                    moi->categorieEnCours_.reset();
+                    moi->selectedCategorie_ = cree.id;
+                    moi->applyCategories(std::move(categories));
+                    showMessage(moi, QStringLiteral("Catégorie créée avec succès"), MessageKind::success);
+                };
+            },
+            [moi](const QString& e) {
+                if (moi) showMessage(moi, QStringLiteral("Erreur: ") + e, MessageKind::failure);
+            },
+            QStringLiteral("Enregistrement en cours..."));
     });
     d->open();
 }

@@ -115,6 +115,29 @@ TEST_F(FormulaireTest, ANewSupplierIsStoredFieldByField) {
     EXPECT_EQ(pile->depth(), 1);  // closed
 }
 
+// From a client machine, the new supplier's write answered into the void:
+// saved again, the form finds the supplier its first press stored under its
+// own id and closes on it, rather than refusing the e-mail as taken.
+TEST_F(FormulaireTest, ANewSupplierSavedAgainAfterALostAnswerIsStoredOnce) {
+    offGuiThread([&] { serveur->categories->addCategorie(cat("c1", "Transport")); });
+    auto* s = formulaire(std::nullopt, &clientMachineBehindProxy());
+    saisir(s, "nomController", "Acme");
+    saisir(s, "emailController", "ventes@acme.cg");
+    proxy->loseAnswers({1}, "PUT");
+    enregistrer(s);
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_FALSE(enregistre);
+    ASSERT_EQ(db.getFournisseurs().size(), 1u) << "the server stored it";
+
+    proxy->loseAnswers({});
+    enregistrer(s);
+    ASSERT_TRUE(enregistre) << message().toStdString();
+    const auto stockes = db.getFournisseurs();
+    ASSERT_EQ(stockes.size(), 1u) << "stored once";
+    EXPECT_EQ(enregistre->id, stockes[0].id);
+    EXPECT_EQ(pile->depth(), 1) << "closed";
+}
+
 TEST_F(FormulaireTest, DelayAndDiscountReadings) {
     serveur->categories->addCategorie(cat("c1", "Transport"));
     struct Cas {
@@ -167,6 +190,39 @@ TEST_F(FormulaireTest, DuplicateCodesCompareLetterCase) {
     enregistrer(e2);
     EXPECT_FALSE(enregistre);
     EXPECT_EQ(message(), "Cet email est déjà utilisé par : Acme");
+}
+
+// From a client machine, the new category's answers lost: pressed again, the
+// dialog makes no second category (nor refuses its own name) and the form
+// selects the one the first press made.
+TEST_F(FormulaireTest, ANewCategoryPressedAgainAfterALostAnswerIsMadeOnce) {
+    auto* s = formulaire(std::nullopt, &clientMachineBehindProxy());
+    const auto creer = [&](const QString& nom) {
+        s->showAddCategorieDialog();
+        auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+        ASSERT_TRUE(d);
+        d->nomField()->setText(nom);
+        d->accept();
+        attendre();
+    };
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    creer("Emballage");
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_TRUE(message().startsWith("Erreur")) << message().toStdString();
+    ASSERT_EQ(db.getCategoriesFournisseurs().size(), 1u) << "the server made it";
+
+    proxy->loseAnswers({});
+    creer("Emballage");
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
+    const auto stockees = db.getCategoriesFournisseurs();
+    ASSERT_EQ(stockees.size(), 1u) << "made once";
+    ASSERT_TRUE(s->selectedCategorie());
+    EXPECT_EQ(*s->selectedCategorie(), stockees[0].id);
+
+    // Once through, the next press is a new category.
+    creer("Bureau");
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
+    EXPECT_EQ(db.getCategoriesFournisseurs().size(), 2u);
 }
 
 TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {

@@ -49,9 +49,18 @@ void FournisseursScreen::showAddCategorieDialog() {
     QPointer<FournisseursScreen> moi(this);
     connect(d, &QDialog::accepted, this, [moi, d] {
         if (!moi || text::trim(d->nom().toStdString()).empty()) return;
-        const auto c = d->nouvelleCategorie(static_cast<int>(moi->categories_.size()));
-        moi->ecrireCategorie("creer", "", [c](CategorieFournisseurService& service) { service.addCategorie(c); },
-                             QStringLiteral("Catégorie créée avec succès"), QStringLiteral("Erreur: "));
+        auto c = d->nouvelleCategorie(static_cast<int>(moi->categories_.size()));
+        // Pressed again after a failure, the same category: the first press's
+        // id (and so its key) is kept until one goes through, so that a lost
+        // answer leaves one category and its name is not refused as taken.
+        if (moi->categorieEnCours_) c.id = *moi->categorieEnCours_;
+        else moi->categorieEnCours_ = c.id;
+        moi->ecrireCategorie(
+            "creer", c.id, [c](CategorieFournisseurService& service) { service.addCategorie(c); },
+            QStringLiteral("Catégorie créée avec succès"), QStringLiteral("Erreur: "),
+            [moi] {
+                if (moi) moi->categorieEnCours_.reset();
+            });
     });
     d->open();
 }
@@ -111,7 +120,8 @@ void FournisseursScreen::showDeleteCategorieDialog(const CategorieFournisseurMod
 
 void FournisseursScreen::ecrireCategorie(const std::string& action, const std::string& id,
                                          std::function<void(CategorieFournisseurService&)> ecriture,
-                                         const QString& reussite, const QString& prefixeErreur) {
+                                         const QString& reussite, const QString& prefixeErreur,
+                                         std::function<void()> reussi) {
     CategorieFournisseurService* service = &services_.categorieService();
     auto actions = categorieActions_;
     QPointer<FournisseursScreen> moi(this);
@@ -119,9 +129,11 @@ void FournisseursScreen::ecrireCategorie(const std::string& action, const std::s
     // action on it, is a new action.
     const std::string document = action + ":" + id;
     press_->run(
-        [service, actions, document, ecriture = std::move(ecriture), moi, reussite]() -> std::function<void()> {
+        [service, actions, document, ecriture = std::move(ecriture), moi, reussite,
+         reussi = std::move(reussi)]() -> std::function<void()> {
             actions->executer(document, "", [&] { ecriture(*service); });
-            return [moi, reussite] {
+            return [moi, reussite, reussi] {
+                if (reussi) reussi();
                 if (moi) moi->showSnackBar(reussite);
             };
         },

@@ -647,16 +647,20 @@ void FournisseursScreen::handleAction(const QString& key, const Fournisseur& f) 
         navigateToForm(f);
     } else if (key == "toggle") {
         FournisseurService* service = &services_.fournisseurService();
+        auto actions = actifActions_;
         const std::string id = f.id;
-        const bool actif = f.actif;
+        // The state the menu offered, not a flip of whatever is stored: a
+        // press again after a lost answer keeps the key and asks the same.
+        const bool actif = !f.actif;
         QPointer<FournisseursScreen> moi(this);
         press_->run(
-            [service, id, actif, moi]() -> std::function<void()> {
-                service->toggleActif(id);
+            [service, actions, id, actif, moi]() -> std::function<void()> {
+                actions->executer(id + (actif ? ":activer" : ":desactiver"), {},
+                                  [&] { service->definirActif(id, actif); });
                 return [moi, actif] {
                     if (moi)
-                        moi->showSnackBar(actif ? QStringLiteral("Fournisseur désactivé")
-                                                : QStringLiteral("Fournisseur activé"));
+                        moi->showSnackBar(actif ? QStringLiteral("Fournisseur activé")
+                                                : QStringLiteral("Fournisseur désactivé"));
                 };
             },
             [moi](const QString& e) {

@@ -168,9 +168,14 @@ private:
     BusyPress* press_;
     // The category writes' pending keys, per action and category.
     std::shared_ptr<LanActionsParDocument> categorieActions_ = std::make_shared<LanActionsParDocument>();
+    // The active flag set per supplier and asked state, its key kept until it goes through.
+    std::shared_ptr<LanActionsParDocument> actifActions_ = std::make_shared<LanActionsParDocument>();
+    // reussi, when given, runs on the main thread once the write went through.
     void ecrireCategorie(const std::string& action, const std::string& id,
                          std::function<void(CategorieFournisseurService&)> ecriture, const QString& reussite,
-                         const QString& prefixeErreur);
+                         const QString& prefixeErreur, std::function<void()> reussi = {});
+    // The category the add dialog's presses are making, until one goes through.
+    std::optional<std::string> categorieEnCours_;
 
     QWidget* headerMobile_;
     QWidget* headerDesktop_;

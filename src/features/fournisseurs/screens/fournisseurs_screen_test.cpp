@@ -180,6 +180,47 @@ TEST_F(AnnuaireTest, DeactivatingShowsTheMessageThenTheGreyDot) {
     EXPECT_EQ(s->stat("inactifs"), 2);
 }
 
+// From a client machine: the deactivation's answers lost, the menu pressed
+// again from the same stale card keeps its key and asks the same state, so
+// the supplier stays inactive and the page says so; a supplier another
+// machine already deactivated is answered the same, not switched back on.
+TEST_F(AnnuaireTest, ActiveFlagPressedAgainAfterALostAnswerStaysAsAsked) {
+    peupler();
+    auto* s = annuaire(&clientMachineBehindProxy());
+    const auto copie = [s](const std::string& id) {
+        for (const auto& f : s->fournisseurs())
+            if (f.id == id) return f;
+        return Fournisseur{};
+    };
+    const auto zeta = copie("f1"), alpha = copie("f3");
+    ASSERT_TRUE(zeta.actif);
+    ASSERT_TRUE(alpha.actif);
+
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    s->handleAction("toggle", zeta);
+    attendre();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_TRUE(message().startsWith("Erreur")) << message().toStdString();
+    ASSERT_FALSE(db.getFournisseurById("f1")->actif) << "the server applied it";
+
+    proxy->loseAnswers({});
+    s->handleAction("toggle", zeta);
+    attendre();
+    EXPECT_EQ(message(), "Fournisseur désactivé");
+    EXPECT_FALSE(db.getFournisseurById("f1")->actif) << "not switched back on";
+
+    auto ailleurs = *db.getFournisseurById("f3");
+    ailleurs.actif = false;
+    ailleurs.telephone1 = "069999999";
+    db.updateFournisseur(ailleurs);
+    s->handleAction("toggle", alpha);
+    attendre();
+    EXPECT_EQ(message(), "Fournisseur désactivé");
+    const auto f3 = *db.getFournisseurById("f3");
+    EXPECT_FALSE(f3.actif);
+    EXPECT_EQ(f3.telephone1, "069999999") << "only the flag is written";
+}
+
 TEST_F(AnnuaireTest, DeleteAsksFirstAndJournals) {
     peupler();
     auto* s = annuaire();
@@ -261,21 +302,32 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
 // On a client machine, its window shown (a server call from the main thread
 // fails the test): each category write runs off the window, and a category
 // renamed here while its colour changed on the server keeps both.
+// The creation's answers lost first: pressed again, it makes one category
+// and is not refused its own name.
 TEST_F(AnnuaireTest, CategoryWritesFromAClientMachineKeepTheOtherMachinesChange) {
     peupler();
-    auto* s = annuaire(&clientMachine());
+    auto* s = annuaire(&clientMachineBehindProxy());
     const auto par = [s](const std::string& nom) {
         for (const auto& c : s->categories())
             if (c.nom == nom) return std::optional(c);
         return std::optional<fournisseurs::CategorieFournisseurModel>();
     };
-    s->showAddCategorieDialog();
-    auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
-    ASSERT_TRUE(d);
-    d->nomField()->setText("Emballage");
-    d->accept();
-    attendre();
+    const auto creer = [&] {
+        s->showAddCategorieDialog();
+        auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+        ASSERT_TRUE(d);
+        d->nomField()->setText("Emballage");
+        d->accept();
+        attendre();
+    };
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    creer();
+    EXPECT_TRUE(message().startsWith("Erreur: ")) << message().toStdString();
+    ASSERT_EQ(db.getCategoriesFournisseurs().size(), 3u) << "the server made it";
+    proxy->loseAnswers({});
+    creer();
     EXPECT_EQ(message(), "Catégorie créée avec succès");
+    EXPECT_EQ(db.getCategoriesFournisseurs().size(), 3u) << "made once";
     ASSERT_TRUE(par("Emballage"));
 
     const auto bureau = *par("Bureau");

@@ -56,7 +56,8 @@ std::optional<CategorieFournisseurModel> CategorieFournisseurService::getCategor
 CategorieFournisseurModel CategorieFournisseurService::addCategorie(const CategorieFournisseurModel& c) {
     const std::string nom = text::toLower(c.nom);
     for (const auto& autre : getCategories())
-        if (text::toLower(autre.nom) == nom) throw std::runtime_error(kCategorieNomExiste);
+        // The same id is this creation's own, made by a press whose answer was lost.
+        if (autre.id != c.id && text::toLower(autre.nom) == nom) throw std::runtime_error(kCategorieNomExiste);
     const auto ecrits = appliquerModifications(
         db_, {RecordPatch::creation(patch_collections::kCategoriesFournisseurs, c.id, c.toJson())});
     notifyChange();

@@ -38,7 +38,7 @@ public:
     std::vector<CategorieFournisseurModel> getCategories();
     // Any failure of the lookup reads as none.
     std::optional<CategorieFournisseurModel> getCategorieById(const std::string& id);
-    // Refuses a name another category has, compared in lower case. Made on
+    // Refuses a name another category (another id) has, compared in lower case. Made on
     // the server under this thread's operation key: pressed again after a
     // lost answer, the category is made once.
     CategorieFournisseurModel addCategorie(const CategorieFournisseurModel& c);

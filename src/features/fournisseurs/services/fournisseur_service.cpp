@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
@@ -131,13 +132,6 @@ Fournisseur FournisseurService::addFournisseur(const Fournisseur& f) {
     return f;
 }
 
-Fournisseur FournisseurService::updateFournisseur(const Fournisseur& f) {
-    exigerDroit("fournisseurs", "modifier");
-    repository().updateFournisseur(f);
-    notifyChange();
-    return f;
-}
-
 Fournisseur FournisseurService::modifierFournisseur(const Fournisseur& base, const Fournisseur& edite,
                                                 RecordPatchSession& session) {
     exigerDroit("fournisseurs", "modifier");
@@ -161,12 +155,24 @@ void FournisseurService::deleteFournisseur(const std::string& id) {
     notifyChange();
 }
 
-Fournisseur FournisseurService::toggleActif(const std::string& id) {
+Fournisseur FournisseurService::definirActif(const std::string& id, bool actif) {
     exigerDroit("fournisseurs", "modifier");
-    const auto f = getFournisseurById(id);
-    if (!f) throw std::runtime_error(kFournisseurNonTrouve + id);
-    RecordPatchSession session;
-    return modifierFournisseur(*f, f->copyWith(!f->actif, services_.horloge()), session);
+    RecordPatch patch{.collection = patch_collections::kFournisseurs, .id = id};
+    // The flag's other state as the base: the stored one already as asked
+    // merges without a conflict, whatever this machine showed.
+    patch.champs["actif"] = Json{{"avant", !actif}, {"apres", actif}};
+    patch.champs["updatedAt"] = Json{{"avant", nullptr}, {"apres", json::value(services_.horloge())}};
+    std::vector<Json> ecrit;
+    try {
+        ecrit = appliquerModifications(database(), {patch});
+    } catch (const RecordPatchRefused& e) {
+        if (std::string_view(e.what()) == kRecordPatchSupprime) throw std::runtime_error(kFournisseurNonTrouve + id);
+        throw;
+    }
+    repository().forgetFournisseurs();
+    notifyChange();
+    if (ecrit.empty() || !ecrit.front().is_object()) throw std::runtime_error(kFournisseurNonTrouve + id);
+    return Fournisseur::fromJson(ecrit.front());
 }
 
 std::string FournisseurService::generateId() { return timedId("frn", DateTime::now()); }

@@ -69,8 +69,6 @@ public:
     // Right "fournisseurs"/"creer", or "achat"/"associer_prix" (the purchasing
     // desk creates suppliers while pricing).
     Fournisseur addFournisseur(const Fournisseur& f);
-    // Right "fournisseurs"/"modifier".
-    Fournisseur updateFournisseur(const Fournisseur& f);
     // The edit form's save: only what changed from base (the supplier as the
     // form opened it) to edited, applied to the stored supplier; the purchase
     // totals stay as the orders left them. Right "fournisseurs"/"modifier".
@@ -79,8 +77,12 @@ public:
     // Right "fournisseurs"/"supprimer". Journalled first, then deleted; an
     // unknown id is journalled without a name and still signalled.
     void deleteFournisseur(const std::string& id);
-    // Right "fournisseurs"/"modifier"; stamped with the application clock.
-    Fournisseur toggleActif(const std::string& id);
+    // Sets the supplier active or not: a patch of the flag alone (stamped
+    // with the application clock), so that a press after a lost answer, or a
+    // supplier another machine already set so, answers success rather than
+    // flipping it back; other fields changed meanwhile stay. Made under this
+    // thread's operation key. Right "fournisseurs"/"modifier".
+    Fournisseur definirActif(const std::string& id, bool actif);
 
     // "frn_", the local clock's milliseconds and a random tail.
     static std::string generateId();

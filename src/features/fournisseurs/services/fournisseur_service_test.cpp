@@ -106,17 +106,20 @@ TEST_F(FournisseurServiceTest, ACategoryIsDeletedFromAClientMachine) {
     EXPECT_EQ(db.getCategoriesFournisseurs()[0].id, "sys");
 }
 
-TEST_F(FournisseurServiceTest, ToggleTwiceRestoresAndStampsTheApplicationClock) {
+// The flag is set to the state asked, never flipped: asked again, it stays;
+// the stamp is the application clock's.
+TEST_F(FournisseurServiceTest, SettingActiveAsksAStateAndStampsTheApplicationClock) {
     auto& s = *serveur->fournisseurs;
     s.addFournisseur(fourn("f1", "A"));
     serveur->horloge = DateTime::utc(2025, 5, 1, 8);
-    EXPECT_FALSE(s.toggleActif("f1").actif);
+    EXPECT_FALSE(s.definirActif("f1", false).actif);
+    EXPECT_FALSE(s.definirActif("f1", false).actif) << "asked again, not flipped back";
     serveur->horloge = DateTime::utc(2025, 5, 2, 9);
-    const auto f = s.toggleActif("f1");
+    const auto f = s.definirActif("f1", true);
     EXPECT_TRUE(f.actif);
     EXPECT_TRUE(s.getFournisseurs()[0].actif);
     EXPECT_EQ(s.getFournisseurs()[0].updatedAt.millisecondsSinceEpoch(), DateTime::utc(2025, 5, 2, 9).millisecondsSinceEpoch());
-    EXPECT_EQ(fournErreur([&] { s.toggleActif("fx"); }), "Fournisseur non trouvé: fx");
+    EXPECT_EQ(fournErreur([&] { s.definirActif("fx", false); }), "Fournisseur non trouvé: fx");
 }
 
 TEST_F(FournisseurServiceTest, DeletionIsJournalledFirstEvenForAnUnknownSupplier) {
@@ -162,7 +165,7 @@ TEST_F(FournisseurServiceTest, RightsAreCheckedForTheSignedInUser) {
         p.user = c.user;
         const auto refus = std::string(fournisseurs::kFournisseurDroitRefuse);
         EXPECT_EQ(fournErreur([&] { p.fournisseurs->addFournisseur(fourn("f2", "B")); }), c.ajout ? "" : refus) << c.nom;
-        EXPECT_EQ(fournErreur([&] { p.fournisseurs->toggleActif("f1"); }), c.modif ? "" : refus) << c.nom;
+        EXPECT_EQ(fournErreur([&] { p.fournisseurs->definirActif("f1", false); }), c.modif ? "" : refus) << c.nom;
         EXPECT_EQ(fournErreur([&] { p.fournisseurs->deleteFournisseur("f1"); }), c.suppr ? "" : refus) << c.nom;
     }
     // Refusals wrote nothing: the last case (administrator) did everything,
@@ -196,7 +199,7 @@ TEST_F(FournisseurServiceTest, AnUnreachableServerGivesEmptyListsAndARefusedWrit
     // A server that went away behind a connected client: the write raises too.
     auto& s = *serveur;
     server->stop();
-    EXPECT_FALSE(fournErreur([&] { s.fournisseurs->updateFournisseur(fourn("f1", "A2")); }).empty());
+    EXPECT_FALSE(fournErreur([&] { s.fournisseurs->addFournisseur(fourn("f9", "A2")); }).empty());
     EXPECT_EQ(FournisseurService::fournisseurChangeNotifier().value(), avant);
 }
 

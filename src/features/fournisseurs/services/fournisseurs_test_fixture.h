@@ -29,6 +29,7 @@
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
 #include "temp_dir.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::testing::fournisseurs_lan {
@@ -91,11 +92,19 @@ protected:
     }
     void TearDown() override {
         client.reset();
+        proxy.reset();
         serveur.reset();
         stop();
     }
     FournPoste& clientMachine() {
         if (!client) client = std::make_unique<FournPoste>(nullptr, url(), server->localCredential());
+        return *client;
+    }
+    // The client machine reaching the server through a proxy that loses the
+    // answers a test asks it to.
+    FournPoste& clientMachineBehindProxy() {
+        if (!proxy) proxy = std::make_unique<LanLossyProxy>(server->port());
+        if (!client) client = std::make_unique<FournPoste>(nullptr, proxy->url(), server->localCredential());
         return *client;
     }
     // What the change feed does on the server machine when another machine
@@ -119,6 +128,7 @@ protected:
     }
 
     std::unique_ptr<FournPoste> serveur;
+    std::unique_ptr<LanLossyProxy> proxy;
     std::unique_ptr<FournPoste> client;
 };
 

@@ -17,6 +17,7 @@
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "page_stack_fixture.h"
 
 namespace tavrin::stocks::destockage_testing {
 namespace {
@@ -48,21 +49,17 @@ TEST(CarteDestockageTexts, LinesQuantitiesAndChips) {
 
 // The page over a real database file, the stock service deciding as the
 // keeper of the fixture, the page's user from a user service of its own.
-class DestockagePage : public tavrin::testing::StockServiceTest {
+class DestockagePage : public tavrin::testing::StockServiceTest, protected tavrin::testing::PageStackFixture {
 protected:
     void SetUp() override {
         StockServiceTest::SetUp();
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         users->setCurrentUser(magasinier);
         article("a1");
-        pile = std::make_unique<PageStack>(new QWidget);
-        pile->resize(1280, 800);
-        pile->show();
+        ouvrirPile(dispatcher);
     }
     void TearDown() override {
-        attendre();
-        pile.reset();
-        attendre();
+        fermerPile();
         users.reset();
         StockServiceTest::TearDown();
     }
@@ -87,25 +84,6 @@ protected:
         attendre();
         return p;
     }
-    void attendre() {
-        for (int i = 0; i < 4; ++i) {
-            ventes::LatestLoad::waitForTests();
-            dispatcher->drain();
-            QCoreApplication::processEvents();
-        }
-    }
-    static void quandModal(std::function<void(QWidget*)> f) {
-        auto* t = new QTimer;
-        t->setInterval(5);
-        QObject::connect(t, &QTimer::timeout, [t, f] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                t->stop();
-                t->deleteLater();
-                f(w);
-            }
-        });
-        t->start();
-    }
     // Clicks a painted button of the first card: its left half rejects, its right half approves.
     void cliquerCarte(DemandesDestockageScreen* p, bool valider) {
         auto* vue = p->findChild<QListView*>("destockageList");
@@ -113,12 +91,10 @@ protected:
         const QPoint pos(valider ? r.right() - 60 : r.left() + 60, r.bottom() - 6 - 16 - 19);
         QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, pos);
     }
-    QString message() { return MessageBar::of(pile.get())->text(); }
     StatutDemande statut(const std::string& id) { return service->getMouvementStockById(id)->statut; }
 
     std::unique_ptr<users::UserService> users;
     PostedValueNotifier<int> refresh{0};
-    std::unique_ptr<PageStack> pile;
 };
 
 TEST_F(DestockagePage, SearchFindsAnArticleCodeInAnotherCase) {

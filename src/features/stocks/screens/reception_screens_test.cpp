@@ -27,6 +27,7 @@
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "closed_mid_work_table.h"
+#include "page_stack_fixture.h"
 
 namespace tavrin::stocks::recep_testing {
 namespace {
@@ -39,7 +40,7 @@ using expression_besoin::StatutExpressionBesoin;
 // locations (the default first) in one warehouse, a refresh counter of the
 // test's own, the voucher's print going to a sink and the pickers answered
 // by the test.
-class ReceptionScreens : public tavrin::testing::StockServiceTest {
+class ReceptionScreens : public tavrin::testing::StockServiceTest, protected tavrin::testing::PageStackFixture {
 protected:
     void SetUp() override {
         StockServiceTest::SetUp();
@@ -53,14 +54,10 @@ protected:
         const auto allee = emplacements->creerEmplacement(w.id, "Allée B", std::nullopt, std::nullopt);
         bac = emplacements->creerEmplacement(w.id, "Bac 2", allee.id, std::nullopt).id;
         if (defaut.empty()) defaut = emplacements->creerEmplacement(w.id, "Quai", std::nullopt, std::nullopt).id;
-        pile = std::make_unique<PageStack>(new QWidget);
-        pile->resize(1280, 800);
-        pile->show();
+        ouvrirPile(dispatcher);
     }
     void TearDown() override {
-        attendre();
-        pile.reset();
-        attendre();
+        fermerPile();
         StockServiceTest::TearDown();
     }
     ReceptionServices services() {
@@ -106,26 +103,6 @@ protected:
         attendre();
         return s;
     }
-    void attendre() {
-        for (int i = 0; i < 4; ++i) {
-            ventes::LatestLoad::waitForTests();
-            dispatcher->drain();
-            QCoreApplication::processEvents();
-        }
-    }
-    // Runs `f` on the next modal dialog once it is shown.
-    static void quandModal(std::function<void(QWidget*)> f) {
-        auto* t = new QTimer;
-        t->setInterval(5);
-        QObject::connect(t, &QTimer::timeout, [t, f] {
-            if (QWidget* w = QApplication::activeModalWidget()) {
-                t->stop();
-                t->deleteLater();
-                f(w);
-            }
-        });
-        t->start();
-    }
     static void cliquer(QWidget* dans, const char* nom) {
         auto* b = dans->findChild<QPushButton*>(nom);
         ASSERT_TRUE(b) << nom;
@@ -136,7 +113,6 @@ protected:
         s->validerReception();
         attendre();
     }
-    QString message() { return MessageBar::of(pile.get())->text(); }
     std::vector<QLineEdit*> champs(ReceptionLivraisonScreen* s) {
         auto l = s->findChildren<QLineEdit*>("qtyField");
         return {l.begin(), l.end()};
@@ -152,7 +128,6 @@ protected:
     std::unique_ptr<EmplacementService> emplacements;
     std::string defaut, bac;
     PostedValueNotifier<int> refresh{0};
-    std::unique_ptr<PageStack> pile;
     std::vector<std::string> imprimes;
     std::vector<bool> resultats;
     std::optional<QDate> dateChoisie;
