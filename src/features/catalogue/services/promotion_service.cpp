@@ -31,11 +31,6 @@ std::vector<Promotion> PromotionService::getPromotionsActives() { return db_.get
 
 std::optional<Promotion> PromotionService::getPromotionById(const std::string& id) { return db_.getPromotionById(id); }
 
-Promotion PromotionService::savePromotion(const Promotion& p) {
-    exigerDroit();
-    return db_.savePromotion(p);
-}
-
 void PromotionService::deletePromotion(const std::string& id) {
     exigerDroit();
     db_.deletePromotion(id);

@@ -87,9 +87,11 @@ TEST_F(PromotionServiceTest, InForceComeInStorageOrderWhateverTheirStarts) {
     EXPECT_EQ(ids(promotions->getPromotions()), (std::vector<std::string>{"c-latest", "b-middle", "a-oldest"}));
 
     // Replacing one keeps its place among those in force.
-    auto edited = *promotions->getPromotionById("b-middle");
+    const auto ouverte = *promotions->getPromotionById("b-middle");
+    auto edited = ouverte;
     edited.nom = "Renommée";
-    promotions->savePromotion(edited);
+    RecordPatchSession session;
+    promotions->enregistrer(ouverte, edited, session);
     EXPECT_EQ(ids(promotions->getPromotionsActives()), (std::vector<std::string>{"b-middle", "c-latest", "a-oldest"}));
     EXPECT_EQ(promotions->getPromotionById("b-middle")->nom, "Renommée");
     EXPECT_FALSE(promotions->getPromotionById("absent"));
@@ -138,7 +140,8 @@ TEST_F(PromotionServiceTest, WritesNeedTheRightToManagePromotions) {
         }
     };
     const std::string refusal = "Vous n'avez pas la permission d'effectuer cette action";
-    EXPECT_EQ(refused([&] { promotions->savePromotion(promo("p2", t, t + 24h)); }), refusal);
+    RecordPatchSession session;
+    EXPECT_EQ(refused([&] { promotions->enregistrer(std::nullopt, promo("p2", t, t + 24h), session); }), refusal);
     EXPECT_EQ(refused([&] { promotions->togglePromotion("p1", false); }), refusal);
     EXPECT_EQ(refused([&] { promotions->deletePromotion("p1"); }), refusal);
     EXPECT_EQ(ids(promotions->getPromotions()), (std::vector<std::string>{"p1"}));
