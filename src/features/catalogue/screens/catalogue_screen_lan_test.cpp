@@ -83,11 +83,20 @@ protected:
     }
     static QString shownMessage(QWidget* w) { return MessageBar::of(w)->isShowing() ? MessageBar::of(w)->text() : QString(); }
     // The deletion's confirmation accepted once it shows, then the press.
-    void confirmedPress(const char* dialog, const char* button, const std::function<void()>& press) {
-        tavrin::testing::quandDialogue(dialog, [button](QWidget* d) { d->findChild<QPushButton*>(button)->click(); });
+    void confirmedPress(const char* button, const std::function<void()>& press) {
+        tavrin::testing::quandDialogue("confirmDeleteDialog",
+                                       [button](QWidget* d) { d->findChild<QPushButton*>(button)->click(); });
         press();
         settle();
         settle();
+    }
+    // The same with every answer of the server's operations lost on the way
+    // back: the server applied it, the screen heard nothing.
+    void confirmedPressLosingAnswers(const char* button, const std::function<void()>& press) {
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        confirmedPress(button, press);
+        EXPECT_GE(proxy->lostSoFar(), 1);
+        proxy->loseAnswers({});
     }
 
     std::unique_ptr<parametres::ParametresService> settings;
@@ -149,14 +158,11 @@ TEST_F(CatalogueScreenLanTest, ACardDeletedAfterALostAnswerGoesOnceAndThePressAg
     const Article cafe = *service->getArticleById("a1");
     const auto appliquees = AppliedOperations::count(*service);
 
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    confirmedPress("confirmDeleteDialog", "confirmDelete", [&] { screen->deleteArticle(cafe); });
-    EXPECT_GE(proxy->lostSoFar(), 1);
+    confirmedPressLosingAnswers("confirmDelete", [&] { screen->deleteArticle(cafe); });
     EXPECT_TRUE(shownMessage(screen).startsWith("Erreur lors de la suppression")) << shownMessage(screen).toStdString();
     EXPECT_FALSE(service->getArticleById("a1")) << "the server applied the first try";
 
-    proxy->loseAnswers({});
-    confirmedPress("confirmDeleteDialog", "confirmDelete", [&] { screen->deleteArticle(cafe); });
+    confirmedPress("confirmDelete", [&] { screen->deleteArticle(cafe); });
     EXPECT_EQ(shownMessage(screen), QString::fromUtf8("Article supprimé"));
     EXPECT_EQ(AppliedOperations::count(*service), appliquees + 1) << "the second press was the first one's key";
     EXPECT_TRUE(service->getArticleById("a2"));
@@ -175,25 +181,20 @@ TEST_F(CatalogueScreenLanTest, ASetMenuDeletedAfterALostAnswerGoesOnceAndThePres
     const Formule midi = *service->getFormuleById("f1");
     const auto appliquees = AppliedOperations::count(*service);
 
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    confirmedPress("confirmDeleteDialog", "confirmButton", [&] { liste->deleteFormule(midi); });
-    EXPECT_GE(proxy->lostSoFar(), 1);
+    confirmedPressLosingAnswers("confirmButton", [&] { liste->deleteFormule(midi); });
     EXPECT_TRUE(shownMessage(liste).startsWith("Erreur lors de la suppression")) << shownMessage(liste).toStdString();
     EXPECT_FALSE(service->getFormuleById("f1"));
 
-    proxy->loseAnswers({});
-    confirmedPress("confirmDeleteDialog", "confirmButton", [&] { liste->deleteFormule(midi); });
+    confirmedPress("confirmButton", [&] { liste->deleteFormule(midi); });
     EXPECT_EQ(shownMessage(liste), QString::fromUtf8("Formule \"Midi\" supprimée"));
     EXPECT_EQ(AppliedOperations::count(*service), appliquees + 1);
 
     auto* form = shown(new FormuleFormScreen(service->getFormuleById("f2"), false, {}, {}, fs));
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    confirmedPress("confirmDeleteDialog", "confirmButton", [&] { form->deleteFormule(); });
+    confirmedPressLosingAnswers("confirmButton", [&] { form->deleteFormule(); });
     EXPECT_TRUE(shownMessage(form).startsWith("Erreur lors de la suppression")) << shownMessage(form).toStdString();
     bool fini = false;
     QObject::connect(form, &FormuleFormScreen::finished, [&](bool) { fini = true; });
-    proxy->loseAnswers({});
-    confirmedPress("confirmDeleteDialog", "confirmButton", [&] { form->deleteFormule(); });
+    confirmedPress("confirmButton", [&] { form->deleteFormule(); });
     EXPECT_TRUE(fini) << "the form closes on the success";
     EXPECT_EQ(AppliedOperations::count(*service), appliquees + 2);
     EXPECT_FALSE(service->getFormuleById("f2"));

@@ -33,7 +33,9 @@ std::optional<Promotion> PromotionService::getPromotionById(const std::string& i
 
 void PromotionService::deletePromotion(const std::string& id) {
     exigerDroit();
-    db_.deletePromotion(id);
+    // Through the keyed road: on a client machine the server removes it once
+    // for this thread's action key; one already gone is no fault.
+    appliquerModifications(db_, {RecordPatch::suppression(patch_collections::kPromotions, id)});
 }
 
 Promotion PromotionService::togglePromotion(const std::string& id, bool actif) {

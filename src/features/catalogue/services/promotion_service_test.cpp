@@ -9,9 +9,11 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "database_service_fixture.h"
 #include "features/home/screens/home_figures.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_service.h"
 #include "platform/clock.h"
 #include "platform/plugins/secure_key_store.h"
@@ -176,6 +178,8 @@ TEST_F(PromotionServiceTest, AClientReadsTheServersPromotionsAndNoneOnceItStops)
     service->savePromotion(promo("b", t - 48h, t + 24h));
     service->savePromotion(promo("a", t - 1h, t + 24h));
     service->savePromotion(promo("off", t - 1h, t + 24h, false));
+    // The switch is a patch the server applies.
+    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
     auto server = std::make_unique<EmbeddedCouchServer>(
         EmbeddedCouchServer::Options{.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
     ASSERT_TRUE(server->start(false));
