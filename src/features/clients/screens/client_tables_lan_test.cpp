@@ -27,9 +27,8 @@ protected:
             proxy->url(), server->localCredential(), tavrin::testing::lanClientShortTimeouts());
         ASSERT_TRUE(poste->connected);
     }
+    // The test's screen went with its body; its workers end before the machine goes.
     void TearDown() override {
-        settle();
-        deleteWindows();
         settle();
         poste.reset();
         proxy.reset();
