@@ -31,33 +31,21 @@ struct CatScreenPoste : tavrin::testing::LanClientMachine<> {
     PostedValueNotifier<int> refresh{0};
 };
 
-class CatalogueScreenLanTest : public famcat_testing::FamillesCategoriesTest {
+class CatalogueScreenLanTest : public famcat_testing::FamillesCategoriesServedTest<CatScreenPoste> {
 protected:
     void SetUp() override {
-        FamillesCategoriesTest::SetUp();
+        FamillesCategoriesServedTest::SetUp();
+        if (HasFatalFailure()) return;
         settings = std::make_unique<parametres::ParametresService>(parametres::ParametresService::Options{.database = service.get()});
         settings->makeCurrent(parametres::ParametresModules::defaut());
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
         registerCatalogueLanOperations(LanOperationRegistry::instance());
-        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
     }
     void TearDown() override {
         windows.clear();
         settle();
         postes.clear();
-        proxy.reset();
-        server.reset();
         settings.reset();
-        FamillesCategoriesTest::TearDown();
-    }
-    CatScreenPoste& poste() {
-        const auto folder = dir.path() / ("poste" + std::to_string(postes.size()));
-        std::filesystem::create_directories(folder);
-        postes.push_back(std::make_unique<CatScreenPoste>(proxy->url(), server->localCredential(), folder));
-        EXPECT_TRUE(postes.back()->connected);
-        return *postes.back();
+        FamillesCategoriesServedTest::TearDown();
     }
     CatalogueScreen* catalogueOn(CatScreenPoste& p) {
         auto* s = new CatalogueScreen({.database = &p.db, .repository = &p.repository, .channels = &p.channels,
@@ -100,9 +88,6 @@ protected:
     }
 
     std::unique_ptr<parametres::ParametresService> settings;
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
-    std::vector<std::unique_ptr<CatScreenPoste>> postes;
 };
 
 TEST_F(CatalogueScreenLanTest, AWriteFromAnotherMachineRefreshesTheOpenScreenSilently) {

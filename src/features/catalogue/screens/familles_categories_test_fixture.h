@@ -7,18 +7,25 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/repository/data_repository.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/embedded_couch_server_native.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/catalogue/screens/gestion_familles_categories_screen.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_service.h"
+#include "lan_lossy_proxy.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/json.h"
 
@@ -127,6 +134,43 @@ protected:
     JournalOperationService journal{dir.file("journal_operations.json")};
     PostedValueNotifier<int> refresh{0};
     std::vector<std::unique_ptr<QWidget>> windows;
+};
+
+// The same file served by the site's real LAN server on loopback, behind the
+// lossy proxy, to the client machines a test asks for (Poste: a LAN client
+// machine of its own folder); saves made of patches are served as the
+// application registers them.
+template <typename Poste>
+class FamillesCategoriesServedTest : public FamillesCategoriesTest {
+protected:
+    void SetUp() override {
+        FamillesCategoriesTest::SetUp();
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
+    }
+    // The windows, then the machines, then the server.
+    void TearDown() override {
+        windows.clear();
+        settle();
+        postes.clear();
+        proxy.reset();
+        server.reset();
+        FamillesCategoriesTest::TearDown();
+    }
+    Poste& poste() {
+        const auto folder = dir.path() / ("poste" + std::to_string(postes.size()));
+        std::filesystem::create_directories(folder);
+        postes.push_back(std::make_unique<Poste>(proxy->url(), server->localCredential(), folder));
+        EXPECT_TRUE(postes.back()->connected);
+        return *postes.back();
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
+    std::vector<std::unique_ptr<Poste>> postes;
 };
 
 }  // namespace tavrin::catalogue::famcat_testing
