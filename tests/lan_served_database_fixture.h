@@ -6,6 +6,7 @@
 // made of patches are served as the application registers them.
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,15 +19,23 @@
 
 namespace tavrin::testing {
 
+// Starts the LAN server on db at a free port of 127.0.0.1 and the proxy in
+// front of it (throws when the server does not start), with the patch
+// operation registered. The proxy goes before the server.
+inline void serveOnLoopback(IsarDatabaseService& db, Preferences& prefs, std::unique_ptr<EmbeddedCouchServer>& server,
+                            std::unique_ptr<LanLossyProxy>& proxy) {
+    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    server = std::make_unique<EmbeddedCouchServer>(
+        EmbeddedCouchServer::Options{.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+    if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+    proxy = std::make_unique<LanLossyProxy>(server->port());
+}
+
 class LanServedDatabaseTest : public DatabaseServiceTest {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
-        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
-        proxy = std::make_unique<LanLossyProxy>(server->port());
+        serveOnLoopback(*service, prefs, server, proxy);
     }
     // A client machine made by the test goes before this runs.
     void TearDown() override {

@@ -17,15 +17,12 @@
 
 #include "core/repository/data_repository.h"
 #include "core/repository/posted_value_notifier.h"
-#include "core/services/embedded_couch_server_native.h"
 #include "core/services/journal_operation_service.h"
-#include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/catalogue/screens/gestion_familles_categories_screen.h"
-#include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_service.h"
-#include "lan_lossy_proxy.h"
+#include "lan_served_database_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/json.h"
 
@@ -145,11 +142,7 @@ class FamillesCategoriesServedTest : public FamillesCategoriesTest {
 protected:
     void SetUp() override {
         FamillesCategoriesTest::SetUp();
-        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
-        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
+        tavrin::testing::serveOnLoopback(*service, prefs, server, proxy);
     }
     // The windows, then the machines, then the server.
     void TearDown() override {

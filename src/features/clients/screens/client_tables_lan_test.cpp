@@ -4,11 +4,9 @@
 
 #include <QLineEdit>
 
-#include "core/services/embedded_couch_server_native.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
 #include "features/clients/screens/client_tables_view.h"
-#include "features/users/services/record_patch_lan_operation.h"
-#include "lan_lossy_proxy.h"
+#include "lan_served_database_fixture.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::clients::clientscreen_testing {
@@ -18,11 +16,7 @@ class ClientTablesLanTest : public ClientScreenTest {
 protected:
     void SetUp() override {
         ClientScreenTest::SetUp();
-        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
-        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
+        tavrin::testing::serveOnLoopback(*service, prefs, server, proxy);
         poste = std::make_unique<tavrin::testing::LanClientMachineInTempDir<>>(
             proxy->url(), server->localCredential(), tavrin::testing::lanClientShortTimeouts());
         ASSERT_TRUE(poste->connected);
