@@ -203,6 +203,9 @@ TEST_F(PromotionServiceTest, AClientReadsTheServersPromotionsAndNoneOnceItStops)
     onClient.togglePromotion("a", false);
     EXPECT_FALSE(service->getPromotionById("a")->actif) << "the switch reached the server's file";
     EXPECT_EQ(ids(onClient.getPromotionsActives()), (std::vector<std::string>{"b"}));
+    onClient.deletePromotion("off");
+    onClient.deletePromotion("off");  // already gone on the server: nothing happens
+    EXPECT_FALSE(service->getPromotionById("off")) << "the removal reached the server's file";
 
     server->stop();
     core.clearCache();  // nothing held from before: the server alone could answer
