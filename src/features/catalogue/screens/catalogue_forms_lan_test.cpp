@@ -263,8 +263,8 @@ TEST_F(CatalogueFormsLanTest, ANewPriceGridSavedAgainAfterALostAnswerIsStoredOnc
 }
 
 // A new variant's opening stock is the server's to write, once per location:
-// a press again after lost answers neither adds a second variant nor resets a
-// stock that moved meanwhile.
+// asked again (the same creation pressed again) it leaves a stock that moved
+// meanwhile as it is.
 TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) {
     const std::vector<StockInitialVariante> lignes{{"E1", 12}, {"E2", 3}};
     offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV9", lignes); });
@@ -281,8 +281,8 @@ TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) 
     const auto handler = LanOperationRegistry::instance().find(kOpStocksInitiauxVariante);
     ASSERT_TRUE(handler);
     const LanOperationCaller machine{.account = "machine", .machine = true};
-    for (const Json& args : {Json{{"varianteId", "AV8"}, {"lignes", Json::array({{{"emplacementId", "E1"}}})}},
-                             Json{{"varianteId", "AV8"}, {"lignes", Json::array({{{"quantite", 1}}})}},
+    for (const Json& args : {Json{{"varianteId", "AV8"}, {"lignes", Json::array({Json{{"emplacementId", "E1"}}})}},
+                             Json{{"varianteId", "AV8"}, {"lignes", Json::array({Json{{"quantite", 1}}})}},
                              Json{{"varianteId", ""}, {"lignes", Json::array()}},
                              Json{{"varianteId", "AV8"}, {"lignes", "E1"}}})
         EXPECT_THROW((*handler)(*service, machine, args), LanOperationRefused) << args.dump();
