@@ -45,6 +45,8 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"catalogue.approvisionner", "stocks/entree_stock | catalogue/gerer_articles"},
         {"catalogue.enregistrerArticle", "catalogue/gerer_articles"},
         {"catalogue.supprimerArticle", "catalogue/gerer_articles"},
+        {"catalogue.supprimerFormule", "catalogue/gerer_formules"},
+        {"catalogue.stocksInitiauxVariante", "catalogue/gerer_articles"},
         {"commentaires.lire", "tout compte actif"},
         {"commentaires.publier", "tout compte actif"},
         {"commentaires.supprimer", "tout compte actif"},

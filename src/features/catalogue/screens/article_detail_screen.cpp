@@ -766,11 +766,10 @@ void ArticleDetailScreen::deleteArticle() {
     const ArticleFicheService::Deps deps{.db = *s_.db, .prixEntrepot = *s_.prixEntrepot, .journal = s_.journal};
     const Article article = d_.article;
     const auto variantes = d_.variantes;
-    action_.start([deps, article, variantes, user, this] {
+    action_.start([deps, article, variantes, user, suppression = suppression_, this] {
         QString erreur;
         try {
-            LanOperationKeyScope scope(newLanOperationKey());
-            ArticleFicheService(deps).supprimer(article, variantes, user);
+            suppression->executer(article.id, {}, [&] { ArticleFicheService(deps).supprimer(article, variantes, user); });
         } catch (const std::exception& e) {
             erreur = "Erreur lors de la suppression: " + QString::fromUtf8(e.what());
         }

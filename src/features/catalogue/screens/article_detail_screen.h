@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "features/catalogue/services/article_save_service.h"
 #include "features/fournisseurs/models/fournisseur.h"
 #include "features/stocks/models/emplacement.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/subscription.h"
 
@@ -144,6 +146,8 @@ private:
     QWidget* veil_ = nullptr;
     CommentaireThread* thread_ = nullptr;
     ventes::LatestLoad load_{this}, journalLoad_{this}, action_{this};
+    // The deletion not yet through keeps its key for the next press.
+    std::shared_ptr<LanActionsParDocument> suppression_ = std::make_shared<LanActionsParDocument>();
     Subscription refreshWatch_;
 };
 

@@ -128,8 +128,8 @@ ArticleFormScreen::ArticleFormScreen(std::optional<Article> article, std::option
     connect(codeBarre_, &QLineEdit::textChanged, this, &ArticleFormScreen::onCodeBarreChanged);
     connect(codeBarre_, &QLineEdit::editingFinished, this, &ArticleFormScreen::onCodeBarreChanged);
 
-    readSettings();
     fillFromArticle(true);
+    loadSettings();
     startLoads();
 }
 
@@ -139,24 +139,34 @@ ArticleFormScreen::~ArticleFormScreen() {
     for (QObject* o : findChildren<QObject*>()) QObject::disconnect(o, nullptr, this, nullptr);
 }
 
-void ArticleFormScreen::readSettings() {
-    const auto g = s_.parametres->parametresGeneraux();
-    const auto m = s_.parametres->parametresModules();
-    zonesImpression_ = g ? afsUniques(g->ventes.zonesImpression) : std::vector<parametres::ZoneImpression>{};
-    gestionStocks_ = g && g->stocks.gestionStocks;
-    gestionEntrepots_ = g && g->stocks.gestionEntrepots;
-    prixParEntrepotActif_ = s_.parametres->isPrixParEntrepotActive();
-    gestionPrixEntrepot_ = afsModuleFlag(m, "pos", "gestionPrixEntrepot");
-    afficherMarge_ = afsModuleFlag(m, "catalogue", "afficherMarge");
-    comptabiliteChargee_ = !g || g->comptabilite.comptabiliteActive;
+void ArticleFormScreen::loadSettings() {
+    auto* parametres = s_.parametres;
+    loadSettings_.start([this, parametres] {
+        const auto g = parametres->parametresGeneraux();
+        const auto m = parametres->parametresModules();
+        const bool prixParEntrepot = parametres->isPrixParEntrepotActive();
+        // Applied hidden too: the form keeps them for when it shows.
+        return std::function<void()>([this, g, m, prixParEntrepot] {
+            zonesImpression_ = g ? afsUniques(g->ventes.zonesImpression) : std::vector<parametres::ZoneImpression>{};
+            gestionStocks_ = g && g->stocks.gestionStocks;
+            gestionEntrepots_ = g && g->stocks.gestionEntrepots;
+            prixParEntrepotActif_ = prixParEntrepot;
+            gestionPrixEntrepot_ = afsModuleFlag(m, "pos", "gestionPrixEntrepot");
+            afficherMarge_ = afsModuleFlag(m, "catalogue", "afficherMarge");
+            comptabiliteChargee_ = !g || g->comptabilite.comptabiliteActive;
+            if (g) tvaParDefaut_ = formatDouble(g->ventes.tauxTVA);
+            // A new article's VAT the user has not typed yet takes the site's rate.
+            if (!article_ && !tva_->isModified()) tva_->setText(afsQs(tvaParDefaut_));
+            refreshAll();
+            if (comptabiliteChargee_) loadComptesComptables();
+        });
+    });
 }
 
 void ArticleFormScreen::fillFromArticle(bool fromSettings) {
     const Article* a = article_ ? &*article_ : nullptr;
     auto num = [](double v) { return afsQs(formatDouble(v)); };
-    std::string tvaDefaut = "20";
-    if (fromSettings)
-        if (const auto g = s_.parametres->parametresGeneraux()) tvaDefaut = formatDouble(g->ventes.tauxTVA);
+    const std::string tvaDefaut = fromSettings ? tvaParDefaut_ : "20";
     codeBarre_->blockSignals(true);
     codeBarre_->setText(a && a->codeBarre ? afsQs(*a->codeBarre) : QString());
     codeBarre_->blockSignals(false);
@@ -233,7 +243,6 @@ void ArticleFormScreen::startLoads() {
             return std::function<void()>([] {});
         });
     }
-    if (comptabiliteChargee_) loadComptesComptables();
 }
 
 // --- loads ----------------------------------------------------------------------------------

@@ -167,7 +167,9 @@ private:
     };
 
     void fillFromArticle(bool fromSettings);
-    void readSettings();
+    // The settings the form follows (print zones, stock management, margin,
+    // accounting, default VAT), read on the load worker and kept.
+    void loadSettings();
     void startLoads();
     void loadCategories();
     void loadGroupesPrix(bool avecPrixArticle);
@@ -204,7 +206,7 @@ private:
     IsarDatabaseService& db() const;
 
     ventes::LatestLoad loadCategories_{this}, loadGroupes_{this}, loadVariantes_{this}, loadEmplacements_{this},
-        loadComptes_{this}, loadSave_{this}, loadVarianteStocks_{this}, loadDefinitions_{this}, saveGroupe_{this};
+        loadComptes_{this}, loadSave_{this}, loadSettings_{this}, loadVarianteStocks_{this}, loadDefinitions_{this}, saveGroupe_{this};
     Subscription refreshWatch_;
     Subscription termWatch_;
     std::optional<ArticleIdentite> identite_;
@@ -238,6 +240,7 @@ private:
     bool prixParEntrepotActif_ = false;
     bool afficherMarge_ = false;
     bool comptabiliteChargee_ = true;
+    std::string tvaParDefaut_ = "20";
     std::vector<comptabilite::Compte> comptesVente_, comptesAchat_, comptesStock_;
     std::optional<std::string> compteVenteId_, compteAchatId_, compteStockId_;
     bool estDansZoneImpression_ = false;

@@ -14,22 +14,22 @@
 #include <functional>
 #include <memory>
 
-#include "core/services/embedded_couch_server_native.h"
 #include "core/services/image_sync_service.h"
-#include "core/services/lan_operations.h"
-#include "database_service_fixture.h"
 #include "features/catalogue/screens/article_form_screen.h"
 #include "features/catalogue/screens/catalogue_import_export_flow.h"
+#include "features/catalogue/screens/groupes_prix_screen.h"
 #include "features/catalogue/services/catalogue_csv_service.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
+#include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/catalogue/screens/variante_form_screen.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/entrepot_service.h"
-#include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "lan_served_database_fixture.h"
 #include "lan_site_machines.h"
 #include "platform/csv.h"
 #include "when_modal.h"
@@ -53,17 +53,14 @@ struct PosteFormulaires : LanClientMachine<> {
     PostedValueNotifier<int> refresh{0};
 };
 
-class CatalogueFormsLanTest : public DatabaseServiceTest {
+class CatalogueFormsLanTest : public LanServedDatabaseTest {
 protected:
     void SetUp() override {
-        DatabaseServiceTest::SetUp();
-        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
+        LanServedDatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
+        catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
         std::filesystem::create_directories(dir.path() / "poste");
-        poste = std::make_unique<PosteFormulaires>("http://127.0.0.1:" + std::to_string(server->port()),
-                                                   server->localCredential(), dir.path() / "poste");
+        poste = std::make_unique<PosteFormulaires>(proxy->url(), server->localCredential(), dir.path() / "poste");
         ASSERT_TRUE(poste->connected);
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         users->setCurrentUser(users::User{.id = "u1", .firstName = "Awa", .lastName = "Diallo", .isAdmin = true});
@@ -91,8 +88,7 @@ protected:
         ArticleFormScreen::setCategorieFormOpener({});
         settle();
         poste.reset();
-        server.reset();
-        DatabaseServiceTest::TearDown();
+        LanServedDatabaseTest::TearDown();
     }
     static void settle() {
         for (int i = 0; i < 3; ++i) {
@@ -129,7 +125,6 @@ protected:
         return noms;
     }
 
-    std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<PosteFormulaires> poste;
     std::unique_ptr<users::UserService> users;
     std::unique_ptr<ArticleFormScreen> form;
@@ -175,7 +170,11 @@ TEST_F(CatalogueFormsLanTest, TheArticleFormsSideCallsAndSaveRunOffTheGuiThread)
 
     // A category made from the form is read back on the worker and selected.
     ArticleFormScreen::setCategorieFormOpener([this](QWidget*) {
-        offGuiThread([this] { poste->db.addCategorie(Categorie{.id = "cat2", .familleId = "f1", .code = "LEG", .nom = "Légumes"}); });
+        // As the category form makes one: a keyed creation on the server.
+        offGuiThread([this] {
+            const Categorie c{.id = "cat2", .familleId = "f1", .code = "LEG", .nom = "Légumes"};
+            appliquerModifications(poste->db, {RecordPatch::creation(patch_collections::kCategories, c.id, c.toJson())});
+        });
         return true;
     });
     s.selectCategorie("__create_categorie__");
@@ -236,6 +235,62 @@ TEST_F(CatalogueFormsLanTest, TheExportReadsTheCatalogueOffTheGuiThread) {
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), (std::pair<QString, bool>{QString::fromUtf8("Catalogue exporté avec succès"), false}));
     EXPECT_EQ(csv::readFileBytes(chemin), CatalogueCsvService(*service).buildCsvContent());
+}
+
+// A new price grid whose answers are lost: the dialog stays open with the
+// failure; pressed again after a correction, the grid drawn at the first
+// press is stored once, with the corrected name.
+TEST_F(CatalogueFormsLanTest, ANewPriceGridSavedAgainAfterALostAnswerIsStoredOnce) {
+    GroupePrixDialog d(std::nullopt, nullptr, 0, {.database = &poste->db, .users = users.get()});
+    d.show();
+    d.findChild<QLineEdit*>("nomField")->setText("Grossites");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    d.save();
+    settle();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_TRUE(d.isVisible()) << "a failure leaves the dialog open";
+    ASSERT_EQ(service->getGroupes().size(), 1u) << "the server stored the first try";
+    const std::string id = service->getGroupes()[0].id;
+
+    proxy->loseAnswers({});
+    d.findChild<QLineEdit*>("nomField")->setText("Grossistes");
+    d.save();
+    settle();
+    EXPECT_FALSE(d.isVisible()) << "the success closes it";
+    ASSERT_EQ(service->getGroupes().size(), 1u) << "one grid, not two";
+    EXPECT_EQ(service->getGroupes()[0].id, id);
+    EXPECT_EQ(groupesDuServeur(), std::vector<std::string>{"Grossistes"});
+}
+
+// A new variant's opening stock is the server's to write, once per location:
+// asked again (the same creation pressed again) it leaves a stock that moved
+// meanwhile as it is.
+TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) {
+    const std::vector<StockInitialVariante> lignes{{"E1", 12}, {"E2", 3}};
+    offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV9", lignes); });
+    ASSERT_TRUE(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E1"));
+    EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E1")->quantite, 12);
+    EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E2")->articleId, "A1");
+
+    service->updateStockForEmplacementVariante("AV9", "E1", -2.0);
+    offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV9", lignes); });
+    EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E1")->quantite, 10)
+        << "a stock that moved since stays";
+
+    // The server bounds what it is asked: refused, nothing stored.
+    const auto handler = LanOperationRegistry::instance().find(kOpStocksInitiauxVariante);
+    ASSERT_TRUE(handler);
+    const LanOperationCaller machine{.account = "machine", .machine = true};
+    for (const Json& args : {Json{{"varianteId", "AV8"}, {"lignes", Json::array({Json{{"emplacementId", "E1"}}})}},
+                             Json{{"varianteId", "AV8"}, {"lignes", Json::array({Json{{"quantite", 1}}})}},
+                             Json{{"varianteId", ""}, {"lignes", Json::array()}},
+                             Json{{"varianteId", "AV8"}, {"lignes", "E1"}}})
+        EXPECT_THROW((*handler)(*service, machine, args), LanOperationRefused) << args.dump();
+    EXPECT_FALSE(service->getStockEmplacementByVarianteAndEmplacement("AV8", "E1"));
+    EXPECT_THROW((*handler)(*service, LanOperationCaller{.account = "inconnu"},
+                            Json{{"varianteId", "AV8"}, {"lignes", Json::array()}}),
+                 LanOperationRefused)
+        << "an unknown account holds no right";
 }
 
 }  // namespace

@@ -55,9 +55,11 @@ protected:
 };
 
 // Runs work on a thread of its own while the main thread keeps handling
-// events, and answers its result or throws its error.
-std::string horsDuFilGraphique(std::function<std::string()> work) {
-    std::string out;
+// events (the import's progress among them), and answers its result or
+// throws its error.
+template <typename Resultat>
+Resultat horsDuFilGraphique(const std::function<Resultat()>& work) {
+    Resultat out;
     std::optional<std::string> erreur;
     QEventLoop attente;
     QPointer<QEventLoop> garde(&attente);
@@ -159,7 +161,7 @@ void CatalogueImportExportFlow::exportCatalogue() {
         // thread of its own while the window keeps drawing.
         IsarDatabaseService* db = options_.database;
         const bool xlsx = *format == "xlsx";
-        const std::string bytes = horsDuFilGraphique([db, xlsx] {
+        const std::string bytes = horsDuFilGraphique<std::string>([db, xlsx] {
             if (!xlsx) return CatalogueCsvService(*db).buildCsvContent();
             const auto b = CatalogueExportXlsxService(*db).buildXlsxBytes();
             // A workbook without bytes is no export: never reported as done.
@@ -228,35 +230,15 @@ void CatalogueImportExportFlow::importCatalogue() {
                 },
                 Qt::QueuedConnection);
         };
-        auto resultat = std::make_shared<Json>();
-        auto erreur = std::make_shared<std::optional<std::string>>();
-        QEventLoop attente;
-        QPointer<QEventLoop> garde(&attente);
-        std::thread travail([=, mapping = *mapping] {
-            try {
-                *resultat = csvFichier ? CatalogueCsvService(*db).importCatalogueFromPath(
-                                             chemin, mapping, progression, emplacementId, contexte)
-                                       : CatalogueXlsxImportService(*db).importCatalogueFromXlsxPath(
-                                             chemin, mapping, progression, emplacementId, contexte);
-            } catch (const std::exception& e) {
-                *erreur = e.what();
-            } catch (...) {
-                *erreur = "erreur inconnue";
-            }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [garde] {
-                    if (garde) garde->quit();
-                },
-                Qt::QueuedConnection);
+        const Json r = horsDuFilGraphique<Json>([=, mapping = *mapping] {
+            return csvFichier ? CatalogueCsvService(*db).importCatalogueFromPath(chemin, mapping, progression,
+                                                                                 emplacementId, contexte)
+                              : CatalogueXlsxImportService(*db).importCatalogueFromXlsxPath(chemin, mapping, progression,
+                                                                                          emplacementId, contexte);
         });
-        attente.exec();
-        travail.join();
         // The progress posted last arrives before the end.
         QCoreApplication::processEvents();
-        if (*erreur) throw std::runtime_error(**erreur);
         if (!screen_) return;
-        const Json& r = *resultat;
         if (r.value("success", false)) {
             const auto messages = r.value("errorMessages", Json::array());
             if (messages.is_array() && !messages.empty()) {

@@ -27,6 +27,7 @@
 #include "core/repository/data_repository_catalogue.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
+#include "features/catalogue/services/article_fiche_service.h"
 #include "core/responsive/device_type.h"
 #include "core/services/app_terminology_service.h"
 #include "core/services/journal_operation_service.h"
@@ -858,10 +859,12 @@ void CatalogueScreen::deleteArticle(const Article& article) {
     JournalOperationService* journal = services_.journal ? services_.journal : &JournalOperationService::instance();
     IsarDatabaseService* database = &db();
     work_.start(
-        [journal, database, id = article.id, nom = article.nom, userId, userName, self]() -> std::function<void()> {
+        [journal, database, id = article.id, nom = article.nom, userId, userName, suppressions = suppressions_,
+         self]() -> std::function<void()> {
             // The journal first: an id it refuses leaves the article in place.
             journal->logDelete("articles", id, userId, userName, nom);
-            database->deleteArticle(id);
+            // The card alone: its variants stay, as they always did from the list.
+            suppressions->executer(id, {}, [&] { supprimerArticle(*database, id, {}); });
             return [self] {
                 if (!self) return;
                 self->requestSilentLoad();

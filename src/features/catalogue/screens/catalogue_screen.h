@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "features/catalogue/screens/catalogue_filter.h"
 #include "features/catalogue/screens/catalogue_saved_searches.h"
 #include "features/catalogue/screens/catalogue_views.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "features/stocks/models/emplacement.h"
 #include "platform/subscription.h"
@@ -169,6 +171,8 @@ private:
     ventes::LatestLoad load_{this};
     ventes::LatestLoad firstPage_{this};
     ventes::LatestLoad work_{this};
+    // A card's deletion not yet through keeps its key for the next press.
+    std::shared_ptr<LanActionsParDocument> suppressions_ = std::make_shared<LanActionsParDocument>();
     ventes::LatestLoad freeing_{this};  // what a load replaced, freed off the main thread
     bool loading_ = true;
     bool loadedOnce_ = false;     // a whole list was applied

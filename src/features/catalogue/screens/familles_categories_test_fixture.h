@@ -7,10 +7,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/repository/data_repository.h"
 #include "core/repository/posted_value_notifier.h"
@@ -19,6 +22,7 @@
 #include "database_service_fixture.h"
 #include "features/catalogue/screens/gestion_familles_categories_screen.h"
 #include "features/users/services/user_service.h"
+#include "lan_served_database_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/json.h"
 
@@ -127,6 +131,39 @@ protected:
     JournalOperationService journal{dir.file("journal_operations.json")};
     PostedValueNotifier<int> refresh{0};
     std::vector<std::unique_ptr<QWidget>> windows;
+};
+
+// The same file served by the site's real LAN server on loopback, behind the
+// lossy proxy, to the client machines a test asks for (Poste: a LAN client
+// machine of its own folder); saves made of patches are served as the
+// application registers them.
+template <typename Poste>
+class FamillesCategoriesServedTest : public FamillesCategoriesTest {
+protected:
+    void SetUp() override {
+        FamillesCategoriesTest::SetUp();
+        tavrin::testing::serveOnLoopback(*service, prefs, server, proxy);
+    }
+    // The windows, then the machines, then the server.
+    void TearDown() override {
+        windows.clear();
+        settle();
+        postes.clear();
+        proxy.reset();
+        server.reset();
+        FamillesCategoriesTest::TearDown();
+    }
+    Poste& poste() {
+        const auto folder = dir.path() / ("poste" + std::to_string(postes.size()));
+        std::filesystem::create_directories(folder);
+        postes.push_back(std::make_unique<Poste>(proxy->url(), server->localCredential(), folder));
+        EXPECT_TRUE(postes.back()->connected);
+        return *postes.back();
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
+    std::vector<std::unique_ptr<Poste>> postes;
 };
 
 }  // namespace tavrin::catalogue::famcat_testing

@@ -41,10 +41,6 @@ users::UserService& FormuleScreenServices::userService() const {
     return users ? *users : users::UserService::instance();
 }
 
-bool peutGererFormules(const std::optional<users::User>& user) {
-    return user && (users::UserService::isEffectiveAdmin(*user) || user->hasFeaturePermission(kModuleCatalogue, kDroitGererFormules));
-}
-
 std::string genererCodeFormule(const std::string& nom) {
     std::string code = "FOR";
     for (unsigned char c : nom) {
@@ -810,8 +806,8 @@ void FormuleFormScreen::deleteFormule() {
     IsarDatabaseService* db = &services_.db();
     QPointer<FormuleFormScreen> self(this);
     action_.start(
-        [db, id = formule_->id, self]() -> std::function<void()> {
-            db->deleteFormule(id);
+        [db, id = formule_->id, suppressions = suppressions_, self]() -> std::function<void()> {
+            suppressions->executer(id, {}, [&] { supprimerFormule(*db, id); });
             return [self] {
                 if (!self) return;
                 self->setSaving(false);

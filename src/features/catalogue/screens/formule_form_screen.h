@@ -13,6 +13,8 @@
 #include "features/catalogue/models/article_variante.h"
 #include "features/catalogue/models/formule.h"
 #include "features/catalogue/models/formule_famille.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 class QCheckBox;
@@ -39,12 +41,6 @@ class UserService;
 namespace tavrin::catalogue {
 
 class ImagePickerBox;
-
-inline constexpr const char* kDroitGererFormules = "gerer_formules";
-inline constexpr const char* kFormuleDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";
-
-// Administrators, and users whose own rights hold "gerer_formules", manage set menus.
-bool peutGererFormules(const std::optional<users::User>& user);
 
 // The services of the set-menu screens; a null one is the process-wide one.
 struct FormuleScreenServices {
@@ -129,6 +125,9 @@ private:
     std::optional<std::string> familleId_, categorieId_;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
+    // A deletion not yet through keeps its key for the next press: a retry
+    // after a lost answer is the same deletion.
+    std::shared_ptr<LanActionsParDocument> suppressions_ = std::make_shared<LanActionsParDocument>();
 
     QLabel* title_ = nullptr;
     QPushButton* deleteButton_ = nullptr;

@@ -711,8 +711,8 @@ void FormulesScreen::deleteFormule(const Formule& f) {
     IsarDatabaseService* db = &services_.db();
     QPointer<FormulesScreen> self(this);
     action_.start(
-        [db, id = f.id, nom = f.nom, self]() -> std::function<void()> {
-            db->deleteFormule(id);
+        [db, id = f.id, nom = f.nom, suppressions = suppressions_, self]() -> std::function<void()> {
+            suppressions->executer(id, {}, [&] { supprimerFormule(*db, id); });
             return [self, nom] {
                 if (!self) return;
                 if (self->isVisible())

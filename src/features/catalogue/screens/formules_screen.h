@@ -4,12 +4,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "features/catalogue/models/formule.h"
 #include "features/catalogue/models/formule_famille.h"
 #include "features/catalogue/screens/formule_form_screen.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 class QLabel;
@@ -129,6 +131,9 @@ private:
     ViewMode mode_ = ViewMode::grille;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
+    // A deletion not yet through keeps its key for the next press: a retry
+    // after a lost answer is the same deletion.
+    std::shared_ptr<LanActionsParDocument> suppressions_ = std::make_shared<LanActionsParDocument>();
 
     QToolButton* arboButton_ = nullptr;
     QToolButton* addButton_ = nullptr;

@@ -27,39 +27,13 @@ struct PosteCatalogue : tavrin::testing::LanClientMachine<> {
     PostedValueNotifier<int> refresh{0};
 };
 
-class FamillesCategoriesLanTest : public famcat_testing::FamillesCategoriesTest {
+class FamillesCategoriesLanTest : public famcat_testing::FamillesCategoriesServedTest<PosteCatalogue> {
 protected:
-    void SetUp() override {
-        FamillesCategoriesTest::SetUp();
-        // The keyed operation the dialogs save through, as the application registers it.
-        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
-    }
-    void TearDown() override {
-        windows.clear();
-        settle();
-        postes.clear();
-        server.reset();
-        FamillesCategoriesTest::TearDown();
-    }
-    PosteCatalogue& poste() {
-        const auto folder = dir.path() / ("poste" + std::to_string(postes.size()));
-        std::filesystem::create_directories(folder);
-        postes.push_back(std::make_unique<PosteCatalogue>("http://127.0.0.1:" + std::to_string(server->port()),
-                                                          server->localCredential(), folder));
-        EXPECT_TRUE(postes.back()->connected);
-        return *postes.back();
-    }
     GestionFamillesCategoriesScreen* pageOn(PosteCatalogue& p) {
         return screen(true, true, 1280, 800,
                       {.database = &p.db, .repository = &p.repository, .users = users.get(), .journal = &journal,
                        .refreshCounter = &p.refresh});
     }
-
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::vector<std::unique_ptr<PosteCatalogue>> postes;
 };
 
 TEST_F(FamillesCategoriesLanTest, DialogWritesAndPageDeletionsReachTheServerAndAnotherPageFollows) {

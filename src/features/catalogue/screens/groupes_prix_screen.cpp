@@ -294,7 +294,8 @@ void GroupePrixDialog::save() {
     const DateTime now = DateTime::now();
     const auto& user = services_.userService().currentUser();
     clients::Groupe g;
-    g.id = groupe_ ? groupe_->id : generateId("grp");
+    if (!groupe_ && nouvelId_.empty()) nouvelId_ = generateId("grp");
+    g.id = groupe_ ? groupe_->id : nouvelId_;
     g.nom = nom.toStdString();
     const QString description = description_->toPlainText().trimmed();
     if (!description.isEmpty()) g.description = description.toStdString();
@@ -324,10 +325,8 @@ void GroupePrixDialog::save() {
     auto session = patchSession_;
     save_.start(
         [db, self, g, edit, base, session]() -> std::function<void()> {
-            if (edit)
-                session->appliquer(*db, {session->vers(patch_collections::kGroupes, g.id, base, g.toJson())});
-            else
-                db->addGroupe(g);
+            session->appliquer(*db, {edit ? session->vers(patch_collections::kGroupes, g.id, base, g.toJson())
+                                          : RecordPatch::creation(patch_collections::kGroupes, g.id, g.toJson())});
             return [self] {
                 if (self) self->accept();
             };

@@ -74,6 +74,8 @@ private:
     ventes::LatestLoad save_{this};
     // The saves of the opened group, as patches of what it opened with.
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
+    // A new group's id, drawn once: every press of this dialog creates that one group.
+    std::string nouvelId_;
 };
 
 // The price grids of the catalogue ("Tarifs"): the client groups with their

@@ -298,11 +298,11 @@ void PromotionsScreen::deletePromotion(const Promotion& p) {
     JournalOperationService* journal = &services_.journalService();
     QPointer<PromotionsScreen> self(this);
     action_.start(
-        [service, journal, self, p, userId = user ? user->id : std::string(),
+        [service, journal, self, p, suppressions = suppressions_, userId = user ? user->id : std::string(),
          userName = user ? user->fullName() : std::string()]() -> std::function<void()> {
             // The journal first: an entry stays even when the deletion then fails.
             journal->logDelete("promotions", p.id, userId, userName, p.nom);
-            service->deletePromotion(p.id);
+            suppressions->executer(p.id, {}, [&] { service->deletePromotion(p.id); });
             return [self] {
                 if (!self) return;
                 self->loadPromotions();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/database/record_patch.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/catalogue/models/promotion.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
@@ -101,6 +102,8 @@ private:
     bool mayManage_ = false;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};  // the user's switch or deletion
+    // A deletion not yet through keeps its key for the next press.
+    std::shared_ptr<LanActionsParDocument> suppressions_ = std::make_shared<LanActionsParDocument>();
     // The switch's presses: a press again after a lost answer keeps its key.
     std::shared_ptr<RecordPatchSession> bascule_ = std::make_shared<RecordPatchSession>();
     RefreshFollower* refresh_ = nullptr;

@@ -30,6 +30,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/catalogue/screens/approvisionnement_dialog.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
 #include "features/parametres/services/parametres_service.h"
@@ -1000,10 +1001,11 @@ void VarianteFormScreen::save() {
     }
 
     // Everything the writes need, taken from the widgets now.
-    const std::string articleVarianteId =
-        params_.articleVariante ? params_.articleVariante->id : IsarDatabaseService::generateId("artvar");
+    if (!params_.articleVariante && nouvelleLigneId_.empty()) nouvelleLigneId_ = IsarDatabaseService::generateId("artvar");
+    if (!isEdit() && nouvelleVarianteId_.empty()) nouvelleVarianteId_ = IsarDatabaseService::generateId("var");
+    const std::string articleVarianteId = params_.articleVariante ? params_.articleVariante->id : nouvelleLigneId_;
     Variante var;
-    var.id = isEdit() ? params_.variante->id : IsarDatabaseService::generateId("var");
+    var.id = isEdit() ? params_.variante->id : nouvelleVarianteId_;
     var.nom = vf_s(nom_->text().trimmed());
     var.description = vf_s(description_->toPlainText().trimmed());
     var.codeBarre = vf_s(codeBarre_->text().trimmed());
@@ -1038,16 +1040,10 @@ void VarianteFormScreen::save() {
         av.code = params_.articleVariante->code;
     }
 
-    std::vector<stocks::StockEmplacement> lignes;
+    std::vector<StockInitialVariante> lignes;
     if (!isEdit() && params_.typeArticle != TypeArticle::service && !stockLieAuProduit_) {
         const auto ligne = [&](const std::string& emplacementId, double quantite) {
-            lignes.push_back(stocks::StockEmplacement{.id = stocks::StockEmplacement::buildVarianteId(av.id, emplacementId),
-                                                      .articleId = av.articleId,
-                                                      .varianteId = av.id,
-                                                      .emplacementId = emplacementId,
-                                                      .quantite = quantite,
-                                                      .createdAt = now,
-                                                      .updatedAt = now});
+            lignes.push_back({emplacementId, quantite});
         };
         if (const auto principal = emplacementPrincipalId_ ? emplacementPrincipalId_ : emplacementTravailId_)
             ligne(*principal, vf_lu(stock_));
@@ -1069,6 +1065,7 @@ void VarianteFormScreen::save() {
     const Json varianteOuverte = params_.variante ? params_.variante->toJson() : Json();
     const Json ligneOuverte = params_.articleVariante ? params_.articleVariante->toJson() : Json();
     auto session = patchSession_;
+    auto stocksInitiaux = stocksInitiaux_;
     IsarDatabaseService* db = services_.database;
     ImageSyncService* images = services_.images;
     saveLoad_->start(
@@ -1108,7 +1105,7 @@ void VarianteFormScreen::save() {
             const auto enregistres = session->appliquer(*db, patches);
             if (stockerArticleVariante && enregistres.size() == 2 && enregistres[1].is_object())
                 av = ArticleVariante::fromJson(enregistres[1]);
-            for (const auto& l : lignes) db->addStockEmplacement(l);
+            stocksInitiaux->executer(av.id, {}, [&] { creerStocksInitiauxVariante(*db, av.articleId, av.id, lignes); });
             return [this, av, edit] {
                 setSaving(false);
                 showMessage(this, edit ? QString::fromUtf8("✓ Variante modifiée") : QString::fromUtf8("✓ Variante créée"),

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/database/record_patch.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/article_variante.h"
@@ -216,6 +217,11 @@ private:
     ventes::LatestLoad* saveLoad_ = nullptr;
     // The saves of the opened variant, as patches of what it opened with.
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
+    // A new variant's ids, drawn at the first press: a press after a failure
+    // creates that same variant, never a second one.
+    std::string nouvelleVarianteId_, nouvelleLigneId_;
+    // The opening stock's write not yet through keeps its key for the next press.
+    std::shared_ptr<LanActionsParDocument> stocksInitiaux_ = std::make_shared<LanActionsParDocument>();
     ventes::LatestLoad* groupeLoad_ = nullptr;
     ventes::LatestLoad* chargement_ = nullptr;  // what the form shows besides its record
 };

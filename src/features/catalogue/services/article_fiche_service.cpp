@@ -31,6 +31,15 @@ void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& art
     db.deleteArticle(articleId);
 }
 
+void supprimerArticle(IsarDatabaseService& db, const std::string& articleId, const std::vector<std::string>& varianteIds) {
+    if (db.hasDatabase()) {
+        db.runBatchedSyncEvents([&] { appliquerSuppressionArticle(db, articleId, varianteIds); });
+        return;
+    }
+    db.repository().runOperation(kOpSupprimerArticle, lanOperationKey(kOpSupprimerArticle),
+                                 Json{{"articleId", articleId}, {"variantes", varianteIds}});
+}
+
 void registerArticleFicheLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpSupprimerArticle, LanOperationRight::feature("catalogue", "gerer_articles"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
@@ -150,12 +159,7 @@ void ArticleFicheService::supprimer(const Article& article, const std::vector<Ar
     journal.logDelete("articles", article.id, user->id, user->fullName(), article.nom);
     std::vector<std::string> ids;
     for (const auto& v : variantes) ids.push_back(v.id);
-    if (d_.db.hasDatabase()) {
-        d_.db.runBatchedSyncEvents([&] { appliquerSuppressionArticle(d_.db, article.id, ids); });
-    } else {
-        d_.db.repository().runOperation(kOpSupprimerArticle, lanOperationKey(kOpSupprimerArticle),
-                                        Json{{"articleId", article.id}, {"variantes", ids}});
-    }
+    supprimerArticle(d_.db, article.id, ids);
 }
 
 }  // namespace tavrin::catalogue

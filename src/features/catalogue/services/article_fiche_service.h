@@ -29,6 +29,10 @@ void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& art
 
 // The deletion a client machine has the server machine apply once for its key.
 inline constexpr const char* kOpSupprimerArticle = "catalogue.supprimerArticle";
+// The deletion as a screen asks for it: in one transaction on the server
+// machine, else the server's operation under this thread's action key (an
+// article already gone is no fault).
+void supprimerArticle(IsarDatabaseService& db, const std::string& articleId, const std::vector<std::string>& varianteIds);
 void registerArticleFicheLanOperations(LanOperationRegistry& registry);
 
 // The article sheet's two writing actions: a whole copy of an article and

@@ -3,6 +3,7 @@
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/catalogue/services/article_fiche_service.h"
 #include "features/catalogue/services/article_save_service.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/catalogue/services/catalogue_import_rules.h"
 
 namespace tavrin::catalogue {
@@ -12,6 +13,7 @@ void registerCatalogueLanOperations(LanOperationRegistry& registry) {
     registerApprovisionnementLanOperations(registry);
     registerArticleSaveLanOperations(registry);
     registerArticleFicheLanOperations(registry);
+    registerCatalogueEcrituresLanOperations(registry);
 }
 
 }  // namespace tavrin::catalogue

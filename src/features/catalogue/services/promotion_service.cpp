@@ -31,14 +31,11 @@ std::vector<Promotion> PromotionService::getPromotionsActives() { return db_.get
 
 std::optional<Promotion> PromotionService::getPromotionById(const std::string& id) { return db_.getPromotionById(id); }
 
-Promotion PromotionService::savePromotion(const Promotion& p) {
-    exigerDroit();
-    return db_.savePromotion(p);
-}
-
 void PromotionService::deletePromotion(const std::string& id) {
     exigerDroit();
-    db_.deletePromotion(id);
+    // Through the keyed road: on a client machine the server removes it once
+    // for this thread's action key; one already gone is no fault.
+    appliquerModifications(db_, {RecordPatch::suppression(patch_collections::kPromotions, id)});
 }
 
 Promotion PromotionService::togglePromotion(const std::string& id, bool actif) {

@@ -43,9 +43,8 @@ public:
     // propagates; an unreachable server gives none.
     std::vector<Promotion> getPromotionsActives();
     std::optional<Promotion> getPromotionById(const std::string& id);
-    // Added when new, replaced otherwise; answers what was stored.
-    Promotion savePromotion(const Promotion& p);
-    // Nothing when there is none with that id.
+    // Nothing when there is none with that id. On a client machine, one
+    // operation of the server under this thread's action key.
     void deletePromotion(const std::string& id);
     // Switched to `actif`, stamped with the application clock; throws
     // kPromotionNonTrouvee when the id is unknown.

@@ -9,9 +9,11 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "database_service_fixture.h"
 #include "features/home/screens/home_figures.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_service.h"
 #include "platform/clock.h"
 #include "platform/plugins/secure_key_store.h"
@@ -87,9 +89,11 @@ TEST_F(PromotionServiceTest, InForceComeInStorageOrderWhateverTheirStarts) {
     EXPECT_EQ(ids(promotions->getPromotions()), (std::vector<std::string>{"c-latest", "b-middle", "a-oldest"}));
 
     // Replacing one keeps its place among those in force.
-    auto edited = *promotions->getPromotionById("b-middle");
+    const auto ouverte = *promotions->getPromotionById("b-middle");
+    auto edited = ouverte;
     edited.nom = "Renommée";
-    promotions->savePromotion(edited);
+    RecordPatchSession session;
+    promotions->enregistrer(ouverte, edited, session);
     EXPECT_EQ(ids(promotions->getPromotionsActives()), (std::vector<std::string>{"b-middle", "c-latest", "a-oldest"}));
     EXPECT_EQ(promotions->getPromotionById("b-middle")->nom, "Renommée");
     EXPECT_FALSE(promotions->getPromotionById("absent"));
@@ -138,7 +142,8 @@ TEST_F(PromotionServiceTest, WritesNeedTheRightToManagePromotions) {
         }
     };
     const std::string refusal = "Vous n'avez pas la permission d'effectuer cette action";
-    EXPECT_EQ(refused([&] { promotions->savePromotion(promo("p2", t, t + 24h)); }), refusal);
+    RecordPatchSession session;
+    EXPECT_EQ(refused([&] { promotions->enregistrer(std::nullopt, promo("p2", t, t + 24h), session); }), refusal);
     EXPECT_EQ(refused([&] { promotions->togglePromotion("p1", false); }), refusal);
     EXPECT_EQ(refused([&] { promotions->deletePromotion("p1"); }), refusal);
     EXPECT_EQ(ids(promotions->getPromotions()), (std::vector<std::string>{"p1"}));
@@ -173,6 +178,8 @@ TEST_F(PromotionServiceTest, AClientReadsTheServersPromotionsAndNoneOnceItStops)
     service->savePromotion(promo("b", t - 48h, t + 24h));
     service->savePromotion(promo("a", t - 1h, t + 24h));
     service->savePromotion(promo("off", t - 1h, t + 24h, false));
+    // The switch is a patch the server applies.
+    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
     auto server = std::make_unique<EmbeddedCouchServer>(
         EmbeddedCouchServer::Options{.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
     ASSERT_TRUE(server->start(false));
@@ -196,6 +203,9 @@ TEST_F(PromotionServiceTest, AClientReadsTheServersPromotionsAndNoneOnceItStops)
     onClient.togglePromotion("a", false);
     EXPECT_FALSE(service->getPromotionById("a")->actif) << "the switch reached the server's file";
     EXPECT_EQ(ids(onClient.getPromotionsActives()), (std::vector<std::string>{"b"}));
+    onClient.deletePromotion("off");
+    onClient.deletePromotion("off");  // already gone on the server: nothing happens
+    EXPECT_FALSE(service->getPromotionById("off")) << "the removal reached the server's file";
 
     server->stop();
     core.clearCache();  // nothing held from before: the server alone could answer

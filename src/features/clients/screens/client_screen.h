@@ -363,6 +363,10 @@ private:
     // after a lost answer, the server answers its first import.
     std::shared_ptr<LanActionsParDocument> importAction_ = std::make_shared<LanActionsParDocument>();
     ventes::LatestLoad tableWrite_{this};
+    // The table creation not yet through: the next creation is that same
+    // table (its id and key), so that a lost answer never makes two tables.
+    std::optional<TableSalle> tableEnCreation_;
+    std::shared_ptr<LanActionsParDocument> tableCreations_ = std::make_shared<LanActionsParDocument>();
 
     // Import progress, followed by its dialog.
     double importProgress_ = 0.0;

@@ -417,6 +417,10 @@ void ClientScreen::writeTable(std::function<void(IsarDatabaseService&)> write) {
             auto tables = database->getTablesSalle();
             return [self, tables = std::move(tables)]() mutable {
                 if (!self) return;
+                if (self->tableEnCreation_ &&
+                    std::any_of(tables.begin(), tables.end(),
+                                [&](const TableSalle& t) { return t.id == self->tableEnCreation_->id; }))
+                    self->tableEnCreation_.reset();
                 self->tables_ = std::move(tables);
                 self->isLoadingTables_ = false;
                 self->redraw();
@@ -435,9 +439,20 @@ void ClientScreen::showTableDialog(const std::optional<TableSalle>& table) {
     QPointer<ClientScreen> self(this);
     openDialog(d, [self, d, ouverte = table] {
         if (!self || !d->result()) return;
-        const TableSalle t = *d->result();
+        TableSalle t = *d->result();
+        if (!ouverte) {
+            // One table under its own key: never the whole list written back.
+            if (self->tableEnCreation_) t.id = self->tableEnCreation_->id;
+            self->tableEnCreation_ = t;
+            self->writeTable([t, creations = self->tableCreations_](IsarDatabaseService& database) {
+                creations->executer(t.id, {}, [&] {
+                    appliquerModifications(database,
+                                           {RecordPatch::creation(patch_collections::kTablesSalle, t.id, t.toJson())});
+                });
+            });
+            return;
+        }
         self->writeTable([t, ouverte](IsarDatabaseService& database) {
-            if (!ouverte) return database.addTableSalle(t);
             // Only what the form changed, onto the table as stored: a move on
             // the floor plan or a rename made on another machine since the
             // list was read stays; a table removed meanwhile is not brought back.

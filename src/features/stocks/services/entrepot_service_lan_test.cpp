@@ -4,15 +4,8 @@
 
 #include <memory>
 
-#include "core/repository/dadud_service.h"
-#include "core/repository/data_repository.h"
-#include "core/repository/data_repository_core.h"
-#include "core/services/embedded_couch_server_native.h"
-#include "database_service_fixture.h"
 #include "features/stocks/services/entrepot_service.h"
-#include "features/users/services/record_patch_lan_operation.h"
-#include "core/services/lan_operations.h"
-#include "platform/plugins/secure_key_store.h"
+#include "lan_served_database_fixture.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::testing {
@@ -21,24 +14,18 @@ namespace {
 // No database of its own: the real data repository over the LAN client.
 using PosteEntrepotClient = tavrin::testing::LanClientMachineInTempDir<>;
 
-class EntrepotServiceLanTest : public DatabaseServiceTest {
+class EntrepotServiceLanTest : public LanServedDatabaseTest {
 protected:
     void SetUp() override {
-        DatabaseServiceTest::SetUp();
-        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
-        poste = std::make_unique<PosteEntrepotClient>("http://127.0.0.1:" + std::to_string(server->port()),
-                                                      server->localCredential());
+        LanServedDatabaseTest::SetUp();
+        if (HasFatalFailure()) return;
+        poste = std::make_unique<PosteEntrepotClient>(serverUrl(), server->localCredential());
         ASSERT_TRUE(poste->connected);
     }
     void TearDown() override {
         poste.reset();
-        server.reset();
-        DatabaseServiceTest::TearDown();
+        LanServedDatabaseTest::TearDown();
     }
-    std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<PosteEntrepotClient> poste;
 };
 
