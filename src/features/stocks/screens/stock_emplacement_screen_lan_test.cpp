@@ -70,6 +70,24 @@ protected:
         settle();
         return s;
     }
+    // Confirms the dialog with every answer of the press lost: the dialog says it failed.
+    void confirmerSansReponse(QDialog* d) {
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        d->findChild<QPushButton*>("confirmButton")->click();
+        settle();
+        EXPECT_GE(proxy->lostSoFar(), 1);
+        EXPECT_TRUE(messageText(d).startsWith("Erreur")) << messageText(d).toStdString();
+    }
+    // The user types the quantity again and presses again, the answers
+    // coming back: whether the dialog closed on the success.
+    bool confirmerDeNouveau(QDialog* d, const char* quantite) {
+        proxy->loseAnswers({});
+        d->findChild<QLineEdit*>("quantite")->setText(quantite);
+        const QPointer<QDialog> dialog(d);
+        d->findChild<QPushButton*>("confirmButton")->click();
+        settle();
+        return !dialog || !dialog->isVisible();
+    }
     std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<PosteArbreClient> poste;
     std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
@@ -124,19 +142,10 @@ TEST_F(StockEmplacementLanTest, ATransferPressedAgainAfterLostAnswersMovesOnce) 
     auto* combo = d->findChild<QComboBox*>("destination");
     combo->setCurrentIndex(combo->findText(QString::fromUtf8("Allée B")));
     d->findChild<QLineEdit*>("quantite")->setText("6");
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    d->findChild<QPushButton*>("confirmButton")->click();
-    settle();
-    EXPECT_GE(proxy->lostSoFar(), 1);
-    EXPECT_TRUE(messageText(d).startsWith("Erreur")) << messageText(d).toStdString();
+    confirmerSansReponse(d);
     EXPECT_EQ(stored(src.id)->quantite, 4) << "the server made the move";
 
-    proxy->loseAnswers({});
-    d->findChild<QLineEdit*>("quantite")->setText("6");
-    const QPointer<QDialog> dialog(d);
-    d->findChild<QPushButton*>("confirmButton")->click();
-    settle();
-    EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
+    EXPECT_TRUE(confirmerDeNouveau(d, "6")) << "the dialog closes on the success";
     EXPECT_EQ(messageText(&s), QString::fromUtf8("6 × Riz → Allée B"));
     EXPECT_EQ(stored(src.id)->quantite, 4) << "moved once";
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", "B"))->quantite, 6);
@@ -163,19 +172,10 @@ TEST_F(StockEmplacementLanTest, AnArticlePlacedAgainAfterLostAnswersIsPlacedOnce
         return d;
     };
     QDialog* d = placer("a1", "5");
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    d->findChild<QPushButton*>("confirmButton")->click();
-    settle();
-    EXPECT_GE(proxy->lostSoFar(), 1);
-    EXPECT_TRUE(messageText(d).startsWith("Erreur")) << messageText(d).toStdString();
+    confirmerSansReponse(d);
     ASSERT_TRUE(stored(StockEmplacement::buildId("a1", "A"))) << "the server made it";
 
-    proxy->loseAnswers({});
-    d->findChild<QLineEdit*>("quantite")->setText("6");
-    const QPointer<QDialog> dialog(d);
-    d->findChild<QPushButton*>("confirmButton")->click();
-    settle();
-    EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
+    EXPECT_TRUE(confirmerDeNouveau(d, "6")) << "the dialog closes on the success";
     EXPECT_EQ(messageText(arbre.get()), QString::fromUtf8("Riz ajouté dans Allée A"));
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", "A"))->quantite, 5) << "made once, by the first press";
     EXPECT_EQ(service->getStocksEmplacementByEmplacement("A").size(), 1u);
