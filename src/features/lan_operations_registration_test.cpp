@@ -93,6 +93,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"personnel.terminerConge", "personnel/*"},
         {"seedDefaultCompetences", "personnel/creer_personnel"},
         {"seedDefaultDepartments", "personnel/creer_departement"},
+        {"stocks.ajouterArticleEmplacement", "entrepot_emplacement/*"},
         {"stocks.articleDelta", "postes seulement"},
         {"stocks.deciderDemandeDestockage", "stocks/reception_livraison"},
         {"stocks.effectuerSortie", "stocks/sortie_stock"},
@@ -123,6 +124,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"validerFacture", "facturation_devis/valider_facture"},
         {"validerReglement", "facturation_devis/valider_reglement"},
         {"validerVente", "pos/paiement_encaisser"},
+        {"ventes.ouvrirCommandeTable", "pos/commande_creer"},
     };
     return table;
 }
