@@ -22,12 +22,14 @@
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_account_operations.h"
+#include "features/ventes/services/commande_table.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 
 namespace tavrin {
 
 void registerApplicationLanOperations(LanOperationRegistry& registry) {
     ventes::registerVentesLanOperations(registry);
+    ventes::registerCommandeTableLanOperation(registry);
     facturation::registerFacturationLanOperations(registry);
     devis::registerDevisLanOperations(registry);
     tresorerie::registerTresorerieLanOperations(registry);

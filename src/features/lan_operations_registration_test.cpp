@@ -101,6 +101,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"personnel.validerFichePaie", "personnel/*"},
         {"seedDefaultCompetences", "personnel/creer_personnel"},
         {"seedDefaultDepartments", "personnel/creer_departement"},
+        {"stocks.ajouterArticleEmplacement", "entrepot_emplacement/*"},
         {"stocks.articleDelta", "postes seulement"},
         {"stocks.deciderDemandeDestockage", "stocks/reception_livraison"},
         {"stocks.effectuerSortie", "stocks/sortie_stock"},
@@ -131,6 +132,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"validerFacture", "facturation_devis/valider_facture"},
         {"validerReglement", "facturation_devis/valider_reglement"},
         {"validerVente", "pos/paiement_encaisser"},
+        {"ventes.ouvrirCommandeTable", "pos/commande_creer"},
     };
     return table;
 }

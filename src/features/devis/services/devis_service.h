@@ -65,7 +65,6 @@ public:
     // already stored is answered as stored: a press after a lost answer
     // makes no second one.
     Devis creerDevis(Devis d);
-    void updateDevis(const Devis& d);
     // The quote form's save: only what changed from base (the quote as the
     // form opened it) to edited, on the stored quote; its status and
     // conversion stay as their operations left them. Refused once converted;
@@ -105,6 +104,9 @@ private:
     IsarDatabaseService& db() const;
     facturation::FacturationService& facturation() const;
     Devis lire(const std::string& id);
+    // The whole quote over the stored one: only the status operations and the
+    // conversion write it so, after reading the stored quote in their transaction.
+    void updateDevis(const Devis& d);
     // The draft invoice of a quote as both of its invoices start: its client,
     // lines and discount, numbered, dated of `local`; the caller sets the rest.
     static facturation::Facture factureDepuisDevis(const Devis& d, facturation::TypeFacture type,

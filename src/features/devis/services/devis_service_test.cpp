@@ -152,10 +152,10 @@ TEST_F(DevisServiceTest, AClientsQuotesNewestFirstThroughItsIndex) {
     Devis ancien = stocker("d1");
     Devis recent = stocker("d2");
     recent.dateDevis = ancien.dateDevis + 1h;
-    ds->updateDevis(recent);
+    service->updateDevis(recent);
     Devis autre = stocker("d3");
     autre.clientId = "cli_2";
-    ds->updateDevis(autre);
+    service->updateDevis(autre);
     const auto miens = ds->getDevisByClient("cli_1");
     ASSERT_EQ(miens.size(), 2u);
     EXPECT_EQ(miens[0].id, "d2");

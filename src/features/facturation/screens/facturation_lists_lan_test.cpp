@@ -26,12 +26,12 @@
 #include "core/widgets/commentaire_thread.h"
 #include "features/devis/screens/devis_form_screen.h"
 #include "features/devis/screens/devis_list_screen.h"
+#include "features/devis/screens/facturation_lan_screens_fixture.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/screens/avoirs_list_screen.h"
 #include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/screens/reglements_list_screen.h"
 #include "features/facturation/services/facturation_lan_operations.h"
-#include "features/facturation/services/facturation_service_fixture.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
@@ -41,20 +41,10 @@
 namespace tavrin::facturation {
 namespace {
 
-struct FllPosteClient : tavrin::testing::LanClientMachineInTempDir<> {
-    FllPosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : LanClientMachineInTempDir(url, credential) {
-        users.setCurrentUser(users::User{.id = "u_poste", .username = "poste2", .firstName = "Awa", .lastName = "Koné",
-                                         .isAdmin = true});
-    }
-    comptabilite::ComptabiliteService compta{db};
-    users::UserService users{users::UserService::Options{.database = &db}};
-    FacturationService fs{FacturationService::Options{.database = &db, .compta = &compta, .users = &users}};
-    devis::DevisService devis{devis::DevisService::Options{.database = &db, .facturation = &fs}};
-    JournalOperationService journal{dir.file("journal_operations.json")};
-};
+const users::User kFllSigne{.id = "u_poste", .username = "poste2", .firstName = "Awa", .lastName = "Koné",
+                             .isAdmin = true};
 
-class FacturationListsLanTest : public testing::FacturationServiceTest {
+class FacturationListsLanTest : public testing::FacturationLanScreensTest {
 protected:
     static void SetUpTestSuite() {
         registerFacturationLanOperations(LanOperationRegistry::instance());
@@ -62,45 +52,8 @@ protected:
         commentaires::registerCommentaireLanOperations(LanOperationRegistry::instance());
     }
     void SetUp() override {
-        FacturationServiceTest::SetUp();
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
-        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
-        poste = std::make_unique<FllPosteClient>(proxy->url(), server->localCredential());
-        ASSERT_TRUE(poste->connected);
-        window.resize(1280, 800);
-    }
-    void TearDown() override {
-        window.close();
-        fllSettle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        poste.reset();
-        proxy.reset();
-        server.reset();
-        FacturationServiceTest::TearDown();
-    }
-    FacturationScreenServices ecrans() {
-        return {.database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh};
-    }
-    devis::DevisScreenServices ecransDevis() {
-        return {.database = &poste->db, .devis = &poste->devis, .facturation = &poste->fs, .users = &poste->users,
-                .journal = &poste->journal, .refreshCounter = &refresh};
-    }
-    template <class Screen>
-    Screen* fllOpen(Screen* s) {
-        s->setParent(&window);
-        s->resize(window.size());
-        window.show();
-        s->show();
-        fllSettle();
-        return s;
-    }
-    static void fllSettle() {
-        for (int i = 0; i < 3; ++i) {
-            ScreenLoad::waitForTests();
-            QCoreApplication::processEvents();
-        }
+        FacturationLanScreensTest::SetUp();
+        poste = &rejoindre(kFllSigne);
     }
     // Presses `action` on the row of `id`, confirming its dialog, and waits for the answer.
     template <class Screen, class T>
@@ -112,22 +65,11 @@ protected:
         ASSERT_GE(row, 0) << id;
         fllConfirmWhenShown(dialog, "confirmButton");
         s->skeleton()->triggerRowAction(row, action);
-        fllSettle();
+        settleLan();
     }
     // Clicks `button` of the dialog named `dialog` once it shows.
     static void fllConfirmWhenShown(const char* dialog, const char* button) {
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, dialog, button] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == dialog) {
-                    timer->stop();
-                    timer->deleteLater();
-                    d->findChild<QPushButton*>(button)->click();
-                    return;
-                }
-        });
-        timer->start();
+        quandDialogue(dialog, [button](QDialog* d) { d->findChild<QPushButton*>(button)->click(); });
     }
     Reglement fllReglement(const std::string& id, StatutReglement statut, std::vector<AffectationReglement> a = {}) {
         Reglement r{.id = id, .numero = "REG-" + id, .clientNom = "Awa", .dateReglement = maintenant(), .montant = 600,
@@ -144,13 +86,8 @@ protected:
         service->addAvoir(a);
         return a;
     }
-    static QString fllMessage(QWidget* w) { return MessageBar::of(w)->text(); }
 
-    QWidget window;
-    PostedValueNotifier<int> refresh{0};
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
-    std::unique_ptr<FllPosteClient> poste;
+    testing::FacturationPosteLan* poste = nullptr;
 };
 
 TEST_F(FacturationListsLanTest, SettlementStatusPressesActOnTheStoredSettlementOnce) {
@@ -163,7 +100,7 @@ TEST_F(FacturationListsLanTest, SettlementStatusPressesActOnTheStoredSettlementO
     fllReglement("reg_b", StatutReglement::brouillon);
     fllReglement("reg_c", StatutReglement::valide,
                  {AffectationReglement{.factureId = "x", .factureNumero = "FAC-x", .montantAffecte = 600}});
-    auto* liste = fllOpen(new ReglementsListScreen(ecrans()));
+    auto* liste = montrer(new ReglementsListScreen(poste->ecrans()));
     ASSERT_EQ(liste->visibleReglements().size(), 3u);
 
     // Meanwhile, on the server machine: one is cancelled, another gets its reference.
@@ -174,12 +111,12 @@ TEST_F(FacturationListsLanTest, SettlementStatusPressesActOnTheStoredSettlementO
 
     // The list still offers "Valider" on its copy: the stored status refuses it.
     fllPress(liste, liste->visibleReglements(), "reg_a", "validate", "validerReglementDialog");
-    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Erreur lors de la validation: Ce règlement a été annulé "
+    EXPECT_EQ(messageLan(liste), QString::fromUtf8("Erreur lors de la validation: Ce règlement a été annulé "
                                                    "entre-temps : il ne peut plus être validé"));
     EXPECT_EQ(service->getReglementById("reg_a")->statut, StatutReglement::annule);
 
     fllPress(liste, liste->visibleReglements(), "reg_b", "validate", "validerReglementDialog");
-    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Règlement validé avec succès"));
+    EXPECT_EQ(messageLan(liste), QString::fromUtf8("Règlement validé avec succès"));
     b = *service->getReglementById("reg_b");
     EXPECT_EQ(b.statut, StatutReglement::valide);
     EXPECT_EQ(b.reference, std::optional<std::string>("CHQ-77")) << "the other machine's change stays";
@@ -189,11 +126,11 @@ TEST_F(FacturationListsLanTest, SettlementStatusPressesActOnTheStoredSettlementO
     proxy->loseAnswers({1, 2, 3}, "_operation");
     fllPress(liste, liste->visibleReglements(), "reg_c", "cancel", "annulerReglementDialog");
     EXPECT_GE(proxy->lostSoFar(), 1);
-    EXPECT_TRUE(fllMessage(liste).startsWith(QString::fromUtf8("Erreur lors de l'annulation: ")));
+    EXPECT_TRUE(messageLan(liste).startsWith(QString::fromUtf8("Erreur lors de l'annulation: ")));
     EXPECT_EQ(service->getReglementById("reg_c")->statut, StatutReglement::annule);
     proxy->loseAnswers({});
     fllPress(liste, liste->visibleReglements(), "reg_c", "cancel", "annulerReglementDialog");
-    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Règlement annulé"));
+    EXPECT_EQ(messageLan(liste), QString::fromUtf8("Règlement annulé"));
     EXPECT_DOUBLE_EQ(fs->getFactureById("x")->montantRegle, 400);
     EXPECT_EQ(service->getReglementById("reg_c")->statut, StatutReglement::annule);
 }
@@ -203,7 +140,7 @@ TEST_F(FacturationListsLanTest, CreditNoteStatusPressesActOnTheStoredCreditNoteO
     fllAvoir("av_b", StatutAvoir::valide);
     fllAvoir("av_c", StatutAvoir::brouillon);
     fllAvoir("av_d", StatutAvoir::brouillon);
-    auto* liste = fllOpen(new AvoirsListScreen(ecrans()));
+    auto* liste = montrer(new AvoirsListScreen(poste->ecrans()));
     ASSERT_EQ(liste->visibleAvoirs().size(), 4u);
 
     // Meanwhile, on the server machine.
@@ -240,14 +177,14 @@ TEST_F(FacturationListsLanTest, CreditNoteStatusPressesActOnTheStoredCreditNoteO
                                  "Erreur lors de l'annulation: Cet avoir a été remboursé : il ne peut plus être annulé",
                                  StatutAvoir::rembourse}}) {
         fllPress(liste, liste->visibleAvoirs(), r.id, r.action, r.dialogue);
-        EXPECT_EQ(fllMessage(liste), QString::fromUtf8(r.message)) << r.id;
+        EXPECT_EQ(messageLan(liste), QString::fromUtf8(r.message)) << r.id;
         EXPECT_EQ(stocke(r.id).statut, r.reste) << r.id;
     }
     EXPECT_DOUBLE_EQ(stocke("av_b").montantRembourse, 500);
     EXPECT_EQ(stocke("av_b").referenceRemboursement, std::optional<std::string>("VIR-9"));
 
     fllPress(liste, liste->visibleAvoirs(), "av_c", "validate", "validerAvoirDialog");
-    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Avoir validé avec succès"));
+    EXPECT_EQ(messageLan(liste), QString::fromUtf8("Avoir validé avec succès"));
     EXPECT_EQ(stocke("av_c").statut, StatutAvoir::valide);
     EXPECT_EQ(stocke("av_c").notes, std::optional<std::string>("Vu avec le client"));
 
@@ -258,7 +195,7 @@ TEST_F(FacturationListsLanTest, CreditNoteStatusPressesActOnTheStoredCreditNoteO
     EXPECT_EQ(stocke("av_d").statut, StatutAvoir::valide);
     proxy->loseAnswers({});
     fllPress(liste, liste->visibleAvoirs(), "av_d", "validate", "validerAvoirDialog");
-    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Avoir validé avec succès"));
+    EXPECT_EQ(messageLan(liste), QString::fromUtf8("Avoir validé avec succès"));
 }
 
 // The server machine's LAN server stops and starts again on its port while
@@ -275,18 +212,18 @@ TEST_F(FacturationListsLanTest, OpenListsLoadAgainByThemselvesOnceTheServerAnswe
     // The machine joins with an account, which outlives a restart of the server.
     service->addUser(users::User{.id = "u_caisse", .username = "caisse", .passwordHash = hashPassword("secret-1"),
                                  .firstName = "Awa", .lastName = "Koné", .isAdmin = true});
-    FllPosteClient machine(proxy->url(), {"caisse", "secret-1"});
+    testing::FacturationPosteLan machine(proxy->url(), {"caisse", "secret-1"}, kFllSigne);
     ASSERT_TRUE(machine.connected);
     DataRepositoryFeed flux(machine.core, machine.channels);
     flux.start();
     FacturationScreenServices services{.database = &machine.db, .facturation = &machine.fs, .users = &machine.users,
                                        .refreshCounter = &flux.refreshCounter()};
-    auto* reglements = fllOpen(new ReglementsListScreen(services));
+    auto* reglements = montrer(new ReglementsListScreen(services));
     ASSERT_EQ(reglements->visibleReglements().size(), 1u);
 
     const int port = server->port();
     server.reset();
-    auto* avoirs = fllOpen(new AvoirsListScreen(services));
+    auto* avoirs = montrer(new AvoirsListScreen(services));
     EXPECT_TRUE(avoirs->visibleAvoirs().empty()) << "nothing to show while the server is away";
     fllReglement("reg_b", StatutReglement::brouillon);
     fllAvoir("av_b", StatutAvoir::brouillon);
@@ -309,7 +246,7 @@ TEST_F(FacturationListsLanTest, OpenListsLoadAgainByThemselvesOnceTheServerAnswe
     // The feed's waits run on the application clock, which moves here as time would.
     while (!toutes() && std::chrono::steady_clock::now() < fin) {
         clock->advance(std::chrono::milliseconds(50));
-        fllSettle();
+        settleLan();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (const auto& l : listes)
@@ -317,7 +254,7 @@ TEST_F(FacturationListsLanTest, OpenListsLoadAgainByThemselvesOnceTheServerAnswe
                                   << flux.isLanOnline() << ", refreshes " << flux.refreshCounter().value();
     flux.stop();
     window.close();
-    fllSettle();
+    settleLan();
     delete reglements;
     delete avoirs;
 }
@@ -353,51 +290,51 @@ TEST_F(FacturationListsLanTest, InvoiceAndQuoteWritesOfAClientMachineRunOffTheGu
     std::vector<Cas> cas = {
         {"new invoice",
          [&]() -> QWidget* {
-             auto* form = fllOpen(new FactureFormScreen(ecrans(), {}));
+             auto* form = montrer(new FactureFormScreen(poste->ecrans(), {}));
              form->selectClient(awa);
              form->addLignes({ligne});
              form->save();
-             fllSettle();
+             settleLan();
              return &window;
          },
          "Facture créée", [&] { return fs->getFactures().size() == 2; }},
         {"invoice edit",
          [&]() -> QWidget* {
-             auto* form = fllOpen(new FactureFormScreen(ecrans(), {.factureId = "fac_b"}));
+             auto* form = montrer(new FactureFormScreen(poste->ecrans(), {.factureId = "fac_b"}));
              form->findChild<QPlainTextEdit*>("notesField")->setPlainText("Livraison mardi");
              form->save();
-             fllSettle();
+             settleLan();
              return &window;
          },
          "Facture modifiée",
          [&] { return fs->getFactureById("fac_b")->notes == std::optional<std::string>("Livraison mardi"); }},
         {"quote edit",
          [&]() -> QWidget* {
-             auto* form = fllOpen(new devis::DevisFormScreen({.devisId = "dev_e"}, ecransDevis()));
+             auto* form = montrer(new devis::DevisFormScreen({.devisId = "dev_e"}, poste->ecransDevis()));
              form->findChild<QPlainTextEdit*>("notesField")->setPlainText("Chantier au 2e");
              form->saveDevis();
-             fllSettle();
+             settleLan();
              return &window;
          },
          "Devis modifié avec succès",
          [&] { return service->getDevisById("dev_e")->notes == std::optional<std::string>("Chantier au 2e"); }},
         {"quote deletion",
          [&]() -> QWidget* {
-             auto* liste = fllOpen(new devis::DevisListScreen(ecransDevis()));
+             auto* liste = montrer(new devis::DevisListScreen(poste->ecransDevis()));
              const auto d = *service->getDevisById("dev_s");
              fllConfirmWhenShown("supprimerDialog", "ouiButton");
              liste->confirmDelete(d);
-             fllSettle();
+             settleLan();
              return liste;
          },
          "Devis supprimé", [&] { return !service->getDevisById("dev_s"); }},
         {"comment",
          [&]() -> QWidget* {
-             auto* fil = fllOpen(new CommentaireThread({.database = &poste->db, .users = &poste->users}, "facture",
+             auto* fil = montrer(new CommentaireThread({.database = &poste->db, .users = &poste->users}, "facture",
                                                        "fac_b", "Aucun commentaire"));
              fil->field()->setPlainText("Relancer vendredi");
              fil->findChild<QPushButton*>("sendCommentaire")->click();
-             fllSettle();
+             settleLan();
              return fil;
          },
          // Kept by the server machine, the thread's read and post both off the GUI thread.
@@ -405,10 +342,10 @@ TEST_F(FacturationListsLanTest, InvoiceAndQuoteWritesOfAClientMachineRunOffTheGu
     };
     for (const Cas& c : cas) {
         QWidget* ou = c.presser();
-        EXPECT_EQ(fllMessage(ou), QString::fromUtf8(c.message)) << c.nom;
+        EXPECT_EQ(messageLan(ou), QString::fromUtf8(c.message)) << c.nom;
         EXPECT_TRUE(c.stocke()) << c.nom;
         for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->deleteLater();
-        fllSettle();
+        settleLan();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/database/record_patch.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -221,9 +222,11 @@ TEST_F(ReceptionScreens, ARefreshKeepsAChosenDestinationAndSetsTheDefaultOnlyWhe
 TEST_F(ReceptionScreens, AWarehouseWithoutLeafHidesTheLocationAndDisablesConfirming) {
     const auto vide = entrepots->creerEntrepot("Annexe", TypeEmplacement::entrepot, std::nullopt);
     emplacements->initialize();
-    for (auto e : emplacements->getEmplacementsByEntrepot(vide.id)) {
+    for (const auto& ouvert : emplacements->getEmplacementsByEntrepot(vide.id)) {
+        auto e = ouvert;
         e.actif = false;
-        emplacements->modifierEmplacement(e);
+        RecordPatchSession session;
+        emplacements->modifierEmplacement(ouvert, e, session);
     }
     auto* s = ouvrir(besoin());
     bool vu = false;

@@ -24,6 +24,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/stocks/models/transfert_stock_emplacement.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/stock_emplacement_ajout.h"
 #include "features/stocks/widgets/entrepot_palette.h"
 #include "features/users/widgets/admin_list_scaffold.h"
 #include "platform/text.h"
@@ -860,26 +861,26 @@ void StockEmplacementScreen::showAddArticleDialog(const Emplacement& emplacement
         if (!a) return;
         const QString choice = variante->currentData().toString();
         if (!a->variantes.empty() && choice.isEmpty()) return;
-        StockEmplacement row{.articleId = a->id, .emplacementId = emplacement.id};
+        AjoutArticleEmplacement ajout{.articleId = a->id, .emplacementId = emplacement.id};
         QString message = qtext(a->nom);
         if (!choice.isEmpty() && choice != "__product__") {
-            row.varianteId = choice.toStdString();
-            row.id = StockEmplacement::buildVarianteId(*row.varianteId, emplacement.id);
+            ajout.varianteId = choice.toStdString();
             for (const auto& vr : variantes)
-                if (vr.id == *row.varianteId) message += QString::fromUtf8(" — ") + qtext(vr.varianteNom.value_or(vr.id));
-        } else {
-            row.id = StockEmplacement::buildId(a->id, emplacement.id);
+                if (vr.id == *ajout.varianteId) message += QString::fromUtf8(" — ") + qtext(vr.varianteNom.value_or(vr.id));
         }
-        row.quantite = parseNombre(qty->text()).value_or(0);
-        row.seuilAlerte = parseNombre(seuil->text());
-        row.createdAt = MongoSyncService::now();
-        row.updatedAt = row.createdAt;
+        ajout.quantite = parseNombre(qty->text()).value_or(0);
+        ajout.seuilAlerte = parseNombre(seuil->text());
         message += QString::fromUtf8(" ajouté dans ") + qtext(emplacement.nom);
         ok->setEnabled(false);
         QPointer<StockEmplacementScreen> self(this);
+        // One key per row asked for, kept from the first press until one goes
+        // through: pressed again after a lost answer (the quantity retyped or
+        // not), the row the server made is the answer, never a refusal.
+        static LanActionsParDocument ajouts;
         write_.start(
-            [db, self, d, guard, row, message]() -> std::function<void()> {
-                db->addStockEmplacement(row);
+            [db, self, d, guard, ajout, message]() -> std::function<void()> {
+                ajouts.executer(ajout.ligneId(), json::dumpCompact(ajout.toJson()),
+                                [&] { ajouterArticleEmplacement(*db, ajout); });
                 return [self, d, guard, message] {
                     if (self) self->afterChange(d, QPointer<QWidget>(guard.data()), message);
                 };

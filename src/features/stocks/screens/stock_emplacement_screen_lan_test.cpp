@@ -47,12 +47,51 @@ protected:
     }
     void TearDown() override {
         settle();
+        lointain.reset();
+        proxy.reset();
         poste.reset();
         server.reset();
         EntrepotsScreensTest::TearDown();
     }
+    // A second client machine, behind a proxy that loses the answers it is told to.
+    PosteArbreClient& posteDerriereProxy(DataRepositoryCore::Options options = {}) {
+        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
+        lointain = std::make_unique<PosteArbreClient>(proxy->url(), server->localCredential(), options);
+        EXPECT_TRUE(lointain->connected);
+        return *lointain;
+    }
+    // The location tree of the warehouse e1 on that machine, shown and loaded.
+    std::unique_ptr<StockEmplacementScreen> arbreDe(PosteArbreClient& machine) {
+        auto s = std::make_unique<StockEmplacementScreen>(
+            "e1", StockEmplacementServices{.emplacements = &machine.emplacements, .entrepots = &machine.entrepots,
+                                           .database = &machine.db, .refreshCounter = &refresh,
+                                           .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
+        s->show();
+        settle();
+        return s;
+    }
+    // Confirms the dialog with every answer of the press lost: the dialog says it failed.
+    void confirmerSansReponse(QDialog* d) {
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        d->findChild<QPushButton*>("confirmButton")->click();
+        settle();
+        EXPECT_GE(proxy->lostSoFar(), 1);
+        EXPECT_TRUE(messageText(d).startsWith("Erreur")) << messageText(d).toStdString();
+    }
+    // The user types the quantity again and presses again, the answers
+    // coming back: whether the dialog closed on the success.
+    bool confirmerDeNouveau(QDialog* d, const char* quantite) {
+        proxy->loseAnswers({});
+        d->findChild<QLineEdit*>("quantite")->setText(quantite);
+        const QPointer<QDialog> dialog(d);
+        d->findChild<QPushButton*>("confirmButton")->click();
+        settle();
+        return !dialog || !dialog->isVisible();
+    }
     std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<PosteArbreClient> poste;
+    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
+    std::unique_ptr<PosteArbreClient> lointain;
 };
 
 TEST_F(StockEmplacementLanTest, AClientsTransferMovesBothRowsOrNeither) {
@@ -61,11 +100,8 @@ TEST_F(StockEmplacementLanTest, AClientsTransferMovesBothRowsOrNeither) {
     lieu("A", "e1", "Allée A");
     lieu("B", "e1", "Allée B");
     const auto src = ligne("a1", "A", 10, 4);
-    StockEmplacementScreen s("e1", {.emplacements = &poste->emplacements, .entrepots = &poste->entrepots,
-                                    .database = &poste->db, .refreshCounter = &refresh,
-                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
-    s.show();
-    settle();
+    const auto arbre = arbreDe(*poste);
+    auto& s = *arbre;
     ASSERT_EQ(s.stocksByEmplacement().at("A").size(), 1u);
     const StockEmplacement shown = s.stocksByEmplacement().at("A").front();
     auto transfer = [&](const QString& q) {
@@ -98,37 +134,59 @@ TEST_F(StockEmplacementLanTest, ATransferPressedAgainAfterLostAnswersMovesOnce) 
     lieu("A", "e1", "Allée A");
     lieu("B", "e1", "Allée B");
     const auto src = ligne("a1", "A", 10, 4);
-    tavrin::testing::LanLossyProxy proxy(server->port());
-    PosteArbreClient lointain(proxy.url(), server->localCredential());
-    ASSERT_TRUE(lointain.connected);
-    StockEmplacementScreen s("e1", {.emplacements = &lointain.emplacements, .entrepots = &lointain.entrepots,
-                                    .database = &lointain.db, .refreshCounter = &refresh,
-                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
-    s.show();
-    settle();
+    const auto arbre = arbreDe(posteDerriereProxy());
+    auto& s = *arbre;
     ASSERT_EQ(s.stocksByEmplacement().at("A").size(), 1u);
     s.showTransferDialog(s.stocksByEmplacement().at("A").front());
     QDialog* d = lastDialog("transferDialog");
     auto* combo = d->findChild<QComboBox*>("destination");
     combo->setCurrentIndex(combo->findText(QString::fromUtf8("Allée B")));
     d->findChild<QLineEdit*>("quantite")->setText("6");
-    proxy.loseAnswers({1, 2, 3}, "_operation");
-    d->findChild<QPushButton*>("confirmButton")->click();
-    settle();
-    EXPECT_GE(proxy.lostSoFar(), 1);
-    EXPECT_TRUE(messageText(d).startsWith("Erreur")) << messageText(d).toStdString();
+    confirmerSansReponse(d);
     EXPECT_EQ(stored(src.id)->quantite, 4) << "the server made the move";
 
-    proxy.loseAnswers({});
-    d->findChild<QLineEdit*>("quantite")->setText("6");
-    const QPointer<QDialog> dialog(d);
-    d->findChild<QPushButton*>("confirmButton")->click();
-    settle();
-    EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
+    EXPECT_TRUE(confirmerDeNouveau(d, "6")) << "the dialog closes on the success";
     EXPECT_EQ(messageText(&s), QString::fromUtf8("6 × Riz → Allée B"));
     EXPECT_EQ(stored(src.id)->quantite, 4) << "moved once";
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", "B"))->quantite, 6);
     s.close();
+    settle();
+}
+
+// An article placed in a location, every answer of the first press lost:
+// pressed again (the quantity retyped), the row the server made is the one
+// answer. One placed by the server machine after the dialog opened is
+// refused, its quantity kept.
+TEST_F(StockEmplacementLanTest, AnArticlePlacedAgainAfterLostAnswersIsPlacedOnce) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    service->addArticle(catalogue::Article{.id = "a1", .code = "RIZ", .nom = "Riz"});
+    service->addArticle(catalogue::Article{.id = "a2", .code = "SEL", .nom = "Sel"});
+    const Emplacement allee = lieu("A", "e1", "Allée A");
+    const auto arbre = arbreDe(posteDerriereProxy(tavrin::testing::lanClientShortTimeouts()));
+    const auto placer = [&](const char* articleId, const char* quantite) {
+        arbre->showAddArticleDialog(allee);
+        QDialog* d = lastDialog("addArticleDialog");
+        auto* article = d->findChild<QComboBox*>("article");
+        article->setCurrentIndex(article->findData(QString(articleId)));
+        d->findChild<QLineEdit*>("quantite")->setText(quantite);
+        return d;
+    };
+    QDialog* d = placer("a1", "5");
+    confirmerSansReponse(d);
+    ASSERT_TRUE(stored(StockEmplacement::buildId("a1", "A"))) << "the server made it";
+
+    EXPECT_TRUE(confirmerDeNouveau(d, "6")) << "the dialog closes on the success";
+    EXPECT_EQ(messageText(arbre.get()), QString::fromUtf8("Riz ajouté dans Allée A"));
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", "A"))->quantite, 5) << "made once, by the first press";
+    EXPECT_EQ(service->getStocksEmplacementByEmplacement("A").size(), 1u);
+
+    d = placer("a2", "3");
+    ligne("a2", "A", 9);
+    d->findChild<QPushButton*>("confirmButton")->click();
+    settle();
+    EXPECT_EQ(messageText(d), QString::fromUtf8("Erreur : Cet article est déjà dans cet emplacement"));
+    EXPECT_EQ(stored(StockEmplacement::buildId("a2", "A"))->quantite, 9);
+    arbre->close();
     settle();
 }
 
@@ -140,14 +198,8 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
     service->addArticle(catalogue::Article{.id = "a1", .code = "RIZ", .nom = "Riz"});
     const Emplacement p = lieu("P", "e1", "Zone");
     ligne("a1", "P", 7, 2);
-    tavrin::testing::LanLossyProxy proxy(server->port());
-    PosteArbreClient lointain(proxy.url(), server->localCredential(), tavrin::testing::lanClientShortTimeouts());
-    ASSERT_TRUE(lointain.connected);
-    StockEmplacementScreen s("e1", {.emplacements = &lointain.emplacements, .entrepots = &lointain.entrepots,
-                                    .database = &lointain.db, .refreshCounter = &refresh,
-                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
-    s.show();
-    settle();
+    const auto arbre = arbreDe(posteDerriereProxy(tavrin::testing::lanClientShortTimeouts()));
+    auto& s = *arbre;
     s.showQuickCreateDialog(p);
     QDialog* d = lastDialog("quickCreateDialog");
     ASSERT_NE(d, nullptr);
@@ -155,11 +207,11 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
     root->findChild<QLineEdit*>("nombre")->setText("3");
     root->findChild<QLineEdit*>("prefixe")->setText(QString::fromUtf8("Allée"));
     // The first location is made and answered; the answer of the second is lost.
-    proxy.loseAnswers({2}, "PUT");
+    proxy->loseAnswers({2}, "PUT");
     auto* ok = d->findChild<QPushButton*>("confirmButton");
     ok->click();
     settle();
-    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_GE(proxy->lostSoFar(), 1);
     EXPECT_TRUE(messageText(d).startsWith("Erreur")) << messageText(d).toStdString();
     const auto sousP = [this] {
         std::vector<Emplacement> out;
@@ -169,7 +221,7 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
     };
     ASSERT_FALSE(sousP().empty()) << "the server made some of it";
 
-    proxy.loseAnswers({});
+    proxy->loseAnswers({});
     const QPointer<QDialog> dialog(d);
     ASSERT_TRUE(ok->isEnabled());
     ok->click();
@@ -194,14 +246,8 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
 // is made once, and inactive from its first write.
 TEST_F(StockEmplacementLanTest, AnInactiveLocationPressedAgainAfterALostAnswerIsMadeOnce) {
     entrepot("e1", "Dépôt", "ENT-001");
-    tavrin::testing::LanLossyProxy proxy(server->port());
-    PosteArbreClient lointain(proxy.url(), server->localCredential(), tavrin::testing::lanClientShortTimeouts());
-    ASSERT_TRUE(lointain.connected);
-    StockEmplacementScreen s("e1", {.emplacements = &lointain.emplacements, .entrepots = &lointain.entrepots,
-                                    .database = &lointain.db, .refreshCounter = &refresh,
-                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
-    s.show();
-    settle();
+    const auto arbre = arbreDe(posteDerriereProxy(tavrin::testing::lanClientShortTimeouts()));
+    auto& s = *arbre;
     s.showAddEmplacementDialog();
     QDialog* d = lastDialog("addEmplacementDialog");
     ASSERT_NE(d, nullptr);
@@ -209,12 +255,12 @@ TEST_F(StockEmplacementLanTest, AnInactiveLocationPressedAgainAfterALostAnswerIs
     d->findChild<QCheckBox*>("actif")->setChecked(false);
     // The server made its default locations since the client read the list:
     // the write reads it afresh, so that the one answer lost is the write's.
-    lointain.core.forget("emplacements.json");
-    proxy.loseAnswers({1}, "PUT");
+    lointain->core.forget("emplacements.json");
+    proxy->loseAnswers({1}, "PUT");
     auto* ok = d->findChild<QPushButton*>("confirmButton");
     ok->click();
     settle();
-    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_GE(proxy->lostSoFar(), 1);
     const auto reserves = [this] {
         std::vector<Emplacement> out;
         for (const auto& e : service->getEmplacementsByEntrepot("e1"))
@@ -224,7 +270,7 @@ TEST_F(StockEmplacementLanTest, AnInactiveLocationPressedAgainAfterALostAnswerIs
     ASSERT_EQ(reserves().size(), 1u) << "the server made it";
     EXPECT_FALSE(reserves()[0].actif);
 
-    proxy.loseAnswers({});
+    proxy->loseAnswers({});
     const QPointer<QDialog> dialog(d);
     if (dialog && dialog->isVisible()) {
         ASSERT_TRUE(ok->isEnabled());

@@ -351,23 +351,6 @@ Emplacement EmplacementService::creerEmplacement(const std::string& entrepotId, 
     return e;
 }
 
-Emplacement EmplacementService::modifierEmplacement(const Emplacement& emplacement) {
-    Emplacement e = emplacement;
-    e.updatedAt = MongoSyncService::now();
-    db_.updateEmplacement(e);
-    bool remplace = false;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Emplacement& c) { return c.id == e.id; });
-        if (it != cache_.end()) {
-            *it = e;
-            remplace = true;
-        }
-    }
-    if (remplace) leverCompteurEntrepot(&emplacementChangeNotifier);
-    return e;
-}
-
 Emplacement EmplacementService::modifierEmplacement(const Emplacement& ouvert, const Emplacement& edite,
                                                     RecordPatchSession& session) {
     Emplacement e = edite;

@@ -114,8 +114,6 @@ public:
     Emplacement creerEmplacement(const std::string& entrepotId, const std::string& nom,
                                  const std::optional<std::string>& parentId, const std::optional<std::string>& type,
                                  const std::optional<std::string>& id = std::nullopt, bool actif = true);
-    // Stored even when not cached; only a cached location is replaced.
-    Emplacement modifierEmplacement(const Emplacement& emplacement);
     // An edit form's save: only what changed from the copy it opened, applied
     // to the location as stored now (RecordPatchConflict when a field changed
     // on both sides, nothing written).

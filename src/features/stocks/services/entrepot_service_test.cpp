@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "database_service_fixture.h"
 #include "platform/dispatcher.h"
 #include "platform/sqlite.h"
@@ -245,8 +246,10 @@ TEST_F(EntrepotServiceTest, AFailingWriteLeavesCacheAndCounterAsTheyWere) {
     ASSERT_EQ(lieux.size(), 1u);
     EXPECT_NE(refus([&] { emplacements->creerEmplacement("W1", "Allée A", std::nullopt, std::nullopt); }).find("disque plein"),
               std::string::npos);
-    EXPECT_NE(refus([&] { emplacements->modifierEmplacement(lieux[0].copyWith(DateTime::now(), {.nom = "Y"})); })
-                  .find("disque plein"),
+    RecordPatchSession session;
+    EXPECT_NE(refus([&] {
+                  emplacements->modifierEmplacement(lieux[0], lieux[0].copyWith(DateTime::now(), {.nom = "Y"}), session);
+              }).find("disque plein"),
               std::string::npos);
     EXPECT_NE(refus([&] { emplacements->supprimerEmplacement(lieux[0].id); }).find("disque plein"), std::string::npos);
     EXPECT_EQ(noms(emplacements->emplacements()), (std::vector<std::string>{"EMP 1"}));
@@ -349,14 +352,11 @@ TEST_F(EntrepotServiceTest, CreatedAndEditedLocationsAreSeenAtOnce) {
     EXPECT_EQ(compteurLieux(), l0 + 2);
     EXPECT_EQ(service->getEmplacementsByEntrepot("W1").size(), 2u);
 
-    emplacements->modifierEmplacement(bac.copyWith(DateTime::now(), {.nom = "Bac 2", .actif = false}));
+    RecordPatchSession session;
+    emplacements->modifierEmplacement(bac, bac.copyWith(DateTime::now(), {.nom = "Bac 2", .actif = false}), session);
     EXPECT_EQ(emplacements->getEmplacementById(bac.id)->nom, "Bac 2");
+    EXPECT_FALSE(emplacements->getEmplacementById(bac.id)->actif);
     EXPECT_EQ(compteurLieux(), l0 + 3);
-    // Not cached: stored all the same, cache and counter untouched.
-    emplacements->modifierEmplacement(lieu("ailleurs", "W9", "Hors cache"));
-    EXPECT_FALSE(emplacements->getEmplacementById("ailleurs"));
-    EXPECT_EQ(compteurLieux(), l0 + 3);
-    EXPECT_EQ(service->getEmplacementsByEntrepot("W9").size(), 1u);
 }
 
 TEST_F(EntrepotServiceTest, DuplicatesAreDefaultsOfAWarehouseAndCodesRepeatedThere) {

@@ -13,6 +13,7 @@
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/stock_emplacement_ajout.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/dispatcher.h"
@@ -107,6 +108,7 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
         return true;
     }();
     (void)suivi;
+    registerAjoutArticleEmplacementLanOperation(registry);
     registry.add(kOpEffectuerSortie, LanOperationRight::feature("stocks", "sortie_stock"), operationDuStock([](StocksDuServeur& s, const Json& a) {
                      const std::string id = s.stock.effectuerSortieDepuis(
                          articlesSelectionnesDepuisJson(a.value("articles", Json::array())),

@@ -533,12 +533,16 @@ TEST_P(EditionConcurrente, AClientMachinesWarehouseEditReachesTheServersCacheAnd
     auto e2 =
         stocks::EmplacementService::emplacementChangeNotifier().addListener([&](const auto&) { ++emplacementsDits; });
 
-    const auto ouvert = *entrepotsDuPoste.getEntrepotById("ent_suivi");
+    const auto lu = entrepotsDuPoste.getEntrepotById("ent_suivi");
+    ASSERT_TRUE(lu) << "the client machine's list holds the server's warehouse";
+    const auto ouvert = *lu;
     auto edite = ouvert;
     edite.nom = "Dépôt Est";
     RecordPatchSession session;
     entrepotsDuPoste.modifierEntrepot(ouvert, edite, session);
-    const auto lieu = *emplacementsDuPoste.getEmplacementById("emp_suivi");
+    const auto luLieu = emplacementsDuPoste.getEmplacementById("emp_suivi");
+    ASSERT_TRUE(luLieu) << "the client machine's list holds the server's location";
+    const auto lieu = *luLieu;
     auto lieuEdite = lieu;
     lieuEdite.nom = "Allée B";
     RecordPatchSession sessionLieu;

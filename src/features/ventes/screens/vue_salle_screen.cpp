@@ -17,6 +17,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/mongo_sync_service.h"
@@ -24,6 +25,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/vue_salle_painters.h"
+#include "features/ventes/services/commande_table.h"
 #include "features/ventes/services/commandes_service.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "features/ventes/widgets/counter_dialog_support.h"
@@ -482,28 +484,27 @@ void VueSalleScreen::ouvrirTable(const TableSalle& t) {
         showMessage(this, "Vous n'avez pas le droit de créer une commande.", MessageKind::warning);
         return;
     }
-    CommandesService* commandes = &services_.commandesService();
     IsarDatabaseService* db = &services_.db();
-    const std::string userId = user->id, username = user->username;
-    // A table left with an empty draft (opened, then closed without lines)
-    // takes that draft again rather than a new order each tap.
-    LatestLoad(this).start([this, commandes, db, t, userId, username]() -> std::function<void()> {
-        std::optional<Commande> draft;
-        for (const auto& cmd : commandes->getCommandes())
-            if (cmd.tableId == t.id && cmd.statut == StatutCommande::brouillon && cmd.lignes.empty()) {
-                draft = cmd;
-                break;
-            }
-        if (!draft) {
-            auto fresh = commandes->creerNouvelleCommande("surPlace", userId, username);
-            draft = fresh.copyWith({.tableId = std::optional(t.id), .tableNom = std::optional(t.nom),
-                                    .salleNom = std::optional<std::optional<std::string>>(t.salleNom)});
-            db->addCommande(*draft);
-        }
-        return [this, cmd = *draft] {
-            if (isVisible()) afficherModalCommande(cmd);
-        };
-    });
+    // The draft's id is drawn once per table and kept until the tap goes
+    // through, with its action key: tapped again after a lost answer, the
+    // server answers the draft the first tap made, never a second one.
+    auto [attendu, nouveau] = brouillonsEnAttente_.try_emplace(t.id);
+    if (nouveau) attendu->second = IsarDatabaseService::generateId("commande");
+    static LanActionsParDocument ouvertures;
+    QPointer<VueSalleScreen> self(this);
+    LatestLoad(this).start(
+        [self, db, t, acteur = *user, commandeId = attendu->second]() -> std::function<void()> {
+            Commande cmd;
+            ouvertures.executer(t.id, {}, [&] { cmd = ouvrirCommandeTable(*db, acteur, t.id, commandeId); });
+            return [self, cmd, tableId = t.id] {
+                if (!self) return;
+                self->brouillonsEnAttente_.erase(tableId);
+                if (self->isVisible()) self->afficherModalCommande(cmd);
+            };
+        },
+        [self](const QString& e) {
+            if (self) showMessage(self, "Erreur: " + e, MessageKind::failure);
+        });
 }
 
 void VueSalleScreen::afficherModalCommande(const Commande& cmd) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ private:
     std::optional<std::string> salle_;
     bool loading_ = true;
     bool repositionnement_ = false;
+    // By table, the id of the draft its tap asked for and has not yet been answered.
+    std::map<std::string, std::string> brouillonsEnAttente_;
 
     QLabel* counters_[3];
     QPushButton* modeButton_;

@@ -13,6 +13,8 @@
 #include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
 #include "features/users/services/record_patch_lan_operation.h"
+#include "features/ventes/services/commande_table.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "features/ventes/screens/vue_salle_painters.h"
 #include "features/ventes/widgets/commande_details_modal.h"
@@ -178,7 +180,10 @@ protected:
         ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
         ventes::CommandesService commandes{db, reservation, ventes::parametresStockes(db), {}};
     };
-    static void SetUpTestSuite() { users::registerRecordPatchLanOperation(LanOperationRegistry::instance()); }
+    static void SetUpTestSuite() {
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+        ventes::registerCommandeTableLanOperation(LanOperationRegistry::instance());
+    }
     void SetUp() override {
         VueSalleScreenTest::SetUp();
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
@@ -193,10 +198,10 @@ protected:
         server.reset();
         VueSalleScreenTest::TearDown();
     }
-    std::unique_ptr<VueSalleScreen> openOnClient() {
+    std::unique_ptr<VueSalleScreen> openOn(Poste& machine) {
         auto cs = services();
-        cs.database = &poste->db;
-        cs.commandes = &poste->commandes;
+        cs.database = &machine.db;
+        cs.commandes = &machine.commandes;
         auto s = std::make_unique<VueSalleScreen>(cs);
         s->resize(1280, 800);
         s->show();
@@ -213,7 +218,7 @@ protected:
 };
 
 TEST_F(VueSalleLanTest, ADragMovesTheTableAsStoredAndKeepsWhatTheServerChangedMeanwhile) {
-    auto s = openOnClient();
+    auto s = openOn(*poste);
     ASSERT_EQ(s->tables().size(), 3u);
     // Renamed and moved to another room on the server machine after the plan was read.
     service->updateTableSalle(stored("t1")->copyWith(DateTime::local(2026, 12, 17, 9, 0),
@@ -234,6 +239,42 @@ TEST_F(VueSalleLanTest, ADragMovesTheTableAsStoredAndKeepsWhatTheServerChangedMe
     EXPECT_FALSE(stored("t2"));
     EXPECT_EQ(MessageBar::of(s.get())->text(), QString::fromUtf8("Cet enregistrement a été supprimé entre-temps"));
     EXPECT_EQ(service->getTablesSalle().size(), 2u);
+}
+
+// A free table tapped on a client machine, every answer of the tap lost:
+// tapped again, the draft the server made is the one that opens. A table
+// removed on the server meanwhile opens nothing and says why.
+TEST_F(VueSalleLanTest, ATableTappedAgainAfterLostAnswersOpensTheOneDraft) {
+    LanLossyProxy proxy(server->port());
+    Poste lointain(proxy.url(), server->localCredential(), lanClientShortTimeouts());
+    ASSERT_TRUE(lointain.connected);
+    auto s = openOn(lointain);
+    proxy.loseAnswers({1, 2, 3}, "_operation");
+    QTest::mouseClick(card(*s, "t1"), Qt::LeftButton);
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_EQ(shownModal(), nullptr);
+    EXPECT_TRUE(MessageBar::of(s.get())->text().startsWith("Erreur")) << MessageBar::of(s.get())->text().toStdString();
+    ASSERT_EQ(ordersOf("t1"), 1) << "the server made it";
+
+    proxy.loseAnswers({});
+    QTest::mouseClick(card(*s, "t1"), Qt::LeftButton);
+    settle();
+    auto* modal = shownModal();
+    ASSERT_NE(modal, nullptr);
+    EXPECT_EQ(modal->commande().tableNom, "T1");
+    EXPECT_EQ(modal->commande().salleNom, "Salle A");
+    EXPECT_EQ(modal->commande().createdByName, "awa");
+    modal->reject();
+    settle();
+    EXPECT_EQ(ordersOf("t1"), 1) << "one draft";
+
+    service->deleteTableSalle("t2");
+    QTest::mouseClick(card(*s, "t2"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shownModal(), nullptr);
+    EXPECT_EQ(MessageBar::of(s.get())->text(), QString::fromUtf8("Erreur: Cette table a été supprimée entre-temps"));
+    EXPECT_EQ(ordersOf("t2"), 0);
 }
 
 TEST(VueSallePainters, ShapesInTheirBoxAndTheGrid) {

@@ -211,7 +211,7 @@ TEST_F(LeadDetailPage, AcceptingTheQuoteFromTheActionsBar) {
 
     auto sent = *quotes.getDevisById("dev_1");
     sent.statut = devis::StatutDevis::envoye;
-    quotes.updateDevis(sent);
+    service->updateDevis(sent);
     auto second = confirm();
     d->accepterDevis();
     crmWait();

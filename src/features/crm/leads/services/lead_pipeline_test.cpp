@@ -69,7 +69,7 @@ protected:
     std::string marquerEnvoye(const std::string& id) {
         auto d = *devisSvc->getDevisById(id);
         d.statut = devis::StatutDevis::envoye;
-        devisSvc->updateDevis(d);
+        service->updateDevis(d);
         return d.numero;
     }
     std::unique_ptr<devis::DevisService> devisSvc;
