@@ -197,5 +197,32 @@ TEST_F(CouvertureReglesTest, AnEditKeepsARateSetElsewhereMeanwhileAndRefusesOneS
     EXPECT_DOUBLE_EQ(regle.clientOverrides.at("cli-0123456789abc"), 0.3);
 }
 
+// A rule made on a client machine, every answer of the first press lost:
+// pressed again after a correction of the rate, the same rule, stored once.
+TEST_F(CouvertureReglesTest, ANewRulePressedAgainAfterLostAnswersIsStoredOnce) {
+    ClientsPoste client(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(client.connected);
+    client.loginAdmin();
+    auto& d = ouvrirDialog(std::nullopt, &client);
+    d.chooseReference("k1");
+    d.defaultRateInput()->setText("40");
+    serveur.proxy->loseAnswers({1, 2, 3}, kOpAppliquerModifications);
+    d.save();
+    clientScreensAttendre();
+    EXPECT_FALSE(stocke);
+    EXPECT_TRUE(MessageBar::of(&d)->text().startsWith("Erreur: ")) << MessageBar::of(&d)->text().toStdString();
+    ASSERT_EQ(serveur.db.getReglesCouverture("tp1").size(), 1u) << "the server ran the first try";
+
+    serveur.proxy->loseAnswers({});
+    d.defaultRateInput()->setText("45");
+    d.save();
+    clientScreensAttendre();
+    ASSERT_TRUE(stocke) << MessageBar::of(&d)->text().toStdString();
+    const auto regles = serveur.db.getReglesCouverture("tp1");
+    ASSERT_EQ(regles.size(), 1u);
+    EXPECT_EQ(regles[0].id, stocke->id);
+    EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.4) << "the first press's rule answers";
+}
+
 }  // namespace
 }  // namespace tavrin::clients

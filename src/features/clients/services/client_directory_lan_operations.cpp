@@ -1,13 +1,18 @@
 #include "features/clients/services/client_directory_lan_operations.h"
 
+#include <algorithm>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/repository/data_repository_clients_lan.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/clients/models/client_rights.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/json.h"
+#include "platform/text.h"
 
 namespace tavrin::clients {
 
@@ -33,9 +38,11 @@ void cdloImporter(IsarDatabaseService& db, const std::vector<Groupe>& groupes, c
 void cdloGroupe(IsarDatabaseService& db, const Groupe& g, const std::optional<RecordPatch>& patch,
                 const std::vector<std::string>& entrants, const std::vector<std::string>& sortants) {
     db.runInWriteTransaction([&] {
+        const auto groupes = db.getGroupes();
+        const bool stocke = std::any_of(groupes.begin(), groupes.end(), [&](const Groupe& x) { return x.id == g.id; });
         if (patch)
             appliquerModificationsIci(db, {*patch});
-        else
+        else if (!stocke)  // a creation pressed again finds the first one stored
             db.addGroupe(g);
         for (const auto& id : entrants) {
             auto c = db.getClientModelById(id);
@@ -61,6 +68,106 @@ void cdloSupprimerGroupe(IsarDatabaseService& db, const std::string& groupeId) {
         }
         db.deleteGroupe(groupeId);
     });
+}
+
+// What a creation may carry: a drawn identifier and a name of a sensible size.
+void cdloBorner(const std::string& id, const std::string& nom, const char* quoi) {
+    if (id.empty() || id.size() > 80) throw LanOperationRefused(std::string("Identifiant invalide pour ") + quoi);
+    if (text::trim(nom).empty()) throw LanOperationRefused("Le nom est obligatoire");
+    if (nom.size() > 200) throw LanOperationRefused("Le nom est trop long");
+}
+
+Client cdloCreerClient(IsarDatabaseService& db, Client c) {
+    cdloBorner(c.id, c.nom, "le client");
+    Client stocke;
+    db.runInWriteTransaction([&] {
+        if (auto deja = db.getClientModelById(c.id)) {
+            stocke = *deja;
+            return;
+        }
+        // Drawn here, in the write: two machines creating at once never
+        // share a code, and a retry never draws a second one.
+        c.code = Client::codeDeNumero(db.nextSequenceFacturation(LanClientsOperations::kClientCodeCounter));
+        // The account and the counters move by sales and movements only.
+        c.solde = 0;
+        c.totalAchats = 0;
+        c.nombreCommandes = 0;
+        c.pointsFidelite = 0;
+        c.createdAt = c.updatedAt = MongoSyncService::now();
+        c.updatedBy = c.createdBy;
+        c.updatedByName = c.createdByName;
+        db.addClientModel(c);
+        stocke = c;
+    });
+    return stocke;
+}
+
+TiersPayant cdloCreerTiersPayant(IsarDatabaseService& db, TiersPayant t) {
+    cdloBorner(t.id, t.nom, "le tiers payant");
+    TiersPayant stocke;
+    db.runInWriteTransaction([&] {
+        if (auto deja = db.getTiersPayantById(t.id)) {
+            stocke = *deja;
+            return;
+        }
+        t.createdAt = t.updatedAt = MongoSyncService::now();
+        db.addTiersPayant(t);
+        stocke = t;
+    });
+    return stocke;
+}
+
+void cdloMessage(IsarDatabaseService& db, Message m) {
+    if (m.id.empty() || m.id.size() > 80) throw LanOperationRefused("Identifiant de message invalide");
+    if (text::trim(m.contenu).empty()) throw LanOperationRefused("Veuillez entrer un message");
+    if (m.contenu.size() > 20000 || (m.objet && m.objet->size() > 500))
+        throw LanOperationRefused("Message trop long");
+    db.runInWriteTransaction([&] {
+        if (!db.getClientModelById(m.clientId)) throw LanOperationRefused("Ce client n'existe plus");
+        for (const auto& x : db.getMessagesByClient(m.clientId))
+            if (x.id == m.id) return;
+        m.statut = MessageStatut::envoye;
+        m.dateEnvoi = MongoSyncService::now();
+        m.dateLecture = std::nullopt;
+        db.addMessage(m);
+    });
+}
+
+void cdloSupprimerTiersPayants(IsarDatabaseService& db, const std::vector<std::string>& ids) {
+    db.runInWriteTransaction([&] {
+        for (const auto& id : ids)
+            if (db.getTiersPayantById(id)) db.deleteTiersPayant(id);
+    });
+}
+
+void cdloSupprimerRegle(IsarDatabaseService& db, const std::string& id) {
+    db.runInWriteTransaction([&] {
+        for (const auto& r : db.getAllReglesCouverture())
+            if (r.id == id) db.deleteRegleCouverture(id);
+    });
+}
+
+// The author a client machine names for a creation: its signed-in user, or
+// the asking account itself (the route wrote it in). A payer's author is a
+// plain text, a client's an optional one.
+std::optional<std::string> cdloTexte(const std::optional<std::string>& v) { return v; }
+std::optional<std::string> cdloTexte(const std::string& v) {
+    return v.empty() ? std::nullopt : std::optional<std::string>(v);
+}
+
+template <class R>
+void cdloAuteur(R& r, const Json& args) {
+    if (const Json* id = json::find(args, "createdBy"); id && id->is_string()) r.createdBy = id->get<std::string>();
+    if (const Json* nom = json::find(args, "createdByName"); nom && nom->is_string())
+        r.createdByName = nom->get<std::string>();
+}
+
+template <class R>
+Json cdloCreationArgs(const char* cle, const R& r) {
+    Json args{{cle, r.toJson()}};
+    if (const auto id = cdloTexte(r.createdBy)) args["createdBy"] = *id;
+    if (const auto nom = cdloTexte(r.createdByName)) args["createdByName"] = *nom;
+    return args;
 }
 
 std::vector<std::string> cdloIds(const Json& args, const char* key) {
@@ -137,6 +244,61 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         cdloSupprimerGroupe(db, id);
         return Json{{"groupeId", id}};
     });
+    registry.add(kOpCreerClientAnnuaire,
+                 LanOperationRight::anyOf({LanOperationRight::feature("clients", "creer"),
+                                           LanOperationRight::feature("crm_clients", "creer"),
+                                           LanOperationRight::feature("pos", "pos_client_creer")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || !(mayOnClients(*acteur, "creer") || acteur->hasFeaturePermission("pos", "pos_client_creer")))
+            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        const Json* c = json::find(args, "client");
+        if (!c || !c->is_object()) throw LanOperationRefused("Client manquant");
+        Client client = Client::fromJson(*c);
+        cdloAuteur(client, args);
+        return cdloCreerClient(db, std::move(client)).toJson();
+    });
+    registry.add(kOpCreerTiersPayant, LanOperationRight::feature("tiers_payants", "creer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("tiers_payants", "creer")))
+            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        const Json* t = json::find(args, "tiersPayant");
+        if (!t || !t->is_object()) throw LanOperationRefused("Tiers payant manquant");
+        TiersPayant tiers = TiersPayant::fromJson(*t);
+        cdloAuteur(tiers, args);
+        return cdloCreerTiersPayant(db, std::move(tiers)).toJson();
+    });
+    registry.add(kOpEnregistrerMessageClient, LanOperationRight::feature("clients", "envoyer_message"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("clients", "envoyer_message")))
+            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        const Json* m = json::find(args, "message");
+        if (!m || !m->is_object()) throw LanOperationRefused("Message manquant");
+        const Message message = Message::fromJson(*m);
+        cdloMessage(db, message);
+        return Json{{"messageId", message.id}};
+    });
+    registry.add(kOpSupprimerTiersPayants, LanOperationRight::feature("tiers_payants", "supprimer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("tiers_payants", "supprimer")))
+            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        const auto ids = cdloIds(args, "ids");
+        if (ids.size() > 10000) throw LanOperationRefused("Trop de tiers payants à la fois");
+        cdloSupprimerTiersPayants(db, ids);
+        return Json{{"supprimes", ids.size()}};
+    });
+    registry.add(kOpSupprimerRegleCouverture, LanOperationRight::feature("tiers_payants", "modifier"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("tiers_payants", "modifier")))
+            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        const std::string id = json::requireString(args, "regleId");
+        cdloSupprimerRegle(db, id);
+        return Json{{"regleId", id}};
+    });
     registry.add(kOpImporterClientsAnnuaire, LanOperationRight::anyOf({LanOperationRight::feature("clients", "importer"), LanOperationRight::feature("crm_clients", "importer")}),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The import's group creations run under the import right too.
@@ -175,6 +337,36 @@ void importerClientsEtGroupes(IsarDatabaseService& db, const std::vector<Groupe>
     if (db.hasDatabase()) return cdloImporter(db, groupes, clients);
     db.repository().runOperation(kOpImporterClientsAnnuaire, lanOperationKey(kOpImporterClientsAnnuaire),
                                  Json{{"groupes", cdloJson(groupes)}, {"clients", cdloJson(clients)}});
+}
+
+Client creerClient(IsarDatabaseService& db, const Client& c) {
+    if (db.hasDatabase()) return cdloCreerClient(db, c);
+    return Client::fromJson(db.repository().runOperation(kOpCreerClientAnnuaire, lanOperationKey(kOpCreerClientAnnuaire),
+                                                         cdloCreationArgs("client", c)));
+}
+
+TiersPayant creerTiersPayant(IsarDatabaseService& db, const TiersPayant& t) {
+    if (db.hasDatabase()) return cdloCreerTiersPayant(db, t);
+    return TiersPayant::fromJson(db.repository().runOperation(kOpCreerTiersPayant, lanOperationKey(kOpCreerTiersPayant),
+                                                              cdloCreationArgs("tiersPayant", t)));
+}
+
+void enregistrerMessageClient(IsarDatabaseService& db, const Message& m) {
+    if (db.hasDatabase()) return cdloMessage(db, m);
+    db.repository().runOperation(kOpEnregistrerMessageClient, lanOperationKey(kOpEnregistrerMessageClient),
+                                 Json{{"message", m.toJson()}});
+}
+
+void supprimerTiersPayants(IsarDatabaseService& db, const std::vector<std::string>& ids) {
+    if (db.hasDatabase()) return cdloSupprimerTiersPayants(db, ids);
+    db.repository().runOperation(kOpSupprimerTiersPayants, lanOperationKey(kOpSupprimerTiersPayants),
+                                 Json{{"ids", ids}});
+}
+
+void supprimerRegleCouverture(IsarDatabaseService& db, const std::string& regleId) {
+    if (db.hasDatabase()) return cdloSupprimerRegle(db, regleId);
+    db.repository().runOperation(kOpSupprimerRegleCouverture, lanOperationKey(kOpSupprimerRegleCouverture),
+                                 Json{{"regleId", regleId}});
 }
 
 void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId) {
