@@ -11,6 +11,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/couverture_regle_form_dialog.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 
 namespace tavrin::clients {
 namespace {
@@ -222,6 +223,22 @@ TEST_F(CouvertureReglesTest, ANewRulePressedAgainAfterLostAnswersIsStoredOnce) {
     ASSERT_EQ(regles.size(), 1u);
     EXPECT_EQ(regles[0].id, stocke->id);
     EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.4) << "the first press's rule answers";
+
+    // Deleted from the same machine: one operation the server runs.
+    screen = std::make_unique<CouvertureReglesScreen>(tp, client.services());
+    screen->show();
+    clientScreensAttendre();
+    serveur.proxy->loseAnswers({}, kOpSupprimerRegleCouverture);
+    screen->deleteRegle(regles[0]);
+    QDialog* confirmation = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "confirmDeleteRegle" && top->isVisible()) confirmation = qobject_cast<QDialog*>(top);
+    ASSERT_TRUE(confirmation);
+    confirmation->findChild<QPushButton*>("confirmYes")->click();
+    clientScreensAttendre();
+    EXPECT_EQ(serveur.proxy->counted(), 1);
+    EXPECT_TRUE(serveur.db.getReglesCouverture("tp1").empty());
+    screen.reset();
 }
 
 }  // namespace
