@@ -1,6 +1,7 @@
 #include "features/clients/services/client_directory_lan_operations.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
@@ -77,44 +78,47 @@ void cdloBorner(const std::string& id, const std::string& nom, const char* quoi)
     if (nom.size() > 200) throw LanOperationRefused("Le nom est trop long");
 }
 
-Client cdloCreerClient(IsarDatabaseService& db, Client c) {
-    cdloBorner(c.id, c.nom, "le client");
-    Client stocke;
+// Made once: the record of that id already stored (a first press whose
+// answer was lost) is answered as it stands. ecrire completes and stores the
+// new one, inside the write.
+template <class R, class Lire, class Ecrire>
+R cdloCreerUneFois(IsarDatabaseService& db, R r, const char* quoi, Lire lire, Ecrire ecrire) {
+    cdloBorner(r.id, r.nom, quoi);
+    R stocke;
     db.runInWriteTransaction([&] {
-        if (auto deja = db.getClientModelById(c.id)) {
+        if (auto deja = lire(r.id)) {
             stocke = *deja;
             return;
         }
-        // Drawn here, in the write: two machines creating at once never
-        // share a code, and a retry never draws a second one.
-        c.code = Client::codeDeNumero(db.nextSequenceFacturation(LanClientsOperations::kClientCodeCounter));
-        // The account and the counters move by sales and movements only.
-        c.solde = 0;
-        c.totalAchats = 0;
-        c.nombreCommandes = 0;
-        c.pointsFidelite = 0;
-        c.createdAt = c.updatedAt = MongoSyncService::now();
-        c.updatedBy = c.createdBy;
-        c.updatedByName = c.createdByName;
-        db.addClientModel(c);
-        stocke = c;
+        r.createdAt = r.updatedAt = MongoSyncService::now();
+        ecrire(r);
+        stocke = r;
     });
     return stocke;
 }
 
-TiersPayant cdloCreerTiersPayant(IsarDatabaseService& db, TiersPayant t) {
-    cdloBorner(t.id, t.nom, "le tiers payant");
-    TiersPayant stocke;
-    db.runInWriteTransaction([&] {
-        if (auto deja = db.getTiersPayantById(t.id)) {
-            stocke = *deja;
-            return;
-        }
-        t.createdAt = t.updatedAt = MongoSyncService::now();
-        db.addTiersPayant(t);
-        stocke = t;
-    });
-    return stocke;
+Client cdloCreerClient(IsarDatabaseService& db, const Client& c) {
+    return cdloCreerUneFois(
+        db, c, "le client", [&](const std::string& id) { return db.getClientModelById(id); },
+        [&](Client& n) {
+            // Drawn here, in the write: two machines creating at once never
+            // share a code, and a retry never draws a second one.
+            n.code = Client::codeDeNumero(db.nextSequenceFacturation(LanClientsOperations::kClientCodeCounter));
+            // The account and the counters move by sales and movements only.
+            n.solde = 0;
+            n.totalAchats = 0;
+            n.nombreCommandes = 0;
+            n.pointsFidelite = 0;
+            n.updatedBy = n.createdBy;
+            n.updatedByName = n.createdByName;
+            db.addClientModel(n);
+        });
+}
+
+TiersPayant cdloCreerTiersPayant(IsarDatabaseService& db, const TiersPayant& t) {
+    return cdloCreerUneFois(
+        db, t, "le tiers payant", [&](const std::string& id) { return db.getTiersPayantById(id); },
+        [&](TiersPayant& n) { db.addTiersPayant(n); });
 }
 
 void cdloMessage(IsarDatabaseService& db, Message m) {
@@ -168,6 +172,24 @@ Json cdloCreationArgs(const char* cle, const R& r) {
     if (const auto id = cdloTexte(r.createdBy)) args["createdBy"] = *id;
     if (const auto nom = cdloTexte(r.createdByName)) args["createdByName"] = *nom;
     return args;
+}
+
+// The server checks the right itself: a client machine's controls are not a guard.
+void cdloExiger(IsarDatabaseService& db, const LanOperationCaller& caller,
+                const std::function<bool(const users::User&)>& droit) {
+    const auto acteur = users::acteurDeLOperation(db, caller);
+    if (!acteur || !(acteur->isAdmin || droit(*acteur)))
+        throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+}
+
+bool cdloDroitTiersPayants(const users::User& u, const char* feature) {
+    return u.hasFeaturePermission("tiers_payants", feature);
+}
+
+const Json& cdloObjet(const Json& args, const char* key, const char* manquant) {
+    const Json* o = json::find(args, key);
+    if (!o || !o->is_object()) throw LanOperationRefused(manquant);
+    return *o;
 }
 
 std::vector<std::string> cdloIds(const Json& args, const char* key) {
@@ -249,42 +271,30 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
                                            LanOperationRight::feature("crm_clients", "creer"),
                                            LanOperationRight::feature("pos", "pos_client_creer")}),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!acteur || !(mayOnClients(*acteur, "creer") || acteur->hasFeaturePermission("pos", "pos_client_creer")))
-            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
-        const Json* c = json::find(args, "client");
-        if (!c || !c->is_object()) throw LanOperationRefused("Client manquant");
-        Client client = Client::fromJson(*c);
+        cdloExiger(db, caller, [](const users::User& u) {
+            return mayOnClients(u, "creer") || u.hasFeaturePermission("pos", "pos_client_creer");
+        });
+        Client client = Client::fromJson(cdloObjet(args, "client", "Client manquant"));
         cdloAuteur(client, args);
-        return cdloCreerClient(db, std::move(client)).toJson();
+        return cdloCreerClient(db, client).toJson();
     });
     registry.add(kOpCreerTiersPayant, LanOperationRight::feature("tiers_payants", "creer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("tiers_payants", "creer")))
-            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
-        const Json* t = json::find(args, "tiersPayant");
-        if (!t || !t->is_object()) throw LanOperationRefused("Tiers payant manquant");
-        TiersPayant tiers = TiersPayant::fromJson(*t);
+        cdloExiger(db, caller, [](const users::User& u) { return cdloDroitTiersPayants(u, "creer"); });
+        TiersPayant tiers = TiersPayant::fromJson(cdloObjet(args, "tiersPayant", "Tiers payant manquant"));
         cdloAuteur(tiers, args);
-        return cdloCreerTiersPayant(db, std::move(tiers)).toJson();
+        return cdloCreerTiersPayant(db, tiers).toJson();
     });
     registry.add(kOpEnregistrerMessageClient, LanOperationRight::feature("clients", "envoyer_message"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("clients", "envoyer_message")))
-            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
-        const Json* m = json::find(args, "message");
-        if (!m || !m->is_object()) throw LanOperationRefused("Message manquant");
-        const Message message = Message::fromJson(*m);
+        cdloExiger(db, caller, [](const users::User& u) { return u.hasFeaturePermission("clients", "envoyer_message"); });
+        const Message message = Message::fromJson(cdloObjet(args, "message", "Message manquant"));
         cdloMessage(db, message);
         return Json{{"messageId", message.id}};
     });
     registry.add(kOpSupprimerTiersPayants, LanOperationRight::feature("tiers_payants", "supprimer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("tiers_payants", "supprimer")))
-            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        cdloExiger(db, caller, [](const users::User& u) { return cdloDroitTiersPayants(u, "supprimer"); });
         const auto ids = cdloIds(args, "ids");
         if (ids.size() > 10000) throw LanOperationRefused("Trop de tiers payants à la fois");
         cdloSupprimerTiersPayants(db, ids);
@@ -292,9 +302,7 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     });
     registry.add(kOpSupprimerRegleCouverture, LanOperationRight::feature("tiers_payants", "modifier"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("tiers_payants", "modifier")))
-            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        cdloExiger(db, caller, [](const users::User& u) { return cdloDroitTiersPayants(u, "modifier"); });
         const std::string id = json::requireString(args, "regleId");
         cdloSupprimerRegle(db, id);
         return Json{{"regleId", id}};
