@@ -11,11 +11,13 @@
 #include <QVBoxLayout>
 
 #include "core/repository/data_repository.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_badge.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_detail_sections.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::clients {
@@ -114,7 +116,9 @@ QWidget* cdmCampagne(const messagerie::Campagne& k) {
 // --- the dialog -------------------------------------------------------------------------------
 
 ClientDetailMessageDialog::ClientDetailMessageDialog(Client client, ClientDetailServices services, QWidget* parent)
-    : QDialog(parent), client_(std::move(client)), services_(services), save_(std::make_unique<ventes::LatestLoad>(this)) {
+    : QDialog(parent), client_(std::move(client)), services_(services),
+      messageId_(DataRepository::generateId("msg")), envoi_(std::make_shared<LanActionEnAttente>()),
+      save_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName("envoiMessageDialog");
     setWindowTitle("Envoyer un message");
     setModal(true);
@@ -198,7 +202,7 @@ void ClientDetailMessageDialog::envoyer() {
         return;
     }
     Message m;
-    m.id = DataRepository::generateId("msg");
+    m.id = messageId_;
     m.clientId = client_.id;
     if (!sujet_->text().isEmpty()) m.objet = sujet_->text().toStdString();
     m.contenu = texte.toStdString();
@@ -207,11 +211,12 @@ void ClientDetailMessageDialog::envoyer() {
     m.dateEnvoi = MongoSyncService::now();
     sending_ = true;
     envoyer_->setEnabled(false);
-    DataRepository* repo = &services_.repo();
+    IsarDatabaseService* db = &services_.clients.db();
+    const auto envoi = envoi_;
     QPointer<ClientDetailMessageDialog> self(this);
     save_->start(
-        [repo, m, self]() -> std::function<void()> {
-            repo->saveMessage(m);
+        [db, m, envoi, self]() -> std::function<void()> {
+            envoi->executer({m.id}, [&] { enregistrerMessageClient(*db, m); });
             return [self] {
                 self->sending_ = false;
                 self->envoyer_->setEnabled(true);

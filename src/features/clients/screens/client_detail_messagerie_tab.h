@@ -18,6 +18,9 @@ class QPushButton;
 class QScrollArea;
 class QWidget;
 
+namespace tavrin {
+class LanActionEnAttente;
+}
 namespace tavrin::ventes {
 class LatestLoad;
 }
@@ -50,6 +53,10 @@ private:
     ClientDetailServices services_;
     MessageType type_ = MessageType::email;
     bool sending_ = false;
+    // One message per dialog: its id and key kept across presses, so that a
+    // press after a lost answer records it once.
+    std::string messageId_;
+    std::shared_ptr<LanActionEnAttente> envoi_;
     std::unique_ptr<ventes::LatestLoad> save_;
     QComboBox* canal_;
     QLabel* sujetLabel_;

@@ -22,6 +22,7 @@
 #include "features/clients/screens/client_detail_openers.h"
 #include "features/clients/screens/client_detail_statistiques_tab.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/activite_service.h"
 #include "features/crm/services/crm_activity_service.h"
 #include "features/crm/widgets/activite_form_dialog.h"
@@ -431,6 +432,37 @@ TEST(ClientDetailScreenLan, AClientMachineStoresTheMessageAndTheCommentOnTheServ
 
 namespace tavrin::clients {
 namespace {
+
+// Every answer of the first send lost: the server recorded the message, and
+// "Envoyer" pressed again is the same message, recorded once.
+TEST(ClientDetailScreenLan, AMessageSentAgainAfterLostAnswersIsRecordedOnce) {
+    testing::client_screens::ClientsServeur serveur;
+    serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa"});
+    testing::client_screens::ClientsPoste poste(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(poste.connected);
+    poste.loginAdmin();
+    CdstServices svc(poste);
+    Client awa{.id = "cli-1", .code = "CLI000001", .nom = "Awa"};
+    awa.champsPersonnalises = MapChamps{{"emails", MapChamps{{"Travail", "awa@example.com"}}}};
+    ClientDetailMessageDialog d(awa, svc.services());
+    d.texte()->setPlainText("Bonjour");
+    serveur.proxy->loseAnswers({1, 2, 3}, kOpEnregistrerMessageClient);
+    d.envoyer();
+    testing::client_screens::clientScreensAttendre();
+    EXPECT_TRUE(MessageBar::of(&d)->text().startsWith("Erreur lors de l'envoi: ")) << MessageBar::of(&d)->text().toStdString();
+    ASSERT_EQ(serveur.db.getMessagesByClient("cli-1").size(), 1u) << "the server ran the first try";
+
+    serveur.proxy->loseAnswers({});
+    d.texte()->setPlainText("Bonjour Awa");
+    bool enregistre = false;
+    QObject::connect(&d, &ClientDetailMessageDialog::recorded, [&] { enregistre = true; });
+    d.envoyer();
+    testing::client_screens::clientScreensAttendre();
+    EXPECT_TRUE(enregistre);
+    const auto stored = serveur.db.getMessagesByClient("cli-1");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].contenu, "Bonjour");
+}
 
 TEST(ClientDetailScreenLan, AClientMachineWithoutItsServerSaysSoAndKeepsTheDialogOpen) {
     testing::client_screens::ClientsServeur serveur;

@@ -41,6 +41,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/synced_image_widget.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
@@ -947,11 +948,12 @@ void ClientFormScreen::refreshRemise() {
 void ClientFormScreen::loadGroupes(std::function<void()> then) {
     loadingGroupes_ = true;
     refreshGroupeCard();
-    DataRepositoryClients* repo = &services_.repo();
+    // Read where the group dialog stores them: the database here, else the server.
+    IsarDatabaseService* db = &services_.db();
     QPointer<ClientFormScreen> self(this);
     groupesLoad_->start(
-        [repo, self, then]() -> std::function<void()> {
-            auto list = repo->getGroupes();
+        [db, self, then]() -> std::function<void()> {
+            auto list = db->getGroupes();
             return [self, list = std::move(list), then] {
                 self->groupes_ = list;
                 auto& sel = self->state_.selectedGroupeId;
@@ -1074,6 +1076,10 @@ QDialog* ClientFormScreen::showCreateGroupeDialog() {
     connect(d, &QObject::destroyed, d, [load] { delete load; });
     QPointer<ClientFormScreen> self(this);
     QPointer<QDialog> dialog(d);
+    // One group per dialog: its id and key kept across presses, so that a
+    // press after a lost answer meets the group the first one stored.
+    const std::string groupeId = DataRepository::generateId("grp");
+    auto creation = std::make_shared<LanActionEnAttente>();
     connect(creer, &QPushButton::clicked, d, [=, this] {
         const std::string n = text::trim(cfsS(nom->text()));
         if (n.empty()) return;
@@ -1085,7 +1091,7 @@ QDialog* ClientFormScreen::showCreateGroupeDialog() {
         }
         const DateTime now = MongoSyncService::now();
         const std::string desc = text::trim(cfsS(description->text()));
-        Groupe g{.id = DataRepository::generateId("grp"),
+        Groupe g{.id = groupeId,
                  .nom = n,
                  .description = desc.empty() ? std::nullopt : std::optional<std::string>(desc),
                  .couleur = *couleur,
@@ -1097,10 +1103,10 @@ QDialog* ClientFormScreen::showCreateGroupeDialog() {
                  .createdByName = u->fullName()};
         creer->setEnabled(false);
         erreur->hide();
-        DataRepositoryClients* repo = &services_.repo();
+        IsarDatabaseService* db = &services_.db();
         load->start(
-            [repo, g, self, dialog]() -> std::function<void()> {
-                repo->addGroupe(g);
+            [db, g, creation, self, dialog]() -> std::function<void()> {
+                creation->executer({g.id}, [&] { enregistrerGroupeEtMembres(*db, g, std::nullopt, {}, {}); });
                 return [self, dialog, id = g.id] {
                     if (dialog) dialog->accept();
                     if (!self || self->closing_) return;
@@ -1146,18 +1152,17 @@ void ClientFormScreen::save() {
     saveButton_->setText("...");
 
     struct Tirage {
-        std::optional<std::string> id, code, photo;
+        std::optional<std::string> id, photo;
     };
-    auto tirage = std::make_shared<Tirage>(Tirage{nouvelId_, nouveauCode_, photoStockee_});
-    DataRepositoryClients* repo = &services_.repo();
+    auto tirage = std::make_shared<Tirage>(Tirage{nouvelId_, photoStockee_});
     IsarDatabaseService* database = &services_.db();
     const auto patchSession = patchSession_;
+    const auto creation = creation_;
     ImageSyncService* images = &services_.imageService();
     MessagingService* messaging = &services_.messagingService();
     const ClientFormState state = state_;
     const users::User u = *user;
     const std::optional<Client> edite = edite_;
-    const bool retry = nouvelId_.has_value();
     std::optional<std::string> modele;
     std::string expediteur;
     if (const auto g = services_.parametresService().parametresGeneraux()) {
@@ -1168,10 +1173,7 @@ void ClientFormScreen::save() {
     saveLoad_->start(
         [=]() -> std::function<void()> {
             const DateTime now = MongoSyncService::now();
-            if (!edite) {
-                if (!tirage->code) tirage->code = repo->generateClientCode(std::nullopt);
-                if (!tirage->id) tirage->id = DataRepository::generateId("cli");
-            }
+            if (!edite && !tirage->id) tirage->id = DataRepository::generateId("cli");
             const std::string id = edite ? edite->id : *tirage->id;
             std::optional<std::string> photo = state.photoPath;
             if (state.photoChanged && state.photoPath) {
@@ -1196,19 +1198,17 @@ void ClientFormScreen::save() {
                 }
             }
             Client c = state.buildClient(
-                edite, u, {.id = id, .code = edite ? edite->code : *tirage->code, .now = now, .photo = photo});
+                edite, u, {.id = id, .code = edite ? edite->code : std::string(), .now = now, .photo = photo});
             if (edite) {
                 // Only what the user changed since the form opened: a deposit or a
                 // sale meanwhile keeps its balance and totals.
                 const auto ecrit = patchSession->appliquer(
                     *database, {patchSession->vers(patch_collections::kClients, c.id, edite->toJson(), c.toJson())});
                 if (!ecrit.empty() && ecrit.front().is_object()) c = Client::fromJson(ecrit.front());
-            } else if (retry) {
-                // The first try may have landed with its answer lost: the
-                // same record is replaced, never added twice.
-                repo->updateClient(c);
             } else {
-                repo->addClient(c);
+                // One keyed creation: the server draws the code, and a press
+                // after a lost answer gets the client the first one stored.
+                creation->executer({id}, [&] { c = creerClient(*database, c); });
             }
             if (!edite) {
                 const std::string message = cfsMessageBienvenue(modele, c.nom, c.code);
@@ -1224,7 +1224,6 @@ void ClientFormScreen::save() {
         },
         [self, tirage](const QString& message) {
             self->nouvelId_ = tirage->id;
-            self->nouveauCode_ = tirage->code;
             self->photoStockee_ = tirage->photo;
             self->isSaving_ = false;
             self->saveButton_->setEnabled(true);

@@ -149,9 +149,11 @@ private:
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     ClientFormState state_;
     std::optional<users::User> currentUser_;
-    // Drawn at the first save of a new client and kept for its retries.
+    // Drawn at the first save of a new client and kept for its retries, with
+    // the creation's key: a press after a lost answer meets the client the
+    // first one stored, even when a field was corrected meanwhile.
     std::optional<std::string> nouvelId_;
-    std::optional<std::string> nouveauCode_;
+    std::shared_ptr<LanActionEnAttente> creation_ = std::make_shared<LanActionEnAttente>();
     // The photo as stored by an earlier try of this save.
     std::optional<std::string> photoStockee_;
     bool isSaving_ = false;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "features/clients/models/mouvement_compte_client.h"
 #include "features/clients/screens/client_form_openers.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/ventes/screens/pos_dialogs.h"
 #include "features/ventes/widgets/client_selector.h"
 
@@ -250,17 +252,63 @@ protected:
     std::unique_ptr<ClientsPoste> caisse;
 };
 
-TEST_F(ClientFormLanTest, ARetryAfterALostAnswerLeavesOneClient) {
+// Every answer of the first press lost: the server stored the client. The
+// user corrects the name and presses again: the same action, answered with
+// the client first stored, which is greeted once.
+TEST_F(ClientFormLanTest, ACreationPressedAgainAfterLostAnswersMakesOneClientGreetedOnce) {
     ouvrir(std::nullopt, caisse.get());
     remplir("Retry", "061234567");
-    serveur.proxy->loseAnswers({1}, "PUT");
-    for (int i = 0; i < 3 && !sauve; ++i) enregistrer();
-    ASSERT_TRUE(sauve);
-    EXPECT_GE(serveur.proxy->lostSoFar(), 1);
-    int retry = 0;
-    for (const auto& c : serveur.db.getClientsModel()) retry += c.nom == "RETRY";
-    EXPECT_EQ(retry, 1);
-    EXPECT_EQ(serveur.db.getClientModelById(sauve->id)->code, sauve->code);
+    serveur.proxy->loseAnswers({1, 2, 3}, kOpCreerClientAnnuaire);
+    enregistrer();
+    EXPECT_FALSE(sauve);
+    EXPECT_EQ(serveur.proxy->lostSoFar(), 3);
+    EXPECT_TRUE(message().startsWith("Erreur: ")) << message().toStdString();
+    ASSERT_EQ(serveur.db.getClientsModel().size(), 1u) << "the server ran the first try";
+    ClientFormScreen::waitForGreetings();
+    EXPECT_TRUE(caisse->gateway.requests().empty()) << "nobody is greeted before the form hears of the client";
+
+    serveur.proxy->loseAnswers({});
+    form->findChild<QLineEdit*>("nomController")->setText("Retry Corrige");
+    enregistrer();
+    ASSERT_TRUE(sauve) << message().toStdString();
+    ASSERT_EQ(serveur.db.getClientsModel().size(), 1u);
+    const Client stored = serveur.db.getClientsModel()[0];
+    EXPECT_EQ(sauve->id, stored.id);
+    EXPECT_EQ(sauve->code, stored.code);
+    EXPECT_EQ(stored.code, "CLI000001") << "one code drawn";
+    EXPECT_EQ(stored.nom, "RETRY") << "the first press's client answers";
+    EXPECT_EQ(stored.createdBy, "u1");
+    ClientFormScreen::waitForGreetings();
+    EXPECT_EQ(caisse->gateway.requests().size(), 2u) << "one WhatsApp and one notification";
+}
+
+// The server decides what a new client starts with and who made it, under
+// its own check of the right; an id met again answers the stored client.
+TEST_F(ClientFormLanTest, TheServerSetsANewClientsCodeAndFiguresAndChecksTheRight) {
+    const auto creer = LanOperationRegistry::instance().find(kOpCreerClientAnnuaire);
+    ASSERT_TRUE(creer);
+    const LanOperationCaller machine{.account = "machine", .machine = true};
+    const auto args = [](Client c) { return Json{{"client", c.toJson()}, {"createdBy", "u1"}, {"createdByName", "Awa Diop"}}; };
+    const Client envoye{.id = "cli-x", .code = "CLI999999", .nom = "AWA", .totalAchats = 9000, .pointsFidelite = 40,
+                        .solde = 5000};
+    EXPECT_THROW((*creer)(serveur.db, LanOperationCaller{.account = "inconnu"}, args(envoye)), LanOperationRefused);
+    for (const Client& mauvais : {Client{.id = "", .nom = "AWA"}, Client{.id = "cli-y", .nom = "  "},
+                                  Client{.id = "cli-z", .nom = std::string(300, 'A')}})
+        EXPECT_THROW((*creer)(serveur.db, machine, args(mauvais)), LanOperationRefused) << mauvais.id;
+    EXPECT_TRUE(serveur.db.getClientsModel().empty());
+
+    const Client c = Client::fromJson((*creer)(serveur.db, machine, args(envoye)));
+    EXPECT_EQ(c.code, "CLI000001");
+    EXPECT_EQ(c.solde, 0);
+    EXPECT_EQ(c.totalAchats, 0);
+    EXPECT_EQ(c.pointsFidelite, 0);
+    EXPECT_EQ(c.createdBy, "u1");
+    EXPECT_EQ(c.createdByName, "Awa Diop");
+    Client encore = envoye;
+    encore.nom = "AUTRE";
+    EXPECT_EQ(Client::fromJson((*creer)(serveur.db, machine, args(encore))).nom, "AWA");
+    ASSERT_EQ(serveur.db.getClientsModel().size(), 1u);
+    EXPECT_EQ(serveur.db.getClientsModel()[0].solde, 0);
 }
 
 // The form on a client machine while the server's till credits the account
@@ -381,6 +429,29 @@ TEST_F(ClientFormLanTest, AGroupThatCannotBeStoredKeepsTheDialogOpen) {
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->findChild<QLabel*>("erreurGroupe")->text().startsWith("Erreur: "));
     EXPECT_TRUE(d->findChild<QPushButton*>("creerGroupe")->isEnabled()) << "it can be tried again";
+}
+
+// The group made from the form, its answers lost: pressed again, the same
+// group, stored once and selected.
+TEST_F(ClientFormLanTest, AGroupCreatedAgainAfterLostAnswersIsStoredOnce) {
+    ouvrir(std::nullopt, caisse.get());
+    QPointer<QDialog> d = form->showCreateGroupeDialog();
+    ASSERT_TRUE(d);
+    d->findChild<QLineEdit*>("nomGroupe")->setText("Grossiste");
+    serveur.proxy->loseAnswers({1, 2, 3}, kOpEnregistrerGroupeAnnuaire);
+    d->findChild<QPushButton*>("creerGroupe")->click();
+    clientScreensAttendre();
+    ASSERT_TRUE(d && d->isVisible());
+    EXPECT_TRUE(d->findChild<QLabel*>("erreurGroupe")->text().startsWith("Erreur: "));
+    ASSERT_EQ(serveur.db.getGroupes().size(), 1u) << "the server ran the first try";
+
+    serveur.proxy->loseAnswers({});
+    d->findChild<QPushButton*>("creerGroupe")->click();
+    clientScreensAttendre();
+    clientScreensAttendre();
+    EXPECT_FALSE(d && d->isVisible());
+    ASSERT_EQ(serveur.db.getGroupes().size(), 1u);
+    EXPECT_EQ(form->state().selectedGroupeId, serveur.db.getGroupes()[0].id);
 }
 
 TEST_F(ClientFormLanTest, TwoClientMachinesGetDistinctCodes) {

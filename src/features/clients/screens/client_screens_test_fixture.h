@@ -22,6 +22,7 @@
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/clients/screens/client_form_screen.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
@@ -44,6 +45,8 @@ struct ClientsServeur : LanSiteServer {
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         // And the deposit on a client's account, which a client machine sends as one operation.
         tresorerie::registerDepotCompteClientLanOperation(LanOperationRegistry::instance());
+        // And the directory's own: creations, messages, groups.
+        clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
         proxy = std::make_unique<LanLossyProxy>(server->port());
     }
     std::unique_ptr<LanLossyProxy> proxy;

@@ -407,6 +407,8 @@ void CouvertureRegleFormDialog::save() {
                                        .refNom = refNom_,
                                        .tauxDefaut = tauxDefaut / 100})
                 .copyWith(actif_, overrides);
+        if (nouvelId_) r.id = *nouvelId_;
+        nouvelId_ = r.id;
     }
     saving_ = true;
     saveBtn_->setEnabled(false);
@@ -416,15 +418,22 @@ void CouvertureRegleFormDialog::save() {
     // clients' rates one by one.
     const Json base = edit ? regle_->toJson() : Json();
     auto session = patchSession_;
+    auto creation = creation_;
     QPointer<CouvertureRegleFormDialog> self(this);
     store_.start(
-        [db, r, edit, base, session, self]() mutable -> std::function<void()> {
+        [db, r, edit, base, session, creation, self]() mutable -> std::function<void()> {
             if (edit) {
                 const auto ecrits = session->appliquer(
                     *db, {session->vers(patch_collections::kReglesCouverture, r.id, base, r.toJson())});
                 if (!ecrits.empty() && ecrits[0].is_object()) r = RegleCouverture::fromJson(ecrits[0]);
             } else {
-                db->addRegleCouverture(r);
+                // A keyed creation: pressed again after a lost answer, it
+                // meets the rule first stored rather than adding a second.
+                creation->executer({r.id}, [&] {
+                    const auto ecrits = appliquerModifications(
+                        *db, {RecordPatch::creation(patch_collections::kReglesCouverture, r.id, r.toJson())});
+                    if (!ecrits.empty() && ecrits[0].is_object()) r = RegleCouverture::fromJson(ecrits[0]);
+                });
             }
             return [self, r] {
                 if (!self) return;

@@ -16,6 +16,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/couverture_regle_form_dialog.h"
 #include "features/clients/screens/tiers_payant_widgets.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/users/services/user_service.h"
 
@@ -295,7 +296,7 @@ void CouvertureReglesScreen::deleteRegle(const RegleCouverture& r) {
                                IsarDatabaseService* db = &self->services_.db();
                                self->deletion_.start(
                                    [db, id, self]() -> std::function<void()> {
-                                       db->deleteRegleCouverture(id);
+                                       supprimerRegleCouverture(*db, id);
                                        return [self] {
                                            if (self) self->load();
                                        };

@@ -11,6 +11,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/couverture_regle_form_dialog.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 
 namespace tavrin::clients {
 namespace {
@@ -195,6 +196,49 @@ TEST_F(CouvertureReglesTest, AnEditKeepsARateSetElsewhereMeanwhileAndRefusesOneS
     regle = serveur.db.getReglesCouverture("tp1").at(0);
     EXPECT_DOUBLE_EQ(regle.clientOverrides.at("c2"), 0.6);
     EXPECT_DOUBLE_EQ(regle.clientOverrides.at("cli-0123456789abc"), 0.3);
+}
+
+// A rule made on a client machine, every answer of the first press lost:
+// pressed again after a correction of the rate, the same rule, stored once.
+TEST_F(CouvertureReglesTest, ANewRulePressedAgainAfterLostAnswersIsStoredOnce) {
+    ClientsPoste client(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(client.connected);
+    client.loginAdmin();
+    auto& d = ouvrirDialog(std::nullopt, &client);
+    d.chooseReference("k1");
+    d.defaultRateInput()->setText("40");
+    serveur.proxy->loseAnswers({1, 2, 3}, kOpAppliquerModifications);
+    d.save();
+    clientScreensAttendre();
+    EXPECT_FALSE(stocke);
+    EXPECT_TRUE(MessageBar::of(&d)->text().startsWith("Erreur: ")) << MessageBar::of(&d)->text().toStdString();
+    ASSERT_EQ(serveur.db.getReglesCouverture("tp1").size(), 1u) << "the server ran the first try";
+
+    serveur.proxy->loseAnswers({});
+    d.defaultRateInput()->setText("45");
+    d.save();
+    clientScreensAttendre();
+    ASSERT_TRUE(stocke) << MessageBar::of(&d)->text().toStdString();
+    const auto regles = serveur.db.getReglesCouverture("tp1");
+    ASSERT_EQ(regles.size(), 1u);
+    EXPECT_EQ(regles[0].id, stocke->id);
+    EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.4) << "the first press's rule answers";
+
+    // Deleted from the same machine: one operation the server runs.
+    screen = std::make_unique<CouvertureReglesScreen>(tp, client.services());
+    screen->show();
+    clientScreensAttendre();
+    serveur.proxy->loseAnswers({}, kOpSupprimerRegleCouverture);
+    screen->deleteRegle(regles[0]);
+    QDialog* confirmation = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "confirmDeleteRegle" && top->isVisible()) confirmation = qobject_cast<QDialog*>(top);
+    ASSERT_TRUE(confirmation);
+    confirmation->findChild<QPushButton*>("confirmYes")->click();
+    clientScreensAttendre();
+    EXPECT_EQ(serveur.proxy->counted(), 1);
+    EXPECT_TRUE(serveur.db.getReglesCouverture("tp1").empty());
+    screen.reset();
 }
 
 }  // namespace

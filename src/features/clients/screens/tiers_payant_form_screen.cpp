@@ -24,6 +24,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/couverture_regles_screen.h"
 #include "features/clients/screens/tiers_payant_widgets.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
@@ -473,6 +474,8 @@ void TiersPayantFormScreen::save() {
                                   .createdBy = user->id,
                                   .createdByName = user->fullName()});
         t.actif = actif_;
+        if (nouvelId_) t.id = *nouvelId_;
+        nouvelId_ = t.id;
     }
     // An emptied text clears the stored one.
     t.description = tpfNoneIfEmpty(description_->toPlainText());
@@ -488,15 +491,16 @@ void TiersPayantFormScreen::save() {
     // Only what the form changed from the copy it opened is written.
     const Json base = edit ? initial_->toJson() : Json();
     auto session = patchSession_;
+    auto creation = creation_;
     QPointer<TiersPayantFormScreen> self(this);
     store_.start(
-        [db, t, edit, base, session, self]() mutable -> std::function<void()> {
+        [db, t, edit, base, session, creation, self]() mutable -> std::function<void()> {
             if (edit) {
                 const auto ecrits =
                     session->appliquer(*db, {session->vers(patch_collections::kTiersPayants, t.id, base, t.toJson())});
                 if (!ecrits.empty() && ecrits[0].is_object()) t = TiersPayant::fromJson(ecrits[0]);
             } else {
-                db->addTiersPayant(t);
+                creation->executer({t.id}, [&] { t = creerTiersPayant(*db, t); });
             }
             return [self, t] {
                 if (!self) return;

@@ -102,6 +102,10 @@ private:
     ventes::LatestLoad store_{this};
     // The saves of the opened record, as patches of what it opened with.
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
+    // A new record's id and creation key, drawn at its first press and kept
+    // across presses: a press after a lost answer meets the one first stored.
+    std::optional<std::string> nouvelId_;
+    std::shared_ptr<LanActionEnAttente> creation_ = std::make_shared<LanActionEnAttente>();
 };
 
 }  // namespace tavrin::clients

@@ -29,6 +29,7 @@
 #include "features/clients/screens/tiers_payant_echeances_screen.h"
 #include "features/clients/screens/tiers_payant_form_screen.h"
 #include "features/clients/screens/tiers_payant_widgets.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/users/services/user_service.h"
 #include "platform/text.h"
@@ -697,8 +698,8 @@ void TiersPayantListScreen::runDeletion(std::vector<std::string> ids, bool batch
     QPointer<TiersPayantListScreen> self(this);
     deletion_.start(
         [db, self, ids, batch]() -> std::function<void()> {
-            // One after the other; rules, clients and sales keep their references.
-            for (const std::string& id : ids) db->deleteTiersPayant(id);
+            // In one write; rules, clients and sales keep their references.
+            supprimerTiersPayants(*db, ids);
             return [self, batch] {
                 if (!self) return;
                 if (batch) {

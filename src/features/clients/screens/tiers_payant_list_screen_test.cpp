@@ -15,6 +15,7 @@
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/tiers_payant_form_screen.h"
 #include "features/clients/screens/tiers_payants_screens_registration.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/home/screens/home_registry.h"
 
 namespace tavrin::clients {
@@ -175,6 +176,30 @@ TEST_F(TiersPayantScreensTest, DeletingASelectionLeavesRulesAndClientsInPlace) {
     EXPECT_EQ(s.all().size(), 1u);
     EXPECT_EQ(serveur.db.getReglesCouverture("tp_a").size(), 1u);
     EXPECT_EQ(serveur.db.getClientModelById("c1")->tiersPayantId, "tp_a");
+}
+
+// On a client machine the selection goes as one operation the server runs
+// under its own check of the right.
+TEST_F(TiersPayantScreensTest, ADeletionOnAClientMachineIsOneOperationTheServerChecks) {
+    poste = std::make_unique<ClientsPoste>(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(poste->connected);
+    poste->loginAdmin();
+    const auto supprimer = LanOperationRegistry::instance().find(kOpSupprimerTiersPayants);
+    ASSERT_TRUE(supprimer);
+    EXPECT_THROW((*supprimer)(serveur.db, LanOperationCaller{.account = "inconnu"}, Json{{"ids", Json::array({"tp_a"})}}),
+                 LanOperationRefused);
+    EXPECT_EQ(serveur.db.getTiersPayants().size(), 3u);
+
+    auto& s = ouvrir();
+    s.setSelectionMode(true);
+    s.toggleSelection("tp_a");
+    s.toggleSelection("tp_c");
+    serveur.proxy->loseAnswers({}, kOpSupprimerTiersPayants);
+    s.deleteSelected();
+    confirmer("confirmDeleteSelection");
+    EXPECT_EQ(serveur.proxy->counted(), 1) << "both payers in one write";
+    ASSERT_EQ(serveur.db.getTiersPayants().size(), 1u);
+    EXPECT_EQ(serveur.db.getTiersPayants()[0].id, "tp_b");
 }
 
 TEST_F(TiersPayantScreensTest, TheShellAndTheClientDirectoryOpenIt) {
@@ -341,6 +366,39 @@ TEST_F(TiersPayantScreensTest, AnEditKeepsAFieldChangedMeanwhileAndRefusesOneCha
     ASSERT_TRUE(sauve);
     EXPECT_EQ(serveur.db.getTiersPayantById("tp_a")->nom, "Ma saisie");
     EXPECT_EQ(serveur.db.getTiersPayantById("tp_a")->telephone, "07 000 00 00");
+}
+
+// A payer made on a client machine, every answer of the first press lost:
+// pressed again after a correction, the same payer, stored once. The server
+// checks the creation right itself.
+TEST_F(TiersPayantScreensTest, ANewPayerPressedAgainAfterLostAnswersIsStoredOnce) {
+    poste = std::make_unique<ClientsPoste>(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(poste->connected);
+    poste->loginAdmin();
+    auto& f = ouvrirForm();
+    f.findChild<QLineEdit*>("nomField")->setText("Sanlam");
+    serveur.proxy->loseAnswers({1, 2, 3}, kOpCreerTiersPayant);
+    f.save();
+    clientScreensAttendre();
+    EXPECT_FALSE(sauve);
+    EXPECT_TRUE(MessageBar::of(&f)->text().startsWith("Erreur: ")) << MessageBar::of(&f)->text().toStdString();
+    ASSERT_EQ(serveur.db.getTiersPayants().size(), 4u) << "the server ran the first try";
+
+    serveur.proxy->loseAnswers({});
+    f.findChild<QLineEdit*>("nomField")->setText("Sanlam Vie");
+    f.save();
+    clientScreensAttendre();
+    ASSERT_TRUE(sauve) << MessageBar::of(&f)->text().toStdString();
+    EXPECT_EQ(serveur.db.getTiersPayants().size(), 4u);
+    EXPECT_EQ(serveur.db.getTiersPayantById(sauve->id)->nom, "Sanlam") << "the first press's payer answers";
+    EXPECT_EQ(serveur.db.getTiersPayantById(sauve->id)->createdByName, "Awa Diop");
+
+    const auto creer = LanOperationRegistry::instance().find(kOpCreerTiersPayant);
+    ASSERT_TRUE(creer);
+    EXPECT_THROW((*creer)(serveur.db, LanOperationCaller{.account = "inconnu"},
+                          Json{{"tiersPayant", tplsTiers("tp_x", "X", 0.5, "Autre").toJson()}}),
+                 LanOperationRefused);
+    EXPECT_FALSE(serveur.db.getTiersPayantById("tp_x"));
 }
 
 }  // namespace

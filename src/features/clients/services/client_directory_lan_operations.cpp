@@ -1,13 +1,19 @@
 #include "features/clients/services/client_directory_lan_operations.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/repository/data_repository_clients_lan.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/clients/models/client_rights.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/json.h"
+#include "platform/text.h"
 
 namespace tavrin::clients {
 
@@ -33,9 +39,11 @@ void cdloImporter(IsarDatabaseService& db, const std::vector<Groupe>& groupes, c
 void cdloGroupe(IsarDatabaseService& db, const Groupe& g, const std::optional<RecordPatch>& patch,
                 const std::vector<std::string>& entrants, const std::vector<std::string>& sortants) {
     db.runInWriteTransaction([&] {
+        const auto groupes = db.getGroupes();
+        const bool stocke = std::any_of(groupes.begin(), groupes.end(), [&](const Groupe& x) { return x.id == g.id; });
         if (patch)
             appliquerModificationsIci(db, {*patch});
-        else
+        else if (!stocke)  // a creation pressed again finds the first one stored
             db.addGroupe(g);
         for (const auto& id : entrants) {
             auto c = db.getClientModelById(id);
@@ -61,6 +69,127 @@ void cdloSupprimerGroupe(IsarDatabaseService& db, const std::string& groupeId) {
         }
         db.deleteGroupe(groupeId);
     });
+}
+
+// What a creation may carry: a drawn identifier and a name of a sensible size.
+void cdloBorner(const std::string& id, const std::string& nom, const char* quoi) {
+    if (id.empty() || id.size() > 80) throw LanOperationRefused(std::string("Identifiant invalide pour ") + quoi);
+    if (text::trim(nom).empty()) throw LanOperationRefused("Le nom est obligatoire");
+    if (nom.size() > 200) throw LanOperationRefused("Le nom est trop long");
+}
+
+// Made once: the record of that id already stored (a first press whose
+// answer was lost) is answered as it stands. ecrire completes and stores the
+// new one, inside the write.
+template <class R, class Lire, class Ecrire>
+R cdloCreerUneFois(IsarDatabaseService& db, R r, const char* quoi, Lire lire, Ecrire ecrire) {
+    cdloBorner(r.id, r.nom, quoi);
+    R stocke;
+    db.runInWriteTransaction([&] {
+        if (auto deja = lire(r.id)) {
+            stocke = *deja;
+            return;
+        }
+        r.createdAt = r.updatedAt = MongoSyncService::now();
+        ecrire(r);
+        stocke = r;
+    });
+    return stocke;
+}
+
+Client cdloCreerClient(IsarDatabaseService& db, const Client& c) {
+    return cdloCreerUneFois(
+        db, c, "le client", [&](const std::string& id) { return db.getClientModelById(id); },
+        [&](Client& n) {
+            // Drawn here, in the write: two machines creating at once never
+            // share a code, and a retry never draws a second one.
+            n.code = Client::codeDeNumero(db.nextSequenceFacturation(LanClientsOperations::kClientCodeCounter));
+            // The account and the counters move by sales and movements only.
+            n.solde = 0;
+            n.totalAchats = 0;
+            n.nombreCommandes = 0;
+            n.pointsFidelite = 0;
+            n.updatedBy = n.createdBy;
+            n.updatedByName = n.createdByName;
+            db.addClientModel(n);
+        });
+}
+
+TiersPayant cdloCreerTiersPayant(IsarDatabaseService& db, const TiersPayant& t) {
+    return cdloCreerUneFois(
+        db, t, "le tiers payant", [&](const std::string& id) { return db.getTiersPayantById(id); },
+        [&](TiersPayant& n) { db.addTiersPayant(n); });
+}
+
+void cdloMessage(IsarDatabaseService& db, Message m) {
+    if (m.id.empty() || m.id.size() > 80) throw LanOperationRefused("Identifiant de message invalide");
+    if (text::trim(m.contenu).empty()) throw LanOperationRefused("Veuillez entrer un message");
+    if (m.contenu.size() > 20000 || (m.objet && m.objet->size() > 500))
+        throw LanOperationRefused("Message trop long");
+    db.runInWriteTransaction([&] {
+        if (!db.getClientModelById(m.clientId)) throw LanOperationRefused("Ce client n'existe plus");
+        for (const auto& x : db.getMessagesByClient(m.clientId))
+            if (x.id == m.id) return;
+        m.statut = MessageStatut::envoye;
+        m.dateEnvoi = MongoSyncService::now();
+        m.dateLecture = std::nullopt;
+        db.addMessage(m);
+    });
+}
+
+void cdloSupprimerTiersPayants(IsarDatabaseService& db, const std::vector<std::string>& ids) {
+    db.runInWriteTransaction([&] {
+        for (const auto& id : ids)
+            if (db.getTiersPayantById(id)) db.deleteTiersPayant(id);
+    });
+}
+
+void cdloSupprimerRegle(IsarDatabaseService& db, const std::string& id) {
+    db.runInWriteTransaction([&] {
+        for (const auto& r : db.getAllReglesCouverture())
+            if (r.id == id) db.deleteRegleCouverture(id);
+    });
+}
+
+// The author a client machine names for a creation: its signed-in user, or
+// the asking account itself (the route wrote it in). A payer's author is a
+// plain text, a client's an optional one.
+std::optional<std::string> cdloTexte(const std::optional<std::string>& v) { return v; }
+std::optional<std::string> cdloTexte(const std::string& v) {
+    return v.empty() ? std::nullopt : std::optional<std::string>(v);
+}
+
+template <class R>
+void cdloAuteur(R& r, const Json& args) {
+    if (const Json* id = json::find(args, "createdBy"); id && id->is_string()) r.createdBy = id->get<std::string>();
+    if (const Json* nom = json::find(args, "createdByName"); nom && nom->is_string())
+        r.createdByName = nom->get<std::string>();
+}
+
+template <class R>
+Json cdloCreationArgs(const char* cle, const R& r) {
+    Json args{{cle, r.toJson()}};
+    if (const auto id = cdloTexte(r.createdBy)) args["createdBy"] = *id;
+    if (const auto nom = cdloTexte(r.createdByName)) args["createdByName"] = *nom;
+    return args;
+}
+
+// The server checks the right itself: a client machine's controls are not a guard.
+void cdloExiger(IsarDatabaseService& db, const LanOperationCaller& caller,
+                const std::function<bool(const users::User&)>& droit) {
+    const auto acteur = users::acteurDeLOperation(db, caller);
+    if (!acteur || !(acteur->isAdmin || droit(*acteur)))
+        throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+}
+
+bool cdloDroitTiersPayants(const users::User& u, const char* feature) {
+    return u.hasFeaturePermission("tiers_payants", feature);
+}
+
+const Json& cdloObjet(const Json& args, const char* key, const char* manquant) {
+    const Json* o = json::find(args, key);
+    if (!o || !o->is_object()) throw LanOperationRefused(manquant);
+    return *o;
 }
 
 std::vector<std::string> cdloIds(const Json& args, const char* key) {
@@ -137,6 +266,47 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         cdloSupprimerGroupe(db, id);
         return Json{{"groupeId", id}};
     });
+    registry.add(kOpCreerClientAnnuaire,
+                 LanOperationRight::anyOf({LanOperationRight::feature("clients", "creer"),
+                                           LanOperationRight::feature("crm_clients", "creer"),
+                                           LanOperationRight::feature("pos", "pos_client_creer")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        cdloExiger(db, caller, [](const users::User& u) {
+            return mayOnClients(u, "creer") || u.hasFeaturePermission("pos", "pos_client_creer");
+        });
+        Client client = Client::fromJson(cdloObjet(args, "client", "Client manquant"));
+        cdloAuteur(client, args);
+        return cdloCreerClient(db, client).toJson();
+    });
+    registry.add(kOpCreerTiersPayant, LanOperationRight::feature("tiers_payants", "creer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        cdloExiger(db, caller, [](const users::User& u) { return cdloDroitTiersPayants(u, "creer"); });
+        TiersPayant tiers = TiersPayant::fromJson(cdloObjet(args, "tiersPayant", "Tiers payant manquant"));
+        cdloAuteur(tiers, args);
+        return cdloCreerTiersPayant(db, tiers).toJson();
+    });
+    registry.add(kOpEnregistrerMessageClient, LanOperationRight::feature("clients", "envoyer_message"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        cdloExiger(db, caller, [](const users::User& u) { return u.hasFeaturePermission("clients", "envoyer_message"); });
+        const Message message = Message::fromJson(cdloObjet(args, "message", "Message manquant"));
+        cdloMessage(db, message);
+        return Json{{"messageId", message.id}};
+    });
+    registry.add(kOpSupprimerTiersPayants, LanOperationRight::feature("tiers_payants", "supprimer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        cdloExiger(db, caller, [](const users::User& u) { return cdloDroitTiersPayants(u, "supprimer"); });
+        const auto ids = cdloIds(args, "ids");
+        if (ids.size() > 10000) throw LanOperationRefused("Trop de tiers payants à la fois");
+        cdloSupprimerTiersPayants(db, ids);
+        return Json{{"supprimes", ids.size()}};
+    });
+    registry.add(kOpSupprimerRegleCouverture, LanOperationRight::feature("tiers_payants", "modifier"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        cdloExiger(db, caller, [](const users::User& u) { return cdloDroitTiersPayants(u, "modifier"); });
+        const std::string id = json::requireString(args, "regleId");
+        cdloSupprimerRegle(db, id);
+        return Json{{"regleId", id}};
+    });
     registry.add(kOpImporterClientsAnnuaire, LanOperationRight::anyOf({LanOperationRight::feature("clients", "importer"), LanOperationRight::feature("crm_clients", "importer")}),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The import's group creations run under the import right too.
@@ -175,6 +345,36 @@ void importerClientsEtGroupes(IsarDatabaseService& db, const std::vector<Groupe>
     if (db.hasDatabase()) return cdloImporter(db, groupes, clients);
     db.repository().runOperation(kOpImporterClientsAnnuaire, lanOperationKey(kOpImporterClientsAnnuaire),
                                  Json{{"groupes", cdloJson(groupes)}, {"clients", cdloJson(clients)}});
+}
+
+Client creerClient(IsarDatabaseService& db, const Client& c) {
+    if (db.hasDatabase()) return cdloCreerClient(db, c);
+    return Client::fromJson(db.repository().runOperation(kOpCreerClientAnnuaire, lanOperationKey(kOpCreerClientAnnuaire),
+                                                         cdloCreationArgs("client", c)));
+}
+
+TiersPayant creerTiersPayant(IsarDatabaseService& db, const TiersPayant& t) {
+    if (db.hasDatabase()) return cdloCreerTiersPayant(db, t);
+    return TiersPayant::fromJson(db.repository().runOperation(kOpCreerTiersPayant, lanOperationKey(kOpCreerTiersPayant),
+                                                              cdloCreationArgs("tiersPayant", t)));
+}
+
+void enregistrerMessageClient(IsarDatabaseService& db, const Message& m) {
+    if (db.hasDatabase()) return cdloMessage(db, m);
+    db.repository().runOperation(kOpEnregistrerMessageClient, lanOperationKey(kOpEnregistrerMessageClient),
+                                 Json{{"message", m.toJson()}});
+}
+
+void supprimerTiersPayants(IsarDatabaseService& db, const std::vector<std::string>& ids) {
+    if (db.hasDatabase()) return cdloSupprimerTiersPayants(db, ids);
+    db.repository().runOperation(kOpSupprimerTiersPayants, lanOperationKey(kOpSupprimerTiersPayants),
+                                 Json{{"ids", ids}});
+}
+
+void supprimerRegleCouverture(IsarDatabaseService& db, const std::string& regleId) {
+    if (db.hasDatabase()) return cdloSupprimerRegle(db, regleId);
+    db.repository().runOperation(kOpSupprimerRegleCouverture, lanOperationKey(kOpSupprimerRegleCouverture),
+                                 Json{{"regleId", regleId}});
 }
 
 void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId) {

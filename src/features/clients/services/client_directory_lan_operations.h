@@ -7,6 +7,8 @@
 #include "core/database/record_patch.h"
 #include "features/clients/models/client.h"
 #include "features/clients/models/groupe.h"
+#include "features/clients/models/message.h"
+#include "features/clients/models/tiers_payant.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -29,7 +31,35 @@ inline constexpr const char* kOpEnregistrerGroupeAnnuaire = "enregistrerGroupeAn
 // A group's deletion, its members left without group.
 inline constexpr const char* kOpSupprimerGroupeAnnuaire = "supprimerGroupeAnnuaire";
 
+// A new client or a new payer, made once for the key of the user's action.
+// The record of that id already stored (a first press whose answer was
+// lost, then pressed again) is answered as it stands: never a second one.
+inline constexpr const char* kOpCreerClientAnnuaire = "creerClientAnnuaire";
+inline constexpr const char* kOpCreerTiersPayant = "creerTiersPayant";
+// A message recorded in a client's file, once for its key and its id.
+inline constexpr const char* kOpEnregistrerMessageClient = "enregistrerMessageClient";
+
+// Payers removed from the directory (their rules, clients and sales keep
+// their references), and one coverage rule removed.
+inline constexpr const char* kOpSupprimerTiersPayants = "supprimerTiersPayants";
+inline constexpr const char* kOpSupprimerRegleCouverture = "supprimerRegleCouverture";
+
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry);
+
+// Stores the new client as the server machine decides it: its code drawn from
+// the shared counter, its balance and counters at zero, its author and dates
+// set there. Here on the machine holding the database, else through the
+// server under this thread's operation key. Returns the client as stored.
+Client creerClient(IsarDatabaseService& db, const Client& c);
+// Stores the new payer (its author and dates set where it is stored); the
+// payer as stored.
+TiersPayant creerTiersPayant(IsarDatabaseService& db, const TiersPayant& t);
+// Records the message as sent now, for a client that exists; the one of that
+// id already recorded stays as it is.
+void enregistrerMessageClient(IsarDatabaseService& db, const Message& m);
+// Each payer still stored removed, in one write; one gone already is no error.
+void supprimerTiersPayants(IsarDatabaseService& db, const std::vector<std::string>& ids);
+void supprimerRegleCouverture(IsarDatabaseService& db, const std::string& regleId);
 
 // Removes the client record and marks its contact card deleted, in one
 // write on the machine holding the database, else through the server.
