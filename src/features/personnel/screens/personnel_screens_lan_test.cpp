@@ -438,5 +438,36 @@ TEST_F(PersonnelScreensLanTest, PayslipsOfAClientMachineMoveOnAsStored) {
     settle();
 }
 
+// A month's generation whose answers were all lost, pressed again: the
+// server made the payslips at the first press and the second meets them, so
+// the user hears of success and the server holds one per member; a new run
+// of the done month is refused with the reason.
+TEST_F(PersonnelScreensLanTest, AGenerationPressedAgainAfterLostAnswersMakesTheMonthOnce) {
+    addMember(1, "Awa", "Koné");
+    addMember(2, "Moussa", "Diallo");
+    PslPosteDerriereProxy perdu(*server, admin());
+    ASSERT_TRUE(perdu.poste.connected);
+    auto* ecran = ouvrir(new PaieScreen(perdu.ecrans(refresh)));
+    const auto generer = [&] {
+        ecran->genererFiches()->findChild<QPushButton*>("confirmGenerer")->click();
+        settle();
+    };
+    perdu.proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + kOpGenererFichesPaie);
+    generer();
+    EXPECT_GE(perdu.proxy.lostSoFar(), 1);
+    EXPECT_TRUE(message().startsWith(QStringLiteral("Erreur"))) << message().toStdString();
+    EXPECT_EQ(service->getFichesPaie().size(), 2u) << "the server made the month at the first press";
+
+    perdu.proxy.loseAnswers({});
+    generer();
+    EXPECT_EQ(message(), QStringLiteral("Fiches de paie générées avec succès"));
+    EXPECT_EQ(service->getFichesPaie().size(), 2u);
+    EXPECT_EQ(ecran->service().getResumeMensuel(ecran->mois(), ecran->annee()).nombreBrouillons, 2);
+
+    generer();
+    EXPECT_TRUE(message().contains(QStringLiteral("Les fiches de paie de ce mois sont déjà générées"))) << message().toStdString();
+    EXPECT_EQ(service->getFichesPaie().size(), 2u);
+}
+
 }  // namespace
 }  // namespace tavrin::personnel
