@@ -354,8 +354,18 @@ void PaieScreen::runGeneration() {
     std::shared_ptr<pointage::PointageService> clock = pointages_;
     const std::vector<Personnel> actifs = actifs_;
     const std::vector<Conge> conges = conges_->conges();
-    runAction([paie, clock, actifs, conges, mois, annee] {
-        genererFichesDuMois(*paie, actifs, mois, annee, *clock, conges);
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    runAction([paie, clock, actions, actifs, conges, mois, annee] {
+        // The month's run keeps its key until it goes through: a press again
+        // after a lost answer meets the payslips the first one made.
+        GenerationPaie fait;
+        actions->executer("fiches/" + std::to_string(annee) + "-" + std::to_string(mois) + "/generer", {},
+                          [&] { fait = genererFichesDuMois(*paie, actifs, mois, annee, *clock, conges); });
+        if (fait.creees == 0 && fait.ignorees > 0)
+            throw std::runtime_error("Les fiches de paie de ce mois sont déjà générées : aucune nouvelle fiche");
+        if (fait.ignorees > 0)
+            return QString::number(fait.creees) + QStringLiteral(" fiche(s) générée(s) ; ") + QString::number(fait.ignorees) +
+                   QStringLiteral(" employé(s) en avaient déjà une pour ce mois");
         return QStringLiteral("Fiches de paie générées avec succès");
     });
 }

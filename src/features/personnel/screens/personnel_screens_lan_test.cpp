@@ -438,5 +438,107 @@ TEST_F(PersonnelScreensLanTest, PayslipsOfAClientMachineMoveOnAsStored) {
     settle();
 }
 
+// A month's generation whose answers were all lost, pressed again: the
+// server made the payslips at the first press and the second meets them, so
+// the user hears of success and the server holds one per member; a new run
+// of the done month is refused with the reason.
+TEST_F(PersonnelScreensLanTest, AGenerationPressedAgainAfterLostAnswersMakesTheMonthOnce) {
+    addMember(1, "Awa", "Koné");
+    addMember(2, "Moussa", "Diallo");
+    PslPosteDerriereProxy perdu(*server, admin());
+    ASSERT_TRUE(perdu.poste.connected);
+    auto* ecran = ouvrir(new PaieScreen(perdu.ecrans(refresh)));
+    const auto generer = [&] {
+        ecran->genererFiches()->findChild<QPushButton*>("confirmGenerer")->click();
+        settle();
+    };
+    perdu.proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + kOpGenererFichesPaie);
+    generer();
+    EXPECT_GE(perdu.proxy.lostSoFar(), 1);
+    EXPECT_TRUE(message().startsWith(QStringLiteral("Erreur"))) << message().toStdString();
+    EXPECT_EQ(service->getFichesPaie().size(), 2u) << "the server made the month at the first press";
+
+    perdu.proxy.loseAnswers({});
+    generer();
+    EXPECT_EQ(message(), QStringLiteral("Fiches de paie générées avec succès"));
+    EXPECT_EQ(service->getFichesPaie().size(), 2u);
+    EXPECT_EQ(ecran->service().getResumeMensuel(ecran->mois(), ecran->annee()).nombreBrouillons, 2);
+
+    generer();
+    EXPECT_TRUE(message().contains(QStringLiteral("Les fiches de paie de ce mois sont déjà générées"))) << message().toStdString();
+    EXPECT_EQ(service->getFichesPaie().size(), 2u);
+}
+
+// A deletion whose answers were all lost, pressed again on the same screen:
+// the server deleted the record at the first press and the second meets that
+// success under the record's kept key, deleting nothing else.
+TEST_F(PersonnelScreensLanTest, DeletionsPressedAgainAfterLostAnswersSucceedOnce) {
+    service->addDepartment(Department{.id = 1, .nom = "Direction", .statut = "actif"});
+    service->addDepartment(Department{.id = 2, .nom = "Salle", .statut = "actif"});
+    service->addPoste(Poste{.id = 1, .titre = "Serveur", .departementId = 2, .statut = "actif"});
+    service->addPoste(Poste{.id = 2, .titre = "Chef", .departementId = 2, .statut = "actif"});
+    addMember(1, "Awa", "Koné");
+    addMember(2, "Moussa", "Diallo");
+    const DateTime debut = DateTime::now().add(std::chrono::hours(24 * 10));
+    for (std::int64_t id : {1, 2})
+        service->addConge(Conge{.id = id, .personnelId = 1, .type = TypeConge::congesPayes, .dateDebut = debut,
+                                .dateFin = debut.add(std::chrono::hours(48)), .statut = StatutConge::actif});
+    PslPosteDerriereProxy perdu(*server, admin());
+    ASSERT_TRUE(perdu.poste.connected);
+    struct Cas {
+        const char* operation;
+        std::function<std::function<void()>()> ouvrirPuisPresser;  // opens the screen, answers its press
+        std::function<std::size_t()> stockes;
+    };
+    const std::vector<Cas> cas = {
+        {kOpSupprimerDepartement,
+         [&] {
+             auto* ecran = ouvrir(new DepartementsScreen(perdu.ecrans(refresh)));
+             const Department direction = service->getDepartments().at(0);
+             return [ecran, direction] { oui(ecran->deleteDepartment(direction)); };
+         },
+         [&] { return service->getDepartments().size(); }},
+        {kOpSupprimerPoste,
+         [&] {
+             auto* ecran = ouvrir(new DepartmentDetailScreen(service->getDepartments().back(), perdu.ecrans(refresh)));
+             const Poste serveur = service->getPostes().at(0);
+             return [ecran, serveur] { oui(ecran->deletePoste(serveur)); };
+         },
+         [&] { return service->getPostes().size(); }},
+        {kOpSupprimerConge,
+         [&] {
+             auto* ecran = ouvrir(new CongesScreen(perdu.ecrans(refresh)));
+             return [ecran] { oui(ecran->deleteConge(1)); };
+         },
+         [&] { return service->getConges().size(); }},
+        {kOpSupprimerPersonnel,
+         [&] {
+             auto* ecran = ouvrir(new PersonnelScreen(perdu.ecrans(refresh)));
+             return [ecran] { ecran->deletePersonnel(2)->findChild<QPushButton*>("deleteOk")->click(); };
+         },
+         [&] { return service->getPersonnels().size(); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.operation);
+        const std::function<void()> presser = c.ouvrirPuisPresser();
+        const std::int64_t cles = AppliedOperations::count(*service);
+        perdu.proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + c.operation);
+        presser();
+        settle();
+        EXPECT_GE(perdu.proxy.lostSoFar(), 1);
+        EXPECT_EQ(c.stockes(), 1u) << "the server deleted at the first press";
+
+        perdu.proxy.loseAnswers({});
+        MessageBar::of(stack.get())->showMessage(QString());
+        presser();
+        settle();
+        EXPECT_FALSE(message().startsWith(QStringLiteral("Erreur"))) << message().toStdString();
+        EXPECT_EQ(c.stockes(), 1u) << "the other one stays";
+        EXPECT_EQ(AppliedOperations::count(*service), cles + 1) << "the press again met the first key";
+        while (stack->canGoBack()) stack->pop();
+        settle();
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::personnel

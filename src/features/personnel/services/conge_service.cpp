@@ -132,7 +132,7 @@ Conge CongeService::modifierConge(const Conge& base, const Conge& edite) {
 }
 
 void CongeService::deleteConge(std::int64_t id) {
-    db_.deleteConge(id);
+    supprimerFiche(db_, suppressionConge(), *suppressions_, id);
     std::lock_guard lock(mutex_);
     std::erase_if(conges_, [&](const Conge& c) { return c.id == id; });
 }

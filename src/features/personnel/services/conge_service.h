@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "features/personnel/services/staff_deletion.h"
 #include "features/personnel/models/conge.h"
 
 namespace tavrin {
@@ -58,7 +59,8 @@ public:
     // RecordPatchConflict. Its status never moves by an edit. Returns the
     // leave as written, which replaces the loaded one.
     Conge modifierConge(const Conge& base, const Conge& edite);
-    // Deletes from the database, then every loaded leave of that id.
+    // Deletes from the database (supprimerFiche: a client machine's press
+    // keeps its key until one goes through), then every loaded leave of that id.
     void deleteConge(std::int64_t id);
     // The leave as stored becomes cancelled, in one transaction (the server's
     // keyed operation on a client machine). One cancelled or ended meanwhile
@@ -82,6 +84,7 @@ private:
     std::vector<Conge> terminerCongesExpires(std::vector<Conge> list);
 
     IsarDatabaseService& db_;
+    SuppressionsEnAttente suppressions_ = nouvellesSuppressions();
     mutable std::mutex mutex_;
     std::vector<Conge> conges_;
 };

@@ -264,7 +264,7 @@ Department DepartmentService::modifierDepartment(const Department& base, const D
 }
 
 void DepartmentService::deleteDepartment(std::int64_t id) {
-    db_.deleteDepartment(id);
+    supprimerFiche(db_, suppressionDepartement(), *suppressions_, id);
     std::lock_guard lock(mutex_);
     std::erase_if(departments_, [&](const Department& d) { return d.id == id; });
 }
@@ -291,7 +291,7 @@ Poste DepartmentService::modifierPoste(const Poste& base, const Poste& edite) {
 }
 
 void DepartmentService::deletePoste(std::int64_t id) {
-    db_.deletePoste(id);
+    supprimerFiche(db_, suppressionPoste(), *suppressions_, id);
     std::lock_guard lock(mutex_);
     std::erase_if(postes_, [&](const Poste& p) { return p.id == id; });
 }

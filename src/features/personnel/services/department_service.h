@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/personnel/services/staff_deletion.h"
 #include "features/personnel/models/competence.h"
 #include "features/personnel/models/department.h"
 #include "features/personnel/models/personnel_competence.h"
@@ -85,6 +86,8 @@ public:
     Department addDepartment(const Department& d, CreationEnAttente& creation);
     Department modifierDepartment(const Department& base, const Department& edite);
     // Sub-departments, positions and staff keep pointing at the identifier.
+    // Deletions go through supprimerFiche: on a client machine, each
+    // record's press keeps its key until one goes through.
     void deleteDepartment(std::int64_t id);
     Poste addPoste(const Poste& p);
     Poste addPoste(const Poste& p, CreationEnAttente& creation);
@@ -94,6 +97,7 @@ public:
 
 private:
     IsarDatabaseService& db_;
+    SuppressionsEnAttente suppressions_ = nouvellesSuppressions();
     mutable std::mutex mutex_;
     std::vector<Department> departments_;
     std::vector<Poste> postes_;

@@ -16,6 +16,7 @@
 #include "core/repository/data_repository_feed.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
 #include "features/personnel/services/paie_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
@@ -24,6 +25,7 @@
 #include "platform/dispatcher.h"
 #include "platform/plugins/secure_key_store.h"
 #include "scoped_time_zone.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::personnel {
@@ -127,6 +129,9 @@ TEST_F(PaieLanTest, TwoClientsGenerateTheMonthOnceOnTheServer) {
     EXPECT_EQ(second.creees, 0);
     EXPECT_EQ(second.ignorees, 3);
     EXPECT_EQ(service->getFichesPaie().size(), 3u);
+    // The server's feed tells the second machine its copy went stale; none
+    // runs here.
+    deux->core.clearCache();
     surDeux.loadFichesPaie();
     EXPECT_EQ(surDeux.getResumeMensuel(3, 2025).nombreBrouillons, 3);
 }
@@ -207,6 +212,59 @@ TEST_F(PaieLanTest, AClientsPayslipMovesTheServerMachinesRefreshCounter) {
     clock->advance(800ms);
     mainLoop->drain();
     EXPECT_EQ(seenCounter, (std::vector<int>{1, 2}));
+}
+
+// A month's run from a client machine whose answers were lost: the server
+// made the payslips from its own records (the members it holds as active,
+// their stored pay), and the press again under the action's key answers the
+// payslips of the first run without making others; a single payslip asked
+// for a member already paid that month is refused with the reason.
+TEST_F(PaieLanTest, ALostGenerationAnswerIsMetByTheFirstRunsPayslips) {
+    Personnel parti = actifs[2];
+    parti.statut = "Inactif";
+    service->updatePersonnel(parti);
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PaieLanPoste perdu(proxy.url(), server->localCredential());
+    ASSERT_TRUE(perdu.connected);
+    PaieService paie({}, perdu.db);
+    std::vector<Personnel> demandes = actifs;
+    demandes[0].salaireBase = 999999;  // the screen's copy, never what is paid
+    Personnel inconnu = actifs[0];
+    inconnu.id = 77;
+    demandes.push_back(inconnu);
+    pointage::PointageService aucun({}, perdu.db);
+    LanActionEnAttente action;
+    GenerationPaie fait;
+    const auto presser = [&] {
+        action.executer({"paie/2025-3"}, [&] { fait = genererFichesDuMois(paie, demandes, 3, 2025, aucun, {}); });
+    };
+    proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + kOpGenererFichesPaie);
+    EXPECT_THROW(presser(), std::exception);
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    ASSERT_EQ(service->getFichesPaie().size(), 2u) << "members 1 and 2, as the server holds them";
+
+    proxy.loseAnswers({});
+    presser();
+    EXPECT_EQ(fait.creees, 2);
+    EXPECT_EQ(fait.ignorees, 0);
+    EXPECT_EQ(service->getFichesPaie().size(), 2u);
+    ASSERT_EQ(paie.fiches().size(), 2u);
+    for (const auto& f : paie.fiches()) {
+        EXPECT_EQ(f.salaireBase, 220000) << "member " << f.personnelId;
+        EXPECT_EQ(onServer(f.id)->personnelId, f.personnelId);
+    }
+
+    presser();  // a new run: the month is done
+    EXPECT_EQ(fait.creees, 0);
+    EXPECT_EQ(fait.ignorees, 2);
+    try {
+        paie.addFichePaie(PaieService::genererFichePaie(actifs[1], 3, 2025, {}, {}));
+        ADD_FAILURE() << "a second payslip of the month";
+    } catch (const FichePaieExistanteError& e) {
+        EXPECT_STREQ(e.what(), "Une fiche de paie existe déjà pour cet employé et ce mois");
+    }
+    EXPECT_THROW(paie.addFichePaie(PaieService::genererFichePaie(parti, 3, 2025, {}, {})), PaieRefusee);
+    EXPECT_EQ(service->getFichesPaie().size(), 2u);
 }
 
 }  // namespace

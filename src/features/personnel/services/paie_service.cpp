@@ -1,6 +1,7 @@
 #include "features/personnel/services/paie_service.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 
 #include "core/database/isar_database_service_native.h"
@@ -117,7 +118,49 @@ FichePaie PaieService::genererFichePaie(const Personnel& p, int mois, int annee,
     return f;
 }
 
-FichePaie PaieService::addFichePaie(const FichePaie& f) { return addFichePaie(f, db_.nextIntegerId("fiches_paie")); }
+FichePaie PaieService::addFichePaie(const FichePaie& f) {
+    if (const auto fait = genererParLeServeur({f.personnelId}, f.mois, f.annee)) {
+        if (!fait->fiches.empty()) return fait->fiches.front();
+        if (fait->ignorees > 0) throw FichePaieExistanteError();
+        throw PaieRefusee("Ce membre du personnel n'est pas actif : aucune fiche de paie ne lui est générée");
+    }
+    return addFichePaie(f, db_.nextIntegerId("fiches_paie"));
+}
+
+std::optional<GenerationPaie> PaieService::genererParLeServeur(const std::vector<std::int64_t>& personnelIds, int mois,
+                                                               int annee) {
+    if (db_.hasDatabase()) return std::nullopt;
+    Json answer;
+    try {
+        answer = db_.repository().runOperation(kOpGenererFichesPaie, lanOperationKey(kOpGenererFichesPaie),
+                                               Json{{"mois", mois}, {"annee", annee}, {"personnelIds", personnelIds}});
+    } catch (const LanOperationRefused& e) {
+        throw PaieRefusee(e.what());
+    }
+    GenerationPaie fait;
+    for (const auto& f : answer.at("fiches")) fait.fiches.push_back(FichePaie::fromJson(f));
+    fait.creees = static_cast<int>(fait.fiches.size());
+    fait.ignorees = answer.at("ignorees").get<int>();
+    std::lock_guard lock(mutex_);
+    for (const auto& f : fait.fiches) {
+        // A press again after a lost answer may find them listed by a reload.
+        std::erase_if(fiches_, [&](const FichePaie& listee) { return listee.id == f.id; });
+        fiches_.push_back(f);
+    }
+    return fait;
+}
+
+GenerationPaie PaieService::genererFichesIci(IsarDatabaseService& db, const std::vector<std::int64_t>& personnelIds,
+                                             int mois, int annee) {
+    const std::set<std::int64_t> demandes(personnelIds.begin(), personnelIds.end());
+    std::vector<Personnel> membres;
+    for (auto& p : personnelPayable(db.getPersonnels()))
+        if (demandes.contains(p.id)) membres.push_back(std::move(p));
+    PaieService paie(db.getFichesPaie(), db);
+    pointage::PointageService pointages({}, db);
+    pointages.loadPointagesOrThrow();
+    return genererFichesDuMois(paie, membres, mois, annee, pointages, db.getConges());
+}
 
 std::vector<std::int64_t> PaieService::reserverIds(std::size_t n) { return db_.reserveIntegerIds("fiches_paie", n); }
 
@@ -208,6 +251,9 @@ GenerationPaie genererFichesDuMois(PaieService& paie, const std::vector<Personne
                                    const pointage::PointageService& pointages, const std::vector<Conge>& conges) {
     // Ended leaves count as well as current ones: payroll runs once the
     // month is over, when loading has already marked them ended.
+    std::vector<std::int64_t> ids;
+    for (const auto& p : actifs) ids.push_back(p.id);
+    if (auto parLeServeur = paie.genererParLeServeur(ids, mois, annee)) return std::move(*parLeServeur);
     std::unordered_map<std::int64_t, std::vector<Conge>> parMembre;
     for (const auto& c : conges)
         if (c.statut != StatutConge::annule && c.dateDebut.month() == mois && c.dateDebut.year() == annee)
@@ -221,7 +267,7 @@ GenerationPaie genererFichesDuMois(PaieService& paie, const std::vector<Personne
             aFaire.push_back(&p);
     }
     // One draw for the whole month; a member refused below leaves a gap.
-    const std::vector<std::int64_t> ids = paie.reserverIds(aFaire.size());
+    const std::vector<std::int64_t> reserves = paie.reserverIds(aFaire.size());
     for (std::size_t i = 0; i < aFaire.size(); ++i) {
         const Personnel& p = *aFaire[i];
         const auto resume = pointages.getResumeMensuel(p.id, mois, annee);
@@ -229,7 +275,7 @@ GenerationPaie genererFichesDuMois(PaieService& paie, const std::vector<Personne
         const FichePaie draft = PaieService::genererFichePaie(
             p, mois, annee, resume, found == parMembre.end() ? std::vector<Conge>{} : found->second);
         try {
-            paie.addFichePaie(draft, ids[i]);
+            fait.fiches.push_back(paie.addFichePaie(draft, reserves[i]));
             ++fait.creees;
         } catch (const FichePaieExistanteError&) {
             ++fait.ignorees;

@@ -44,6 +44,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a month's generation did.
+struct GenerationPaie {
+    int creees = 0;
+    int ignorees = 0;  // already holding a payslip of the month, here or stored elsewhere
+    std::vector<FichePaie> fiches;  // the payslips made, as stored
+};
+
 // The payslips of every month as one screen holds them, loaded from the
 // local database, with their generation, storage and two status steps.
 // Each owner builds its own; instances share only the database. Thread-safe
@@ -75,6 +82,9 @@ public:
     // application clock, then appends it and returns it. A second payslip
     // of the member and month is refused by the database
     // (FichePaieExistanteError); the list changes only after the write.
+    // On a client machine the server makes the member's payslip of the
+    // month from its own records (genererParLeServeur), whatever figures f
+    // holds; a member it does not hold as active is refused (PaieRefusee).
     FichePaie addFichePaie(const FichePaie& f);
     // The same under an identifier reserved beforehand (reserverIds), so
     // that a batch of payslips pays one draw instead of one per payslip.
@@ -99,6 +109,19 @@ public:
 
     PaieResume getResumeMensuel(int mois, int annee) const;
 
+    // On a client machine, the month's generation for the members named,
+    // run by the server from the records it stores (genererFichesIci) under
+    // the caller's action key, so that a press again after a lost answer
+    // meets the first run's payslips; those made join the list. None on a
+    // machine holding its database.
+    std::optional<GenerationPaie> genererParLeServeur(const std::vector<std::int64_t>& personnelIds, int mois,
+                                                             int annee);
+    // The month's generation on this machine's database for the members
+    // named that it stores as active ("Actif"), from their stored pay, time
+    // clock and leaves, in the caller's transaction.
+    static GenerationPaie genererFichesIci(IsarDatabaseService& db, const std::vector<std::int64_t>& personnelIds,
+                                                  int mois, int annee);
+
     // The step from attendu on this machine's database, dated quand, in the
     // caller's transaction; PaieRefusee when it no longer applies.
     static FichePaie avancerFicheIci(IsarDatabaseService& db, std::int64_t id, StatutPaie attendu, const DateTime& quand);
@@ -113,18 +136,14 @@ private:
     std::vector<FichePaie> fiches_;
 };
 
-// What a month's generation did.
-struct GenerationPaie {
-    int creees = 0;
-    int ignorees = 0;  // already holding a payslip of the month, here or stored elsewhere
-};
-
 // The payslips of the month for the given members (the caller picks them):
 // a member already listed with a payslip of the month, or refused by the
 // database for holding one, is skipped; the others get a draft from their
 // time-clock summary (default planned times) and their leaves starting in
 // the month that are not cancelled, stored one after the other. Any other
 // refused write stops the run and reaches the caller; what was stored stays.
+// On a client machine the server runs it (PaieService::genererParLeServeur)
+// from its own records: pointages and conges are not read.
 GenerationPaie genererFichesDuMois(PaieService& paie, const std::vector<Personnel>& actifs, int mois, int annee,
                                    const pointage::PointageService& pointages, const std::vector<Conge>& conges);
 

@@ -6,6 +6,7 @@
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/paie_service.h"
 #include "features/personnel/services/staff_creation.h"
+#include "features/personnel/services/staff_deletion.h"
 
 namespace tavrin::personnel {
 
@@ -31,6 +32,33 @@ void ajouterEtapePaie(LanOperationRegistry& registry, const char* operation, Sta
                  });
 }
 
+// The most members one generation names: more than any site employs.
+constexpr std::size_t kPaieMembresParGeneration = 5000;
+
+Json genererFichesDemandees(IsarDatabaseService& db, const Json& args) {
+    int mois = 0;
+    int annee = 0;
+    std::vector<std::int64_t> ids;
+    try {
+        mois = args.at("mois").get<int>();
+        annee = args.at("annee").get<int>();
+        for (const auto& id : args.at("personnelIds")) ids.push_back(id.get<std::int64_t>());
+    } catch (const std::exception&) {
+        throw LanOperationRefused("Demande de génération des fiches de paie illisible");
+    }
+    if (mois < 1 || mois > 12 || annee < 1900 || annee > 9999) throw LanOperationRefused("Mois de paie invalide");
+    if (ids.size() > kPaieMembresParGeneration)
+        throw LanOperationRefused("Trop d'employés pour une seule génération de fiches de paie");
+    try {
+        const GenerationPaie fait = PaieService::genererFichesIci(db, ids, mois, annee);
+        Json fiches = Json::array();
+        for (const auto& f : fait.fiches) fiches.push_back(f.toJson());
+        return Json{{"fiches", std::move(fiches)}, {"ignorees", fait.ignorees}};
+    } catch (const PaieRefusee& e) {
+        throw LanOperationRefused(e.what());
+    }
+}
+
 }  // namespace
 
 void registerPersonnelLanOperations(LanOperationRegistry& registry) {
@@ -38,6 +66,11 @@ void registerPersonnelLanOperations(LanOperationRegistry& registry) {
     ajouterCreationPersonnel(registry, creationPoste(), "creer_poste");
     ajouterCreationPersonnel(registry, creationPersonnel(), "creer_personnel");
     ajouterCreationPersonnel(registry, creationConge(), "creer_conge");
+    ajouterSuppressionsPersonnel(registry);
+    registry.add(kOpGenererFichesPaie, LanOperationRight::module("personnel"),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+                     return genererFichesDemandees(db, args);
+                 });
     ajouterEtapePaie(registry, kOpValiderFichePaie, StatutPaie::brouillon);
     ajouterEtapePaie(registry, kOpPayerFichePaie, StatutPaie::valide);
     registry.add(kSeedDepartmentsOperation, LanOperationRight::feature("personnel", "creer_departement"),

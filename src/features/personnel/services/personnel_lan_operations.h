@@ -27,10 +27,23 @@ inline constexpr const char* kOpCreerConge = "personnel.creerConge";
 // with the reason.
 inline constexpr const char* kOpValiderFichePaie = "personnel.validerFichePaie";
 inline constexpr const char* kOpPayerFichePaie = "personnel.payerFichePaie";
+// A month's payslips for the members named, made on the server machine from
+// its own records (the members as stored and still active, their pay, time
+// clock and leaves), under identifiers it draws: {"mois", "annee",
+// "personnelIds"}, answered {"fiches": the payslips made, "ignorees": how
+// many members already held one of the month}.
+inline constexpr const char* kOpGenererFichesPaie = "personnel.genererFichesPaie";
+// A department, a position, a staff member or a leave deleted as stored:
+// {"id"}, answered {"id"}; one already gone is answered the same.
+inline constexpr const char* kOpSupprimerDepartement = "personnel.supprimerDepartement";
+inline constexpr const char* kOpSupprimerPoste = "personnel.supprimerPoste";
+inline constexpr const char* kOpSupprimerPersonnel = "personnel.supprimerPersonnel";
+inline constexpr const char* kOpSupprimerConge = "personnel.supprimerConge";
 
 // The staff module's writes that a client machine has the server machine run
 // once for its key: seeding the default departments and skills, the
-// creations, the leaves' and the payslips' status steps.
+// creations and deletions, the payroll's generation, the leaves' and the
+// payslips' status steps.
 void registerPersonnelLanOperations(LanOperationRegistry& registry);
 
 }  // namespace tavrin::personnel

@@ -155,7 +155,7 @@ void PersonnelService::deletePersonnel(std::int64_t id) {
             // The deletion goes on.
         }
     }
-    db_.deletePersonnel(id);
+    supprimerFiche(db_, suppressionPersonnel(), *suppressions_, id);
     std::lock_guard lock(mutex_);
     std::erase_if(personnel_, [&](const Personnel& m) { return m.id == id; });
 }

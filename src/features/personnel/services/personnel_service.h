@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "features/personnel/services/staff_deletion.h"
 #include "features/personnel/models/personnel.h"
 #include "features/users/models/user.h"
 
@@ -88,13 +89,16 @@ public:
     // not active first loses the account's activity (a failure of that is
     // dropped).
     Personnel modifierPersonnel(const Personnel& base, const Personnel& edite);
-    // Deactivates the member's account (failures dropped), then deletes.
+    // Deactivates the member's account (failures dropped), then deletes
+    // (supprimerFiche: a client machine's press keeps its key until one
+    // goes through).
     void deletePersonnel(std::int64_t id);
 
 private:
     void requireRight(const char* feature) const;
 
     IsarDatabaseService& db_;
+    SuppressionsEnAttente suppressions_ = nouvellesSuppressions();
     Accounts accounts_;
     mutable std::mutex mutex_;
     std::vector<Personnel> personnel_;

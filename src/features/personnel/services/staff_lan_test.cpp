@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <functional>
 #include <set>
 
 #include "core/repository/dadud_service.h"
@@ -239,6 +240,69 @@ TEST_F(StaffLanTest, ACreationKeepsItsIdentifierUntilAPressGoesThrough) {
 
     EXPECT_NE(conges.addConge(corrigee, creation).id, stocke.id);
     EXPECT_EQ(service->getConges().size(), 2u);
+}
+
+// A deletion from a client machine whose answers were lost keeps the
+// record's key until a press goes through: the press again meets the first
+// deletion's success and deletes nothing else; a later press on a record
+// already gone is a success as well. The same for each kind of record.
+TEST_F(StaffLanTest, ADeletionPressedAgainAfterALostAnswerDeletesOnce) {
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    StaffLanPoste perdu(proxy.url(), server->localCredential());
+    ASSERT_TRUE(perdu.connected);
+    DepartmentService org(perdu.db);
+    CongeService conges({}, perdu.db);
+    PersonnelService staff({}, perdu.db, admin());
+    struct Cas {
+        const char* nom;
+        const char* operation;
+        std::function<std::int64_t()> creerSurServeur;
+        std::function<void(std::int64_t)> supprimerSurPoste;
+        std::function<std::set<std::int64_t>()> stockes;
+    };
+    const auto ids = [](const auto& fiches) {
+        std::set<std::int64_t> out;
+        for (const auto& f : fiches) out.insert(f.id);
+        return out;
+    };
+    std::int64_t suivant = 100;
+    const std::vector<Cas> cas = {
+        {"department", kOpSupprimerDepartement,
+         [&] { return creerFicheIci(*service, creationDepartement(), Department{.id = ++suivant, .nom = "Atelier"}).id; },
+         [&](std::int64_t id) { org.deleteDepartment(id); }, [&] { return ids(service->getDepartments()); }},
+        {"position", kOpSupprimerPoste,
+         [&] { return creerFicheIci(*service, creationPoste(), Poste{.id = ++suivant, .titre = "Chef"}).id; },
+         [&](std::int64_t id) { org.deletePoste(id); }, [&] { return ids(service->getPostes()); }},
+        {"member", kOpSupprimerPersonnel,
+         [&] { return creerFicheIci(*service, creationPersonnel(), staffLanMembre("m").copyWith(++suivant)).id; },
+         [&](std::int64_t id) { staff.deletePersonnel(id); }, [&] { return ids(service->getPersonnels()); }},
+        {"leave", kOpSupprimerConge,
+         [&] {
+             return creerFicheIci(*service, creationConge(),
+                                  Conge{.id = ++suivant, .personnelId = 1, .dateDebut = DateTime::local(2025, 6, 10),
+                                        .dateFin = DateTime::local(2025, 6, 12)}).id;
+         },
+         [&](std::int64_t id) { conges.deleteConge(id); }, [&] { return ids(service->getConges()); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::int64_t victime = c.creerSurServeur();
+        const std::int64_t voisin = c.creerSurServeur();
+        const std::int64_t cles = AppliedOperations::count(*service);
+        proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + c.operation);
+        EXPECT_THROW(c.supprimerSurPoste(victime), std::exception);
+        EXPECT_GE(proxy.lostSoFar(), 1);
+        EXPECT_EQ(c.stockes(), std::set<std::int64_t>{voisin});
+
+        proxy.loseAnswers({});
+        EXPECT_NO_THROW(c.supprimerSurPoste(victime));
+        EXPECT_EQ(AppliedOperations::count(*service), cles + 1) << "the press again replays the first key";
+        EXPECT_EQ(c.stockes(), std::set<std::int64_t>{voisin});
+        EXPECT_NO_THROW(c.supprimerSurPoste(victime)) << "already gone";
+        EXPECT_EQ(AppliedOperations::count(*service), cles + 2) << "a new press, a new key";
+        c.supprimerSurPoste(voisin);
+        EXPECT_TRUE(c.stockes().empty());
+    }
 }
 
 }  // namespace
