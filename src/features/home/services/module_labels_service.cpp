@@ -59,12 +59,9 @@ Json libellesEnJson(const ModuleLabelMap& libelles) {
     return doc;
 }
 
+// On a client machine, by the server: a refusal carries the rule's own text.
 Json surServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
-    try {
-        return db.repository().runOperation(operation, lanOperationKey(operation), args);
-    } catch (const LanOperationRefused& e) {
-        throw std::runtime_error(e.what());
-    }
+    return db.repository().runOperation(operation, lanOperationKey(operation), args);
 }
 
 }  // namespace

@@ -112,6 +112,15 @@ protected:
         screen->show();
         settle();
     }
+    // The page of a client machine, over its repository.
+    void openOn(stock_lan::PosteClient& poste) {
+        auto s = services();
+        s.ventes = &poste.repository;
+        s.clients = &poste.repository;
+        screen = std::make_unique<TpeScreen>(s);
+        screen->show();
+        settle();
+    }
     // Waits for the workers and the poller, delivering what they post.
     void settle() {
         for (int i = 0; i < 3000; ++i) {
@@ -504,12 +513,7 @@ TEST_F(TpeScreenTest, AClientMachineStoresThroughTheServerAndAnIdenticalSyncWrit
     stock_lan::PosteClient poste(serveur.proxy->url(), serveur.server->localCredential());
     ASSERT_TRUE(poste.connected);
     api.answerJson("/get_merchant_transactions/", tpeScrListBody({tpeScrT("R1", "pending"), tpeScrT("R2", "SUCCESSFUL")}));
-    auto s = services();
-    s.ventes = &poste.repository;
-    s.clients = &poste.repository;
-    screen = std::make_unique<TpeScreen>(s);
-    screen->show();
-    settle();
+    openOn(poste);
     ASSERT_EQ(serveur.db.getTpeTransactions().size(), 2u);
     const int afterFirst = watchWrites();
     EXPECT_GT(afterFirst, 0);
@@ -528,12 +532,7 @@ TEST_F(TpeScreenTest, AClientSyncOrStatusCheckNeverUndoesAPaymentStoredMeanwhile
     stock_lan::PosteClient poste(serveur.proxy->url(), serveur.server->localCredential());
     ASSERT_TRUE(poste.connected);
     api.answerJson("/get_merchant_transactions/", tpeScrListBody({tpeScrT("R1", "pending")}));
-    auto s = services();
-    s.ventes = &poste.repository;
-    s.clients = &poste.repository;
-    screen = std::make_unique<TpeScreen>(s);
-    screen->show();
-    settle();
+    openOn(poste);
     ASSERT_EQ(screen->transactions().size(), 1u);
 
     // Paid on the server machine (its poller heard the answer first).

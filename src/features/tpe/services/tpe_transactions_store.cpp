@@ -47,12 +47,9 @@ std::vector<TpeTransaction> depuisJson(const Json& answer) {
 // client machine, where the server decides.
 IsarDatabaseService* baseLocale(DataRepository& repo) { return repo.core().openDatabase(); }
 
+// A refusal carries the rule's own text.
 Json surServeur(DataRepository& repo, const char* operation, const Json& args) {
-    try {
-        return repo.runOperation(operation, lanOperationKey(operation), args);
-    } catch (const LanOperationRefused& e) {
-        throw std::runtime_error(e.what());
-    }
+    return repo.runOperation(operation, lanOperationKey(operation), args);
 }
 
 // Store: this machine's database, or a repository of its own.

@@ -381,35 +381,6 @@ void GroupsManagementScreen::refreshDetail() {
 
 // --- actions ------------------------------------------------------------------------
 
-void GroupsManagementScreen::press(std::function<std::function<void()>()> work,
-                                   std::function<void(const QString&)> onError) {
-    if (pressing_) {
-        onError(QStringLiteral("Une opération est déjà en cours"));
-        return;
-    }
-    pressing_ = true;
-    struct Outcome {
-        std::function<void()> apply;
-        std::optional<QString> error;
-    };
-    auto out = std::make_shared<Outcome>();
-    press_.start(
-        [work = std::move(work), out] {
-            try {
-                out->apply = work();
-            } catch (const std::exception& e) {
-                out->error = QString::fromUtf8(e.what());
-            }
-        },
-        [this, out, onError = std::move(onError)] {
-            pressing_ = false;
-            if (out->error)
-                onError(*out->error);
-            else if (out->apply)
-                out->apply();
-        });
-}
-
 void GroupsManagementScreen::showCreateGroupDialog() {
     // A new form is a new group: its id is drawn at its first press.
     draft_.reset();

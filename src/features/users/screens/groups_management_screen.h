@@ -62,7 +62,7 @@ public:
     void selectGroup(const std::string& id);
     const std::optional<PermissionGroup>& selectedGroup() const { return selected_; }
     // A press's operation runs (its controls do nothing meanwhile).
-    bool pressing() const { return pressing_; }
+    bool pressing() const { return press_.busy(); }
     std::vector<PermissionGroup> filteredGroups() const;
     std::vector<User> addableUsers(const PermissionGroup& group) const;
 
@@ -82,14 +82,13 @@ private:
     void refreshDetail();
     QWidget* buildDetail(const PermissionGroup& g);
     void addMembers(const PermissionGroup& group, const std::vector<std::string>& chosen);
-    // Runs a press's operation on the worker (work returns what to apply on
-    // the main thread), one press at a time; a failure's message goes to onError.
-    void press(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError);
+    void press(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError) {
+        press_.run(std::move(work), std::move(onError));
+    }
 
     Options options_;
     AdminScreenLoad load_{this, options_.worker};
-    AdminScreenLoad press_{this, options_.worker};
-    bool pressing_ = false;
+    AdminScreenPress press_{this, options_.worker};
     // Each press on a group or an account keeps its key until the server took it.
     std::shared_ptr<LanActionsParDocument> actions_ = std::make_shared<LanActionsParDocument>();
     // The new group of the open form: its id is drawn at its first press and

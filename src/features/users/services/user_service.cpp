@@ -470,11 +470,15 @@ User UserService::fetchModifierCompte(const std::string& id, const AccountEdit& 
 }
 
 User UserService::changerStatutCompte(const std::string& id, bool actif) {
+    return installStoredUser(fetchChangerStatutCompte(id, actif));
+}
+
+User UserService::fetchChangerStatutCompte(const std::string& id, bool actif) const {
     const Json r = runAccountOperation(kOpChangerStatutCompte, Json{{"compteId", id}, {"actif", actif}},
                                        [&](IsarDatabaseService& db, const User& who) {
                                            return Json{{"compte", appliquerStatutCompte(db, who, id, actif).toJson()}};
                                        });
-    return installStoredUser(User::fromJson(r.at("compte")));
+    return User::fromJson(r.at("compte"));
 }
 
 void UserService::deleteUser(const std::string& id) {

@@ -167,6 +167,7 @@ public:
     void fetchDeleteGroup(const std::string& id) const;
     void applyDeletedGroup(const std::string& id);
     User fetchModifierCompte(const std::string& id, const AccountEdit& edit) const;
+    User fetchChangerStatutCompte(const std::string& id, bool actif) const;
     User applyStoredAccount(const User& stored) { return installStoredUser(stored); }
 
     // --- passwords ---------------------------------------------------------------
