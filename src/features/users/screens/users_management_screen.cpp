@@ -691,15 +691,23 @@ void UsersManagementScreen::deleteUser() {
         yes = box.clickedButton() == del;
     }
     if (!yes) return;
-    try {
-        users().deleteUser(victim.id);
-    } catch (const std::exception& e) {
-        showMessage(this, "Erreur : " + QString::fromUtf8(e.what()), MessageKind::failure);
-        return;
-    }
-    selected_.reset();
-    reload();
-    MessageBar::of(this)->showMessage("Utilisateur " + qs(victim.username) + " supprimé", MessageKind::failure);
+    UserService* service = &users();
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    const std::string id = victim.id;
+    const QString name = qs(victim.username);
+    press_.run(
+        [this, service, actions, id, name]() -> std::function<void()> {
+            User deleted;
+            actions->executer("suppression:" + id, {}, [&] { deleted = service->fetchDeleteUser(id); });
+            return [this, deleted, name] {
+                users().applyDeletedUser(deleted);
+                ++accountWrites_;
+                selected_.reset();
+                reload();
+                MessageBar::of(this)->showMessage("Utilisateur " + name + " supprimé", MessageKind::failure);
+            };
+        },
+        [this](const QString& error) { showMessage(this, "Erreur : " + error, MessageKind::failure); });
 }
 
 void UsersManagementScreen::applyEdition(const Json& result) {

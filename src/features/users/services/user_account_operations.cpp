@@ -355,6 +355,16 @@ void appliquerSuppressionGroupe(IsarDatabaseService& db, const User& who, const 
     db.deletePermissionGroup(groupeId);
 }
 
+User appliquerSuppressionCompte(IsarDatabaseService& db, const User& who, const std::string& compteId) {
+    const User victim = ops_compteStocke(db, compteId);
+    if (victim.id == who.id) throw UserServiceError("Impossible de supprimer votre propre compte");
+    verifierDroitUtilisateurs(who, "supprimer");
+    if (!UserService::isEffectiveAdmin(who) && (victim.isAdmin || victim.groupId == UserService::kAdminGroupId))
+        throw UserServiceError(victim.isAdmin ? ops_kAdminOnlyAccount : ops_kAdminOnlyGroup);
+    db.deleteUser(victim.id);
+    return victim;
+}
+
 // --- the operations of the client machines ------------------------------------------
 
 namespace {
@@ -435,6 +445,12 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                      const User who = ops_acteurDe(db, c, a);
                      appliquerSuppressionGroupe(db, who, json::requireString(a, "groupeId"));
                      return Json{{"supprime", true}};
+                 }));
+    registry.add(kOpSupprimerCompte, LanOperationRight::feature(UserService::kModuleCode, "supprimer"),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     return Json{{"compte", ops_sansSecrets(
+                                                appliquerSuppressionCompte(db, who, json::requireString(a, "compteId")))}};
                  }));
     registry.add(kOpModifierGroupe, modifier,
                  ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {

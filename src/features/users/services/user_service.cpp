@@ -482,16 +482,22 @@ User UserService::fetchChangerStatutCompte(const std::string& id, bool actif) co
 }
 
 void UserService::deleteUser(const std::string& id) {
-    const auto it = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == id; });
-    if (it == users_.end()) throw UserServiceError("Utilisateur non trouvé");
     if (currentUser_ && currentUser_->id == id) throw UserServiceError("Impossible de supprimer votre propre compte");
-    requireRight("supprimer");
-    if (!isEffectiveAdmin(actor()) && (it->isAdmin || it->groupId == kAdminGroupId))
-        throw UserServiceError(it->isAdmin ? kAdminOnlyAccount : kAdminOnlyGroup);
-    const User victim = *it;
+    applyDeletedUser(fetchDeleteUser(id));
+}
+
+User UserService::fetchDeleteUser(const std::string& id) const {
+    // The account as stored decides, not the copy a screen shows.
+    const Json r = runAccountOperation(kOpSupprimerCompte, Json{{"compteId", id}},
+                                       [&](IsarDatabaseService& db, const User& who) {
+                                           return Json{{"compte", appliquerSuppressionCompte(db, who, id).toJson()}};
+                                       });
+    return User::fromJson(r.at("compte"));
+}
+
+void UserService::applyDeletedUser(const User& victim) {
     journal().logDelete("users", victim.id, AuditService::currentUserId(), AuditService::currentUserName(),
                         victim.fullName());
-    database().deleteUser(victim.id);
     std::erase_if(users_, [&](const User& u) { return u.id == victim.id; });
 }
 

@@ -168,6 +168,9 @@ public:
     void applyDeletedGroup(const std::string& id);
     User fetchModifierCompte(const std::string& id, const AccountEdit& edit) const;
     User fetchChangerStatutCompte(const std::string& id, bool actif) const;
+    // Answers the account as it was stored.
+    User fetchDeleteUser(const std::string& id) const;
+    void applyDeletedUser(const User& victim);
     User applyStoredAccount(const User& stored) { return installStoredUser(stored); }
 
     // --- passwords ---------------------------------------------------------------
