@@ -14,11 +14,13 @@
 #include "features/devis/services/devis_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/home/services/module_labels_service.h"
 #include "features/messagerie/services/campagne_service.h"
 #include "features/parametres/services/parametres_lan_operation.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/tpe/services/tpe_transactions_store.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_account_operations.h"
@@ -51,6 +53,8 @@ void registerApplicationLanOperations(LanOperationRegistry& registry) {
     commentaires::registerCommentaireLanOperations(registry);
     conversation::registerChatLanOperations(registry);
     expression_besoin::registerExpressionBesoinLanOperations(registry);
+    home::registerModuleLabelsLanOperations(registry);
+    tpe::registerTpeLanOperations(registry);
 }
 
 }  // namespace tavrin

@@ -558,6 +558,12 @@ std::vector<conversation::InternalConversation> IsarCrmOperations::getConversati
     return all;
 }
 
+std::optional<conversation::InternalConversation> IsarCrmOperations::getConversationById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return std::nullopt;
+    return family::byId<ConversationKind>(s, id);
+}
+
 void IsarCrmOperations::addConversation(const conversation::InternalConversation& c) {
     auto& s = service();
     if (!s.hasDatabase()) return refuseChatOnClientMachine();
@@ -585,6 +591,12 @@ std::vector<conversation::InternalMessage> IsarCrmOperations::getChatMessagesByC
     auto& s = service();
     if (!s.hasDatabase()) return {};
     return family::list<ChatMessageKind>(s, ChatMessageIsar::conversationIdEqualTo(conversationId));
+}
+
+std::optional<conversation::InternalMessage> IsarCrmOperations::getChatMessageById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return std::nullopt;
+    return family::byId<ChatMessageKind>(s, id);
 }
 
 void IsarCrmOperations::addChatMessage(const conversation::InternalMessage& m) {

@@ -116,12 +116,16 @@ public:
     Subscription watchConversations(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<conversation::InternalConversation> getConversations();
     std::vector<conversation::InternalConversation> getConversationsForUser(const std::string& userId);
+    // None when no conversation has the id (and on a client machine, which keeps none).
+    std::optional<conversation::InternalConversation> getConversationById(const std::string& id);
     void addConversation(const conversation::InternalConversation& c);
     void updateConversation(const conversation::InternalConversation& c);
     void deleteConversation(const std::string& id);
     // Oldest first.
     Subscription watchChatMessages(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<conversation::InternalMessage> getChatMessagesByConversation(const std::string& conversationId);
+    // None when no message has the id (and on a client machine, which keeps none).
+    std::optional<conversation::InternalMessage> getChatMessageById(const std::string& id);
     void addChatMessage(const conversation::InternalMessage& m);
     void deleteChatMessage(const std::string& id);
 

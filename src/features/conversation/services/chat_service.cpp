@@ -69,15 +69,15 @@ ChatEnvoi chatEnvoyerSurLaBase(IsarDatabaseService& db, const std::string& id, c
                                const std::string& senderId, const std::string& senderName, const std::string& text) {
     if (text.empty()) throw ChatError("Le message est vide");
     return db.runBatchedSyncEvents([&] {
-        const auto stored = db.getConversations();
-        const InternalConversation* c = chatFind(stored, conversationId);
+        const auto c = db.getConversationById(conversationId);
         if (!c) throw ChatError("Conversation introuvable");
         if (!chatHasParticipant(*c, senderId)) throw ChatError(kChatPasParticipant);
         ChatEnvoi envoi{.recipientId = c->otherParticipantId(senderId)};
-        for (auto& m : db.getChatMessagesByConversation(conversationId)) {
-            if (m.id != id) continue;
+        if (auto deja = db.getChatMessageById(id)) {
             // A first try whose answer was lost: answered as it was stored.
-            envoi.message = std::move(m);
+            // An id met in another conversation is not this message.
+            if (deja->conversationId != conversationId) throw ChatError("Identifiant de message déjà utilisé");
+            envoi.message = std::move(*deja);
             envoi.conversation.emplace(*c);
             return envoi;
         }
@@ -133,8 +133,7 @@ InternalConversation chatOuvrirSurLaBase(IsarDatabaseService& db, const std::str
 std::optional<InternalConversation> chatMarquerLuSurLaBase(IsarDatabaseService& db, const std::string& conversationId,
                                                            const std::string& userId) {
     return db.runBatchedSyncEvents([&]() -> std::optional<InternalConversation> {
-        const auto stored = db.getConversations();
-        const InternalConversation* c = chatFind(stored, conversationId);
+        const auto c = db.getConversationById(conversationId);
         if (!c) return std::nullopt;
         if (!chatHasParticipant(*c, userId)) throw ChatError(kChatPasParticipant);
         if (c->getUnreadCount(userId) == 0) return *c;

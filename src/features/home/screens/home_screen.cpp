@@ -14,10 +14,13 @@
 #include <QVBoxLayout>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/responsive/device_type.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_load.h"
+#include "features/home/services/module_labels_service.h"
 #include "features/home/widgets/home_cards.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
@@ -47,7 +50,7 @@ QString hqs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 HomeScreen::HomeScreen(const HomeScreenInputs& inputs, HomeContext context, QWidget* parent)
-    : HomeView(parent), inputs_(inputs), ctx_(std::move(context)) {
+    : HomeView(parent), inputs_(inputs), ctx_(std::move(context)), renames_(std::make_shared<LanActionsParDocument>()) {
     setObjectName("homeScreen");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -98,14 +101,27 @@ void HomeScreen::reload() {
     const std::uint64_t gen = ++generation_;
     QPointer<HomeScreen> self(this);
     parametres::ParametresService* params = ctx_.parametres;
-    ctx_.worker([self, params, gen] {
+    IsarDatabaseService* db = ctx_.database;
+    const users::UserService* accountsService = ctx_.users;
+    ctx_.worker([self, params, db, accountsService, gen] {
         params->initialize();
+        // The accounts and labels are the server machine's on a client machine.
+        users::UserService::Data accounts;
+        try {
+            accounts = accountsService->fetchData();
+        } catch (const std::exception&) {
+        }
+        std::optional<ModuleLabelMap> stored;
+        try {
+            stored = lireLibellesModules(*db);
+        } catch (const std::exception&) {
+        }
         QMetaObject::invokeMethod(
             self.data(),
-            [self, gen] {
+            [self, gen, accounts = std::move(accounts), stored = std::move(stored)]() mutable {
                 if (!self || gen != self->generation_) return;
-                self->ctx_.users->initialize();
-                self->loadPrefs();
+                self->ctx_.users->applyData(std::move(accounts));
+                self->loadPrefs(stored);
                 const auto& user = self->ctx_.users->currentUser();
                 self->isAdmin_ = users::UserService::isEffectiveAdmin(user);
                 auto has = [&](const char* code) {
@@ -154,19 +170,16 @@ void HomeScreen::applyFigures(std::uint64_t gen, Figures f) {
     rebuild();
 }
 
-void HomeScreen::loadPrefs() {
+void HomeScreen::loadPrefs(const std::optional<ModuleLabelMap>& stored) {
     Preferences& prefs = *ctx_.preferences;
     moduleOrders_ = parseModuleOrders(prefs.getString(kModuleOrders));
     catOrder_ = parseCategoryOrder(prefs.getString(kCatOrder));
-    ModuleLabelMap stored;
-    try {
-        stored = ctx_.database->getModuleLabels();
-        labels_ = CustomLabels::fromLabels(stored);
-    } catch (const std::exception&) {
-        labels_ = {};
-    }
-    if (!stored.empty()) return;
-    // The two earlier preferences are taken over once, then removed.
+    labels_ = stored ? CustomLabels::fromLabels(*stored) : CustomLabels{};
+    // Unread labels are no reason to take the earlier preferences over.
+    if (!stored || !stored->empty()) return;
+    // The two earlier preferences are taken over once, then removed, by the
+    // machine that keeps the labels: a client machine's stay for a later start.
+    if (!ctx_.database->hasDatabase()) return;
     try {
         CustomLabels old;
         old.titles = readOldMap(prefs, kOldTitles);
@@ -174,11 +187,18 @@ void HomeScreen::loadPrefs() {
         if (old.titles.empty() && old.descs.empty()) return;
         labels_.titles = old.titles;
         labels_.descs = old.descs;
-        ctx_.database->saveModuleLabels(labels_.toLabels());
+        for (const auto& module : labels_.toLabels()) {
+            const std::string& code = module.first;
+            const auto& entries = module.second;
+            const auto entry = [&entries](const char* key) {
+                const auto it = entries.find(key);
+                return it == entries.end() ? std::string() : it->second;
+            };
+            renommerModule(*ctx_.database, code, entry("title"), entry("desc"), entry("singular"));
+        }
         prefs.remove(kOldTitles);
         prefs.remove(kOldDescs);
     } catch (const std::exception&) {
-        // A client machine stores no labels: the keys stay for a later start.
     }
 }
 
@@ -351,15 +371,29 @@ void HomeScreen::onRenameModule(const std::string& code, const QString& title, c
             if (self) self->rebuild();
         },
         Qt::QueuedConnection);
-    try {
-        ctx_.database->saveModuleLabels(labels_.toLabels());
-        if (ctx_.terminology) ctx_.terminology->initialize(*ctx_.database);
-    } catch (const std::exception& e) {
-        // The new name shows until the application closes; the user hears
-        // that it was not stored (a client machine keeps no labels).
-        showMessage(this, QStringLiteral("Nom du module non enregistré : ") + QString::fromUtf8(e.what()),
-                    MessageKind::warning);
-    }
+    // Only this module's entries are sent: the server sets them on the labels
+    // as stored, so a rename made meanwhile on another machine stays.
+    IsarDatabaseService* db = ctx_.database;
+    AppTerminologyService* terminology = ctx_.terminology;
+    std::shared_ptr<LanActionsParDocument> renames = renames_;
+    const std::string t = title.toStdString(), d = desc.toStdString(), s = singular.toStdString();
+    BusyPress::of(this)->run(
+        [self, db, terminology, renames, code, t, d, s]() -> std::function<void()> {
+            renames->executer(code, t + '\n' + d + '\n' + s, [&] { renommerModule(*db, code, t, d, s); });
+            auto stored = std::make_shared<ModuleLabelMap>(lireLibellesModules(*db));
+            return [self, db, terminology, stored] {
+                if (!self) return;
+                self->labels_ = CustomLabels::fromLabels(*stored);
+                if (terminology) terminology->initialize(*db);
+                self->rebuild();
+            };
+        },
+        [self](const QString& error) {
+            // The new name shows until the application closes; the user hears
+            // that it was not stored.
+            if (self)
+                showMessage(self, QStringLiteral("Nom du module non enregistré : ") + error, MessageKind::warning);
+        });
 }
 
 void HomeScreen::addModuleSections(QVBoxLayout* col, bool rows) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/parametres/models/parametres_modules.h"
 #include "platform/subscription.h"
+
+namespace tavrin {
+class LanActionsParDocument;
+}
 
 class QScrollArea;
 class QVBoxLayout;
@@ -57,7 +62,7 @@ protected:
 private:
     void startFigures(std::uint64_t generation);
     void applyFigures(std::uint64_t generation, Figures f);
-    void loadPrefs();
+    void loadPrefs(const std::optional<ModuleLabelMap>& stored);
     void rebuild();
     void buildClassique(QVBoxLayout* col, const Grouped& grouped, const QString& text);
     void buildCompact(QVBoxLayout* col, const Grouped& grouped, const QString& text);
@@ -89,6 +94,8 @@ private:
     std::vector<std::string> catOrder_;
     std::map<std::string, std::vector<std::string>> moduleOrders_;
     CustomLabels labels_;
+    // One rename per module keeps its key until the server took it.
+    std::shared_ptr<LanActionsParDocument> renames_;
     std::vector<std::string> visible_;
 
     // The settings the last grouping read (the grouping points into them).

@@ -207,13 +207,12 @@ TEST_F(HomeScreenTest, RenamingStoresTheLabelsAndReloadsTheTerminology) {
 TEST_F(HomeScreenTest, ARenameThatCannotBeStoredSaysSo) {
     signInAdmin();
     auto& s = open();
-    // A client machine keeps no labels of its own.
-    becomeClient();
-    s.onRenameModule("stocks", "Magasin", "", "");
+    // A name longer than a line is someone else's data: refused, nothing stored.
+    s.onRenameModule("stocks", QString(300, 'x'), "", "");
     settle();
     ASSERT_TRUE(MessageBar::of(&s));
-    EXPECT_TRUE(MessageBar::of(&s)->text().startsWith(QString::fromUtf8("Nom du module non enregistré : ")))
-        << MessageBar::of(&s)->text().toStdString();
+    EXPECT_EQ(MessageBar::of(&s)->text(), QString::fromUtf8("Nom du module non enregistré : Nom du module trop long"));
+    EXPECT_TRUE(service->getModuleLabels().empty());
 }
 
 TEST_F(HomeScreenTest, EarlierLabelPreferencesAreTakenOverOnce) {

@@ -15,6 +15,7 @@
 #include "core/repository/dadud_service.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/app_terminology_service.h"
+#include "core/widgets/screen_load.h"
 #include "features/home/screens/home_context.h"
 #include "features/home/screens/home_figures.h"
 #include "features/home/screens/home_registry.h"
@@ -78,6 +79,7 @@ protected:
     // Delivers what the workers posted back.
     void settle() {
         for (int i = 0; i < 6; ++i) {
+            ScreenLoad::waitForTests();
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

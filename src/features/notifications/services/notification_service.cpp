@@ -159,7 +159,15 @@ void NotificationService::markAsRead(const std::string& id) {
             return false;
         });
     } else {
-        database().updateNotification(*read);
+        // On the row as stored now: one deleted meanwhile stays deleted.
+        IsarDatabaseService& db = database();
+        db.runBatchedSyncEvents([&] {
+            for (const auto& n : db.getNotifications())
+                if (n.id == id) {
+                    if (!n.isRead) db.updateNotification(n.copyWith());
+                    return;
+                }
+        });
     }
     publishList();
 }
@@ -193,7 +201,12 @@ void NotificationService::markAllAsReadForUser(const std::string& userId) {
             return changed;
         });
     } else {
-        for (const auto& n : ofUser) database().updateNotification(n);
+        // The user's unread rows as stored now, not the copies held here.
+        IsarDatabaseService& db = database();
+        db.runBatchedSyncEvents([&] {
+            for (const auto& n : db.getNotifications())
+                if (n.userId == userId && !n.isRead) db.updateNotification(n.copyWith());
+        });
     }
     publishList();
 }

@@ -276,6 +276,26 @@ TEST_F(NotifLocalTest, EveryOperationGoesToTheOpenDatabase) {
     EXPECT_TRUE(other.getNotificationsForUser("u1").front().isRead);
 }
 
+// Marks read from a list held since another service of the machine deleted
+// or added rows: they change the rows as stored, never bring one back.
+TEST_F(NotifLocalTest, AMarkFromAStaleListNeitherRevivesADeletedRowNorMissesANewOne) {
+    auto& s = make();
+    const auto a = s.createNotification(notifTestTicket("u1", "a"));
+    const auto b = s.createNotification(notifTestTicket("u1", "b"));
+    NotificationService other{{.connection = &offline.connection, .database = service.get()}};
+    other.loadNotifications();
+    other.deleteNotification(a.id);
+    other.deleteNotification(b.id);
+    const auto c = other.createNotification(notifTestTicket("u1", "c"));
+
+    s.markAsRead(a.id);
+    s.markAllAsReadForUser("u1");
+    const auto stored = service->getNotifications();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, c.id);
+    EXPECT_TRUE(stored[0].isRead);
+}
+
 TEST(NotifNoStoreTest, WithoutDatabaseNorConnectionWritesFailAndLoadsKeepTheList) {
     ManualMainLoop loop;
     SiteConnection offline;

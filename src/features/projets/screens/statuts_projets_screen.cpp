@@ -356,27 +356,15 @@ void StatutFormDialog::enregistrer() {
     QPointer<StatutFormDialog> self(this);
     save_->start(
         [store, before, couleur, fin, n, self]() -> std::function<void()> {
-            ProjetStatut s;
             if (before) {
                 // What the form changed, onto the column as stored.
                 RecordPatchSession unique;
                 store->modifierStatut(*before, before->copyWith({.nom = n, .couleur = couleur, .estFinal = fin}),
                                       unique);
-                return [self] {
-                    if (self) self->accept();
-                };
             } else {
-                // The place is the number of columns, not one after the largest.
-                const auto count = static_cast<std::int64_t>(store->getStatuts().size());
-                const DateTime now = DateTime::now();
-                s = ProjetStatut{.id = "statut_" + std::to_string(now.millisecondsSinceEpoch()),
-                                 .nom = n,
-                                 .couleur = couleur,
-                                 .ordre = count,
-                                 .estFinal = fin,
-                                 .updatedAt = now};
+                // Its place is counted with the columns as stored, under the store's lock.
+                store->creerStatut(n, couleur, fin);
             }
-            store->saveStatut(s);
             return [self] {
                 if (self) self->accept();
             };

@@ -344,6 +344,21 @@ void ProjetsService::saveStatut(const ProjetStatut& s) {
     writeList(kPreferenceStatuts, list);
 }
 
+ProjetStatut ProjetsService::creerStatut(const std::string& nom, std::uint32_t couleur, bool estFinal) {
+    std::lock_guard lock(mutex_);
+    auto list = statutsLocked();
+    const DateTime now = DateTime::now();
+    ProjetStatut s{.id = newId("statut_"),
+                   .nom = nom,
+                   .couleur = couleur,
+                   .ordre = static_cast<std::int64_t>(list.size()),
+                   .estFinal = estFinal,
+                   .updatedAt = now};
+    list.push_back(s);
+    writeList(kPreferenceStatuts, list);
+    return s;
+}
+
 ProjetStatut ProjetsService::modifierStatut(const ProjetStatut& base, const ProjetStatut& edite,
                                            RecordPatchSession& session) {
     std::lock_guard lock(mutex_);

@@ -101,8 +101,11 @@ public:
 
     // Seeded with the six defaults only while the key is absent; sorted by ordre.
     std::vector<ProjetStatut> getStatuts();
-    // A new column, stored as given.
+    // A column stored as given (the data layer's write: seeds, imports).
     void saveStatut(const ProjetStatut& s);
+    // A new column at the end, its place the number of columns as stored
+    // when it is added; answers it as stored.
+    ProjetStatut creerStatut(const std::string& nom, std::uint32_t couleur, bool estFinal);
     // What the column form changed from the column it opened, applied to the
     // column as stored now (same rules as modifierProjet).
     ProjetStatut modifierStatut(const ProjetStatut& base, const ProjetStatut& edite, RecordPatchSession& session);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
+#include <set>
 #include <thread>
 
 #include "platform/json.h"
@@ -159,6 +160,24 @@ TEST_F(ProjetsServiceTest, TwoThreadsCreatingTasksAtOnceKeepEveryTask) {
     t1.join();
     t2.join();
     EXPECT_EQ(store.getTaches(p.id).size(), 30u);
+}
+
+TEST_F(ProjetsServiceTest, ColumnsAddedAtOnceFromTwoThreadsEachTakeAPlaceOfTheirOwn) {
+    const std::size_t seeded = store.getStatuts().size();
+    auto run = [&](const std::string& prefix) {
+        for (int i = 0; i < 10; ++i) store.creerStatut(prefix + std::to_string(i), 0xFF2196F3u, false);
+    };
+    std::thread t1(run, "a"), t2(run, "b");
+    t1.join();
+    t2.join();
+    const auto cols = store.getStatuts();
+    ASSERT_EQ(cols.size(), seeded + 20);
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        EXPECT_EQ(cols[i].ordre, static_cast<std::int64_t>(i));
+        ids.insert(cols[i].id);
+    }
+    EXPECT_EQ(ids.size(), cols.size());
 }
 
 TEST(ProjetsServiceInstance, LivesInAFileOfItsOwnBesideTheMachinePreferences) {

@@ -15,6 +15,7 @@
 #include "core/widgets/screen_work.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/tpe/services/tpe_polling_service.h"
+#include "features/tpe/services/tpe_transactions_store.h"
 #include "features/tpe/widgets/tpe_no_internet_modal.h"
 #include "features/users/services/user_service.h"
 
@@ -49,10 +50,9 @@ TpeSyncOutcome tpeScreenSyncWork(const TpeService& service, DataRepositoryVentes
     if (!tpeHasInternetNow(service.preferences())) return out;
     const auto recus = service.getTransactions(marchand);
     tpeScreenConsole(std::to_string(recus.size()) + " transaction(s) reçue(s) depuis API");
-    const TpeFusion fusion = tpeFusionner(recus, repo.getTpeTransactions());
-    for (const auto& t : fusion.ecrire) repo.updateTpeTransaction(t);
+    // Merged against the rows as stored now, by the server on a client machine.
+    out.liste = fusionnerTransactionsTpe(repo, recus);
     out.fetched = true;
-    out.liste = fusion.liste;
     return out;
 }
 

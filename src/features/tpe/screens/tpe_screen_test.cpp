@@ -17,6 +17,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/services/lan_operations.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
@@ -25,6 +26,7 @@
 #include "features/tpe/screens/tpe_settings_dialog.h"
 #include "features/tpe/screens/tpe_transaction_entries.h"
 #include "features/tpe/services/tpe_polling_service.h"
+#include "features/tpe/services/tpe_transactions_store.h"
 #include "features/tpe/widgets/tpe_no_internet_modal.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
@@ -81,6 +83,7 @@ protected:
             onClose();
         });
         poller.setRepository(&repository);
+        tpe::registerTpeLanOperations(LanOperationRegistry::instance());
         api.answerJson("/get_merchant_transactions/", tpeScrListBody({}));
     }
     void TearDown() override {
@@ -106,6 +109,15 @@ protected:
     void open(int width = 1280) {
         screen = std::make_unique<TpeScreen>(services());
         screen->resize(width, 800);
+        screen->show();
+        settle();
+    }
+    // The page of a client machine, over its repository.
+    void openOn(stock_lan::PosteClient& poste) {
+        auto s = services();
+        s.ventes = &poste.repository;
+        s.clients = &poste.repository;
+        screen = std::make_unique<TpeScreen>(s);
         screen->show();
         settle();
     }
@@ -501,12 +513,7 @@ TEST_F(TpeScreenTest, AClientMachineStoresThroughTheServerAndAnIdenticalSyncWrit
     stock_lan::PosteClient poste(serveur.proxy->url(), serveur.server->localCredential());
     ASSERT_TRUE(poste.connected);
     api.answerJson("/get_merchant_transactions/", tpeScrListBody({tpeScrT("R1", "pending"), tpeScrT("R2", "SUCCESSFUL")}));
-    auto s = services();
-    s.ventes = &poste.repository;
-    s.clients = &poste.repository;
-    screen = std::make_unique<TpeScreen>(s);
-    screen->show();
-    settle();
+    openOn(poste);
     ASSERT_EQ(serveur.db.getTpeTransactions().size(), 2u);
     const int afterFirst = watchWrites();
     EXPECT_GT(afterFirst, 0);
@@ -515,6 +522,41 @@ TEST_F(TpeScreenTest, AClientMachineStoresThroughTheServerAndAnIdenticalSyncWrit
     EXPECT_EQ(requestsTo("/get_merchant_transactions/").size(), 2u);
     EXPECT_EQ(watchWrites(), afterFirst);
     EXPECT_EQ(screen->transactions().size(), 2u);
+}
+
+// A payment the server machine stored after the client machine last read the
+// list stays paid when the client's next sync still hears "pending"; the
+// rest of the received request is stored, and the client's status check sets
+// only the status.
+TEST_F(TpeScreenTest, AClientSyncOrStatusCheckNeverUndoesAPaymentStoredMeanwhile) {
+    stock_lan::PosteClient poste(serveur.proxy->url(), serveur.server->localCredential());
+    ASSERT_TRUE(poste.connected);
+    api.answerJson("/get_merchant_transactions/", tpeScrListBody({tpeScrT("R1", "pending")}));
+    openOn(poste);
+    ASSERT_EQ(screen->transactions().size(), 1u);
+
+    // Paid on the server machine (its poller heard the answer first).
+    auto paid = serveur.db.getTpeTransactions().at(0).copyWith("SUCCESSFUL", DateTime::utc(2025, 3, 7, 11));
+    serveur.db.updateTpeTransaction(paid);
+
+    Json later = tpeScrT("R1", "pending", "2025-03-07T10:00:00Z", 1500);
+    api.answerJson("/get_merchant_transactions/", tpeScrListBody({later}));
+    screen->_loadTransactions(true);
+    settle();
+    auto stored = serveur.db.getTpeTransactions();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].status, "SUCCESSFUL");
+    EXPECT_TRUE(stored[0].paidAt);
+    EXPECT_EQ(stored[0].amount, 1500) << "what the service changed is stored";
+    ASSERT_EQ(screen->transactions().size(), 1u);
+    EXPECT_EQ(screen->transactions()[0].status, "SUCCESSFUL") << "the page shows the list as the server kept it";
+
+    EXPECT_FALSE(offGuiThread([&] { return tpe::enregistrerStatutTpe(poste.repository, "R1", "pending", {}); }));
+    EXPECT_EQ(serveur.db.getTpeTransactions().at(0).status, "SUCCESSFUL");
+    EXPECT_TRUE(offGuiThread([&] { return tpe::enregistrerStatutTpe(poste.repository, "R1", "FAILED", {}); }));
+    stored = serveur.db.getTpeTransactions();
+    EXPECT_EQ(stored[0].status, "FAILED");
+    EXPECT_EQ(stored[0].amount, 1500);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/repository/data_repository.h"
+#include "features/tpe/services/tpe_transactions_store.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 
@@ -17,18 +18,13 @@ TpePollingService::Presenter& tpePollPresenter() {
     return presenter;
 }
 
-// Stores the new status (and the payment time the answer gives) when the
-// stored request differs; nothing for a request not stored here.
+// Stores the new status (and the payment time the answer gives) on the
+// stored request; nothing for a request not stored.
 void tpePollStore(DataRepositoryVentes& repo, const std::string& id, const std::string& status, const Json& reponse) {
-    for (const auto& t : repo.getTpeTransactions()) {
-        if (t.id != id) continue;
-        if (t.status == status) return;
-        std::optional<DateTime> paidAt;
-        if (const auto p = reponse.find("paid_at"); p != reponse.end() && p->is_string())
-            paidAt = DateTime::tryParse(p->get<std::string>());
-        repo.updateTpeTransaction(t.copyWith(status, paidAt));
-        return;
-    }
+    std::optional<DateTime> paidAt;
+    if (const auto p = reponse.find("paid_at"); p != reponse.end() && p->is_string())
+        paidAt = DateTime::tryParse(p->get<std::string>());
+    enregistrerStatutTpe(repo, id, status, paidAt);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "features/users/screens/admin_screen_load.h"
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 namespace tavrin::users {
 
@@ -31,6 +33,34 @@ void AdminScreenLoad::start(std::function<void()> work, std::function<void()> do
     QObject::connect(thread, &QThread::finished, owner_.data(), std::move(deliver));
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+}
+
+void AdminScreenPress::run(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError) {
+    if (busy_) {
+        onError(QStringLiteral("Une opération est déjà en cours"));
+        return;
+    }
+    busy_ = true;
+    struct Outcome {
+        std::function<void()> apply;
+        std::optional<QString> error;
+    };
+    auto out = std::make_shared<Outcome>();
+    load_.start(
+        [work = std::move(work), out] {
+            try {
+                out->apply = work();
+            } catch (const std::exception& e) {
+                out->error = QString::fromUtf8(e.what());
+            }
+        },
+        [this, out, onError = std::move(onError)] {
+            busy_ = false;
+            if (out->error)
+                onError(*out->error);
+            else if (out->apply)
+                out->apply();
+        });
 }
 
 }  // namespace tavrin::users

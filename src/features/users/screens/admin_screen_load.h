@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QPointer>
 #include <QThread>
 #include <cstdint>
@@ -34,6 +35,21 @@ private:
     AdminLoadWorker worker_;
     std::shared_ptr<std::uint64_t> generation_ = std::make_shared<std::uint64_t>(0);
     std::vector<QPointer<QThread>> running_;
+};
+
+// A press of an administration screen whose operation may cross the LAN:
+// work runs on the worker and returns what to apply on the main thread
+// (dropped once the screen is gone); a failure's message goes to onError
+// there. One press at a time: a press while one runs is told so.
+class AdminScreenPress {
+public:
+    AdminScreenPress(QObject* owner, AdminLoadWorker worker) : load_(owner, std::move(worker)) {}
+    bool busy() const { return busy_; }
+    void run(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError);
+
+private:
+    AdminScreenLoad load_;
+    bool busy_ = false;
 };
 
 }  // namespace tavrin::users

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/theme/app_theme.h"
 #include "features/users/screens/screen_text.h"
 #include "core/widgets/message_bar.h"
@@ -381,11 +382,33 @@ void GroupsManagementScreen::refreshDetail() {
 // --- actions ------------------------------------------------------------------------
 
 void GroupsManagementScreen::showCreateGroupDialog() {
+    // A new form is a new group: its id is drawn at its first press.
+    draft_.reset();
     auto* dialog = new GroupFormDialog(
         std::nullopt, options_.modules,
-        [this](const std::string& name, const std::string& description, const PermissionMap& permissions) {
-            users().createGroup(name, description, permissions);
-            refresh();
+        [this](const std::string& name, const std::string& description, const PermissionMap& permissions,
+               GroupFormDialog::SaveDone done) {
+            // A press after a failure, even corrected, is the same creation.
+            if (!draft_) draft_ = UserService::groupDraft(name, description, permissions);
+            draft_->name = name;
+            draft_->description = description;
+            draft_->permissions = permissions;
+            const PermissionGroup draft = *draft_;
+            UserService* service = &users();
+            std::shared_ptr<LanActionsParDocument> actions = actions_;
+            press(
+                [this, service, actions, draft, done]() -> std::function<void()> {
+                    PermissionGroup stored;
+                    actions->executer("creation:" + draft.id, draft.name,
+                                      [&] { stored = service->fetchCreateGroup(draft); });
+                    return [this, stored, done] {
+                        users().applyStoredGroup(stored);
+                        draft_.reset();
+                        refresh();
+                        done({});
+                    };
+                },
+                done);
         },
         this);
     dialog->setObjectName("groupFormDialog");
@@ -399,14 +422,29 @@ void GroupsManagementScreen::showEditGroupDialog() {
     const PermissionGroup group = *selected_;
     auto* dialog = new GroupFormDialog(
         group, options_.modules,
-        [this, group](const std::string& name, const std::string& description, const PermissionMap& permissions) {
+        [this, group](const std::string& name, const std::string& description, const PermissionMap& permissions,
+                      GroupFormDialog::SaveDone done) {
+            // Only what the form changed from the group it opened.
             GroupEdit edit;
             if (name != group.name) edit.name = name;
             if (description != group.description) edit.description = description;
             if (permissions != group.permissions) edit.permissions = permissions;
-            users().modifierGroupe(group.id, edit);
-            if (selected_ && selected_->id == group.id) selected_ = users().getGroupById(group.id);
-            refresh();
+            UserService* service = &users();
+            std::shared_ptr<LanActionsParDocument> actions = actions_;
+            press(
+                [this, service, actions, group, edit, done]() -> std::function<void()> {
+                    GroupChange change;
+                    actions->executer("groupe:" + group.id, edit.toJson().dump(),
+                                      [&] { change = service->fetchModifierGroupe(group.id, edit); });
+                    return [this, change, done] {
+                        users().applyGroupChange(change);
+                        if (selected_ && selected_->id == change.group.id)
+                            selected_ = users().getGroupById(change.group.id);
+                        refresh();
+                        done({});
+                    };
+                },
+                done);
         },
         this);
     dialog->setObjectName("groupFormDialog");
@@ -440,14 +478,20 @@ void GroupsManagementScreen::showDeleteGroupDialog() {
         yes = del && box.clickedButton() == del;
     }
     if (!yes || n > 0) return;
-    try {
-        users().deleteGroup(group.id);
-    } catch (const std::exception& e) {
-        showMessage(this, QString::fromUtf8(e.what()), MessageKind::failure);
-        return;
-    }
-    if (selected_ && selected_->id == group.id) selected_.reset();
-    refresh();
+    // The server deletes it only while no account as stored belongs to it.
+    UserService* service = &users();
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    const std::string id = group.id;
+    press(
+        [this, service, actions, id]() -> std::function<void()> {
+            actions->executer("suppression:" + id, {}, [&] { service->fetchDeleteGroup(id); });
+            return [this, id] {
+                users().applyDeletedGroup(id);
+                if (selected_ && selected_->id == id) selected_.reset();
+                refresh();
+            };
+        },
+        [this](const QString& error) { showMessage(this, error, MessageKind::failure); });
 }
 
 void GroupsManagementScreen::removeMemberFromGroup(const std::string& userId) {
@@ -473,14 +517,22 @@ void GroupsManagementScreen::removeMemberFromGroup(const std::string& userId) {
         yes = box.clickedButton() == remove;
     }
     if (!yes) return;
-    try {
-        users().modifierCompte(member->id, AccountEdit{.groupId = std::optional<std::string>{}});
-    } catch (const std::exception& e) {
-        showError(this, e);
-        return;
-    }
-    refresh();
-    showMessage(this, qs(member->fullName()) + " retiré du groupe", MessageKind::success);
+    UserService* service = &users();
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    const QString name = qs(member->fullName());
+    press(
+        [this, service, actions, userId, name]() -> std::function<void()> {
+            User stored;
+            actions->executer("membre:" + userId, {}, [&] {
+                stored = service->fetchModifierCompte(userId, AccountEdit{.groupId = std::optional<std::string>{}});
+            });
+            return [this, stored, name] {
+                users().applyStoredAccount(stored);
+                refresh();
+                showMessage(this, name + " retiré du groupe", MessageKind::success);
+            };
+        },
+        [this](const QString& error) { showError(this, error); });
 }
 
 void GroupsManagementScreen::showAddMembersDialog() {
@@ -503,27 +555,48 @@ void GroupsManagementScreen::showAddMembersDialog() {
 }
 
 void GroupsManagementScreen::addMembers(const PermissionGroup& group, const std::vector<std::string>& chosen) {
-    if (chosen.empty()) return;
-    int added = 0;
-    try {
-        for (const auto& id : chosen) {
-            for (const auto& u : users().users()) {
-                if (u.id != id) continue;
-                users().modifierCompte(u.id, AccountEdit{.groupId = std::optional<std::string>(group.id)});
-                ++added;
+    std::vector<std::string> known;
+    for (const auto& id : chosen)
+        for (const auto& u : users().users())
+            if (u.id == id) {
+                known.push_back(id);
                 break;
             }
-        }
-    } catch (const std::exception& e) {
-        // Those saved before the failure keep their new group.
-        refresh();
-        showError(this, e);
-        return;
-    }
-    if (selected_ && selected_->id == group.id) selected_ = users().getGroupById(group.id);
-    refresh();
-    showMessage(this, QString::number(added) + plural(added, " utilisateur") + plural(added, " ajouté") + " au groupe",
-                MessageKind::success);
+    if (known.empty()) return;
+    UserService* service = &users();
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    const std::string groupId = group.id;
+    press(
+        [this, service, actions, known, groupId]() -> std::function<void()> {
+            // Each account is an action of its own: those stored before a
+            // failure keep their new group, and a press again skips none.
+            std::vector<User> stored;
+            std::optional<QString> error;
+            try {
+                for (const auto& id : known)
+                    actions->executer("membre:" + id, groupId, [&] {
+                        stored.push_back(
+                            service->fetchModifierCompte(id, AccountEdit{.groupId = std::optional<std::string>(groupId)}));
+                    });
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+            return [this, stored, error, groupId] {
+                for (const auto& u : stored) users().applyStoredAccount(u);
+                if (selected_ && selected_->id == groupId) selected_ = users().getGroupById(groupId);
+                refresh();
+                if (error) {
+                    showError(this, *error);
+                    return;
+                }
+                const int added = static_cast<int>(stored.size());
+                showMessage(this,
+                            QString::number(added) + plural(added, " utilisateur") + plural(added, " ajouté") +
+                                " au groupe",
+                            MessageKind::success);
+            };
+        },
+        [this](const QString& error) { showError(this, error); });
 }
 
 // --- the add-members dialog ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class QScrollArea;
 class QStackedWidget;
 
 namespace tavrin {
+class LanActionsParDocument;
 class RefreshFollower;
 }
 
@@ -59,6 +61,8 @@ public:
     void silentReload();
     void selectGroup(const std::string& id);
     const std::optional<PermissionGroup>& selectedGroup() const { return selected_; }
+    // A press's operation runs (its controls do nothing meanwhile).
+    bool pressing() const { return press_.busy(); }
     std::vector<PermissionGroup> filteredGroups() const;
     std::vector<User> addableUsers(const PermissionGroup& group) const;
 
@@ -78,9 +82,18 @@ private:
     void refreshDetail();
     QWidget* buildDetail(const PermissionGroup& g);
     void addMembers(const PermissionGroup& group, const std::vector<std::string>& chosen);
+    void press(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError) {
+        press_.run(std::move(work), std::move(onError));
+    }
 
     Options options_;
     AdminScreenLoad load_{this, options_.worker};
+    AdminScreenPress press_{this, options_.worker};
+    // Each press on a group or an account keeps its key until the server took it.
+    std::shared_ptr<LanActionsParDocument> actions_ = std::make_shared<LanActionsParDocument>();
+    // The new group of the open form: its id is drawn at its first press and
+    // kept across the presses that follow a failure.
+    std::optional<PermissionGroup> draft_;
     std::function<void()> back_;
     std::optional<PermissionGroup> selected_;
     QLabel* badge_;

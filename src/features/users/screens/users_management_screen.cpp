@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/image_sync_service.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
@@ -154,7 +155,7 @@ QPushButton* actionButton(const char* name, const char* icon, const QString& tex
 UsersManagementScreen::UsersManagementScreen(QWidget* parent) : UsersManagementScreen(Options{}, parent) {}
 
 UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
-    : QWidget(parent), options_(std::move(options)) {
+    : QWidget(parent), options_(std::move(options)), actions_(std::make_shared<LanActionsParDocument>()) {
     setObjectName("UsersManagementScreen");
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -645,21 +646,28 @@ void UsersManagementScreen::toggleUserStatus() {
     // The state the button showed is the one asked for: pressed again, or
     // after a change made elsewhere, the account simply ends in it.
     const bool activer = !selected_->isActive;
-    User changed;
-    try {
-        changed = users().changerStatutCompte(selected_->id, activer);
-    } catch (const std::exception& e) {
+    const std::string id = selected_->id;
+    UserService* service = &users();
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    press_.run(
+        [this, service, actions, id, activer]() -> std::function<void()> {
+            User changed;
+            actions->executer("statut:" + id, activer ? "1" : "0",
+                              [&] { changed = service->fetchChangerStatutCompte(id, activer); });
+            return [this, changed] {
+                users().applyStoredAccount(changed);
+                ++accountWrites_;
+                selectUser(changed.id);
+                refreshCounters();
+                refreshList();
+                if (changed.isActive)
+                    showMessage(this, "Utilisateur " + qs(changed.username) + " activé", MessageKind::success);
+                else
+                    showMessage(this, "Utilisateur " + qs(changed.username) + " désactivé", MessageKind::warning);
+            };
+        },
         // A refused change is said, not swallowed: the display stays as it was.
-        showError(this, e);
-        return;
-    }
-    selectUser(changed.id);
-    refreshCounters();
-    refreshList();
-    if (changed.isActive)
-        showMessage(this, "Utilisateur " + qs(changed.username) + " activé", MessageKind::success);
-    else
-        showMessage(this, "Utilisateur " + qs(changed.username) + " désactivé", MessageKind::warning);
+        [this](const QString& error) { showError(this, error); });
 }
 
 void UsersManagementScreen::deleteUser() {
@@ -683,15 +691,23 @@ void UsersManagementScreen::deleteUser() {
         yes = box.clickedButton() == del;
     }
     if (!yes) return;
-    try {
-        users().deleteUser(victim.id);
-    } catch (const std::exception& e) {
-        showMessage(this, "Erreur : " + QString::fromUtf8(e.what()), MessageKind::failure);
-        return;
-    }
-    selected_.reset();
-    reload();
-    MessageBar::of(this)->showMessage("Utilisateur " + qs(victim.username) + " supprimé", MessageKind::failure);
+    UserService* service = &users();
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    const std::string id = victim.id;
+    const QString name = qs(victim.username);
+    press_.run(
+        [this, service, actions, id, name]() -> std::function<void()> {
+            User deleted;
+            actions->executer("suppression:" + id, {}, [&] { deleted = service->fetchDeleteUser(id); });
+            return [this, deleted, name] {
+                users().applyDeletedUser(deleted);
+                ++accountWrites_;
+                selected_.reset();
+                reload();
+                MessageBar::of(this)->showMessage("Utilisateur " + name + " supprimé", MessageKind::failure);
+            };
+        },
+        [this](const QString& error) { showMessage(this, "Erreur : " + error, MessageKind::failure); });
 }
 
 void UsersManagementScreen::applyEdition(const Json& result) {
@@ -713,16 +729,28 @@ void UsersManagementScreen::applyEdition(const Json& result) {
         if (entrepots != base.entrepotIds) edit.entrepotIds = std::move(entrepots);
     }
     if (const std::string password = result.value("password", ""); !password.empty()) edit.password = password;
-    User changed;
-    try {
-        changed = edit.empty() ? base : users().modifierCompte(base.id, edit);
-    } catch (const std::exception& e) {
-        showError(this, e);
-        return;
-    }
-    selectUser(changed.id);
-    refreshList();
-    showMessage(this, "Utilisateur " + qs(changed.username) + " modifié", MessageKind::success);
+    const auto shown = [this](const User& changed) {
+        selectUser(changed.id);
+        refreshList();
+        showMessage(this, "Utilisateur " + qs(changed.username) + " modifié", MessageKind::success);
+    };
+    if (edit.empty()) return shown(base);
+    UserService* service = &users();
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    const std::string id = base.id;
+    press_.run(
+        [this, service, actions, id, edit, shown]() -> std::function<void()> {
+            User changed;
+            // A press again after a failure, even corrected, is the same edit.
+            actions->executer("compte:" + id, edit.toJson().dump(),
+                              [&] { changed = service->fetchModifierCompte(id, edit); });
+            return [this, changed, shown] {
+                users().applyStoredAccount(changed);
+                ++accountWrites_;
+                shown(changed);
+            };
+        },
+        [this](const QString& error) { showError(this, error); });
 }
 
 bool UsersManagementScreen::gestionEntrepots() const {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,7 @@ class QVBoxLayout;
 
 namespace tavrin {
 class IsarDatabaseService;
+class LanActionsParDocument;
 }
 
 namespace tavrin {
@@ -136,6 +138,10 @@ private:
     std::vector<personnel::Personnel> staff_;
     AdminScreenLoad photoLoad_{this, options_.worker};
     AdminScreenLoad addLoad_{this, options_.worker};
+    // A status change or an edit: its operation runs on the worker, and each
+    // account's keeps its key until the server took it.
+    AdminScreenPress press_{this, options_.worker};
+    std::shared_ptr<LanActionsParDocument> actions_;
     bool addReading_ = false;
     std::unordered_map<std::string, QImage> photos_;        // staff photo text -> square picture (null: none)
     std::unordered_map<std::string, std::string> avatars_;  // user id -> linked staff photo text

@@ -522,7 +522,7 @@ TEST_F(UsersScreensTest, EditDialogFromTheScreenOffersTheLocations) {
 TEST_F(UsersScreensTest, TheGroupDialogsFeatureNamesShowWhole) {
     qApp->setStyleSheet(AppTheme::styleSheet());
     const auto modules = AppModule::getAvailableModules(std::nullopt);
-    GroupFormDialog form(std::nullopt, modules, [](const std::string&, const std::string&, const PermissionMap&) {});
+    GroupFormDialog form(std::nullopt, modules, [](const std::string&, const std::string&, const PermissionMap&, GroupFormDialog::SaveDone) {});
     form.show();
     for (const auto& m : modules) {
         auto* box = form.findChild<QCheckBox*>(QString::fromStdString("moduleCheck:" + m.code));
@@ -554,7 +554,10 @@ TEST_F(UsersScreensTest, PermissionEditorsOfTheTwoForms) {
     std::optional<PermissionMap> saved;
     const auto modules = AppModule::getAvailableModules(std::nullopt);
     GroupFormDialog form(users->getGroupById("g-vente"), modules,
-                         [&](const std::string&, const std::string&, const PermissionMap& p) { saved = p; });
+                         [&](const std::string&, const std::string&, const PermissionMap& p, GroupFormDialog::SaveDone done) {
+                             saved = p;
+                             done({});
+                         });
     PermissionEditor* group = form.editor();
     // An empty list in the stored map: enabled, nothing ticked, its "Tout" box empty.
     EXPECT_TRUE(child<QCheckBox>(&form, "moduleCheck:caisse")->isChecked());
@@ -567,7 +570,7 @@ TEST_F(UsersScreensTest, PermissionEditorsOfTheTwoForms) {
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved->find("caisse"), std::vector<std::string>{"consulter"}) << "an enabled module never stores an empty list";
 
-    GroupFormDialog fresh(std::nullopt, modules, [](const std::string&, const std::string&, const PermissionMap&) {});
+    GroupFormDialog fresh(std::nullopt, modules, [](const std::string&, const std::string&, const PermissionMap&, GroupFormDialog::SaveDone) {});
     auto* freshAll = child<QPushButton>(&fresh, "toggleAllModules");
     child<QCheckBox>(&fresh, "moduleCheck:clients")->setChecked(true);
     child<QCheckBox>(&fresh, "feature:clients:creer")->setChecked(false);

@@ -83,7 +83,7 @@ TEST_F(UsersScreenshotsTest, Grab) {
     userForm.grab().save(dir + "/user_form.png");
 
     GroupFormDialog groupForm(users->getGroupById("g-vente"), AppModule::getAvailableModules(std::nullopt),
-                              [](const std::string&, const std::string&, const PermissionMap&) {});
+                              [](const std::string&, const std::string&, const PermissionMap&, GroupFormDialog::SaveDone) {});
     groupForm.show();
     QApplication::processEvents();
     groupForm.grab().save(dir + "/group_form.png");

@@ -13,6 +13,7 @@
 #include "platform/ids.h"
 #include "platform/timed_id.h"
 #include "platform/password_hash.h"
+#include "platform/text.h"
 
 namespace tavrin::users {
 
@@ -26,6 +27,9 @@ constexpr const char* ops_kAdminOnlyFlag = "Seul un administrateur peut attribue
 constexpr const char* ops_kAdminOnlyGroup = "Seul un administrateur peut modifier le groupe Administrateur ou ses membres";
 constexpr const char* ops_kUnknownAccount = "Utilisateur non trouvé";
 constexpr const char* ops_kUnknownGroup = "Groupe non trouvé";
+// An identifier is short; a group's name is a line.
+constexpr std::size_t ops_kIdMax = 100;
+constexpr std::size_t ops_kTexteMax = 200;
 
 bool ops_contient(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
@@ -320,6 +324,47 @@ GroupChange appliquerModificationGroupe(IsarDatabaseService& db, const User& who
     return change;
 }
 
+PermissionGroup appliquerCreationGroupe(IsarDatabaseService& db, const User& who, const PermissionGroup& brouillon) {
+    verifierDroitUtilisateurs(who, "creer");
+    if (brouillon.id.empty() || brouillon.id.size() > ops_kIdMax) throw UserServiceError("Identifiant de groupe invalide");
+    if (auto deja = ops_groupeDe(db.getPermissionGroups(), brouillon.id)) return *deja;
+    const std::string nom = text::trim(brouillon.name);
+    if (nom.empty()) throw UserServiceError("Le nom du groupe est obligatoire");
+    if (nom.size() > ops_kTexteMax || brouillon.description.size() > 4 * ops_kTexteMax)
+        throw UserServiceError("Le nom ou la description du groupe est trop long");
+    verifierPeutAccorder(who, brouillon.permissions);
+    const PermissionGroup group{.id = brouillon.id,
+                                .name = nom,
+                                .description = brouillon.description,
+                                .permissions = brouillon.permissions,
+                                .isActive = true,
+                                .createdAt = MongoSyncService::now()};
+    db.addPermissionGroup(group);
+    return group;
+}
+
+void appliquerSuppressionGroupe(IsarDatabaseService& db, const User& who, const std::string& groupeId) {
+    verifierDroitUtilisateurs(who, "supprimer");
+    if (groupeId == UserService::kAdminGroupId && !UserService::isEffectiveAdmin(who))
+        throw UserServiceError(ops_kAdminOnlyGroup);
+    if (!ops_groupeDe(db.getPermissionGroups(), groupeId)) throw UserServiceError("Ce groupe a déjà été supprimé");
+    // Its members as stored now, not as a screen last read them.
+    const auto users = db.getUsers();
+    if (std::any_of(users.begin(), users.end(), [&](const User& u) { return u.groupId == groupeId; }))
+        throw UserServiceError("Ce groupe est utilise par des utilisateurs");
+    db.deletePermissionGroup(groupeId);
+}
+
+User appliquerSuppressionCompte(IsarDatabaseService& db, const User& who, const std::string& compteId) {
+    const User victim = ops_compteStocke(db, compteId);
+    if (victim.id == who.id) throw UserServiceError("Impossible de supprimer votre propre compte");
+    verifierDroitUtilisateurs(who, "supprimer");
+    if (!UserService::isEffectiveAdmin(who) && (victim.isAdmin || victim.groupId == UserService::kAdminGroupId))
+        throw UserServiceError(victim.isAdmin ? ops_kAdminOnlyAccount : ops_kAdminOnlyGroup);
+    db.deleteUser(victim.id);
+    return victim;
+}
+
 // --- the operations of the client machines ------------------------------------------
 
 namespace {
@@ -387,6 +432,25 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                      const User who = ops_acteurDe(db, c, a);
                      return Json{{"compte", ops_sansSecrets(appliquerCreationCompte(
                                                 db, who, AccountCreation::fromJson(a.value("compte", Json::object()))))}};
+                 }));
+    registry.add(kOpCreerGroupe, LanOperationRight::feature(UserService::kModuleCode, "creer"),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     return Json{{"groupe", appliquerCreationGroupe(
+                                                db, who, PermissionGroup::fromJson(a.value("groupe", Json::object())))
+                                                .toJson()}};
+                 }));
+    registry.add(kOpSupprimerGroupe, LanOperationRight::feature(UserService::kModuleCode, "supprimer"),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     appliquerSuppressionGroupe(db, who, json::requireString(a, "groupeId"));
+                     return Json{{"supprime", true}};
+                 }));
+    registry.add(kOpSupprimerCompte, LanOperationRight::feature(UserService::kModuleCode, "supprimer"),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     return Json{{"compte", ops_sansSecrets(
+                                                appliquerSuppressionCompte(db, who, json::requireString(a, "compteId")))}};
                  }));
     registry.add(kOpModifierGroupe, modifier,
                  ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {

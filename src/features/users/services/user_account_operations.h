@@ -22,6 +22,9 @@ inline constexpr const char* kOpDefinirMotDePasse = "utilisateurs.definirMotDePa
 inline constexpr const char* kOpReinitialiserMotDePasse = "utilisateurs.reinitialiserMotDePasse";
 inline constexpr const char* kOpModifierGroupe = "utilisateurs.modifierGroupe";
 inline constexpr const char* kOpCreerCompte = "utilisateurs.creerCompte";
+inline constexpr const char* kOpCreerGroupe = "utilisateurs.creerGroupe";
+inline constexpr const char* kOpSupprimerGroupe = "utilisateurs.supprimerGroupe";
+inline constexpr const char* kOpSupprimerCompte = "utilisateurs.supprimerCompte";
 
 // A staff member's new account as the creation form gives it: the password
 // travels to where the account is stored, which hashes it; the names, e-mail
@@ -98,6 +101,16 @@ struct GroupChange {
 };
 GroupChange appliquerModificationGroupe(IsarDatabaseService& db, const User& who, const std::string& groupeId,
                                         const GroupEdit& edit);
+
+// A new group by who, under the id its form drew: a group already stored
+// under it (a first try whose answer was lost) is answered as stored.
+PermissionGroup appliquerCreationGroupe(IsarDatabaseService& db, const User& who, const PermissionGroup& brouillon);
+// Deletes the stored group unless an account as stored still belongs to it.
+void appliquerSuppressionGroupe(IsarDatabaseService& db, const User& who, const std::string& groupeId);
+
+// Deletes the stored account by who: never one's own, an administrator's
+// only by an administrator. Answers the account as it was stored.
+User appliquerSuppressionCompte(IsarDatabaseService& db, const User& who, const std::string& compteId);
 
 void registerUserAccountLanOperations(LanOperationRegistry& registry);
 

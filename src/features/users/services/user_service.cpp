@@ -441,7 +441,10 @@ User UserService::installStoredUser(User stored) {
 
 Json UserService::runAccountOperation(const char* operation, Json args,
                                       const std::function<Json(IsarDatabaseService&, const User& who)>& here) const {
-    const User& who = actor();
+    // A copy: the fetch halves run this on workers.
+    const auto signedIn = signedInUser();
+    if (!signedIn) throw UserServiceError(kNotSignedIn);
+    const User& who = *signedIn;
     IsarDatabaseService& db = database();
     if (db.hasDatabase()) return db.runBatchedSyncEvents([&] { return here(db, who); });
     args["userId"] = who.id;
@@ -455,32 +458,46 @@ Json UserService::runAccountOperation(const char* operation, Json args,
 }
 
 User UserService::modifierCompte(const std::string& id, const AccountEdit& edit) {
+    return installStoredUser(fetchModifierCompte(id, edit));
+}
+
+User UserService::fetchModifierCompte(const std::string& id, const AccountEdit& edit) const {
     const Json r = runAccountOperation(kOpModifierCompte, Json{{"compteId", id}, {"modifications", edit.toJson()}},
                                        [&](IsarDatabaseService& db, const User& who) {
                                            return Json{{"compte", appliquerModificationCompte(db, who, id, edit).toJson()}};
                                        });
-    return installStoredUser(User::fromJson(r.at("compte")));
+    return User::fromJson(r.at("compte"));
 }
 
 User UserService::changerStatutCompte(const std::string& id, bool actif) {
+    return installStoredUser(fetchChangerStatutCompte(id, actif));
+}
+
+User UserService::fetchChangerStatutCompte(const std::string& id, bool actif) const {
     const Json r = runAccountOperation(kOpChangerStatutCompte, Json{{"compteId", id}, {"actif", actif}},
                                        [&](IsarDatabaseService& db, const User& who) {
                                            return Json{{"compte", appliquerStatutCompte(db, who, id, actif).toJson()}};
                                        });
-    return installStoredUser(User::fromJson(r.at("compte")));
+    return User::fromJson(r.at("compte"));
 }
 
 void UserService::deleteUser(const std::string& id) {
-    const auto it = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == id; });
-    if (it == users_.end()) throw UserServiceError("Utilisateur non trouvé");
     if (currentUser_ && currentUser_->id == id) throw UserServiceError("Impossible de supprimer votre propre compte");
-    requireRight("supprimer");
-    if (!isEffectiveAdmin(actor()) && (it->isAdmin || it->groupId == kAdminGroupId))
-        throw UserServiceError(it->isAdmin ? kAdminOnlyAccount : kAdminOnlyGroup);
-    const User victim = *it;
+    applyDeletedUser(fetchDeleteUser(id));
+}
+
+User UserService::fetchDeleteUser(const std::string& id) const {
+    // The account as stored decides, not the copy a screen shows.
+    const Json r = runAccountOperation(kOpSupprimerCompte, Json{{"compteId", id}},
+                                       [&](IsarDatabaseService& db, const User& who) {
+                                           return Json{{"compte", appliquerSuppressionCompte(db, who, id).toJson()}};
+                                       });
+    return User::fromJson(r.at("compte"));
+}
+
+void UserService::applyDeletedUser(const User& victim) {
     journal().logDelete("users", victim.id, AuditService::currentUserId(), AuditService::currentUserName(),
                         victim.fullName());
-    database().deleteUser(victim.id);
     std::erase_if(users_, [&](const User& u) { return u.id == victim.id; });
 }
 
@@ -516,14 +533,8 @@ UserService::PendingAccount UserService::prepareCreateUser(const NewAccount& a) 
 }
 
 User UserService::fetchCreateUser(const PendingAccount& pending) {
-    const NewAccount& a = pending.account;
-    const AccountCreation creation{.password = a.password,
-                                   .personnelId = a.personnelId,
-                                   .username = a.username,
-                                   .groupId = a.groupId,
-                                   .directPermissions = a.directPermissions,
-                                   .isAdmin = a.isAdmin,
-                                   .entrepotIds = a.entrepotIds};
+    const AccountCreation& creation = pending.account;
+    const AccountCreation& a = creation;
     const auto who = signedInUser();
     if (!who) throw UserServiceError(kNotSignedIn);
     // Made where the accounts are stored, read there afresh: the staff
@@ -573,22 +584,41 @@ void UserService::deactivateUserForPersonnel(std::int64_t personnelId) {
 
 // --- groups -------------------------------------------------------------------------
 
+PermissionGroup UserService::groupDraft(const std::string& name, const std::string& description,
+                                        const PermissionMap& permissions) {
+    return PermissionGroup{.id = timedId("group", now()), .name = name, .description = description,
+                           .permissions = permissions};
+}
+
 PermissionGroup UserService::createGroup(const std::string& name, const std::string& description,
                                          const PermissionMap& permissions) {
-    requireRight("creer");
-    requireCanGrant(permissions);
-    PermissionGroup group{.id = "group_" + idSuffix(),
-                          .name = name,
-                          .description = description,
-                          .permissions = permissions,
-                          .isActive = true,
-                          .createdAt = now()};
-    database().addPermissionGroup(group);
-    groups_.push_back(group);
-    return group;
+    const PermissionGroup stored = fetchCreateGroup(groupDraft(name, description, permissions));
+    applyStoredGroup(stored);
+    return stored;
+}
+
+PermissionGroup UserService::fetchCreateGroup(const PermissionGroup& draft) const {
+    const Json r = runAccountOperation(kOpCreerGroupe, Json{{"groupe", draft.toJson()}},
+                                       [&](IsarDatabaseService& db, const User& who) {
+                                           return Json{{"groupe", appliquerCreationGroupe(db, who, draft).toJson()}};
+                                       });
+    return PermissionGroup::fromJson(r.at("groupe"));
+}
+
+void UserService::applyStoredGroup(const PermissionGroup& stored) {
+    for (auto& g : groups_)
+        if (g.id == stored.id) {
+            g = stored;
+            return;
+        }
+    groups_.push_back(stored);
 }
 
 PermissionGroup UserService::modifierGroupe(const std::string& id, const GroupEdit& edit) {
+    return applyGroupChange(fetchModifierGroupe(id, edit));
+}
+
+GroupChange UserService::fetchModifierGroupe(const std::string& id, const GroupEdit& edit) const {
     const Json r = runAccountOperation(kOpModifierGroupe, Json{{"groupeId", id}, {"modifications", edit.toJson()}},
                                        [&](IsarDatabaseService& db, const User& who) {
                                            const GroupChange c = appliquerModificationGroupe(db, who, id, edit);
@@ -596,11 +626,16 @@ PermissionGroup UserService::modifierGroupe(const std::string& id, const GroupEd
                                            for (const auto& u : c.members) members.push_back(u.toJson());
                                            return Json{{"groupe", c.group.toJson()}, {"membres", std::move(members)}};
                                        });
-    const PermissionGroup stored = PermissionGroup::fromJson(r.at("groupe"));
-    for (auto& g : groups_)
-        if (g.id == stored.id) g = stored;
+    GroupChange change{.group = PermissionGroup::fromJson(r.at("groupe"))};
     if (const Json* members = json::detail::listAt(r, "membres"))
-        for (const auto& m : *members) installStoredUser(User::fromJson(m));
+        for (const auto& m : *members) change.members.push_back(User::fromJson(m));
+    return change;
+}
+
+PermissionGroup UserService::applyGroupChange(const GroupChange& change) {
+    const PermissionGroup& stored = change.group;
+    applyStoredGroup(stored);
+    for (const auto& m : change.members) installStoredUser(m);
     if (currentUser_ && !currentUser_->isAdmin && currentUser_->groupId == stored.id) {
         PermissionMap resolved = resolvePermissions(*currentUser_);
         const std::lock_guard currentLock(currentUserMutex_);
@@ -610,12 +645,19 @@ PermissionGroup UserService::modifierGroupe(const std::string& id, const GroupEd
 }
 
 void UserService::deleteGroup(const std::string& id) {
-    if (std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.groupId == id; }))
-        throw UserServiceError("Ce groupe est utilise par des utilisateurs");
-    requireRight("supprimer");
-    if (id == kAdminGroupId && !isEffectiveAdmin(actor())) throw UserServiceError(kAdminOnlyGroup);
+    fetchDeleteGroup(id);
+    applyDeletedGroup(id);
+}
+
+void UserService::fetchDeleteGroup(const std::string& id) const {
+    runAccountOperation(kOpSupprimerGroupe, Json{{"groupeId", id}}, [&](IsarDatabaseService& db, const User& who) {
+        appliquerSuppressionGroupe(db, who, id);
+        return Json{{"supprime", true}};
+    });
+}
+
+void UserService::applyDeletedGroup(const std::string& id) {
     journal().logDelete("permission_groups", id, AuditService::currentUserId(), AuditService::currentUserName());
-    database().deletePermissionGroup(id);
     std::erase_if(groups_, [&](const PermissionGroup& g) { return g.id == id; });
 }
 

@@ -120,15 +120,7 @@ public:
     // A staff member's account: named from the staff record (e-mail, names,
     // telephone), its password to change at first sign-in. A group member
     // gets its rights from the group only (the direct ones are dropped).
-    struct NewAccount {
-        std::string password;
-        std::int64_t personnelId = 0;
-        std::string username;
-        std::optional<std::string> groupId{};
-        PermissionMap directPermissions{};
-        bool isAdmin = false;
-        std::vector<std::string> entrepotIds{};
-    };
+    using NewAccount = AccountCreation;
     User createUser(const NewAccount& account);
     // createUser in three steps, for a screen that must not hold the window
     // on a client machine: prepareCreateUser checks the rights and the
@@ -157,7 +149,29 @@ public:
                                 const PermissionMap& permissions);
     // The fields the user changed in a group; its members' copy of its name follows.
     PermissionGroup modifierGroupe(const std::string& id, const GroupEdit& edit);
+    // Refused while an account as stored belongs to it.
     void deleteGroup(const std::string& id);
+
+    // The group and account changes in two halves, for a screen whose
+    // presses run on workers: the fetch half runs the operation where the
+    // accounts are stored, for the signed-in user, under the key of the
+    // caller's action (a worker: it touches no cache); the apply half
+    // installs the answer here (main thread).
+    // A new group's draft, its id drawn once for the form's press and its retries.
+    static PermissionGroup groupDraft(const std::string& name, const std::string& description,
+                                      const PermissionMap& permissions);
+    PermissionGroup fetchCreateGroup(const PermissionGroup& draft) const;
+    void applyStoredGroup(const PermissionGroup& stored);
+    GroupChange fetchModifierGroupe(const std::string& id, const GroupEdit& edit) const;
+    PermissionGroup applyGroupChange(const GroupChange& change);
+    void fetchDeleteGroup(const std::string& id) const;
+    void applyDeletedGroup(const std::string& id);
+    User fetchModifierCompte(const std::string& id, const AccountEdit& edit) const;
+    User fetchChangerStatutCompte(const std::string& id, bool actif) const;
+    // Answers the account as it was stored.
+    User fetchDeleteUser(const std::string& id) const;
+    void applyDeletedUser(const User& victim);
+    User applyStoredAccount(const User& stored) { return installStoredUser(stored); }
 
     // --- passwords ---------------------------------------------------------------
     // The new reset code (never shown): only its SHA-256 is stored.

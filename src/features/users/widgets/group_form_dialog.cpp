@@ -4,9 +4,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "core/widgets/message_bar.h"
 #include "core/theme/app_theme.h"
@@ -60,15 +63,27 @@ bool GroupFormDialog::submit() {
     const std::string name = text::trim(name_->text().toStdString());
     nameError_->setVisible(name.empty());
     if (name.empty()) return false;
+    if (saving_) return false;
+    saving_ = true;
+    auto closed = std::make_shared<bool>(false);
+    QPointer<GroupFormDialog> self(this);
+    const SaveDone done = [self, closed](const QString& error) {
+        if (!self) return;
+        self->saving_ = false;
+        if (!error.isEmpty()) {
+            // The form stays open with what was typed.
+            showError(self, error);
+            return;
+        }
+        *closed = true;
+        self->accept();
+    };
     try {
-        save_(name, text::trim(description_->toPlainText().toStdString()), editor_->permissions());
+        save_(name, text::trim(description_->toPlainText().toStdString()), editor_->permissions(), done);
     } catch (const std::exception& e) {
-        // The form stays open with what was typed.
-        showError(this, e);
-        return false;
+        done(QString::fromUtf8(e.what()));
     }
-    accept();
-    return true;
+    return *closed;
 }
 
 }  // namespace tavrin::users
