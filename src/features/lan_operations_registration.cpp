@@ -14,6 +14,7 @@
 #include "features/devis/services/devis_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/fournisseurs/services/fournisseurs_lan_operations.h"
 #include "features/home/services/module_labels_service.h"
 #include "features/messagerie/services/campagne_service.h"
 #include "features/parametres/services/parametres_lan_operation.h"
@@ -46,6 +47,7 @@ void registerApplicationLanOperations(LanOperationRegistry& registry) {
     clients::registerTiersPayantLanOperations(registry);
     pointage::registerPointageLanOperations(registry);
     achats::registerAchatsLanOperations(registry);
+    fournisseurs::registerFournisseursLanOperations(registry);
     users::registerRecordPatchLanOperation(registry);
     users::registerUserAccountLanOperations(registry);
     parametres::registerParametresLanOperations(registry);

@@ -84,6 +84,8 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"expressionBesoin.supprimerBonCommande", "tout compte actif"},
         {"expressionBesoin.valider", "expression_besoin/valider"},
         {"finaliserVenteApresDestockage", "stocks/reception_livraison"},
+        {"fournisseurs.creer", "fournisseurs/creer | achat/associer_prix"},
+        {"fournisseurs.supprimer", "fournisseurs/supprimer"},
         {"importLigneCatalogue", "catalogue/gerer_articles"},
         {"importerClientsAnnuaire", "clients/importer | crm_clients/importer"},
         {"importerPointagesLot", "pointage/importer"},

@@ -627,8 +627,12 @@ void FournisseurFormScreen::save() {
             }
             if (edite)
                 f = fs->modifierFournisseur(*edite, f, *patchSession);
-            else
-                fs->addFournisseur(f);
+            else {
+                // The id stands for the action: a press after a lost answer
+                // asks the server again under the same key.
+                const LanOperationKeyScope cle("creation_" + nouveauId);
+                f = fs->addFournisseur(f);
+            }
             return [moi, f] {
                 if (!moi) return;
                 moi->setSaving(false);

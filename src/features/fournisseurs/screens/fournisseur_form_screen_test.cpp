@@ -123,7 +123,7 @@ TEST_F(FormulaireTest, ANewSupplierSavedAgainAfterALostAnswerIsStoredOnce) {
     auto* s = formulaire(std::nullopt, &clientMachineBehindProxy());
     saisir(s, "nomController", "Acme");
     saisir(s, "emailController", "ventes@acme.cg");
-    proxy->loseAnswers({1}, "PUT");
+    proxy->loseAnswers({1, 2, 3}, "_operation/fournisseurs.creer");
     enregistrer(s);
     EXPECT_GE(proxy->lostSoFar(), 1);
     EXPECT_FALSE(enregistre);

@@ -702,9 +702,10 @@ void FournisseursScreen::showDeleteDialog(const Fournisseur& f) {
     connect(d, &QDialog::accepted, this, [moi, id] {
         if (!moi) return;
         FournisseurService* service = &moi->services_.fournisseurService();
+        auto actions = moi->actifActions_;
         moi->press_->run(
-            [service, id, moi]() -> std::function<void()> {
-                service->deleteFournisseur(id);
+            [service, actions, id, moi]() -> std::function<void()> {
+                actions->executer(id + ":supprimer", {}, [&] { service->deleteFournisseur(id); });
                 return [moi] {
                     if (moi) moi->showSnackBar(QStringLiteral("Fournisseur supprimé"));
                 };

@@ -168,7 +168,8 @@ private:
     BusyPress* press_;
     // The category writes' pending keys, per action and category.
     std::shared_ptr<LanActionsParDocument> categorieActions_ = std::make_shared<LanActionsParDocument>();
-    // The active flag set per supplier and asked state, its key kept until it goes through.
+    // The active flag set per supplier and asked state, and the deletion per
+    // supplier, each key kept until its action goes through.
     std::shared_ptr<LanActionsParDocument> actifActions_ = std::make_shared<LanActionsParDocument>();
     // reussi, when given, runs on the main thread once the write went through.
     void ecrireCategorie(const std::string& action, const std::string& id,

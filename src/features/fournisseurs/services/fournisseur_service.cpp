@@ -6,9 +6,12 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
+#include "features/fournisseurs/services/fournisseurs_lan_operations.h"
 #include "features/users/services/user_service.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -66,6 +69,16 @@ void FournisseurService::exigerDroit(const char* module, const char* feature, co
 
 // The repository reads an unreachable server as an empty list: say why here,
 // so that an empty directory on a disconnected machine is explained.
+// Run by the server under this thread's operation key; a rule's refusal
+// reaches the screen with its French text.
+Json FournisseurService::ecrireSurServeur(const char* operation, const Json& args) {
+    try {
+        return database().repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationRefused& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
 void FournisseurService::exigerConnexion() const {
     if (!services_.connecte()) throw std::runtime_error(DataRepositoryCore::kNotConnected);
 }
@@ -127,9 +140,17 @@ std::optional<Fournisseur> FournisseurService::getFournisseurById(const std::str
 
 Fournisseur FournisseurService::addFournisseur(const Fournisseur& f) {
     exigerDroit("fournisseurs", "creer", "achat", "associer_prix");
-    repository().addFournisseur(f);
+    auto& db = database();
+    Fournisseur stocke;
+    if (db.hasDatabase()) {
+        stocke = creerFournisseurIci(db, f);
+    } else {
+        const Json reponse = ecrireSurServeur(kOpCreerFournisseur, Json{{"fournisseur", f.toJson()}});
+        stocke = Fournisseur::fromJson(reponse.at("fournisseur"));
+    }
+    repository().forgetFournisseurs();
     notifyChange();
-    return f;
+    return stocke;
 }
 
 Fournisseur FournisseurService::modifierFournisseur(const Fournisseur& base, const Fournisseur& edite,
@@ -148,9 +169,13 @@ void FournisseurService::deleteFournisseur(const std::string& id) {
     const auto user = services_.acteur();
     journal().logDelete("fournisseurs", id, user ? user->id : "", user ? user->fullName() : "",
                         f ? std::optional<std::string>(f->nom) : std::nullopt);
-    database().deleteFournisseur(id);
-    // On the server machine the row went straight out of the database: the
-    // next list must not come from the copy read before.
+    auto& db = database();
+    if (db.hasDatabase())
+        supprimerFournisseurIci(db, id);
+    else
+        ecrireSurServeur(kOpSupprimerFournisseur, Json{{"fournisseurId", id}});
+    // The row went out of the server's database, not through the document:
+    // the next list must not come from the copy read before.
     repository().forgetFournisseurs();
     notifyChange();
 }

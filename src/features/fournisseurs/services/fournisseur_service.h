@@ -30,10 +30,11 @@ class CategorieFournisseurService;
 inline constexpr const char* kFournisseurNonTrouve = "Fournisseur non trouvé: ";
 inline constexpr const char* kFournisseurDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";
 
-// The suppliers of the site. Lists and writes go through the server's
-// "fournisseurs" document on every machine (the server machine's own client
-// included); the lookup by id and the deletion through the local database
-// service. The list reads never fail: an unreachable server looks like an
+// The suppliers of the site. Lists go through the server's "fournisseurs"
+// document on every machine (the server machine's own client included); the
+// lookup by id and the writes through the database service: the server
+// machine's own database, the server's keyed operations from a client
+// machine. The list reads never fail: an unreachable server looks like an
 // empty directory, with a console line. Writes check the signed-in user's
 // rights, raise what the repository raises (no server: "Serveur LAN non
 // connecté") and bump the change counter on the main thread only once the
@@ -67,14 +68,18 @@ public:
     Json getStats();
     std::optional<Fournisseur> getFournisseurById(const std::string& id);
     // Right "fournisseurs"/"creer", or "achat"/"associer_prix" (the purchasing
-    // desk creates suppliers while pricing).
+    // desk creates suppliers while pricing). Stored under f's id by the
+    // server (under this thread's operation key from a client machine): the
+    // supplier already under it answers as stored, another one with its
+    // e-mail refuses it. Returns the supplier as stored.
     Fournisseur addFournisseur(const Fournisseur& f);
     // The edit form's save: only what changed from base (the supplier as the
     // form opened it) to edited, applied to the stored supplier; the purchase
     // totals stay as the orders left them. Right "fournisseurs"/"modifier".
     // Throws RecordPatchConflict for a field changed meanwhile.
     Fournisseur modifierFournisseur(const Fournisseur& base, const Fournisseur& edite, RecordPatchSession& session);
-    // Right "fournisseurs"/"supprimer". Journalled first, then deleted; an
+    // Right "fournisseurs"/"supprimer". Journalled first, then deleted by the
+    // server (under this thread's operation key from a client machine); an
     // unknown id is journalled without a name and still signalled.
     void deleteFournisseur(const std::string& id);
     // Sets the supplier active or not: a patch of the flag alone (stamped
@@ -91,6 +96,7 @@ private:
     void exigerDroit(const char* module, const char* feature, const char* autreModule = nullptr,
                      const char* autreFeature = nullptr) const;
     void exigerConnexion() const;
+    Json ecrireSurServeur(const char* operation, const Json& args);
     static void notifyChange();
     DataRepositoryClients& repository() const;
     IsarDatabaseService& database() const;

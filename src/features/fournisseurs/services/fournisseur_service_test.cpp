@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/fournisseurs/services/fournisseurs_test_fixture.h"
 #include "platform/json.h"
 
@@ -172,6 +173,49 @@ TEST_F(FournisseurServiceTest, RightsAreCheckedForTheSignedInUser) {
     // the "nobody" case left f1 untouched.
 }
 
+// From a client machine, a creation and a deletion whose answers were lost:
+// pressed again under the action's key, each happens once and answers
+// success, the creation with the supplier the first press stored.
+TEST_F(FournisseurServiceTest, AClientMachinesCreationAndDeletionAfterLostAnswersHappenOnce) {
+    auto& c = *clientMachineBehindProxy().fournisseurs;
+    struct Appui {
+        const char* operation;
+        const char* cle;
+        std::function<void()> premier, encore;
+        std::size_t stockes;
+    };
+    std::string nomRendu;
+    const std::vector<Appui> appuis = {
+        {fournisseurs::kOpCreerFournisseur, "creation_f1", [&] { c.addFournisseur(fourn("f1", "Alpha")); },
+         // Corrected meanwhile: the first press's supplier stands.
+         [&] { nomRendu = c.addFournisseur(fourn("f1", "Alpha corrige")).nom; }, 1},
+        {fournisseurs::kOpSupprimerFournisseur, "suppression_f1", [&] { c.deleteFournisseur("f1"); },
+         [&] { c.deleteFournisseur("f1"); }, 0},
+    };
+    for (const auto& a : appuis) {
+        const LanOperationKeyScope cle(a.cle);
+        proxy->loseAnswers({1, 2, 3}, std::string("_operation/") + a.operation);
+        EXPECT_FALSE(fournErreur(a.premier).empty()) << a.operation;
+        EXPECT_GE(proxy->lostSoFar(), 1);
+        EXPECT_EQ(db.getFournisseurs().size(), a.stockes) << a.operation << ": the server applied it";
+        proxy->loseAnswers({});
+        EXPECT_EQ(fournErreur(a.encore), "") << a.operation;
+        EXPECT_EQ(db.getFournisseurs().size(), a.stockes) << a.operation << ": once";
+    }
+    EXPECT_EQ(nomRendu, "Alpha");
+}
+
+// The server refuses a new supplier whose e-mail another one has, with the
+// text the form shows; its own id again answers the stored one.
+TEST_F(FournisseurServiceTest, AClientMachinesNewSupplierWithATakenEmailIsRefused) {
+    serveur->fournisseurs->addFournisseur(fourn("f1", "Alpha"));
+    auto& c = *clientMachine().fournisseurs;
+    auto homonyme = fourn("f2", "Alpha");
+    EXPECT_EQ(fournErreur([&] { c.addFournisseur(homonyme); }), "Un fournisseur avec cet email existe déjà : Alpha");
+    EXPECT_EQ(c.addFournisseur(fourn("f1", "Alpha")).id, "f1");
+    EXPECT_EQ(db.getFournisseurs().size(), 1u);
+}
+
 TEST_F(FournisseurServiceTest, IdsOfOneMillisecondDiffer) {
     std::set<std::string> ids;
     for (int i = 0; i < 50; ++i) ids.insert(FournisseurService::generateId());
@@ -197,9 +241,10 @@ TEST_F(FournisseurServiceTest, AnUnreachableServerGivesEmptyListsAndARefusedWrit
     EXPECT_EQ(fournErreur([&] { c->fournisseurs->addFournisseur(fourn("f2", "B")); }), "Serveur LAN non connecté");
     EXPECT_EQ(FournisseurService::fournisseurChangeNotifier().value(), avant);
     // A server that went away behind a connected client: the write raises too.
-    auto& s = *serveur;
+    const auto identifiants = server->localCredential();
+    ASSERT_TRUE(offGuiThread([&] { return c->connection.connect(url(), identifiants.first, identifiants.second); }));
     server->stop();
-    EXPECT_FALSE(fournErreur([&] { s.fournisseurs->addFournisseur(fourn("f9", "A2")); }).empty());
+    EXPECT_FALSE(fournErreur([&] { c->fournisseurs->addFournisseur(fourn("f9", "A2")); }).empty());
     EXPECT_EQ(FournisseurService::fournisseurChangeNotifier().value(), avant);
 }
 

@@ -24,6 +24,7 @@
 #include "core/services/sync_change_log_service.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
+#include "features/fournisseurs/services/fournisseurs_lan_operations.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -84,8 +85,10 @@ class FournisseursLanTest : public ::testing::Test, public LanSiteServer {
 protected:
     FournisseursLanTest() : LanSiteServer(StartLater{}) {}
     void SetUp() override {
-        // Category writes are patches, applied by the server's operation.
+        // Category writes are patches, applied by the server's operation;
+        // a client machine's creations and deletions are the server's operations.
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+        fournisseurs::registerFournisseursLanOperations(LanOperationRegistry::instance());
         start();
         serveur = std::make_unique<FournPoste>(&db, url(), server->localCredential());
         ASSERT_TRUE(serveur->connected);
