@@ -336,8 +336,11 @@ LanAutoReconnectService::Finder LanDiscoveryService::finder() {
 
 std::optional<LanServerInfo> LanDiscoveryService::findServerByMachineId(const std::string& machineId,
                                                                         Duration timeout) {
-    startListening();
+    // The search's time runs from the call: read before the listener starts,
+    // so that nobody who sees it listening can move the clock under a
+    // deadline not yet taken.
     const DateTime deadline = DateTime::now() + timeout;
+    startListening();
     std::optional<LanServerInfo> found;
     {
         std::unique_lock lock(mutex_);
