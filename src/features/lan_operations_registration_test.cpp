@@ -131,6 +131,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"tresorerie.addOperation", "tresorerie/creer_operation"},
         {"tresorerie.approuverDemandeVirement", "tresorerie/gerer_comptes"},
         {"tresorerie.creerCompte", "tresorerie/creer_compte"},
+        {"tresorerie.creerCompteDefaut", "pos/caisse_fermer | tresorerie/creer_compte"},
         {"tresorerie.depotCompteClient",
          "tresorerie/enregistrer_encaissement | pos/paiement_encaisser | clients/modifier"},
         {"tresorerie.dissocierRapprochement", "tresorerie/dissocier_rapprochement"},

@@ -328,6 +328,25 @@ TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAnd
     EXPECT_NEAR(nouveau->soldeCourant, 300, 1e-9);
 }
 
+// The cash closing of a machine that finds no account asks for the default
+// one: made once by the server, even when asked again after a lost answer or
+// by a second machine meanwhile.
+TEST_F(TresoScreensLanTest, TheDefaultCashAccountAskedByMachinesIsMadeOnceByTheServer) {
+    service->deleteCompteTresorerie("bq");
+    service->deleteCompteTresorerie("ca");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    EXPECT_THROW(poste->treso.creerCompteDefaut(), std::exception);
+    ASSERT_EQ(service->getComptesTresorerie().size(), 1u) << "the server made it";
+    proxy->loseAnswers({});
+    const CompteTresorerie compte = poste->treso.creerCompteDefaut();
+    const auto comptes = service->getComptesTresorerie();
+    ASSERT_EQ(comptes.size(), 1u) << "not a second one";
+    EXPECT_EQ(compte.id, comptes[0].id);
+    EXPECT_EQ(compte.nom, "Caisse");
+    EXPECT_EQ(compte.type, TypeCompte::caisse);
+    EXPECT_TRUE(compte.estParDefaut);
+}
+
 TEST_F(TresoScreensLanTest, ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank) {
     tslFacture("s1", 300, CategorieFacture::fournisseur, "Sodeci");
     auto* s = tslOpen(new DecaissementScreen(tslPoste()));

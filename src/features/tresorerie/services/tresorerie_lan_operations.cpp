@@ -62,6 +62,12 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                  tresorerieRegle([](TresorerieService& t, const Json& a) {
                      return Json{{"compte", t.creerCompte(CompteTresorerie::fromJson(a.at("compte"))).toJson()}};
                  }));
+    registry.add(kOpCreerCompteDefaut,
+                 LanOperationRight::anyOf({LanOperationRight::feature("pos", "caisse_fermer"),
+                                           LanOperationRight::feature("tresorerie", "creer_compte")}),
+                 tresorerieRegle([](TresorerieService& t, const Json&) {
+                     return Json{{"compte", t.compteDefautOuCree().toJson()}};
+                 }));
     registry.add(kOpApprouverVirement, LanOperationRight::feature("tresorerie", "gerer_comptes"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.approuverDemandeVirement(OperationTresorerie::fromJson(a.at("demande")),
                                                 json::stringOr(a, "userId", ""), json::stringOr(a, "userName", ""));

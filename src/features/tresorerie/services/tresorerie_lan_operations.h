@@ -17,6 +17,11 @@ inline constexpr const char* kOpAjouterOperation = "tresorerie.addOperation";
 // the same transaction; an account already stored under the id (a first try
 // whose answer was lost) is answered as it stands.
 inline constexpr const char* kOpCreerCompte = "tresorerie.creerCompte";
+// The default cash account a client machine's cash closing asks for when it
+// finds no treasury account: {}, answered {"compte"}. Made only while the
+// server holds no account at all; otherwise its default (or first) account
+// is answered, so two machines opening the closing at once make one.
+inline constexpr const char* kOpCreerCompteDefaut = "tresorerie.creerCompteDefaut";
 inline constexpr const char* kOpApprouverVirement = "tresorerie.approuverDemandeVirement";
 // A cash-in or cash-out: settlement, entry, operation, balance and invoice.
 inline constexpr const char* kOpEnregistrerPaiement = "tresorerie.enregistrerPaiement";

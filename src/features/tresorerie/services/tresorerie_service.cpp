@@ -94,7 +94,24 @@ void TresorerieService::deleteCompte(const std::string& id) {
     db_.deleteCompteTresorerie(id);
 }
 
+CompteTresorerie TresorerieService::compteDefautOuCree() {
+    CompteTresorerie compte;
+    db_.runInWriteTransaction([&] {
+        const auto comptes = db_.getComptesTresorerie();
+        if (comptes.empty()) {
+            compte = creerCompteDefaut();
+            return;
+        }
+        const auto defaut = std::find_if(comptes.begin(), comptes.end(), [](const auto& c) { return c.estParDefaut; });
+        compte = defaut != comptes.end() ? *defaut : comptes.front();
+    });
+    return compte;
+}
+
 CompteTresorerie TresorerieService::creerCompteDefaut() {
+    // A client machine has the server make it, unless an account is there by then.
+    if (!db_.hasDatabase())
+        return CompteTresorerie::fromJson(tresorerieSurServeur(db_, kOpCreerCompteDefaut, Json::object()).at("compte"));
     const std::string numero = generateNumeroCompte(TypeCompte::caisse);
     const DateTime now = maintenant();
     CompteTresorerie compte{.id = IsarDatabaseService::generateId("compte_tresorerie"),

@@ -102,6 +102,9 @@ public:
     void deleteCompte(const std::string& id);
     // A new cash account "Caisse", marked default, stored and returned.
     CompteTresorerie creerCompteDefaut();
+    // The default account, or the first, when any account is stored;
+    // otherwise the new default cash account, in one transaction.
+    CompteTresorerie compteDefautOuCree();
     // The symbol new accounts are kept in: the site's main currency ("FCFA", "€").
     std::string deviseNouveauCompte() const;
 
