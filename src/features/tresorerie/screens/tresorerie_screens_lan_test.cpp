@@ -40,6 +40,7 @@
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/reglements_list_screen.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/devis/screens/facturation_lan_screens_fixture.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/tresorerie/screens/compte_form_dialog.h"
@@ -81,7 +82,7 @@ struct TslPosteClient : tavrin::testing::LanClientMachineInTempDir<> {
                             TresorerieDependances{.facturation = &fs, .acteur = [this] { return users.currentUser(); }}};
 };
 
-class TresoScreensLanTest : public facturation::testing::FacturationServiceTest {
+class TresoScreensLanTest : public facturation::testing::FacturationLanScreensTest {
 protected:
     static void SetUpTestSuite() {
         registerTresorerieLanOperations(LanOperationRegistry::instance());
@@ -89,7 +90,7 @@ protected:
         users::registerUserAccountLanOperations(LanOperationRegistry::instance());
     }
     void SetUp() override {
-        FacturationServiceTest::SetUp();
+        FacturationLanScreensTest::SetUp();
         AppConstants::resetToDefaults();
         serveur = std::make_unique<TresorerieService>(
             *service, *compta,
@@ -99,25 +100,18 @@ protected:
                                                       .soldeCourant = 1000});
         service->addCompteTresorerie(CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
                                                       .type = TypeCompte::caisse, .estParDefaut = true});
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
-        // The client reaches the server through a proxy that loses the answers it is told to.
-        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
+        // The client reaches the server through the proxy, which loses the answers it is told to.
         poste = std::make_unique<TslPosteClient>(proxy->url(), server->localCredential());
         ASSERT_TRUE(poste->connected);
-        window.resize(1280, 800);
     }
     void TearDown() override {
         window.close();
-        tslSettle();
+        settleLan();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         poste.reset();
-        proxy.reset();
-        server.reset();
         serveur.reset();
         AppConstants::resetToDefaults();
-        FacturationServiceTest::TearDown();
+        FacturationLanScreensTest::TearDown();
     }
     // The pages of the client machine.
     TresoScreenServices tslPoste() {
@@ -133,22 +127,6 @@ protected:
         fs->addFacture(f);
         return f;
     }
-    template <class Screen>
-    Screen* tslOpen(Screen* s) {
-        s->setParent(&window);
-        s->resize(window.size());
-        window.show();
-        s->show();
-        tslSettle();
-        return s;
-    }
-    // Waits for the page's workers, and for the loads their answers start.
-    static void tslSettle() {
-        for (int i = 0; i < 3; ++i) {
-            ventes::LatestLoad::waitForTests();
-            QCoreApplication::processEvents();
-        }
-    }
     std::vector<Reglement> tslReglementsDe(const std::string& factureId) {
         std::vector<Reglement> out;
         for (const auto& r : fs->getReglements())
@@ -163,7 +141,7 @@ protected:
                                       const std::function<void()>& between) {
         proxy->loseAnswers({1, 2, 3}, "_operation");
         QTest::mouseClick(form.findChild<QPushButton*>(bouton), Qt::LeftButton);
-        tslSettle();
+        settleLan();
         EXPECT_GE(proxy->lostSoFar(), 1);
         EXPECT_NE(form.result(), QDialog::Accepted);
         EXPECT_TRUE(MessageBar::of(&form)->text().startsWith("Erreur")) << MessageBar::of(&form)->text().toStdString();
@@ -171,7 +149,7 @@ protected:
         proxy->loseAnswers({});
         form.findChild<QLineEdit*>(edit)->setText(QString::fromUtf8(correction));
         QTest::mouseClick(form.findChild<QPushButton*>(bouton), Qt::LeftButton);
-        tslSettle();
+        settleLan();
         EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met what the first press stored";
     }
     static QString tslTexte(QWidget* w, const char* name) {
@@ -188,17 +166,14 @@ protected:
         emit combo->activated(i);
     }
 
-    QWidget window;
     PostedValueNotifier<int> refresh{0};
     std::unique_ptr<TresorerieService> serveur;
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
     std::unique_ptr<TslPosteClient> poste;
 };
 
 TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetByTheServer) {
     tslFacture("x", 12500.40);
-    auto* s = tslOpen(new EncaissementScreen(tslPoste(), std::string("x")));
+    auto* s = montrer(new EncaissementScreen(tslPoste(), std::string("x")));
     ASSERT_EQ(s->factures().size(), 1u) << "the server's invoices, read over the LAN";
     ASSERT_TRUE(s->selectedFacture());
     PayerSheet* sheet = s->showPayerSheet();
@@ -208,7 +183,7 @@ TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetBy
     const std::string id = sheet->idPaiement();
     QTest::mouseClick(sheet->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
     sheet->submit();  // a second press while the first is on its way sends nothing
-    tslSettle();
+    settleLan();
 
     const auto reglements = tslReglementsDe("x");
     ASSERT_EQ(reglements.size(), 1u);
@@ -234,7 +209,7 @@ TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetBy
     ASSERT_TRUE(s->selectedFacture());
     EXPECT_NEAR(s->selectedFacture()->montantRestant(), 0, 1e-9);
     s->loadData();
-    tslSettle();
+    settleLan();
     double solde = -1;
     for (const auto& c : s->comptes())
         if (c.id == "bq") solde = c.soldeCourant;
@@ -243,7 +218,7 @@ TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetBy
 
 TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) {
     tslFacture("x", 1000);
-    auto* s = tslOpen(new EncaissementScreen(tslPoste(), std::string("x")));
+    auto* s = montrer(new EncaissementScreen(tslPoste(), std::string("x")));
     PayerSheet* sheet = s->showPayerSheet();
     ASSERT_TRUE(sheet);
     sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
@@ -251,7 +226,7 @@ TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) 
     // Every try of the first press is applied by the server, its answer lost.
     proxy->loseAnswers({1, 2, 3}, "_operation");
     sheet->submit();
-    tslSettle();
+    settleLan();
     EXPECT_GE(proxy->lostSoFar(), 1);
     ASSERT_TRUE(s->payerSheet()) << "the sheet stays open on the failure";
     EXPECT_TRUE(MessageBar::of(sheet)->text().startsWith("Erreur: "));
@@ -260,7 +235,7 @@ TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) 
 
     proxy->loseAnswers({});
     sheet->submit();  // the same payment id again
-    tslSettle();
+    settleLan();
     EXPECT_FALSE(s->payerSheet()) << "the second press meets the stored payment";
     const auto reglements = tslReglementsDe("x");
     ASSERT_EQ(reglements.size(), 1u);
@@ -276,7 +251,7 @@ TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) 
 TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostAnswersApplyOnce) {
     OperationFormDialog form(TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users}, &window);
     form.show();
-    tslSettle();
+    settleLan();
     form.setCategorie(CategorieOperation::virement);
     form.setCompte("bq");
     ASSERT_EQ(form.destinationId(), std::optional<std::string>("ca"));
@@ -290,17 +265,17 @@ TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostA
     EXPECT_EQ(demandes[0].statut, StatutOperation::brouillon);
     EXPECT_EQ(demandes[0].libelle, "Demande de virement vers Caisse - Depot") << "the first press's request";
 
-    auto* liste = tslOpen(new OperationsListScreen(
+    auto* liste = montrer(new OperationsListScreen(
         std::nullopt, OperationsListServices{.screens = {.tresorerie = &poste->treso, .users = &poste->users},
                                              .refreshCounter = &refresh}));
     proxy->loseAnswers({1, 2, 3}, "_operation");
     liste->approuverVirement(demandes[0]);
-    tslSettle();
+    settleLan();
     EXPECT_GE(proxy->lostSoFar(), 1);
     EXPECT_TRUE(MessageBar::of(liste)->text().startsWith("Erreur"));
     proxy->loseAnswers({});
     liste->approuverVirement(demandes[0]);
-    tslSettle();
+    settleLan();
     EXPECT_EQ(MessageBar::of(liste)->text(), "Virement approuvé avec succès.")
         << "not a refusal of a request the first press approved";
     EXPECT_EQ(service->getOperationTresorerieById(demandes[0].id)->statut, StatutOperation::validee);
@@ -312,7 +287,7 @@ TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAnd
     CompteFormDialog form(std::nullopt, TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users},
                           &window);
     form.show();
-    tslSettle();
+    settleLan();
     form.setType(TypeCompte::caisse);
     form.findChild<QLineEdit*>("nomEdit")->setText("Caisse bar");
     form.findChild<QLineEdit*>("soldeInitialEdit")->setText("300");
@@ -349,7 +324,7 @@ TEST_F(TresoScreensLanTest, TheDefaultCashAccountAskedByMachinesIsMadeOnceByTheS
 
 TEST_F(TresoScreensLanTest, ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank) {
     tslFacture("s1", 300, CategorieFacture::fournisseur, "Sodeci");
-    auto* s = tslOpen(new DecaissementScreen(tslPoste()));
+    auto* s = montrer(new DecaissementScreen(tslPoste()));
     ASSERT_EQ(s->shownFactures().size(), 1u);
     EXPECT_EQ(tslTexte(s, "headerTitle"), "Decaissement fournisseur");
     s->selectionnerFacture(s->factures().front());
@@ -358,7 +333,7 @@ TEST_F(TresoScreensLanTest, ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank)
     const std::string id = s->idPaiement();
     QTest::mouseClick(s->findChild<QPushButton*>("enregistrerButton"), Qt::LeftButton);
     s->enregistrerDecaissement();
-    tslSettle();
+    settleLan();
 
     EXPECT_EQ(MessageBar::of(s)->text(), "Decaissement enregistre avec succes");
     const auto reglements = tslReglementsDe("s1");
@@ -386,7 +361,7 @@ TEST_F(TresoScreensLanTest, AReconciliationFromAClientsPageLinksAndDissociatesOn
                                .montant = 9990, .modeReglement = facturation::ModeReglement::virement,
                                .statut = facturation::StatutReglement::valide},
                      false);
-    auto* s = tslOpen(new RapprochementScreen(tslPoste()));
+    auto* s = montrer(new RapprochementScreen(tslPoste()));
     ASSERT_EQ(s->operations().size(), 1u);
     ASSERT_EQ(s->reglements().size(), 1u);
     EXPECT_TRUE(s->rapprochees().empty());
@@ -397,7 +372,7 @@ TEST_F(TresoScreensLanTest, AReconciliationFromAClientsPageLinksAndDissociatesOn
     QDialog* d = s->confirmerRapprochement();
     ASSERT_TRUE(d);
     QTest::mouseClick(d->findChild<QPushButton*>("confirmer"), Qt::LeftButton);
-    tslSettle();
+    settleLan();
 
     EXPECT_EQ(MessageBar::of(s)->text(), "Rapprochement effectue avec succes");
     const auto lie = *service->getOperationTresorerieById("op1");
@@ -411,7 +386,7 @@ TEST_F(TresoScreensLanTest, AReconciliationFromAClientsPageLinksAndDissociatesOn
     QDialog* dis = s->confirmerDissociation(0);
     ASSERT_TRUE(dis);
     QTest::mouseClick(dis->findChild<QPushButton*>("confirmer"), Qt::LeftButton);
-    tslSettle();
+    settleLan();
     EXPECT_EQ(MessageBar::of(s)->text(), "Rapprochement dissocie");
     EXPECT_FALSE(service->getOperationTresorerieById("op1")->estRapprochee);
     EXPECT_EQ(s->operations().size(), 1u);
@@ -495,10 +470,10 @@ TEST_F(TresoScreensLanTest, AClientsOperationsListIsAPageTheServerFiltersAndSums
             .montant = o.montant, .libelle = o.libelle, .reference = o.reference, .tiersNom = o.tiers,
             .statut = o.statut});
     }
-    OperationsListScreen* poste2 = tslOpen(new OperationsListScreen(
+    OperationsListScreen* poste2 = montrer(new OperationsListScreen(
         std::nullopt, OperationsListServices{.screens = {.tresorerie = &poste->treso, .users = &poste->users},
                                              .refreshCounter = &refresh}));
-    OperationsListScreen* ici = tslOpen(new OperationsListScreen(
+    OperationsListScreen* ici = montrer(new OperationsListScreen(
         std::nullopt, OperationsListServices{.screens = {.tresorerie = serveur.get(), .users = users.get()},
                                              .refreshCounter = &refresh}));
     // "count entrees/sorties | day +in -out: ids | ..." in list order.
@@ -547,13 +522,13 @@ TEST_F(TresoScreensLanTest, AClientsOperationsListIsAPageTheServerFiltersAndSums
             l->applyFiltres(c.filtres);
             l->setSearch(QStringLiteral("-"));
         }
-        tslSettle();
+        settleLan();
         proxy->loseAnswers({});
         for (auto* l : {poste2, ici}) {
             l->setTri(c.tri);
             l->setSearch(c.recherche);
         }
-        tslSettle();
+        settleLan();
         EXPECT_EQ(vu(*poste2), c.expected);
         EXPECT_EQ(vu(*ici), vu(*poste2)) << "the server machine's own list";
         // The same criteria over the whole list in memory: same count, totals and order.
@@ -577,12 +552,12 @@ TEST_F(TresoScreensLanTest, AClientsOperationsListIsAPageTheServerFiltersAndSums
         l->applyFiltres({});
         l->setTri(SortOption::dateDesc);
         l->setSearch({});
-        tslSettle();
+        settleLan();
     }
     proxy->loseAnswers({});
     poste2->chargerSuite();
     ici->chargerSuite();
-    tslSettle();
+    settleLan();
     const auto lignes = proxy->requestLines();
     ASSERT_EQ(lignes.size(), 1u);
     EXPECT_NE(lignes[0].find("/_operation/donnees.operationsTresoreriePage"), std::string::npos) << lignes[0];
@@ -594,7 +569,7 @@ TEST_F(TresoScreensLanTest, AClientsOperationsListIsAPageTheServerFiltersAndSums
     // With the server away the list says so instead of showing nothing.
     server->stop();
     poste2->setSearch(QStringLiteral("vente"));
-    tslSettle();
+    settleLan();
     EXPECT_EQ(poste2->operations().size(), 6u) << "the rows shown stay";
 }
 
@@ -762,7 +737,7 @@ TEST_F(TresoScreensLanTest, ValidatingOnASlowServerKeepsTheWindowLiveAndRefusesA
     Facture f = tslFacture("lent", 10000);
     f.statut = facturation::StatutFacture::brouillon;
     fs->updateFacture(f);
-    auto* sheet = tslOpen(new facturation::FactureDetailScreen(
+    auto* sheet = montrer(new facturation::FactureDetailScreen(
         facturation::FacturationScreenServices{
             .database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh},
         std::string("lent")));
@@ -791,7 +766,7 @@ TEST_F(TresoScreensLanTest, ValidatingOnASlowServerKeepsTheWindowLiveAndRefusesA
     for (int i = 0; i < 200 && facturation::validationFactureEnCours("lent"); ++i) QTest::qWait(50);
     const qint64 stall = meter.longestMs();
     proxy->delayAnswers(std::chrono::milliseconds(0));
-    tslSettle();
+    settleLan();
     RecordProperty("longestStallMs", static_cast<int>(stall));
     // A call on the main thread would hold the loop for the whole 2 s.
     EXPECT_LT(stall, 1500) << "longest stall " << stall << " ms";
@@ -847,16 +822,16 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     const facturation::FacturationScreenServices ecrans{
         .database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh};
 
-    auto* fiche = tslOpen(new facturation::FactureDetailScreen(ecrans, std::string("an")));
+    auto* fiche = montrer(new facturation::FactureDetailScreen(ecrans, std::string("an")));
     TslConfirmeur annulation({"annulationDialog"}, [](QWidget* d) {
         if (auto* motif = d->findChild<QPlainTextEdit*>("motifField")) motif->setPlainText("Erreur de saisie");
     });
-    auto* liste = tslOpen(new facturation::ReglementsListScreen(ecrans));
+    auto* liste = montrer(new facturation::ReglementsListScreen(ecrans));
     TslConfirmeur validation({"validerReglementDialog"});
     // The signed-in cashier's account, held by the server: the change is stored there.
     service->addUser(users::User{.id = "u_poste", .username = "poste2", .passwordHash = "ancien", .firstName = "Awa",
                                  .lastName = "Koné", .isActive = true, .isAdmin = true});
-    auto* motDePasse = tslOpen(new ChangePasswordScreen({.users = &poste->users}));
+    auto* motDePasse = montrer(new ChangePasswordScreen({.users = &poste->users}));
     motDePasse->findChild<QLineEdit*>("newPasswordController")->setText("secret1");
     motDePasse->findChild<QLineEdit*>("confirmPasswordController")->setText("secret1");
     auto* changer = motDePasse->findChild<QPushButton*>("changePasswordButton");
@@ -878,7 +853,7 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
         },
         {.database = &poste->db, .users = &poste->users}, &window);
     fiche_personnel->open();
-    tslSettle();
+    settleLan();
     for (const auto& [champ, valeur] : std::vector<std::pair<const char*, QString>>{
              {"nomController", "Dupont"}, {"prenomController", "Jean"}, {"emailController", "jean@site.test"},
              {"posteController", "Serveur"}})
@@ -895,7 +870,7 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     // to their end here, before any delay (the row is about the creation),
     // on a thread of their own as a screen's worker would.
     service->addPersonnel(personnel::Personnel{.id = 4343, .nom = "Traoré", .prenom = "Awa", .email = "awa@site.test"});
-    std::unique_ptr<users::UsersManagementScreen> ecranComptes(tslOpen(new users::UsersManagementScreen(
+    std::unique_ptr<users::UsersManagementScreen> ecranComptes(montrer(new users::UsersManagementScreen(
         {.users = &poste->users, .database = &poste->db, .refreshCounter = &refresh, .gestionEntrepots = [] { return false; },
          .worker = [](std::function<void()> work, std::function<void()> done) {
              std::thread(work).join();
@@ -974,7 +949,7 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
         sonde.stop();
         const qint64 stall = meter.longestMs();
         proxy->delayAnswers(std::chrono::milliseconds(0));
-        tslSettle();
+        settleLan();
         EXPECT_GE(occupeApres, 0) << "the screen showed it was busy";
         EXPECT_LT(occupeApres, 1500);
         EXPECT_FALSE(arriveTot) << "nothing landed before the server answered";
