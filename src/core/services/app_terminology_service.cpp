@@ -26,6 +26,11 @@ void AppTerminologyService::initialize(IsarDatabaseService& database) {
     changeCounter_.set(changeCounter_.value() + 1);
 }
 
+void AppTerminologyService::apply(std::map<std::string, std::map<std::string, std::string>> labels) {
+    labels_ = std::move(labels);
+    changeCounter_.set(changeCounter_.value() + 1);
+}
+
 std::string AppTerminologyService::label(const std::string& moduleCode, const std::string& key,
                                          const std::string& fallback) const {
     const auto module = labels_.find(moduleCode);

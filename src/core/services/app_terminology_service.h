@@ -22,6 +22,9 @@ public:
     // nothing changed.
     void initialize();
     void initialize(IsarDatabaseService& database);
+    // Takes labels read elsewhere (a client machine asks its server for them
+    // away from the main thread), then raises the change counter.
+    void apply(std::map<std::string, std::map<std::string, std::string>> labels);
 
     std::string singular(const std::string& moduleCode, const std::string& fallback) const;
     std::string plural(const std::string& moduleCode, const std::string& fallback) const;

@@ -22,7 +22,6 @@
 #include "core/repository/dadud_service.h"
 #include "core/responsive/device_type.h"
 #include "core/screens/module_screen_registry.h"
-#include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo.h"
 #include "core/widgets/page_stack.h"
@@ -170,7 +169,6 @@ void ErpShell::start() {
     connectionWatch_ = context_.connection().connectedNotifier().listen([this](const bool&) { updateOverlay(); });
     quickAccess_ = QuickAccessCodes::load(context_.preferences());
     loadModuleLabels();
-    AppTerminologyService::instance().initialize(context_.database());
     decimalsWatch_ = AppConstants::showDecimalsNotifier.addListener([this](const bool&) { refresh(); });
     loadAvatar();
     rebuildContent();
@@ -203,11 +201,17 @@ void ErpShell::loadAvatar() {
 }
 
 void ErpShell::loadModuleLabels() {
-    try {
-        moduleLabels_ = context_.database().getModuleLabels();
-    } catch (const std::exception&) {
-        moduleLabels_.clear();
-    }
+    context_.loadModuleLabels(
+        [this](const ModuleLabelMap& labels) {
+            if (labels == moduleLabels_) return;
+            moduleLabels_ = labels;
+            // Answered later on a client machine: the side bar and home show them now.
+            if (loaded_) {
+                rebuildContent();
+                refresh();
+            }
+        },
+        alive_);
 }
 
 void ErpShell::startPing() {
@@ -295,7 +299,6 @@ void ErpShell::switchToScreen(const std::string& screenId, const QString& title)
 
 void ErpShell::goHome() {
     loadModuleLabels();
-    AppTerminologyService::instance().initialize(context_.database());
     currentModule_ = nullptr;
     currentScreenId_.clear();
     currentTitle_ = QStringLiteral("Accueil");

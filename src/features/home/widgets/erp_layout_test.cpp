@@ -9,13 +9,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/services/app_terminology_service.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/synced_image_widget.h"
+#include "features/home/services/module_labels_service.h"
 #include "features/home/widgets/erp_sidebar.h"
 #include "features/home/widgets/erp_topbar.h"
 #include "features/home/widgets/shell_test_fixture.h"
 #include "features/parametres/screens/parametres_screen.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::home {
 namespace {
@@ -515,6 +519,64 @@ TEST_F(ErpShellClientTest, TheBlockingLayerCoversTheShellWhileTheServerIsStopped
     clock->advance(std::chrono::seconds(10));
     settle();
     EXPECT_FALSE(shell->blockingOverlay()->isVisible());
+}
+
+// A client machine shows the modules' names its server keeps, in the side
+// bar and in the terminology the screens read, asked away from the main
+// thread; a rename made on the server meanwhile shows on the way back home.
+class ErpShellClientLabelsTest : public ErpShellTest {
+protected:
+    static void SetUpTestSuite() { registerModuleLabelsLanOperations(LanOperationRegistry::instance()); }
+    void SetUp() override {
+        ErpShellTest::SetUp();
+        users::User stored = admin;
+        stored.passwordHash = users::UserService::hashPassword("chef-1");
+        addAccount(stored);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = std::make_unique<tavrin::testing::LanClientMachineInTempDir<>>(
+            "http://127.0.0.1:" + std::to_string(server->port()), std::pair<std::string, std::string>{"chef", "chef-1"});
+        ASSERT_TRUE(poste->connected);
+        database = &poste->db;
+    }
+    void TearDown() override {
+        ErpShellTest::TearDown();
+        AppTerminologyService::instance().apply({});
+        database = nullptr;
+        poste.reset();
+        server.reset();
+    }
+    static std::string sideTitleOf(const ErpShell& shell, const std::string& code) {
+        for (const auto& category : shell.filteredSideCategories())
+            for (const auto& m : category.modules)
+                if (m.moduleCode == code) return m.title;
+        return {};
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<tavrin::testing::LanClientMachineInTempDir<>> poste;
+};
+
+TEST_F(ErpShellClientLabelsTest, TheSideBarAndTerminologyShowTheServersNamesAndFollowARename) {
+    renommerModule(*service, "crm_clients", "Fichier clients", "", "Fiche");
+    auto* shell = openShell();
+    ASSERT_TRUE(shell->isClientMode());
+    EXPECT_EQ(sideTitleOf(*shell, "crm_clients"), "Fichier clients");
+    EXPECT_EQ(AppTerminologyService::instance().singular("crm_clients", "Client"), "Fiche");
+
+    renommerModule(*service, "crm_clients", "Patients", "", "Patient");
+    shell->switchToScreen("ClientScreen", "Clients");
+    settle();
+    shell->goHome();
+    settle();
+    EXPECT_EQ(sideTitleOf(*shell, "crm_clients"), "Patients");
+    EXPECT_EQ(AppTerminologyService::instance().singular("crm_clients", "Client"), "Patient");
+
+    // A server gone: the names shown stay, never the built-in ones in their place.
+    server->stop();
+    shell->goHome();
+    settle();
+    EXPECT_EQ(sideTitleOf(*shell, "crm_clients"), "Patients");
 }
 
 TEST_F(ErpShellTest, TheServerMachineRunsNoPingAndNeverBlocks) {

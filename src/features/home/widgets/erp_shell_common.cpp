@@ -14,11 +14,13 @@
 #include "core/database/isar_database_service_native.h"
 #include "features/personnel/services/personnel_service.h"
 #include "core/repository/dadud_service.h"
+#include "core/services/app_terminology_service.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_load.h"
 #include "core/widgets/screen_work.h"
 #include "core/widgets/message_bar.h"
+#include "features/home/services/module_labels_service.h"
 #include "features/home/widgets/shell_palette.h"
 #include "features/home/widgets/shell_style.h"
 #include "features/parametres/screens/parametres_screen.h"
@@ -71,6 +73,38 @@ void ShellContext::run(std::function<void()> work, std::function<void()> done, c
             }
         },
         std::move(guarded));
+}
+
+void ShellContext::loadModuleLabels(std::function<void(const ModuleLabelMap&)> done,
+                                    const std::weak_ptr<bool>& alive) const {
+    const auto apply = [done = std::move(done)](ModuleLabelMap labels) {
+        AppTerminologyService::instance().apply(labels);
+        if (done) done(labels);
+    };
+    IsarDatabaseService* db = &database();
+    if (!isClientMode()) {
+        ModuleLabelMap labels;
+        try {
+            labels = lireLibellesModules(*db);
+        } catch (const std::exception&) {
+            // Unreadable names: the built-in ones are shown.
+        }
+        apply(std::move(labels));
+        return;
+    }
+    auto read = std::make_shared<std::optional<ModuleLabelMap>>();
+    run(
+        [db, read] {
+            try {
+                *read = lireLibellesModules(*db);
+            } catch (const std::exception&) {
+                // No answer: the names shown stay until the next return home.
+            }
+        },
+        [read, apply] {
+            if (*read) apply(std::move(**read));
+        },
+        alive);
 }
 
 bool ShellContext::signOut(QWidget* context) const {

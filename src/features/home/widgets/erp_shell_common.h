@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/repository/posted_value_notifier.h"
+#include "features/home/widgets/erp_navigation.h"
 #include "features/home/widgets/erp_topbar.h"
 #include "features/users/models/user.h"
 
@@ -69,6 +70,11 @@ struct ShellContext {
     bool isClientMode() const;
     // Runs work on the worker; done only while `alive` still exists.
     void run(std::function<void()> work, std::function<void()> done, const std::weak_ptr<bool>& alive) const;
+    // The modules' names as stored, handed to `done` and to the terminology:
+    // read here at once on the server machine; on a client machine asked of
+    // the server on the worker, `done` coming later (and not at all when the
+    // server could not answer: the names shown stay as they are).
+    void loadModuleLabels(std::function<void(const ModuleLabelMap&)> done, const std::weak_ptr<bool>& alive) const;
     // Signs out and goes back to the sign-in; false (nothing changes) when
     // the sign-out fails.
     bool signOut(QWidget* context) const;

@@ -14,7 +14,6 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
 #include "core/screens/module_screen_registry.h"
-#include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/synced_image_widget.h"
@@ -188,7 +187,7 @@ ErpShellMobile::ErpShellMobile(ShellOptions options, QWidget* parent)
             if (avatar_) rebuildDrawer();
         },
         alive_);
-    AppTerminologyService::instance().initialize(context_.database());
+    context_.loadModuleLabels({}, alive_);
     decimalsWatch_ = AppConstants::showDecimalsNotifier.addListener([this](const bool&) {
         refreshAppBar();
         updateHomeInputs();
@@ -386,7 +385,7 @@ void ErpShellMobile::switchToScreen(const std::string& screenId, const QString& 
 }
 
 void ErpShellMobile::goHome() {
-    AppTerminologyService::instance().initialize(context_.database());
+    context_.loadModuleLabels({}, alive_);
     currentModule_ = nullptr;
     currentScreenId_.clear();
     currentTitle_ = QStringLiteral("Accueil");
