@@ -498,14 +498,79 @@ RecordPatch RecordPatchSession::vers(const RecordPatchSpec& spec, const std::str
     return RecordPatch::entre(collection, id, b, edite, spec);
 }
 
-std::vector<Json> RecordPatchSession::appliquer(IsarDatabaseService& db, const std::vector<RecordPatch>& patches) {
+namespace {
+std::string rpEmpreinte(const std::vector<RecordPatch>& patches) {
     std::string empreinte;
     for (const auto& p : patches) empreinte += json::dumpCompact(p.toJson());
+    return empreinte;
+}
+
+// The correction made after an unheard press, as it stands once that press
+// is applied: a field the press wrote has the press's value as its base (and
+// leaves the patch when corrected back to it); a field the press wrote and
+// the correction set back to the opened value goes back to it.
+RecordPatch rpApresEnvoi(RecordPatch correction, const std::vector<RecordPatch>& envoyes) {
+    if (correction.mode != RecordPatch::Mode::modifier) return correction;
+    for (const auto& e : envoyes) {
+        if (e.mode != RecordPatch::Mode::modifier || e.collection != correction.collection || e.id != correction.id)
+            continue;
+        for (const auto& [chemin, valeurs] : e.champs.items()) {
+            const Json& ecrit = valeurs["apres"];
+            if (correction.champs.contains(chemin)) {
+                Json& champ = correction.champs[chemin];
+                champ["avant"] = ecrit;
+                if (memeValeurJson(champ["avant"], champ["apres"])) correction.champs.erase(chemin);
+            } else {
+                correction.champs[chemin] = Json{{"avant", ecrit}, {"apres", valeurs["avant"]}};
+            }
+        }
+        // An item the press already added, removed or changed the same way is not sent again.
+        for (auto& [liste, elements] : correction.listes) {
+            const auto deja = e.listes.find(liste);
+            if (deja == e.listes.end()) continue;
+            std::erase_if(elements, [&](const RecordPatch::Element& el) {
+                return std::any_of(deja->second.begin(), deja->second.end(), [&](const RecordPatch::Element& d) {
+                    return d.id == el.id && d.mode == el.mode && memeValeurJson(d.champs, el.champs) &&
+                           memeValeurJson(d.element, el.element);
+                });
+            });
+        }
+    }
+    return correction;
+}
+}  // namespace
+
+std::vector<Json> RecordPatchSession::appliquer(IsarDatabaseService& db, const std::vector<RecordPatch>& patches) {
+    std::vector<RecordPatch> aEnvoyer = patches;
+    if (enAttente_ && rpEmpreinte(*enAttente_) != rpEmpreinte(patches)) {
+        // The unheard press is ended first, under its own key: the server
+        // answers its first result if it went through, or applies it now.
+        // Refused now (a conflict, a record gone), it wrote nothing: the
+        // correction goes as the user made it.
+        bool applique = true;
+        try {
+            action_.executer({rpEmpreinte(*enAttente_)}, [&] { appliquerModifications(db, *enAttente_); });
+        } catch (const RecordPatchConflict&) {
+            applique = false;
+        } catch (const RecordPatchRefused&) {
+            applique = false;
+        }
+        const auto envoyes = std::move(*enAttente_);
+        enAttente_.reset();
+        if (applique)
+            for (auto& p : aEnvoyer) p = rpApresEnvoi(std::move(p), envoyes);
+    }
     std::vector<Json> out;
     try {
-        action_.executer({empreinte}, [&] { out = appliquerModifications(db, patches); });
+        action_.executer({rpEmpreinte(aEnvoyer)}, [&] { out = appliquerModifications(db, aEnvoyer); });
     } catch (const RecordPatchConflict& e) {
         for (const auto& c : e.conflits()) repris_.push_back(c);
+        throw;
+    } catch (const RecordPatchRefused&) {
+        throw;
+    } catch (...) {
+        // Only a server's answer lost on the way leaves the press in doubt.
+        if (!db.hasDatabase()) enAttente_ = aEnvoyer;
         throw;
     }
     repris_.clear();

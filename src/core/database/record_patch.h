@@ -250,7 +250,8 @@ private:
 // One edit form's saves over time: the values stored meanwhile that a
 // conflict showed (they become the base of their fields for the next press)
 // and the key of the save not yet through, kept across presses with the same
-// patches so that a retry after a lost answer applies once. Used by one save
+// patches so that a retry after a lost answer applies once; a press after a
+// correction ends that save under its key before sending the correction. Used by one save
 // at a time (a form's worker holds it by shared ownership).
 class RecordPatchSession {
 public:
@@ -272,6 +273,10 @@ public:
 private:
     std::vector<RecordPatchConflit> repris_;
     LanActionEnAttente action_;
+    // Sent from a client machine and not heard back: perhaps applied. A
+    // press with other patches (the user corrected a field meanwhile) first
+    // ends these under their key, then sends only what the correction adds.
+    std::optional<std::vector<RecordPatch>> enAttente_;
 };
 
 }  // namespace tavrin

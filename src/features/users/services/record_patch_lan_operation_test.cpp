@@ -562,6 +562,63 @@ TEST_P(EditionConcurrente, AClientMachinesWarehouseEditReachesTheServersCacheAnd
     EXPECT_EQ(emplacementsDits, 2);
 }
 
+// A save whose answers were all lost, then a field corrected before the
+// next press: that press ends the first under its key (applied once), then
+// sends only the correction over it, with no conflict against the form's own
+// first value; another machine's change meanwhile stays.
+TEST_P(EditionConcurrente, ASaveCorrectedAfterItsAnswerWasLostEndsTheFirstPressThenAppliesTheCorrection) {
+    if (!posteClient()) GTEST_SKIP() << "une réponse perdue entre un poste client et le serveur";
+    struct Cas {
+        const char* nom;
+        const char* corrige;  // the name typed before the second press
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"un autre nom", "Dépôt Ouest", "Dépôt Ouest"},
+        {"le nom d'ouverture remis", "Dépôt", "Dépôt"},
+        {"le même nom, pressé encore", "Dépôt Est", "Dépôt Est"},
+    };
+    const auto stocke = [this](const std::string& id) {
+        for (auto& e : service->getEntrepots())
+            if (e.id == id) return e;
+        ADD_FAILURE() << "no warehouse " << id;
+        return stocks::Entrepot{};
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const std::string id = "ent_corr" + std::to_string(++n);
+        service->addEntrepot(stocks::Entrepot{.id = id, .nom = "Dépôt", .code = "ENT-" + std::to_string(n),
+                                              .actif = true});
+        stocks::EntrepotService entrepots(poste->db);
+        entrepots.initialize();
+        const auto ouvert = entrepots.getEntrepotById(id);
+        ASSERT_TRUE(ouvert);
+        auto edite = *ouvert;
+        edite.nom = "Dépôt Est";
+        edite.adresse = "1 rue du Port";
+        RecordPatchSession session;
+
+        proxy->loseAnswers({1, 2, 3}, "_operation/donnees.");
+        EXPECT_ANY_THROW(entrepots.modifierEntrepot(*ouvert, edite, session)) << "no answer came back";
+        EXPECT_EQ(proxy->lostSoFar(), 3);
+        ASSERT_EQ(stocke(id).nom, "Dépôt Est") << "the server applied the first press";
+
+        // Meanwhile on the server machine: another field.
+        auto ailleurs = stocke(id);
+        ailleurs.description = "Quai nord";
+        service->updateEntrepot(ailleurs);
+
+        proxy->loseAnswers({}, "_operation/donnees.");
+        edite.nom = c.corrige;
+        EXPECT_NO_THROW(entrepots.modifierEntrepot(*ouvert, edite, session));
+        const auto fin = stocke(id);
+        EXPECT_EQ(fin.nom, c.attendu);
+        EXPECT_EQ(fin.adresse, "1 rue du Port");
+        EXPECT_EQ(fin.description, "Quai nord");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Machines, EditionConcurrente, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PosteClient" : "Serveur"; });
 
