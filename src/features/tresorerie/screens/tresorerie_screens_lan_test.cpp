@@ -24,7 +24,9 @@
 #include <thread>
 
 #include "features/users/services/user_account_operations.h"
+#include "core/audit/audit_service.h"
 #include "core/currency/app_constants.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
@@ -60,6 +62,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "lan_account_requests.h"
 #include "lan_lossy_proxy.h"
+#include "off_gui_thread.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
 #include "lan_site_machines.h"
@@ -743,6 +746,35 @@ TEST_F(TresoScreensLanTest, AnAccountDeletedFromAClientIsCheckedAsStoredAndDelet
     const std::string j = journalTexte();
     ASSERT_NE(j.find("\"vide\""), std::string::npos);
     EXPECT_EQ(j.find("\"vide\""), j.rfind("\"vide\"")) << "journalled once: " << j;
+}
+
+// A client machine's journal entry is one per user action: the same action
+// pressed again (its key kept) writes it once on the server; another action,
+// or an entry outside any action, is an entry of its own.
+TEST_F(TresoScreensLanTest, AClientsJournalEntryIsStoredOncePerAction) {
+    AuditService audit({.database = &poste->db, .machineName = [] { return std::string("poste-2"); }});
+    AuditService::setIdentity("u_poste", "Awa Koné");
+    const auto avant = service->getAuditLogs(100).size();
+    const auto changer = [&](const char* cle) {
+        const LanOperationKeyScope scope(cle);
+        audit.log("password_change", Json{{"utilisateur", "poste2"}}, "u_poste");
+    };
+    // Off the window's thread, as the screens send them.
+    tavrin::testing::offGuiThread([&] {
+        changer("op_1_aaaa");
+        changer("op_1_aaaa");  // the press again after a lost answer
+        changer("op_2_bbbb");
+        audit.log("password_change", Json{{"utilisateur", "poste2"}}, "u_poste");
+        audit.log("password_change", Json{{"utilisateur", "poste2"}}, "u_poste");
+    });
+    AuditService::clearIdentity();
+    const auto journal = service->getAuditLogs(100);
+    ASSERT_EQ(journal.size(), avant + 4);
+    for (const auto& e : journal)
+        if (e.actionKey == "password_change") {
+            EXPECT_EQ(e.machineName, "poste-2");
+            EXPECT_EQ(e.id.size(), 36u) << "the UUID form: " << e.id;
+        }
 }
 
 TEST_F(TresoScreensLanTest, AClientsReadWithoutTheServerIsRefusedNotEmpty) {
