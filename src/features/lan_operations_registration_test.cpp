@@ -139,6 +139,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
          "tresorerie/enregistrer_encaissement | tresorerie/enregistrer_decaissement | "
          "facturation_devis/enregistrer_paiement"},
         {"tresorerie.rapprocher", "tresorerie/rapprocher"},
+        {"tresorerie.supprimerCompte", "tresorerie/supprimer_compte"},
         {"utilisateurs.changerStatut", "utilisateurs/modifier"},
         {"utilisateurs.creerCompte", "utilisateurs/creer"},
         {"utilisateurs.creerGroupe", "utilisateurs/creer"},

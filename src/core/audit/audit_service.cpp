@@ -7,6 +7,7 @@
 
 #include "core/audit/audit_action_labels.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/mongo_sync_service.h"
 #include "platform/ids.h"
 
@@ -27,6 +28,18 @@ Identity& identity() {
 
 constexpr std::array<std::string_view, 6> kGenericLabels = {
     "catalogue", "commande_consulter", "ventes_historique", "pos_historique", "session_caisse", "caisse_consulter"};
+
+// An entry's id follows from the user action that writes it (the action's
+// key, kept across its retries, or a fresh one outside an action) and from
+// what it records. An action pressed again after a lost answer writes the
+// same entry again, and the server, which stores each id once, keeps one.
+// The id keeps the UUID form the journal has always held.
+std::string auditEntryId(const std::string& module, const std::string& actionKey, const std::string& recordId) {
+    std::string h = sha256Hex(lanOperationKey("audit." + module + "." + actionKey) + '\n' + recordId).substr(0, 32);
+    h[12] = '4';
+    h[16] = "89ab"[std::stoi(h.substr(16, 1), nullptr, 16) & 3];
+    return h.substr(0, 8) + '-' + h.substr(8, 4) + '-' + h.substr(12, 4) + '-' + h.substr(16, 4) + '-' + h.substr(20);
+}
 
 }  // namespace
 
@@ -100,7 +113,7 @@ void AuditService::log(const std::string& actionKey, const Json& details, const 
     if (currentUserId() != userId) return;
     const DateTime timestamp = validateAndCorrectTimestamp(MongoSyncService::now());
     AuditEntry entry{
-        .id = uuidV4(),
+        .id = auditEntryId("auth", actionKey, recordId),
         .module = "auth",
         .actionKey = actionKey,
         .actionLabel = getAuditActionLabel("auth", actionKey),
@@ -117,7 +130,7 @@ void AuditService::log(const std::string& actionKey, const Json& details, const 
 
 void AuditService::logSystem(const SystemEntry& e) {
     validateRecordId(e.recordId);
-    const std::string id = uuidV4();
+    const std::string id = auditEntryId(e.module, e.actionKey, e.recordId);
     const DateTime timestamp = validateAndCorrectTimestamp(MongoSyncService::now());
     AuditPayload payload = buildPayload(e.before, e.after);
     const std::string machine = machineName();

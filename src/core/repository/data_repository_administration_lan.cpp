@@ -23,6 +23,15 @@ const std::string kAdminLanAuditFile = "audit_logs.json";
 const std::string kAdminLanAuditKey = "audit_logs";
 const std::string kAdminLanParametresFile = "parametres_generaux.json";
 const std::string kAdminLanModulesFile = "parametres_modules.json";
+
+// The writes no screen of a client machine makes any more: a whole record
+// sent from this machine's copy would undo what another machine changed
+// meanwhile, and a retry after a lost answer would repeat it. A road that
+// still reaches one fails here, loudly, instead of writing a stale copy.
+[[noreturn]] void adminLanRefuser(const char* quoi) {
+    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi +
+                        " ne s'écrit pas depuis un poste client.");
+}
 }  // namespace
 
 using comptabilite::Compte;
@@ -70,12 +79,8 @@ std::vector<Compte> LanAdministrationOperations::getComptesActifs() {
 void LanAdministrationOperations::addCompte(const Compte& c) {
     core_.guardedAdd(kAdminLanComptesFile, kAdminLanComptesKey, c);
 }
-void LanAdministrationOperations::updateCompte(const Compte& c) {
-    core_.upsert(kAdminLanComptesFile, kAdminLanComptesKey, c);
-}
-void LanAdministrationOperations::deleteCompte(const std::string& id) {
-    core_.deleteById<Compte>(kAdminLanComptesFile, kAdminLanComptesKey, id);
-}
+void LanAdministrationOperations::updateCompte(const Compte&) { adminLanRefuser("un compte du plan comptable"); }
+void LanAdministrationOperations::deleteCompte(const std::string&) { adminLanRefuser("la suppression d'un compte du plan comptable"); }
 
 std::vector<Compte> LanAdministrationOperations::readComptesOrRaise() {
     return core_.readListForWrite<Compte>(kAdminLanComptesFile, kAdminLanComptesKey, &Compte::fromJson).records;
@@ -92,13 +97,8 @@ void LanAdministrationOperations::addJournal(const Journal& j) {
     core_.guardedAdd(kAdminLanJournauxFile, kAdminLanJournauxKey, j);
     if (channels_) channels_->journaux.publish(getJournaux());
 }
-void LanAdministrationOperations::updateJournal(const Journal& j) {
-    core_.upsert(kAdminLanJournauxFile, kAdminLanJournauxKey, j);
-    if (channels_) channels_->journaux.publish(getJournaux());
-}
-void LanAdministrationOperations::deleteJournal(const std::string& id) {
-    core_.deleteById<Journal>(kAdminLanJournauxFile, kAdminLanJournauxKey, id);
-}
+void LanAdministrationOperations::updateJournal(const Journal&) { adminLanRefuser("un journal comptable"); }
+void LanAdministrationOperations::deleteJournal(const std::string&) { adminLanRefuser("la suppression d'un journal comptable"); }
 
 std::vector<Ecriture> LanAdministrationOperations::getEcritures() {
     return core_.readAll<Ecriture>(kAdminLanEcrituresFile, kAdminLanEcrituresKey);
@@ -107,13 +107,9 @@ void LanAdministrationOperations::addEcriture(const Ecriture& e) {
     core_.guardedAdd(kAdminLanEcrituresFile, kAdminLanEcrituresKey, e);
     if (channels_) channels_->ecritures.publish(getEcritures());
 }
-void LanAdministrationOperations::updateEcriture(const Ecriture& e) {
-    core_.upsert(kAdminLanEcrituresFile, kAdminLanEcrituresKey, e);
-    if (channels_) channels_->ecritures.publish(getEcritures());
-}
-void LanAdministrationOperations::deleteEcriture(const std::string& id) {
-    core_.deleteById<Ecriture>(kAdminLanEcrituresFile, kAdminLanEcrituresKey, id);
-}
+// A posted entry is never rewritten from a copy: a reversal is a new entry.
+void LanAdministrationOperations::updateEcriture(const Ecriture&) { adminLanRefuser("une écriture enregistrée"); }
+void LanAdministrationOperations::deleteEcriture(const std::string&) { adminLanRefuser("la suppression d'une écriture"); }
 
 std::vector<ExerciceComptable> LanAdministrationOperations::getExercices() {
     return core_.readAll<ExerciceComptable>(kAdminLanExercicesFile, kAdminLanExercicesKey);
@@ -121,12 +117,8 @@ std::vector<ExerciceComptable> LanAdministrationOperations::getExercices() {
 void LanAdministrationOperations::addExercice(const ExerciceComptable& e) {
     core_.guardedAdd(kAdminLanExercicesFile, kAdminLanExercicesKey, e);
 }
-void LanAdministrationOperations::updateExercice(const ExerciceComptable& e) {
-    core_.upsert(kAdminLanExercicesFile, kAdminLanExercicesKey, e);
-}
-void LanAdministrationOperations::deleteExercice(const std::string& id) {
-    core_.deleteById<ExerciceComptable>(kAdminLanExercicesFile, kAdminLanExercicesKey, id);
-}
+void LanAdministrationOperations::updateExercice(const ExerciceComptable&) { adminLanRefuser("un exercice comptable"); }
+void LanAdministrationOperations::deleteExercice(const std::string&) { adminLanRefuser("la suppression d'un exercice comptable"); }
 
 std::vector<CompteTresorerie> LanAdministrationOperations::getComptesTresorerie() {
     return core_.readAll<CompteTresorerie>(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey);
@@ -134,11 +126,9 @@ std::vector<CompteTresorerie> LanAdministrationOperations::getComptesTresorerie(
 void LanAdministrationOperations::addCompteTresorerie(const CompteTresorerie& c) {
     core_.guardedAdd(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey, c);
 }
-void LanAdministrationOperations::updateCompteTresorerie(const CompteTresorerie& c) {
-    core_.upsert(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey, c);
-}
-void LanAdministrationOperations::deleteCompteTresorerie(const std::string& id) {
-    core_.deleteById<CompteTresorerie>(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey, id);
+void LanAdministrationOperations::updateCompteTresorerie(const CompteTresorerie&) { adminLanRefuser("un compte de trésorerie"); }
+void LanAdministrationOperations::deleteCompteTresorerie(const std::string&) {
+    adminLanRefuser("la suppression d'un compte de trésorerie");
 }
 
 std::vector<OperationTresorerie> LanAdministrationOperations::getOperationsTresorerie() {
@@ -147,11 +137,11 @@ std::vector<OperationTresorerie> LanAdministrationOperations::getOperationsTreso
 void LanAdministrationOperations::addOperationTresorerie(const OperationTresorerie& o) {
     core_.guardedAdd(kAdminLanOperationsTresorerieFile, kAdminLanOperationsTresorerieKey, o);
 }
-void LanAdministrationOperations::updateOperationTresorerie(const OperationTresorerie& o) {
-    core_.upsert(kAdminLanOperationsTresorerieFile, kAdminLanOperationsTresorerieKey, o);
+void LanAdministrationOperations::updateOperationTresorerie(const OperationTresorerie&) {
+    adminLanRefuser("une opération de trésorerie enregistrée");
 }
-void LanAdministrationOperations::deleteOperationTresorerie(const std::string& id) {
-    core_.deleteById<OperationTresorerie>(kAdminLanOperationsTresorerieFile, kAdminLanOperationsTresorerieKey, id);
+void LanAdministrationOperations::deleteOperationTresorerie(const std::string&) {
+    adminLanRefuser("la suppression d'une opération de trésorerie");
 }
 
 // The server keeps the journal add-only: it stores the entries of the body

@@ -10,7 +10,9 @@ namespace tavrin {
 // accounts and operations, the audit journal and the two settings documents
 // over the server's documents. None of them has a local branch: the local
 // database service serves them itself on the server machine. When channels
-// are given, journal and entry adds and updates publish the list after the save.
+// are given, journal and entry adds publish the list after the save. The
+// accounting and treasury records are changed and deleted by the server's
+// operations, never from here: those writes raise LanWriteError.
 class LanAdministrationOperations : public virtual DataRepositoryAdministration {
 public:
     explicit LanAdministrationOperations(DataRepositoryCore& core, DataRepositoryChannels* channels = nullptr)

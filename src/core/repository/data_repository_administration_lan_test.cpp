@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "core/repository/data_repository_administration_lan.h"
 #include "lan_operations_fixture.h"
 
@@ -60,12 +64,49 @@ TEST_F(AdministrationLanTest, AccountsAndTreasuryReachTheServer) {
     EXPECT_FALSE(ops.getCompteById("c9"));
 
     ops.addCompteTresorerie({.id = "bq1", .numero = "BQ-001"});
-    ops.updateCompteTresorerie({.id = "bq1", .numero = "BQ-002"});
     ops.addOperationTresorerie({.id = "op1"});
-    ops.deleteOperationTresorerie("op1");
-    EXPECT_EQ(ops.getComptesTresorerie().at(0).numero, "BQ-002");
-    EXPECT_TRUE(ops.getOperationsTresorerie().empty());
-    EXPECT_EQ(server.document("comptes_tresorerie.json")->at("comptes_tresorerie").size(), 1u);
+    EXPECT_EQ(ops.getComptesTresorerie().at(0).numero, "BQ-001");
+    EXPECT_EQ(ops.getOperationsTresorerie().size(), 1u);
+}
+
+// A change or deletion of a stored record sent from a client's copy is
+// refused before anything travels: the server's operations make them.
+TEST_F(AdministrationLanTest, WholeRecordChangesOfTheBooksAndTheTreasuryAreRefused) {
+    ops.addCompte({.id = "c1", .actif = true});
+    ops.addJournal({.id = "j1", .code = "VT"});
+    ops.addEcriture({.id = "e1"});
+    ops.addExercice({.id = "x1"});
+    ops.addCompteTresorerie({.id = "bq1", .numero = "BQ-001"});
+    ops.addOperationTresorerie({.id = "op1"});
+    const auto avant = server.requests().size();
+    const std::vector<std::pair<const char*, std::function<void()>>> refusees{
+        {"updateCompte", [&] { ops.updateCompte({.id = "c1", .actif = false}); }},
+        {"deleteCompte", [&] { ops.deleteCompte("c1"); }},
+        {"updateJournal", [&] { ops.updateJournal({.id = "j1", .code = "AC"}); }},
+        {"deleteJournal", [&] { ops.deleteJournal("j1"); }},
+        {"updateEcriture", [&] { ops.updateEcriture({.id = "e1", .libelle = "copie"}); }},
+        {"deleteEcriture", [&] { ops.deleteEcriture("e1"); }},
+        {"updateExercice", [&] { ops.updateExercice({.id = "x1", .statut = comptabilite::StatutExercice::cloture}); }},
+        {"deleteExercice", [&] { ops.deleteExercice("x1"); }},
+        {"updateCompteTresorerie", [&] { ops.updateCompteTresorerie({.id = "bq1", .numero = "BQ-002"}); }},
+        {"deleteCompteTresorerie", [&] { ops.deleteCompteTresorerie("bq1"); }},
+        {"updateOperationTresorerie", [&] { ops.updateOperationTresorerie({.id = "op1", .montant = 9}); }},
+        {"deleteOperationTresorerie", [&] { ops.deleteOperationTresorerie("op1"); }},
+    };
+    for (const auto& [nom, ecrire] : refusees) {
+        SCOPED_TRACE(nom);
+        try {
+            ecrire();
+            ADD_FAILURE() << "written";
+        } catch (const LanWriteError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << e.what();
+        }
+    }
+    EXPECT_EQ(server.requests().size(), avant) << "nothing travelled";
+    EXPECT_EQ(ops.getComptesTresorerie().at(0).numero, "BQ-001");
+    EXPECT_TRUE(ops.getCompteById("c1")->actif);
+    EXPECT_EQ(ops.getJournaux().at(0).code, "VT");
+    EXPECT_EQ(ops.getOperationsTresorerie().size(), 1u);
 }
 
 TEST_F(AdministrationLanTest, WithoutAConnectionReadsAreEmptyAndWritesRaise) {

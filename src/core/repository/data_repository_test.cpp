@@ -349,7 +349,6 @@ TEST_F(DataRepositoryChannelsTest, WritesPublishTheListsTheirKindNames) {
     repo.addFournisseur({.id = "s1"});
     repo.deleteFournisseur("s1");
     repo.addEcriture({.id = "e1"});
-    repo.deleteEcriture("e1");
     EXPECT_TRUE(familles.empty()) << "delivered on the main thread only";
     mainLoop->drain();
 

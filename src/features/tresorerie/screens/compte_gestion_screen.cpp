@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/mongo_sync_service.h"
@@ -337,9 +338,12 @@ void CompteGestionScreen::deleteCompte(const CompteTresorerie& compte) {
                     const auto user = moi->services_.screens.userService().currentUser();
                     const std::string userId = user ? user->id : std::string();
                     const std::string userName = user ? user->fullName() : std::string();
+                    // Each account's deletion keeps its key until it goes through: a press
+                    // after a lost answer meets the first deletion, not a second one.
+                    static LanActionsParDocument suppressions;
                     moi->write_->start(
                         [t, journal, moi, compte, userId, userName]() -> std::function<void()> {
-                            t->supprimerCompte(compte.id);
+                            suppressions.executer(compte.id, {}, [&] { t->supprimerCompte(compte.id); });
                             // Journalled once the deletion is done: a refused one leaves no trace.
                             journal->logDelete("comptes_tresorerie", compte.id, userId, userName, compte.nom);
                             return [moi] {

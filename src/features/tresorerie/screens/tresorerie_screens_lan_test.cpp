@@ -11,17 +11,22 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "features/users/services/user_account_operations.h"
+#include "core/audit/audit_service.h"
 #include "core/currency/app_constants.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
@@ -33,6 +38,7 @@
 #include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_stocks.h"
 #include "core/screens/password_screens.h"
+#include "core/services/journal_operation_service.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
@@ -44,6 +50,7 @@
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/tresorerie/screens/compte_form_dialog.h"
+#include "features/tresorerie/screens/compte_gestion_screen.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
 #include "features/tresorerie/screens/encaissement_screen.h"
 #include "features/tresorerie/screens/operation_form_dialog.h"
@@ -55,6 +62,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "lan_account_requests.h"
 #include "lan_lossy_proxy.h"
+#include "off_gui_thread.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
 #include "lan_site_machines.h"
@@ -688,6 +696,85 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
             EXPECT_NE(r.body.find("\"j1\""), std::string::npos) << r.body;
         }
     });
+}
+
+// The accounts screen of a client machine deletes through the server: an
+// operation another machine stored after the screen's load keeps the account,
+// and a press again after lost answers meets the first deletion and says so.
+TEST_F(TresoScreensLanTest, AnAccountDeletedFromAClientIsCheckedAsStoredAndDeletedOnceThroughLostAnswers) {
+    service->addCompteTresorerie(CompteTresorerie{.id = "vide", .numero = "CA-002", .nom = "Vide", .type = TypeCompte::caisse});
+    service->addCompteTresorerie(CompteTresorerie{.id = "occupe", .numero = "CA-003", .nom = "Occupe", .type = TypeCompte::caisse});
+    JournalOperationService journal(poste->dir.path() / "journal_operations.json");
+    auto* s = montrer(new CompteGestionScreen(CompteGestionServices{
+        .screens = {.tresorerie = &poste->treso, .users = &poste->users}, .journal = &journal, .refreshCounter = &refresh}));
+    ASSERT_EQ(s->comptes().size(), 4u);
+    const auto supprimer = [&](const char* id) {
+        for (auto* row : s->findChildren<QWidget*>("compteRow"))
+            if (row->property("compteId").toString() == id) row->findChild<QToolButton*>("deleteButton")->click();
+        QDialog* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == "confirmDialog") d = qobject_cast<QDialog*>(w);
+        ASSERT_TRUE(d) << id;
+        d->findChild<QPushButton*>("confirmButton")->click();
+        settleLan();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto journalTexte = [&] {
+        std::ifstream in(journal.file());
+        std::stringstream t;
+        t << in.rdbuf();
+        return t.str();
+    };
+
+    // Another machine enters an operation on it once the screen has shown it empty.
+    service->addOperationTresorerie(OperationTresorerie{.id = "o_autre", .numero = "OPT-1", .compteId = "occupe",
+                                                        .montant = 10, .statut = StatutOperation::brouillon});
+    supprimer("occupe");
+    EXPECT_EQ(MessageBar::of(s)->text(), "Exception: Impossible de supprimer ce compte : 1 opération(s) associée(s)");
+    EXPECT_TRUE(service->getCompteTresorerieById("occupe"));
+    EXPECT_EQ(journalTexte().find("occupe"), std::string::npos) << "a refused deletion leaves no journal record";
+
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    supprimer("vide");
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_TRUE(MessageBar::of(s)->text().startsWith("Exception: ")) << MessageBar::of(s)->text().toStdString();
+    EXPECT_FALSE(service->getCompteTresorerieById("vide")) << "the server applied the first press";
+    proxy->loseAnswers({});
+    supprimer("vide");
+    EXPECT_EQ(MessageBar::of(s)->text(), "Compte supprime") << "the second press meets the first deletion";
+    EXPECT_EQ(service->getComptesTresorerie().size(), 3u);
+    const std::string j = journalTexte();
+    ASSERT_NE(j.find("\"vide\""), std::string::npos);
+    EXPECT_EQ(j.find("\"vide\""), j.rfind("\"vide\"")) << "journalled once: " << j;
+}
+
+// A client machine's journal entry is one per user action: the same action
+// pressed again (its key kept) writes it once on the server; another action,
+// or an entry outside any action, is an entry of its own.
+TEST_F(TresoScreensLanTest, AClientsJournalEntryIsStoredOncePerAction) {
+    AuditService audit({.database = &poste->db, .machineName = [] { return std::string("poste-2"); }});
+    AuditService::setIdentity("u_poste", "Awa Koné");
+    const auto avant = service->getAuditLogs(100).size();
+    const auto changer = [&](const char* cle) {
+        const LanOperationKeyScope scope(cle);
+        audit.log("password_change", Json{{"utilisateur", "poste2"}}, "u_poste");
+    };
+    // Off the window's thread, as the screens send them.
+    tavrin::testing::offGuiThread([&] {
+        changer("op_1_aaaa");
+        changer("op_1_aaaa");  // the press again after a lost answer
+        changer("op_2_bbbb");
+        audit.log("password_change", Json{{"utilisateur", "poste2"}}, "u_poste");
+        audit.log("password_change", Json{{"utilisateur", "poste2"}}, "u_poste");
+    });
+    AuditService::clearIdentity();
+    const auto journal = service->getAuditLogs(100);
+    ASSERT_EQ(journal.size(), avant + 4);
+    for (const auto& e : journal)
+        if (e.actionKey == "password_change") {
+            EXPECT_EQ(e.machineName, "poste-2");
+            EXPECT_EQ(e.id.size(), 36u) << "the UUID form: " << e.id;
+        }
 }
 
 TEST_F(TresoScreensLanTest, AClientsReadWithoutTheServerIsRefusedNotEmpty) {

@@ -35,6 +35,16 @@ LanOperationRegistry::Handler tresorerieRegle(std::function<Json(TresorerieServi
     };
 }
 
+// An account id as this system draws them: never empty, never unbounded.
+constexpr std::size_t kTresoIdentifiantMax = 128;
+
+std::string tresoIdentifiantCompte(const Json& args) {
+    const Json* v = json::find(args, "compteId");
+    if (!v || !v->is_string() || v->get<std::string>().empty() || v->get<std::string>().size() > kTresoIdentifiantMax)
+        throw LanOperationRefused("Identifiant de compte invalide");
+    return v->get<std::string>();
+}
+
 }  // namespace
 
 void registerTresorerieLanOperations(LanOperationRegistry& registry) {
@@ -67,6 +77,10 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                                            LanOperationRight::feature("tresorerie", "creer_compte")}),
                  tresorerieRegle([](TresorerieService& t, const Json&) {
                      return Json{{"compte", t.compteDefautOuCree().toJson()}};
+                 }));
+    registry.add(kOpSupprimerCompte, LanOperationRight::feature("tresorerie", "supprimer_compte"),
+                 tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     return Json{{"supprime", t.supprimerCompte(tresoIdentifiantCompte(a))}};
                  }));
     registry.add(kOpApprouverVirement, LanOperationRight::feature("tresorerie", "gerer_comptes"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.approuverDemandeVirement(OperationTresorerie::fromJson(a.at("demande")),

@@ -22,6 +22,11 @@ inline constexpr const char* kOpCreerCompte = "tresorerie.creerCompte";
 // server holds no account at all; otherwise its default (or first) account
 // is answered, so two machines opening the closing at once make one.
 inline constexpr const char* kOpCreerCompteDefaut = "tresorerie.creerCompteDefaut";
+// An account's deletion from the accounts screen: {"compteId"}, answered
+// {"supprime"}. The server refuses it while the account has operations as
+// stored; an account already gone (a first try whose answer was lost, or
+// another machine's deletion) is answered {"supprime": false}, not refused.
+inline constexpr const char* kOpSupprimerCompte = "tresorerie.supprimerCompte";
 inline constexpr const char* kOpApprouverVirement = "tresorerie.approuverDemandeVirement";
 // A cash-in or cash-out: settlement, entry, operation, balance and invoice.
 inline constexpr const char* kOpEnregistrerPaiement = "tresorerie.enregistrerPaiement";

@@ -86,14 +86,6 @@ void TresorerieService::addCompte(const CompteTresorerie& compte) {
     });
 }
 
-void TresorerieService::deleteCompte(const std::string& id) {
-    const auto operations = getOperationsByCompte(id);
-    if (!operations.empty())
-        throw std::runtime_error("Impossible de supprimer ce compte : " + std::to_string(operations.size()) +
-                                 " opération(s) associée(s)");
-    db_.deleteCompteTresorerie(id);
-}
-
 CompteTresorerie TresorerieService::compteDefautOuCree() {
     CompteTresorerie compte;
     db_.runInWriteTransaction([&] {
@@ -172,9 +164,22 @@ void TresorerieService::modifierCompte(const CompteTresorerie& base, const Compt
     session.appliquer(db_, patches);
 }
 
-void TresorerieService::supprimerCompte(const std::string& id) {
+bool TresorerieService::supprimerCompte(const std::string& id) {
     exigerDroit("supprimer_compte");
-    deleteCompte(id);
+    if (!db_.hasDatabase())
+        return tresorerieSurServeur(db_, kOpSupprimerCompte, Json{{"compteId", id}}).value("supprime", false);
+    bool supprime = false;
+    db_.runInWriteTransaction([&] {
+        // Read in the write: an operation another machine stored meanwhile keeps the account.
+        if (!getCompteById(id)) return;
+        const auto operations = getOperationsByCompte(id);
+        if (!operations.empty())
+            throw std::runtime_error("Impossible de supprimer ce compte : " + std::to_string(operations.size()) +
+                                     " opération(s) associée(s)");
+        db_.deleteCompteTresorerie(id);
+        supprime = true;
+    });
+    return supprime;
 }
 
 // --- operations -----------------------------------------------------------------------

@@ -98,8 +98,6 @@ public:
     // "BQ-001", "CA-012", "MM-1000": the next number of the type's counter
     // ("CPT_BQ"), never one already given, on any machine.
     std::string generateNumeroCompte(TypeCompte type);
-    // Refused while the account has operations of its own.
-    void deleteCompte(const std::string& id);
     // A new cash account "Caisse", marked default, stored and returned.
     CompteTresorerie creerCompteDefaut();
     // The default account, or the first, when any account is stored;
@@ -122,7 +120,10 @@ public:
     // balance stays as the operations left it. Throws RecordPatchConflict for
     // a field changed meanwhile.
     void modifierCompte(const CompteTresorerie& base, const CompteTresorerie& edite, RecordPatchSession& session);
-    void supprimerCompte(const std::string& id);
+    // Refused while the account has operations as stored, read in the same
+    // write; false when no account has this id (gone already). A client
+    // machine has the server delete it, once for the key of the user's press.
+    bool supprimerCompte(const std::string& id);
 
     // --- operations -------------------------------------------------------------------
     // Latest dateOperation first.

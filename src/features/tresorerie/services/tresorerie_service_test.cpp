@@ -51,7 +51,7 @@ TEST_F(TresorerieTest, AccountNumbersNeverRepeat) {
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::mobileMoney), "MM-001");
     service->addCompteTresorerie(compte("b2", treso->generateNumeroCompte(TypeCompte::banque), 0, TypeCompte::banque));
     ASSERT_EQ(treso->getCompteById("b2")->numero, "BQ-002");
-    treso->deleteCompte("b2");
+    treso->supprimerCompte("b2");
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::banque), "BQ-003") << "not BQ-002 again";
 
     // A store whose accounts were numbered before the counter existed.
@@ -110,10 +110,11 @@ TEST_F(TresorerieTest, AnAccountWithOperationsIsNotDeleted) {
     demande.compteDestinationId = "c";
     service->addCompteTresorerie(compte("c", "CA-003"));
     treso->addOperation(demande);
-    EXPECT_EQ(refus([&] { treso->deleteCompte("a"); }), "Impossible de supprimer ce compte : 3 opération(s) associée(s)");
+    EXPECT_EQ(refus([&] { treso->supprimerCompte("a"); }), "Impossible de supprimer ce compte : 3 opération(s) associée(s)");
     EXPECT_TRUE(treso->getCompteById("a"));
-    treso->deleteCompte("c");
+    EXPECT_TRUE(treso->supprimerCompte("c"));
     EXPECT_FALSE(treso->getCompteById("c")) << "named only as a destination";
+    EXPECT_FALSE(treso->supprimerCompte("c")) << "gone already: nothing to refuse";
 }
 
 // --- operations and balances --------------------------------------------------------------------
