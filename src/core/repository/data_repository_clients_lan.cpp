@@ -76,16 +76,6 @@ void LanClientsOperations::deleteClient(const std::string& id) {
     clientsLanRefuse("suppression d'un client");
 }
 
-// The server machine's import goes to its own database; a client machine's
-// is the server's import operation.
-void LanClientsOperations::addClients(const std::vector<Client>& list) {
-    if (list.empty()) return;
-    auto* db = core_.openDatabase();
-    if (!db) clientsLanRefuse("import de clients");
-    db->saveClientsModelsBatch(list);
-    if (channels_) channels_->clients.publish(db->getClientsModel());
-}
-
 std::string LanClientsOperations::nextClientCode(const std::vector<Client>& clients) {
     std::int64_t highest = 0;
     for (const Client& c : clients) highest = std::max(highest, Client::numeroCode(c.code));
@@ -128,16 +118,12 @@ void LanClientsOperations::deleteContact(const std::string& id) {
 std::vector<Groupe> LanClientsOperations::getGroupes() {
     return core_.readAll<Groupe>(kClientsLanGroupesFile, kClientsLanGroupesKey);
 }
-void LanClientsOperations::saveGroupes(const std::vector<Groupe>&) { clientsLanRefuse("liste des groupes"); }
 void LanClientsOperations::addGroupe(const Groupe&) { clientsLanRefuse("création d'un groupe"); }
 void LanClientsOperations::updateGroupe(const Groupe&) { clientsLanRefuse("modification d'un groupe"); }
 void LanClientsOperations::deleteGroupe(const std::string&) { clientsLanRefuse("suppression d'un groupe"); }
 
 std::vector<ChampPersonnalise> LanClientsOperations::getChampsPersonnalises() {
     return core_.readAll<ChampPersonnalise>(kClientsLanChampsFile, kClientsLanChampsKey);
-}
-void LanClientsOperations::saveChampsPersonnalises(const std::vector<ChampPersonnalise>&) {
-    clientsLanRefuse("liste des champs personnalisés");
 }
 void LanClientsOperations::addChampPersonnalise(const ChampPersonnalise&) {
     clientsLanRefuse("création d'un champ personnalisé");
