@@ -323,6 +323,9 @@ RecordPatchKinds::RecordPatchKinds() {
                 return std::nullopt;
             },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateGroupe(clients::Groupe::fromJson(j)); },
+        // The price grid removes one; its clients keep their reference, as on
+        // the server machine's own screen.
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteGroupe(id); },
         .autorise = rpkDroits({{"clients", "gerer_groupes"}, {"catalogue", "gerer_groupes_prix"}}),
     };
 

@@ -33,9 +33,13 @@ const std::string kClientsLanFournisseursKey = "fournisseurs";
 const std::string kClientsLanCategoriesFile = "categories_fournisseur.json";
 const std::string kClientsLanCategoriesKey = "categories_fournisseur";
 
-template <class T>
-Json clientsLanEncode(const T& r) {
-    return r.toJson();
+// A client machine writes these records through the server's operations
+// (creations, deletions, status steps) and patches (edits), each run on the
+// record as stored there, once for its key. Writing the document whole from
+// here would put back this machine's older copy over another's change, and
+// again at each retry: a road left to it fails loudly instead.
+[[noreturn]] void clientsLanRefuse(const char* quoi) {
+    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
 }
 }  // namespace
 
@@ -57,66 +61,19 @@ std::vector<Client> LanClientsOperations::getClients() {
     return readWithoutDuplicates<Client>(core_, kClientsLanClientsFile, kClientsLanClientsKey);
 }
 
-void LanClientsOperations::modifyClients(const std::function<void(std::vector<Client>&)>& change) {
-    std::vector<Client> saved;
-    core_.modifyList<Client>(kClientsLanClientsFile, kClientsLanClientsKey, &Client::fromJson, &clientsLanEncode<Client>,
-                             [&](std::vector<Client>& list) {
-                                 keepLatestById(list);
-                                 change(list);
-                                 saved = list;  // the last try is the one that landed
-                                 return true;
-                             });
-    if (channels_) channels_->clients.publish(std::move(saved));
-}
-
-void LanClientsOperations::publishGroupes() {
-    if (channels_) channels_->groupes.publish(getGroupes());
-}
-void LanClientsOperations::publishChamps() {
-    if (channels_) channels_->champsPersonnalises.publish(getChampsPersonnalises());
-}
-void LanClientsOperations::publishFournisseurs() {
-    if (channels_) channels_->fournisseurs.publish(getFournisseurs());
-}
-
-// Always on a fresh read of the document: a list the caller read earlier
-// may be older than the server's, and saving it would drop what came since.
 void LanClientsOperations::addClient(const Client& c) {
     if (auto* db = core_.openDatabase()) return db->addClientModel(c);
-    modifyClients([&](std::vector<Client>& list) { list.push_back(c); });
+    clientsLanRefuse("création d'un client");
 }
 
 void LanClientsOperations::updateClient(const Client& c) {
     if (auto* db = core_.openDatabase()) return db->updateClientModel(c);
-    modifyClients([&](std::vector<Client>& list) {
-        for (auto& r : list) {
-            if (r.id == c.id) {
-                r = c;
-                return;
-            }
-        }
-        list.push_back(c);
-    });
+    clientsLanRefuse("modification d'un client");
 }
 
 void LanClientsOperations::deleteClient(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteClientModel(id);
-    modifyClients([&](std::vector<Client>& list) { std::erase_if(list, [&](const Client& r) { return r.id == id; }); });
-}
-
-void LanClientsOperations::addClients(const std::vector<Client>& list) {
-    if (list.empty()) return;
-    modifyClients([&](std::vector<Client>& all) { all.insert(all.end(), list.begin(), list.end()); });
-    // The server machine also stores the import in its own database at once;
-    // the document save above already carries it, so a failure here is only
-    // a diagnostic.
-    if (auto* db = core_.openDatabase()) {
-        try {
-            db->saveClientsModelsBatch(list);
-        } catch (const std::exception& e) {
-            log::warning(std::string("Import de clients: enregistrement local incomplet: ") + e.what());
-        }
-    }
+    clientsLanRefuse("suppression d'un client");
 }
 
 std::string LanClientsOperations::nextClientCode(const std::vector<Client>& clients) {
@@ -145,15 +102,15 @@ std::vector<Contact> LanClientsOperations::getContacts() {
 }
 void LanClientsOperations::addContact(const Contact& c) {
     if (auto* db = core_.openDatabase()) return db->addContact(c);
-    core_.appendAdd(kClientsLanContactsFile, kClientsLanContactsKey, c);
+    clientsLanRefuse("création d'un contact");
 }
 void LanClientsOperations::updateContact(const Contact& c) {
     if (auto* db = core_.openDatabase()) return db->updateContact(c);
-    core_.upsert(kClientsLanContactsFile, kClientsLanContactsKey, c);
+    clientsLanRefuse("modification d'un contact");
 }
 void LanClientsOperations::deleteContact(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteContact(id);
-    core_.deleteById<Contact>(kClientsLanContactsFile, kClientsLanContactsKey, id);
+    clientsLanRefuse("suppression d'un contact");
 }
 
 // --- groups and custom fields --------------------------------------------------------------------------------
@@ -161,38 +118,18 @@ void LanClientsOperations::deleteContact(const std::string& id) {
 std::vector<Groupe> LanClientsOperations::getGroupes() {
     return core_.readAll<Groupe>(kClientsLanGroupesFile, kClientsLanGroupesKey);
 }
-void LanClientsOperations::saveGroupes(const std::vector<Groupe>& groupes) {
-    core_.saveList<Groupe>(kClientsLanGroupesFile, kClientsLanGroupesKey, groupes, &clientsLanEncode<Groupe>);
-    publishGroupes();
-}
-void LanClientsOperations::addGroupe(const Groupe& g) {
-    core_.guardedAdd(kClientsLanGroupesFile, kClientsLanGroupesKey, g);
-    publishGroupes();
-}
-void LanClientsOperations::updateGroupe(const Groupe& g) {
-    core_.upsert(kClientsLanGroupesFile, kClientsLanGroupesKey, g);
-    publishGroupes();
-}
-void LanClientsOperations::deleteGroupe(const std::string& id) {
-    core_.deleteById<Groupe>(kClientsLanGroupesFile, kClientsLanGroupesKey, id);
-    publishGroupes();
-}
+void LanClientsOperations::addGroupe(const Groupe&) { clientsLanRefuse("création d'un groupe"); }
+void LanClientsOperations::updateGroupe(const Groupe&) { clientsLanRefuse("modification d'un groupe"); }
+void LanClientsOperations::deleteGroupe(const std::string&) { clientsLanRefuse("suppression d'un groupe"); }
 
 std::vector<ChampPersonnalise> LanClientsOperations::getChampsPersonnalises() {
     return core_.readAll<ChampPersonnalise>(kClientsLanChampsFile, kClientsLanChampsKey);
 }
-void LanClientsOperations::saveChampsPersonnalises(const std::vector<ChampPersonnalise>& champs) {
-    core_.saveList<ChampPersonnalise>(kClientsLanChampsFile, kClientsLanChampsKey, champs,
-                                      &clientsLanEncode<ChampPersonnalise>);
-    publishChamps();
+void LanClientsOperations::addChampPersonnalise(const ChampPersonnalise&) {
+    clientsLanRefuse("création d'un champ personnalisé");
 }
-void LanClientsOperations::addChampPersonnalise(const ChampPersonnalise& c) {
-    core_.guardedAdd(kClientsLanChampsFile, kClientsLanChampsKey, c);
-    publishChamps();
-}
-void LanClientsOperations::deleteChampPersonnalise(const std::string& id) {
-    core_.deleteById<ChampPersonnalise>(kClientsLanChampsFile, kClientsLanChampsKey, id);
-    publishChamps();
+void LanClientsOperations::deleteChampPersonnalise(const std::string&) {
+    clientsLanRefuse("suppression d'un champ personnalisé");
 }
 
 // --- payer organisations and coverage rules ------------------------------------------------------------------
@@ -200,15 +137,9 @@ void LanClientsOperations::deleteChampPersonnalise(const std::string& id) {
 std::vector<TiersPayant> LanClientsOperations::getTiersPayants() {
     return core_.readAll<TiersPayant>(kClientsLanTiersFile, kClientsLanTiersKey);
 }
-void LanClientsOperations::addTiersPayant(const TiersPayant& t) {
-    core_.appendAdd(kClientsLanTiersFile, kClientsLanTiersKey, t);
-}
-void LanClientsOperations::updateTiersPayant(const TiersPayant& t) {
-    core_.upsert(kClientsLanTiersFile, kClientsLanTiersKey, t);
-}
-void LanClientsOperations::deleteTiersPayant(const std::string& id) {
-    core_.deleteById<TiersPayant>(kClientsLanTiersFile, kClientsLanTiersKey, id);
-}
+void LanClientsOperations::addTiersPayant(const TiersPayant&) { clientsLanRefuse("création d'un tiers payant"); }
+void LanClientsOperations::updateTiersPayant(const TiersPayant&) { clientsLanRefuse("modification d'un tiers payant"); }
+void LanClientsOperations::deleteTiersPayant(const std::string&) { clientsLanRefuse("suppression d'un tiers payant"); }
 
 std::vector<RegleCouverture> LanClientsOperations::getReglesCouverture(const std::optional<std::string>& tiersPayantId) {
     auto rules = core_.readAll<RegleCouverture>(kClientsLanReglesFile, kClientsLanReglesKey);
@@ -216,14 +147,14 @@ std::vector<RegleCouverture> LanClientsOperations::getReglesCouverture(const std
         std::erase_if(rules, [&](const RegleCouverture& r) { return r.tiersPayantId != *tiersPayantId; });
     return rules;
 }
-void LanClientsOperations::addRegleCouverture(const RegleCouverture& r) {
-    core_.appendAdd(kClientsLanReglesFile, kClientsLanReglesKey, r);
+void LanClientsOperations::addRegleCouverture(const RegleCouverture&) {
+    clientsLanRefuse("création d'une règle de couverture");
 }
-void LanClientsOperations::updateRegleCouverture(const RegleCouverture& r) {
-    core_.upsert(kClientsLanReglesFile, kClientsLanReglesKey, r);
+void LanClientsOperations::updateRegleCouverture(const RegleCouverture&) {
+    clientsLanRefuse("modification d'une règle de couverture");
 }
-void LanClientsOperations::deleteRegleCouverture(const std::string& id) {
-    core_.deleteById<RegleCouverture>(kClientsLanReglesFile, kClientsLanReglesKey, id);
+void LanClientsOperations::deleteRegleCouverture(const std::string&) {
+    clientsLanRefuse("suppression d'une règle de couverture");
 }
 
 // --- suppliers ----------------------------------------------------------------------------------------------------
@@ -231,28 +162,20 @@ void LanClientsOperations::deleteRegleCouverture(const std::string& id) {
 std::vector<Fournisseur> LanClientsOperations::getFournisseurs() {
     return core_.readAll<Fournisseur>(kClientsLanFournisseursFile, kClientsLanFournisseursKey);
 }
-void LanClientsOperations::addFournisseur(const Fournisseur& f) {
-    core_.appendAdd(kClientsLanFournisseursFile, kClientsLanFournisseursKey, f);
-    publishFournisseurs();
-}
-void LanClientsOperations::updateFournisseur(const Fournisseur& f) {
-    core_.upsert(kClientsLanFournisseursFile, kClientsLanFournisseursKey, f);
-    publishFournisseurs();
-}
-void LanClientsOperations::deleteFournisseur(const std::string& id) {
-    core_.deleteById<Fournisseur>(kClientsLanFournisseursFile, kClientsLanFournisseursKey, id);
-}
+void LanClientsOperations::addFournisseur(const Fournisseur&) { clientsLanRefuse("création d'un fournisseur"); }
+void LanClientsOperations::updateFournisseur(const Fournisseur&) { clientsLanRefuse("modification d'un fournisseur"); }
+void LanClientsOperations::deleteFournisseur(const std::string&) { clientsLanRefuse("suppression d'un fournisseur"); }
 
 void LanClientsOperations::forgetFournisseurs() { core_.forget(kClientsLanFournisseursFile); }
 
 std::vector<CategorieFournisseurModel> LanClientsOperations::getCategoriesFournisseurs() {
     return core_.readAll<CategorieFournisseurModel>(kClientsLanCategoriesFile, kClientsLanCategoriesKey);
 }
-void LanClientsOperations::saveCategorieFournisseur(const CategorieFournisseurModel& c) {
-    core_.upsert(kClientsLanCategoriesFile, kClientsLanCategoriesKey, c);
+void LanClientsOperations::saveCategorieFournisseur(const CategorieFournisseurModel&) {
+    clientsLanRefuse("catégorie de fournisseur");
 }
-void LanClientsOperations::deleteCategorieFournisseur(const std::string& id) {
-    core_.deleteById<CategorieFournisseurModel>(kClientsLanCategoriesFile, kClientsLanCategoriesKey, id);
+void LanClientsOperations::deleteCategorieFournisseur(const std::string&) {
+    clientsLanRefuse("suppression d'une catégorie de fournisseur");
 }
 
 // --- client account movements ---------------------------------------------------------------------------------------
@@ -266,24 +189,14 @@ std::vector<MouvementCompteClient> LanClientsOperations::getMouvementsCompteClie
     return list;
 }
 
-void LanClientsOperations::deleteMouvementCompteClient(const std::string& id) {
-    core_.deleteById<MouvementCompteClient>(kClientsLanMouvementsFile, kClientsLanMouvementsKey, id);
+// The account moves by the server's own steps only (a sale, its
+// cancellation, a deposit), each computing the balance on the stored one.
+void LanClientsOperations::deleteMouvementCompteClient(const std::string&) {
+    clientsLanRefuse("suppression d'un mouvement de compte client");
 }
 
-MouvementCompteClient LanClientsOperations::enregistrerMouvement(const MouvementCompteClient& m) {
-    core_.modifyList<MouvementCompteClient>(kClientsLanMouvementsFile, kClientsLanMouvementsKey,
-                                            &MouvementCompteClient::fromJson, &clientsLanEncode<MouvementCompteClient>,
-                                            [&](std::vector<MouvementCompteClient>& list) {
-                                                std::erase_if(list, [&](const auto& r) { return r.id == m.id; });
-                                                list.push_back(m);
-                                                return true;
-                                            });
-    // The server computes the balance as it stores the movement: the copy
-    // the repository just sent lacks it, so the stored one is read back.
-    core_.forget(kClientsLanMouvementsFile);
-    if (auto stored = core_.findById<MouvementCompteClient>(kClientsLanMouvementsFile, kClientsLanMouvementsKey, m.id))
-        return *stored;
-    return m;
+MouvementCompteClient LanClientsOperations::enregistrerMouvement(const MouvementCompteClient&) {
+    clientsLanRefuse("mouvement de compte client");
 }
 
 // --- restaurant tables -------------------------------------------------------------------------------------------
@@ -291,8 +204,7 @@ MouvementCompteClient LanClientsOperations::enregistrerMouvement(const Mouvement
 std::vector<TableSalle> LanClientsOperations::getTablesSalle() {
     return core_.readAll<TableSalle>(kClientsLanTablesFile, kClientsLanTablesKey);
 }
-void LanClientsOperations::saveTablesSalle(const std::vector<TableSalle>& tables) {
-    core_.saveList<TableSalle>(kClientsLanTablesFile, kClientsLanTablesKey, tables, &clientsLanEncode<TableSalle>);
-}
+// A table is made, moved and removed by patches on the list as stored.
+void LanClientsOperations::saveTablesSalle(const std::vector<TableSalle>&) { clientsLanRefuse("plan de salle"); }
 
 }  // namespace tavrin

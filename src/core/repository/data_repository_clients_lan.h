@@ -8,24 +8,23 @@ namespace tavrin {
 
 // Clients and contact cards, client groups, custom fields, payer
 // organisations and their coverage rules, suppliers and their categories,
-// client account movements and the restaurant tables over the server's
+// client account movements and the restaurant tables read from the server's
 // collection documents. Clients and contacts take the local database when
-// it is open (the server machine). When channels are given, the client
-// writes publish the list they saved, and the group, custom-field and
-// supplier writes the list as read after the save.
+// it is open (the server machine). A client machine writes none of these
+// documents whole: its creations, edits and removals are the server's keyed
+// operations and patches, and each write here refuses with LanWriteError
+// ("Cette modification passe par le serveur : ...") so that a road left to
+// it fails instead of putting back an older copy.
 class LanClientsOperations : public virtual DataRepositoryClients {
 public:
-    explicit LanClientsOperations(DataRepositoryCore& core, DataRepositoryChannels* channels = nullptr)
-        : core_(core), channels_(channels) {}
+    // The channels are the repository's: none of these writes publishes.
+    explicit LanClientsOperations(DataRepositoryCore& core, DataRepositoryChannels* = nullptr) : core_(core) {}
 
     std::vector<clients::Client> getClients() override;
     void addClient(const clients::Client& c) override;
     void updateClient(const clients::Client& c) override;
     void deleteClient(const std::string& id) override;
     std::string generateClientCode(const std::optional<std::vector<clients::Client>>& clients) override;
-    // The client import: all of them in one save, appended as given; on the
-    // server machine also stored in the local database at once.
-    void addClients(const std::vector<clients::Client>& list);
 
     std::vector<clients::Contact> getContacts() override;
     void addContact(const clients::Contact& c) override;
@@ -33,15 +32,11 @@ public:
     void deleteContact(const std::string& id) override;
 
     std::vector<clients::Groupe> getGroupes() override;
-    // Writes the list whole over the repository's copy of the document: a
-    // copy another machine has changed since raises "Erreur serveur: 409".
-    void saveGroupes(const std::vector<clients::Groupe>& groupes);
     void addGroupe(const clients::Groupe& g) override;
     void updateGroupe(const clients::Groupe& g) override;
     void deleteGroupe(const std::string& id) override;
 
     std::vector<clients::ChampPersonnalise> getChampsPersonnalises() override;
-    void saveChampsPersonnalises(const std::vector<clients::ChampPersonnalise>& champs);
     void addChampPersonnalise(const clients::ChampPersonnalise& c) override;
     void deleteChampPersonnalise(const std::string& id) override;
 
@@ -79,15 +74,7 @@ public:
     static std::string nextClientCode(const std::vector<clients::Client>& clients);
 
 private:
-    // Changes the clients document, on its list without duplicate ids, and
-    // publishes the list saved.
-    void modifyClients(const std::function<void(std::vector<clients::Client>&)>& change);
-    void publishGroupes();
-    void publishChamps();
-    void publishFournisseurs();
-
     DataRepositoryCore& core_;
-    DataRepositoryChannels* channels_;
 };
 
 }  // namespace tavrin

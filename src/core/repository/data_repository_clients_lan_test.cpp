@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/repository/data_repository_clients_lan.h"
 #include "database_service_fixture.h"
 #include "lan_operations_fixture.h"
@@ -9,15 +11,7 @@ namespace {
 
 using clients::Client;
 
-class ClientsLanTest : public testing::LanOperationsTest<LanClientsOperations> {
-protected:
-    std::vector<std::string> idsOn(const std::string& file, const std::string& key) {
-        std::vector<std::string> ids;
-        for (const auto& r : server.document(file).value_or(Json::object()).value(key, Json::array()))
-            ids.push_back(r.at("id"));
-        return ids;
-    }
-};
+using ClientsLanTest = testing::LanOperationsTest<LanClientsOperations>;
 
 TEST(ClientCodeTest, OneAboveTheHighestNumberAfterCli) {
     const auto codeOf = [](std::vector<std::string> codes) {
@@ -34,90 +28,92 @@ TEST(ClientCodeTest, OneAboveTheHighestNumberAfterCli) {
     EXPECT_EQ(codeOf({"CLI99999999999999999999", "CLI000002"}), "CLI000003") << "too long counts as 0";
 }
 
-TEST_F(ClientsLanTest, AddClientWorksOnAFreshReadOfTheServersCopy) {
-    ops.addClient({.id = "c1", .code = "CLI000001"});
-    // Another machine adds a client: this machine's cached copy is now old.
-    auto doc = *server.document("clients.json");
-    doc.erase("_id");
-    doc.erase("_rev");
-    doc["clients"].push_back(Client{.id = "c2", .code = "CLI000002"}.toJson());
-    server.setDocument("clients.json", doc);
-
-    ops.addClient({.id = "c3", .code = ops.generateClientCode(std::nullopt)});
-    EXPECT_EQ(idsOn("clients.json", "clients"), (std::vector<std::string>{"c1", "c2", "c3"}));
-    EXPECT_EQ(ops.getClients().back().code, "CLI000001") << "the code is the server counter's, not the list's";
-
-    // An add of a known id appends a copy; the next read keeps the later one.
-    ops.addClient({.id = "c1", .code = "CLI000001", .updatedAt = DateTime::utc(2030, 1, 1)});
+TEST_F(ClientsLanTest, ANewClientsCodeIsTheServerCountersAndTheListKeepsTheLatestCopy) {
+    EXPECT_EQ(ops.generateClientCode(std::nullopt), "CLI000001");
+    EXPECT_EQ(ops.generateClientCode(std::nullopt), "CLI000002") << "the server's counter, not a list read here";
+    server.setDocument("clients.json",
+                       Json{{"clients",
+                             {Client{.id = "c1", .code = "CLI000001"}.toJson(),
+                              Client{.id = "c1", .code = "CLI000001", .updatedAt = DateTime::utc(2030, 1, 1)}.toJson()}}});
     const auto list = ops.getClients();
-    ASSERT_EQ(list.size(), 3u);
+    ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].updatedAt, DateTime::utc(2030, 1, 1));
-    EXPECT_EQ(idsOn("clients.json", "clients").size(), 3u);
 }
 
-TEST_F(ClientsLanTest, ImportSavesOnceAndNeedsAConnection) {
-    ops.addClients({});
-    EXPECT_TRUE(server.requests().empty());
-    ops.addClients({{.id = "c1"}, {.id = "c2"}});
-    EXPECT_EQ(server.requests("PUT").size(), 1u);
-    EXPECT_EQ(idsOn("clients.json", "clients"), (std::vector<std::string>{"c1", "c2"}));
-    connection.disconnect();
-    EXPECT_THROW(ops.addClients({{.id = "c3"}}), LanWriteError);
-}
-
-TEST_F(ClientsLanTest, DocumentsStoredUnderTheirOwnKeys) {
-    ops.addGroupe({.id = "g1", .nom = "VIP"});
-    ops.addGroupe({.id = "g1", .nom = "Autre"});
-    ops.addChampPersonnalise({.id = "champ_000001"});
-    ops.saveTablesSalle({{.id = "t1", .nom = "Terrasse"}});
-    EXPECT_EQ(idsOn("groupes_clients.json", "groupes"), std::vector<std::string>{"g1"});
-    EXPECT_EQ(idsOn("champs_personnalises.json", "champs"), std::vector<std::string>{"champ_000001"});
-    EXPECT_EQ(idsOn("tables_salle.json", "tables"), std::vector<std::string>{"t1"});
+TEST_F(ClientsLanTest, DocumentsAreReadUnderTheirOwnKeys) {
+    server.setDocument("groupes_clients.json", Json{{"groupes", {clients::Groupe{.id = "g1", .nom = "VIP"}.toJson()}}});
+    server.setDocument("champs_personnalises.json",
+                       Json{{"champs", {clients::ChampPersonnalise{.id = "champ_000001"}.toJson()}}});
+    server.setDocument("tables_salle.json", Json{{"tables", {clients::TableSalle{.id = "t1", .nom = "Terrasse"}.toJson()}}});
+    ASSERT_EQ(ops.getGroupes().size(), 1u);
     EXPECT_EQ(ops.getGroupes()[0].nom, "VIP");
-    ops.deleteChampPersonnalise("champ_000001");
-    EXPECT_TRUE(ops.getChampsPersonnalises().empty());
+    ASSERT_EQ(ops.getChampsPersonnalises().size(), 1u);
+    EXPECT_EQ(ops.getTablesSalle().at(0).nom, "Terrasse");
 }
 
-TEST_F(ClientsLanTest, AWholeListSaveOnAnOldCopyRaisesTheConflict) {
-    ops.saveGroupes({{.id = "g1", .nom = "VIP"}});  // no copy yet: read first, then saved
-    EXPECT_EQ(ops.getGroupes().size(), 1u);
-    server.setDocument("groupes_clients.json", Json{{"groupes", {clients::Groupe{.id = "g2", .nom = "Pro"}.toJson()}}});
-    try {
-        ops.saveGroupes({{.id = "g1", .nom = "VIP"}, {.id = "g3", .nom = "Nouveau"}});
-        FAIL() << "the server's newer copy was overwritten";
-    } catch (const LanWriteError& e) {
-        EXPECT_STREQ(e.what(), "Erreur serveur: 409");
-    }
-    EXPECT_EQ(idsOn("groupes_clients.json", "groupes"), std::vector<std::string>{"g2"});
-    // Read again, the screen's next save lands.
-    ops.saveGroupes({{.id = "g2", .nom = "Pro"}, {.id = "g3", .nom = "Nouveau"}});
-    EXPECT_EQ(idsOn("groupes_clients.json", "groupes"), (std::vector<std::string>{"g2", "g3"}));
-}
-
-TEST_F(ClientsLanTest, AccountMovementsAndCoverageRules) {
-    const clients::MouvementCompteClient m{.id = "mv1", .clientId = "c1", .montant = 5,
-                                           .createdAt = DateTime::utc(2025, 1, 1)};
-    ops.enregistrerMouvement({.id = "mv0", .clientId = "c1", .createdAt = DateTime::utc(2025, 1, 2)});
-    ops.enregistrerMouvement(m);
-    ops.enregistrerMouvement({.id = "mv2", .clientId = "c2", .createdAt = DateTime::utc(2025, 1, 3)});
-    server.clearRequests();
-    const auto stored = ops.enregistrerMouvement(m);  // the same again: one copy, at the end
-    EXPECT_EQ(stored.id, "mv1");
-    EXPECT_EQ(idsOn("mouvements_compte_client.json", "mouvements_compte_client"),
-              (std::vector<std::string>{"mv0", "mv2", "mv1"}));
-    const auto requests = server.requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.back().method, "GET") << "the stored copy is read back after the save";
-
+TEST_F(ClientsLanTest, AccountMovementsNewestFirstAndCoverageRulesByPayer) {
+    using clients::MouvementCompteClient;
+    server.setDocument("mouvements_compte_client.json",
+                       Json{{"mouvements_compte_client",
+                             {MouvementCompteClient{.id = "mv1", .clientId = "c1", .createdAt = DateTime::utc(2025, 1, 1)}.toJson(),
+                              MouvementCompteClient{.id = "mv2", .clientId = "c2", .createdAt = DateTime::utc(2025, 1, 3)}.toJson(),
+                              MouvementCompteClient{.id = "mv0", .clientId = "c1", .createdAt = DateTime::utc(2025, 1, 2)}.toJson()}}});
     std::vector<std::string> ids;
     for (const auto& r : ops.getMouvementsCompteClient("c1")) ids.push_back(r.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"mv0", "mv1"})) << "newest first";
+    EXPECT_EQ(ids, (std::vector<std::string>{"mv0", "mv1"}));
 
-    ops.addRegleCouverture({.id = "r1", .tiersPayantId = "t1"});
-    ops.addRegleCouverture({.id = "r2", .tiersPayantId = "t2"});
+    server.setDocument("regles_couverture.json",
+                       Json{{"regles_couverture",
+                             {clients::RegleCouverture{.id = "r1", .tiersPayantId = "t1"}.toJson(),
+                              clients::RegleCouverture{.id = "r2", .tiersPayantId = "t2"}.toJson()}}});
     EXPECT_EQ(ops.getReglesCouverture(std::nullopt).size(), 2u);
     EXPECT_EQ(ops.getReglesCouverture("t2").at(0).id, "r2");
     EXPECT_TRUE(ops.getReglesCouverture("t9").empty());
+}
+
+// A client machine's records go through the server's operations and
+// patches: a whole-record write of a copy read here is refused before
+// anything reaches the server, connected or not.
+TEST_F(ClientsLanTest, AClientMachinesWholeRecordWritesAreRefusedAndSendNothing) {
+    const std::vector<std::pair<const char*, std::function<void()>>> ecritures = {
+        {"addClient", [&] { ops.addClient({.id = "c1"}); }},
+        {"updateClient", [&] { ops.updateClient({.id = "c1"}); }},
+        {"deleteClient", [&] { ops.deleteClient("c1"); }},
+        {"addContact", [&] { ops.addContact({.id = "k1"}); }},
+        {"updateContact", [&] { ops.updateContact({.id = "k1"}); }},
+        {"deleteContact", [&] { ops.deleteContact("k1"); }},
+        {"addGroupe", [&] { ops.addGroupe({.id = "g1"}); }},
+        {"updateGroupe", [&] { ops.updateGroupe({.id = "g1"}); }},
+        {"deleteGroupe", [&] { ops.deleteGroupe("g1"); }},
+        {"addChampPersonnalise", [&] { ops.addChampPersonnalise({.id = "champ_1"}); }},
+        {"deleteChampPersonnalise", [&] { ops.deleteChampPersonnalise("champ_1"); }},
+        {"addTiersPayant", [&] { ops.addTiersPayant({.id = "t1"}); }},
+        {"updateTiersPayant", [&] { ops.updateTiersPayant({.id = "t1"}); }},
+        {"deleteTiersPayant", [&] { ops.deleteTiersPayant("t1"); }},
+        {"addRegleCouverture", [&] { ops.addRegleCouverture({.id = "r1"}); }},
+        {"updateRegleCouverture", [&] { ops.updateRegleCouverture({.id = "r1"}); }},
+        {"deleteRegleCouverture", [&] { ops.deleteRegleCouverture("r1"); }},
+        {"addFournisseur", [&] { ops.addFournisseur({.id = "f1"}); }},
+        {"updateFournisseur", [&] { ops.updateFournisseur({.id = "f1"}); }},
+        {"deleteFournisseur", [&] { ops.deleteFournisseur("f1"); }},
+        {"saveCategorieFournisseur", [&] { ops.saveCategorieFournisseur({.id = "cat1"}); }},
+        {"deleteCategorieFournisseur", [&] { ops.deleteCategorieFournisseur("cat1"); }},
+        {"enregistrerMouvement", [&] { ops.enregistrerMouvement({.id = "mv1", .clientId = "c1"}); }},
+        {"deleteMouvementCompteClient", [&] { ops.deleteMouvementCompteClient("mv1"); }},
+        {"saveTablesSalle", [&] { ops.saveTablesSalle({{.id = "t1"}}); }},
+    };
+    for (bool connecte : {true, false}) {
+        if (!connecte) connection.disconnect();
+        for (const auto& [nom, ecrire] : ecritures) {
+            try {
+                ecrire();
+                ADD_FAILURE() << nom << " wrote a whole record";
+            } catch (const LanWriteError& e) {
+                EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << nom;
+            }
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(ClientsLanTest, WithoutAConnectionReadsAreEmptyAndWritesRaise) {
@@ -125,10 +121,6 @@ TEST_F(ClientsLanTest, WithoutAConnectionReadsAreEmptyAndWritesRaise) {
     EXPECT_TRUE(ops.getClients().empty());
     EXPECT_TRUE(ops.getMouvementsCompteClient("c1").empty());
     EXPECT_THROW(ops.generateClientCode(std::nullopt), LanWriteError) << "no code without the server's counter";
-    EXPECT_THROW(ops.addClient({.id = "c1"}), LanWriteError);
-    EXPECT_THROW(ops.saveGroupes({}), LanWriteError);
-    EXPECT_THROW(ops.saveTablesSalle({}), LanWriteError);
-    EXPECT_THROW(ops.enregistrerMouvement({.id = "mv1"}), LanWriteError);
     EXPECT_TRUE(server.requests().empty());
 }
 

@@ -203,15 +203,17 @@ TEST_F(DataRepositoryAgainstServerTest, DocumentsNeedTheConnectionsCredentials) 
     EXPECT_TRUE(service->getCommandes().empty());
 }
 
-TEST_F(DataRepositoryAgainstServerTest, AMovementWrittenOnATillComesBackWithTheServersBalance) {
+// A client's account moves by the server's own steps (a sale, a deposit):
+// a till's movement written as a record is refused, the balance untouched.
+TEST_F(DataRepositoryAgainstServerTest, AMovementWrittenOnATillIsRefusedAndTheBalanceStays) {
     auto till = connectedClient();
-    if (!serves(*till, "mouvements_compte_client.json")) GTEST_SKIP() << "the server holds no account movements yet";
     service->addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Mbeki"});
-    const auto stored = till->service.enregistrerMouvement(
-        {.id = "mv-1", .clientId = "cli-1", .type = clients::TypeMouvementCompte::credit, .montant = 50,
-         .createdAt = DateTime::utc(2025, 3, 1), .updatedAt = DateTime::utc(2025, 3, 1)});
-    EXPECT_EQ(stored.soldeApres, 50);
-    ASSERT_EQ(service->getMouvementsCompteClient("cli-1").size(), 1u);
+    EXPECT_THROW(till->service.enregistrerMouvement(
+                     {.id = "mv-1", .clientId = "cli-1", .type = clients::TypeMouvementCompte::credit, .montant = 50,
+                      .createdAt = DateTime::utc(2025, 3, 1), .updatedAt = DateTime::utc(2025, 3, 1)}),
+                 LanWriteError);
+    EXPECT_TRUE(service->getMouvementsCompteClient("cli-1").empty());
+    EXPECT_EQ(service->getClientModelById("cli-1")->solde, 0);
 }
 
 TEST_F(DataRepositoryAgainstServerTest, StaffClientsGroupsAndTheJournalWrittenOnATillAreOnTheServer) {
@@ -222,19 +224,18 @@ TEST_F(DataRepositoryAgainstServerTest, StaffClientsGroupsAndTheJournalWrittenOn
     ASSERT_EQ(service->getPointages().size(), 1u);
     EXPECT_EQ(service->getPointages()[0].personnelId, 3);
 
-    till->service.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Mbeki"});
-    EXPECT_EQ(service->getClientsModel().size(), 1u);
+    // Clients and groups are the server's operations: a till's whole
+    // record is refused, the server's list stays.
+    EXPECT_THROW(till->service.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Mbeki"}), LanWriteError);
+    EXPECT_TRUE(service->getClientsModel().empty());
 
     till->repository.addAuditLog(AuditEntry{.id = "3f0c7a52-9c1e-4c43-8a55-0d7f1e2b6a10", .module = "ventes",
                                             .actionKey = "vente_creee", .collection = "ventes", .recordId = "v1",
                                             .userId = "u1", .userName = "Awa", .timestamp = DateTime::utc(2025, 3, 1)});
     EXPECT_EQ(service->getAuditLogs(10).size(), 1u);
 
-    // A group list saved over an old copy is refused, and the server's stays.
-    auto other = connectedClient();
-    ASSERT_TRUE(till->repository.getGroupes().empty());
-    other->repository.addGroupe({.id = "g1", .nom = "VIP"});
-    EXPECT_THROW(till->repository.saveGroupes({{.id = "g2", .nom = "Pro"}}), LanWriteError);
+    service->addGroupe({.id = "g1", .nom = "VIP"});
+    EXPECT_THROW(till->service.addGroupe({.id = "g2", .nom = "Pro"}), LanWriteError);
     ASSERT_EQ(service->getGroupes().size(), 1u);
     EXPECT_EQ(service->getGroupes()[0].id, "g1");
 }
@@ -330,33 +331,21 @@ protected:
 
 TEST_F(DataRepositoryChannelsTest, WritesPublishTheListsTheirKindNames) {
     DataRepository& repo = till->repository;
-    std::vector<std::size_t> familles, categories, clientLists, groupes, fournisseurs, ecritures;
+    std::vector<std::size_t> familles, categories, ecritures;
     auto s1 = record(repo.famillesStream(), familles);
     auto s2 = record(repo.categoriesStream(), categories);
-    auto s3 = record(repo.clientsStream(), clientLists);
-    auto s4 = record(repo.groupesStream(), groupes);
-    auto s5 = record(repo.channels().fournisseurs, fournisseurs);
     auto s6 = record(repo.channels().ecritures, ecritures);
 
     repo.addFamille({.id = "f1"});
     repo.updateFamille({.id = "f2"});
     repo.deleteFamille("f1");
     repo.updateCategorie({.id = "cat1"});
-    repo.addClient({.id = "c1"});
-    repo.addClient({.id = "c2"});
-    repo.addGroupe({.id = "g1"});
-    repo.addGroupe({.id = "g1"});  // nothing added, still published
-    repo.addFournisseur({.id = "s1"});
-    repo.deleteFournisseur("s1");
     repo.addEcriture({.id = "e1"});
     EXPECT_TRUE(familles.empty()) << "delivered on the main thread only";
     mainLoop->drain();
 
     EXPECT_EQ(familles, (std::vector<std::size_t>{1, 2}));
     EXPECT_TRUE(categories.empty());
-    EXPECT_EQ(clientLists, (std::vector<std::size_t>{1, 2}));
-    EXPECT_EQ(groupes, (std::vector<std::size_t>{1, 1}));
-    EXPECT_EQ(fournisseurs, std::vector<std::size_t>{1});
     EXPECT_EQ(ecritures, std::vector<std::size_t>{1});
 }
 

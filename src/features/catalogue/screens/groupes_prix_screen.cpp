@@ -564,8 +564,12 @@ void GroupesPrixScreen::deleteGroupe(const clients::Groupe& groupe) {
     // A failed deletion leaves the list as it was, without a message.
     IsarDatabaseService* db = &services_.db();
     QPointer<GroupesPrixScreen> self(this);
-    action_.start([db, self, id = groupe.id]() -> std::function<void()> {
-        db->deleteGroupe(id);
+    const auto suppressions = suppressions_;
+    action_.start([db, self, suppressions, id = groupe.id]() -> std::function<void()> {
+        // One removal on the stored groups, its key kept until it goes through.
+        suppressions->executer(id, {}, [&] {
+            appliquerModifications(*db, {RecordPatch::suppression(patch_collections::kGroupes, id)});
+        });
         return [self] {
             if (self) self->loadData();
         };

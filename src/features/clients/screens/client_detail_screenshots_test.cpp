@@ -44,7 +44,7 @@ TEST(ClientDetailScreenshots, SevenTabsNarrowInfoAndSendDialog) {
     c.champsPersonnalises.set("Observation", "Préfère être appelée le matin");
     serveur.db.addClientModel(c);
     serveur.db.addTiersPayant({.id = "tp-1", .nom = "Mutuelle du Pool", .couvertureDefaut = 0.8, .actif = true});
-    poste.repository.addGroupe({.id = "grp-1", .nom = "VIP", .couleur = "#EA6E1B"});
+    serveur.db.addGroupe({.id = "grp-1", .nom = "VIP", .couleur = "#EA6E1B"});
     for (int i = 0; i < 4; ++i)
         serveur.db.addVente({.id = "v" + std::to_string(i), .reference = "TKT2600004" + std::to_string(i), .clientId = "cli-1",
                              .date = t + std::chrono::hours(24 * i),

@@ -170,7 +170,7 @@ TEST_F(ClientFormTest, AMandatoryDateShowsItsLineBeforeAnySave) {
 }
 
 TEST_F(ClientFormTest, TheCreatedGroupIsSelectedByItsId) {
-    poste->repository.addGroupe({.id = "grp-autre", .nom = "Autre"});
+    serveur.db.addGroupe({.id = "grp-autre", .nom = "Autre"});
     ouvrir();
     auto* d = form->showCreateGroupeDialog();
     ASSERT_TRUE(d);

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "core/database/isar_database_service_native.h"
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_groupes.h"
@@ -41,6 +42,8 @@ void ClientScreen::showGroupeDialog(const std::optional<Groupe>& groupe) {
         if (!groupe->iconeNom.empty()) draft->iconeNom = groupe->iconeNom;
         for (const auto& c : clients())
             if (c.groupeId == groupe->id) draft->selected.push_back(c);
+    } else {
+        draft->nouvelId = IsarDatabaseService::generateId("grp");
     }
     auto* d = new QDialog(this);
     d->setObjectName("groupeDialog");

@@ -26,7 +26,7 @@ Groupe groupeFromDraft(const std::optional<Groupe>& existing, const GroupeDraft&
         g.updatedBy = userId;
         g.updatedByName = userName;
     } else {
-        g.id = IsarDatabaseService::generateId("grp");
+        g.id = d.nouvelId.empty() ? IsarDatabaseService::generateId("grp") : d.nouvelId;
         g.actif = true;
         g.createdAt = now;
         g.createdBy = userId;

@@ -22,6 +22,10 @@ struct GroupeDraft {
     std::string couleur = "#006699";
     std::string iconeNom = "group";
     std::vector<Client> selected;  // in the order they were added
+    // The id a new group takes, drawn when its dialog opens: a press again
+    // after a lost answer meets the group the first press stored. Empty:
+    // drawn by the save.
+    std::string nouvelId;
 };
 
 // "0 client", "1 client", "2 clients".

@@ -354,8 +354,11 @@ private:
     ventes::LatestLoad tablesLoad_{this};
     ventes::LatestLoad streamLoad_{this};
     ventes::LatestLoad deletion_{this};
+    std::shared_ptr<LanActionsParDocument> suppressions_ = std::make_shared<LanActionsParDocument>();
     ventes::LatestLoad move_{this};
     ventes::LatestLoad groupeWrite_{this};
+    // A group's save or deletion keeps its key until it goes through.
+    std::shared_ptr<LanActionsParDocument> groupeActions_ = std::make_shared<LanActionsParDocument>();
     std::shared_ptr<RecordPatchSession> groupeSession_;
     std::string groupeSessionId_;
     ventes::LatestLoad import_{this};

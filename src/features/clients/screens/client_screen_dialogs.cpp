@@ -298,23 +298,22 @@ void ClientScreen::runDeletion(std::vector<std::string> ids, bool bulk) {
         failure("Vous n'avez pas la permission d'effectuer cette action");
         return;
     }
-    std::map<std::string, std::string> noms;
-    for (const auto& c : clients()) noms.emplace(c.id, c.nom);
     IsarDatabaseService* database = &db();
     JournalOperationService* journal = services_.journal ? services_.journal : &JournalOperationService::instance();
     const bool known = currentUser_ && (bulk || database->isInitialized());
-    const std::string userId = known ? currentUser_->id : "";
-    const std::string userName = known ? currentUser_->fullName() : "";
+    const ClientSuppression qui{.journal = journal,
+                                .userId = known ? currentUser_->id : "",
+                                .userName = known ? currentUser_->fullName() : ""};
+    // Each client's removal keeps its key until it goes through: pressed
+    // again after a lost answer, the server answers the first one.
+    const auto actions = suppressions_;
     QPointer<ClientScreen> self(this);
     deletion_.start([=]() -> std::function<void()> {
         std::vector<std::string> done;
         QString error;
         for (const auto& id : ids) {
             try {
-                const auto nom = noms.find(id);
-                journal->logDelete("clients", id, userId, userName,
-                                   nom == noms.end() ? std::nullopt : std::optional<std::string>(nom->second));
-                supprimerClientEtFiche(*database, id);
+                actions->executer(id, {}, [&] { supprimerClientEtFiche(*database, id, qui); });
                 done.push_back(id);
             } catch (const std::exception& e) {
                 error = QString::fromUtf8(e.what());
@@ -388,10 +387,14 @@ void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const Group
         groupeSessionId_ = g.id;
     }
     auto session = groupeSession_;
+    const auto actions = groupeActions_;
     QPointer<ClientScreen> self(this);
     groupeWrite_.start(
         [=]() -> std::function<void()> {
-            saveGroupeWithMembers(*database, g, existing, draft.selected, all, *session);
+            // One key per group until its save goes through, the chips the
+            // user changed meanwhile included.
+            actions->executer(g.id + ":enregistrer", {},
+                              [&] { saveGroupeWithMembers(*database, g, existing, draft.selected, all, *session); });
             return [self, creating, saved] {
                 if (!self || !self->isVisible()) return;
                 if (saved) saved();
@@ -492,9 +495,10 @@ void ClientScreen::deleteGroupe(const Groupe& g) {
         if (!self || result != QDialog::Accepted) return;
         IsarDatabaseService* database = &self->db();
         const std::vector<Client> all = self->clients();
+        const auto actions = self->groupeActions_;
         self->groupeWrite_.start(
             [=]() -> std::function<void()> {
-                deleteGroupeFreeingMembers(*database, id, all);
+                actions->executer(id + ":supprimer", {}, [&] { deleteGroupeFreeingMembers(*database, id, all); });
                 return [self, id] {
                     if (!self || !self->isVisible()) return;
                     if (self->filters_.selectedGroupe == id)

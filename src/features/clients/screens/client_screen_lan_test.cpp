@@ -4,13 +4,17 @@
 
 #include <QLineEdit>
 
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "lan_lossy_proxy.h"
 #include "core/widgets/message_bar.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
@@ -260,6 +264,109 @@ TEST_F(ClientScreenLanTest, AGroupEditKeepsWhatChangedMeanwhileAndRefusesANameCh
     EXPECT_EQ(service->getGroupes().at(0).nom, "VIP Platine");
     EXPECT_EQ(service->getGroupes().at(0).pourcentageReduction, 9);
     EXPECT_EQ(byId("c1").groupeId, "g1");
+}
+
+// The entries of the server machine's deletion journal for one record.
+std::size_t cslEntreesDuJournalServeur(const std::string& recordId) {
+    std::ifstream in(JournalOperationService::instance().file());
+    const Json j = in ? Json::parse(in, nullptr, false) : Json::array();
+    std::size_t n = 0;
+    if (j.is_array())
+        for (const auto& e : j) n += e.value("recordId", "") == recordId;
+    return n;
+}
+
+// Each press's answers lost on their way back, the server having applied
+// it: pressed again from the same screen (the deletion from the row the list
+// showed before), the server answers the first run and the screen says it
+// worked, with one group made and one journal entry written, by the server.
+TEST_F(ClientScreenLanTest, PressesAgainAfterLostAnswersApplyOnceAndSayTheyWorked) {
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PosteAnnuaireClient lossy(proxy.url(), server->localCredential());
+    ASSERT_TRUE(lossy.connected);
+    client("cli-perdu", "Awa");
+    ClientScreenServices services = posteServices();
+    services.database = &lossy.db;
+    const auto screen = openPosteScreen(services);
+    ClientScreen& s = *screen;
+    ASSERT_EQ(s.clients().size(), 1u);
+    const Client affiche = s.clients()[0];
+    const std::size_t journalAvant = cslEntreesDuJournalServeur(affiche.id);
+    Groupe cree;
+
+    struct Appui {
+        const char* operation;
+        std::function<void()> presser;
+        QString reussite;
+        std::function<void()> verifier;
+    };
+    const std::vector<Appui> appuis = {
+        {kOpSupprimerClientAnnuaire,
+         [&] {
+             s.deleteClient(affiche);
+             press(dialog("deleteDialog"), "confirmSupprimer");
+         },
+         "Client supprime",
+         [&] {
+             EXPECT_FALSE(service->getClientModelById(affiche.id));
+             EXPECT_EQ(cslEntreesDuJournalServeur(affiche.id), journalAvant + 1) << "journalled once, by the server";
+             EXPECT_EQ(journalEntries().size(), 0u) << "nothing in the client machine's own journal";
+         }},
+        {kOpEnregistrerGroupeAnnuaire,
+         [&] {
+             // The dialog stays open after a failure: the same one is pressed again.
+             if (!dialog("groupeDialog")) {
+                 s.showGroupeDialog(std::nullopt);
+                 dialog("groupeDialog")->findChild<QLineEdit*>("groupeNom")->setText("Or");
+             }
+             press(dialog("groupeDialog"), "groupeSave");
+         },
+         "Groupe cree",
+         [&] {
+             ASSERT_EQ(service->getGroupes().size(), 1u) << "one group for the dialog";
+             cree = service->getGroupes()[0];
+             EXPECT_EQ(cree.nom, "Or");
+         }},
+        {kOpSupprimerGroupeAnnuaire,
+         [&] {
+             s.deleteGroupe(cree);
+             press(dialog("deleteGroupeDialog"), "confirmSupprimer");
+         },
+         "Groupe supprime", [&] { EXPECT_TRUE(service->getGroupes().empty()); }},
+    };
+    for (const auto& a : appuis) {
+        proxy.loseAnswers({1, 2, 3}, a.operation);
+        a.presser();
+        settle();
+        settle();
+        EXPECT_GE(proxy.lostSoFar(), 1) << a.operation;
+        EXPECT_TRUE(toastOf(&s).startsWith("Erreur: ")) << a.operation << ": " << toastOf(&s).toStdString();
+        proxy.loseAnswers({});
+        a.presser();
+        settle();
+        settle();
+        EXPECT_EQ(toastOf(&s), a.reussite) << a.operation;
+        a.verifier();
+    }
+}
+
+// The price grid removes a group as a patch on the stored groups: its
+// clients keep their reference, and the removal asked again (a lost answer,
+// or another machine's removal first) is no error.
+TEST_F(ClientScreenLanTest, AGroupRemovedByPatchFromAClientMachineGoesOnceAndLeavesItsClients) {
+    groupe("g1", "VIP");
+    groupe("g2", "Pro");
+    client("c1", "Awa", "g1");
+    const auto retrait = RecordPatch::suppression(patch_collections::kGroupes, "g1");
+    {
+        const LanOperationKeyScope cle("retrait_g1");
+        appliquerModifications(poste->db, {retrait});
+        appliquerModifications(poste->db, {retrait});
+    }
+    appliquerModifications(poste->db, {retrait});
+    ASSERT_EQ(service->getGroupes().size(), 1u);
+    EXPECT_EQ(service->getGroupes()[0].id, "g2");
+    EXPECT_EQ(service->getClientModelById("c1")->groupeId, "g1");
 }
 
 TEST_F(ClientScreenLanTest, TheServerRefusesAGroupWriteWithoutTheGroupRight) {

@@ -29,7 +29,7 @@ TEST(ClientScreensScreenshots, FormDepositAndAccount) {
     poste.parametres->initialize();
     poste.loginAdmin();
     serveur.db.addTiersPayant({.id = "tp-1", .nom = "Mutuelle du Pool", .couvertureDefaut = 0.8, .actif = true});
-    poste.repository.addGroupe({.id = "grp-1", .nom = "VIP", .description = "Clients fidèles", .couleur = "#EA6E1B"});
+    serveur.db.addGroupe({.id = "grp-1", .nom = "VIP", .description = "Clients fidèles", .couleur = "#EA6E1B"});
     Client c{.id = "cli-1", .code = "CLI000012", .nom = "MBEMBA Aline", .groupeId = "grp-1",
              .remiseIndividuelleType = "pourcentage", .remiseIndividuelleValeur = 5, .tiersPayantId = "tp-1", .solde = -2500};
     c.champsPersonnalises.set("telephones", MapChamps{{"Téléphone", "+242 06 555 12 34"}});

@@ -8,6 +8,7 @@
 #include "core/repository/data_repository_clients_lan.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/client_rights.h"
@@ -19,8 +20,15 @@ namespace tavrin::clients {
 
 namespace {
 
-void cdloSupprimer(IsarDatabaseService& db, const std::string& id) {
+// journalSiStocke: the journal given an entry with the record as stored, in
+// the write and only when there is one to remove, so that a press again after
+// a lost answer writes no second entry.
+void cdloSupprimer(IsarDatabaseService& db, const std::string& id, const ClientSuppression& qui = {},
+                   JournalOperationService* journalSiStocke = nullptr) {
     db.runInWriteTransaction([&] {
+        if (journalSiStocke)
+            if (const auto stocke = db.getClientById(id))
+                journalSiStocke->logDelete("clients", id, qui.userId, qui.userName, stocke->nom);
         db.deleteClientModel(id);
         db.deleteContact(id);
     });
@@ -230,7 +238,14 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         if (!acteur || !mayOnClients(*acteur, "supprimer"))
             throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
         const std::string id = json::requireString(args, "clientId");
-        cdloSupprimer(db, id);
+        if (id.empty() || id.size() > 80) throw LanOperationRefused("Identifiant de client invalide");
+        try {
+            cdloSupprimer(db, id,
+                          {.userId = json::stringOr(args, "userId", ""), .userName = json::stringOr(args, "userName", "")},
+                          &JournalOperationService::instance());
+        } catch (const std::invalid_argument& e) {
+            throw LanOperationRefused(e.what());
+        }
         return Json{{"clientId", id}};
     });
     registry.add(kOpEnregistrerGroupeAnnuaire, LanOperationRight::feature("clients", "gerer_groupes"),
@@ -377,10 +392,19 @@ void supprimerRegleCouverture(IsarDatabaseService& db, const std::string& regleI
                                  Json{{"regleId", regleId}});
 }
 
-void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId) {
-    if (db.hasDatabase()) return cdloSupprimer(db, clientId);
+void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId, const ClientSuppression& qui) {
+    if (db.hasDatabase()) {
+        // Journalled first, whatever is stored: a blank or generic identifier
+        // stops here, before anything goes.
+        if (qui.journal) {
+            const auto stocke = db.getClientById(clientId);
+            qui.journal->logDelete("clients", clientId, qui.userId, qui.userName,
+                                   stocke ? std::optional<std::string>(stocke->nom) : std::nullopt);
+        }
+        return cdloSupprimer(db, clientId);
+    }
     db.repository().runOperation(kOpSupprimerClientAnnuaire, lanOperationKey(kOpSupprimerClientAnnuaire),
-                                 Json{{"clientId", clientId}});
+                                 Json{{"clientId", clientId}, {"userId", qui.userId}, {"userName", qui.userName}});
 }
 
 }  // namespace tavrin::clients

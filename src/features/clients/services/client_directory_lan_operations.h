@@ -12,6 +12,7 @@
 
 namespace tavrin {
 class IsarDatabaseService;
+class JournalOperationService;
 class LanOperationRegistry;
 }  // namespace tavrin
 
@@ -61,9 +62,21 @@ void enregistrerMessageClient(IsarDatabaseService& db, const Message& m);
 void supprimerTiersPayants(IsarDatabaseService& db, const std::vector<std::string>& ids);
 void supprimerRegleCouverture(IsarDatabaseService& db, const std::string& regleId);
 
+// Who removes a client, for the deletion journal: the journal of this
+// machine when it holds the database (none: no entry); a client machine's
+// removal is journalled by the server machine in its own.
+struct ClientSuppression {
+    JournalOperationService* journal = nullptr;
+    std::string userId;
+    std::string userName;
+};
+
 // Removes the client record and marks its contact card deleted, in one
-// write on the machine holding the database, else through the server.
-void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId);
+// write on the machine holding the database (journalled first there, a blank
+// or generic identifier refused before anything goes), else through the
+// server under this thread's operation key, which journals the client it
+// removes in the server machine's journal, once; one already gone is no error.
+void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId, const ClientSuppression& qui);
 
 // Stores the new groups, then the clients, in one write on the machine
 // holding the database, else through the server under the import right.

@@ -165,15 +165,17 @@ Fournisseur FournisseurService::modifierFournisseur(const Fournisseur& base, con
 
 void FournisseurService::deleteFournisseur(const std::string& id) {
     exigerDroit("fournisseurs", "supprimer");
-    const auto f = database().getFournisseurById(id);
-    const auto user = services_.acteur();
-    journal().logDelete("fournisseurs", id, user ? user->id : "", user ? user->fullName() : "",
-                        f ? std::optional<std::string>(f->nom) : std::nullopt);
     auto& db = database();
-    if (db.hasDatabase())
+    const auto user = services_.acteur();
+    const std::string userId = user ? user->id : "", userName = user ? user->fullName() : "";
+    if (db.hasDatabase()) {
+        const auto f = db.getFournisseurById(id);
+        journal().logDelete("fournisseurs", id, userId, userName, f ? std::optional<std::string>(f->nom) : std::nullopt);
         supprimerFournisseurIci(db, id);
-    else
-        ecrireSurServeur(kOpSupprimerFournisseur, Json{{"fournisseurId", id}});
+    } else {
+        // The server journals the removal it makes, once for the key.
+        ecrireSurServeur(kOpSupprimerFournisseur, Json{{"fournisseurId", id}, {"userId", userId}, {"userName", userName}});
+    }
     // The row went out of the server's database, not through the document:
     // the next list must not come from the copy read before.
     repository().forgetFournisseurs();

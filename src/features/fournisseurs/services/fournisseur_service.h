@@ -78,9 +78,11 @@ public:
     // totals stay as the orders left them. Right "fournisseurs"/"modifier".
     // Throws RecordPatchConflict for a field changed meanwhile.
     Fournisseur modifierFournisseur(const Fournisseur& base, const Fournisseur& edite, RecordPatchSession& session);
-    // Right "fournisseurs"/"supprimer". Journalled first, then deleted by the
-    // server (under this thread's operation key from a client machine); an
-    // unknown id is journalled without a name and still signalled.
+    // Right "fournisseurs"/"supprimer". On the server machine journalled
+    // first, then deleted; an unknown id is journalled without a name and
+    // still signalled. From a client machine, the server's operation under
+    // this thread's key, which journals the supplier it removes in the server
+    // machine's journal.
     void deleteFournisseur(const std::string& id);
     // Sets the supplier active or not: a patch of the flag alone (stamped
     // with the application clock), so that a press after a lost answer, or a

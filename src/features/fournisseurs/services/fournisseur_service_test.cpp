@@ -33,6 +33,15 @@ Json fournJournal(const std::filesystem::path& p) {
     return Json::parse(ss.str());
 }
 
+// The server machine's journal entries for one record.
+std::size_t fournEntreesServeur(const std::string& recordId) {
+    std::size_t n = 0;
+    if (std::filesystem::exists(JournalOperationService::instance().file()))
+        for (const auto& e : fournJournal(JournalOperationService::instance().file()))
+            n += e.value("recordId", "") == recordId;
+    return n;
+}
+
 using FournisseurServiceTest = FournisseursLanTest;
 
 TEST_F(FournisseurServiceTest, SuppliersLiveInTheServersDocumentFromBothMachines) {
@@ -175,9 +184,12 @@ TEST_F(FournisseurServiceTest, RightsAreCheckedForTheSignedInUser) {
 
 // From a client machine, a creation and a deletion whose answers were lost:
 // pressed again under the action's key, each happens once and answers
-// success, the creation with the supplier the first press stored.
+// success, the creation with the supplier the first press stored; the
+// deletion is journalled once, by the server, for the signed-in user.
 TEST_F(FournisseurServiceTest, AClientMachinesCreationAndDeletionAfterLostAnswersHappenOnce) {
-    auto& c = *clientMachineBehindProxy().fournisseurs;
+    auto& poste = clientMachineBehindProxy();
+    auto& c = *poste.fournisseurs;
+    const std::size_t journalAvant = fournEntreesServeur("f1");
     struct Appui {
         const char* operation;
         const char* cle;
@@ -203,6 +215,11 @@ TEST_F(FournisseurServiceTest, AClientMachinesCreationAndDeletionAfterLostAnswer
         EXPECT_EQ(db.getFournisseurs().size(), a.stockes) << a.operation << ": once";
     }
     EXPECT_EQ(nomRendu, "Alpha");
+    EXPECT_EQ(fournEntreesServeur("f1"), journalAvant + 1);
+    const Json dernier = fournJournal(JournalOperationService::instance().file()).back();
+    EXPECT_EQ(dernier["recordNom"], "Alpha");
+    EXPECT_EQ(dernier["userName"], "Ada Admin");
+    EXPECT_FALSE(std::filesystem::exists(poste.journal.file())) << "nothing in the client machine's own journal";
 }
 
 // The server refuses a new supplier whose e-mail another one has, with the

@@ -3,7 +3,9 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
+#include "platform/json.h"
 
 namespace tavrin::fournisseurs {
 
@@ -33,9 +35,12 @@ Fournisseur creerFournisseurIci(IsarDatabaseService& db, const Fournisseur& f) {
     });
 }
 
-bool supprimerFournisseurIci(IsarDatabaseService& db, const std::string& id) {
+bool supprimerFournisseurIci(IsarDatabaseService& db, const std::string& id,
+                             const std::function<void(const Fournisseur&)>& avant) {
     return db.runBatchedSyncEvents([&] {
-        if (!db.getFournisseurById(id)) return false;
+        const auto stocke = db.getFournisseurById(id);
+        if (!stocke) return false;
+        if (avant) avant(*stocke);
         db.deleteFournisseur(id);
         return true;
     });
@@ -62,7 +67,15 @@ void registerFournisseursLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpSupprimerFournisseur, LanOperationRight::feature("fournisseurs", "supprimer"),
                  [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
                      const std::string id = identifiantDemande(args.contains("fournisseurId") ? args.at("fournisseurId") : Json());
-                     return Json{{"supprime", supprimerFournisseurIci(db, id)}};
+                     // Journalled here, with the supplier as stored and the user the
+                     // route recorded, only when this run removes it: a press again
+                     // after a lost answer (answered from its key, or finding the
+                     // supplier gone) writes no second entry.
+                     const bool supprime = supprimerFournisseurIci(db, id, [&](const Fournisseur& f) {
+                         JournalOperationService::instance().logDelete("fournisseurs", id, json::stringOr(args, "userId", ""),
+                                                                       json::stringOr(args, "userName", ""), f.nom);
+                     });
+                     return Json{{"supprime", supprime}};
                  });
 }
 

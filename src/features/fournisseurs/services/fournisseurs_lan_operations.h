@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "features/fournisseurs/models/fournisseur.h"
@@ -15,8 +16,9 @@ namespace tavrin::fournisseurs {
 // user's action: {"fournisseur": record}, answered {"fournisseur"} as stored
 // (the one already under that identifier when a press again meets it).
 inline constexpr const char* kOpCreerFournisseur = "fournisseurs.creer";
-// A supplier's removal: {"fournisseurId"}, answered {"supprime"}, false when
-// none was stored under it (already gone: the removal holds).
+// A supplier's removal: {"fournisseurId", "userId", "userName"}, answered
+// {"supprime"}, false when none was stored under it (already gone: the
+// removal holds). The server machine journals the removal it makes.
 inline constexpr const char* kOpSupprimerFournisseur = "fournisseurs.supprimer";
 
 inline constexpr const char* kFournisseurEmailPris = "Un fournisseur avec cet email existe déjà : ";
@@ -25,8 +27,10 @@ inline constexpr const char* kFournisseurEmailPris = "Un fournisseur avec cet em
 // transaction: the one already stored under it, else f added; refused
 // (std::runtime_error) when another supplier has its e-mail.
 Fournisseur creerFournisseurIci(IsarDatabaseService& db, const Fournisseur& f);
-// Whether a supplier was stored under id before this removed it.
-bool supprimerFournisseurIci(IsarDatabaseService& db, const std::string& id);
+// Whether a supplier was stored under id before this removed it; avant runs
+// on the stored supplier first, in the same write (a throw keeps it).
+bool supprimerFournisseurIci(IsarDatabaseService& db, const std::string& id,
+                             const std::function<void(const Fournisseur&)>& avant = {});
 
 // The suppliers' writes a client machine has the server machine run once for
 // its key.
