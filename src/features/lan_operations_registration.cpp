@@ -26,6 +26,7 @@
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_account_operations.h"
 #include "features/ventes/services/commande_table.h"
+#include "features/ventes/services/commandes_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 
 namespace tavrin {
@@ -33,6 +34,7 @@ namespace tavrin {
 void registerApplicationLanOperations(LanOperationRegistry& registry) {
     ventes::registerVentesLanOperations(registry);
     ventes::registerCommandeTableLanOperation(registry);
+    ventes::registerCommandesLanOperations(registry);
     facturation::registerFacturationLanOperations(registry);
     devis::registerDevisLanOperations(registry);
     tresorerie::registerTresorerieLanOperations(registry);

@@ -153,6 +153,10 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"validerFacture", "facturation_devis/valider_facture"},
         {"validerReglement", "facturation_devis/valider_reglement"},
         {"validerVente", "pos/paiement_encaisser"},
+        {"ventes.commande.annuler", "pos/commande_annuler"},
+        {"ventes.commande.avancer", "pos/commande_confirmer | pos/commande_marquer_prete | pos/commande_marquer_livree"},
+        {"ventes.commande.creer", "pos/commande_creer"},
+        {"ventes.commande.modifierPanier", "pos/commande_charger_panier"},
         {"ventes.ouvrirCommandeTable", "pos/commande_creer"},
     };
     return table;

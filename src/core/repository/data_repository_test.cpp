@@ -71,10 +71,7 @@ protected:
 
 TEST_F(DataRepositoryAgainstServerTest, TheClientModeServiceForwardsThroughTheRepository) {
     auto till = connectedClient();
-    till->service.addCommande({.id = "cmd-1", .reference = "CMD-1"});
     till->service.addProspect({.id = "pr-1", .nom = "Diallo"});
-    ASSERT_EQ(service->getCommandes().size(), 1u);
-    EXPECT_EQ(service->getCommandes()[0].reference, "CMD-1");
     ASSERT_EQ(service->getProspects().size(), 1u);
     EXPECT_EQ(service->getProspects()[0].nom, "Diallo");
 
@@ -168,24 +165,24 @@ TEST_F(DataRepositoryAgainstServerTest, AWholeListSaveBuiltOnAnOldCopyRaisesTheC
 TEST_F(DataRepositoryAgainstServerTest, ATrailingSlashStillReachesTheDocuments) {
     auto till = connectedClient(url() + "/");
     EXPECT_EQ(till->connection.baseUrl(), url() + "/") << "the saved URL stays as typed";
-    till->repository.addCommande({.id = "cmd-1"});
-    EXPECT_EQ(service->getCommandes().size(), 1u);
+    till->repository.addProspect({.id = "pr-1"});
+    EXPECT_EQ(service->getProspects().size(), 1u);
     till->core.clearCache();
-    EXPECT_EQ(till->repository.getCommandes().size(), 1u);
+    EXPECT_EQ(till->repository.getProspects().size(), 1u);
 }
 
 TEST_F(DataRepositoryAgainstServerTest, AWriteWhileDisconnectedRaisesAndLandsNowhere) {
     auto till = connectedClient();
     till->connection.disconnect();
     try {
-        till->service.addCommande({.id = "cmd-1"});
+        till->service.addProspect({.id = "pr-1"});
         FAIL() << "the write was silently lost";
     } catch (const LanWriteError& e) {
         EXPECT_STREQ(e.what(), DataRepositoryCore::kNotConnected);
     }
     EXPECT_THROW(till->repository.nextSequence("facturation", "FAC-2025"), LanWriteError);
-    EXPECT_TRUE(till->repository.getCommandes().empty());
-    EXPECT_TRUE(service->getCommandes().empty());
+    EXPECT_TRUE(till->repository.getProspects().empty());
+    EXPECT_TRUE(service->getProspects().empty());
 }
 
 TEST_F(DataRepositoryAgainstServerTest, DocumentsNeedTheConnectionsCredentials) {
@@ -199,8 +196,8 @@ TEST_F(DataRepositoryAgainstServerTest, DocumentsNeedTheConnectionsCredentials) 
     ClientMachine intruder;
     EXPECT_FALSE(intruder.connection.connect(url(), "caisse", "mauvais"));
     EXPECT_EQ(intruder.connection.lastError(), std::optional<std::string>{DadudService::kConnectFailed});
-    EXPECT_THROW(intruder.repository.addCommande({.id = "cmd-1"}), LanWriteError);
-    EXPECT_TRUE(service->getCommandes().empty());
+    EXPECT_THROW(intruder.repository.addProspect({.id = "pr-1"}), LanWriteError);
+    EXPECT_TRUE(service->getProspects().empty());
 }
 
 // A client's account moves by the server's own steps (a sale, a deposit):
@@ -278,7 +275,7 @@ TEST_F(DataRepositoryFaultsTest, AWriteOverAFailedReadRaisesAndSendsNothing) {
         auto till = connectedClient();
         server.clearRequests();
         try {
-            till->service.addCommande({.id = "c1"});
+            till->core.guardedAdd("commandes.json", "commandes", ventes::Commande{.id = "c1"});
             ADD_FAILURE() << "the write went through";
         } catch (const LanWriteError& e) {
             EXPECT_STREQ(e.what(), DataRepositoryCore::kReadFailed);

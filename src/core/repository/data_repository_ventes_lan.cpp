@@ -15,6 +15,17 @@ const std::string kDevisLanFile = "devis.json";
 const std::string kDevisLanKey = "devis";
 const std::string kTpeLanFile = "tpe_transactions.json";
 const std::string kTpeLanKey = "tpe_transactions";
+
+// A client machine's sales, orders, cash sessions and terminal payments are
+// written by the server machine's operations on its stored records: a whole
+// copy written from here would undo what another machine stored since it
+// was read, and a retry after a lost answer would write it twice.
+[[noreturn]] void ventesLanParLeServeur(const char* quoi) {
+    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
+}
+constexpr const char* kVenteParLeServeur = "une vente est enregistrée par son encaissement ou son annulation";
+constexpr const char* kCommandeParLeServeur = "une commande est enregistrée par ses actions";
+constexpr const char* kSessionParLeServeur = "une session de caisse suit son ouverture, ses ventes et sa fermeture";
 }  // namespace
 
 std::vector<ventes::Vente> LanVentesOperations::getVentes() {
@@ -24,17 +35,17 @@ std::vector<ventes::Vente> LanVentesOperations::getVentes() {
 
 void LanVentesOperations::addVente(const ventes::Vente& v) {
     if (auto* db = core_.openDatabase()) return db->addVente(v);
-    core_.appendAdd(kVentesLanFile, kVentesLanKey, v);
+    ventesLanParLeServeur(kVenteParLeServeur);
 }
 
 void LanVentesOperations::updateVente(const ventes::Vente& v) {
     if (auto* db = core_.openDatabase()) return db->updateVente(v);
-    core_.upsert(kVentesLanFile, kVentesLanKey, v);
+    ventesLanParLeServeur(kVenteParLeServeur);
 }
 
 void LanVentesOperations::deleteVente(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteVente(id);
-    core_.deleteById<ventes::Vente>(kVentesLanFile, kVentesLanKey, id);
+    ventesLanParLeServeur(kVenteParLeServeur);
 }
 
 std::vector<ventes::Commande> LanVentesOperations::getCommandes() {
@@ -46,15 +57,18 @@ std::optional<ventes::Commande> LanVentesOperations::getCommandeById(const std::
 }
 
 void LanVentesOperations::addCommande(const ventes::Commande& c) {
-    core_.guardedAdd(kCommandesLanFile, kCommandesLanKey, c);
+    if (auto* db = core_.openDatabase()) return db->addCommande(c);
+    ventesLanParLeServeur(kCommandeParLeServeur);
 }
 
 void LanVentesOperations::updateCommande(const ventes::Commande& c) {
-    core_.upsert(kCommandesLanFile, kCommandesLanKey, c);
+    if (auto* db = core_.openDatabase()) return db->updateCommande(c);
+    ventesLanParLeServeur(kCommandeParLeServeur);
 }
 
 void LanVentesOperations::deleteCommande(const std::string& id) {
-    core_.deleteById<ventes::Commande>(kCommandesLanFile, kCommandesLanKey, id);
+    if (auto* db = core_.openDatabase()) return db->deleteCommande(id);
+    ventesLanParLeServeur(kCommandeParLeServeur);
 }
 
 std::vector<ventes::SessionCaisse> LanVentesOperations::getSessionsCaisse() {
@@ -83,15 +97,18 @@ std::optional<ventes::SessionCaisse> LanVentesOperations::getSessionCaisseOuvert
 }
 
 void LanVentesOperations::addSessionCaisse(const ventes::SessionCaisse& s) {
-    core_.guardedAdd(kSessionsLanFile, kSessionsLanKey, s);
+    if (auto* db = core_.openDatabase()) return db->addSessionCaisse(s);
+    ventesLanParLeServeur(kSessionParLeServeur);
 }
 
 void LanVentesOperations::updateSessionCaisse(const ventes::SessionCaisse& s) {
-    core_.upsert(kSessionsLanFile, kSessionsLanKey, s);
+    if (auto* db = core_.openDatabase()) return db->updateSessionCaisse(s);
+    ventesLanParLeServeur(kSessionParLeServeur);
 }
 
 void LanVentesOperations::deleteSessionCaisse(const std::string& id) {
-    core_.deleteById<ventes::SessionCaisse>(kSessionsLanFile, kSessionsLanKey, id);
+    if (auto* db = core_.openDatabase()) return db->deleteSessionCaisse(id);
+    ventesLanParLeServeur(kSessionParLeServeur);
 }
 
 std::vector<devis::Devis> LanVentesOperations::getDevis() {
@@ -117,7 +134,7 @@ std::vector<tpe::TpeTransaction> LanVentesOperations::getTpeTransactions() {
 
 void LanVentesOperations::updateTpeTransaction(const tpe::TpeTransaction& t) {
     if (auto* db = core_.openDatabase()) return db->updateTpeTransaction(t);
-    core_.upsert(kTpeLanFile, kTpeLanKey, t);
+    ventesLanParLeServeur("un paiement par terminal est enregistré par sa synchronisation");
 }
 
 }  // namespace tavrin

@@ -5,9 +5,12 @@
 
 namespace tavrin {
 
-// Sales, orders, cash sessions, quotes and payment-terminal transactions:
-// sales and terminal transactions go to the local database when it is open,
-// everything else to the server's collection documents.
+// Sales, orders, cash sessions, quotes and payment-terminal transactions,
+// read from the local database when it is open (sales and terminal
+// transactions), else from the server's collection documents. Written to the
+// local database when it is open; on a client machine, a sale, an order, a
+// cash session or a terminal transaction is written by the server machine's
+// operations only, so its whole-record writes here throw LanWriteError.
 class LanVentesOperations : public virtual DataRepositoryVentes {
 public:
     explicit LanVentesOperations(DataRepositoryCore& core) : core_(core) {}

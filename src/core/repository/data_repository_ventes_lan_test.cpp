@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/repository/data_repository_ventes_lan.h"
 #include "database_service_fixture.h"
 #include "lan_stand_in_server.h"
@@ -32,20 +34,36 @@ protected:
     LanVentesOperations ops{core};
 };
 
-TEST_F(VentesLanTest, GuardedAddKeepsOneRecordPerIdAndAppendAddDoesNot) {
-    ops.addCommande({.id = "c1"});
-    ops.addCommande({.id = "c1", .notes = "doublon"});
+// Sales, orders, cash sessions and terminal payments are the server's
+// operations: a whole copy written from a client machine is refused before
+// any request, with the road it takes instead.
+TEST_F(VentesLanTest, WholeWritesOfTheServersRecordsAreRefused) {
+    server.setDocument("commandes.json", Json{{"commandes", Json::array({ventes::Commande{.id = "c1"}.toJson()})}});
+    server.clearRequests();
+    const std::vector<std::pair<const char*, std::function<void()>>> ecritures{
+        {"addVente", [&] { ops.addVente({.id = "v1"}); }},
+        {"updateVente", [&] { ops.updateVente({.id = "v1"}); }},
+        {"deleteVente", [&] { ops.deleteVente("v1"); }},
+        {"addCommande", [&] { ops.addCommande({.id = "c2"}); }},
+        {"updateCommande", [&] { ops.updateCommande({.id = "c1", .notes = "copie"}); }},
+        {"deleteCommande", [&] { ops.deleteCommande("c1"); }},
+        {"addSessionCaisse", [&] { ops.addSessionCaisse({.id = "s1"}); }},
+        {"updateSessionCaisse", [&] { ops.updateSessionCaisse({.id = "s1"}); }},
+        {"deleteSessionCaisse", [&] { ops.deleteSessionCaisse("s1"); }},
+        {"updateTpeTransaction", [&] { ops.updateTpeTransaction({.id = "t1"}); }},
+    };
+    for (const auto& [nom, ecrire] : ecritures) {
+        SCOPED_TRACE(nom);
+        try {
+            ecrire();
+            ADD_FAILURE() << "written";
+        } catch (const LanWriteError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << e.what();
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(idsOn("commandes.json", "commandes"), (std::vector<std::string>{"c1"}));
     EXPECT_FALSE(ops.getCommandeById("c1")->notes);
-    EXPECT_FALSE(ops.getCommandeById("absente"));
-
-    ops.addVente({.id = "v1", .reference = "V-1"});
-    ops.addVente({.id = "v1", .reference = "V-1"});
-    ops.updateVente({.id = "v1", .reference = "V-1 corrigée"});
-    const auto ventes = ops.getVentes();
-    ASSERT_EQ(ventes.size(), 2u);
-    EXPECT_EQ(ventes[0].reference, "V-1 corrigée");
-    EXPECT_EQ(ventes[1].reference, "V-1");
 }
 
 TEST_F(VentesLanTest, UpsertAndDeleteWorkOnTheServersDocument) {
@@ -55,16 +73,21 @@ TEST_F(VentesLanTest, UpsertAndDeleteWorkOnTheServersDocument) {
     EXPECT_EQ(idsOn("devis.json", "devis"), (std::vector<std::string>{"d1", "d2"}));
     ops.deleteDevis("d1");
     EXPECT_EQ(idsOn("devis.json", "devis"), (std::vector<std::string>{"d2"}));
-    ops.updateTpeTransaction({.id = "t1"});
+    server.setDocument("tpe_transactions.json",
+                       Json{{"tpe_transactions", Json::array({tpe::TpeTransaction{.id = "t1"}.toJson()})}});
     EXPECT_EQ(ops.getTpeTransactions().size(), 1u);
 }
 
 TEST_F(VentesLanTest, CashSessionLookups) {
     const DateTime at = DateTime::utc(2024, 3, 1, 9, 0);
-    ops.addSessionCaisse({.id = "s0", .dateOuverture = DateTime::utc(2024, 2, 29, 9, 0), .caissierId = "u1",
-                          .statut = ventes::StatutCaisse::fermee});
-    ops.addSessionCaisse({.id = "s1", .dateOuverture = at, .caissierId = "u1"});
-    ops.addSessionCaisse({.id = "s2", .dateOuverture = DateTime::utc(2024, 3, 1, 9, 1), .caissierId = "u2"});
+    Json sessions = Json::array();
+    for (const auto& s : {ventes::SessionCaisse{.id = "s0", .dateOuverture = DateTime::utc(2024, 2, 29, 9, 0),
+                                                .caissierId = "u1", .statut = ventes::StatutCaisse::fermee},
+                          ventes::SessionCaisse{.id = "s1", .dateOuverture = at, .caissierId = "u1"},
+                          ventes::SessionCaisse{.id = "s2", .dateOuverture = DateTime::utc(2024, 3, 1, 9, 1),
+                                                .caissierId = "u2"}})
+        sessions.push_back(s.toJson());
+    server.setDocument("sessions_caisse.json", Json{{"sessions_caisse", sessions}});
     const auto exact = ops.getSessionsCaisseByDateRange(at, at);
     ASSERT_EQ(exact.size(), 1u);
     EXPECT_EQ(exact[0].id, "s1");
@@ -81,14 +104,6 @@ TEST_F(VentesLanTest, WithoutAConnectionReadsAreEmptyAndWritesRaise) {
     EXPECT_THROW(ops.addSessionCaisse({.id = "s1"}), LanWriteError);
     EXPECT_THROW(ops.addVente({.id = "v1"}), LanWriteError);
     EXPECT_TRUE(server.requests().empty());
-}
-
-TEST_F(VentesLanTest, AnOrderIsNotAddedOverAFailedRead) {
-    server.setDocument("commandes.json", Json{{"commandes", Json::array({ventes::Commande{.id = "c0"}.toJson()})}});
-    server.failGet("commandes.json", 500);
-    EXPECT_THROW(ops.addCommande({.id = "c1"}), LanWriteError);
-    EXPECT_TRUE(server.requests("PUT").empty());
-    EXPECT_EQ(idsOn("commandes.json", "commandes"), (std::vector<std::string>{"c0"}));
 }
 
 // The server machine: the local database is open, so sales stay local.
@@ -108,9 +123,11 @@ TEST_F(VentesOnServerMachineTest, SalesGoToTheLocalDatabaseWithoutARequest) {
     EXPECT_EQ(service->getVentes().size(), 1u);
     EXPECT_EQ(ops.getVentes().size(), 1u);
     EXPECT_TRUE(server.requests().empty());
-    // Orders have no database branch: they go through the machine's own server.
     ops.addCommande({.id = "c1"});
-    EXPECT_EQ(server.requests("PUT").size(), 1u);
+    ops.addSessionCaisse({.id = "s1"});
+    EXPECT_TRUE(service->getCommandeById("c1"));
+    EXPECT_EQ(service->getSessionsCaisse().size(), 1u);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "database_service_fixture.h"
 #include "features/projets/screens/tache_form_screen.h"
 #include "features/projets/services/projets_service.h"
+#include "features/projets/services/projets_test_edits.h"
 #include "features/projets/widgets/gantt_widget.h"
 #include "features/projets/widgets/project_task_sheet.h"
 #include "features/projets/widgets/tache_list_todoist.h"
@@ -143,7 +144,7 @@ TEST_F(ProjetDetailScreenTest, CompletingTogglesTheProgressAndSubTaskPicksItsPar
     const Tache a = add("A");
     Tache t = a;
     t.pourcentageAcheve = 0.4;
-    store.updateTache(t);
+    projets::testing::ecrireTache(store, t);
     auto s = open();
     s->toggleComplete(stored("A"));
     settle();
@@ -234,7 +235,7 @@ TEST_F(ProjetDetailScreenTest, Screenshots) {
     Projet pr = *store.getProjet(projet);
     pr.dateDebut = day(-10);
     pr.dateFin = day(40);
-    store.updateProjet(pr);
+    projets::testing::ecrireProjet(store, pr);
     auto task = [&](const std::string& nom, std::optional<std::string> parent, int from, int to, double done,
                     PrioriteTache prio = PrioriteTache::normale, const std::string& statut = "statut_inprogress") {
         return store.createTache({.projetId = projet, .parentId = std::move(parent), .nom = nom, .statutId = statut,

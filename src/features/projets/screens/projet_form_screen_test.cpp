@@ -15,6 +15,7 @@
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/projets/services/projets_service.h"
+#include "features/projets/services/projets_test_edits.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::projets {
@@ -161,7 +162,7 @@ TEST_F(ProjetFormScreenTest, AnEditKeepsAnArchiveMadeMeanwhileAndRefusesANameCha
     const auto colonnes = store.getStatuts();
     const Projet p = store.createProjet({.nom = "Siège", .statutId = colonnes.front().id, .budgetEstime = 100});
     auto s = open(p, colonnes);
-    store.updateProjet(only().copyWith({.actif = false}));
+    projets::testing::ecrireProjet(store, only().copyWith({.actif = false}));
     s->findChild<QLineEdit*>("nom")->setText("Siège social");
     save(*s);
     EXPECT_EQ(result, true);
@@ -171,7 +172,7 @@ TEST_F(ProjetFormScreenTest, AnEditKeepsAnArchiveMadeMeanwhileAndRefusesANameCha
 
     result.reset();
     auto s2 = open(only(), colonnes);
-    store.updateProjet(only().copyWith({.nom = "Autre"}));
+    projets::testing::ecrireProjet(store, only().copyWith({.nom = "Autre"}));
     s2->findChild<QLineEdit*>("nom")->setText("Ma saisie");
     save(*s2);
     EXPECT_FALSE(result.value_or(false));

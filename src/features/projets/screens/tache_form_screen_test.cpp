@@ -16,6 +16,7 @@
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/projets/services/projets_service.h"
+#include "features/projets/services/projets_test_edits.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::projets {
@@ -102,7 +103,7 @@ TEST_F(TacheFormScreenTest, EditingKeepsWhatItCannotShowAndTheUntouchedProgress)
     t.assigneIds = {1, 12};
     t.predecesseurIds = {"tache_partie"};
     t.coutReel = 3;
-    store.updateTache(t);
+    projets::testing::ecrireTache(store, t);
 
     auto s = open(t);
     EXPECT_EQ(s->findChild<QLabel*>("title")->text(), "Modifier la tâche");
@@ -159,7 +160,7 @@ TEST_F(TacheFormScreenTest, AnEditKeepsAColumnDraggedMeanwhileAndRefusesANameCha
     ASSERT_GE(colonnes.size(), 2u);
     const Tache t = store.createTache({.projetId = projet, .nom = "Poser", .statutId = colonnes[0].id});
     auto s = open(t);
-    store.updateTache(stored("Poser").copyWith({.statutId = colonnes[1].id, .pourcentageAcheve = 0.5}));
+    projets::testing::ecrireTache(store, stored("Poser").copyWith({.statutId = colonnes[1].id, .pourcentageAcheve = 0.5}));
     s->findChild<QLineEdit*>("nom")->setText("Poser le carrelage");
     save(*s);
     EXPECT_EQ(result, true);
@@ -169,7 +170,7 @@ TEST_F(TacheFormScreenTest, AnEditKeepsAColumnDraggedMeanwhileAndRefusesANameCha
 
     result.reset();
     auto s2 = open(apres);
-    store.updateTache(apres.copyWith({.nom = "Autre"}));
+    projets::testing::ecrireTache(store, apres.copyWith({.nom = "Autre"}));
     s2->findChild<QLineEdit*>("nom")->setText("Ma saisie");
     save(*s2);
     EXPECT_FALSE(result.value_or(false));

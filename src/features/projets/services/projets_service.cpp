@@ -120,14 +120,6 @@ Projet ProjetsService::createProjet(const NouveauProjet& n) {
     return p;
 }
 
-Projet ProjetsService::updateProjet(const Projet& p) {
-    std::lock_guard lock(mutex_);
-    auto list = readList<Projet>(kPreferenceProjets);
-    projetsUpsert(list, p);
-    writeList(kPreferenceProjets, list);
-    return p;
-}
-
 namespace {
 
 const RecordPatchSpec& projetsSpecProjet() {
@@ -261,14 +253,6 @@ Tache ProjetsService::createTache(const NouvelleTache& n) {
     return t;
 }
 
-Tache ProjetsService::updateTache(const Tache& t) {
-    std::lock_guard lock(mutex_);
-    auto list = readList<Tache>(kPreferenceTaches);
-    projetsUpsert(list, t);
-    writeList(kPreferenceTaches, list);
-    return t;
-}
-
 void ProjetsService::deleteTache(const std::string& id) {
     std::lock_guard lock(mutex_);
     if (!prefs_->containsKey(std::string(kPreferenceTaches))) return;
@@ -335,13 +319,6 @@ std::vector<ProjetStatut> ProjetsService::statutsLocked() {
 std::vector<ProjetStatut> ProjetsService::getStatuts() {
     std::lock_guard lock(mutex_);
     return statutsLocked();
-}
-
-void ProjetsService::saveStatut(const ProjetStatut& s) {
-    std::lock_guard lock(mutex_);
-    auto list = statutsLocked();
-    projetsUpsert(list, s);
-    writeList(kPreferenceStatuts, list);
 }
 
 ProjetStatut ProjetsService::creerStatut(const std::string& nom, std::uint32_t couleur, bool estFinal) {

@@ -55,7 +55,6 @@ public:
         std::vector<std::string> equipeIds;
     };
     Projet createProjet(const NouveauProjet& p);
-    Projet updateProjet(const Projet& p);
     // What a form changed from the project it opened (base) applied to the
     // project as stored now: fields changed elsewhere meanwhile stay, a field
     // changed on both sides throws RecordPatchConflict (kept in session, so
@@ -85,7 +84,6 @@ public:
     };
     // Its ordre is the number of tasks getTaches gives for its project and parent.
     Tache createTache(const NouvelleTache& t);
-    Tache updateTache(const Tache& t);
     // The same for a task (a drag of its column or dates meanwhile stays).
     Tache modifierTache(const Tache& base, const Tache& edite, RecordPatchSession& session);
     // The task with all its descendants, in one write.
@@ -101,8 +99,6 @@ public:
 
     // Seeded with the six defaults only while the key is absent; sorted by ordre.
     std::vector<ProjetStatut> getStatuts();
-    // A column stored as given (the data layer's write: seeds, imports).
-    void saveStatut(const ProjetStatut& s);
     // A new column at the end, its place the number of columns as stored
     // when it is added; answers it as stored.
     ProjetStatut creerStatut(const std::string& nom, std::uint32_t couleur, bool estFinal);

@@ -2,6 +2,7 @@
 // seeding of the status columns, task order and deletion, in-place updates,
 // a corrupt text, a refused write, and writes from two threads at once.
 #include "features/projets/services/projets_service.h"
+#include "features/projets/services/projets_test_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST_F(ProjetsServiceTest, StatusColumnsAreSeededOnceAndNeverAgainAfterAnEmptyLi
     EXPECT_EQ(ProjetStatut::fromJson(Json::parse(text).at(0)), first.front());
 
     auto moved = first[5].copyWith({.ordre = -1});
-    store.saveStatut(moved);
+    projets::testing::ecrireStatut(store, moved);
     EXPECT_EQ(store.getStatuts().front().id, "statut_cancelled");
 
     for (const auto& s : store.getStatuts()) store.deleteStatut(s.id);
@@ -60,9 +61,9 @@ TEST_F(ProjetsServiceTest, RenumberedColumnsAreStoredInOneWriteOverTheColumnsAsS
     auto cols = store.getStatuts();
     std::rotate(cols.rbegin(), cols.rbegin() + 1, cols.rend());  // the last column dragged to the top
     // Since the screen read them: one renamed, one removed, one added.
-    store.saveStatut(cols[1].copyWith({.nom = "À faire vite"}));
+    projets::testing::ecrireStatut(store, cols[1].copyWith({.nom = "À faire vite"}));
     store.deleteStatut(cols[2].id);
-    store.saveStatut(ProjetStatut{.id = "statut_new", .nom = "Nouveau", .ordre = 99, .updatedAt = DateTime::now()});
+    const std::string nouvelle = store.creerStatut("Nouveau", 0xFF336699u, false).id;
     std::vector<std::string> ids;
     for (const auto& c : cols) ids.push_back(c.id);
     store.reordonnerStatuts(ids);
@@ -73,7 +74,7 @@ TEST_F(ProjetsServiceTest, RenumberedColumnsAreStoredInOneWriteOverTheColumnsAsS
     EXPECT_EQ(read[1].nom, "À faire vite");
     for (const auto& c : read) EXPECT_NE(c.id, cols[2].id) << "a removed column stays removed";
     EXPECT_EQ(read[4].id, "statut_done");
-    EXPECT_EQ(read.back().id, "statut_new");
+    EXPECT_EQ(read.back().id, nouvelle);
     EXPECT_EQ(read.back().ordre, 5);
 }
 
@@ -96,7 +97,7 @@ TEST_F(ProjetsServiceTest, TasksAreListedByOrderAndNumberedByTheirSiblings) {
     EXPECT_EQ(store.getTaches(p.id).size(), 9u) << "every depth without a parent";
 
     // An update keeps the task's place in the stored array.
-    store.updateTache(a.copyWith({.nom = "A bis"}));
+    projets::testing::ecrireTache(store, a.copyWith({.nom = "A bis"}));
     const Json arr = Json::parse(stored(kPreferenceTaches));
     EXPECT_EQ(arr.at(0).at("nom"), "A bis");
 }
@@ -112,7 +113,7 @@ TEST_F(ProjetsServiceTest, DeletingATaskTakesEveryDescendantAndAProjectTakesAllI
     store.deleteTache(a.id);
     EXPECT_EQ(noms(store.getTaches(p.id)), (std::vector<std::string>{"B"})) << "no grandchild left under a gone parent";
 
-    store.updateProjet(p.copyWith({.nom = "P bis"}));
+    projets::testing::ecrireProjet(store, p.copyWith({.nom = "P bis"}));
     EXPECT_EQ(store.getProjets().front().nom, "P bis");
     store.deleteProjet(p.id);
     EXPECT_TRUE(store.getTaches(p.id).empty());

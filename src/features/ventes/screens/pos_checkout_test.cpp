@@ -375,6 +375,7 @@ TEST_F(PosCheckoutTest, NewOrderFromTheCartTakesItsLines) {
     s.modifierQuantite(s.venteEnCours()->lignes[0].id, 2);
     caissier.types.push_back(0);  // "Sur place"
     s.creerNouvelleCommande();
+    main->drain();
     EXPECT_EQ(caissier.lignesAnnoncees, std::vector<std::size_t>{3}) << caissier.dernierMessage() << lignes().size();
     const auto cmds = service->getCommandes();
     ASSERT_EQ(cmds.size(), 1u) << caissier.dernierMessage();
@@ -795,6 +796,7 @@ INSTANTIATE_TEST_SUITE_P(
                         t.payer(s, 2000);
                         t.caissier.types.push_back(0);
                         s.creerNouvelleCommande();
+                        t.main->drain();
                         const auto cmds = t.service->getCommandes();
                         ASSERT_EQ(cmds.size(), 2u);
                         for (const auto& c : cmds)
@@ -1157,6 +1159,7 @@ TEST_F(PosCheckoutScreenTest, AnOrderFromTheCartThroughTheTypeDialogThePanelAndT
     });
     e->panierPanel()->findChild<QPushButton*>("nouvelleCommande")->click();
     ASSERT_TRUE(vu);
+    main->drain();
     EXPECT_TRUE(s.venteEnCours()->lignes.empty());
     ventes::LatestLoad::waitForTests();
     QApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/ventes/screens/pos_state.h"
@@ -66,8 +67,8 @@ void PosState::creerNouvelleCommande() {
             if (enumTable(StatutCommande{}).names[i] == premier) statut = static_cast<StatutCommande>(i);
         const auto [uid, unom] = utilisateur(currentUser_);
         // Pressed again for the same cart after a failure (an answer lost on
-        // the way back), it is the same order: its id makes the server's
-        // copy, if the first press stored it, the one written again.
+        // the way back), it is the same order: its id and its key make the
+        // server answer the order the first press stored.
         const std::string panier = venteEnCours_ ? venteEnCours_->id : std::string();
         if (!commandeEnCreation_ || commandeEnCreation_->first != panier)
             commandeEnCreation_.emplace(
@@ -85,18 +86,38 @@ void PosState::creerNouvelleCommande() {
             c.clientId = venteEnCours_->clientId;
             c.clientNom = venteEnCours_->clientNom;
         }
-        s_.commandes->sauvegarderCommande(c);
-        commandeEnCreation_.reset();
         // The cart made the order: the next cart is a new draft, and a loaded
         // order (whose sale the cart held) is unloaded, its stored copy untouched.
         const bool depuisCommande = commandeChargee_ || (venteEnCours_ && venteEnCours_->reference.starts_with("CMD"));
-        commandeChargee_.reset();
-        if (!venteEnCours_ || venteEnCours_->lignes.size() > 0 || venteValidee || depuisCommande) {
-            venteEnCours_ = nouveauPanier();
-            changed(cPanier);
-        }
-        ++ordersRefreshKey_;
+        const bool nouveauPanierApres =
+            !venteEnCours_ || venteEnCours_->lignes.size() > 0 || venteValidee || depuisCommande;
+        busy_ = true;
         changed(cPanier);
+        static LanActionsParDocument creations;
+        CommandesService& commandes = *s_.commandes;
+        auto poster = posteur();
+        runWorker([c, &commandes, poster, nouveauPanierApres, this] {
+            std::optional<Commande> stockee;
+            std::string erreur;
+            try {
+                creations.executer(c.id, {}, [&] { stockee = commandes.enregistrerNouvelleCommande(c); });
+            } catch (const std::exception& e) {
+                erreur = e.what();
+            }
+            poster([this, stockee, erreur, nouveauPanierApres] {
+                busy_ = false;
+                if (!stockee) {
+                    changed(cPanier);
+                    message("Erreur: " + erreur, PosMessage::error);
+                    return;
+                }
+                commandeEnCreation_.reset();
+                commandeChargee_.reset();
+                if (nouveauPanierApres) venteEnCours_ = nouveauPanier();
+                ++ordersRefreshKey_;
+                changed(cPanier);
+            });
+        });
     } catch (const std::exception& e) {
         message(std::string("Erreur: ") + e.what(), PosMessage::error);
     }
@@ -191,46 +212,33 @@ void PosState::sauvegarderModificationsCommande() {
     const auto [uid, unom] = utilisateur(currentUser_);
     struct Modification {
         std::string commandeId, venteId;
-        std::vector<LigneVente> lignes;
-        double remiseGlobale = 0;
-        std::optional<std::string> clientId, clientNom, tableId, tableNom, salleNom;
-        Json entree;
+        PanierCommande panier;
     };
     auto m = std::make_shared<Modification>(Modification{
         .commandeId = commandeChargee_->id,
         .venteId = venteEnCours_->id,
-        .lignes = venteEnCours_->lignes,
-        .remiseGlobale = venteEnCours_->remiseGlobale,
-        .clientId = venteEnCours_->clientId,
-        .clientNom = venteEnCours_->clientNom,
-        .tableId = tableId_,
-        .tableNom = tableNom_,
-        .salleNom = salleNom_,
-        .entree = Json{{"userId", uid}, {"userName", unom}, {"date", DateTime::now().toIso8601String()}}});
+        .panier = PanierCommande{.lignes = venteEnCours_->lignes,
+                                 .remiseGlobale = venteEnCours_->remiseGlobale,
+                                 .clientId = venteEnCours_->clientId,
+                                 .clientNom = venteEnCours_->clientNom,
+                                 .tableId = tableId_,
+                                 .tableNom = tableNom_,
+                                 .salleNom = salleNom_,
+                                 .userId = uid,
+                                 .userName = unom}});
     busy_ = true;
     changed(cPanier);
+    // One save of this order keeps its key until it goes through, even with
+    // the cart changed again before the next press.
+    static LanActionsParDocument sauvegardes;
     CommandesService& commandes = *s_.commandes;
-    auto& db = s_.db;
     auto poster = posteur();
-    runWorker([m, &commandes, &db, poster, this] {
+    runWorker([m, &commandes, poster, this] {
         std::optional<Commande> sauvee;
         std::string erreur;
         try {
-            auto c = db.getCommandeById(m->commandeId);
-            if (!c) throw VenteRefusee("Commande introuvable");
-            if (c->statut == StatutCommande::facturee) throw VenteRefusee(kCommandeDejaEncaissee);
-            if (c->statut == StatutCommande::annulee) throw VenteRefusee(kCommandeAnnulee);
-            c->lignes = m->lignes;
-            c->remiseGlobale = m->remiseGlobale;
-            if (m->clientId) {
-                c->clientId = m->clientId;
-                c->clientNom = m->clientNom;
-            }
-            c->tableId = m->tableId;
-            c->tableNom = m->tableNom;
-            c->salleNom = m->salleNom;
-            c->modifications.push_back(m->entree);
-            sauvee = commandes.sauvegarderCommande(*c);
+            sauvegardes.executer(m->commandeId, {},
+                                 [&] { sauvee = commandes.modifierDepuisPanier(m->commandeId, m->panier); });
         } catch (const std::exception& e) {
             erreur = e.what();
         }

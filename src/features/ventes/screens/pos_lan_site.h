@@ -28,6 +28,7 @@
 #include "features/ventes/screens/pos_state.h"
 #include "features/ventes/services/caisse_notices.h"
 #include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/commandes_service.h"
 #include "features/ventes/services/stock_reservation_service.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/dispatcher.h"
@@ -90,6 +91,7 @@ struct Services {
     EmplacementSessionService session{db};
     StockReservationService reservation{db, parametresStockes(db)};
     VentesService ventes{db, parametresStockes(db), session, reservation};
+    CommandesService commandes{db, reservation, parametresStockes(db), [] { return std::optional(caissier()); }};
     parametres::ParametresService parametres;
     catalogue::PromotionService promotions{db};
     stocks::ArticleEntrepotService prixEntrepot{db};
@@ -137,6 +139,7 @@ struct Comptoir {
                                .currentUser = [] { return std::optional(caissier()); },
                                .worker = [this](std::function<void()> f) { travailleurs.lancer(std::move(f)); },
                                .main = std::move(main),
+                               .commandes = &services.commandes,
                                .refreshCounter = &feed.refreshCounter(),
                                .articleStream = &channels.articles,
                                .lanOnline = &feed.lanOnline()},

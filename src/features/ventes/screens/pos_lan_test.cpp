@@ -21,7 +21,9 @@
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/ventes/services/commandes_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "platform/password_hash.h"
 #include "pos_lan_site.h"
@@ -37,6 +39,12 @@ using ventes::TypePaiement;
 // The cashier's choices: each payment dialog takes the next payments queued.
 struct LanDialogues : PosDialogsStandIn {
     std::deque<std::vector<Paiement>> paiements;
+    std::size_t typesDemandes = 0;
+    // "Nouvelle commande" takes the first order type offered.
+    std::optional<std::size_t> typeLivraison(std::size_t, const std::vector<parametres::TypeCommandeConfig>&) override {
+        ++typesDemandes;
+        return 0;
+    }
     std::optional<std::vector<Paiement>> encaisser(bool, const std::vector<parametres::ModePaiementConfig>&,
                                                    const std::vector<Paiement>&, const ventes::Vente&) override {
         if (paiements.empty()) return std::nullopt;
@@ -66,6 +74,7 @@ class PosLanTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        ventes::registerCommandesLanOperations(LanOperationRegistry::instance());
         facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         comptabilite::registerComptabiliteLanOperations(LanOperationRegistry::instance());
@@ -83,6 +92,8 @@ protected:
     void TearDown() override {
         comptoirServeur.reset();
         comptoirPoste.reset();
+        lointain.reset();
+        proxy.reset();
         if (fluxPoste) fluxPoste->stop();
         if (fluxServeur) fluxServeur->stop();
         main->drain();
@@ -153,6 +164,23 @@ protected:
     std::unique_ptr<DataRepositoryFeed> fluxServeur;
     std::unique_ptr<LanComptoir> comptoirPoste;
     std::unique_ptr<LanComptoir> comptoirServeur;
+    // A client machine behind the lossy proxy, for the answers lost on the way back.
+    std::unique_ptr<LanLossyProxy> proxy;
+    std::unique_ptr<LanClientMachineInTempDir<>> lointain;
+    std::unique_ptr<DataRepositoryFeed> fluxLointain;
+    // The client's counter behind the proxy, open and loaded.
+    ventes::pos::PosState& ouvrirComptoirLointain() {
+        proxy = std::make_unique<LanLossyProxy>(serveur->server->port());
+        lointain = std::make_unique<LanClientMachineInTempDir<>>(
+            proxy->url(), std::pair<std::string, std::string>{"caisse", "secret-1"}, lanClientShortTimeouts());
+        EXPECT_TRUE(lointain->connected);
+        fluxLointain = std::make_unique<DataRepositoryFeed>(lointain->core, lointain->channels);
+        comptoirPoste = std::make_unique<LanComptoir>(lointain->db, lointain->connection, lointain->prefs,
+                                                      *fluxLointain, lointain->channels, main);
+        comptoirPoste->state->start();
+        EXPECT_TRUE(attendre([&] { return comptoirPoste->state->loadsApplied() >= 1; }));
+        return *comptoirPoste->state;
+    }
 };
 
 // The server's application stops while the client's counter holds a cart,
@@ -234,6 +262,61 @@ TEST_F(PosLanTest, PricesAndStockChangedOnOneMachineReachTheOthersOpenCounter) {
     EXPECT_TRUE(attendre([&] { return surServeur.getStock("a1") == 6; }))
         << "the server's own counter shows " << surServeur.getStock("a1");
     RecordProperty("serverFollowMs", msDepuis(vendu));
+}
+
+// An order made from a client's cart, every answer of the first press lost:
+// the cart stays and says why; pressed again, the one order the server stored
+// is answered, numbered there. Loaded back and saved, every answer of the
+// first save lost: pressed again, the cart is applied once, and the step the
+// server machine moved meanwhile stays.
+TEST_F(PosLanTest, AnOrderMadeAndSavedFromAClientsCartAfterLostAnswersIsStoredOnce) {
+    auto& s = ouvrirComptoirLointain();
+    auto& caissier = comptoirPoste->dialogues;
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    s.creerNouvelleCommande();
+    ASSERT_TRUE(attendre([&] { return caissier.typesDemandes == 1 && !s.busy(); }));
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_EQ(caissier.dernierMessage().rfind("Erreur: ", 0), 0u) << caissier.dernierMessage();
+    EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u) << "the cart stays";
+    ASSERT_EQ(serveur->db.getCommandes().size(), 1u) << "the server stored it";
+
+    proxy->loseAnswers({});
+    s.creerNouvelleCommande();
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours()->lignes.empty(); })) << caissier.dernierMessage();
+    const auto commandes = serveur->db.getCommandes();
+    ASSERT_EQ(commandes.size(), 1u) << "one order";
+    const ventes::Commande commande = commandes[0];
+    EXPECT_TRUE(commande.reference.starts_with("CMD-")) << commande.reference;
+    EXPECT_EQ(commande.createdBy, "u1");
+    ASSERT_EQ(commande.lignes.size(), 1u);
+
+    s.chargerCommandeDansPanier(commande);
+    ASSERT_TRUE(s.commandeChargee());
+    s.modifierQuantite(s.venteEnCours()->lignes[0].id, 3);
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours()->lignes[0].quantite == 3; }));
+    auto ailleurs = *serveur->db.getCommandeById(commande.id);
+    ailleurs.statut = ventes::StatutCommande::prete;
+    ailleurs.stepId = "prete";
+    serveur->db.updateCommande(ailleurs);
+
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    s.sauvegarderModificationsCommande();
+    ASSERT_TRUE(attendre([&] { return !s.busy(); }));
+    EXPECT_EQ(caissier.dernierMessage().rfind("Erreur: ", 0), 0u) << caissier.dernierMessage();
+    EXPECT_TRUE(s.commandeChargee());
+
+    proxy->loseAnswers({});
+    s.sauvegarderModificationsCommande();
+    ASSERT_TRUE(attendre([&] { return !s.busy() && !s.commandeChargee(); })) << caissier.dernierMessage();
+    EXPECT_EQ(caissier.dernierMessage(), "Commande " + commande.reference + " mise à jour");
+    const auto stockee = *serveur->db.getCommandeById(commande.id);
+    EXPECT_EQ(stockee.lignes[0].quantite, 3);
+    EXPECT_EQ(stockee.modifications.size(), 1u) << "applied once";
+    EXPECT_EQ(stockee.stepId, "prete") << "the step moved meanwhile stays";
+    EXPECT_EQ(stockee.statut, ventes::StatutCommande::prete);
 }
 
 }  // namespace

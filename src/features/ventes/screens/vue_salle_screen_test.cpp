@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/ventes/services/commande_table.h"
+#include "features/ventes/services/commandes_service.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "features/ventes/screens/vue_salle_painters.h"
@@ -183,6 +185,7 @@ protected:
     static void SetUpTestSuite() {
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         ventes::registerCommandeTableLanOperation(LanOperationRegistry::instance());
+        ventes::registerCommandesLanOperations(LanOperationRegistry::instance());
     }
     void SetUp() override {
         VueSalleScreenTest::SetUp();
@@ -275,6 +278,63 @@ TEST_F(VueSalleLanTest, ATableTappedAgainAfterLostAnswersOpensTheOneDraft) {
     EXPECT_EQ(shownModal(), nullptr);
     EXPECT_EQ(MessageBar::of(s.get())->text(), QString::fromUtf8("Erreur: Cette table a été supprimée entre-temps"));
     EXPECT_EQ(ordersOf("t2"), 0);
+}
+
+// An order's next step pressed in its dialog on a client machine: every
+// answer of the first press lost, the press again moves it once, says so and
+// keeps the note written on the server machine after the dialog opened; an
+// order cancelled there meanwhile is refused with the reason and stays cancelled.
+TEST_F(VueSalleLanTest, AnOrdersStepPressedAgainAfterLostAnswersMovesTheStoredOrderOnce) {
+    LanLossyProxy proxy(server->port());
+    Poste lointain(proxy.url(), server->localCredential(), lanClientShortTimeouts());
+    ASSERT_TRUE(lointain.connected);
+    order("o1", "t1", StatutCommande::confirmee, 1000);
+    order("o2", "t2", StatutCommande::confirmee, 1000);
+    auto cs = services();
+    cs.database = &lointain.db;
+    cs.commandes = &lointain.commandes;
+    QWidget host;
+    host.resize(1280, 800);
+    host.show();
+    const auto suivante = [](QWidget* d) { return d->findChild<QPushButton*>("primaryButton"); };
+
+    // The dialog goes once it is done.
+    QPointer<ventes::CommandeDetailsModal> d =
+        ventes::CommandeDetailsModal::show(&host, *service->getCommandeById("o1"), cs, {});
+    settle();
+    auto notee = *service->getCommandeById("o1");
+    notee.notes = "Sans piment";
+    service->updateCommande(notee);
+    proxy.loseAnswers({1, 2, 3}, "_operation");
+    suivante(d)->click();
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    ASSERT_TRUE(d->isVisible());
+    EXPECT_EQ(service->getCommandeById("o1")->statut, StatutCommande::enPreparation) << "the server moved it";
+    proxy.loseAnswers({});
+    suivante(d)->click();
+    settle();
+    EXPECT_TRUE(!d || !d->isVisible());
+    EXPECT_EQ(MessageBar::of(&host)->kind(), MessageKind::success) << MessageBar::of(&host)->text().toStdString();
+    const auto o1 = *service->getCommandeById("o1");
+    EXPECT_EQ(o1.statut, StatutCommande::enPreparation);
+    EXPECT_EQ(o1.stepId, "enPreparation");
+    EXPECT_EQ(o1.notes, "Sans piment");
+
+    QPointer<ventes::CommandeDetailsModal> d2 =
+        ventes::CommandeDetailsModal::show(&host, *service->getCommandeById("o2"), cs, {});
+    settle();
+    auto annulee = *service->getCommandeById("o2");
+    annulee.statut = StatutCommande::annulee;
+    annulee.stepId = "annulee";
+    service->updateCommande(annulee);
+    suivante(d2)->click();
+    settle();
+    ASSERT_TRUE(d2 && d2->isVisible());
+    EXPECT_EQ(MessageBar::of(d2)->text(), QString::fromUtf8("La commande ne peut pas être marquée comme en préparation"));
+    EXPECT_EQ(service->getCommandeById("o2")->statut, StatutCommande::annulee);
+    d2->reject();
+    settle();
 }
 
 TEST(VueSallePainters, ShapesInTheirBoxAndTheGrid) {

@@ -159,18 +159,24 @@ TEST_F(Commandes, SavingChecksTheReservationAndStoresNothingOnAShortage) {
     stock("A", "E1", 3);
     Commande c = commandes->creerNouvelleCommande("surPlace", "u1", "Awa");
     c.lignes = {ligne("A", 2, "E1")};
-    commandes->sauvegarderCommande(c);
-    c.lignes = {ligne("A", 3, "E1")};
-    EXPECT_NO_THROW(commandes->sauvegarderCommande(c)) << "its own stored lines are left out";
+    commandes->enregistrerNouvelleCommande(c);
+    const ventes::PanierCommande trois{.lignes = {ligne("A", 3, "E1")}, .userId = "u1", .userName = "Awa"};
+    EXPECT_NO_THROW(commandes->modifierDepuisPanier(c.id, trois)) << "its own stored lines are left out";
     EXPECT_EQ(service->getCommandeById(c.id)->lignes[0].quantite, 3);
+    EXPECT_EQ(service->getCommandeById(c.id)->modifications.size(), 1u);
 
     Commande autre = commandes->creerNouvelleCommande("surPlace", "u1", "Awa");
     autre.lignes = {ligne("A", 1, "E1")};
-    EXPECT_EQ(refus([&] { commandes->sauvegarderCommande(autre); }),
+    EXPECT_EQ(refus([&] { commandes->enregistrerNouvelleCommande(autre); }),
               "Stock insuffisant pour \"Article A\" (disponible: 0.00, demandé: 1.00)");
     EXPECT_FALSE(service->getCommandeById(autre.id));
+    EXPECT_EQ(refus([&] { commandes->modifierDepuisPanier(c.id, {.lignes = {ligne("A", 4, "E1")}}); }),
+              "Stock insuffisant pour \"Article A\" (disponible: 3.00, demandé: 4.00)");
+    EXPECT_EQ(service->getCommandeById(c.id)->lignes[0].quantite, 3);
     autre.statut = StatutCommande::facturee;
-    EXPECT_NO_THROW(commandes->sauvegarderCommande(autre)) << "an invoiced order holds no stock";
+    EXPECT_NO_THROW(commandes->enregistrerNouvelleCommande(autre)) << "an invoiced order holds no stock";
+    autre.notes = "refait";
+    EXPECT_FALSE(commandes->enregistrerNouvelleCommande(autre).notes) << "stored already: answered as stored";
 }
 
 TEST_F(Commandes, RightsAreCheckedForTheActingUser) {

@@ -17,6 +17,7 @@
 #include <iostream>
 #include <set>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/services/print_preferences_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -592,15 +593,13 @@ void CommandeDetailsModal::advanceTo(const StepCommande& step) {
     const std::string userId = now ? now->id : "unknown";
     const std::string userName = now ? now->fullName() : "Utilisateur";
     const Commande cmd = commande_;
+    // The order's move keeps its key until it goes through: pressed again
+    // after a lost answer, the server answers the move it made.
+    static LanActionsParDocument avancements;
     work_.start(
         [this, service, cmd, step, userId, userName]() -> std::function<void()> {
-            switch (workflow::builtinStatutForStep(step.id).value_or(StatutCommande::brouillon)) {
-                case StatutCommande::confirmee: service->confirmerCommande(cmd, userId, userName); break;
-                case StatutCommande::enPreparation: service->marquerEnPreparation(cmd); break;
-                case StatutCommande::prete: service->marquerPrete(cmd); break;
-                case StatutCommande::livree: service->marquerLivree(cmd); break;
-                default: service->mettreAJourStepWorkflow(cmd, step.id); break;
-            }
+            avancements.executer(cmd.id, step.id,
+                                 [&] { service->avancerVersEtape(cmd, step.id, userId, userName); });
             return [this, step] {
                 if (callbacks_.onChanged) callbacks_.onChanged();
                 if (step.impressionAuChangement) imprimerBonPreparation(true, step.zonesImpressionIds);
@@ -721,9 +720,11 @@ void CommandeDetailsModal::annulerCommande() {
     setBusy(true);
     CommandesService* service = &services_.commandesService();
     const Commande cmd = commande_;
+    // Kept across presses on this order, even with another reason typed.
+    static LanActionsParDocument annulations;
     work_.start(
         [this, service, cmd, reason]() -> std::function<void()> {
-            service->annulerCommande(cmd, reason);
+            annulations.executer(cmd.id, reason, [&] { service->annulerCommande(cmd, reason); });
             return [this] {
                 if (callbacks_.onChanged) callbacks_.onChanged();
                 setBusy(false);
