@@ -72,11 +72,11 @@ protected:
 TEST_F(DataRepositoryAgainstServerTest, TheClientModeServiceForwardsThroughTheRepository) {
     auto till = connectedClient();
     till->service.addCommande({.id = "cmd-1", .reference = "CMD-1"});
-    till->service.addProspect({.id = "pr-1", .nom = "Diallo"});
+    // A prospect is the server's operation to write: the whole record is refused.
+    EXPECT_THROW(till->service.addProspect({.id = "pr-1", .nom = "Diallo"}), LanWriteError);
     ASSERT_EQ(service->getCommandes().size(), 1u);
     EXPECT_EQ(service->getCommandes()[0].reference, "CMD-1");
-    ASSERT_EQ(service->getProspects().size(), 1u);
-    EXPECT_EQ(service->getProspects()[0].nom, "Diallo");
+    EXPECT_TRUE(service->getProspects().empty());
 
     // And back: what the server holds is what the till reads, clients
     // (records) and contacts merged as on the server machine.
