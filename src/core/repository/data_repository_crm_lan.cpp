@@ -24,7 +24,7 @@ constexpr const char* kCrmLanCampagneParLeServeur =
 constexpr const char* kCrmLanProspectParLeServeur =
     "Cette modification passe par le serveur : le prospect n'est écrit que par ses opérations";
 constexpr const char* kCrmLanActiviteParLeServeur =
-    "Cette modification passe par le serveur : l'activité n'est créée que par son opération";
+    "Cette modification passe par le serveur : l'activité n'est écrite que par ses opérations";
 constexpr const char* kCrmLanLeadParLeServeur =
     "Cette modification passe par le serveur : le lead n'est écrit que par ses opérations";
 constexpr const char* kCrmLanTicketParLeServeur =
@@ -51,12 +51,11 @@ std::vector<crm::Activite> LanCrmOperations::getActivites() {
     return core_.readAll<crm::Activite>(kCrmLanActiviteFile, kCrmLanActiviteKey);
 }
 
-// An activity is created by the server's keyed operation and edited by patches.
+// An activity is created by the server's keyed operation and edited by
+// patches the server applies to the activity as stored.
 void LanCrmOperations::addActivite(const crm::Activite&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
 
-void LanCrmOperations::updateActivite(const crm::Activite& a) {
-    core_.upsert(kCrmLanActiviteFile, kCrmLanActiviteKey, a);
-}
+void LanCrmOperations::updateActivite(const crm::Activite&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
 
 void LanCrmOperations::deleteActivite(const std::string&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
 

@@ -25,6 +25,7 @@ TEST_F(CrmLanTest, WholeRecordWritesOfTheServersOperationsAreRefused) {
         {"prospect edit", [&] { ops.updateProspect({.id = "p1"}); }},
         {"prospect removal", [&] { ops.deleteProspect("p1"); }},
         {"activity", [&] { ops.addActivite({.id = "a1"}); }},
+        {"activity edit", [&] { ops.updateActivite({.id = "a1"}); }},
         {"activity removal", [&] { ops.deleteActivite("a1"); }},
         {"lead", [&] { ops.addLead({.id = "l1"}); }},
         {"lead edit", [&] { ops.updateLead({.id = "l1"}); }},

@@ -556,12 +556,13 @@ void TicketDetailScreen::applyAgent(const std::optional<users::User>& agent) {
     const auto auteur = ticketAuteur(services_.userService());
     const std::string auteurId = auteur.first, auteurNom = auteur.second;
     if (!agent) {
-        runChange("agent", "", [=](TicketService& s) { s.desassignerTicket(id, auteurId, auteurNom); },
+        runChange("desassignation", "", [=](TicketService& s) { s.desassignerTicket(id, auteurId, auteurNom); },
                   QStringLiteral("Ticket désassigné"));
         return;
     }
     const std::string agentId = agent->id, agentNom = agent->fullName();
-    runChange("agent", agentId, [=](TicketService& s) { s.assignerTicket(id, agentId, agentNom, auteurId, auteurNom); },
+    runChange("assignation", agentId,
+              [=](TicketService& s) { s.assignerTicket(id, agentId, agentNom, auteurId, auteurNom); },
               QStringLiteral("Ticket assigné à ") + QString::fromStdString(agentNom));
 }
 
@@ -594,11 +595,12 @@ void TicketDetailScreen::deleteTicket() {
 void TicketDetailScreen::confirmDelete() {
     const std::string id = ticketId_;
     QPointer<TicketDetailScreen> moi(this);
-    runChange("suppression", "", [id](TicketService& s) { s.deleteTicket(id); }, QStringLiteral("Ticket supprimé"), [moi] {
-        QWidget* context = moi->window();
-        showMessage(context, QStringLiteral("Ticket supprimé"), MessageKind::success);
-        moi->leave();
-    });
+    runChange("suppression", "", [id](TicketService& s) { s.deleteTicket(id); }, QStringLiteral("Ticket supprimé"),
+              [moi] {
+                  QWidget* context = moi->window();
+                  showMessage(context, QStringLiteral("Ticket supprimé"), MessageKind::success);
+                  moi->leave();
+              });
 }
 
 void TicketDetailScreen::editTicket() {

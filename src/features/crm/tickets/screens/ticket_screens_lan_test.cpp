@@ -106,6 +106,10 @@ protected:
         crmWait();
         return page;
     }
+    TicketDetailScreen* storeAndOpen(const std::string& id) {
+        store(id);
+        return openDetail(id);
+    }
     void editSubject(TicketDetailScreen* page, const QString& sujet, bool save = true) {
         page->editTicket();
         auto* d = page->findChild<TicketFormDialog*>();
@@ -153,8 +157,7 @@ TEST_F(TicketScreensLan, WhatAnotherMachineChangedMeanwhileStaysBesideEachAction
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const std::string id = std::to_string(++n);
-        store(id);
-        auto* page = openDetail(id);
+        auto* page = storeAndOpen(id);
         meanwhile(id, [](Ticket& t) {
             t.priorite = PrioriteTicket::urgent;
             t.messages.push_back({.id = "ailleurs", .date = DateTime::now(), .auteurId = "b", .auteurNom = "Bob",
@@ -241,8 +244,7 @@ TEST_F(TicketScreensLan, APressAgainAfterLostAnswersAppliesOnce) {
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const std::string id = std::to_string(++n);
-        store(id);
-        auto* page = openDetail(id);
+        auto* page = storeAndOpen(id);
         const bool formulaire = std::string(c.nom) == "edit";
         proxy->loseAnswers({1, 2, 3}, "_operation");
         c.presser(page);
@@ -290,8 +292,7 @@ TEST_F(TicketScreensLan, ACreationSavedAgainAfterLostAnswersStoresOneTicket) {
 // A status move from a status the stored ticket left meanwhile is refused
 // with the status it stands at; the ticket is as the other machine left it.
 TEST_F(TicketScreensLan, AStaleStatusMoveIsRefusedWithItsReason) {
-    store("1");
-    auto* page = openDetail("1");
+    auto* page = storeAndOpen("1");
     meanwhile("1", [](Ticket& t) { t.statut = StatutTicket::ferme; });
     page->applyStatus(StatutTicket::enAttente);
     crmWait();
