@@ -34,18 +34,39 @@ Json crmOperationRefusable(F&& f) {
     }
 }
 
+// The acting account of the request, refused unless it holds the right.
+std::optional<users::User> crmActeurAvec(IsarDatabaseService& db, const LanOperationCaller& caller,
+                                         const CrmRight& right) {
+    auto acteur = users::acteurDeLOperation(db, caller);
+    if (!crmUserHolds(acteur, right)) throw LanOperationRefused(kCrmPermissionRefusee);
+    return acteur;
+}
+
+// The record the arguments carry under champ; refus when it cannot be read.
+template <class R>
+R crmLireDemande(const Json& args, const char* champ, const char* refus) {
+    try {
+        return R::fromJson(args.at(champ));
+    } catch (const std::exception&) {
+        throw LanOperationRefused(refus);
+    }
+}
+
+// The identifier the arguments name under champ, bounded; refus when none.
+std::string crmIdDemande(const Json& args, const char* champ, const char* refus) {
+    const auto it = args.find(champ);
+    if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty() ||
+        it->get_ref<const std::string&>().size() > 100)
+        throw LanOperationRefused(refus);
+    return it->get<std::string>();
+}
+
 void registerTicketLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpCreerTicket, LanOperationRight::feature(kModuleCrmTickets, "creer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!crmUserHolds(acteur, crmTicketRight("creer"))) throw LanOperationRefused(kCrmPermissionRefusee);
+        crmActeurAvec(db, caller, crmTicketRight("creer"));
+        const auto demande = crmLireDemande<Ticket>(args, "ticket", "Ticket à créer illisible");
         return crmOperationRefusable([&] {
-            Ticket demande;
-            try {
-                demande = Ticket::fromJson(args.at("ticket"));
-            } catch (const std::exception&) {
-                throw LanOperationRefused("Ticket à créer illisible");
-            }
             return Json{{"ticket", TicketService::creerIci(db, demande, MongoSyncService::now()).toJson()}};
         });
     });
@@ -66,11 +87,8 @@ void registerTicketLanOperations(LanOperationRegistry& registry) {
     });
     registry.add(kOpSupprimerTicket, LanOperationRight::feature(kModuleCrmTickets, "supprimer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!crmUserHolds(acteur, crmTicketRight("supprimer"))) throw LanOperationRefused(kCrmPermissionRefusee);
-        const std::string id = json::requireString(args, "ticketId");
-        if (id.empty() || id.size() > 100) throw LanOperationRefused("Ticket non précisé");
-        TicketService::supprimerIci(db, id);
+        crmActeurAvec(db, caller, crmTicketRight("supprimer"));
+        TicketService::supprimerIci(db, crmIdDemande(args, "ticketId", "Ticket non précisé"));
         return Json::object();
     });
 }
@@ -78,25 +96,14 @@ void registerTicketLanOperations(LanOperationRegistry& registry) {
 void registerLeadLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpCreerLead, LanOperationRight::feature(kModuleCrmLeads, "creer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!crmUserHolds(acteur, crmLeadRight("creer"))) throw LanOperationRefused(kCrmPermissionRefusee);
-        return crmOperationRefusable([&] {
-            Lead lead;
-            try {
-                lead = Lead::fromJson(args.at("lead"));
-            } catch (const std::exception&) {
-                throw LanOperationRefused("Lead à créer illisible");
-            }
-            return Json{{"lead", LeadService::creerLeadIci(db, lead).toJson()}};
-        });
+        crmActeurAvec(db, caller, crmLeadRight("creer"));
+        const auto lead = crmLireDemande<Lead>(args, "lead", "Lead à créer illisible");
+        return crmOperationRefusable([&] { return Json{{"lead", LeadService::creerLeadIci(db, lead).toJson()}}; });
     });
     registry.add(kOpSupprimerLead, LanOperationRight::feature(kModuleCrmLeads, "supprimer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!crmUserHolds(acteur, crmLeadRight("supprimer"))) throw LanOperationRefused(kCrmPermissionRefusee);
-        const std::string id = json::requireString(args, "leadId");
-        if (id.empty() || id.size() > 100) throw LanOperationRefused("Lead non précisé");
-        return Json{{"supprime", LeadService::supprimerLeadIci(db, id)}};
+        crmActeurAvec(db, caller, crmLeadRight("supprimer"));
+        return Json{{"supprime", LeadService::supprimerLeadIci(db, crmIdDemande(args, "leadId", "Lead non précisé"))}};
     });
 }
 
@@ -131,13 +138,8 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
                                            LanOperationRight::feature(kModuleCrmLeads, "modifier"),
                                            LanOperationRight::module("clients"), LanOperationRight::module("crm_clients")}),
                  [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+        const auto a = crmLireDemande<Activite>(args, "activite", "Activité à créer illisible");
         return crmOperationRefusable([&] {
-            Activite a;
-            try {
-                a = Activite::fromJson(args.at("activite"));
-            } catch (const std::exception&) {
-                throw LanOperationRefused("Activité à créer illisible");
-            }
             CrmActivityService::creerIci(db, a);
             return Json::object();
         });
