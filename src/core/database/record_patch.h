@@ -192,6 +192,7 @@ inline constexpr const char* kEmplacements = "emplacements";
 inline constexpr const char* kTablesSalle = "tablesSalle";  // the floor plan's tables
 inline constexpr const char* kActivites = "activites";  // the CRM calendar's activities
 inline constexpr const char* kLeads = "leads";            // their activity log and history patched item by item
+inline constexpr const char* kTickets = "tickets";        // support tickets' fields, never their thread
 inline constexpr const char* kConges = "conges";          // staff leave
 inline constexpr const char* kDepartments = "departments";
 inline constexpr const char* kPostes = "postes";

@@ -8,6 +8,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/record_patch.h"
+#include "features/crm/tickets/models/ticket.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
 #include "features/personnel/models/conge.h"
@@ -444,6 +445,28 @@ RecordPatchKinds::RecordPatchKinds() {
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateLead(crm::Lead::fromJson(j)); },
         // The agent is patched by whoever may assign, the quote's link by a stage move.
         .autorise = rpkDroits({{"crm_leads", "modifier"}, {"crm_leads", "assigner"}, {"crm_leads", "changer_statut"}}),
+    };
+
+    // A support ticket: its edit form patches its fields; its status, its
+    // thread and its dates move only by the ticket's operations, which read
+    // the stored ticket.
+    kinds_[pc::kTickets] = RecordPatchKind{
+        .spec = {.gardes = {"numero", "statut", "messages", "dateCreation", "dateResolution", "dateFermeture"},
+                 .horodatage = {"dateModification"},
+                 .libelles = {{"sujet", "Sujet"},
+                              {"description", "Description"},
+                              {"typeId", "Type"},
+                              {"priorite", "Priorité"},
+                              {"agentId", "Agent"},
+                              {"agentNom", "Agent"},
+                              {"tags", "Tags"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& t : db.getTickets())
+                if (t.id == id) return t.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateTicket(crm::Ticket::fromJson(j)); },
+        .autorise = rpkDroits({{"crm_tickets", "modifier"}}),
     };
 
     // A staff member's leave: its status moves only by the cancellation and

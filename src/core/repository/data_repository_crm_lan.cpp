@@ -19,139 +19,90 @@ const std::string kCrmLanMessageFile = "messages.json";
 const std::string kCrmLanMessageKey = "messages";
 const std::string kCrmLanNotificationFile = "notifications.json";
 const std::string kCrmLanNotificationKey = "notifications";
+constexpr const char* kCrmLanCampagneParLeServeur =
+    "Cette modification passe par le serveur : la campagne n'est écrite que par ses opérations";
+constexpr const char* kCrmLanProspectParLeServeur =
+    "Cette modification passe par le serveur : le prospect n'est écrit que par ses opérations";
+constexpr const char* kCrmLanActiviteParLeServeur =
+    "Cette modification passe par le serveur : l'activité n'est écrite que par ses opérations";
+constexpr const char* kCrmLanLeadParLeServeur =
+    "Cette modification passe par le serveur : le lead n'est écrit que par ses opérations";
+constexpr const char* kCrmLanTicketParLeServeur =
+    "Cette modification passe par le serveur : le ticket n'est écrit que par ses opérations";
 }  // namespace
 
 std::vector<crm::Prospect> LanCrmOperations::getProspects() {
     return core_.readAll<crm::Prospect>(kCrmLanProspectFile, kCrmLanProspectKey);
 }
 
-void LanCrmOperations::addProspect(const crm::Prospect& p) {
-    core_.guardedAdd(kCrmLanProspectFile, kCrmLanProspectKey, p);
+// Prospects are created by the server's keyed operation, converted by its
+// conversion: nothing here writes a whole prospect list back.
+void LanCrmOperations::addProspect(const crm::Prospect&) { throw LanWriteError(kCrmLanProspectParLeServeur); }
+
+void LanCrmOperations::addProspects(const std::vector<crm::Prospect>&) {
+    throw LanWriteError(kCrmLanProspectParLeServeur);
 }
 
-void LanCrmOperations::addProspects(const std::vector<crm::Prospect>& prospects) {
-    if (prospects.empty()) return;
-    // One save for the whole import; a prospect already there is replaced.
-    core_.modifyList<crm::Prospect>(kCrmLanProspectFile, kCrmLanProspectKey, &crm::Prospect::fromJson,
-                                    [](const crm::Prospect& p) { return p.toJson(); },
-                                    [&](std::vector<crm::Prospect>& list) {
-                                        for (const auto& p : prospects) {
-                                            auto it = std::find_if(list.begin(), list.end(),
-                                                                   [&](const crm::Prospect& r) { return r.id == p.id; });
-                                            if (it != list.end()) {
-                                                *it = p;
-                                            } else {
-                                                list.push_back(p);
-                                            }
-                                        }
-                                        return true;
-                                    });
-}
+void LanCrmOperations::updateProspect(const crm::Prospect&) { throw LanWriteError(kCrmLanProspectParLeServeur); }
 
-void LanCrmOperations::updateProspect(const crm::Prospect& p) {
-    core_.upsert(kCrmLanProspectFile, kCrmLanProspectKey, p);
-}
-
-void LanCrmOperations::deleteProspect(const std::string& id) {
-    core_.deleteById<crm::Prospect>(kCrmLanProspectFile, kCrmLanProspectKey, id);
-}
+void LanCrmOperations::deleteProspect(const std::string&) { throw LanWriteError(kCrmLanProspectParLeServeur); }
 
 std::vector<crm::Activite> LanCrmOperations::getActivites() {
     return core_.readAll<crm::Activite>(kCrmLanActiviteFile, kCrmLanActiviteKey);
 }
 
-void LanCrmOperations::addActivite(const crm::Activite& a) {
-    core_.guardedAdd(kCrmLanActiviteFile, kCrmLanActiviteKey, a);
-}
+// An activity is created by the server's keyed operation and edited by
+// patches the server applies to the activity as stored.
+void LanCrmOperations::addActivite(const crm::Activite&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
 
-void LanCrmOperations::updateActivite(const crm::Activite& a) {
-    core_.upsert(kCrmLanActiviteFile, kCrmLanActiviteKey, a);
-}
+void LanCrmOperations::updateActivite(const crm::Activite&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
 
-void LanCrmOperations::deleteActivite(const std::string& id) {
-    core_.deleteById<crm::Activite>(kCrmLanActiviteFile, kCrmLanActiviteKey, id);
-}
+void LanCrmOperations::deleteActivite(const std::string&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
 
 std::vector<crm::Lead> LanCrmOperations::getLeads() {
     return core_.readAll<crm::Lead>(kCrmLanLeadFile, kCrmLanLeadKey);
 }
 
-void LanCrmOperations::addLead(const crm::Lead& l) {
-    core_.guardedAdd(kCrmLanLeadFile, kCrmLanLeadKey, l);
-}
+// A lead is created and removed by the server's keyed operations, edited by
+// patches and moved by its stage operation, each on the lead as stored.
+void LanCrmOperations::addLead(const crm::Lead&) { throw LanWriteError(kCrmLanLeadParLeServeur); }
 
-void LanCrmOperations::updateLead(const crm::Lead& l) {
-    core_.upsert(kCrmLanLeadFile, kCrmLanLeadKey, l);
-}
+void LanCrmOperations::updateLead(const crm::Lead&) { throw LanWriteError(kCrmLanLeadParLeServeur); }
 
-void LanCrmOperations::deleteLead(const std::string& id) {
-    core_.deleteById<crm::Lead>(kCrmLanLeadFile, kCrmLanLeadKey, id);
-}
+void LanCrmOperations::deleteLead(const std::string&) { throw LanWriteError(kCrmLanLeadParLeServeur); }
 
 std::vector<crm::Ticket> LanCrmOperations::getTickets() {
     return core_.readAll<crm::Ticket>(kCrmLanTicketFile, kCrmLanTicketKey);
 }
 
-void LanCrmOperations::addTicket(const crm::Ticket& t) {
-    core_.guardedAdd(kCrmLanTicketFile, kCrmLanTicketKey, t);
-}
+// A ticket is created, changed and removed by the server's keyed operations
+// on the ticket as stored: a whole-ticket write from here would put back a
+// stale copy over another machine's reply or status, and repeat itself on a
+// retry.
+void LanCrmOperations::addTicket(const crm::Ticket&) { throw LanWriteError(kCrmLanTicketParLeServeur); }
 
-void LanCrmOperations::updateTicket(const crm::Ticket& t) {
-    core_.upsert(kCrmLanTicketFile, kCrmLanTicketKey, t);
-}
+void LanCrmOperations::updateTicket(const crm::Ticket&) { throw LanWriteError(kCrmLanTicketParLeServeur); }
 
-void LanCrmOperations::deleteTicket(const std::string& id) {
-    core_.deleteById<crm::Ticket>(kCrmLanTicketFile, kCrmLanTicketKey, id);
-}
+void LanCrmOperations::deleteTicket(const std::string&) { throw LanWriteError(kCrmLanTicketParLeServeur); }
 
-crm::Ticket LanCrmOperations::modifyTicket(const std::string& id,
-                                           const std::function<crm::Ticket(const std::optional<crm::Ticket>&)>& change) {
-    crm::Ticket stored;
-    auto essai = [&] {
-        core_.modifyList<crm::Ticket>(
-            kCrmLanTicketFile, kCrmLanTicketKey, &crm::Ticket::fromJson, [](const crm::Ticket& t) { return t.toJson(); },
-            [&](std::vector<crm::Ticket>& list) {
-                auto it = std::find_if(list.begin(), list.end(), [&](const crm::Ticket& t) { return t.id == id; });
-                std::optional<crm::Ticket> current;
-                if (it != list.end()) current = *it;
-                stored = change(current);
-                if (it != list.end())
-                    *it = stored;
-                else
-                    list.push_back(stored);
-                return true;
-            });
-    };
-    // The first read may be the repository's copy, behind the server's: a
-    // refusal stands only once the server's own copy refuses too.
-    const bool avaitCopie = core_.cachedBody(kCrmLanTicketFile).has_value();
-    try {
-        essai();
-    } catch (const LanWriteError&) {
-        throw;
-    } catch (...) {
-        if (!avaitCopie) throw;
-        core_.forget(kCrmLanTicketFile);
-        essai();
-    }
-    return stored;
+crm::Ticket LanCrmOperations::modifyTicket(const std::string&,
+                                           const std::function<crm::Ticket(const std::optional<crm::Ticket>&)>&) {
+    throw LanWriteError(kCrmLanTicketParLeServeur);
 }
 
 std::vector<messagerie::Campagne> LanCrmOperations::getCampagnes() {
     return core_.readAll<messagerie::Campagne>(kCrmLanCampagneFile, kCrmLanCampagneKey);
 }
 
-void LanCrmOperations::addCampagne(const messagerie::Campagne& c) {
-    core_.guardedAdd(kCrmLanCampagneFile, kCrmLanCampagneKey, c);
+// A campaign is created, edited, sent and removed by the server's keyed
+// operations on the campaign as stored.
+void LanCrmOperations::addCampagne(const messagerie::Campagne&) { throw LanWriteError(kCrmLanCampagneParLeServeur); }
+
+void LanCrmOperations::updateCampagne(const messagerie::Campagne&) {
+    throw LanWriteError(kCrmLanCampagneParLeServeur);
 }
 
-void LanCrmOperations::updateCampagne(const messagerie::Campagne& c) {
-    core_.upsert(kCrmLanCampagneFile, kCrmLanCampagneKey, c);
-}
-
-void LanCrmOperations::deleteCampagne(const std::string& id) {
-    core_.deleteById<messagerie::Campagne>(kCrmLanCampagneFile, kCrmLanCampagneKey, id);
-}
+void LanCrmOperations::deleteCampagne(const std::string&) { throw LanWriteError(kCrmLanCampagneParLeServeur); }
 
 std::vector<clients::Message> LanCrmOperations::getMessages() {
     return core_.readAll<clients::Message>(kCrmLanMessageFile, kCrmLanMessageKey);

@@ -71,9 +71,14 @@ protected:
 
 TEST_F(DataRepositoryAgainstServerTest, TheClientModeServiceForwardsThroughTheRepository) {
     auto till = connectedClient();
-    till->service.addProspect({.id = "pr-1", .nom = "Diallo"});
-    ASSERT_EQ(service->getProspects().size(), 1u);
-    EXPECT_EQ(service->getProspects()[0].nom, "Diallo");
+    till->service.addNotification({.id = "n-1", .title = "Ticket assigné"});
+    ASSERT_EQ(service->getNotifications().size(), 1u);
+    EXPECT_EQ(service->getNotifications()[0].title, "Ticket assigné");
+    // Orders and prospects are the server's operations to write: their whole records are refused.
+    EXPECT_THROW(till->service.addProspect({.id = "pr-1", .nom = "Diallo"}), LanWriteError);
+    EXPECT_THROW(till->service.addCommande({.id = "cmd-1", .reference = "CMD-1"}), LanWriteError);
+    EXPECT_TRUE(service->getProspects().empty());
+    EXPECT_TRUE(service->getCommandes().empty());
 
     // And back: what the server holds is what the till reads, clients
     // (records) and contacts merged as on the server machine.
@@ -165,24 +170,24 @@ TEST_F(DataRepositoryAgainstServerTest, AWholeListSaveBuiltOnAnOldCopyRaisesTheC
 TEST_F(DataRepositoryAgainstServerTest, ATrailingSlashStillReachesTheDocuments) {
     auto till = connectedClient(url() + "/");
     EXPECT_EQ(till->connection.baseUrl(), url() + "/") << "the saved URL stays as typed";
-    till->repository.addProspect({.id = "pr-1"});
-    EXPECT_EQ(service->getProspects().size(), 1u);
+    till->repository.addNotification({.id = "n-1"});
+    EXPECT_EQ(service->getNotifications().size(), 1u);
     till->core.clearCache();
-    EXPECT_EQ(till->repository.getProspects().size(), 1u);
+    EXPECT_EQ(till->repository.getNotifications().size(), 1u);
 }
 
 TEST_F(DataRepositoryAgainstServerTest, AWriteWhileDisconnectedRaisesAndLandsNowhere) {
     auto till = connectedClient();
     till->connection.disconnect();
     try {
-        till->service.addProspect({.id = "pr-1"});
+        till->service.addNotification({.id = "n-1"});
         FAIL() << "the write was silently lost";
     } catch (const LanWriteError& e) {
         EXPECT_STREQ(e.what(), DataRepositoryCore::kNotConnected);
     }
     EXPECT_THROW(till->repository.nextSequence("facturation", "FAC-2025"), LanWriteError);
-    EXPECT_TRUE(till->repository.getProspects().empty());
-    EXPECT_TRUE(service->getProspects().empty());
+    EXPECT_TRUE(till->repository.getNotifications().empty());
+    EXPECT_TRUE(service->getNotifications().empty());
 }
 
 TEST_F(DataRepositoryAgainstServerTest, DocumentsNeedTheConnectionsCredentials) {
@@ -196,8 +201,8 @@ TEST_F(DataRepositoryAgainstServerTest, DocumentsNeedTheConnectionsCredentials) 
     ClientMachine intruder;
     EXPECT_FALSE(intruder.connection.connect(url(), "caisse", "mauvais"));
     EXPECT_EQ(intruder.connection.lastError(), std::optional<std::string>{DadudService::kConnectFailed});
-    EXPECT_THROW(intruder.repository.addProspect({.id = "pr-1"}), LanWriteError);
-    EXPECT_TRUE(service->getProspects().empty());
+    EXPECT_THROW(intruder.repository.addNotification({.id = "n-1"}), LanWriteError);
+    EXPECT_TRUE(service->getNotifications().empty());
 }
 
 // A client's account moves by the server's own steps (a sale, a deposit):

@@ -52,13 +52,6 @@ Activite ActiviteService::ajouterActivite(const Activite& activite, const std::o
     return activite;
 }
 
-Activite ActiviteService::modifierActivite(const Activite& activite, const std::optional<CrmRight>& road) {
-    requireCrmRight(options_.currentUser, road);
-    if (activiteAvantAujourdhui(activite.dateDebut)) throw std::runtime_error(kActiviteModificationPassee);
-    storage().update(crmActiviteFrom(activite));
-    return activite.copyWith(DateTime::now());
-}
-
 Activite ActiviteService::modifierActivite(const Activite& ouverte, const Activite& editee, RecordPatchSession& session,
                                           const std::optional<CrmRight>& road) {
     requireCrmRight(options_.currentUser, road);

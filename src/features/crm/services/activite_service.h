@@ -46,9 +46,7 @@ public:
     // Checks the road's right (none from the client file), then the date;
     // returns the activity given.
     Activite ajouterActivite(const Activite& activite, const std::optional<CrmRight>& road = crmRightCreerRdv());
-    // Returns the activity given with dateModification set to now.
-    Activite modifierActivite(const Activite& activite, const std::optional<CrmRight>& road = crmRightModifierRdv());
-    // An edit form's save: the same checks, then only what the form changed
+    // An edit form's save: the road's right and the date rule, then only what the form changed
     // from the activity it opened is written over the one stored now
     // (CrmActivityService::modifier). Returns the activity as stored.
     Activite modifierActivite(const Activite& ouverte, const Activite& editee, RecordPatchSession& session,

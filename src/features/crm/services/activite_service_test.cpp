@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/database/isar_models/crm/activite_isar.h"
+#include "core/database/record_patch.h"
 #include "database_service_fixture.h"
 #include "features/crm/services/crm_activity_service.h"
 #include "platform/clock.h"
@@ -92,7 +93,8 @@ TEST_F(ActiviteServices, TheDateRuleCountsOnlyTheCalendarDay) {
     clock->set(DateTime::local(2026, 6, 11, 9, 0));
     auto a1 = activite("a1", DateTime::local(2026, 6, 10, 8, 0), StatutActivite::termine);
     try {
-        act().modifierActivite(a1);
+        RecordPatchSession session;
+        act().modifierActivite(a1, a1, session);
         FAIL();
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Impossible de modifier une activité pour une date antérieure à aujourd'hui");
@@ -115,10 +117,12 @@ TEST_F(ActiviteServices, EveryFieldIsKeptAndEnCoursComesBack) {
     auto lues = act().getActivites();
     ASSERT_EQ(lues.size(), 1u);
     EXPECT_EQ(lues[0].toJson(), a.toJson());
-    // An update keeps them too, with the modification time.
+    // An edit keeps them too.
+    const Activite ouverte = a;
     a.resultat = "Signé";
-    const Activite rendu = act().modifierActivite(a);
-    EXPECT_EQ(rendu.dateModification, DateTime::now());
+    RecordPatchSession session;
+    const Activite rendu = act().modifierActivite(ouverte, a, session);
+    EXPECT_EQ(rendu.resultat, "Signé");
     lues = act().getActivites();
     EXPECT_EQ(lues[0].statut, StatutActivite::enCours);
     EXPECT_EQ(lues[0].resultat, "Signé");
@@ -134,12 +138,11 @@ TEST_F(ActiviteServices, IdentifiersAndUnknownUpdates) {
     ASSERT_EQ(lues.size(), 2u) << "two activities made in one millisecond do not replace each other";
     EXPECT_NE(lues[0].id, lues[1].id);
     EXPECT_TRUE(lues[0].id.starts_with("act_" + std::to_string(DateTime::now().millisecondsSinceEpoch()) + "_"));
-    try {
-        act().modifierActivite(activite("absent", DateTime::local(2026, 6, 11, 9, 0)));
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Activité non trouvée: absent");
-    }
+    const Activite absente = activite("absent", DateTime::local(2026, 6, 11, 9, 0));
+    Activite editee = absente;
+    editee.titre = "Autre";
+    RecordPatchSession session;
+    EXPECT_THROW(act().modifierActivite(absente, editee, session), std::runtime_error);
     EXPECT_EQ(service->getActivites().size(), 2u);
 }
 
@@ -189,7 +192,9 @@ TEST_F(ActiviteServices, RightsByRoad) {
         }
     }
     user = agenda;
-    EXPECT_THROW(act().modifierActivite(activite("r2", debut)), std::runtime_error) << "no modifier_rdv";
+    RecordPatchSession session;
+    const Activite r2 = activite("r2", debut);
+    EXPECT_THROW(act().modifierActivite(r2, r2, session), std::runtime_error) << "no modifier_rdv";
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::crm {
@@ -31,16 +34,26 @@ std::vector<CrmActivite> CrmActivityService::getAll() {
 
 std::string CrmActivityService::generateActivityId() { return timedId("act", DateTime::now()); }
 
-CrmActivite CrmActivityService::create(const CrmActivite& activite) {
-    const CrmActivite copie = activite.copyWith(activite.id.empty() ? generateActivityId() : activite.id);
-    db().addActivite(activiteFromCrm(copie, TypeActivite::autre));
-    return copie;
+void CrmActivityService::creerIci(IsarDatabaseService& db, const Activite& activite) {
+    if (activite.id.empty() || activite.id.size() > 100) throw std::runtime_error("Identifiant de création invalide");
+    db.runBatchedSyncEvents([&] {
+        if (!db.getActiviteById(activite.id)) db.addActivite(activite);
+    });
 }
 
-CrmActivite CrmActivityService::update(const CrmActivite& activite) {
-    if (!db().getActiviteById(activite.id)) throw std::runtime_error("Activité non trouvée: " + activite.id);
-    db().updateActivite(activiteFromCrm(activite, TypeActivite::autre));
-    return activite;
+CrmActivite CrmActivityService::create(const CrmActivite& activite) {
+    const CrmActivite copie = activite.copyWith(activite.id.empty() ? generateActivityId() : activite.id);
+    const Activite a = activiteFromCrm(copie, TypeActivite::autre);
+    if (db().hasDatabase()) {
+        creerIci(db(), a);
+        return copie;
+    }
+    try {
+        db().repository().runOperation(kOpCreerActivite, lanOperationKey(kOpCreerActivite), Json{{"activite", a.toJson()}});
+    } catch (const LanOperationRefused& e) {
+        throw std::runtime_error(e.what());
+    }
+    return copie;
 }
 
 Activite CrmActivityService::modifier(const Activite& ouverte, const Activite& editee, RecordPatchSession& session) {

@@ -7,15 +7,143 @@
 #include "features/crm/leads/services/lead_pipeline.h"
 #include "features/crm/leads/services/lead_service.h"
 #include "features/crm/models/prospect.h"
+#include "features/crm/services/crm_activity_service.h"
 #include "features/crm/services/crm_rights.h"
 #include "features/crm/services/prospect_service.h"
+#include "features/crm/tickets/services/ticket_service.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/users/services/lan_operation_acteur.h"
 
 namespace tavrin::crm {
 
+namespace {
+
+// A ticket's or a lead's operation answers a rule's refusal, or arguments
+// out of bounds, with their French text.
+template <class F>
+Json crmOperationRefusable(F&& f) {
+    try {
+        return f();
+    } catch (const LanOperationRefused&) {
+        throw;
+    } catch (const LanOperationForbidden&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        throw LanOperationRefused(e.what());
+    }
+}
+
+// The acting account of the request, refused unless it holds the right.
+std::optional<users::User> crmActeurAvec(IsarDatabaseService& db, const LanOperationCaller& caller,
+                                         const CrmRight& right) {
+    auto acteur = users::acteurDeLOperation(db, caller);
+    if (!crmUserHolds(acteur, right)) throw LanOperationRefused(kCrmPermissionRefusee);
+    return acteur;
+}
+
+// The record the arguments carry under champ; refus when it cannot be read.
+template <class R>
+R crmLireDemande(const Json& args, const char* champ, const char* refus) {
+    try {
+        return R::fromJson(args.at(champ));
+    } catch (const std::exception&) {
+        throw LanOperationRefused(refus);
+    }
+}
+
+// The identifier the arguments name under champ, bounded; refus when none.
+std::string crmIdDemande(const Json& args, const char* champ, const char* refus) {
+    const auto it = args.find(champ);
+    if (it == args.end() || !it->is_string() || it->get_ref<const std::string&>().empty() ||
+        it->get_ref<const std::string&>().size() > 100)
+        throw LanOperationRefused(refus);
+    return it->get<std::string>();
+}
+
+void registerTicketLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpCreerTicket, LanOperationRight::feature(kModuleCrmTickets, "creer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        crmActeurAvec(db, caller, crmTicketRight("creer"));
+        const auto demande = crmLireDemande<Ticket>(args, "ticket", "Ticket à créer illisible");
+        return crmOperationRefusable([&] {
+            return Json{{"ticket", TicketService::creerIci(db, demande, MongoSyncService::now()).toJson()}};
+        });
+    });
+    // One operation for every change of a stored ticket: each nature asks
+    // its own rights of the acting account.
+    registry.add(kOpChangerTicket, LanOperationRight::module(kModuleCrmTickets),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        Json demande = args;
+        users::enregistrerAuNomDeLAppelant(demande, caller, acteur, "auteurId", "auteurNom");
+        return crmOperationRefusable([&] {
+            const ChangementTicket c = ChangementTicket::fromJson(demande);
+            for (const auto& right : c.droits())
+                if (!crmUserHolds(acteur, right)) throw LanOperationRefused(kCrmPermissionRefusee);
+            const TicketChange fait = TicketService::changerIci(db, c, MongoSyncService::now());
+            return Json{{"ticket", fait.ticket.toJson()}, {"avaitAgent", fait.avaitAgent}};
+        });
+    });
+    registry.add(kOpSupprimerTicket, LanOperationRight::feature(kModuleCrmTickets, "supprimer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        crmActeurAvec(db, caller, crmTicketRight("supprimer"));
+        TicketService::supprimerIci(db, crmIdDemande(args, "ticketId", "Ticket non précisé"));
+        return Json::object();
+    });
+}
+
+void registerLeadLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpCreerLead, LanOperationRight::feature(kModuleCrmLeads, "creer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        crmActeurAvec(db, caller, crmLeadRight("creer"));
+        const auto lead = crmLireDemande<Lead>(args, "lead", "Lead à créer illisible");
+        return crmOperationRefusable([&] { return Json{{"lead", LeadService::creerLeadIci(db, lead).toJson()}}; });
+    });
+    registry.add(kOpSupprimerLead, LanOperationRight::feature(kModuleCrmLeads, "supprimer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        crmActeurAvec(db, caller, crmLeadRight("supprimer"));
+        return Json{{"supprime", LeadService::supprimerLeadIci(db, crmIdDemande(args, "leadId", "Lead non précisé"))}};
+    });
+}
+
+}  // namespace
+
 void registerCrmLanOperations(LanOperationRegistry& registry) {
+    registerTicketLanOperations(registry);
+    registerLeadLanOperations(registry);
+    registry.add(kOpCreerProspects,
+                 LanOperationRight::anyOf({LanOperationRight::feature("crm_prospects", "creer"),
+                                           LanOperationRight::feature(kModuleCrmLeads, "creer")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!crmUserHolds(acteur, crmRightCreerProspect()) && !crmUserHolds(acteur, crmRightLeadCreer()))
+            throw LanOperationRefused(kCrmPermissionRefusee);
+        return crmOperationRefusable([&] {
+            const Json& lot = args.at("prospects");
+            if (!lot.is_array() || lot.size() > kProspectsParLotMax) throw LanOperationRefused("Prospects à créer illisibles");
+            std::vector<Prospect> list;
+            try {
+                for (const auto& j : lot) list.push_back(Prospect::fromJson(j));
+            } catch (const std::exception&) {
+                throw LanOperationRefused("Prospects à créer illisibles");
+            }
+            return Json{{"ajoutes", ProspectService::creerProspectsIci(db, list)}};
+        });
+    });
+    // The calendar, a lead's log and a client's file each make activities:
+    // any of their rights.
+    registry.add(kOpCreerActivite,
+                 LanOperationRight::anyOf({LanOperationRight::feature("crm_calendrier", "creer_rdv"),
+                                           LanOperationRight::feature(kModuleCrmLeads, "modifier"),
+                                           LanOperationRight::module("clients"), LanOperationRight::module("crm_clients")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+        const auto a = crmLireDemande<Activite>(args, "activite", "Activité à créer illisible");
+        return crmOperationRefusable([&] {
+            CrmActivityService::creerIci(db, a);
+            return Json::object();
+        });
+    });
     registry.add(kOpConvertProspectToClient, LanOperationRight::anyOf({LanOperationRight::feature("crm_prospects", "convertir_client"), LanOperationRight::feature("crm_leads", "changer_statut")}),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller,
                                                  const Json& args) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +20,13 @@ inline CrmRight crmRightCreerProspect() { return {"crm_prospects", "creer"}; }
 inline CrmRight crmRightLeadCreer() { return {"crm_leads", "creer"}; }
 inline CrmRight crmRightConvertirClient() { return {"crm_prospects", "convertir_client"}; }
 inline CrmRight crmRightLeadChangerStatut() { return {"crm_leads", "changer_statut"}; }
+
+// New prospects under the identifiers their dialog drew, which a client
+// machine has the server machine store once: {"prospects": [...]}, answered
+// {"ajoutes": how many were not stored yet}. A prospect already stored under
+// its identifier (a first press that went through) stays as it is.
+inline constexpr const char* kOpCreerProspects = "crm.creerProspects";
+inline constexpr std::size_t kProspectsParLotMax = 20000;
 
 // A list of prospects owned by one screen, dialog or service: each owner
 // builds its own, and what it adds lands in its own list at once. Instances
@@ -36,7 +46,8 @@ public:
     // Stores, then appends at the end of the list; a failing store reaches
     // the caller and leaves the list untouched.
     void addProspect(const Prospect& p, const CrmRight& road = crmRightCreerProspect());
-    // One transaction for the whole batch.
+    // One transaction for the whole batch (the server's keyed operation on a
+    // client machine); a prospect already stored under its identifier stays.
     void addProspects(const std::vector<Prospect>& list, const CrmRight& road = crmRightCreerProspect());
     // The prospect becomes a client of the same id, on the server machine
     // also when asked from a client machine; the owner reloads afterwards.
@@ -52,6 +63,9 @@ public:
     void storeProspects(const std::vector<Prospect>& list) const;
     void convertStored(const Prospect& p) const;
     void appendProspects(const std::vector<Prospect>& list);
+
+    // The batch stored on this machine's database: what the server runs.
+    static std::int64_t creerProspectsIci(IsarDatabaseService& db, const std::vector<Prospect>& list);
 
     // "pros_" + the machine clock's milliseconds + a random tail, so that the
     // rows of one import never share an identifier.

@@ -614,7 +614,8 @@ Activite ActiviteFormDialog::buildActivite() const {
     } else {
         // The milliseconds then a random tail: two activities created in
         // one millisecond, here or on another machine, stay two.
-        id = timedId("", now).substr(1);
+        if (idCreation_.empty()) idCreation_ = timedId("", now).substr(1);
+        id = idCreation_;
     }
     // An edit starts from the activity as opened and changes only what the
     // form shows: its contact, prospect, assignee and author stay.

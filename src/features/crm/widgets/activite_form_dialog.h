@@ -113,6 +113,9 @@ private:
     int rappelMinutes_ = 15;
     bool saving_ = false;
     std::optional<Activite> lastBuilt_;
+    // A new activity's identifier, drawn at the first save and kept until one
+    // stores it: a save again after a lost answer finds the activity stored.
+    mutable std::string idCreation_;
     // An edit's saves: the values a conflict showed, so that the next press
     // applies the form's over them. Shared with the save's worker.
     std::shared_ptr<RecordPatchSession> patchSession_;

@@ -187,7 +187,8 @@ void AddProspectForm::saveProspect() {
     }
     if (!ok) return;
     const auto trimmed = [](const LumoTextField* f) { return f->text().trimmed().toStdString(); };
-    Prospect p{.id = service_.generateNewId(),
+    if (idCreation_.empty()) idCreation_ = service_.generateNewId();
+    Prospect p{.id = idCreation_,
                .nom = trimmed(nom_),
                .prenom = trimmed(prenom_),
                .entreprise = trimmed(entreprise_),

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "features/crm/models/prospect.h"
 #include "features/crm/services/crm_rights.h"
@@ -48,6 +49,9 @@ private:
     std::unique_ptr<ventes::LatestLoad> save_;
     bool saving_ = false;
     std::optional<Prospect> lastBuilt_;
+    // Drawn at the first save and kept until one stores it: a save again
+    // after a lost answer finds the prospect stored.
+    std::string idCreation_;
     QWidget* body_ = nullptr;
     LumoTextField* prenom_ = nullptr;
     LumoTextField* nom_ = nullptr;

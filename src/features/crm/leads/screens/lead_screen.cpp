@@ -556,13 +556,15 @@ void LeadScreen::storeUpdated(const Lead& lead) {
 void LeadScreen::storeDeleted(const std::string& id) {
     // Without the right the detail screen's deletion does nothing here.
     if (!mayDelete_) return;
-    write([id](LeadService& s) { s.deleteLead(id); }, QStringLiteral("Lead supprimé avec succès"),
-          QStringLiteral("Erreur lors de la suppression: "));
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    write([id, actions](LeadService& s) { actions->executer("suppression/" + id, "", [&] { s.deleteLead(id); }); },
+          QStringLiteral("Lead supprimé avec succès"), QStringLiteral("Erreur lors de la suppression: "));
 }
 
 void LeadScreen::storeNew(const Lead& lead, std::function<void(bool)> done) {
-    write([lead](LeadService& s) { s.addLead(lead); }, QStringLiteral("Lead créé avec succès"),
-          QStringLiteral("Erreur lors de la création: "), std::move(done));
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
+    write([lead, actions](LeadService& s) { actions->executer("creation/" + lead.id, "", [&] { s.addLead(lead); }); },
+          QStringLiteral("Lead créé avec succès"), QStringLiteral("Erreur lors de la création: "), std::move(done));
 }
 
 LeadDetailScreen* LeadScreen::openLeadDetail(const Lead& lead) {

@@ -101,6 +101,9 @@ private:
     std::shared_ptr<LeadService> ownService_;  // kept alive by its workers
     std::unique_ptr<ventes::LatestLoad> load_;
     std::unique_ptr<LeadJobQueue> writes_;
+    // Each creation's and deletion's key, kept per lead until a press goes
+    // through: a press again after a lost answer meets the first one.
+    std::shared_ptr<LanActionsParDocument> actions_ = std::make_shared<LanActionsParDocument>();
     Subscription refresh_;
     Subscription terminology_;
     LeadFilter filter_;

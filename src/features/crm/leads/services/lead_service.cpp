@@ -45,10 +45,48 @@ std::vector<Lead> LeadService::fetchLeads() const {
 
 void LeadService::loadLeads() { leads_ = fetchLeads(); }
 
+namespace {
+
+// The server's answer of a lead operation; a refusal comes back with its text.
+Json leadSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
+    try {
+        return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationRefused& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+}  // namespace
+
+Lead LeadService::creerLeadIci(IsarDatabaseService& db, const Lead& lead) {
+    if (lead.id.empty() || lead.id.size() > 100) throw std::runtime_error("Identifiant de création invalide");
+    if (lead.titre.empty()) throw std::runtime_error("Le titre est obligatoire");
+    if (lead.titre.size() > 500) throw std::runtime_error("Titre trop long");
+    return db.runBatchedSyncEvents([&] {
+        for (auto& l : db.getLeads())
+            if (l.id == lead.id) return l;
+        db.addLead(lead);
+        return lead;
+    });
+}
+
+bool LeadService::supprimerLeadIci(IsarDatabaseService& db, const std::string& id) {
+    return db.runBatchedSyncEvents([&] {
+        for (const auto& l : db.getLeads())
+            if (l.id == id) {
+                db.deleteLead(id);
+                return true;
+            }
+        return false;
+    });
+}
+
 void LeadService::addLead(const Lead& lead) {
     check(crmLeadRight("creer"));
-    db().addLead(lead);
-    leads_.push_back(lead);
+    const Lead stocke = db().hasDatabase()
+                            ? creerLeadIci(db(), lead)
+                            : Lead::fromJson(leadSurServeur(db(), kOpCreerLead, Json{{"lead", lead.toJson()}}).at("lead"));
+    if (!getLeadById(stocke.id)) leads_.push_back(stocke);
 }
 
 namespace {
@@ -221,9 +259,20 @@ std::optional<Lead> LeadService::getLeadById(const std::string& id) const {
 void LeadService::deleteLead(const std::string& id) {
     check(crmLeadRight("supprimer"));
     const auto found = getLeadById(id);
-    journal().logDelete("leads", id, AuditService::currentUserId(), AuditService::currentUserName(),
-                        found ? std::optional<std::string>(found->titre) : std::nullopt);
-    db().deleteLead(id);
+    const auto journaliser = [&] {
+        journal().logDelete("leads", id, AuditService::currentUserId(), AuditService::currentUserName(),
+                            found ? std::optional<std::string>(found->titre) : std::nullopt);
+    };
+    if (db().hasDatabase()) {
+        journaliser();
+        supprimerLeadIci(db(), id);
+    } else {
+        // Journaled once the server answered: a press again after a lost
+        // answer meets the first deletion and journals it once.
+        if (id.empty()) throw std::runtime_error("Lead non précisé");
+        leadSurServeur(db(), kOpSupprimerLead, Json{{"leadId", id}});
+        journaliser();
+    }
     std::erase_if(leads_, [&](const Lead& l) { return l.id == id; });
 }
 

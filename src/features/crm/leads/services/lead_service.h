@@ -29,6 +29,12 @@ inline constexpr const char* kOpChangerStatutLead = "crm.changerStatutLead";
 // from the lead and its client as stored, once for its key and its id:
 // {"leadId", "devisId"}, answered {"lead"} linked to it.
 inline constexpr const char* kOpDevisAutomatiqueLead = "crm.devisAutomatiqueLead";
+// A new lead under the identifier its dialog drew: {"lead"}, answered
+// {"lead"} as stored (the one stored under it already, when a first press
+// went through).
+inline constexpr const char* kOpCreerLead = "crm.creerLead";
+// A lead's removal: {"leadId"}, answered {"supprime": whether it was stored}.
+inline constexpr const char* kOpSupprimerLead = "crm.supprimerLead";
 
 // The leads one screen or service works on: each owner builds its own and
 // sees its own writes at once, another owner's after a reload. Operations
@@ -49,7 +55,10 @@ public:
 
     // Never fails: a failed read leaves an empty list.
     void loadLeads();
-    // Stores, then appends; a failing store reaches the caller, list untouched.
+    // Stores under the lead's identifier (the server's keyed operation on a
+    // client machine), then appends what is stored: a lead already stored
+    // under it (a first press that went through) is answered as it stands.
+    // A failing store reaches the caller, list untouched.
     void addLead(const Lead& lead);
     // What the user changed of one lead, applied to the lead as stored in one
     // transaction (the server's keyed operation on a client machine), so that
@@ -75,8 +84,15 @@ public:
     // meanwhile stays. Needs the right to modify leads; a lead gone throws
     // RecordPatchRefused and nothing is written.
     void ajouterActivite(const std::string& leadId, const LeadActivity& activite);
-    // Journals, deletes, then drops every list entry of that id.
+    // Deletes (the server's keyed operation on a client machine), journals
+    // once, then drops every list entry of that id. A lead already gone is no
+    // failure.
     void deleteLead(const std::string& id);
+    // The steps the server machine runs for a client machine's creation and
+    // removal, on this machine's database. supprimerLeadIci tells whether
+    // the lead was stored.
+    static Lead creerLeadIci(IsarDatabaseService& db, const Lead& lead);
+    static bool supprimerLeadIci(IsarDatabaseService& db, const std::string& id);
 
     const std::vector<Lead>& leads() const { return leads_; }
     void setLeads(std::vector<Lead> list) { leads_ = std::move(list); }

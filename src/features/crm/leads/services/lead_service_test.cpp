@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "core/audit/audit_service.h"
@@ -54,8 +55,9 @@ TEST_F(LeadServices, ListsWritesAndTheirFailures) {
     ASSERT_EQ(s.leads().size(), 2u);
     EXPECT_EQ(s.leads()[0].id, "l2") << "newest creation first";
     s.addLead(leadSvcSample("l1", "Doublon", 9));
-    EXPECT_EQ(s.leads().size(), 3u) << "an id already listed is appended all the same";
-    EXPECT_EQ(s.getLeadById("l1")->titre, "Ancien") << "the first entry of the id answers";
+    EXPECT_EQ(s.leads().size(), 2u) << "an id already stored is a creation that went through: nothing added";
+    EXPECT_EQ(s.getLeadById("l1")->titre, "Ancien");
+    EXPECT_EQ(service->getLeads().size(), 2u);
     s.deleteLead("l1");
     EXPECT_FALSE(s.getLeadById("l1")) << "every entry of the id leaves";
     s.deleteLead("absent");
@@ -191,6 +193,54 @@ TEST(LeadServiceOnAClient, WritesLandOnTheServer) {
     EXPECT_EQ(serveur.db.getLeads()[0].status, LeadStatus::negociation);
     s.deleteLead("l1");
     EXPECT_TRUE(serveur.db.getLeads().empty());
+}
+
+// A creation or a deletion whose answers were all lost, pressed again under
+// the action's key as the lead screen keeps it: the server applied the first
+// press, the second meets it and goes through; one lead, and one journal
+// entry for the deletion.
+TEST(LeadServiceOnAClient, ACreationOrADeletionPressedAgainAfterLostAnswersAppliesOnce) {
+    tavrin::testing::crm_lan::CrmServeur serveur;
+    tavrin::testing::LanLossyProxy proxy(serveur.server->port());
+    tavrin::testing::LanClientMachineInTempDir<> poste(proxy.url(), serveur.server->localCredential(),
+                                                       tavrin::testing::lanClientShortTimeouts());
+    ASSERT_TRUE(poste.connected);
+    tavrin::testing::TempDir dir;
+    JournalOperationService journal{dir.file("journal.json")};
+    LeadService s({.database = &poste.db,
+                   .journal = &journal,
+                   .currentUser = [] { return users::User{.id = "a", .isAdmin = true}; }});
+    const auto entreesJournal = [&] {
+        std::ifstream in(journal.file());
+        return in ? Json::parse(in, nullptr, false).size() : 0u;
+    };
+    struct Cas {
+        const char* nom;
+        std::function<void()> presser;
+        std::function<void()> verifier;
+    };
+    const std::vector<Cas> cas{
+        {"creation", [&] { s.addLead(leadSvcSample("l1", "Boutique", 1)); },
+         [&] {
+             ASSERT_EQ(serveur.db.getLeads().size(), 1u);
+             EXPECT_EQ(s.leads().size(), 1u);
+         }},
+        {"deletion", [&] { s.deleteLead("l1"); },
+         [&] {
+             EXPECT_TRUE(serveur.db.getLeads().empty());
+             EXPECT_EQ(entreesJournal(), 1u);
+         }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        LanOperationKeyScope action(newLanOperationKey());
+        proxy.loseAnswers({1, 2, 3}, "_operation");
+        EXPECT_THROW(c.presser(), std::exception);
+        EXPECT_GE(proxy.lostSoFar(), 1);
+        proxy.loseAnswers({});
+        EXPECT_NO_THROW(c.presser());
+        c.verifier();
+    }
 }
 
 // An activity logged on a lead from a client machine whose copy of the lead

@@ -405,7 +405,7 @@ bool LeadFormDialog::validate() {
 Lead LeadFormDialog::buildLead() const {
     const DateTime now = DateTime::now();
     const QString description = description_->text();
-    return Lead{.id = LeadService::generateNewId(now),
+    return Lead{.id = idCreation_,
                 .titre = titre_->text().toStdString(),
                 .description = description.isEmpty() ? std::nullopt : std::optional<std::string>(description.toStdString()),
                 .montantEstime = montant_->text().toDouble(),
@@ -427,6 +427,7 @@ void LeadFormDialog::saveLead() {
     const bool valid = validate();
     saving_ = false;
     if (!valid) return;
+    if (idCreation_.empty()) idCreation_ = LeadService::generateNewId(DateTime::now());
     const Lead lead = buildLead();
     lastBuilt_ = lead;
     std::optional<users::User> agent;

@@ -112,6 +112,9 @@ private:
     std::optional<std::string> agentId_;
     std::optional<std::string> agentNom_;
     std::optional<Lead> lastBuilt_;
+    // The new lead's identifier, drawn at the first save and kept until one
+    // stores it: a save again after a lost answer finds the lead stored.
+    std::string idCreation_;
     bool saving_ = false;
 
     LumoTextField* titre_ = nullptr;

@@ -435,16 +435,22 @@ void TicketDetailScreen::leave() {
     if (isWindow()) close();
 }
 
-void TicketDetailScreen::runChange(std::function<void(TicketService&)> work, QString confirmation,
+void TicketDetailScreen::runChange(const char* action, const std::string& arguments,
+                                   std::function<void(TicketService&)> work, QString confirmation,
                                    std::function<void()> onDone) {
     TicketService* service = &services_.ticketService();
     QPointer<TicketDetailScreen> moi(this);
+    // One key per action on this ticket, kept until a press goes through: a
+    // press again after a lost answer meets the server's first result.
+    const std::string document = ticketId_ + "/" + action;
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
     // Each change on a runner of its own: a second change starting meanwhile
     // must not drop the first one's outcome, its failure above all.
     auto tache = std::make_shared<ventes::LatestLoad>(this);
     tache->start(
-        [service, work = std::move(work), moi, confirmation, onDone, tache]() -> std::function<void()> {
-            work(*service);
+        [service, work = std::move(work), moi, confirmation, onDone, tache, actions, document,
+         arguments]() -> std::function<void()> {
+            actions->executer(document, arguments, [&] { work(*service); });
             return [moi, confirmation, onDone, tache] {
                 if (!moi) return;
                 // onDone confirms by itself: it may leave the page.
@@ -471,6 +477,7 @@ void TicketDetailScreen::addMessage() {
     const std::string id = ticketId_;
     QPointer<TicketDetailScreen> moi(this);
     runChange(
+        "message", text.toStdString(),
         [id, auteurId, auteurNom, text, estPublic](TicketService& s) {
             s.ajouterMessage(id, auteurId, auteurNom, text.toStdString(), estPublic);
         },
@@ -500,7 +507,9 @@ void TicketDetailScreen::applyStatus(StatutTicket statut) {
     const auto auteur = ticketAuteur(services_.userService());
     const std::string auteurId = auteur.first, auteurNom = auteur.second;
     const std::string id = ticketId_;
-    runChange([=](TicketService& s) { s.changerStatut(id, statut, auteurId, auteurNom); },
+    const StatutTicket vu = ticket_->statut;
+    runChange("statut", std::string(enumName(statut)),
+              [=](TicketService& s) { s.changerStatut(id, vu, statut, auteurId, auteurNom); },
               QStringLiteral("Statut modifié"));
 }
 
@@ -519,7 +528,8 @@ void TicketDetailScreen::applyPriority(PrioriteTicket priorite) {
     const auto auteur = ticketAuteur(services_.userService());
     const std::string auteurId = auteur.first, auteurNom = auteur.second;
     const std::string id = ticketId_;
-    runChange([=](TicketService& s) { s.changerPriorite(id, priorite, auteurId, auteurNom); },
+    runChange("priorite", std::string(enumName(priorite)),
+              [=](TicketService& s) { s.changerPriorite(id, priorite, auteurId, auteurNom); },
               QStringLiteral("Priorité modifiée"));
 }
 
@@ -543,18 +553,16 @@ void TicketDetailScreen::assignAgent() {
 void TicketDetailScreen::applyAgent(const std::optional<users::User>& agent) {
     if (!ticket_) return;
     const std::string id = ticketId_;
-    if (!agent) {
-        // By assignment: a copy cannot clear a field.
-        Ticket sans = *ticket_;
-        sans.agentId.reset();
-        sans.agentNom.reset();
-        runChange([sans](TicketService& s) { s.updateTicket(sans); }, QStringLiteral("Ticket désassigné"));
-        return;
-    }
     const auto auteur = ticketAuteur(services_.userService());
     const std::string auteurId = auteur.first, auteurNom = auteur.second;
+    if (!agent) {
+        runChange("desassignation", "", [=](TicketService& s) { s.desassignerTicket(id, auteurId, auteurNom); },
+                  QStringLiteral("Ticket désassigné"));
+        return;
+    }
     const std::string agentId = agent->id, agentNom = agent->fullName();
-    runChange([=](TicketService& s) { s.assignerTicket(id, agentId, agentNom, auteurId, auteurNom); },
+    runChange("assignation", agentId,
+              [=](TicketService& s) { s.assignerTicket(id, agentId, agentNom, auteurId, auteurNom); },
               QStringLiteral("Ticket assigné à ") + QString::fromStdString(agentNom));
 }
 
@@ -587,11 +595,12 @@ void TicketDetailScreen::deleteTicket() {
 void TicketDetailScreen::confirmDelete() {
     const std::string id = ticketId_;
     QPointer<TicketDetailScreen> moi(this);
-    runChange([id](TicketService& s) { s.deleteTicket(id); }, QStringLiteral("Ticket supprimé"), [moi] {
-        QWidget* context = moi->window();
-        showMessage(context, QStringLiteral("Ticket supprimé"), MessageKind::success);
-        moi->leave();
-    });
+    runChange("suppression", "", [id](TicketService& s) { s.deleteTicket(id); }, QStringLiteral("Ticket supprimé"),
+              [moi] {
+                  QWidget* context = moi->window();
+                  showMessage(context, QStringLiteral("Ticket supprimé"), MessageKind::success);
+                  moi->leave();
+              });
 }
 
 void TicketDetailScreen::editTicket() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/crm/tickets/models/ticket.h"
 #include "features/crm/tickets/widgets/ticket_form_dialog.h"
 #include "features/users/models/user.h"
@@ -76,9 +77,12 @@ private:
     void loadPermissions();
     void rebuild();
     void leave();
-    // Runs work on a worker, then reloads and confirms; an error keeps the page.
-    void runChange(std::function<void(TicketService&)> work, QString confirmation,
-                   std::function<void()> onDone = {});
+    // Runs work on a worker under the key of this action on the ticket
+    // (kept across presses until one goes through; arguments: what the press
+    // carries, a change of which keeps it), then reloads and confirms; an
+    // error keeps the page.
+    void runChange(const char* action, const std::string& arguments, std::function<void(TicketService&)> work,
+                   QString confirmation, std::function<void()> onDone = {});
 
     std::string ticketId_;
     TicketScreensServices services_;
@@ -87,6 +91,7 @@ private:
     bool loading_ = true;
     bool animated_ = false;
     Permissions permissions_;
+    std::shared_ptr<LanActionsParDocument> actions_ = std::make_shared<LanActionsParDocument>();
 
     QLabel* title_ = nullptr;
     QToolButton* editButton_ = nullptr;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/user_service.h"
@@ -15,8 +18,6 @@
 namespace tavrin::crm {
 
 namespace {
-
-std::string ticketSvcMs(const DateTime& at) { return std::to_string(at.millisecondsSinceEpoch()); }
 
 std::string ticketSvcLabel(PrioriteTicket p) { return std::string(prioriteTicketLabel(p)); }
 std::string ticketSvcLabel(StatutTicket s) { return std::string(statutTicketLabel(s)); }
@@ -79,134 +80,322 @@ std::string TicketService::numeroTicket(int year, std::int64_t n) {
     return "TICK-" + std::to_string(year) + "-" + digits;
 }
 
-Ticket TicketService::creerTicket(const NouveauTicket& n) {
-    check("creer");
-    const DateTime at = now();
-    // The database's counter, drawn in one step (by the server on a client
-    // machine): no two machines, and no restart, give one number twice.
-    const std::int64_t sequence = db().nextSequenceFacturation("TICK");
-    const TicketMessage premier{.id = ticketSvcMs(at) + "-1",
-                                .date = at,
-                                .auteurId = "system",
-                                .auteurNom = "Système",
-                                .contenu = "Ticket créé",
-                                .estPublic = false,
-                                .type = TypeMessage::changementStatut};
+std::string TicketService::nouvelIdTicket(const DateTime& at) {
     // The milliseconds alone would let two tickets of one millisecond share an id.
-    const Ticket t{.id = timedId("", at).substr(1),
-                   .numero = numeroTicket(at.year(), sequence),
-                   .sujet = n.sujet,
-                   .description = n.description,
-                   .typeId = n.typeId,
-                   .priorite = n.priorite,
-                   .statut = StatutTicket::nouveau,
-                   .agentId = n.agentId,
-                   .agentNom = n.agentNom,
-                   .dateCreation = at,
-                   .dateModification = at,
-                   .tags = n.tags,
-                   .messages = {premier}};
-    db().addTicket(t);
-    std::lock_guard lock(mutex_);
-    tickets_.push_back(t);
-    return t;
+    return timedId("", at).substr(1);
 }
 
-std::optional<Ticket> TicketService::modifier(const std::string& id, const std::function<Ticket(const Ticket&)>& change) {
-    const auto loaded = getTicketById(id);
-    if (!loaded) return std::nullopt;
-    const Ticket stored = db().modifyTicket(id, [&](const std::optional<Ticket>& current) {
-        return change(current ? *current : *loaded);
-    });
-    std::lock_guard lock(mutex_);
-    for (auto& t : tickets_)
-        if (t.id == id) {
-            t = stored;
-            break;
-        }
-    return stored;
+namespace {
+
+constexpr std::size_t kTicketIdMax = 100;
+constexpr std::size_t kTicketTexteCourtMax = 500;
+constexpr std::size_t kTicketTexteLongMax = 20000;
+constexpr std::size_t kTicketTagsMax = 50;
+
+void ticketSvcBorne(const std::string& valeur, std::size_t max, const char* quoi) {
+    if (valeur.size() > max) throw std::runtime_error(std::string(quoi) + " trop long");
 }
 
-void TicketService::updateTicket(const Ticket& ticket) {
-    const auto loaded = getTicketById(ticket.id);
-    if (!loaded) return;
-    // Only what the caller changed is carried over, so that a message or a
-    // status stored meanwhile stays.
-    const Json before = loaded->toJson();
-    const Json after = ticket.toJson();
-    std::set<std::string> keys;
-    for (auto it = before.begin(); it != before.end(); ++it) keys.insert(it.key());
-    for (auto it = after.begin(); it != after.end(); ++it) keys.insert(it.key());
-    std::set<std::string> changed;
-    for (const auto& k : keys) {
-        if (k == "dateModification") continue;
-        const Json a = before.contains(k) ? before.at(k) : Json();
-        const Json b = after.contains(k) ? after.at(k) : Json();
-        if (a != b) changed.insert(k);
+const char* ticketSvcNature(ChangementTicket::Nature n) {
+    switch (n) {
+        case ChangementTicket::Nature::message: return "message";
+        case ChangementTicket::Nature::assignation: return "assignation";
+        case ChangementTicket::Nature::desassignation: return "desassignation";
+        case ChangementTicket::Nature::priorite: return "priorite";
+        case ChangementTicket::Nature::statut: return "statut";
     }
-    const bool clearsAgentOnly =
-        !changed.empty() && !ticket.agentId &&
-        std::all_of(changed.begin(), changed.end(), [](const std::string& k) { return k == "agentId" || k == "agentNom"; });
-    check(clearsAgentOnly ? "assigner" : "modifier");
-    const DateTime at = now();
-    modifier(ticket.id, [&](const Ticket& current) {
-        Json merged = current.toJson();
-        for (const auto& k : changed) {
-            if (after.contains(k) && !after.at(k).is_null()) merged[k] = after.at(k);
-            else merged.erase(k);
+    return "message";
+}
+
+template <class E>
+E ticketSvcEnum(const Json& j, const char* key) {
+    const auto v = enumFromName<E>(json::requireString(j, key));
+    if (!v) throw std::runtime_error(std::string("Valeur inconnue pour ") + key);
+    return *v;
+}
+
+}  // namespace
+
+Json ChangementTicket::toJson() const {
+    return Json{{"nature", ticketSvcNature(nature)},
+                {"ticketId", ticketId},
+                {"auteurId", auteurId},
+                {"auteurNom", auteurNom},
+                {"contenu", contenu},
+                {"estPublic", estPublic},
+                {"agentId", agentId},
+                {"agentNom", agentNom},
+                {"apresCreation", voie == AssignationVoie::apresCreation},
+                {"priorite", std::string(enumName(priorite))},
+                {"vu", std::string(enumName(vu))},
+                {"statut", std::string(enumName(statut))}};
+}
+
+ChangementTicket ChangementTicket::fromJson(const Json& j) {
+    json::requireObject(j);
+    ChangementTicket c;
+    const std::string nature = json::requireString(j, "nature");
+    bool connue = false;
+    for (auto n : {Nature::message, Nature::assignation, Nature::desassignation, Nature::priorite, Nature::statut})
+        if (nature == ticketSvcNature(n)) {
+            c.nature = n;
+            connue = true;
         }
-        Ticket next = Ticket::fromJson(merged);
+    if (!connue) throw std::runtime_error("Modification de ticket inconnue");
+    c.ticketId = json::requireString(j, "ticketId");
+    c.auteurId = json::requireString(j, "auteurId");
+    c.auteurNom = json::requireString(j, "auteurNom");
+    c.contenu = json::requireString(j, "contenu");
+    c.estPublic = json::requireBool(j, "estPublic");
+    c.agentId = json::requireString(j, "agentId");
+    c.agentNom = json::requireString(j, "agentNom");
+    c.voie = json::requireBool(j, "apresCreation") ? AssignationVoie::apresCreation : AssignationVoie::directe;
+    c.priorite = ticketSvcEnum<PrioriteTicket>(j, "priorite");
+    c.vu = ticketSvcEnum<StatutTicket>(j, "vu");
+    c.statut = ticketSvcEnum<StatutTicket>(j, "statut");
+    if (c.ticketId.empty()) throw std::runtime_error("Ticket non précisé");
+    ticketSvcBorne(c.ticketId, kTicketIdMax, "Identifiant de ticket");
+    ticketSvcBorne(c.auteurId, kTicketIdMax, "Identifiant d'auteur");
+    ticketSvcBorne(c.agentId, kTicketIdMax, "Identifiant d'agent");
+    ticketSvcBorne(c.auteurNom, kTicketTexteCourtMax, "Nom d'auteur");
+    ticketSvcBorne(c.agentNom, kTicketTexteCourtMax, "Nom d'agent");
+    ticketSvcBorne(c.contenu, kTicketTexteLongMax, "Message");
+    if (c.nature == Nature::message && c.contenu.empty()) throw std::runtime_error("Message vide");
+    if (c.nature == Nature::assignation && c.agentId.empty()) throw std::runtime_error("Agent non précisé");
+    return c;
+}
+
+std::vector<CrmRight> ChangementTicket::droits() const {
+    switch (nature) {
+        case Nature::message: return {crmTicketRight("repondre")};
+        case Nature::assignation:
+            return {crmTicketRight(voie == AssignationVoie::apresCreation ? "creer" : "assigner")};
+        case Nature::desassignation: return {crmTicketRight("assigner")};
+        case Nature::priorite: return {crmTicketRight("modifier")};
+        case Nature::statut:
+            if (statut == StatutTicket::ferme) return {crmTicketRight("changer_statut"), crmTicketRight("cloturer")};
+            return {crmTicketRight("changer_statut")};
+    }
+    return {};
+}
+
+Ticket TicketService::creerIci(IsarDatabaseService& db, const Ticket& demande, const DateTime& at) {
+    if (demande.id.empty()) throw std::runtime_error("Identifiant de création invalide");
+    ticketSvcBorne(demande.id, kTicketIdMax, "Identifiant de ticket");
+    ticketSvcBorne(demande.sujet, kTicketTexteCourtMax, "Sujet");
+    ticketSvcBorne(demande.typeId, kTicketIdMax, "Type");
+    ticketSvcBorne(demande.description, kTicketTexteLongMax, "Description");
+    if (demande.tags.size() > kTicketTagsMax) throw std::runtime_error("Trop d'étiquettes");
+    for (const auto& t : demande.tags) ticketSvcBorne(t, kTicketTexteCourtMax, "Étiquette");
+    if (demande.sujet.empty()) throw std::runtime_error("Le sujet est obligatoire");
+    if (demande.description.empty()) throw std::runtime_error("La description est obligatoire");
+    return db.runBatchedSyncEvents([&] {
+        for (auto& t : db.getTickets())
+            if (t.id == demande.id) return t;
+        // The database's counter, drawn in the creation's write: no two
+        // machines, no retry and no restart give one number twice.
+        const std::int64_t sequence = db.nextSequenceFacturation("TICK");
+        const TicketMessage premier{.id = nouvelIdTicket(at),
+                                    .date = at,
+                                    .auteurId = "system",
+                                    .auteurNom = "Système",
+                                    .contenu = "Ticket créé",
+                                    .estPublic = false,
+                                    .type = TypeMessage::changementStatut};
+        const Ticket t{.id = demande.id,
+                       .numero = numeroTicket(at.year(), sequence),
+                       .sujet = demande.sujet,
+                       .description = demande.description,
+                       .typeId = demande.typeId,
+                       .priorite = demande.priorite,
+                       .statut = StatutTicket::nouveau,
+                       .agentId = demande.agentId,
+                       .agentNom = demande.agentNom,
+                       .dateCreation = at,
+                       .dateModification = at,
+                       .tags = demande.tags,
+                       .messages = {premier}};
+        db.addTicket(t);
+        return t;
+    });
+}
+
+TicketChange TicketService::changerIci(IsarDatabaseService& db, const ChangementTicket& c, const DateTime& at) {
+    using N = ChangementTicket::Nature;
+    bool avaitAgent = false;
+    const Ticket stored = db.modifyTicket(c.ticketId, [&](const std::optional<Ticket>& current) -> Ticket {
+        if (!current) throw std::runtime_error("Ce ticket a été supprimé entre-temps");
+        avaitAgent = current->agentId.has_value();
+        TicketMessage entree{.id = nouvelIdTicket(at),
+                             .date = at,
+                             .auteurId = c.auteurId,
+                             .auteurNom = c.auteurNom,
+                             .estPublic = false,
+                             .type = TypeMessage::changementStatut};
+        Ticket next = *current;
+        switch (c.nature) {
+            case N::message:
+                entree.contenu = c.contenu;
+                entree.estPublic = c.estPublic;
+                entree.type = c.estPublic ? TypeMessage::message : TypeMessage::noteInterne;
+                break;
+            case N::assignation:
+                entree.contenu = "Ticket assigné à " + c.agentNom;
+                entree.type = TypeMessage::assignation;
+                if (next.statut == StatutTicket::nouveau) next.statut = StatutTicket::enCours;
+                next.agentId = c.agentId;
+                next.agentNom = c.agentNom;
+                break;
+            case N::desassignation:
+                // Nobody to remove: as asked already. The thread keeps no
+                // entry of it: "Non assigné" only clears the agent.
+                if (!current->agentId) return *current;
+                next.agentId.reset();
+                next.agentNom.reset();
+                next.dateModification = at;
+                return next;
+            case N::priorite:
+                if (current->priorite == c.priorite) return *current;
+                entree.contenu = "Priorité changée de \"" + ticketSvcLabel(current->priorite) + "\" à \"" +
+                                 ticketSvcLabel(c.priorite) + "\"";
+                next.priorite = c.priorite;
+                break;
+            case N::statut:
+                if (current->statut != c.vu) {
+                    if (current->statut == c.statut)
+                        throw std::runtime_error("Ce ticket est déjà au statut « " + ticketSvcLabel(c.statut) + " »");
+                    throw std::runtime_error("Ce ticket est passé au statut « " + ticketSvcLabel(current->statut) +
+                                             " » entre-temps : le passage à « " + ticketSvcLabel(c.statut) +
+                                             " » n'est plus possible");
+                }
+                if (current->statut == c.statut) return *current;
+                entree.contenu = "Statut changé de \"" + ticketSvcLabel(current->statut) + "\" à \"" +
+                                 ticketSvcLabel(c.statut) + "\"";
+                next.statut = c.statut;
+                // The first resolution stays: resolving again after a reopening keeps it.
+                if (c.statut == StatutTicket::resolu && !next.dateResolution) next.dateResolution = at;
+                if (c.statut == StatutTicket::ferme) {
+                    next.dateFermeture = at;
+                    if (!next.dateResolution) next.dateResolution = at;
+                }
+                break;
+        }
+        next.messages.push_back(std::move(entree));
         next.dateModification = at;
         return next;
     });
+    return {stored, avaitAgent};
+}
+
+void TicketService::supprimerIci(IsarDatabaseService& db, const std::string& id) {
+    db.runBatchedSyncEvents([&] {
+        for (const auto& t : db.getTickets())
+            if (t.id == id) {
+                db.deleteTicket(id);
+                return;
+            }
+    });
+}
+
+void TicketService::remplacer(const Ticket& t) {
+    std::lock_guard lock(mutex_);
+    for (auto& l : tickets_)
+        if (l.id == t.id) {
+            l = t;
+            return;
+        }
+}
+
+Ticket TicketService::creerTicket(const NouveauTicket& n, const std::string& id) {
+    check("creer");
+    const Ticket demande{.id = id,
+                         .sujet = n.sujet,
+                         .description = n.description,
+                         .typeId = n.typeId,
+                         .priorite = n.priorite,
+                         .agentId = n.agentId,
+                         .agentNom = n.agentNom,
+                         .tags = n.tags};
+    Ticket t;
+    if (db().hasDatabase()) {
+        t = creerIci(db(), demande, now());
+    } else {
+        try {
+            t = Ticket::fromJson(db().repository()
+                                     .runOperation(kOpCreerTicket, lanOperationKey(kOpCreerTicket),
+                                                   Json{{"ticket", demande.toJson()}})
+                                     .at("ticket"));
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
+    std::lock_guard lock(mutex_);
+    const bool liste = std::any_of(tickets_.begin(), tickets_.end(), [&](const Ticket& l) { return l.id == t.id; });
+    if (!liste) tickets_.push_back(t);
+    return t;
+}
+
+TicketChange TicketService::appliquer(const ChangementTicket& c) {
+    for (const auto& right : c.droits()) requireCrmRight(options_.currentUser, right);
+    TicketChange fait;
+    if (db().hasDatabase()) {
+        fait = changerIci(db(), c, now());
+    } else {
+        try {
+            const Json answer =
+                db().repository().runOperation(kOpChangerTicket, lanOperationKey(kOpChangerTicket), c.toJson());
+            fait = {Ticket::fromJson(answer.at("ticket")), answer.value("avaitAgent", false)};
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
+    remplacer(fait.ticket);
+    return fait;
+}
+
+Ticket TicketService::modifierTicket(const Ticket& ouvert, const Ticket& edite, RecordPatchSession& session) {
+    check("modifier");
+    Ticket stampe = edite;
+    stampe.dateModification = now();
+    const auto ecrits = session.appliquer(
+        db(), {session.vers(patch_collections::kTickets, ouvert.id, ouvert.toJson(), stampe.toJson())});
+    if (ecrits.empty() || !ecrits.front().is_object()) throw RecordPatchRefused(kRecordPatchSupprime);
+    const Ticket ecrit = Ticket::fromJson(ecrits.front());
+    remplacer(ecrit);
+    return ecrit;
 }
 
 void TicketService::ajouterMessage(const std::string& id, const std::string& auteurId, const std::string& auteurNom,
                                    const std::string& contenu, bool estPublic) {
-    check("repondre");
-    const DateTime at = now();
-    const TicketMessage m{.id = ticketSvcMs(at),
-                          .date = at,
-                          .auteurId = auteurId,
-                          .auteurNom = auteurNom,
-                          .contenu = contenu,
-                          .estPublic = estPublic,
-                          .type = estPublic ? TypeMessage::message : TypeMessage::noteInterne};
-    modifier(id, [&](const Ticket& current) {
-        auto messages = current.messages;
-        messages.push_back(m);
-        return current.copyWith({.dateModification = at, .messages = std::move(messages)});
-    });
+    appliquer({.nature = ChangementTicket::Nature::message,
+               .ticketId = id,
+               .auteurId = auteurId,
+               .auteurNom = auteurNom,
+               .contenu = contenu,
+               .estPublic = estPublic});
 }
 
 void TicketService::assignerTicket(const std::string& id, const std::string& agentId, const std::string& agentNom,
                                    const std::string& auteurId, const std::string& auteurNom, AssignationVoie voie) {
-    check(voie == AssignationVoie::apresCreation ? "creer" : "assigner");
-    const DateTime at = now();
-    bool avaitAgent = false;
-    const auto stored = modifier(id, [&](const Ticket& current) {
-        avaitAgent = current.agentId.has_value();
-        auto messages = current.messages;
-        messages.push_back({.id = ticketSvcMs(at),
-                            .date = at,
-                            .auteurId = auteurId,
-                            .auteurNom = auteurNom,
-                            .contenu = "Ticket assigné à " + agentNom,
-                            .estPublic = false,
-                            .type = TypeMessage::assignation});
-        const StatutTicket statut = current.statut == StatutTicket::nouveau ? StatutTicket::enCours : current.statut;
-        return current.copyWith({.statut = statut,
-                                 .agentId = agentId,
-                                 .agentNom = agentNom,
-                                 .dateModification = at,
-                                 .messages = std::move(messages)});
-    });
-    if (!stored) return;
+    const TicketChange fait = appliquer({.nature = ChangementTicket::Nature::assignation,
+                                         .ticketId = id,
+                                         .auteurId = auteurId,
+                                         .auteurNom = auteurNom,
+                                         .agentId = agentId,
+                                         .agentNom = agentNom,
+                                         .voie = voie});
     try {
-        notifierAgent(*stored, avaitAgent, auteurNom);
+        notifierAgent(fait.ticket, fait.avaitAgent, auteurNom);
     } catch (const std::exception& e) {
         log::warning(std::string("Avis d'assignation du ticket non envoyé: ") + e.what());
     }
+}
+
+void TicketService::desassignerTicket(const std::string& id, const std::string& auteurId, const std::string& auteurNom) {
+    appliquer({.nature = ChangementTicket::Nature::desassignation,
+               .ticketId = id,
+               .auteurId = auteurId,
+               .auteurNom = auteurNom});
 }
 
 std::string TicketService::corpsEmailAssignation(const Ticket& t, const std::string& firstName) {
@@ -247,52 +436,35 @@ void TicketService::notifierAgent(const Ticket& t, bool avaitAgent, const std::s
 
 void TicketService::changerPriorite(const std::string& id, PrioriteTicket priorite, const std::string& auteurId,
                                     const std::string& auteurNom) {
-    check("modifier");
-    const DateTime at = now();
-    modifier(id, [&](const Ticket& current) {
-        auto messages = current.messages;
-        messages.push_back({.id = ticketSvcMs(at),
-                            .date = at,
-                            .auteurId = auteurId,
-                            .auteurNom = auteurNom,
-                            .contenu = "Priorité changée de \"" + ticketSvcLabel(current.priorite) + "\" à \"" +
-                                       ticketSvcLabel(priorite) + "\"",
-                            .estPublic = false,
-                            .type = TypeMessage::changementStatut});
-        return current.copyWith({.priorite = priorite, .dateModification = at, .messages = std::move(messages)});
-    });
+    appliquer({.nature = ChangementTicket::Nature::priorite,
+               .ticketId = id,
+               .auteurId = auteurId,
+               .auteurNom = auteurNom,
+               .priorite = priorite});
 }
 
-void TicketService::changerStatut(const std::string& id, StatutTicket statut, const std::string& auteurId,
-                                  const std::string& auteurNom) {
-    check("changer_statut");
-    if (statut == StatutTicket::ferme) check("cloturer");
-    const DateTime at = now();
-    modifier(id, [&](const Ticket& current) {
-        auto messages = current.messages;
-        messages.push_back({.id = ticketSvcMs(at),
-                            .date = at,
-                            .auteurId = auteurId,
-                            .auteurNom = auteurNom,
-                            .contenu = "Statut changé de \"" + ticketSvcLabel(current.statut) + "\" à \"" +
-                                       ticketSvcLabel(statut) + "\"",
-                            .estPublic = false,
-                            .type = TypeMessage::changementStatut});
-        Ticket next = current.copyWith({.statut = statut, .dateModification = at, .messages = std::move(messages)});
-        // The first resolution stays: resolving again after a reopening keeps it.
-        if (statut == StatutTicket::resolu && current.statut != StatutTicket::resolu && !next.dateResolution)
-            next.dateResolution = at;
-        if (statut == StatutTicket::ferme && current.statut != StatutTicket::ferme) {
-            next.dateFermeture = at;
-            if (!next.dateResolution) next.dateResolution = at;
-        }
-        return next;
-    });
+void TicketService::changerStatut(const std::string& id, StatutTicket vu, StatutTicket statut,
+                                  const std::string& auteurId, const std::string& auteurNom) {
+    appliquer({.nature = ChangementTicket::Nature::statut,
+               .ticketId = id,
+               .auteurId = auteurId,
+               .auteurNom = auteurNom,
+               .vu = vu,
+               .statut = statut});
 }
 
 void TicketService::deleteTicket(const std::string& id) {
     check("supprimer");
-    db().deleteTicket(id);
+    if (db().hasDatabase()) {
+        supprimerIci(db(), id);
+    } else {
+        try {
+            db().repository().runOperation(kOpSupprimerTicket, lanOperationKey(kOpSupprimerTicket),
+                                           Json{{"ticketId", id}});
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
     std::lock_guard lock(mutex_);
     std::erase_if(tickets_, [&](const Ticket& t) { return t.id == id; });
 }

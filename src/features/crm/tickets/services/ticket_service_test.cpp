@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "core/database/record_patch.h"
 #include "database_service_fixture.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -124,7 +125,7 @@ TEST_F(TicketServices, CreationMessagesDatesAndTheListOrder) {
     EXPECT_NE(t.id.find('_'), std::string::npos) << "the milliseconds, then a random part";
     EXPECT_EQ(t.id.substr(0, t.id.find('_')), std::to_string(horloge.millisecondsSinceEpoch()));
     ASSERT_EQ(t.messages.size(), 1u);
-    EXPECT_EQ(t.messages[0].id, std::to_string(horloge.millisecondsSinceEpoch()) + "-1");
+    EXPECT_EQ(t.messages[0].id.substr(0, t.messages[0].id.find('_')), std::to_string(horloge.millisecondsSinceEpoch()));
     EXPECT_EQ(t.messages[0].contenu, "Ticket créé");
     EXPECT_EQ(t.messages[0].auteurNom, "Système");
     EXPECT_FALSE(t.messages[0].estPublic);
@@ -135,8 +136,13 @@ TEST_F(TicketServices, CreationMessagesDatesAndTheListOrder) {
     s->loadTickets();
     EXPECT_EQ(s->tickets().front().id, t.id) << "newest first after a load";
     EXPECT_FALSE(s->getTicketById("inconnu"));
-    s->changerStatut("inconnu", StatutTicket::resolu, "u", "U");
-    EXPECT_EQ(service->getTickets().size(), 2u) << "a ticket not loaded: nothing happens";
+    try {
+        s->changerStatut("inconnu", StatutTicket::nouveau, StatutTicket::resolu, "u", "U");
+        ADD_FAILURE() << "a ticket nobody stores is refused";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Ce ticket a été supprimé entre-temps");
+    }
+    EXPECT_EQ(service->getTickets().size(), 2u);
 }
 
 TEST_F(TicketServices, AssignmentStatusMailAndNotice) {
@@ -168,7 +174,7 @@ TEST_F(TicketServices, AssignmentStatusMailAndNotice) {
 
     // A reassignment on a waiting ticket keeps its status; the inactive agent without address
     // gets no e-mail but the notice.
-    s->changerStatut(t.id, StatutTicket::enAttente, "u_admin", "Ada Admin");
+    s->changerStatut(t.id, StatutTicket::enCours, StatutTicket::enAttente, "u_admin", "Ada Admin");
     s->assignerTicket(t.id, "ag2", "Ba Moussa", "u_admin", "Ada Admin");
     EXPECT_EQ(s->getTicketById(t.id)->statut, StatutTicket::enAttente);
     EXPECT_EQ(emails().size(), 1u);
@@ -201,11 +207,11 @@ TEST_F(TicketServices, PriorityStatusMessagesAndTheirDates) {
     s->changerPriorite(t.id, PrioriteTicket::critique, "u1", "Ada");
     EXPECT_EQ(s->getTicketById(t.id)->messages.back().contenu, "Priorité changée de \"Normal\" à \"Critique\"");
     const DateTime premier = horloge = horloge + std::chrono::hours(5);
-    s->changerStatut(t.id, StatutTicket::resolu, "u1", "Ada");
+    s->changerStatut(t.id, StatutTicket::nouveau, StatutTicket::resolu, "u1", "Ada");
     horloge = horloge + std::chrono::hours(1);
-    s->changerStatut(t.id, StatutTicket::enCours, "u1", "Ada");
+    s->changerStatut(t.id, StatutTicket::resolu, StatutTicket::enCours, "u1", "Ada");
     horloge = horloge + std::chrono::hours(1);
-    s->changerStatut(t.id, StatutTicket::resolu, "u1", "Ada");
+    s->changerStatut(t.id, StatutTicket::enCours, StatutTicket::resolu, "u1", "Ada");
     auto r = *s->getTicketById(t.id);
     EXPECT_EQ(r.dateResolution, premier) << "the first resolution stays";
     EXPECT_FALSE(r.dateFermeture);
@@ -214,12 +220,12 @@ TEST_F(TicketServices, PriorityStatusMessagesAndTheirDates) {
 
     const Ticket f = s->creerTicket({.sujet = "F", .description = "D"});
     horloge = horloge + std::chrono::hours(2);
-    s->changerStatut(f.id, StatutTicket::ferme, "u1", "Ada");
+    s->changerStatut(f.id, StatutTicket::nouveau, StatutTicket::ferme, "u1", "Ada");
     auto fr = *s->getTicketById(f.id);
     EXPECT_EQ(fr.dateFermeture, horloge);
     EXPECT_EQ(fr.dateResolution, horloge);
     const Ticket a = s->creerTicket({.sujet = "A", .description = "D"});
-    s->changerStatut(a.id, StatutTicket::annule, "u1", "Ada");
+    s->changerStatut(a.id, StatutTicket::nouveau, StatutTicket::annule, "u1", "Ada");
     EXPECT_FALSE(s->getTicketById(a.id)->dateResolution);
     EXPECT_FALSE(s->getTicketById(a.id)->dateFermeture);
 
@@ -276,11 +282,11 @@ TEST_F(TicketServices, TwoInstancesAddingMessagesKeepBoth) {
     auto a = make();
     auto b = make();
     a->ajouterMessage("t1", "u1", "Ada", "premier", true);
-    b->changerStatut("t1", StatutTicket::enAttente, "u2", "Bob");
+    b->changerStatut("t1", StatutTicket::nouveau, StatutTicket::enAttente, "u2", "Bob");
     b->ajouterMessage("t1", "u2", "Bob", "second", true);
-    Ticket edit = *a->getTicketById("t1");
-    edit.sujet = "Nouveau sujet";
-    a->updateTicket(edit);
+    const Ticket ouvert = *a->getTicketById("t1");
+    RecordPatchSession session;
+    a->modifierTicket(ouvert, ouvert.copyWith({.sujet = "Nouveau sujet"}), session);
     const auto stored = service->getTickets().front();
     ASSERT_EQ(stored.messages.size(), 3u);
     EXPECT_EQ(stored.messages[0].contenu, "premier");
@@ -310,21 +316,16 @@ TEST_F(TicketServices, RightsAreCheckedForTheLoggedInUser) {
          [](TicketService& s) { s.assignerTicket("t1", "ag1", "Awa", "u", "U", AssignationVoie::apresCreation); }},
         {"modifier", {"modifier"},
          [](TicketService& s) {
-             Ticket t = *s.getTicketById("t1");
-             t.sujet = "Autre";
-             s.updateTicket(t);
+             const Ticket t = *s.getTicketById("t1");
+             RecordPatchSession session;
+             s.modifierTicket(t, t.copyWith({.sujet = "Autre"}), session);
          }},
-        {"clear the agent", {"assigner"},
-         [](TicketService& s) {
-             Ticket t = *s.getTicketById("t2");
-             t.agentId.reset();
-             t.agentNom.reset();
-             s.updateTicket(t);
-         }},
+        {"clear the agent", {"assigner"}, [](TicketService& s) { s.desassignerTicket("t2", "u", "U"); }},
         {"priorite", {"modifier"}, [](TicketService& s) { s.changerPriorite("t1", PrioriteTicket::faible, "u", "U"); }},
-        {"statut", {"changer_statut"}, [](TicketService& s) { s.changerStatut("t1", StatutTicket::resolu, "u", "U"); }},
+        {"statut", {"changer_statut"},
+         [](TicketService& s) { s.changerStatut("t1", s.getTicketById("t1")->statut, StatutTicket::resolu, "u", "U"); }},
         {"fermer", {"changer_statut", "cloturer"},
-         [](TicketService& s) { s.changerStatut("t1", StatutTicket::ferme, "u", "U"); }},
+         [](TicketService& s) { s.changerStatut("t1", s.getTicketById("t1")->statut, StatutTicket::ferme, "u", "U"); }},
         {"repondre", {"repondre"}, [](TicketService& s) { s.ajouterMessage("t1", "u", "U", "x", true); }},
         {"supprimer", {"supprimer"}, [](TicketService& s) { s.deleteTicket("t1"); }},
     };
@@ -404,6 +405,55 @@ TEST(TicketServicesLan, ClientMachinesNumberAndWriteOnTheServer) {
             for (const auto& m : t.messages) texts += m.contenu + " | ";
             EXPECT_EQ(t.messages.size(), 7u) << "the first message and all six: " << texts;
         }
+}
+
+// The change operation is open to the whole module: the server checks the
+// asking account's right for the change it names, and records the account as
+// the author whatever the arguments say.
+TEST(TicketServicesLan, TheServerChecksEachChangesRightAndNamesTheAccount) {
+    tavrin::testing::ScopedTimeZone tz{"Africa/Douala"};
+    tavrin::testing::crm_lan::CrmServeur serveur;
+    users::User agent{.id = "agent", .username = "agent", .firstName = "Awa", .lastName = "Diallo",
+                      .directPermissions = users::PermissionMap{{"crm_tickets", {"repondre"}}}};
+    agent.passwordHash = users::UserService::hashPassword("secret-1");
+    serveur.db.addUser(agent);
+    serveur.db.addTicket(ticketSvcStored("t1", "TICK-2025-0001"));
+    const auto demander = [&](const ChangementTicket& c, const std::string& key) {
+        const Json body{{"key", key}, {"args", c.toJson()}};
+        return lanRequest(LanEndpoint{serveur.url(), "agent", "secret-1"}, "POST",
+                          std::string("/tavrin_erp/_operation/") + kOpChangerTicket, body.dump(),
+                          std::chrono::milliseconds(5000));
+    };
+    struct Cas {
+        ChangementTicket::Nature nature;
+        int status;
+    };
+    for (const Cas& c : std::vector<Cas>{{ChangementTicket::Nature::statut, 422},
+                                         {ChangementTicket::Nature::priorite, 422},
+                                         {ChangementTicket::Nature::assignation, 422},
+                                         {ChangementTicket::Nature::message, 200}}) {
+        const LanResponse r = demander({.nature = c.nature,
+                                        .ticketId = "t1",
+                                        .auteurId = "",
+                                        .auteurNom = "Quelqu'un d'autre",
+                                        .contenu = "Bonjour",
+                                        .agentId = "agent",
+                                        .agentNom = "Awa",
+                                        .priorite = PrioriteTicket::critique,
+                                        .vu = StatutTicket::nouveau,
+                                        .statut = StatutTicket::resolu},
+                                       "k" + std::to_string(static_cast<int>(c.nature)));
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status != 200) EXPECT_NE(r.body.find(kCrmPermissionRefusee), std::string::npos) << r.body;
+    }
+    const Ticket t = serveur.db.getTickets().front();
+    EXPECT_EQ(t.statut, StatutTicket::nouveau);
+    EXPECT_EQ(t.priorite, PrioriteTicket::normal);
+    EXPECT_FALSE(t.agentId);
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_EQ(t.messages[0].contenu, "Bonjour");
+    EXPECT_EQ(t.messages[0].auteurId, "agent");
+    EXPECT_EQ(t.messages[0].auteurNom, "Awa Diallo");
 }
 
 }  // namespace

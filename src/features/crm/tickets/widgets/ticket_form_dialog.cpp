@@ -11,6 +11,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_text_field.h"
+#include "core/database/record_patch.h"
 #include "core/widgets/message_bar.h"
 #include "features/crm/tickets/screens/ticket_presentation.h"
 #include "features/crm/tickets/services/ticket_service.h"
@@ -69,7 +70,9 @@ TicketFormDialog::TicketFormDialog(std::optional<Ticket> ticket, std::function<v
       ticket_(std::move(ticket)),
       onSaved_(std::move(onSaved)),
       services_(services),
-      save_(std::make_unique<ventes::LatestLoad>(this)) {
+      save_(std::make_unique<ventes::LatestLoad>(this)),
+      actions_(std::make_shared<LanActionsParDocument>()),
+      session_(std::make_shared<RecordPatchSession>()) {
     setObjectName("ticketFormDialog");
     setWindowTitle(ticket_ ? QStringLiteral("Modifier le ticket") : QStringLiteral("Nouveau ticket"));
     setModal(true);
@@ -259,9 +262,11 @@ void TicketFormDialog::save() {
                                          .tags = tags});
         // "Non assigné" keeps the agent: unassigning is the detail page's.
         if (agent) edit = edit.copyWith({.agentId = agent->id, .agentNom = agent->fullName()});
+        const Ticket ouvert = *ticket_;
+        std::shared_ptr<RecordPatchSession> session = session_;
         save_->start(
-            [service, edit, moi]() -> std::function<void()> {
-                service->updateTicket(edit);
+            [service, ouvert, edit, session, moi]() -> std::function<void()> {
+                service->modifierTicket(ouvert, edit, *session);
                 return [moi] {
                     if (moi) moi->finished(false);
                 };
@@ -278,15 +283,24 @@ void TicketFormDialog::save() {
                                 .tags = tags,
                                 .agentId = agent ? std::optional(agent->id) : std::nullopt,
                                 .agentNom = agent ? std::optional(agent->fullName()) : std::nullopt};
+    // Drawn at the first press and kept until one goes through: a press
+    // again after a lost answer finds the ticket the first one stored.
+    if (creationId_.empty()) creationId_ = TicketService::nouvelIdTicket(DateTime::now());
+    const std::string id = creationId_;
+    std::shared_ptr<LanActionsParDocument> actions = actions_;
     save_->start(
-        [service, nouveau, dejaCree, agent, auteurId, auteurNom, moi]() -> std::function<void()> {
+        [service, nouveau, dejaCree, agent, auteurId, auteurNom, moi, id, actions]() -> std::function<void()> {
             // The ticket a failed assignment left behind is the one to assign.
-            const Ticket t = dejaCree ? *dejaCree : service->creerTicket(nouveau);
+            Ticket t;
+            if (dejaCree) t = *dejaCree;
+            else actions->executer("creation/" + id, "", [&] { t = service->creerTicket(nouveau, id); });
             std::optional<QString> echec;
             if (agent) {
                 try {
-                    service->assignerTicket(t.id, agent->id, agent->fullName(), auteurId, auteurNom,
-                                            AssignationVoie::apresCreation);
+                    actions->executer("assignation/" + t.id, agent->id, [&] {
+                        service->assignerTicket(t.id, agent->id, agent->fullName(), auteurId, auteurNom,
+                                                AssignationVoie::apresCreation);
+                    });
                 } catch (const std::exception& e) {
                     echec = QString::fromUtf8(e.what());
                 }

@@ -14,7 +14,9 @@ class QLabel;
 class QPushButton;
 
 namespace tavrin {
+class LanActionsParDocument;
 class LumoTextField;
+class RecordPatchSession;
 namespace ventes {
 class LatestLoad;
 }
@@ -36,10 +38,11 @@ struct TicketScreensServices {
 };
 
 // Creates a ticket, or edits the main fields of one (kind, priority,
-// subject, description, agent, tags). Saves on a worker, then closes and
-// runs onSaved. When a creation stored the ticket but its assignment failed,
-// the dialog holds on to the new ticket: saving again assigns that one
-// instead of creating a second.
+// subject, description, agent, tags) as a patch of the ticket as stored.
+// Saves on a worker, then closes and runs onSaved. A creation keeps its
+// identifier and its key until a press goes through; when it stored the
+// ticket but its assignment failed, the dialog holds on to the new ticket:
+// saving again assigns that one instead of creating a second.
 class TicketFormDialog : public QDialog {
     Q_OBJECT
 public:
@@ -61,6 +64,9 @@ private:
     TicketScreensServices services_;
     std::unique_ptr<ventes::LatestLoad> save_;
     std::optional<Ticket> created_;
+    std::string creationId_;
+    std::shared_ptr<LanActionsParDocument> actions_;
+    std::shared_ptr<RecordPatchSession> session_;
     bool saving_ = false;
 
     QComboBox* type_ = nullptr;
