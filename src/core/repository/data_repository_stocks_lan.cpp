@@ -30,6 +30,14 @@ const std::string kStocksLanArticlesFile = "articles.json";
 const std::string kStocksLanArticlesKey = "articles";
 const std::string kStocksLanVariantesFile = "article_variantes.json";
 const std::string kStocksLanVariantesKey = "article_variantes";
+
+// A client machine writes these kinds only through the server's operations
+// (or the patches of its forms): a whole record written back from here would
+// put a stale copy over what another machine changed meanwhile, and a retry
+// after a lost answer would write it again.
+[[noreturn]] void stocksEcritureParLeServeur(const char* quoi) {
+    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
+}
 }  // namespace
 
 using stocks::ArticleEntrepot;
@@ -49,14 +57,14 @@ std::vector<Entrepot> LanStocksOperations::getEntrepotsActifs() {
     return all;
 }
 
-void LanStocksOperations::addEntrepot(const Entrepot& e) {
-    core_.guardedAdd(kStocksLanEntrepotsFile, kStocksLanEntrepotsKey, e);
+void LanStocksOperations::addEntrepot(const Entrepot&) {
+    stocksEcritureParLeServeur("création d'un entrepôt");
 }
-void LanStocksOperations::updateEntrepot(const Entrepot& e) {
-    core_.upsert(kStocksLanEntrepotsFile, kStocksLanEntrepotsKey, e);
+void LanStocksOperations::updateEntrepot(const Entrepot&) {
+    stocksEcritureParLeServeur("modification d'un entrepôt");
 }
-void LanStocksOperations::deleteEntrepot(const std::string& id) {
-    core_.deleteById<Entrepot>(kStocksLanEntrepotsFile, kStocksLanEntrepotsKey, id);
+void LanStocksOperations::deleteEntrepot(const std::string&) {
+    stocksEcritureParLeServeur("suppression d'un entrepôt");
 }
 
 std::vector<Emplacement> LanStocksOperations::getEmplacements() {
@@ -69,14 +77,14 @@ std::vector<Emplacement> LanStocksOperations::getEmplacementsByEntrepot(const st
     return all;
 }
 
-void LanStocksOperations::addEmplacement(const Emplacement& e) {
-    core_.guardedAdd(kStocksLanEmplacementsFile, kStocksLanEmplacementsKey, e);
+void LanStocksOperations::addEmplacement(const Emplacement&) {
+    stocksEcritureParLeServeur("création d'un emplacement");
 }
-void LanStocksOperations::updateEmplacement(const Emplacement& e) {
-    core_.upsert(kStocksLanEmplacementsFile, kStocksLanEmplacementsKey, e);
+void LanStocksOperations::updateEmplacement(const Emplacement&) {
+    stocksEcritureParLeServeur("modification d'un emplacement");
 }
-void LanStocksOperations::deleteEmplacement(const std::string& id) {
-    core_.deleteById<Emplacement>(kStocksLanEmplacementsFile, kStocksLanEmplacementsKey, id);
+void LanStocksOperations::deleteEmplacement(const std::string&) {
+    stocksEcritureParLeServeur("suppression d'un emplacement");
 }
 
 std::vector<StockEmplacement> LanStocksOperations::getStocksEmplacement() {
@@ -107,8 +115,8 @@ std::optional<StockEmplacement> LanStocksOperations::getStockEmplacementByVarian
 void LanStocksOperations::saveStockEmplacement(const StockEmplacement& s) {
     core_.upsert(kStocksLanRowsFile, kStocksLanRowsKey, s);
 }
-void LanStocksOperations::deleteStockEmplacement(const std::string& id) {
-    core_.deleteById<StockEmplacement>(kStocksLanRowsFile, kStocksLanRowsKey, id);
+void LanStocksOperations::deleteStockEmplacement(const std::string&) {
+    stocksEcritureParLeServeur("retrait d'un article d'un emplacement");
 }
 
 void LanStocksOperations::changeRowQuantity(const std::string& rowId, const std::string& articleId,
@@ -153,23 +161,12 @@ std::vector<ArticleEntrepot> LanStocksOperations::getArticleEntrepots() {
     return core_.readAll<ArticleEntrepot>(kStocksLanPricesFile, kStocksLanPricesKey);
 }
 
-void LanStocksOperations::saveArticleEntrepot(const ArticleEntrepot& a) {
-    core_.modifyList<ArticleEntrepot>(kStocksLanPricesFile, kStocksLanPricesKey, &ArticleEntrepot::fromJson,
-                                      [](const ArticleEntrepot& r) { return r.toJson(); },
-                                      [&](std::vector<ArticleEntrepot>& rows) {
-                                          for (auto& row : rows) {
-                                              if (row.articleId == a.articleId && row.entrepotId == a.entrepotId) {
-                                                  row = a;
-                                                  return true;
-                                              }
-                                          }
-                                          rows.push_back(a);
-                                          return true;
-                                      });
+void LanStocksOperations::saveArticleEntrepot(const ArticleEntrepot&) {
+    stocksEcritureParLeServeur("prix d'un article par entrepôt");
 }
 
-void LanStocksOperations::deleteArticleEntrepot(const std::string& id) {
-    core_.deleteById<ArticleEntrepot>(kStocksLanPricesFile, kStocksLanPricesKey, id);
+void LanStocksOperations::deleteArticleEntrepot(const std::string&) {
+    stocksEcritureParLeServeur("prix d'un article par entrepôt");
 }
 
 std::vector<MouvementStock> LanStocksOperations::getMouvementsStock() {
@@ -178,30 +175,34 @@ std::vector<MouvementStock> LanStocksOperations::getMouvementsStock() {
 void LanStocksOperations::addMouvementStock(const MouvementStock& m) {
     core_.guardedAdd(kStocksLanMouvementsFile, kStocksLanMouvementsKey, m);
 }
-void LanStocksOperations::updateMouvementStock(const MouvementStock& m) {
-    core_.upsert(kStocksLanMouvementsFile, kStocksLanMouvementsKey, m);
+void LanStocksOperations::updateMouvementStock(const MouvementStock&) {
+    stocksEcritureParLeServeur("modification d'un mouvement de stock");
 }
-void LanStocksOperations::deleteMouvementStock(const std::string& id) {
-    core_.deleteById<MouvementStock>(kStocksLanMouvementsFile, kStocksLanMouvementsKey, id);
+void LanStocksOperations::deleteMouvementStock(const std::string&) {
+    stocksEcritureParLeServeur("suppression d'un mouvement de stock");
 }
 
 std::vector<BonStock> LanStocksOperations::getBonsStock() {
     return core_.readAll<BonStock>(kStocksLanBonsFile, kStocksLanBonsKey);
 }
-void LanStocksOperations::addBonStock(const BonStock& b) { core_.guardedAdd(kStocksLanBonsFile, kStocksLanBonsKey, b); }
-void LanStocksOperations::updateBonStock(const BonStock& b) { core_.upsert(kStocksLanBonsFile, kStocksLanBonsKey, b); }
-void LanStocksOperations::deleteBonStock(const std::string& id) {
-    core_.deleteById<BonStock>(kStocksLanBonsFile, kStocksLanBonsKey, id);
+void LanStocksOperations::addBonStock(const BonStock&) {
+    stocksEcritureParLeServeur("création d'un bon de stock");
+}
+void LanStocksOperations::updateBonStock(const BonStock&) {
+    stocksEcritureParLeServeur("modification d'un bon de stock");
+}
+void LanStocksOperations::deleteBonStock(const std::string&) {
+    stocksEcritureParLeServeur("suppression d'un bon de stock");
 }
 
 std::vector<expression_besoin::ExpressionBesoin> LanStocksOperations::getExpressionsBesoins() {
     return core_.readAll<expression_besoin::ExpressionBesoin>(kStocksLanBesoinsFile, kStocksLanBesoinsKey);
 }
-void LanStocksOperations::saveExpressionBesoin(const expression_besoin::ExpressionBesoin& e) {
-    core_.upsert(kStocksLanBesoinsFile, kStocksLanBesoinsKey, e);
+void LanStocksOperations::saveExpressionBesoin(const expression_besoin::ExpressionBesoin&) {
+    stocksEcritureParLeServeur("enregistrement d'une expression de besoin");
 }
-void LanStocksOperations::deleteExpressionBesoin(const std::string& id) {
-    core_.deleteById<expression_besoin::ExpressionBesoin>(kStocksLanBesoinsFile, kStocksLanBesoinsKey, id);
+void LanStocksOperations::deleteExpressionBesoin(const std::string&) {
+    stocksEcritureParLeServeur("suppression d'une expression de besoin");
 }
 expression_besoin::ExpressionBesoin LanStocksOperations::modifyExpressionBesoin(
     const std::string& id,

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_stocks_lan.h"
@@ -54,31 +56,59 @@ protected:
 // (record_patch_lan_operation_test.cpp, stock deltas of a client machine).
 
 TEST_F(StocksLanTest, PairLookupsGoByTheBuiltIdOnly) {
+    server.setDocument("emplacements.json",
+                       Json{{"emplacements", Json::array({stocks::Emplacement{.id = "e1", .entrepotId = "w1"}.toJson()})}});
     seedRows({{.id = "autre", .articleId = "a1", .emplacementId = "e1", .quantite = 1},
               {.id = StockEmplacement::buildId("a2", "e1"), .articleId = "a2", .emplacementId = "e1"}});
     EXPECT_FALSE(client.ops.getStockEmplacementByArticleAndEmplacement("a1", "e1"));
     EXPECT_TRUE(client.ops.getStockEmplacementByArticleAndEmplacement("a2", "e1"));
     EXPECT_TRUE(client.ops.getStocksEmplacementByEntrepot("sans-emplacement").empty());
 
-    client.ops.addEmplacement({.id = "e1", .entrepotId = "w1"});
     EXPECT_EQ(client.ops.getStocksEmplacementByEntrepot("w1").size(), 2u);
 }
 
-TEST_F(StocksLanTest, PerWarehousePricesAreMatchedOnTheArticleAndWarehousePair) {
-    client.ops.saveArticleEntrepot({.id = "ae1", .articleId = "a1", .entrepotId = "w1"});
-    client.ops.saveArticleEntrepot({.id = "ae-nouveau", .articleId = "a1", .entrepotId = "w1"});
-    client.ops.saveArticleEntrepot({.id = "ae2", .articleId = "a1", .entrepotId = "w2"});
-    const auto prices = client.ops.getArticleEntrepots();
-    ASSERT_EQ(prices.size(), 2u);
-    EXPECT_EQ(prices[0].id, "ae-nouveau");
+TEST_F(StocksLanTest, MovementsWrittenOnAClientAreOnTheServer) {
+    client.ops.addMouvementStock({.id = "m1"});
+    EXPECT_EQ(server.document("mouvements_stock.json")->at("mouvements_stock").size(), 1u);
 }
 
-TEST_F(StocksLanTest, MovementsAndVouchersWrittenOnAClientAreOnTheServer) {
-    client.ops.addMouvementStock({.id = "m1"});
-    client.ops.addBonStock({.id = "b1"});
-    client.ops.deleteBonStock("b1");
-    EXPECT_EQ(server.document("mouvements_stock.json")->at("mouvements_stock").size(), 1u);
-    EXPECT_TRUE(server.document("bons_stock.json")->at("bons_stock").empty());
+// A client machine writes these kinds through the server's operations and
+// its forms' patches only: a whole record written from here fails loudly and
+// leaves the server's lists as they were.
+TEST_F(StocksLanTest, WholeRecordWritesOfAClientAreRefusedAndWriteNothing) {
+    using expression_besoin::ExpressionBesoin;
+    server.setDocument("bons_stock.json", Json{{"bons_stock", Json::array({stocks::BonStock{.id = "b0"}.toJson()})}});
+    const std::vector<std::pair<const char*, std::function<void()>>> ecritures{
+        {"addEntrepot", [&] { client.ops.addEntrepot({.id = "w1"}); }},
+        {"updateEntrepot", [&] { client.ops.updateEntrepot({.id = "w1"}); }},
+        {"deleteEntrepot", [&] { client.ops.deleteEntrepot("w1"); }},
+        {"addEmplacement", [&] { client.ops.addEmplacement({.id = "e1", .entrepotId = "w1"}); }},
+        {"updateEmplacement", [&] { client.ops.updateEmplacement({.id = "e1", .entrepotId = "w1"}); }},
+        {"deleteEmplacement", [&] { client.ops.deleteEmplacement("e1"); }},
+        {"deleteStockEmplacement", [&] { client.ops.deleteStockEmplacement("se_a1_e1"); }},
+        {"saveArticleEntrepot", [&] { client.ops.saveArticleEntrepot({.id = "ae1", .articleId = "a1", .entrepotId = "w1"}); }},
+        {"deleteArticleEntrepot", [&] { client.ops.deleteArticleEntrepot("ae1"); }},
+        {"updateMouvementStock", [&] { client.ops.updateMouvementStock({.id = "m1"}); }},
+        {"deleteMouvementStock", [&] { client.ops.deleteMouvementStock("m1"); }},
+        {"addBonStock", [&] { client.ops.addBonStock({.id = "b1"}); }},
+        {"updateBonStock", [&] { client.ops.updateBonStock({.id = "b0"}); }},
+        {"deleteBonStock", [&] { client.ops.deleteBonStock("b0"); }},
+        {"saveExpressionBesoin", [&] { client.ops.saveExpressionBesoin(ExpressionBesoin{.id = "eb1"}); }},
+        {"deleteExpressionBesoin", [&] { client.ops.deleteExpressionBesoin("eb1"); }},
+    };
+    for (const auto& [nom, ecrire] : ecritures) {
+        SCOPED_TRACE(nom);
+        try {
+            ecrire();
+            ADD_FAILURE() << "written";
+        } catch (const LanWriteError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << e.what();
+        }
+    }
+    for (const char* doc : {"entrepots.json", "emplacements.json", "article_entrepots.json", "mouvements_stock.json",
+                            "expressions_besoin.json"})
+        EXPECT_FALSE(server.document(doc)) << doc;
+    EXPECT_EQ(server.document("bons_stock.json")->at("bons_stock").size(), 1u);
 }
 
 }  // namespace

@@ -660,8 +660,7 @@ void ExpressionBesoinFormScreen::save() {
     if (creation) {
         const DateTime now = DateTime::now();
         // The form's presses make one requisition: pressed again after a lost
-        // answer, the one the server stored is written again under its id and
-        // number, not a second one.
+        // answer, the one the server stored under this id is the answer.
         if (nouvelle_->id.empty()) nouvelle_->id = timedId("eb", now);
         e.id = nouvelle_->id;
         e.dateCreation = e.createdAt = e.updatedAt = now;
@@ -688,17 +687,12 @@ void ExpressionBesoinFormScreen::save() {
     saving_ = true;
     rebuild();
     ExpressionBesoinService* service = services_.service;
-    const TypeExpressionBesoin kind = kind_;
     QPointer<ExpressionBesoinFormScreen> moi(this);
-    const auto nouvelle = nouvelle_;
     BusyPress::of(this)->run(
-        [service, e, ouverte, creation, kind, nouvelle, session = patchSession_, moi]() mutable -> std::function<void()> {
+        [service, e, ouverte, creation, session = patchSession_, moi]() mutable -> std::function<void()> {
             if (creation) {
-                {
-                    const std::lock_guard lock(nouvelle->mutex);
-                    if (nouvelle->numero.empty()) nouvelle->numero = service->generateNumeroAuto(kind);
-                    e.numero = nouvelle->numero;
-                }
+                // Numbered where it is stored; a press again after a lost
+                // answer meets the draft the first one made.
                 service->create(e);
             } else {
                 // Only what the user changed since the form opened goes.

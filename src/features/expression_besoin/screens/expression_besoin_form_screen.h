@@ -72,9 +72,7 @@ private:
 
     // The requisition this form makes, named once for all its presses.
     struct Nouvelle {
-        std::mutex mutex;
         std::string id;
-        std::string numero;
     };
     std::shared_ptr<Nouvelle> nouvelle_ = std::make_shared<Nouvelle>();
     // An edit's saves: the values a conflict showed, and the key kept until one goes through.

@@ -527,12 +527,16 @@ TEST_F(ExpressionBesoinClientFormTest, APickerAndASavePressedAgainAfterALostAnsw
     attendre();
     ASSERT_EQ(f->lignes().size(), 1u);
 
-    proxy->loseAnswers({1}, "PUT");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
     f->save();
     attendre();
     EXPECT_GE(proxy->lostSoFar(), 1);
     ASSERT_EQ(service->getExpressionsBesoins().size(), 1u) << "the server stored it";
-    const std::string numero = service->getExpressionsBesoins()[0].numero;
+    const auto stockee = service->getExpressionsBesoins()[0];
+    const std::string numero = stockee.numero;
+    EXPECT_TRUE(numero.starts_with("EB-")) << "numbered by the server: " << numero;
+    EXPECT_EQ(stockee.demandeurId, "u1");
+    EXPECT_EQ(stockee.statut, StatutExpressionBesoin::brouillon);
 
     proxy->loseAnswers({});
     if (pile->depth() > 1) {

@@ -1,6 +1,7 @@
 #include "features/expression_besoin/services/expression_besoin_service.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string_view>
@@ -56,6 +57,71 @@ std::string ebMessageConflit(const RecordPatchConflict& conflit, const RecordPat
     return out;
 }
 
+constexpr std::size_t kEbIdMax = 200;
+constexpr std::size_t kEbTexteMax = 5000;
+constexpr std::size_t kEbLignesMax = 1000;
+// Beyond any order: a larger figure is a typing accident or a forged request.
+constexpr double kEbQuantiteMax = 1e9;
+
+// What a client machine's form sends for a new draft: its type, observation
+// and lines, nothing the server decides (status, number, requester, dates).
+Json ebDemandeDeCreation(const ExpressionBesoin& e) {
+    Json lignes = Json::array();
+    for (const auto& l : e.lignes) lignes.push_back(l.toJson());
+    Json charges = Json::array();
+    for (const auto& l : e.lignesCharges) charges.push_back(l.toJson());
+    return Json{{"id", e.id},
+                {"type", json::value(e.type)},
+                {"observation", json::value(e.observation)},
+                {"lignes", std::move(lignes)},
+                {"lignesCharges", std::move(charges)},
+                {"userId", e.demandeurId},
+                {"userName", e.demandeurNom}};
+}
+
+bool ebQuantiteValide(double q) { return std::isfinite(q) && q > 0 && q <= kEbQuantiteMax; }
+bool ebPrixValide(const std::optional<double>& p) { return !p || (std::isfinite(*p) && *p >= 0 && *p <= kEbQuantiteMax); }
+
+// The draft the server stores for such a request; ExpressionBesoinRefusee
+// for one no form could make.
+ExpressionBesoin ebDraftDepuisDemande(const Json& a) {
+    constexpr const char* kInvalide = "Expression de besoin invalide";
+    const auto id = json::optString(a, "id");
+    const Json* lignes = json::find(a, "lignes");
+    const Json* charges = json::find(a, "lignesCharges");
+    if (!id || id->empty() || id->size() > kEbIdMax) throw ExpressionBesoinRefusee(kInvalide);
+    if ((lignes && (!lignes->is_array() || lignes->size() > kEbLignesMax)) ||
+        (charges && (!charges->is_array() || charges->size() > kEbLignesMax)))
+        throw ExpressionBesoinRefusee(kInvalide);
+    const DateTime now = MongoSyncService::now();
+    ExpressionBesoin e;
+    try {
+        Json d{{"id", *id},
+               {"numero", ""},
+               {"dateCreation", now.toIso8601String()},
+               {"createdAt", now.toIso8601String()},
+               {"updatedAt", now.toIso8601String()},
+               {"demandeurId", ""},
+               {"demandeurNom", ""},
+               {"type", a.value("type", Json())},
+               {"observation", a.value("observation", Json())},
+               {"lignes", lignes ? *lignes : Json::array()},
+               {"lignesCharges", charges ? *charges : Json::array()}};
+        e = ExpressionBesoin::fromJson(d);
+    } catch (const std::exception&) {
+        throw ExpressionBesoinRefusee(kInvalide);
+    }
+    if (e.observation && e.observation->size() > kEbTexteMax) throw ExpressionBesoinRefusee(kInvalide);
+    for (const auto& l : e.lignes)
+        if (!ebQuantiteValide(l.quantite) || !ebPrixValide(l.prixUnitaire) || l.bonCommandeNumero)
+            throw ExpressionBesoinRefusee("Quantité invalide pour " + l.articleNom);
+    for (const auto& l : e.lignesCharges)
+        if (!ebQuantiteValide(l.quantite) || !ebPrixValide(l.prixUnitaire))
+            throw ExpressionBesoinRefusee("Quantité invalide pour " + l.libelle);
+    e.statut = Statut::brouillon;
+    return e;
+}
+
 }  // namespace
 
 ExpressionBesoinService::ExpressionBesoinService(IsarDatabaseService& db, UtilisateurExpression utilisateur)
@@ -81,10 +147,11 @@ ExpressionBesoin ExpressionBesoinService::modifier(const std::string& id,
     });
 }
 
-ExpressionBesoin ExpressionBesoinService::surServeur(const char* operation, const Json& args) {
+ExpressionBesoin ExpressionBesoinService::surServeur(const char* operation, const Json& args,
+                                                    const std::optional<std::string>& cle) {
     try {
         return ExpressionBesoin::fromJson(
-            db_.repository().runOperation(operation, lanOperationKey(operation), args).at("expression"));
+            db_.repository().runOperation(operation, cle ? *cle : lanOperationKey(operation), args).at("expression"));
     } catch (const LanOperationRefused& e) {
         throw ExpressionBesoinRefusee(e.what());
     }
@@ -98,8 +165,16 @@ std::optional<ExpressionBesoin> ExpressionBesoinService::getById(const std::stri
 
 ExpressionBesoin ExpressionBesoinService::create(const ExpressionBesoin& expression) {
     if (expression.statut == Statut::brouillon) exigerDroit("expression_besoin", "creer");
-    db_.addExpressionBesoin(expression);
-    return expression;
+    if (!db_.hasDatabase())
+        return surServeur(kOpEbCreer, ebDemandeDeCreation(expression),
+                          std::string(kOpEbCreer) + ":" + expression.id);
+    return db_.runBatchedSyncEvents([&] {
+        if (auto stockee = db_.getExpressionBesoinById(expression.id)) return *stockee;
+        ExpressionBesoin e = expression;
+        if (e.numero.empty()) e.numero = generateNumeroAuto(e.type);
+        db_.addExpressionBesoin(e);
+        return e;
+    });
 }
 
 void ExpressionBesoinService::update(const ExpressionBesoin& ouverte, const ExpressionBesoin& editee,
@@ -433,6 +508,22 @@ void registerExpressionBesoinLanOperations(LanOperationRegistry& registry) {
                  ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json& args) {
                      return s.supprimerBonCommande(json::requireString(args, "numeroBonCommande"), id);
                  }));
+    registry.add(kOpEbCreer, R::feature("expression_besoin", "creer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+                     const auto acteur = users::acteurDeLOperation(db, caller);
+                     ExpressionBesoinService service(db, [acteur] { return acteur; });
+                     Json a = args;
+                     // The requester is who asked: an account itself, a machine the user signed in at its till.
+                     users::enregistrerAuNomDeLAppelant(a, caller, acteur, "userId", "userName");
+                     try {
+                         ExpressionBesoin e = ebDraftDepuisDemande(a);
+                         e.demandeurId = json::stringOr(a, "userId", "");
+                         e.demandeurNom = json::stringOr(a, "userName", "");
+                         return Json{{"expression", service.create(e).toJson()}};
+                     } catch (const ExpressionBesoinRefusee& e) {
+                         throw LanOperationRefused(e.what());
+                     }
+                 });
     registry.add(kOpEbSupprimer, R::feature("expression_besoin", "supprimer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
                      const auto acteur = users::acteurDeLOperation(db, caller);

@@ -51,6 +51,9 @@ inline constexpr const char* kOpEbPrendreEnChargeCharge = "expressionBesoin.pren
 inline constexpr const char* kOpEbConfirmerCharge = "expressionBesoin.confirmerCharge";
 inline constexpr const char* kOpEbSupprimerBonCommande = "expressionBesoin.supprimerBonCommande";
 inline constexpr const char* kOpEbSupprimer = "expressionBesoin.supprimer";
+// A client machine's new draft, keyed by the id its form drew at the first
+// press: pressed again after a lost answer, the draft stored is the answer.
+inline constexpr const char* kOpEbCreer = "expressionBesoin.creer";
 
 // The user the service checks rights for: none refuses every right.
 using UtilisateurExpression = std::function<std::optional<users::User>()>;
@@ -74,10 +77,13 @@ public:
     std::vector<ExpressionBesoin> getAll();
     std::optional<ExpressionBesoin> getById(const std::string& id);
 
-    // Stores the complete record as given: the caller sets its id, number,
-    // status and lines; nothing is numbered here. A draft needs
+    // Stores the record as given, numbered here when it holds no number, and
+    // answers it as stored; one already stored under its id is answered as it
+    // stands (the same form pressed again). A draft needs
     // "expression_besoin"/"creer"; the supply requests other modules store
-    // already awaiting delivery need no right here.
+    // already awaiting delivery need no right here. On a client machine the
+    // server stores a draft of the form's type, observation and lines, its
+    // requester the signed-in user.
     ExpressionBesoin create(const ExpressionBesoin& expression);
     // The form's save: what changed from the copy it opened to its edit (the
     // observation, none clearing it; each charge line by its id; the article
@@ -142,7 +148,8 @@ public:
 
 private:
     // The server's run of a status operation, the requisition as it answered.
-    ExpressionBesoin surServeur(const char* operation, const Json& args);
+    ExpressionBesoin surServeur(const char* operation, const Json& args,
+                                const std::optional<std::string>& cle = std::nullopt);
     ExpressionBesoin enregistrerReception(const std::map<std::string, double>& articlesRecus,
                                           const std::string& expressionId, const std::string& mouvementStockId,
                                           const std::optional<std::string>& notes,

@@ -1,5 +1,8 @@
 #include "features/stocks/screens/entrepots_screen.h"
 
+#include <memory>
+#include <optional>
+
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -498,11 +501,15 @@ void EntrepotsScreen::openForm(AddEditEntrepotDialog* dialog) {
 void EntrepotsScreen::showAdd() {
     EntrepotService* service = &services_.entrepotService();
     QPointer<EntrepotsScreen> self(this);
-    auto save = [service, self](const EntrepotFormValues& v, AddEditEntrepotDialog::Done done) {
+    // The form's presses make one warehouse: its id is drawn at the first and
+    // kept, so that a press after a lost answer meets the one the server made.
+    auto id = std::make_shared<std::optional<std::string>>();
+    auto save = [service, self, id](const EntrepotFormValues& v, AddEditEntrepotDialog::Done done) {
         if (!self) return;
+        if (!*id) *id = EntrepotService::nouvelId(v.type);
         self->action_.start(
-            [service, self, v, done]() -> std::function<void()> {
-                service->creerEntrepot(v.nom, v.type, v.description, v.adresse, v.capacite);
+            [service, self, v, done, id = **id]() -> std::function<void()> {
+                service->creerEntrepot(v.nom, v.type, v.description, v.adresse, v.capacite, id);
                 return [self, done] {
                     done(std::nullopt);
                     if (self) self->refreshView();

@@ -118,7 +118,6 @@ void StockEmplacementScreen::showAddEmplacementDialog(const std::optional<Emplac
     nom->setFocus();
 
     EmplacementService* emplacements = &services_.emplacementService();
-    IsarDatabaseService* db = &services_.db();
     QPointer<QDialog> guard(d);
     // The dialog's presses make one location: pressed again after a lost
     // answer, the one the server made is found under its id.
@@ -136,19 +135,9 @@ void StockEmplacementScreen::showAddEmplacementDialog(const std::optional<Emplac
         QPointer<StockEmplacementScreen> self(this);
         write_.start(
             [=]() -> std::function<void()> {
-                Emplacement created =
-                    emplacements->creerEmplacement(entrepotId, name.toStdString(), parentId, chosenType, nouvelId, active);
-                if (parentId) {
-                    // The parent's rows go whole to its new child in one keyed write, thresholds kept.
-                    std::vector<TransfertStockEmplacement> moves;
-                    for (const auto& r : db->getStocksEmplacementByEntrepot(entrepotId))
-                        if (r.emplacementId == *parentId)
-                            moves.push_back({.sourceId = r.id,
-                                             .emplacementDestinationId = created.id,
-                                             .supprimerSourceVide = true,
-                                             .reprendreSeuil = true});
-                    if (!moves.empty()) db->transferStockEmplacements(moves);
-                }
+                // Under a parent, the parent's rows go whole to its new child in the same write.
+                emplacements->creerEmplacement(entrepotId, name.toStdString(), parentId, chosenType, nouvelId, active,
+                                               parentId.has_value());
                 return [=] {
                     if (!self) return;
                     if (parentId) self->expanded_.insert(*parentId);
@@ -230,23 +219,14 @@ void StockEmplacementScreen::showDeleteEmplacementDialog(const Emplacement& empl
     }
     auto* ok = lieuButton("confirmButton", "Supprimer", palette::kRouge);
     v->addLayout(footer(d, ok));
-    IsarDatabaseService* db = &services_.db();
     QPointer<QDialog> guard(d);
     connect(ok, &QPushButton::clicked, this, [=, this] {
         ok->setEnabled(false);
         QPointer<StockEmplacementScreen> self(this);
         write_.start(
             [=]() -> std::function<void()> {
-                // Depth first: each location after its descendants and its own rows.
-                std::unordered_map<std::string, std::vector<std::string>> rowsOf;
-                for (const auto& r : db->getStocksEmplacementByEntrepot(emplacement.entrepotId))
-                    rowsOf[r.emplacementId].push_back(r.id);
-                std::function<void(const std::string&)> supprimer = [&](const std::string& id) {
-                    for (const auto& c : emplacements->getEmplacementsByParent(id)) supprimer(c.id);
-                    for (const auto& rowId : rowsOf[id]) db->deleteStockEmplacementById(rowId);
-                    emplacements->supprimerEmplacement(id);
-                };
-                supprimer(emplacement.id);
+                // The branch and its stock rows, read and removed by the machine holding them.
+                emplacements->supprimerEmplacement(emplacement.id, true);
                 return [=] {
                     if (!self) return;
                     if (guard) d->close();

@@ -24,6 +24,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/stocks/models/transfert_stock_emplacement.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/lieux_ecritures.h"
 #include "features/stocks/services/stock_emplacement_ajout.h"
 #include "features/stocks/widgets/entrepot_palette.h"
 #include "features/users/widgets/admin_list_scaffold.h"
@@ -752,9 +753,11 @@ void StockEmplacementScreen::showRemoveArticleDialog(const StockEmplacement& row
     connect(ok, &QPushButton::clicked, this, [this, d, guard, ok, db, row, articleNom, nom = qtext(emplacement->nom)] {
         ok->setEnabled(false);
         QPointer<StockEmplacementScreen> self(this);
+        // One key per row taken out, kept from the first press until one goes through.
+        static LanActionsParDocument retraits;
         write_.start(
             [db, self, d, guard, id = row.id, articleNom, nom]() -> std::function<void()> {
-                db->deleteStockEmplacementById(id);
+                retraits.executer(id, {}, [&] { retirerLigneEmplacement(*db, id); });
                 return [self, d, guard, articleNom, nom] {
                     if (self) self->afterChange(d, QPointer<QWidget>(guard.data()), articleNom + QString::fromUtf8(" retiré de ") + nom);
                 };

@@ -2,7 +2,9 @@
 // site's real LAN server on loopback, whose database is a real file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <thread>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,8 +208,8 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
     auto* root = d->findChild<QWidget*>("niveau_0");
     root->findChild<QLineEdit*>("nombre")->setText("3");
     root->findChild<QLineEdit*>("prefixe")->setText(QString::fromUtf8("Allée"));
-    // The first location is made and answered; the answer of the second is lost.
-    proxy->loseAnswers({2}, "PUT");
+    // The first location is made and answered; every answer of the second is lost.
+    proxy->loseAnswers({2, 3, 4}, "_operation");
     auto* ok = d->findChild<QPushButton*>("confirmButton");
     ok->click();
     settle();
@@ -253,10 +255,7 @@ TEST_F(StockEmplacementLanTest, AnInactiveLocationPressedAgainAfterALostAnswerIs
     ASSERT_NE(d, nullptr);
     d->findChild<QLineEdit*>("nom")->setText(QString::fromUtf8("Réserve"));
     d->findChild<QCheckBox*>("actif")->setChecked(false);
-    // The server made its default locations since the client read the list:
-    // the write reads it afresh, so that the one answer lost is the write's.
-    lointain->core.forget("emplacements.json");
-    proxy->loseAnswers({1}, "PUT");
+    proxy->loseAnswers({1}, "_operation");
     auto* ok = d->findChild<QPushButton*>("confirmButton");
     ok->click();
     settle();
@@ -280,6 +279,118 @@ TEST_F(StockEmplacementLanTest, AnInactiveLocationPressedAgainAfterALostAnswerIs
     EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
     ASSERT_EQ(reserves().size(), 1u) << "made once";
     EXPECT_FALSE(reserves()[0].actif);
+    s.close();
+    settle();
+}
+
+// A location removed from a client machine's tree takes the rows and the
+// sub-locations the server holds then, those made after the tree was read
+// included; a row taken out of a location goes as well. Every answer of the
+// first press lost, the press again tells the user it worked.
+TEST_F(StockEmplacementLanTest, RemovalsPressedAgainAfterLostAnswersGoOnceWithWhatTheServerHolds) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    service->addArticle(catalogue::Article{.id = "a1", .code = "RIZ", .nom = "Riz"});
+    service->addArticle(catalogue::Article{.id = "a2", .code = "SEL", .nom = "Sel"});
+    const Emplacement zone = lieu("P", "e1", "Zone");
+    lieu("C", "e1", "Casier", "P");
+    lieu("A", "e1", "Allée A");
+    ligne("a1", "P", 3);
+    ligne("a1", "C", 4);
+    const auto riz = ligne("a1", "A", 5);
+    const auto arbre = arbreDe(posteDerriereProxy(tavrin::testing::lanClientShortTimeouts()));
+    // Made on the server machine after the tree was read.
+    lieu("D", "e1", "Bac", "C");
+    ligne("a2", "D", 6);
+    ligne("a2", "C", 2);
+
+    struct Cas {
+        const char* dialogue;
+        std::function<void()> ouvrir;
+        QString message;
+    };
+    const std::vector<Cas> cas{
+        {"deleteEmplacementDialog", [&] { arbre->showDeleteEmplacementDialog(zone); },
+         QString::fromUtf8("\"Zone\" supprimé")},
+        {"removeArticleDialog", [&] { arbre->showRemoveArticleDialog(arbre->stocksByEmplacement().at("A").front()); },
+         QString::fromUtf8("Riz retiré de Allée A")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.dialogue);
+        c.ouvrir();
+        QDialog* d = lastDialog(c.dialogue);
+        ASSERT_NE(d, nullptr);
+        confirmerSansReponse(d);
+        proxy->loseAnswers({});
+        const QPointer<QDialog> dialog(d);
+        d->findChild<QPushButton*>("confirmButton")->click();
+        settle();
+        EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
+        EXPECT_EQ(messageText(arbre.get()), c.message);
+    }
+    std::set<std::string> restants;
+    for (const auto& e : service->getEmplacementsByEntrepot("e1")) restants.insert(e.id);
+    for (const char* id : {"P", "C", "D", "A"}) EXPECT_EQ(restants.count(id), std::string(id) == "A" ? 1u : 0u) << id;
+    EXPECT_TRUE(service->getAllStocksEmplacement().empty()) << "every row of the branch, and the one taken out, went";
+    EXPECT_FALSE(stored(riz.id));
+    arbre->close();
+    settle();
+}
+
+// A warehouse made from a client machine's list, every answer of the first
+// press lost: pressed again it is made once, its code drawn by the server
+// after the one the server machine made meanwhile. Removed the same way, it
+// goes once and the list says nothing failed.
+TEST_F(StockEmplacementLanTest, AWarehouseMadeAndRemovedAfterLostAnswersIsMadeAndRemovedOnce) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    auto& machine = posteDerriereProxy(tavrin::testing::lanClientShortTimeouts());
+    QPointer<AddEditEntrepotDialog> form;
+    EntrepotsScreen s({.entrepots = &machine.entrepots,
+                       .emplacements = &machine.emplacements,
+                       .comments = {.database = &machine.db, .users = users.get()},
+                       .refreshCounter = &refresh,
+                       .confirmDelete = [](const Entrepot&) { return true; },
+                       .openForm = [&form](AddEditEntrepotDialog* d) { form = d; d->show(); },
+                       .pushPage = [](QWidget* p) { delete p; }});
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    entrepot("e2", "Quai", "ENT-002");  // on the server machine, after the list was read
+
+    s.findChild<QPushButton*>("addButton")->click();
+    ASSERT_TRUE(form);
+    form->findChild<QLineEdit*>("nomCtrl")->setText("Annexe");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    form->findChild<QPushButton*>("submitButton")->click();
+    settle();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_TRUE(messageText(form).startsWith("Erreur")) << messageText(form).toStdString();
+    proxy->loseAnswers({});
+    form->findChild<QPushButton*>("submitButton")->click();
+    settle();
+    EXPECT_TRUE(!form || !form->isVisible()) << "the form closes on the success";
+    std::vector<Entrepot> annexes;
+    for (const auto& e : service->getEntrepots())
+        if (e.nom == "Annexe") annexes.push_back(e);
+    ASSERT_EQ(annexes.size(), 1u) << "made once";
+    EXPECT_EQ(annexes[0].code, "ENT-003");
+    EXPECT_EQ(service->getEmplacementsByEntrepot(annexes[0].id).size(), 1u) << "one default location";
+
+    s.select(annexes[0].id);
+    ASSERT_TRUE(s.rightPanel());
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    s.rightPanel()->findChild<QPushButton*>("deleteButton")->click();
+    settle();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_FALSE(storedEntrepot(annexes[0].id)) << "the server removed it";
+    proxy->loseAnswers({});
+    // Pressed again (off the main thread, as the screen's press runs): the
+    // removal already made is the answer, not a failure.
+    std::thread encore([&] { EXPECT_NO_THROW(machine.entrepots.supprimerEntrepot(annexes[0].id)); });
+    encore.join();
+    settle();
+    EXPECT_FALSE(machine.entrepots.getEntrepotById(annexes[0].id));
+    for (const auto& e : service->getEntrepots()) EXPECT_NE(e.nom, "Annexe");
     s.close();
     settle();
 }

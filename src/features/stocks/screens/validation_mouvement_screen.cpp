@@ -573,7 +573,7 @@ void ValidationMouvementScreen::validerMouvement() {
     };
     validation_.start(
         [=]() -> std::function<void()> {
-            if (isEntree) service->creerDemandeApprovisionnement(lignes, magasin, notes, tva);
+            if (isEntree) service->creerDemandeApprovisionnement(lignes, magasin, notes, tva, id);
             else service->effectuerSortie(lignes, beneficiaire, magasin, motif, notes, id);
             return [self, done, isEntree] {
                 done();

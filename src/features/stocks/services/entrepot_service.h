@@ -44,11 +44,19 @@ public:
     // "PDV-004" after PDV-003: the highest number of the prefix over the
     // cache, active or not, plus one, padded to three digits.
     std::string prochainCode(TypeEmplacement type) const;
+    // The same rule over a list of warehouses (the stored one, where the code is drawn).
+    static std::string codeSuivant(const std::vector<Entrepot>& entrepots, TypeEmplacement type);
 
     // Writes go to the database first: a failure leaves cache and counter as they were.
+    // id, when given, names the warehouse: made again under it (the same
+    // form pressed again after a lost answer), the one stored is answered.
+    // The code is drawn where it is stored.
     Entrepot creerEntrepot(const std::string& nom, TypeEmplacement type, const std::optional<std::string>& description,
                            const std::optional<std::string>& adresse = std::nullopt,
-                           std::optional<double> capacite = std::nullopt);
+                           std::optional<double> capacite = std::nullopt,
+                           const std::optional<std::string>& id = std::nullopt);
+    // A new warehouse's id, drawn once by a form for all its presses.
+    static std::string nouvelId(TypeEmplacement type);
     // An edit form's save: only what changed from the copy it opened, applied
     // to the warehouse as stored now (a field changed on both sides is refused
     // with RecordPatchConflict and nothing written).
@@ -57,11 +65,14 @@ public:
     // client machine's edit applied here): the cached copy is replaced, or the
     // row added, and the counter moves. Nothing is written.
     void retenir(const Entrepot& ecrit);
+    // One removed on this machine's database by another road: dropped from the cache.
+    void oublier(const std::string& id);
     // Switches the warehouse on or off as stored now: only its active flag
     // goes, so an edit made elsewhere since the cache was read stays, and one
     // already in the asked state (switched meanwhile, or by a first press whose
     // answer was lost) answers it as stored. Under the caller's action key.
     Entrepot definirActif(const std::string& id, bool actif);
+    // Removed as stored now; one already gone is no fault.
     void supprimerEntrepot(const std::string& id);
     // The point of sale coded PDV-001, else one already named "PDV Défaut";
     // created only when neither exists, so repeated calls make one record.
@@ -109,18 +120,23 @@ public:
     static int naturalCompare(const std::string& a, const std::string& b);
 
     // id, when given, names the location: made again under it (the same
-    // action pressed again), it is not made twice. One made inactive is
-    // stored so in the same write.
+    // action pressed again), the one stored is answered. One made inactive is
+    // stored so in the same write. reprendreStocksDuParent: the parent's rows
+    // move whole to the new location in that write.
     Emplacement creerEmplacement(const std::string& entrepotId, const std::string& nom,
                                  const std::optional<std::string>& parentId, const std::optional<std::string>& type,
-                                 const std::optional<std::string>& id = std::nullopt, bool actif = true);
+                                 const std::optional<std::string>& id = std::nullopt, bool actif = true,
+                                 bool reprendreStocksDuParent = false);
     // An edit form's save: only what changed from the copy it opened, applied
     // to the location as stored now (RecordPatchConflict when a field changed
     // on both sides, nothing written).
     Emplacement modifierEmplacement(const Emplacement& ouvert, const Emplacement& edite, RecordPatchSession& session);
-    // As EntrepotService::retenir, for a location.
+    // As EntrepotService::retenir and oublier, for a location.
     void retenir(const Emplacement& ecrit);
-    void supprimerEmplacement(const std::string& id);
+    void oublier(const std::string& id);
+    // Removes the location with its stock rows and, with branche, every
+    // location under it with theirs, in one write; one already gone is no fault.
+    void supprimerEmplacement(const std::string& id, bool branche = false);
     // Several defaults of one warehouse, and non-default locations sharing a
     // code there; from the cache as last loaded.
     std::vector<DoublonGroup> detecterDoublons() const;

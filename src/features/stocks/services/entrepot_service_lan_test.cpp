@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/lieux_ecritures.h"
 #include "lan_served_database_fixture.h"
 #include "lan_site_machines.h"
 
@@ -16,6 +17,7 @@ using PosteEntrepotClient = tavrin::testing::LanClientMachineInTempDir<>;
 
 class EntrepotServiceLanTest : public LanServedDatabaseTest {
 protected:
+    static void SetUpTestSuite() { stocks::registerLieuxEcrituresLanOperations(LanOperationRegistry::instance()); }
     void SetUp() override {
         LanServedDatabaseTest::SetUp();
         if (HasFatalFailure()) return;

@@ -3,6 +3,8 @@
 // server's database for the asking account.
 #include "features/stocks/services/stock_lan_operations.h"
 
+#include <cmath>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
@@ -13,6 +15,7 @@
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/lieux_ecritures.h"
 #include "features/stocks/services/stock_emplacement_ajout.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -109,6 +112,7 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
     }();
     (void)suivi;
     registerAjoutArticleEmplacementLanOperation(registry);
+    registerLieuxEcrituresLanOperations(registry);
     registry.add(kOpEffectuerSortie, LanOperationRight::feature("stocks", "sortie_stock"), operationDuStock([](StocksDuServeur& s, const Json& a) {
                      const std::string id = s.stock.effectuerSortieDepuis(
                          articlesSelectionnesDepuisJson(a.value("articles", Json::array())),
@@ -117,6 +121,22 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                          StockService::EmplacementSource{.id = json::optString(a, "emplacementSourceId"),
                                                          .nom = json::optString(a, "emplacementSourceNom")});
                      return Json{{"mouvementId", id}};
+                 }));
+    registry.add(kOpCreerDemandeApprovisionnement, LanOperationRight::feature("stocks", "entree_stock"),
+                 operationDuStock([](StocksDuServeur& s, const Json& a) {
+                     const auto articles = articlesSelectionnesDepuisJson(a.value("articles", Json::array()));
+                     const double tva = json::optDouble(a, "tva").value_or(0);
+                     const auto id = json::optString(a, "mouvementId");
+                     const std::string magasin = json::stringOr(a, "magasin", "");
+                     const auto notes = json::optString(a, "notes");
+                     constexpr double kDemandeQuantiteMax = 1e9;
+                     bool valide = articles.size() <= 1000 && std::isfinite(tva) && tva >= 0 && tva <= 100 &&
+                                   (!id || (!id->empty() && id->size() <= 200)) && magasin.size() <= 200 &&
+                                   (!notes || notes->size() <= 5000);
+                     for (const auto& l : articles)
+                         valide = valide && std::isfinite(l.quantite) && l.quantite > 0 && l.quantite <= kDemandeQuantiteMax;
+                     if (!valide) throw StockRefusee("Demande d'approvisionnement invalide");
+                     return Json{{"mouvementId", s.stock.creerDemandeApprovisionnement(articles, magasin, notes, tva, id)}};
                  }));
     // The decision and its sale's finalisation or cancellation, in one write.
     registry.add(kOpDeciderDemande, LanOperationRight::feature("stocks", "reception_livraison"), operationDuStock(

@@ -15,6 +15,7 @@ namespace tavrin::stocks {
 // The stock's multi-document operations a client machine has the server
 // machine run, each once for its key.
 inline constexpr const char* kOpEffectuerSortie = "stocks.effectuerSortie";
+inline constexpr const char* kOpCreerDemandeApprovisionnement = "stocks.creerDemandeApprovisionnement";
 inline constexpr const char* kOpDeciderDemande = "stocks.deciderDemandeDestockage";
 inline constexpr const char* kOpEnregistrerReceptionEB = "stocks.enregistrerReceptionEB";
 inline constexpr const char* kOpEffectuerTransfert = "stocks.effectuerTransfert";

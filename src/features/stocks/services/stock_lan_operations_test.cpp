@@ -97,6 +97,29 @@ TEST_F(StockLanOperationsTest, AReceptionWhoseAnswersAreLostIsAppliedOnce) {
     EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->receptions.size(), 1u);
 }
 
+// A supply request drafted on a client machine, every answer of the first
+// press lost: pressed again with the id the screen drew, one draft is stored,
+// priced from the stored article rather than from the client's copy.
+TEST_F(StockLanOperationsTest, ASupplyRequestPressedAgainAfterLostAnswersIsStoredOnceAtTheStoredPrice) {
+    auto article = *serveur.db.getArticleById("a1");
+    article.prixAchat = 250;
+    serveur.db.updateArticle(article);
+    auto p = poste();
+    auto ligne = unite();
+    ligne.quantite = 4;
+    ligne.prixAchat = 1;  // the client's stale copy
+    serveur.proxy->loseAnswers({1, 2, 3}, "_operation");
+    const auto demander = [&] { return p->stock.creerDemandeApprovisionnement({ligne}, "Magasin", std::nullopt, 0, "DA_poste_1"); };
+    EXPECT_ANY_THROW(demander());
+    EXPECT_GE(serveur.proxy->lostSoFar(), 1);
+    EXPECT_EQ(demander(), "DA_poste_1");
+    const auto entrees = serveur.db.getMouvementsStockByType(stocks::TypeMouvement::entree);
+    ASSERT_EQ(entrees.size(), 1u) << "stored once";
+    EXPECT_EQ(entrees[0].statut, stocks::StatutDemande::brouillon);
+    EXPECT_DOUBLE_EQ(entrees[0].montantTotal, 1000);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 500) << "a draft moves no stock";
+}
+
 TEST_F(StockLanOperationsTest, AReceptionWhoseRowWriteFailsOnceIsWholeAtTheRetry) {
     auto p = poste();
     SqliteConnection brut((serveur.dir.path() / "tavrin_erp.sqlite").string(), SqliteConnection::Mode::readWrite);

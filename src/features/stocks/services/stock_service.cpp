@@ -349,36 +349,55 @@ std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelecti
 
 std::string StockService::creerDemandeApprovisionnement(const std::vector<ArticleSelectionne>& articles,
                                                         const std::string& magasin,
-                                                        const std::optional<std::string>& notes, double tva) {
-    MouvementStock m;
-    for (const auto& a : articles)
-        m.lignes.push_back(LigneMouvement{.articleId = a.articleId,
-                                          .articleNom = a.nom,
-                                          .articleCode = a.code,
-                                          .quantite = a.quantite,
-                                          .prixUnitaire = a.prixAchat,
-                                          .stockAvant = a.stockDisponible,
-                                          .stockApres = a.stockDisponible});
-    double total = 0;
-    for (const auto& l : m.lignes) total += l.quantite * l.prixUnitaire;
-    const DateTime now = MongoSyncService::now();
-    m.id = generateId("DA");
-    m.type = TypeMouvement::entree;
-    m.reference = generateDemandeReference();
-    m.date = now;
-    m.createdAt = now;
-    m.magasin = magasin;
-    m.notes = notes;
-    m.userId = "Système";
-    m.montantTotal = total;
-    m.tva = tva;
-    m.montantTTC = total + total * tva / 100;
-    m.statut = StatutDemande::brouillon;
-    m.timestampsOperations = Json{{"creation", now.toIso8601String()}};
-    m.utilisateursOperations = Json{{"creation", "Système"}};
-    db_.addMouvementStock(m);
+                                                        const std::optional<std::string>& notes, double tva,
+                                                        const std::optional<std::string>& mouvementId) {
+    if (!db_.hasDatabase()) {
+        Json args{{"articles", articlesSelectionnesVersJson(articles)}, {"magasin", magasin}, {"tva", tva}};
+        if (notes) args["notes"] = *notes;
+        if (mouvementId) args["mouvementId"] = *mouvementId;
+        const Json r = stockSurServeur(db_, kOpCreerDemandeApprovisionnement, mouvementId, args);
+        notifyStockChange();
+        return r.at("mouvementId").get<std::string>();
+    }
+    const std::string id = db_.runBatchedSyncEvents([&] {
+        if (mouvementId && db_.getMouvementStockById(*mouvementId)) return *mouvementId;
+        MouvementStock m;
+        for (const auto& a : articles) {
+            double prix = a.prixAchat, stock = a.stockDisponible;
+            if (const auto stocke = db_.getArticleById(a.articleId)) {
+                prix = stocke->prixAchat;
+                stock = stocke->stockActuel;
+            }
+            m.lignes.push_back(LigneMouvement{.articleId = a.articleId,
+                                              .articleNom = a.nom,
+                                              .articleCode = a.code,
+                                              .quantite = a.quantite,
+                                              .prixUnitaire = prix,
+                                              .stockAvant = stock,
+                                              .stockApres = stock});
+        }
+        double total = 0;
+        for (const auto& l : m.lignes) total += l.quantite * l.prixUnitaire;
+        const DateTime now = MongoSyncService::now();
+        m.id = mouvementId.value_or(generateId("DA"));
+        m.type = TypeMouvement::entree;
+        m.reference = generateDemandeReference();
+        m.date = now;
+        m.createdAt = now;
+        m.magasin = magasin;
+        m.notes = notes;
+        m.userId = "Système";
+        m.montantTotal = total;
+        m.tva = tva;
+        m.montantTTC = total + total * tva / 100;
+        m.statut = StatutDemande::brouillon;
+        m.timestampsOperations = Json{{"creation", now.toIso8601String()}};
+        m.utilisateursOperations = Json{{"creation", "Système"}};
+        db_.addMouvementStock(m);
+        return m.id;
+    });
     notifyStockChange();
-    return m.id;
+    return id;
 }
 
 // --- JSON forms between machines --------------------------------------------------------------

@@ -161,10 +161,13 @@ public:
                                 const std::optional<std::string>& beneficiaire, const std::string& magasin,
                                 const std::string& motif, const std::optional<std::string>& notes,
                                 const std::optional<std::string>& mouvementId = std::nullopt);
-    // A supply request in status brouillon; no stock changes. tva is a rate in percent.
+    // A supply request in status brouillon; no stock changes. tva is a rate in
+    // percent. Each line's purchase price and stock are the stored article's.
+    // mouvementId, drawn once by the screen, makes a press again after a lost
+    // answer return the stored request and make no second one.
     std::string creerDemandeApprovisionnement(const std::vector<ArticleSelectionne>& articles,
                                               const std::string& magasin, const std::optional<std::string>& notes,
-                                              double tva);
+                                              double tva, const std::optional<std::string>& mouvementId = std::nullopt);
 
     // Moves the lines from the source location to the destination, then
     // records the transfer movement and its voucher, as one whole: every
