@@ -49,12 +49,12 @@ TEST_F(VentesLanTest, GuardedAddKeepsOneRecordPerIdAndAppendAddDoesNot) {
 }
 
 TEST_F(VentesLanTest, UpsertAndDeleteWorkOnTheServersDocument) {
-    ops.updateDevis({.id = "d1"});  // creates the missing one
-    ops.updateDevis({.id = "d2"});
-    ops.deleteDevis("inconnu");
-    EXPECT_EQ(idsOn("devis.json", "devis"), (std::vector<std::string>{"d1", "d2"}));
-    ops.deleteDevis("d1");
-    EXPECT_EQ(idsOn("devis.json", "devis"), (std::vector<std::string>{"d2"}));
+    ops.updateCommande({.id = "c1"});  // creates the missing one
+    ops.updateCommande({.id = "c2"});
+    ops.deleteCommande("inconnu");
+    EXPECT_EQ(idsOn("commandes.json", "commandes"), (std::vector<std::string>{"c1", "c2"}));
+    ops.deleteCommande("c1");
+    EXPECT_EQ(idsOn("commandes.json", "commandes"), (std::vector<std::string>{"c2"}));
     ops.updateTpeTransaction({.id = "t1"});
     EXPECT_EQ(ops.getTpeTransactions().size(), 1u);
 }

@@ -124,6 +124,9 @@ void FacturationService::exigerDroit(const std::string& feature) const {
 void FacturationService::initialize() {
     auto& d = db();
     if (!d.isInitialized()) d.initialize();
+    // The server machine stores the defaults in its own database; a client
+    // machine reads the server's, or the defaults while it holds none.
+    if (!d.hasDatabase()) return;
     if (d.getAllConditionsPaiement().empty())
         for (const auto& c : ConditionPaiement::conditionsParDefaut()) d.addConditionPaiement(c);
     if (d.getAllTaxes().empty())

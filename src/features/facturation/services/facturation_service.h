@@ -83,9 +83,16 @@ public:
     // that a write made inside a caller's transaction is heard after its commit.
     static ValueNotifier<std::int64_t>& facturationChangeNotifier();
 
+    // Opens the database and, on the server machine, stores the default
+    // payment terms and taxes while none is stored; a client machine stores
+    // nothing and reads the server's (or the defaults while it holds none).
     void initialize();
 
     // --- stores and queries ----------------------------------------------------------
+    // The whole invoice, as the server machine's own services write it inside
+    // their transaction after reading the stored one. A client machine's data
+    // layer refuses them: its screens go through creerFacture, modifierFacture
+    // and the status operations.
     void addFacture(const Facture& f);
     void updateFacture(const Facture& f);
     // The invoice form's save: only what changed from base (the invoice as
@@ -95,7 +102,8 @@ public:
     // changed meanwhile. Answers the stored invoice.
     Facture modifierFacture(const Facture& base, const Facture& edite, RecordPatchSession& session);
     // Stores the settlement and posts the entry of a validated one (a posting
-    // failure is dropped); poster false stores it without an entry.
+    // failure is dropped); poster false stores it without an entry. The
+    // server machine's own write, as the two above.
     void addReglement(const Reglement& r, bool poster = true);
     // A treasury payment: the entry posts on the account that moved the
     // money, and its failure passes on (inside the caller's transaction,
