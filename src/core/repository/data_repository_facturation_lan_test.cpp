@@ -15,47 +15,43 @@ namespace {
 
 class FacturationLanTest : public testing::LanOperationsTest<LanFacturationOperations> {};
 
+// The add, update and delete of one kind on ops, each as a call of its own.
+template <class Ops, class R>
+std::vector<std::function<void()>> fltEcrituresDe(Ops& ops, void (Ops::*add)(const R&),
+                                                  void (Ops::*update)(const R&),
+                                                  void (Ops::*remove)(const std::string&)) {
+    R r;
+    r.id = "x1";
+    return {[&ops, add, r] { (ops.*add)(r); }, [&ops, update, r] { (ops.*update)(r); },
+            [&ops, remove] { (ops.*remove)("x1"); }};
+}
+
 // A client machine writes none of these kinds whole: each write is refused
 // before anything reaches the server.
 TEST_F(FacturationLanTest, WholeRecordWritesAreRefusedWithoutARequest) {
-    server.clearRequests();
-    const std::vector<std::function<void()>> ecritures = {
-        [&] { ops.addFacture({.id = "f1"}); },
-        [&] { ops.updateFacture({.id = "f1"}); },
-        [&] { ops.deleteFacture("f1"); },
-        [&] { ops.addDevisFacturation({.id = "q1"}); },
-        [&] { ops.updateDevisFacturation({.id = "q1"}); },
-        [&] { ops.deleteDevisFacturation("q1"); },
-        [&] { ops.addTaxe({.id = "t1"}); },
-        [&] { ops.updateTaxe({.id = "t1"}); },
-        [&] { ops.deleteTaxe("t1"); },
-        [&] { ops.addConditionPaiement({.id = "c1"}); },
-        [&] { ops.updateConditionPaiement({.id = "c1"}); },
-        [&] { ops.deleteConditionPaiement("c1"); },
-        [&] { ops.addEcheance({.id = "e1", .factureId = "f1"}); },
-        [&] { ops.updateEcheance({.id = "e1", .factureId = "f1"}); },
-        [&] { ops.deleteEcheance("e1"); },
-        [&] { ops.deleteEcheancesByFactureId("f1"); },
-        [&] { ops.addReglement({.id = "r1"}); },
-        [&] { ops.updateReglement({.id = "r1"}); },
-        [&] { ops.deleteReglement("r1"); },
-        [&] { ops.addAvoir({.id = "a1"}); },
-        [&] { ops.updateAvoir({.id = "a1"}); },
-        [&] { ops.deleteAvoir("a1"); },
-    };
+    using F = LanFacturationOperations;
     LanVentesOperations ventes{core};
-    const std::vector<std::function<void()>> devis = {
-        [&] { ventes.addDevis({.id = "d1"}); },
-        [&] { ventes.updateDevis({.id = "d1"}); },
-        [&] { ventes.deleteDevis("d1"); },
+    server.clearRequests();
+    const std::vector<std::vector<std::function<void()>>> kinds = {
+        fltEcrituresDe(ops, &F::addFacture, &F::updateFacture, &F::deleteFacture),
+        fltEcrituresDe(ops, &F::addDevisFacturation, &F::updateDevisFacturation, &F::deleteDevisFacturation),
+        fltEcrituresDe(ops, &F::addTaxe, &F::updateTaxe, &F::deleteTaxe),
+        fltEcrituresDe(ops, &F::addConditionPaiement, &F::updateConditionPaiement, &F::deleteConditionPaiement),
+        fltEcrituresDe(ops, &F::addEcheance, &F::updateEcheance, &F::deleteEcheancesByFactureId),
+        fltEcrituresDe(ops, &F::addEcheance, &F::updateEcheance, &F::deleteEcheance),
+        fltEcrituresDe(ops, &F::addReglement, &F::updateReglement, &F::deleteReglement),
+        fltEcrituresDe(ops, &F::addAvoir, &F::updateAvoir, &F::deleteAvoir),
+        fltEcrituresDe(ventes, &LanVentesOperations::addDevis, &LanVentesOperations::updateDevis,
+                       &LanVentesOperations::deleteDevis),
     };
-    for (const auto* liste : {&ecritures, &devis})
-        for (std::size_t i = 0; i < liste->size(); ++i) {
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        for (std::size_t i = 0; i < kinds[k].size(); ++i) {
             try {
-                (*liste)[i]();
-                ADD_FAILURE() << "write " << i << " went through";
+                kinds[k][i]();
+                ADD_FAILURE() << "write " << i << " of kind " << k << " went through";
             } catch (const LanWriteError& e) {
-                EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << i;
+                EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : "))
+                    << k << "/" << i;
             }
         }
     EXPECT_TRUE(server.requests().empty());

@@ -30,6 +30,7 @@ class ComptabiliteService;
 }
 namespace tavrin::tresorerie {
 struct CompteTresorerie;
+class TresorerieService;
 }
 namespace tavrin::ventes {
 struct Vente;
@@ -84,17 +85,16 @@ public:
     static ValueNotifier<std::int64_t>& facturationChangeNotifier();
 
     // Opens the database and, on the server machine, stores the default
-    // payment terms and taxes while none is stored; a client machine stores
-    // nothing and reads the server's (or the defaults while it holds none).
+    // payment terms and taxes while none is stored. A client machine stores
+    // nothing (it reads the server's, or the defaults while it holds none);
+    // LanReadError when its server does not answer.
     void initialize();
 
     // --- stores and queries ----------------------------------------------------------
-    // The whole invoice, as the server machine's own services write it inside
-    // their transaction after reading the stored one. A client machine's data
-    // layer refuses them: its screens go through creerFacture, modifierFacture
-    // and the status operations.
+    // The whole invoice as given, for the server machine's own services
+    // inside their transaction (a client machine's data layer refuses it):
+    // screens go through creerFacture.
     void addFacture(const Facture& f);
-    void updateFacture(const Facture& f);
     // The invoice form's save: only what changed from base (the invoice as
     // the form opened it) to edited, on the stored invoice; its settlement,
     // validation and entries stay as their operations left them. Refused once
@@ -229,6 +229,11 @@ public:
     std::optional<users::User> acteur() const;
 
 private:
+    // The treasury's payment settles the invoice it read in its own transaction.
+    friend class tresorerie::TresorerieService;
+    // The whole invoice over the stored one, written by this service's rules
+    // after reading it in their transaction; never from a screen's copy.
+    void updateFacture(const Facture& f);
     IsarDatabaseService& db() const;
     comptabilite::ComptabiliteService& compta() const;
     static void bump();
