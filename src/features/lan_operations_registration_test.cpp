@@ -77,6 +77,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"devis.creer", "facturation_devis/creer_devis"},
         {"devis.envoyer", "facturation_devis/envoyer_devis"},
         {"devis.refuser", "facturation_devis/accepter_refuser_devis"},
+        {"devis.supprimer", "facturation_devis/supprimer_devis"},
         {"donnees.appliquerModifications", "tout compte actif"},
         {"donnees.journalAudit", "administrateur"},
         {"donnees.operationsTresoreriePage", "tresorerie/*"},

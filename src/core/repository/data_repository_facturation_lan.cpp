@@ -17,6 +17,15 @@ const std::string kFacturationLanReglementFile = "reglements.json";
 const std::string kFacturationLanReglementKey = "reglements";
 const std::string kFacturationLanAvoirFile = "avoirs.json";
 const std::string kFacturationLanAvoirKey = "avoirs";
+// The invoicing kinds are written on a client machine only through the
+// server's operations and patches, which read the stored record in their
+// transaction. A whole-record write from here would put back the copy this
+// machine read earlier over another machine's change, and repeat itself
+// after a lost answer: a road that still tried it fails loudly instead.
+[[noreturn]] void refuserEcritureEntiere(const char* quoi) {
+    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi +
+                        " ne s'enregistre pas en entier depuis un poste client");
+}
 }  // namespace
 
 std::vector<facturation::Facture> LanFacturationOperations::getAllFactures() {
@@ -27,49 +36,31 @@ std::optional<facturation::Facture> LanFacturationOperations::getFactureById(con
     return core_.findById<facturation::Facture>(kFacturationLanFactureFile, kFacturationLanFactureKey, id);
 }
 
-void LanFacturationOperations::addFacture(const facturation::Facture& f) {
-    core_.guardedAdd(kFacturationLanFactureFile, kFacturationLanFactureKey, f);
-}
+void LanFacturationOperations::addFacture(const facturation::Facture&) { refuserEcritureEntiere("une facture"); }
 
-void LanFacturationOperations::updateFacture(const facturation::Facture& f) {
-    core_.upsert(kFacturationLanFactureFile, kFacturationLanFactureKey, f);
-}
+void LanFacturationOperations::updateFacture(const facturation::Facture&) { refuserEcritureEntiere("une facture"); }
 
-void LanFacturationOperations::deleteFacture(const std::string& id) {
-    core_.deleteById<facturation::Facture>(kFacturationLanFactureFile, kFacturationLanFactureKey, id);
-}
+void LanFacturationOperations::deleteFacture(const std::string&) { refuserEcritureEntiere("une facture"); }
 
 std::vector<facturation::Devis> LanFacturationOperations::getAllDevisFacturation() {
     return core_.readAll<facturation::Devis>(kFacturationLanDevisFile, kFacturationLanDevisKey);
 }
 
-void LanFacturationOperations::addDevisFacturation(const facturation::Devis& d) {
-    core_.guardedAdd(kFacturationLanDevisFile, kFacturationLanDevisKey, d);
-}
+void LanFacturationOperations::addDevisFacturation(const facturation::Devis&) { refuserEcritureEntiere("un devis"); }
 
-void LanFacturationOperations::updateDevisFacturation(const facturation::Devis& d) {
-    core_.upsert(kFacturationLanDevisFile, kFacturationLanDevisKey, d);
-}
+void LanFacturationOperations::updateDevisFacturation(const facturation::Devis&) { refuserEcritureEntiere("un devis"); }
 
-void LanFacturationOperations::deleteDevisFacturation(const std::string& id) {
-    core_.deleteById<facturation::Devis>(kFacturationLanDevisFile, kFacturationLanDevisKey, id);
-}
+void LanFacturationOperations::deleteDevisFacturation(const std::string&) { refuserEcritureEntiere("un devis"); }
 
 std::vector<facturation::Taxe> LanFacturationOperations::getAllTaxes() {
     return core_.readAll<facturation::Taxe>(kFacturationLanTaxeFile, kFacturationLanTaxeKey);
 }
 
-void LanFacturationOperations::addTaxe(const facturation::Taxe& t) {
-    core_.guardedAdd(kFacturationLanTaxeFile, kFacturationLanTaxeKey, t);
-}
+void LanFacturationOperations::addTaxe(const facturation::Taxe&) { refuserEcritureEntiere("une taxe"); }
 
-void LanFacturationOperations::updateTaxe(const facturation::Taxe& t) {
-    core_.upsert(kFacturationLanTaxeFile, kFacturationLanTaxeKey, t);
-}
+void LanFacturationOperations::updateTaxe(const facturation::Taxe&) { refuserEcritureEntiere("une taxe"); }
 
-void LanFacturationOperations::deleteTaxe(const std::string& id) {
-    core_.deleteById<facturation::Taxe>(kFacturationLanTaxeFile, kFacturationLanTaxeKey, id);
-}
+void LanFacturationOperations::deleteTaxe(const std::string&) { refuserEcritureEntiere("une taxe"); }
 
 std::vector<facturation::ConditionPaiement> LanFacturationOperations::getAllConditionsPaiement() {
     return core_.readAll<facturation::ConditionPaiement>(kFacturationLanConditionPaiementFile, kFacturationLanConditionPaiementKey);
@@ -79,76 +70,42 @@ std::optional<facturation::ConditionPaiement> LanFacturationOperations::getCondi
     return core_.findById<facturation::ConditionPaiement>(kFacturationLanConditionPaiementFile, kFacturationLanConditionPaiementKey, id);
 }
 
-void LanFacturationOperations::addConditionPaiement(const facturation::ConditionPaiement& c) {
-    core_.guardedAdd(kFacturationLanConditionPaiementFile, kFacturationLanConditionPaiementKey, c);
-}
+void LanFacturationOperations::addConditionPaiement(const facturation::ConditionPaiement&) { refuserEcritureEntiere("une condition de paiement"); }
 
-void LanFacturationOperations::updateConditionPaiement(const facturation::ConditionPaiement& c) {
-    core_.upsert(kFacturationLanConditionPaiementFile, kFacturationLanConditionPaiementKey, c);
-}
+void LanFacturationOperations::updateConditionPaiement(const facturation::ConditionPaiement&) { refuserEcritureEntiere("une condition de paiement"); }
 
-void LanFacturationOperations::deleteConditionPaiement(const std::string& id) {
-    core_.deleteById<facturation::ConditionPaiement>(kFacturationLanConditionPaiementFile, kFacturationLanConditionPaiementKey, id);
-}
+void LanFacturationOperations::deleteConditionPaiement(const std::string&) { refuserEcritureEntiere("une condition de paiement"); }
 
 std::vector<facturation::Echeance> LanFacturationOperations::getAllEcheances() {
     return core_.readAll<facturation::Echeance>(kFacturationLanEcheanceFile, kFacturationLanEcheanceKey);
 }
 
-void LanFacturationOperations::addEcheance(const facturation::Echeance& e) {
-    core_.guardedAdd(kFacturationLanEcheanceFile, kFacturationLanEcheanceKey, e);
-}
+void LanFacturationOperations::addEcheance(const facturation::Echeance&) { refuserEcritureEntiere("une échéance"); }
 
-void LanFacturationOperations::updateEcheance(const facturation::Echeance& e) {
-    core_.upsert(kFacturationLanEcheanceFile, kFacturationLanEcheanceKey, e);
-}
+void LanFacturationOperations::updateEcheance(const facturation::Echeance&) { refuserEcritureEntiere("une échéance"); }
 
-void LanFacturationOperations::deleteEcheance(const std::string& id) {
-    core_.deleteById<facturation::Echeance>(kFacturationLanEcheanceFile, kFacturationLanEcheanceKey, id);
-}
+void LanFacturationOperations::deleteEcheance(const std::string&) { refuserEcritureEntiere("une échéance"); }
 
-void LanFacturationOperations::deleteEcheancesByFactureId(const std::string& factureId) {
-    core_.modifyList<facturation::Echeance>(kFacturationLanEcheanceFile, kFacturationLanEcheanceKey,
-                                            &facturation::Echeance::fromJson,
-                                            [](const facturation::Echeance& e) { return e.toJson(); },
-                                            [&](std::vector<facturation::Echeance>& list) {
-                                                std::erase_if(list, [&](const facturation::Echeance& e) {
-                                                    return e.factureId == factureId;
-                                                });
-                                                return true;
-                                            });
-}
+void LanFacturationOperations::deleteEcheancesByFactureId(const std::string&) { refuserEcritureEntiere("une échéance"); }
 
 std::vector<facturation::Reglement> LanFacturationOperations::getAllReglements() {
     return core_.readAll<facturation::Reglement>(kFacturationLanReglementFile, kFacturationLanReglementKey);
 }
 
-void LanFacturationOperations::addReglement(const facturation::Reglement& r) {
-    core_.guardedAdd(kFacturationLanReglementFile, kFacturationLanReglementKey, r);
-}
+void LanFacturationOperations::addReglement(const facturation::Reglement&) { refuserEcritureEntiere("un règlement"); }
 
-void LanFacturationOperations::updateReglement(const facturation::Reglement& r) {
-    core_.upsert(kFacturationLanReglementFile, kFacturationLanReglementKey, r);
-}
+void LanFacturationOperations::updateReglement(const facturation::Reglement&) { refuserEcritureEntiere("un règlement"); }
 
-void LanFacturationOperations::deleteReglement(const std::string& id) {
-    core_.deleteById<facturation::Reglement>(kFacturationLanReglementFile, kFacturationLanReglementKey, id);
-}
+void LanFacturationOperations::deleteReglement(const std::string&) { refuserEcritureEntiere("un règlement"); }
 
 std::vector<facturation::Avoir> LanFacturationOperations::getAllAvoirs() {
     return core_.readAll<facturation::Avoir>(kFacturationLanAvoirFile, kFacturationLanAvoirKey);
 }
 
-void LanFacturationOperations::addAvoir(const facturation::Avoir& a) {
-    core_.guardedAdd(kFacturationLanAvoirFile, kFacturationLanAvoirKey, a);
-}
+void LanFacturationOperations::addAvoir(const facturation::Avoir&) { refuserEcritureEntiere("un avoir"); }
 
-void LanFacturationOperations::updateAvoir(const facturation::Avoir& a) {
-    core_.upsert(kFacturationLanAvoirFile, kFacturationLanAvoirKey, a);
-}
+void LanFacturationOperations::updateAvoir(const facturation::Avoir&) { refuserEcritureEntiere("un avoir"); }
 
-void LanFacturationOperations::deleteAvoir(const std::string& id) {
-    core_.deleteById<facturation::Avoir>(kFacturationLanAvoirFile, kFacturationLanAvoirKey, id);
-}
+void LanFacturationOperations::deleteAvoir(const std::string&) { refuserEcritureEntiere("un avoir"); }
 
 }  // namespace tavrin

@@ -119,13 +119,21 @@ std::optional<devis::Devis> LanVentesOperations::getDevisById(const std::string&
     return core_.findById<devis::Devis>(kDevisLanFile, kDevisLanKey, id);
 }
 
-void LanVentesOperations::addDevis(const devis::Devis& d) { core_.guardedAdd(kDevisLanFile, kDevisLanKey, d); }
-
-void LanVentesOperations::updateDevis(const devis::Devis& d) { core_.upsert(kDevisLanFile, kDevisLanKey, d); }
-
-void LanVentesOperations::deleteDevis(const std::string& id) {
-    core_.deleteById<devis::Devis>(kDevisLanFile, kDevisLanKey, id);
+// A quote is created, edited, moved and deleted on a client machine only by
+// the server's operations and patches, on the quote as stored: a whole
+// quote written from here would put back this machine's earlier copy and
+// repeat itself after a lost answer.
+namespace {
+[[noreturn]] void refuserEcritureDevis() {
+    throw LanWriteError("Cette modification passe par le serveur : un devis ne s'enregistre pas en entier depuis un poste client");
 }
+}  // namespace
+
+void LanVentesOperations::addDevis(const devis::Devis&) { refuserEcritureDevis(); }
+
+void LanVentesOperations::updateDevis(const devis::Devis&) { refuserEcritureDevis(); }
+
+void LanVentesOperations::deleteDevis(const std::string&) { refuserEcritureDevis(); }
 
 std::vector<tpe::TpeTransaction> LanVentesOperations::getTpeTransactions() {
     if (auto* db = core_.openDatabase()) return db->getTpeTransactions();

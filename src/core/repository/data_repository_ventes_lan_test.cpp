@@ -66,13 +66,7 @@ TEST_F(VentesLanTest, WholeWritesOfTheServersRecordsAreRefused) {
     EXPECT_FALSE(ops.getCommandeById("c1")->notes);
 }
 
-TEST_F(VentesLanTest, UpsertAndDeleteWorkOnTheServersDocument) {
-    ops.updateDevis({.id = "d1"});  // creates the missing one
-    ops.updateDevis({.id = "d2"});
-    ops.deleteDevis("inconnu");
-    EXPECT_EQ(idsOn("devis.json", "devis"), (std::vector<std::string>{"d1", "d2"}));
-    ops.deleteDevis("d1");
-    EXPECT_EQ(idsOn("devis.json", "devis"), (std::vector<std::string>{"d2"}));
+TEST_F(VentesLanTest, TheTerminalsTransactionsAreReadFromTheServersDocument) {
     server.setDocument("tpe_transactions.json",
                        Json{{"tpe_transactions", Json::array({tpe::TpeTransaction{.id = "t1"}.toJson()})}});
     EXPECT_EQ(ops.getTpeTransactions().size(), 1u);

@@ -401,14 +401,7 @@ void DevisDetailScreen::confirmDelete() {
     QPointer<QWidget> ou(context);
     run(
         [service, journal, d, userId, userName, self, ou]() -> std::function<void()> {
-            // The deletion first: a journal line must never tell of a deletion that failed.
-            service->deleteDevis(d.id);
-            QString erreurJournal;
-            try {
-                journal->logDelete("devis", d.id, userId, userName, d.numero);
-            } catch (const std::exception& e) {
-                erreurJournal = QString::fromUtf8(e.what());
-            }
+            const QString erreurJournal = supprimerDevisJournalise(*service, *journal, d, userId, userName);
             return [self, ou, erreurJournal] {
                 if (ou) {
                     if (erreurJournal.isEmpty()) showMessage(ou, u8("Devis supprimé"), MessageKind::success);

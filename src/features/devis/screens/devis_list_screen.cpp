@@ -255,15 +255,7 @@ void DevisListScreen::confirmDelete(const Devis& d) {
     QPointer<DevisListScreen> self(this);
     BusyPress::of(this)->run(
         [service, journal, d, userId, userName, self]() -> std::function<void()> {
-            // The deletion first: a journal line must never tell of a deletion
-            // that did not happen, and a journal that fails must not keep the quote.
-            service->deleteDevis(d.id);
-            QString erreurJournal;
-            try {
-                journal->logDelete("devis", d.id, userId, userName, d.numero);
-            } catch (const std::exception& e) {
-                erreurJournal = QString::fromUtf8(e.what());
-            }
+            const QString erreurJournal = supprimerDevisJournalise(*service, *journal, d, userId, userName);
             return [self, erreurJournal] {
                 if (!self) return;
                 if (erreurJournal.isEmpty()) showMessage(self, dlU8("Devis supprimé"), MessageKind::success);

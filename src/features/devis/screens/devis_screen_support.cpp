@@ -11,6 +11,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/journal_operation_service.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_service.h"
@@ -47,6 +48,19 @@ void setDevisDocumentActions(DevisDocumentActions actions) { documentActions() =
 const DevisDocumentActions& devisDocumentActions() { return documentActions(); }
 void setFactureOpener(FactureOpener o) { opener() = std::move(o); }
 const FactureOpener& factureOpener() { return opener(); }
+
+QString supprimerDevisJournalise(DevisService& service, JournalOperationService& journal, const Devis& d,
+                                 const std::string& userId, const std::string& userName) {
+    // One pending deletion per quote, whichever screen pressed it.
+    static LanActionsParDocument suppressions;
+    suppressions.executer(d.id, {}, [&] { service.deleteDevis(d.id); });
+    try {
+        journal.logDelete("devis", d.id, userId, userName, d.numero);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
 
 const StatutDevisLook& statutDevisLook(StatutDevis s) {
     static const StatutDevisLook looks[] = {

@@ -74,6 +74,14 @@ const StatutDevisLook& statutDevisLook(StatutDevis s);
 bool confirmerDevis(QWidget* parent, const char* name, const QString& titre, const QString& texte, const QString& oui,
                     bool rouge);
 
+// A quote's deletion as the quote screens press it, on their worker: the
+// deletion under the quote's key, kept across presses until it goes through
+// (so a press after a lost answer meets the first deletion), then its
+// journal line, written only once the deletion went through. Throws the
+// deletion's refusal; answers the journal's failure text, empty when written.
+QString supprimerDevisJournalise(DevisService& service, JournalOperationService& journal, const Devis& d,
+                                 const std::string& userId, const std::string& userName);
+
 // A decimal the way the quote screens write it: 2 as "2.0", 19.25 as "19.25".
 QString decimalText(double v);
 // The currency format of the quote screens (fr_FR grouping, current symbol).

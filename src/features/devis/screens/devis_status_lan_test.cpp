@@ -1,8 +1,9 @@
-// A quote's status changes pressed on the sheets of two client machines,
+// A quote's status changes and deletion pressed on two client machines,
 // driven offscreen over the real data repository and the site's real LAN
 // server on loopback (through a proxy that loses the answers it is told to):
 // the server machine's stored quote decides, whatever a sheet still shows.
 #include <QDialog>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -13,6 +14,7 @@
 
 #include "core/services/lan_operations.h"
 #include "features/devis/screens/devis_detail_screen.h"
+#include "features/devis/screens/devis_list_screen.h"
 #include "features/devis/screens/facturation_lan_screens_fixture.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_lan_operations.h"
@@ -60,6 +62,17 @@ protected:
         });
     }
     Devis stocke(const std::string& id) { return *service->getDevisById(id); }
+    // Confirms the deletion of the card d from the list.
+    static void dslSupprimer(DevisListScreen* liste, const Devis& d) {
+        quandDialogue("supprimerDialog", [](QDialog* dlg) { dlg->findChild<QPushButton*>("ouiButton")->click(); });
+        liste->confirmDelete(d);
+        settleLan();
+    }
+    static int dslLignesJournal(facturation::testing::FacturationPosteLan& poste) {
+        QFile f(QString::fromStdString(poste.journal.file().string()));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        return static_cast<int>(QString::fromUtf8(f.readAll()).count("\"collection\""));
+    }
 
     facturation::testing::FacturationPosteLan* posteA = nullptr;
     facturation::testing::FacturationPosteLan* posteB = nullptr;
@@ -124,6 +137,31 @@ TEST_F(DevisStatusLanTest, AStatusChangeWhoseAnswersWereLostSaysItWorkedWhenPres
     dslPresser(refus, "refuserButton");
     EXPECT_EQ(messageLan(refus), QString::fromUtf8("Devis marqué comme refusé"));
     EXPECT_EQ(stocke("dev_r").raisonRefus, std::optional<std::string>("Trop chre")) << "applied once, as first sent";
+}
+
+TEST_F(DevisStatusLanTest, AQuoteDeletionAppliesOnceAfterLostAnswersAndOneDeletedMeanwhileIsRefused) {
+    dslDevis("dev_p", StatutDevis::brouillon);
+    dslDevis("dev_q", StatutDevis::envoye);
+    auto* liste = montrer(new DevisListScreen(posteB->ecransDevis()));
+    const Devis p = stocke("dev_p"), q = stocke("dev_q");
+
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    dslSupprimer(liste, p);
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_TRUE(messageLan(liste).startsWith("Erreur: ")) << messageLan(liste).toStdString();
+    EXPECT_FALSE(service->getDevisById("dev_p"));
+    EXPECT_EQ(dslLignesJournal(*posteB), 0) << "no line before the deletion is known to have happened";
+    proxy->loseAnswers({});
+    // The card the user still sees: the same deletion, answered as it went.
+    dslSupprimer(liste, p);
+    EXPECT_EQ(messageLan(liste), QString::fromUtf8("Devis supprimé"));
+    EXPECT_EQ(dslLignesJournal(*posteB), 1);
+
+    // Deleted on the other machine since the list was read: no second deletion told.
+    tavrin::testing::offGuiThread([&] { posteA->devis.deleteDevis("dev_q"); });
+    dslSupprimer(liste, q);
+    EXPECT_EQ(messageLan(liste), QString::fromUtf8("Erreur: Ce devis a été supprimé entre-temps"));
+    EXPECT_EQ(dslLignesJournal(*posteB), 1);
 }
 
 }  // namespace

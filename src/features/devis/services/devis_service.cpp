@@ -186,13 +186,19 @@ std::string refusStatutDevis(const Devis& d, StatutDevis vise) {
     return std::string("Ce devis a été ") + devisDevenu(d.statut) + " entre-temps : seul " + regle;
 }
 
-Devis devisSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
+Json devisOperationSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
-        return Devis::fromJson(db.repository().runOperation(operation, lanOperationKey(operation), args).at("devis"));
+        return db.repository().runOperation(operation, lanOperationKey(operation), args);
     } catch (const LanOperationRefused& e) {
         throw std::runtime_error(e.what());
     }
 }
+
+Devis devisSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
+    return Devis::fromJson(devisOperationSurServeur(db, operation, args).at("devis"));
+}
+
+constexpr const char* kDevisDejaSupprime = "Ce devis a été supprimé entre-temps";
 
 }  // namespace
 
@@ -266,8 +272,19 @@ facturation::Facture DevisService::convertirDevisEnFacture(const std::string& id
 
 namespace {
 
+// A quote's identifier as a client machine may name it: one this system
+// drew, never empty nor unbounded.
+std::string devisIdDemande(const Json& a) {
+    constexpr std::size_t kIdentifiantMax = 128;
+    const auto* v = json::find(a, "devisId");
+    if (!v || !v->is_string() || v->get<std::string>().empty() || v->get<std::string>().size() > kIdentifiantMax)
+        throw LanOperationRefused("Identifiant de devis invalide");
+    return v->get<std::string>();
+}
+
 // The server's services on its database, acting for the asking account; the
 // rules' refusals are their texts, shown by the client machine.
+
 LanOperationRegistry::Handler devisRegle(std::function<Json(DevisService&, const Json&)> f) {
     return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
@@ -308,11 +325,23 @@ void registerDevisLanOperations(LanOperationRegistry& registry) {
                                                           json::stringOr(a, "raison", ""))
                                                .toJson()}};
                  }));
+    registry.add(kOpSupprimerDevis, LanOperationRight::feature("facturation_devis", "supprimer_devis"),
+                 devisRegle([](DevisService& s, const Json& a) {
+                     s.deleteDevis(devisIdDemande(a));
+                     return Json{{"supprime", true}};
+                 }));
 }
 
 void DevisService::deleteDevis(const std::string& id) {
     facturation().exigerDroit("supprimer_devis");
-    db().deleteDevis(id);
+    if (!db().hasDatabase()) {
+        devisOperationSurServeur(db(), kOpSupprimerDevis, Json{{"devisId", id}});
+        return;
+    }
+    db().runBatchedSyncEvents([&] {
+        if (!db().getDevisById(id)) throw std::runtime_error(kDevisDejaSupprime);
+        db().deleteDevis(id);
+    });
 }
 
 std::map<std::string, double> DevisService::getDevisStats() { return devisStats(getDevis()); }

@@ -32,6 +32,9 @@ inline constexpr const char* kOpConvertirDevis = "devis.convertirEnFacture";
 inline constexpr const char* kOpEnvoyerDevis = "devis.envoyer";
 inline constexpr const char* kOpAccepterDevis = "devis.accepter";
 inline constexpr const char* kOpRefuserDevis = "devis.refuser";
+// A quote's deletion, run by the server machine once for the key of the
+// user's action.
+inline constexpr const char* kOpSupprimerDevis = "devis.supprimer";
 void registerDevisLanOperations(LanOperationRegistry& registry);
 
 // The quotes module's service: numbering, the proforma of a new quote, the
@@ -85,6 +88,11 @@ public:
     Devis accepterDevis(const std::string& id, const std::function<void()>& exigerDroit);
     Devis refuserDevis(const std::string& id, const std::string& raison);
     facturation::Facture convertirDevisEnFacture(const std::string& id);
+    // Removes the stored quote (by the server on a client machine, once for
+    // the action's key: a press after a lost answer meets the first
+    // deletion's success). A quote no longer stored was deleted meanwhile:
+    // refused with a French message, so no journal tells of a deletion that
+    // did not happen here.
     void deleteDevis(const std::string& id);
 
     // Counts and amounts over every stored quote, whatever a screen filters:

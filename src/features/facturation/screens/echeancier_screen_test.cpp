@@ -29,7 +29,7 @@ protected:
         Facture f = facture(id, numero, statut, DateTime::now().subtract(24h * 40), echeance, prix, regle);
         f.conditionPaiementId = "cp_30j";
         f.clientNom = clientNom;
-        fs->updateFacture(f);
+        service->updateFacture(f);
         return f;
     }
     EcheancierScreen* open(PageStack** stackOut = nullptr) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "core/repository/data_repository_core.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/services/commentaire_service.h"
 #include "core/services/embedded_couch_server_native.h"
@@ -48,6 +49,7 @@ class FacturationListsLanTest : public testing::FacturationLanScreensTest {
 protected:
     static void SetUpTestSuite() {
         registerFacturationLanOperations(LanOperationRegistry::instance());
+        devis::registerDevisLanOperations(LanOperationRegistry::instance());
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         commentaires::registerCommentaireLanOperations(LanOperationRegistry::instance());
     }
@@ -348,6 +350,53 @@ TEST_F(FacturationListsLanTest, InvoiceAndQuoteWritesOfAClientMachineRunOffTheGu
         settleLan();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(FacturationListsLanTest, AClientMachinesWholeRecordWritesAreRefusedAndTheServerKeepsItsRecords) {
+    const Facture stockee{.id = "fac_s", .numero = "FAC-s", .clientId = "c", .clientNom = "Awa",
+                          .dateFacture = maintenant(), .dateEcheance = maintenant(), .notes = "Au serveur",
+                          .createdAt = maintenant(), .updatedAt = maintenant()};
+    fs->addFacture(stockee);
+    fllReglement("reg_s", StatutReglement::brouillon);
+    devis::Devis d{.id = "dev_s", .numero = "DEV-s", .clientId = "c", .clientNom = "Awa", .dateDevis = maintenant(),
+                   .dateValidite = maintenant(), .notes = "Au serveur", .createdAt = maintenant(),
+                   .updatedAt = maintenant()};
+    service->addDevis(d);
+    const std::size_t taxes = service->getAllTaxes().size(), conditions = service->getAllConditionsPaiement().size();
+
+    // The copies this machine read earlier, changed.
+    Facture f = stockee;
+    f.notes = "Copie du poste";
+    devis::Devis dc = d;
+    dc.notes = "Copie du poste";
+    IsarDatabaseService& db = poste->db;
+    const std::vector<std::pair<const char*, std::function<void()>>> ecritures = {
+        {"invoice updated", [&] { db.updateFacture(f); }},
+        {"invoice deleted", [&] { db.deleteFacture("fac_s"); }},
+        {"settlement updated", [&] { db.updateReglement(*db.getReglementById("reg_s")); }},
+        {"tax added", [&] { db.addTaxe(Taxe{.id = "tx_n", .code = "TXN"}); }},
+        {"quote updated", [&] { db.updateDevis(dc); }},
+        {"quote deleted", [&] { db.deleteDevis("dev_s"); }},
+    };
+    for (const auto& [nom, ecrire] : ecritures) {
+        try {
+            tavrin::testing::offGuiThread(ecrire);
+            ADD_FAILURE() << nom << " was written";
+        } catch (const LanWriteError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << nom;
+        }
+    }
+    EXPECT_EQ(fs->getFactures().size(), 1u);
+    EXPECT_EQ(fs->getFactureById("fac_s")->notes, std::optional<std::string>("Au serveur"));
+    EXPECT_TRUE(service->getReglementById("reg_s"));
+    EXPECT_EQ(service->getDevisById("dev_s")->notes, std::optional<std::string>("Au serveur"));
+    EXPECT_EQ(service->getAllTaxes().size(), taxes);
+    EXPECT_EQ(service->getAllConditionsPaiement().size(), conditions);
+
+    // The invoicing screens' start on a client machine stores nothing and reads the server's terms.
+    tavrin::testing::offGuiThread([&] { poste->fs.initialize(); });
+    EXPECT_EQ(service->getAllConditionsPaiement().size(), conditions);
+    EXPECT_EQ(tavrin::testing::offGuiThread([&] { return poste->fs.getConditionsPaiement().size(); }), conditions);
 }
 
 }  // namespace

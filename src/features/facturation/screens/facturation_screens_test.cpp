@@ -154,7 +154,7 @@ TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
                            now.add(24h * 20), 10000, 4000);
     Facture marked = facture("fac_mark", "FAC-2026-00012", StatutFacture::brouillon, now.subtract(24h), now.add(24h * 30));
     marked.notes = "TIERS_PAYANT|CNSS|80|8000|2000|TKT26000001-TP";
-    fs->updateFacture(marked);
+    service->updateFacture(marked);
     facture("fac_tp", "FAC-2026-00013-TP", StatutFacture::validee, now.subtract(24h * 3), now.add(24h * 30));
 
     tresorerie::TresorerieService caisse(*service, *compta, {.facturation = fs.get()});
@@ -387,7 +387,7 @@ TEST_F(FacturationScreensTest, EditKeepsAnInactiveClientAndTheTermAndARefreshKee
     Facture f = facture("fac_e", "FAC-2026-00050", StatutFacture::brouillon, now, now.add(24h * 30));
     f.lignes[0].remise = 10;
     f.lignes[0].remiseType = "montant";
-    fs->updateFacture(f);
+    service->updateFacture(f);
     auto* stack = stackOf(new FactureFormScreen(screens(), {.factureId = "fac_e"}));
     auto* form = top<FactureFormScreen>(stack);
     ASSERT_TRUE(form->selectedClient());

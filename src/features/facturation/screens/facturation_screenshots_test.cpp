@@ -30,7 +30,7 @@ TEST_F(FacturationScreenshotsTest, Grab) {
     marked.notes = "TIERS_PAYANT|CNSS|80|8000|2000|TKT26000001-TP";
     marked.lignes.push_back(LigneFacture{.id = "lf_b", .description = "Transport", .quantite = 2, .prixUnitaireHT = 1500,
                                          .remise = 10, .remiseType = "pourcentage", .tauxTva = 19.25});
-    fs->updateFacture(marked);
+    service->updateFacture(marked);
     facture("fac_4", "FAC-2026-00044-TP", StatutFacture::payee, now.subtract(24h * 3), now.add(24h * 30), 40000, 40000);
     facture("fac_5", "FAC-2026-00045", StatutFacture::brouillon, now.subtract(24h * 20), now.add(24h * 10), 60000);
     fs->validerFacture("fac_5", caissier.id, caissier.fullName());

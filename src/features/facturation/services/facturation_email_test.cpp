@@ -139,7 +139,7 @@ TEST_F(FacturationEmailTest, RecipientComesFromTheClientCardWhenTheInvoiceHasNon
     // Paid in full, in a shop that counts in euros: thanks, and still XAF.
     AppConstants::setCurrency("EUR");
     f.montantRegle = f.totalTTC();
-    fs->updateFacture(f);
+    service->updateFacture(f);
     ASSERT_TRUE(fs->envoyerFactureParEmail("fac_1").success);
     const std::string html = api.requests().at(1).json()["html"].get<std::string>();
     EXPECT_TRUE(contient(html, "Nous vous remercions pour votre règlement.")) << html;

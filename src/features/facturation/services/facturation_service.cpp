@@ -11,6 +11,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/repository/data_repository_core.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/expression_besoin/models/expression_besoin.h"
@@ -124,6 +125,15 @@ void FacturationService::exigerDroit(const std::string& feature) const {
 void FacturationService::initialize() {
     auto& d = db();
     if (!d.isInitialized()) d.initialize();
+    // The server machine stores the defaults in its own database; a client
+    // machine stores nothing. Its read of the server's terms is strict, so
+    // that a screen starting while the server is away says so rather than
+    // showing an empty module.
+    if (!d.hasDatabase()) {
+        const StrictLanReads strict;
+        d.getAllConditionsPaiement();
+        return;
+    }
     if (d.getAllConditionsPaiement().empty())
         for (const auto& c : ConditionPaiement::conditionsParDefaut()) d.addConditionPaiement(c);
     if (d.getAllTaxes().empty())

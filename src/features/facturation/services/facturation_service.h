@@ -30,6 +30,7 @@ class ComptabiliteService;
 }
 namespace tavrin::tresorerie {
 struct CompteTresorerie;
+class TresorerieService;
 }
 namespace tavrin::ventes {
 struct Vente;
@@ -83,11 +84,17 @@ public:
     // that a write made inside a caller's transaction is heard after its commit.
     static ValueNotifier<std::int64_t>& facturationChangeNotifier();
 
+    // Opens the database and, on the server machine, stores the default
+    // payment terms and taxes while none is stored. A client machine stores
+    // nothing (it reads the server's, or the defaults while it holds none);
+    // LanReadError when its server does not answer.
     void initialize();
 
     // --- stores and queries ----------------------------------------------------------
+    // The whole invoice as given, for the server machine's own services
+    // inside their transaction (a client machine's data layer refuses it):
+    // screens go through creerFacture.
     void addFacture(const Facture& f);
-    void updateFacture(const Facture& f);
     // The invoice form's save: only what changed from base (the invoice as
     // the form opened it) to edited, on the stored invoice; its settlement,
     // validation and entries stay as their operations left them. Refused once
@@ -95,7 +102,8 @@ public:
     // changed meanwhile. Answers the stored invoice.
     Facture modifierFacture(const Facture& base, const Facture& edite, RecordPatchSession& session);
     // Stores the settlement and posts the entry of a validated one (a posting
-    // failure is dropped); poster false stores it without an entry.
+    // failure is dropped); poster false stores it without an entry. The
+    // server machine's own write, as the two above.
     void addReglement(const Reglement& r, bool poster = true);
     // A treasury payment: the entry posts on the account that moved the
     // money, and its failure passes on (inside the caller's transaction,
@@ -221,6 +229,11 @@ public:
     std::optional<users::User> acteur() const;
 
 private:
+    // The treasury's payment settles the invoice it read in its own transaction.
+    friend class tresorerie::TresorerieService;
+    // The whole invoice over the stored one, written by this service's rules
+    // after reading it in their transaction; never from a screen's copy.
+    void updateFacture(const Facture& f);
     IsarDatabaseService& db() const;
     comptabilite::ComptabiliteService& compta() const;
     static void bump();

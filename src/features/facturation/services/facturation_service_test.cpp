@@ -261,7 +261,7 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
         f.montantRegle = regle;
         f.statut = statut;
         if (date) f.dateFacture = *date;
-        fs->updateFacture(f);
+        service->updateFacture(f);
     };
     stocker("hier", now - 24h, 5000, StatutFacture::partiellementPayee);
     stocker("douze_heures", now - 12h, 0, StatutFacture::validee);
@@ -295,7 +295,7 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     {
         auto p = *fs->getFactureById("proforma");
         p.type = TypeFacture::proforma;
-        fs->updateFacture(p);
+        service->updateFacture(p);
     }
     const auto avecBrouillons = fs->getFacturationStats();
     EXPECT_NEAR(avecBrouillons.at("caMois"), 40000, 0.05);
@@ -326,7 +326,7 @@ TEST_F(FacturationServiceTest, ValidationMakesDuesAndPostsTheEntry) {
     EXPECT_EQ(refus([&] { fs->validerFacture("nope", "u1", "Awa"); }), "Facture non trouvée");
     Facture vide = brouillon("fac_vide");
     vide.lignes.clear();
-    fs->updateFacture(vide);
+    service->updateFacture(vide);
     EXPECT_EQ(refus([&] { fs->validerFacture("fac_vide", "u1", "Awa"); }), "Cette facture ne peut pas être validee");
 
     brouillon("fac_1");
@@ -351,7 +351,7 @@ TEST_F(FacturationServiceTest, ValidationMakesDuesAndPostsTheEntry) {
     // An unknown term: no dues. A failing entry: still validated.
     Facture inconnue = brouillon("fac_2");
     inconnue.conditionPaiementId = "cp_inconnu";
-    fs->updateFacture(inconnue);
+    service->updateFacture(inconnue);
     sansCompte("411000");
     sansCompte("411");
     EXPECT_EQ(fs->validerFacture("fac_2", "u1", "Awa", &echec).statut, StatutFacture::validee);
@@ -374,7 +374,7 @@ TEST_F(FacturationServiceTest, AnEntryThatCouldNotPostIsToldAndPostedLater) {
 
     Facture payee = *fs->getFactureById("fac_1");
     payee.statut = StatutFacture::payee;
-    fs->updateFacture(payee);
+    service->updateFacture(payee);
     brouillon("fac_brouillon");  // never validated: not listed
     avecCompte("411000", "Clients");
     EXPECT_EQ(compta->posterFacturesSansEcriture(), 1);
@@ -388,10 +388,10 @@ TEST_F(FacturationServiceTest, AnEntryThatCouldNotPostIsToldAndPostedLater) {
 TEST_F(FacturationServiceTest, CancellationRefusesAnythingPaidAndReversesTheEntry) {
     Facture f = brouillon("fac_1");
     f.montantRegle = 0.005;
-    fs->updateFacture(f);
+    service->updateFacture(f);
     EXPECT_EQ(refus([&] { fs->annulerFacture("fac_1", "x"); }), "Cette facture ne peut pas être annulée");
     f.montantRegle = 0;
-    fs->updateFacture(f);
+    service->updateFacture(f);
     fs->validerFacture("fac_1", "u1", "Awa");
 
     const Facture a = fs->annulerFacture("fac_1", "Erreur de saisie");
@@ -448,7 +448,7 @@ TEST_F(FacturationServiceTest, CancellationInvoiceAndRefunds) {
     service->updateVente(v);
     Facture source = facturer(v);
     source.lignes[0].quantite = 3;
-    fs->updateFacture(source);
+    service->updateFacture(source);
 
     const auto ticketsAvant = service->getSequenceFacturation("TKT_26");
     const Facture ann = fs->creerFactureAnnulationDepuisFacture("u2", "Chef", source, std::string("  Client parti "));

@@ -823,7 +823,7 @@ TEST_F(TresoScreensLanTest, ValidatingOnASlowServerKeepsTheWindowLiveAndRefusesA
     facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
     Facture f = tslFacture("lent", 10000);
     f.statut = facturation::StatutFacture::brouillon;
-    fs->updateFacture(f);
+    service->updateFacture(f);
     auto* sheet = montrer(new facturation::FactureDetailScreen(
         facturation::FacturationScreenServices{
             .database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh},
