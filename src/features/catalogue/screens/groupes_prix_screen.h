@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/database/record_patch.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/screens/article_check_list.h"
 #include "features/catalogue/screens/promotions_screen.h"
@@ -107,6 +108,8 @@ private:
     bool mayManage_ = false;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
+    // Each grid's deletion keeps its key until a press goes through.
+    std::shared_ptr<LanActionsParDocument> suppressions_ = std::make_shared<LanActionsParDocument>();
 
     QPushButton* add_ = nullptr;
     QLabel* title_ = nullptr;
