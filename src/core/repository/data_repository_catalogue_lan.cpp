@@ -191,8 +191,8 @@ void LanCatalogueOperations::deleteFormule(const std::string&) {
 std::vector<FormuleFamille> LanCatalogueOperations::getFormuleFamilles() {
     return core_.readAll<FormuleFamille>(kCatalogueLanFormuleFamillesFile, kCatalogueLanFormuleFamillesKey);
 }
-void LanCatalogueOperations::addFormuleFamille(const FormuleFamille& f) {
-    core_.appendAdd(kCatalogueLanFormuleFamillesFile, kCatalogueLanFormuleFamillesKey, f);
+void LanCatalogueOperations::addFormuleFamille(const FormuleFamille&) {
+    catalogueLanRefuser("création d'une famille de formule");
 }
 void LanCatalogueOperations::updateFormuleFamille(const FormuleFamille&) {
     catalogueLanRefuser("modification d'une famille de formule");
@@ -204,8 +204,8 @@ void LanCatalogueOperations::deleteFormuleFamille(const std::string&) {
 std::vector<FormuleCategorie> LanCatalogueOperations::getFormuleCategories() {
     return core_.readAll<FormuleCategorie>(kCatalogueLanFormuleCategoriesFile, kCatalogueLanFormuleCategoriesKey);
 }
-void LanCatalogueOperations::addFormuleCategorie(const FormuleCategorie& c) {
-    core_.appendAdd(kCatalogueLanFormuleCategoriesFile, kCatalogueLanFormuleCategoriesKey, c);
+void LanCatalogueOperations::addFormuleCategorie(const FormuleCategorie&) {
+    catalogueLanRefuser("création d'une catégorie de formule");
 }
 void LanCatalogueOperations::updateFormuleCategorie(const FormuleCategorie&) {
     catalogueLanRefuser("modification d'une catégorie de formule");
