@@ -29,6 +29,15 @@ const std::string kCatalogueLanGroupesPrixKey = "groupes_prix";
 const std::string kCatalogueLanArticleGroupesPrixFile = "article_groupes_prix.json";
 const std::string kCatalogueLanArticleGroupesPrixKey = "article_groupes_prix";
 
+// A whole record or a removal written over the server's list from a client
+// machine would put this machine's earlier copy back over what another
+// machine changed meanwhile, and a retry would repeat it: the screens send a
+// patch of their edits or a keyed operation of the server instead. A road
+// still reaching one of these fails loudly rather than writing a stale copy.
+[[noreturn]] void catalogueLanRefuser(const char* quoi) {
+    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
+}
+
 template <class T>
 std::vector<T> catalogueLanWhere(std::vector<T> all, const std::function<bool(const T&)>& keep) {
     std::erase_if(all, [&](const T& r) { return !keep(r); });
@@ -84,7 +93,7 @@ void LanCatalogueOperations::updateArticle(const Article& a) {
 
 void LanCatalogueOperations::deleteArticle(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteArticle(id);
-    modifyArticles([&](std::vector<Article>& list) { std::erase_if(list, [&](const Article& r) { return r.id == id; }); });
+    catalogueLanRefuser("suppression d'un article");
 }
 
 // --- shared variants ------------------------------------------------------------------------------
@@ -98,11 +107,11 @@ std::optional<Variante> LanCatalogueOperations::getVarianteById(const std::strin
 void LanCatalogueOperations::addVariante(const Variante& v) {
     core_.guardedAdd(kCatalogueLanVariantesFile, kCatalogueLanVariantesKey, v);
 }
-void LanCatalogueOperations::updateVariante(const Variante& v) {
-    core_.upsert(kCatalogueLanVariantesFile, kCatalogueLanVariantesKey, v);
+void LanCatalogueOperations::updateVariante(const Variante&) {
+    catalogueLanRefuser("modification d'une variante");
 }
-void LanCatalogueOperations::deleteVariante(const std::string& id) {
-    core_.deleteById<Variante>(kCatalogueLanVariantesFile, kCatalogueLanVariantesKey, id);
+void LanCatalogueOperations::deleteVariante(const std::string&) {
+    catalogueLanRefuser("suppression d'une variante");
 }
 
 // --- variants of an article -------------------------------------------------------------------------
@@ -120,11 +129,11 @@ std::optional<ArticleVariante> LanCatalogueOperations::getArticleVarianteById(co
 void LanCatalogueOperations::addArticleVariante(const ArticleVariante& v) {
     core_.guardedAdd(kCatalogueLanArticleVariantesFile, kCatalogueLanArticleVariantesKey, v);
 }
-void LanCatalogueOperations::updateArticleVariante(const ArticleVariante& v) {
-    core_.upsert(kCatalogueLanArticleVariantesFile, kCatalogueLanArticleVariantesKey, v);
+void LanCatalogueOperations::updateArticleVariante(const ArticleVariante&) {
+    catalogueLanRefuser("modification d'une variante d'article");
 }
-void LanCatalogueOperations::deleteArticleVariante(const std::string& id) {
-    core_.deleteById<ArticleVariante>(kCatalogueLanArticleVariantesFile, kCatalogueLanArticleVariantesKey, id);
+void LanCatalogueOperations::deleteArticleVariante(const std::string&) {
+    catalogueLanRefuser("suppression d'une variante d'article");
 }
 
 // --- categories and families --------------------------------------------------------------------------
@@ -139,11 +148,11 @@ void LanCatalogueOperations::addCategorie(const Categorie& c) {
 }
 void LanCatalogueOperations::updateCategorie(const Categorie& c) {
     if (auto* db = core_.openDatabase()) return db->updateCategorie(c);
-    core_.upsert(kCatalogueLanCategoriesFile, kCatalogueLanCategoriesKey, c);
+    catalogueLanRefuser("modification d'une catégorie");
 }
 void LanCatalogueOperations::deleteCategorie(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteCategorie(id);
-    core_.deleteById<Categorie>(kCatalogueLanCategoriesFile, kCatalogueLanCategoriesKey, id);
+    catalogueLanRefuser("suppression d'une catégorie");
 }
 
 std::vector<Famille> LanCatalogueOperations::getFamilles() {
@@ -157,12 +166,11 @@ void LanCatalogueOperations::addFamille(const Famille& f) {
 }
 void LanCatalogueOperations::updateFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->updateFamille(f);
-    core_.upsert(kCatalogueLanFamillesFile, kCatalogueLanFamillesKey, f);
-    if (channels_) channels_->familles.publish(getFamilles());
+    catalogueLanRefuser("modification d'une famille");
 }
 void LanCatalogueOperations::deleteFamille(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteFamille(id);
-    core_.deleteById<Famille>(kCatalogueLanFamillesFile, kCatalogueLanFamillesKey, id);
+    catalogueLanRefuser("suppression d'une famille");
 }
 
 // --- set menus ------------------------------------------------------------------------------------------
@@ -176,34 +184,34 @@ void LanCatalogueOperations::addFormule(const Formule& f) {
 void LanCatalogueOperations::updateFormule(const Formule& f) {
     core_.upsert(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey, f);
 }
-void LanCatalogueOperations::deleteFormule(const std::string& id) {
-    core_.deleteById<Formule>(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey, id);
+void LanCatalogueOperations::deleteFormule(const std::string&) {
+    catalogueLanRefuser("suppression d'une formule");
 }
 
 std::vector<FormuleFamille> LanCatalogueOperations::getFormuleFamilles() {
     return core_.readAll<FormuleFamille>(kCatalogueLanFormuleFamillesFile, kCatalogueLanFormuleFamillesKey);
 }
-void LanCatalogueOperations::addFormuleFamille(const FormuleFamille& f) {
-    core_.appendAdd(kCatalogueLanFormuleFamillesFile, kCatalogueLanFormuleFamillesKey, f);
+void LanCatalogueOperations::addFormuleFamille(const FormuleFamille&) {
+    catalogueLanRefuser("création d'une famille de formule");
 }
-void LanCatalogueOperations::updateFormuleFamille(const FormuleFamille& f) {
-    core_.upsert(kCatalogueLanFormuleFamillesFile, kCatalogueLanFormuleFamillesKey, f);
+void LanCatalogueOperations::updateFormuleFamille(const FormuleFamille&) {
+    catalogueLanRefuser("modification d'une famille de formule");
 }
-void LanCatalogueOperations::deleteFormuleFamille(const std::string& id) {
-    core_.deleteById<FormuleFamille>(kCatalogueLanFormuleFamillesFile, kCatalogueLanFormuleFamillesKey, id);
+void LanCatalogueOperations::deleteFormuleFamille(const std::string&) {
+    catalogueLanRefuser("suppression d'une famille de formule");
 }
 
 std::vector<FormuleCategorie> LanCatalogueOperations::getFormuleCategories() {
     return core_.readAll<FormuleCategorie>(kCatalogueLanFormuleCategoriesFile, kCatalogueLanFormuleCategoriesKey);
 }
-void LanCatalogueOperations::addFormuleCategorie(const FormuleCategorie& c) {
-    core_.appendAdd(kCatalogueLanFormuleCategoriesFile, kCatalogueLanFormuleCategoriesKey, c);
+void LanCatalogueOperations::addFormuleCategorie(const FormuleCategorie&) {
+    catalogueLanRefuser("création d'une catégorie de formule");
 }
-void LanCatalogueOperations::updateFormuleCategorie(const FormuleCategorie& c) {
-    core_.upsert(kCatalogueLanFormuleCategoriesFile, kCatalogueLanFormuleCategoriesKey, c);
+void LanCatalogueOperations::updateFormuleCategorie(const FormuleCategorie&) {
+    catalogueLanRefuser("modification d'une catégorie de formule");
 }
-void LanCatalogueOperations::deleteFormuleCategorie(const std::string& id) {
-    core_.deleteById<FormuleCategorie>(kCatalogueLanFormuleCategoriesFile, kCatalogueLanFormuleCategoriesKey, id);
+void LanCatalogueOperations::deleteFormuleCategorie(const std::string&) {
+    catalogueLanRefuser("suppression d'une catégorie de formule");
 }
 
 // --- promotions -------------------------------------------------------------------------------------------
@@ -224,13 +232,12 @@ std::optional<Promotion> LanCatalogueOperations::getPromotionById(const std::str
     return core_.findById<Promotion>(kCatalogueLanPromotionsFile, kCatalogueLanPromotionsKey, id);
 }
 
-Promotion LanCatalogueOperations::savePromotion(const Promotion& p) {
-    core_.upsert(kCatalogueLanPromotionsFile, kCatalogueLanPromotionsKey, p);
-    return p;
+Promotion LanCatalogueOperations::savePromotion(const Promotion&) {
+    catalogueLanRefuser("enregistrement d'une promotion");
 }
 
-void LanCatalogueOperations::deletePromotion(const std::string& id) {
-    core_.deleteById<Promotion>(kCatalogueLanPromotionsFile, kCatalogueLanPromotionsKey, id);
+void LanCatalogueOperations::deletePromotion(const std::string&) {
+    catalogueLanRefuser("suppression d'une promotion");
 }
 
 // --- price groups -------------------------------------------------------------------------------------------
@@ -238,14 +245,14 @@ void LanCatalogueOperations::deletePromotion(const std::string& id) {
 std::vector<GroupePrix> LanCatalogueOperations::getGroupesPrix() {
     return core_.readAll<GroupePrix>(kCatalogueLanGroupesPrixFile, kCatalogueLanGroupesPrixKey);
 }
-void LanCatalogueOperations::addGroupePrix(const GroupePrix& g) {
-    core_.guardedAdd(kCatalogueLanGroupesPrixFile, kCatalogueLanGroupesPrixKey, g);
+void LanCatalogueOperations::addGroupePrix(const GroupePrix&) {
+    catalogueLanRefuser("création d'une grille tarifaire");
 }
-void LanCatalogueOperations::updateGroupePrix(const GroupePrix& g) {
-    core_.upsert(kCatalogueLanGroupesPrixFile, kCatalogueLanGroupesPrixKey, g);
+void LanCatalogueOperations::updateGroupePrix(const GroupePrix&) {
+    catalogueLanRefuser("modification d'une grille tarifaire");
 }
-void LanCatalogueOperations::deleteGroupePrix(const std::string& id) {
-    core_.deleteById<GroupePrix>(kCatalogueLanGroupesPrixFile, kCatalogueLanGroupesPrixKey, id);
+void LanCatalogueOperations::deleteGroupePrix(const std::string&) {
+    catalogueLanRefuser("suppression d'une grille tarifaire");
 }
 
 std::vector<ArticleGroupePrix> LanCatalogueOperations::getArticleGroupesPrix() {
@@ -255,19 +262,17 @@ std::vector<ArticleGroupePrix> LanCatalogueOperations::getArticleGroupesPrixByAr
     return catalogueLanWhere<ArticleGroupePrix>(getArticleGroupesPrix(),
                                                 [&](const ArticleGroupePrix& p) { return p.articleId == articleId; });
 }
-void LanCatalogueOperations::addArticleGroupePrix(const ArticleGroupePrix& p) {
-    core_.guardedAdd(kCatalogueLanArticleGroupesPrixFile, kCatalogueLanArticleGroupesPrixKey, p);
+void LanCatalogueOperations::addArticleGroupePrix(const ArticleGroupePrix&) {
+    catalogueLanRefuser("création d'un prix de grille");
 }
-// The service's update and upsert both replace the price with that id or add
-// it; over the document they are one upsert.
-void LanCatalogueOperations::updateArticleGroupePrix(const ArticleGroupePrix& p) {
-    core_.upsert(kCatalogueLanArticleGroupesPrixFile, kCatalogueLanArticleGroupesPrixKey, p);
+void LanCatalogueOperations::updateArticleGroupePrix(const ArticleGroupePrix&) {
+    catalogueLanRefuser("modification d'un prix de grille");
 }
-void LanCatalogueOperations::upsertArticleGroupePrix(const ArticleGroupePrix& p) {
-    core_.upsert(kCatalogueLanArticleGroupesPrixFile, kCatalogueLanArticleGroupesPrixKey, p);
+void LanCatalogueOperations::upsertArticleGroupePrix(const ArticleGroupePrix&) {
+    catalogueLanRefuser("modification d'un prix de grille");
 }
-void LanCatalogueOperations::deleteArticleGroupePrix(const std::string& id) {
-    core_.deleteById<ArticleGroupePrix>(kCatalogueLanArticleGroupesPrixFile, kCatalogueLanArticleGroupesPrixKey, id);
+void LanCatalogueOperations::deleteArticleGroupePrix(const std::string&) {
+    catalogueLanRefuser("suppression d'un prix de grille");
 }
 
 }  // namespace tavrin

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/repository/data_repository_catalogue_lan.h"
 #include "lan_operations_fixture.h"
 #include "platform/clock.h"
@@ -73,16 +78,54 @@ TEST_F(CatalogueLanTest, AddFamiliesFollowTheirKind) {
     ops.addFormule({.id = "f1"});  // a second copy
     EXPECT_EQ(ops.getFormules().size(), 2u);
 
-    const catalogue::ArticleGroupePrix prix{.id = "p1", .articleId = "a1", .groupePrixId = "g1", .prixVente = 2};
-    ops.updateArticleGroupePrix(prix);  // creates the missing one
-    auto changed = prix;
-    changed.prixVente = 3;
-    ops.upsertArticleGroupePrix(changed);
+    server.setDocument("article_groupes_prix.json",
+                       Json{{"article_groupes_prix",
+                             {catalogue::ArticleGroupePrix{.id = "p1", .articleId = "a1", .groupePrixId = "g1", .prixVente = 3}
+                                  .toJson()}}});
     const auto prices = ops.getArticleGroupesPrixByArticle("a1");
     ASSERT_EQ(prices.size(), 1u);
     EXPECT_EQ(prices[0].prixVente, 3);
     EXPECT_TRUE(ops.getArticleGroupesPrixByArticle("a2").empty());
     EXPECT_TRUE(ops.getCatalogueStats().empty());
+}
+
+// What a client machine would write whole over the server's list, its
+// earlier copy over another machine's change, is refused with the road's
+// French text before anything goes to the server.
+TEST_F(CatalogueLanTest, EditsAndRemovalsOverTheDocumentsAreRefusedBeforeAnyRequest) {
+    const std::vector<std::pair<const char*, std::function<void()>>> refusees = {
+        {"famille", [&] { ops.updateFamille({.id = "f1", .nom = "Autre"}); }},
+        {"famille supprimée", [&] { ops.deleteFamille("f1"); }},
+        {"catégorie", [&] { ops.updateCategorie({.id = "cat1"}); }},
+        {"catégorie supprimée", [&] { ops.deleteCategorie("cat1"); }},
+        {"article supprimé", [&] { ops.deleteArticle("a1"); }},
+        {"variante", [&] { ops.updateVariante({.id = "v1"}); }},
+        {"variante supprimée", [&] { ops.deleteVariante("v1"); }},
+        {"variante d'article", [&] { ops.updateArticleVariante({.id = "av1"}); }},
+        {"variante d'article supprimée", [&] { ops.deleteArticleVariante("av1"); }},
+        {"promotion", [&] { ops.savePromotion({.id = "p1"}); }},
+        {"promotion supprimée", [&] { ops.deletePromotion("p1"); }},
+        {"formule supprimée", [&] { ops.deleteFormule("fo1"); }},
+        {"famille de formule", [&] { ops.updateFormuleFamille({.id = "ff1"}); }},
+        {"nouvelle famille de formule", [&] { ops.addFormuleFamille({.id = "ff1"}); }},
+        {"nouvelle catégorie de formule", [&] { ops.addFormuleCategorie({.id = "fc1"}); }},
+        {"nouveau prix de grille", [&] { ops.addArticleGroupePrix({.id = "agp1"}); }},
+        {"catégorie de formule supprimée", [&] { ops.deleteFormuleCategorie("fc1"); }},
+        {"grille", [&] { ops.addGroupePrix({.id = "g1"}); }},
+        {"grille supprimée", [&] { ops.deleteGroupePrix("g1"); }},
+        {"prix de grille", [&] { ops.upsertArticleGroupePrix({.id = "agp1"}); }},
+        {"prix de grille supprimé", [&] { ops.deleteArticleGroupePrix("agp1"); }},
+    };
+    for (const auto& [quoi, ecrire] : refusees) {
+        SCOPED_TRACE(quoi);
+        try {
+            ecrire();
+            ADD_FAILURE() << "written over the document";
+        } catch (const LanWriteError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << e.what();
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(CatalogueLanTest, ActivePromotionsIncludeBothBounds) {
@@ -93,10 +136,12 @@ TEST_F(CatalogueLanTest, ActivePromotionsIncludeBothBounds) {
         return catalogue::Promotion{.id = id, .nom = id, .dateDebut = debut, .dateFin = fin, .actif = actif};
     };
     const DateTime oneMs = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() + 1000, true);
-    ops.savePromotion(promo("fin-maintenant", DateTime::utc(2025, 5, 1), now, true));
-    ops.savePromotion(promo("debut-maintenant", now, DateTime::utc(2025, 7, 1), true));
-    ops.savePromotion(promo("eteinte", DateTime::utc(2025, 5, 1), DateTime::utc(2025, 7, 1), false));
-    ops.savePromotion(promo("future", oneMs, DateTime::utc(2025, 7, 1), true));
+    server.setDocument("promotions.json",
+                       Json{{"promotions",
+                             {promo("fin-maintenant", DateTime::utc(2025, 5, 1), now, true).toJson(),
+                              promo("debut-maintenant", now, DateTime::utc(2025, 7, 1), true).toJson(),
+                              promo("eteinte", DateTime::utc(2025, 5, 1), DateTime::utc(2025, 7, 1), false).toJson(),
+                              promo("future", oneMs, DateTime::utc(2025, 7, 1), true).toJson()}}});
     std::vector<std::string> ids;
     for (const auto& p : ops.getPromotionsActives()) ids.push_back(p.id);
     Clock::setInstance(nullptr);

@@ -339,9 +339,7 @@ TEST_F(DataRepositoryChannelsTest, WritesPublishTheListsTheirKindNames) {
     auto s6 = record(repo.channels().ecritures, ecritures);
 
     repo.addFamille({.id = "f1"});
-    repo.updateFamille({.id = "f2"});
-    repo.deleteFamille("f1");
-    repo.updateCategorie({.id = "cat1"});
+    repo.addFamille({.id = "f2"});
     repo.addEcriture({.id = "e1"});
     EXPECT_TRUE(familles.empty()) << "delivered on the main thread only";
     mainLoop->drain();

@@ -853,18 +853,13 @@ void CatalogueScreen::deleteArticle(const Article& article) {
     }
     QPointer<CatalogueScreen> self(this);
     if (!confirmDeletion(this, "Supprimer ?", "Voulez-vous vraiment supprimer cet article ?") || !self) return;
-    const auto& user = (services_.users ? *services_.users : users::UserService::instance()).currentUser();
-    const std::string userId = user ? user->id : std::string();
-    const std::string userName = user ? user->fullName() : std::string();
+    const auto user = (services_.users ? *services_.users : users::UserService::instance()).currentUser();
     JournalOperationService* journal = services_.journal ? services_.journal : &JournalOperationService::instance();
     IsarDatabaseService* database = &db();
     work_.start(
-        [journal, database, id = article.id, nom = article.nom, userId, userName, suppressions = suppressions_,
-         self]() -> std::function<void()> {
-            // The journal first: an id it refuses leaves the article in place.
-            journal->logDelete("articles", id, userId, userName, nom);
+        [journal, database, id = article.id, user, suppressions = suppressions_, self]() -> std::function<void()> {
             // The card alone: its variants stay, as they always did from the list.
-            suppressions->executer(id, {}, [&] { supprimerArticle(*database, id, {}); });
+            suppressions->executer(id, {}, [&] { supprimerArticle(*database, id, {}, *journal, user); });
             return [self] {
                 if (!self) return;
                 self->requestSilentLoad();

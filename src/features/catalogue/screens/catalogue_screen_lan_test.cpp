@@ -11,6 +11,9 @@
 #include "features/catalogue/screens/catalogue_screen.h"
 #include "features/catalogue/screens/familles_categories_test_fixture.h"
 #include "features/catalogue/screens/formules_screen.h"
+#include "features/catalogue/screens/groupes_prix_screen.h"
+#include "features/catalogue/screens/promotions_screen.h"
+#include "features/catalogue/services/promotion_service.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
@@ -71,18 +74,18 @@ protected:
     }
     static QString shownMessage(QWidget* w) { return MessageBar::of(w)->isShowing() ? MessageBar::of(w)->text() : QString(); }
     // The deletion's confirmation accepted once it shows, then the press.
-    void confirmedPress(const char* button, const std::function<void()>& press) {
-        tavrin::testing::quandDialogue("confirmDeleteDialog",
-                                       [button](QWidget* d) { d->findChild<QPushButton*>(button)->click(); });
+    void confirmedPress(const char* button, const std::function<void()>& press, const char* dialog = "confirmDeleteDialog") {
+        tavrin::testing::quandDialogue(dialog, [button](QWidget* d) { d->findChild<QAbstractButton*>(button)->click(); });
         press();
         settle();
         settle();
     }
     // The same with every answer of the server's operations lost on the way
     // back: the server applied it, the screen heard nothing.
-    void confirmedPressLosingAnswers(const char* button, const std::function<void()>& press) {
+    void confirmedPressLosingAnswers(const char* button, const std::function<void()>& press,
+                                     const char* dialog = "confirmDeleteDialog") {
         proxy->loseAnswers({1, 2, 3}, "_operation");
-        confirmedPress(button, press);
+        confirmedPress(button, press, dialog);
         EXPECT_GE(proxy->lostSoFar(), 1);
         proxy->loseAnswers({});
     }
@@ -152,6 +155,93 @@ TEST_F(CatalogueScreenLanTest, ACardDeletedAfterALostAnswerGoesOnceAndThePressAg
     EXPECT_EQ(AppliedOperations::count(*service), appliquees + 1) << "the second press was the first one's key";
     EXPECT_TRUE(service->getArticleById("a2"));
     EXPECT_TRUE(service->getArticleVarianteById("av1")) << "a card's deletion takes the article alone";
+    const auto entrees = serverJournalFor("a1");
+    ASSERT_EQ(entrees.size(), 1u) << "the server journals the deletion it applied, once";
+    EXPECT_EQ(entrees[0].value("userName", std::string()), admin.fullName());
+    EXPECT_EQ(entrees[0].value("recordNom", std::string()), "Café");
+    EXPECT_EQ(journalEntries().size(), 0u) << "the client machine journals nothing of its own";
+}
+
+// The deletions of the families page, the promotions and the price grids
+// pressed from a client machine whose answers are lost: the server applied
+// the first press and the screen said it failed; pressed again, the same key
+// answers success, the record went once and its journal entry, written by
+// the server for the user, is there once. The record's neighbour stays.
+TEST_F(CatalogueScreenLanTest, DeletionsPressedAgainAfterLostAnswersGoOnceJournalledByTheServer) {
+    const DateTime t = DateTime::now();
+    famille("f1", "Boissons");
+    famille("f2", "Desserts");
+    categorie("c1", "Chaudes", "f1");
+    categorie("c2", "Froides", "f1");
+    for (const char* id : {"p1", "p2"})
+        service->savePromotion(Promotion{.id = id, .nom = std::string("Promo ") + id, .dateDebut = t, .dateFin = t,
+                                         .createdAt = t, .updatedAt = t});
+    for (const char* id : {"g1", "g2"})
+        service->addGroupe(clients::Groupe{.id = id, .nom = std::string("Grille ") + id, .createdAt = t, .updatedAt = t});
+    service->addClientModel(clients::Client{.id = "cl1", .nom = "Awa", .groupeId = "g1", .createdAt = t, .updatedAt = t});
+    service->upsertArticleGroupePrix(ArticleGroupePrix{.id = "agp1", .articleId = "a1", .groupePrixId = "g1", .prixVente = 900});
+    service->upsertArticleGroupePrix(ArticleGroupePrix{.id = "agp2", .articleId = "a1", .groupePrixId = "g2", .prixVente = 800});
+
+    CatScreenPoste& a = poste();
+    PromotionService promotions(a.db, users.get());
+    const PromotionScreenServices ps{.database = &a.db, .promotions = &promotions, .users = users.get(), .journal = &journal};
+    auto* page = shown(new GestionFamillesCategoriesScreen(
+        true, true, {.database = &a.db, .repository = &a.repository, .users = users.get(), .journal = &journal,
+                     .refreshCounter = &a.refresh}));
+    auto* promos = shown(new PromotionsScreen(ps));
+    auto* grilles = shown(new GroupesPrixScreen(ps));
+
+    const auto stocke = [&](const std::string& id) {
+        for (const auto& c : service->getCategories())
+            if (c.id == id) return true;
+        for (const auto& f : service->getFamilles())
+            if (f.id == id) return true;
+        for (const auto& g : service->getGroupes())
+            if (g.id == id) return true;
+        return service->getPromotionById(id).has_value();
+    };
+    struct Cas {
+        const char* id;
+        const char* voisin;
+        QWidget* ecran;
+        const char* dialogue;
+        const char* bouton;
+        std::function<void()> presser;
+        QString succes;
+        bool journalise;
+    };
+    const Categorie chaudes = *service->getCategorieById("c1");
+    const Famille desserts = service->getFamilles()[1].id == "f2" ? service->getFamilles()[1] : service->getFamilles()[0];
+    const Promotion promo = *service->getPromotionById("p1");
+    const clients::Groupe grille = service->getGroupes()[0].id == "g1" ? service->getGroupes()[0] : service->getGroupes()[1];
+    const std::vector<Cas> cas = {
+        {"c1", "c2", page, "confirmDeleteDialog", "confirmDelete", [&] { page->deleteCategorie(chaudes); }, QString::fromUtf8("Catégorie supprimée"), true},
+        {"f2", "f1", page, "confirmDeleteDialog", "confirmDelete", [&] { page->deleteFamille(desserts); }, QString::fromUtf8("Famille supprimée"), true},
+        {"p1", "p2", promos, "deleteConfirmDialog", "deleteButton", [&] { promos->deletePromotion(promo); }, QString::fromUtf8("Promotion supprimée"), true},
+        {"g1", "g2", grilles, "confirmDeleteDialog", "supprimerButton", [&] { grilles->deleteGroupe(grille); },
+         QString::fromUtf8("Grille tarifaire supprimée"), false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.id);
+        const auto appliquees = AppliedOperations::count(*service);
+        confirmedPressLosingAnswers(c.bouton, c.presser, c.dialogue);
+        EXPECT_FALSE(shownMessage(c.ecran).isEmpty());
+        EXPECT_NE(shownMessage(c.ecran), c.succes) << "the screen heard nothing back";
+        EXPECT_FALSE(stocke(c.id)) << "the server applied the first try";
+
+        confirmedPress(c.bouton, c.presser, c.dialogue);
+        EXPECT_EQ(shownMessage(c.ecran), c.succes);
+        EXPECT_EQ(AppliedOperations::count(*service), appliquees + 1) << "the second press was the first one's key";
+        EXPECT_TRUE(stocke(c.voisin));
+        const auto entrees = serverJournalFor(c.id);
+        ASSERT_EQ(entrees.size(), c.journalise ? 1u : 0u);
+        if (c.journalise) EXPECT_EQ(entrees[0].value("userName", std::string()), admin.fullName());
+    }
+    EXPECT_EQ(journalEntries().size(), 0u) << "the client machine journals nothing of its own";
+    // The grid alone went: what names it is left as it was.
+    EXPECT_EQ(service->getClientModelById("cl1")->groupeId, std::optional<std::string>("g1"));
+    EXPECT_TRUE(service->getArticleGroupePrixById("agp1"));
+    EXPECT_TRUE(service->getArticleGroupePrixById("agp2"));
 }
 
 // The same for a set menu deleted from the list, then from its form: each

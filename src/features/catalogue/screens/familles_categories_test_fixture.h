@@ -21,6 +21,7 @@
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/catalogue/screens/gestion_familles_categories_screen.h"
+#include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/users/services/user_service.h"
 #include "lan_served_database_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -92,12 +93,21 @@ protected:
     void article(const std::string& id, const std::string& categorieId) {
         service->addArticle(Article{.id = id, .categorieId = categorieId, .code = id, .nom = "Article " + id});
     }
-    Json journalEntries() {
-        std::ifstream in(journal.file());
+    static Json journalEntriesIn(const std::filesystem::path& file) {
+        std::ifstream in(file);
         if (!in) return Json::array();
         std::stringstream s;
         s << in.rdbuf();
         return Json::parse(s.str());
+    }
+    Json journalEntries() { return journalEntriesIn(journal.file()); }
+    // The server machine's own journal (its documents folder's), where the
+    // deletions a client machine asks for are journalled: the entries of one record.
+    static std::vector<Json> serverJournalFor(const std::string& recordId) {
+        std::vector<Json> out;
+        for (const auto& e : journalEntriesIn(JournalOperationService::instance().file()))
+            if (e.value("recordId", std::string()) == recordId) out.push_back(e);
+        return out;
     }
 
     // Runs answer on the next modal dialog of that name once it is the one
@@ -143,6 +153,7 @@ protected:
     void SetUp() override {
         FamillesCategoriesTest::SetUp();
         tavrin::testing::serveOnLoopback(*service, prefs, server, proxy);
+        registerCatalogueLanOperations(LanOperationRegistry::instance());
     }
     // The windows, then the machines, then the server.
     void TearDown() override {

@@ -76,6 +76,7 @@ TEST_F(FamillesCategoriesLanTest, DialogWritesAndPageDeletionsReachTheServerAndA
     EXPECT_EQ(pageB->categorieRows().size(), 1u);
 
     whenDialog("confirmDeleteDialog", [](QDialog* d) { click(d, "confirmDelete"); });
+    const std::string categorieId = pageB->categories().front().id;
     pageB->deleteCategorie(pageB->categories().front());
     settle();
     EXPECT_TRUE(service->getCategories().empty()) << "the deletion reached the server";
@@ -84,7 +85,8 @@ TEST_F(FamillesCategoriesLanTest, DialogWritesAndPageDeletionsReachTheServerAndA
     pageB->deleteFamille(pageB->familles().front());
     settle();
     EXPECT_TRUE(service->getFamilles().empty());
-    EXPECT_EQ(journalEntries().size(), 2u);
+    EXPECT_EQ(serverJournalFor(categorieId).size(), 1u) << "the server journals what it deleted";
+    EXPECT_EQ(serverJournalFor(familleId).size(), 1u);
 }
 
 // What another machine changes of one stored record meanwhile, through the

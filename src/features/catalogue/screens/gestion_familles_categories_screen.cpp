@@ -987,20 +987,16 @@ void GestionFamillesCategoriesScreen::openCategorieDialog(const std::optional<Ca
                 MessageKind::success);
 }
 
-void GestionFamillesCategoriesScreen::runDeletion(const QString& collection, const std::string& id,
-                                                  const std::string& nom, std::function<void()> remove,
+void GestionFamillesCategoriesScreen::runDeletion(SuppressionCatalogue quoi, const std::string& id,
                                                   std::function<void()> afterRemove, const QString& done) {
-    const std::optional<users::User>& user = userService().currentUser();
-    const std::string userId = user ? user->id : std::string();
-    const std::string userName = user ? user->fullName() : std::string();
+    const std::optional<users::User> user = userService().currentUser();
     JournalOperationService* j = &journal();
+    IsarDatabaseService* database = &db();
     QPointer<GestionFamillesCategoriesScreen> self(this);
     deletion_.start(
-        [j, collection = collection.toStdString(), id, nom, userId, userName, remove = std::move(remove), self,
-         afterRemove = std::move(afterRemove), done]() -> std::function<void()> {
-            // The journal first: an id it refuses stops the deletion.
-            j->logDelete(collection, id, userId, userName, nom);
-            remove();
+        [j, database, quoi, id, user, suppressions = suppressions_, self, afterRemove = std::move(afterRemove),
+         done]() -> std::function<void()> {
+            suppressions->executer(id, {}, [&] { supprimerDuCatalogue(*database, quoi, id, *j, user); });
             return [self, afterRemove, done] {
                 if (!self) return;
                 if (afterRemove) afterRemove();
@@ -1018,24 +1014,16 @@ void GestionFamillesCategoriesScreen::deleteCategorie(const Categorie& categorie
     if (!canManageCategories_) return;
     const QString text = "La catégorie \"" + QString::fromStdString(categorie.nom) + "\" sera supprimée.";
     if (!confirmDeletion(this, QString::fromUtf8("Supprimer la catégorie ?"), text)) return;
-    IsarDatabaseService* database = &db();
-    const std::string id = categorie.id;
-    runDeletion("categories", id, categorie.nom, [database, id] {
-                    appliquerModifications(*database, {RecordPatch::suppression(patch_collections::kCategories, id)});
-                }, {},
-                QString::fromUtf8("Catégorie supprimée"));
+    runDeletion(SuppressionCatalogue::categorie, categorie.id, {}, QString::fromUtf8("Catégorie supprimée"));
 }
 
 void GestionFamillesCategoriesScreen::deleteFamille(const Famille& famille) {
     if (!canManageFamilles_) return;
     const QString text = "La famille \"" + QString::fromStdString(famille.nom) + "\" sera supprimée.";
     if (!confirmDeletion(this, "Supprimer la famille ?", text)) return;
-    IsarDatabaseService* database = &db();
     const std::string id = famille.id;
     QPointer<GestionFamillesCategoriesScreen> self(this);
-    runDeletion("familles", id, famille.nom, [database, id] {
-                    appliquerModifications(*database, {RecordPatch::suppression(patch_collections::kFamilles, id)});
-                },
+    runDeletion(SuppressionCatalogue::famille, id,
                 [self, id] {
                     if (self && self->filter_ == id) self->filter_.reset();
                 },

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,7 +15,9 @@
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/categorie.h"
 #include "features/catalogue/models/famille.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/catalogue/widgets/catalogue_form_frame.h"
+#include "core/repository/lan_operation_key.h"
 #include "platform/subscription.h"
 
 class QBoxLayout;
@@ -172,8 +175,8 @@ private:
     void categorieAction(int row, const QString& action);
     QWidget* buildFamillesBody(bool mobile);
     QWidget* buildCategoriesBody(bool mobile);
-    void runDeletion(const QString& collection, const std::string& id, const std::string& nom,
-                     std::function<void()> remove, std::function<void()> afterRemove, const QString& done);
+    void runDeletion(SuppressionCatalogue quoi, const std::string& id, std::function<void()> afterRemove,
+                     const QString& done);
     IsarDatabaseService& db() const;
     users::UserService& userService() const;
     JournalOperationService& journal() const;
@@ -183,6 +186,8 @@ private:
     FamillesCategoriesServices services_;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad deletion_{this};
+    // Each record's deletion keeps its key until a press goes through.
+    std::shared_ptr<LanActionsParDocument> suppressions_ = std::make_shared<LanActionsParDocument>();
     Subscription refreshWatch_;
     bool stale_ = false;
     bool loadedOnce_ = false;

@@ -25,6 +25,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/catalogue/screens/article_check_list.h"
 #include "features/catalogue/screens/catalogue_page_parts.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/ids.h"
@@ -561,19 +562,26 @@ void GroupesPrixScreen::deleteGroupe(const clients::Groupe& groupe) {
     row->addWidget(oui);
     col->addLayout(row);
     if (confirm.exec() != QDialog::Accepted) return;
-    // A failed deletion leaves the list as it was, without a message.
     IsarDatabaseService* db = &services_.db();
+    JournalOperationService* journal = &services_.journalService();
+    const auto user = services_.userService().currentUser();
     QPointer<GroupesPrixScreen> self(this);
-    const auto suppressions = suppressions_;
-    action_.start([db, self, suppressions, id = groupe.id]() -> std::function<void()> {
-        // One removal on the stored groups, its key kept until it goes through.
-        suppressions->executer(id, {}, [&] {
-            appliquerModifications(*db, {RecordPatch::suppression(patch_collections::kGroupes, id)});
+    action_.start(
+        [db, journal, user, self, id = groupe.id, suppressions = suppressions_]() -> std::function<void()> {
+            suppressions->executer(id, {}, [&] {
+                supprimerDuCatalogue(*db, SuppressionCatalogue::grillePrix, id, *journal, user);
+            });
+            return [self] {
+                if (!self) return;
+                self->loadData();
+                if (self->isVisible())
+                    showMessage(self, QString::fromUtf8("Grille tarifaire supprimée"), MessageKind::success);
+            };
+        },
+        [self](const QString& error) {
+            if (self && self->isVisible())
+                showMessage(self, "Erreur lors de la suppression: " + error, MessageKind::failure);
         });
-        return [self] {
-            if (self) self->loadData();
-        };
-    });
 }
 
 }  // namespace tavrin::catalogue

@@ -108,6 +108,7 @@ private:
     bool mayManage_ = false;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
+    // Each grid's deletion keeps its key until a press goes through.
     std::shared_ptr<LanActionsParDocument> suppressions_ = std::make_shared<LanActionsParDocument>();
 
     QPushButton* add_ = nullptr;

@@ -293,16 +293,12 @@ void PromotionsScreen::deletePromotion(const Promotion& p) {
     }
     PromotionDeleteConfirmDialog dialog(QString::fromStdString(p.nom), this);
     if (dialog.exec() != QDialog::Accepted) return;
-    const auto& user = services_.userService().currentUser();
     PromotionService* service = &services_.promotionService();
     JournalOperationService* journal = &services_.journalService();
     QPointer<PromotionsScreen> self(this);
     action_.start(
-        [service, journal, self, p, suppressions = suppressions_, userId = user ? user->id : std::string(),
-         userName = user ? user->fullName() : std::string()]() -> std::function<void()> {
-            // The journal first: an entry stays even when the deletion then fails.
-            journal->logDelete("promotions", p.id, userId, userName, p.nom);
-            suppressions->executer(p.id, {}, [&] { service->deletePromotion(p.id); });
+        [service, journal, self, p, suppressions = suppressions_]() -> std::function<void()> {
+            suppressions->executer(p.id, {}, [&] { service->deletePromotion(p.id, *journal); });
             return [self] {
                 if (!self) return;
                 self->loadPromotions();

@@ -1,5 +1,7 @@
 #include "features/catalogue/services/article_fiche_service.h"
 
+#include <stdexcept>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
@@ -7,6 +9,7 @@
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/catalogue/models/catalogue_rights.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/dispatcher.h"
@@ -17,6 +20,9 @@ namespace tavrin::catalogue {
 namespace {
 
 constexpr const char* kFicheDroitArticles = "gerer_articles";
+constexpr std::size_t kFicheIdMax = 200;
+// More variants than any article holds: a longer list is not a user's press.
+constexpr std::size_t kFicheVariantesMax = 1000;
 
 void ficheExigerDroit(const std::optional<users::User>& user, const char* refus) {
     if (!user) throw ArticleSaveRefused("Utilisateur non connecté");
@@ -26,29 +32,54 @@ void ficheExigerDroit(const std::optional<users::User>& user, const char* refus)
 }  // namespace
 
 void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& articleId,
-                                 const std::vector<std::string>& varianteIds) {
+                                 const std::vector<std::string>& varianteIds, JournalOperationService& journal,
+                                 const JournalActeur& acteur) {
+    const auto stocke = db.getArticleById(articleId);
+    if (!stocke) return;
+    // The journal first: an identifier it refuses leaves the article in place.
+    journal.logDelete("articles", articleId, acteur.id, acteur.nom, stocke->nom);
     for (const auto& id : varianteIds) db.deleteArticleVariante(id);
     db.deleteArticle(articleId);
 }
 
-void supprimerArticle(IsarDatabaseService& db, const std::string& articleId, const std::vector<std::string>& varianteIds) {
+void supprimerArticle(IsarDatabaseService& db, const std::string& articleId, const std::vector<std::string>& varianteIds,
+                      JournalOperationService& journal, const std::optional<users::User>& acteur) {
+    // The server refuses it too: an article without an id is none of its own.
+    if (articleId.empty() || articleId.size() > kFicheIdMax) throw std::invalid_argument("Argument invalide: articleId");
     if (db.hasDatabase()) {
-        db.runBatchedSyncEvents([&] { appliquerSuppressionArticle(db, articleId, varianteIds); });
+        db.runBatchedSyncEvents(
+            [&] { appliquerSuppressionArticle(db, articleId, varianteIds, journal, journalActeur(acteur)); });
         return;
     }
-    db.repository().runOperation(kOpSupprimerArticle, lanOperationKey(kOpSupprimerArticle),
-                                 Json{{"articleId", articleId}, {"variantes", varianteIds}});
+    Json args{{"articleId", articleId}, {"variantes", varianteIds}};
+    nommerActeur(args, acteur);
+    db.repository().runOperation(kOpSupprimerArticle, lanOperationKey(kOpSupprimerArticle), args);
 }
 
 void registerArticleFicheLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpSupprimerArticle, LanOperationRight::feature("catalogue", "gerer_articles"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The asking account's right, as on the server's own screens.
-        if (!ArticleFicheService::peutGerer(users::acteurDeLOperation(db, caller)))
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!ArticleFicheService::peutGerer(acteur))
             throw LanOperationRefused("Vous n'avez pas le droit de supprimer des produits");
+        const Json* article = args.is_object() ? json::find(args, "articleId") : nullptr;
+        const Json* liste = args.is_object() ? json::find(args, "variantes") : nullptr;
+        if (!article || !article->is_string() || article->get<std::string>().empty() ||
+            article->get<std::string>().size() > kFicheIdMax)
+            throw LanOperationRefused("Argument invalide: articleId");
+        if (!liste || !liste->is_array() || liste->size() > kFicheVariantesMax)
+            throw LanOperationRefused("Argument invalide: variantes");
         std::vector<std::string> variantes;
-        for (const auto& v : args.at("variantes")) variantes.push_back(v.get<std::string>());
-        appliquerSuppressionArticle(db, args.at("articleId").get<std::string>(), variantes);
+        for (const auto& v : *liste) {
+            if (!v.is_string() || v.get<std::string>().size() > kFicheIdMax)
+                throw LanOperationRefused("Argument invalide: variantes");
+            variantes.push_back(v.get<std::string>());
+        }
+        // The server's own journal, for the account that asked: written once
+        // with the deletion, however often a lost answer makes it asked again.
+        appliquerSuppressionArticle(db, article->get<std::string>(), variantes, JournalOperationService::instance(),
+                                    acteurDeLaSuppression(args, caller, acteur));
         return Json::object();
     });
 }
@@ -153,13 +184,9 @@ Article ArticleFicheService::dupliquer(const Article& source, const std::optiona
 void ArticleFicheService::supprimer(const Article& article, const std::vector<ArticleVariante>& variantes,
                                     const std::optional<users::User>& user) {
     if (!peutGerer(user)) throw ArticleSaveRefused("Vous n'avez pas le droit de supprimer des produits");
-    // The journal comes first, so that a refused identifier stops the deletion;
-    // any other journal failure is its own and the deletion goes on.
-    auto& journal = d_.journal ? *d_.journal : JournalOperationService::instance();
-    journal.logDelete("articles", article.id, user->id, user->fullName(), article.nom);
     std::vector<std::string> ids;
     for (const auto& v : variantes) ids.push_back(v.id);
-    supprimerArticle(d_.db, article.id, ids);
+    supprimerArticle(d_.db, article.id, ids, d_.journal ? *d_.journal : JournalOperationService::instance(), user);
 }
 
 }  // namespace tavrin::catalogue

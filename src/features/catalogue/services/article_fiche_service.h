@@ -22,17 +22,24 @@ class ArticleEntrepotService;
 
 namespace tavrin::catalogue {
 
-// Deletes the listed variants, then the article (marked deleted), in the
-// caller's transaction. Its stock rows and prices stay.
+struct JournalActeur;
+
+// Journals the stored article's deletion for acteur, then deletes the listed
+// variants and the article (marked deleted), in the caller's transaction.
+// Its stock rows and prices stay. An article already gone is no fault and
+// journals nothing.
 void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& articleId,
-                                 const std::vector<std::string>& varianteIds);
+                                 const std::vector<std::string>& varianteIds, JournalOperationService& journal,
+                                 const JournalActeur& acteur);
 
 // The deletion a client machine has the server machine apply once for its key.
 inline constexpr const char* kOpSupprimerArticle = "catalogue.supprimerArticle";
 // The deletion as a screen asks for it: in one transaction on the server
-// machine, else the server's operation under this thread's action key (an
-// article already gone is no fault).
-void supprimerArticle(IsarDatabaseService& db, const std::string& articleId, const std::vector<std::string>& varianteIds);
+// machine, journalled in journal; else the server's operation under this
+// thread's action key, journalled by the server in its own journal for the
+// account that asked, once however often the press is repeated.
+void supprimerArticle(IsarDatabaseService& db, const std::string& articleId, const std::vector<std::string>& varianteIds,
+                      JournalOperationService& journal, const std::optional<users::User>& acteur);
 void registerArticleFicheLanOperations(LanOperationRegistry& registry);
 
 // The article sheet's two writing actions: a whole copy of an article and

@@ -1,10 +1,12 @@
 #include "features/catalogue/services/catalogue_ecritures.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
 #include "features/catalogue/models/catalogue_rights.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -47,7 +49,107 @@ void appliquerStocksInitiaux(IsarDatabaseService& db, const std::string& article
     }
 }
 
+// What each deletion reads, journals and removes, and the right it needs.
+struct SuppressionDecrite {
+    const char* operation;
+    const char* droit;
+    const char* collectionJournal;  // null: not journalled
+    std::optional<std::string> (*nomStocke)(IsarDatabaseService&, const std::string&);
+    void (*supprimer)(IsarDatabaseService&, const std::string&);
+};
+
+template <class R>
+std::optional<std::string> ecrituresNomDe(const std::optional<R>& r) {
+    if (r) return r->nom;
+    return std::nullopt;
+}
+
+template <class R>
+std::optional<std::string> ecrituresNomDans(const std::vector<R>& liste, const std::string& id) {
+    for (const auto& r : liste)
+        if (r.id == id) return r.nom;
+    return std::nullopt;
+}
+
+void ecrituresSupprimerGrille(IsarDatabaseService& db, const std::string& id) {
+    // As on the price grids page of the server machine: the grid alone goes;
+    // clients and article prices naming it are left as they are.
+    db.deleteGroupe(id);
+}
+
+const SuppressionDecrite& suppressionDecrite(SuppressionCatalogue quoi) {
+    using Db = IsarDatabaseService;
+    static const SuppressionDecrite categorie{
+        kOpSupprimerCategorie, "gerer_categories", "categories",
+        [](Db& db, const std::string& id) { return ecrituresNomDe(db.getCategorieById(id)); },
+        [](Db& db, const std::string& id) { db.deleteCategorie(id); }};
+    static const SuppressionDecrite famille{
+        kOpSupprimerFamille, "gerer_familles", "familles",
+        [](Db& db, const std::string& id) { return ecrituresNomDans(db.getFamilles(), id); },
+        [](Db& db, const std::string& id) { db.deleteFamille(id); }};
+    static const SuppressionDecrite promotion{
+        kOpSupprimerPromotion, "gerer_promotions", "promotions",
+        [](Db& db, const std::string& id) { return ecrituresNomDe(db.getPromotionById(id)); },
+        [](Db& db, const std::string& id) { db.deletePromotion(id); }};
+    static const SuppressionDecrite grille{
+        kOpSupprimerGrillePrix, "gerer_groupes_prix", nullptr,
+        [](Db& db, const std::string& id) { return ecrituresNomDans(db.getGroupes(), id); }, &ecrituresSupprimerGrille};
+    switch (quoi) {
+        case SuppressionCatalogue::categorie: return categorie;
+        case SuppressionCatalogue::famille: return famille;
+        case SuppressionCatalogue::promotion: return promotion;
+        case SuppressionCatalogue::grillePrix: break;
+    }
+    return grille;
+}
+
+// Inside the caller's transaction: journalled first, so that an identifier
+// the journal refuses stops the deletion.
+void appliquerSuppression(IsarDatabaseService& db, const SuppressionDecrite& d, const std::string& id,
+                          JournalOperationService& journal, const JournalActeur& acteur) {
+    const auto nom = d.nomStocke(db, id);
+    if (!nom) return;
+    if (d.collectionJournal) journal.logDelete(d.collectionJournal, id, acteur.id, acteur.nom, *nom);
+    d.supprimer(db, id);
+}
+
 }  // namespace
+
+JournalActeur journalActeur(const std::optional<users::User>& user) {
+    return user ? JournalActeur{user->id, user->fullName()} : JournalActeur{};
+}
+
+void nommerActeur(Json& args, const std::optional<users::User>& user) {
+    const auto a = journalActeur(user);
+    args["userId"] = a.id;
+    args["userName"] = a.nom;
+}
+
+JournalActeur acteurDeLaSuppression(const Json& args, const LanOperationCaller& caller,
+                                    const std::optional<users::User>& acteur) {
+    Json a = args;
+    for (const char* cle : {"userId", "userName"}) {
+        const Json* v = json::find(a, cle);
+        if (v && (!v->is_string() || v->get<std::string>().size() > kEcrituresIdMax))
+            throw LanOperationRefused(std::string("Argument invalide: ") + cle);
+    }
+    users::enregistrerAuNomDeLAppelant(a, caller, acteur, "userId", "userName");
+    return {json::stringOr(a, "userId", ""), json::stringOr(a, "userName", "")};
+}
+
+void supprimerDuCatalogue(IsarDatabaseService& db, SuppressionCatalogue quoi, const std::string& id,
+                          JournalOperationService& journal, const std::optional<users::User>& acteur) {
+    const SuppressionDecrite& d = suppressionDecrite(quoi);
+    // The server refuses it too: a record without an id is none of its own.
+    if (id.empty() || id.size() > kEcrituresIdMax) throw std::invalid_argument("Argument invalide: id");
+    if (db.hasDatabase()) {
+        db.runBatchedSyncEvents([&] { appliquerSuppression(db, d, id, journal, journalActeur(acteur)); });
+        return;
+    }
+    Json args{{"id", id}};
+    nommerActeur(args, acteur);
+    db.repository().runOperation(d.operation, lanOperationKey(d.operation), args);
+}
 
 bool peutGererFormules(const std::optional<users::User>& user) {
     return user && (users::UserService::isEffectiveAdmin(*user) || user->hasFeaturePermission(kModuleCatalogue, kDroitGererFormules));
@@ -107,6 +209,22 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
         appliquerStocksInitiaux(db, articleId, varianteId, lignes);
         return Json::object();
     });
+    for (const auto quoi : {SuppressionCatalogue::categorie, SuppressionCatalogue::famille,
+                            SuppressionCatalogue::promotion, SuppressionCatalogue::grillePrix}) {
+        const SuppressionDecrite& d = suppressionDecrite(quoi);
+        registry.add(d.operation, LanOperationRight::feature(kModuleCatalogue, d.droit),
+                     [&d](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+            const auto acteur = users::acteurDeLOperation(db, caller);
+            if (!acteur || !(users::UserService::isEffectiveAdmin(*acteur) ||
+                             acteur->hasFeaturePermission(kModuleCatalogue, d.droit)))
+                throw LanOperationRefused(kFormuleDroitRefuse);
+            // The server's own journal: written once with the deletion, however
+            // often a lost answer makes the press come again.
+            appliquerSuppression(db, d, ecrituresId(args, "id"), JournalOperationService::instance(),
+                                 acteurDeLaSuppression(args, caller, acteur));
+            return Json::object();
+        });
+    }
 }
 
 }  // namespace tavrin::catalogue

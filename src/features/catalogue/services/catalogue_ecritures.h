@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "features/stocks/models/stock_emplacement.h"
+#include "platform/json.h"
 #include "features/users/models/user.h"
 
 namespace tavrin {
 class IsarDatabaseService;
+class JournalOperationService;
 class LanOperationRegistry;
+struct LanOperationCaller;
 }  // namespace tavrin
 
 namespace tavrin::catalogue {
@@ -40,6 +43,34 @@ struct StockInitialVariante {
 };
 void creerStocksInitiauxVariante(IsarDatabaseService& db, const std::string& articleId, const std::string& varianteId,
                                  const std::vector<StockInitialVariante>& lignes);
+
+// Who a deletion is journalled for. A client machine names its signed-in
+// user in the operation's arguments (userId, userName); the server keeps
+// that name for a machine's credential and writes in the account's own for
+// any other caller.
+struct JournalActeur {
+    std::string id;
+    std::string nom;
+};
+JournalActeur journalActeur(const std::optional<users::User>& user);
+void nommerActeur(Json& args, const std::optional<users::User>& user);
+JournalActeur acteurDeLaSuppression(const Json& args, const LanOperationCaller& caller,
+                                    const std::optional<users::User>& acteur);
+
+// A deletion a catalogue screen asks for, journalled where it is applied: on
+// the server machine in the journal given, for the acting user; from a client
+// machine by the server, in its own journal, for the account that asked,
+// inside the operation it runs once for this thread's action key (a press
+// again after a lost answer deletes and journals nothing more). A record
+// already gone is no fault and journals nothing. A price grid leaves no
+// entry; its clients go back to no grid and its article prices go with it.
+enum class SuppressionCatalogue { categorie, famille, promotion, grillePrix };
+inline constexpr const char* kOpSupprimerCategorie = "catalogue.supprimerCategorie";
+inline constexpr const char* kOpSupprimerFamille = "catalogue.supprimerFamille";
+inline constexpr const char* kOpSupprimerPromotion = "catalogue.supprimerPromotion";
+inline constexpr const char* kOpSupprimerGrillePrix = "catalogue.supprimerGrillePrix";
+void supprimerDuCatalogue(IsarDatabaseService& db, SuppressionCatalogue quoi, const std::string& id,
+                          JournalOperationService& journal, const std::optional<users::User>& acteur);
 
 void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry);
 

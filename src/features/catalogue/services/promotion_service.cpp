@@ -4,6 +4,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/users/services/user_service.h"
 
 namespace tavrin::catalogue {
@@ -31,11 +32,9 @@ std::vector<Promotion> PromotionService::getPromotionsActives() { return db_.get
 
 std::optional<Promotion> PromotionService::getPromotionById(const std::string& id) { return db_.getPromotionById(id); }
 
-void PromotionService::deletePromotion(const std::string& id) {
+void PromotionService::deletePromotion(const std::string& id, JournalOperationService& journal) {
     exigerDroit();
-    // Through the keyed road: on a client machine the server removes it once
-    // for this thread's action key; one already gone is no fault.
-    appliquerModifications(db_, {RecordPatch::suppression(patch_collections::kPromotions, id)});
+    supprimerDuCatalogue(db_, SuppressionCatalogue::promotion, id, journal, users().signedInUser());
 }
 
 Promotion PromotionService::togglePromotion(const std::string& id, bool actif) {

@@ -10,6 +10,7 @@
 
 namespace tavrin {
 class IsarDatabaseService;
+class JournalOperationService;
 namespace users {
 class UserService;
 }
@@ -43,9 +44,10 @@ public:
     // propagates; an unreachable server gives none.
     std::vector<Promotion> getPromotionsActives();
     std::optional<Promotion> getPromotionById(const std::string& id);
-    // Nothing when there is none with that id. On a client machine, one
-    // operation of the server under this thread's action key.
-    void deletePromotion(const std::string& id);
+    // Nothing when there is none with that id. Journalled in journal on the
+    // server machine; on a client machine, one operation of the server under
+    // this thread's action key, which journals it in the server's journal.
+    void deletePromotion(const std::string& id, JournalOperationService& journal);
     // Switched to `actif`, stamped with the application clock; throws
     // kPromotionNonTrouvee when the id is unknown.
     Promotion togglePromotion(const std::string& id, bool actif);

@@ -1,6 +1,8 @@
 #include "features/catalogue/services/promotion_service.h"
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,9 +11,11 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "database_service_fixture.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/home/screens/home_figures.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_service.h"
@@ -60,6 +64,13 @@ protected:
     users::User admin{.id = "u-admin", .username = "admin", .firstName = "Ada", .lastName = "Admin", .isAdmin = true};
     std::unique_ptr<users::UserService> users;
     std::unique_ptr<PromotionService> promotions;
+    JournalOperationService journal{dir.file("journal_operations.json")};
+    std::string journalText() {
+        std::ifstream in(journal.file());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
 };
 
 TEST_F(PromotionServiceTest, InForceMeansSwitchedOnWithBothBoundsIncluded) {
@@ -121,9 +132,11 @@ TEST_F(PromotionServiceTest, ToggleStampsTheApplicationClockAndRefusesAMissingPr
         EXPECT_STREQ(e.what(), "Promotion non trouvée");
     }
 
-    promotions->deletePromotion("p1");
-    promotions->deletePromotion("p1");  // already gone: nothing happens
+    promotions->deletePromotion("p1", journal);
+    promotions->deletePromotion("p1", journal);  // already gone: nothing happens
     EXPECT_TRUE(promotions->getPromotions().empty());
+    EXPECT_NE(journalText().find("Promo p1"), std::string::npos);
+    EXPECT_EQ(journalText().find("Promo p1"), journalText().rfind("Promo p1")) << "journalled once";
 }
 
 TEST_F(PromotionServiceTest, WritesNeedTheRightToManagePromotions) {
@@ -145,7 +158,7 @@ TEST_F(PromotionServiceTest, WritesNeedTheRightToManagePromotions) {
     RecordPatchSession session;
     EXPECT_EQ(refused([&] { promotions->enregistrer(std::nullopt, promo("p2", t, t + 24h), session); }), refusal);
     EXPECT_EQ(refused([&] { promotions->togglePromotion("p1", false); }), refusal);
-    EXPECT_EQ(refused([&] { promotions->deletePromotion("p1"); }), refusal);
+    EXPECT_EQ(refused([&] { promotions->deletePromotion("p1", journal); }), refusal);
     EXPECT_EQ(ids(promotions->getPromotions()), (std::vector<std::string>{"p1"}));
     EXPECT_TRUE(promotions->getPromotionById("p1")->actif);
     EXPECT_EQ(promotions->getPromotionsActives().size(), 1u) << "reading stays open to the counter";
@@ -178,8 +191,9 @@ TEST_F(PromotionServiceTest, AClientReadsTheServersPromotionsAndNoneOnceItStops)
     service->savePromotion(promo("b", t - 48h, t + 24h));
     service->savePromotion(promo("a", t - 1h, t + 24h));
     service->savePromotion(promo("off", t - 1h, t + 24h, false));
-    // The switch is a patch the server applies.
+    // The switch is a patch the server applies, the removal its own operation.
     users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    registerCatalogueEcrituresLanOperations(LanOperationRegistry::instance());
     auto server = std::make_unique<EmbeddedCouchServer>(
         EmbeddedCouchServer::Options{.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
     ASSERT_TRUE(server->start(false));
@@ -203,8 +217,8 @@ TEST_F(PromotionServiceTest, AClientReadsTheServersPromotionsAndNoneOnceItStops)
     onClient.togglePromotion("a", false);
     EXPECT_FALSE(service->getPromotionById("a")->actif) << "the switch reached the server's file";
     EXPECT_EQ(ids(onClient.getPromotionsActives()), (std::vector<std::string>{"b"}));
-    onClient.deletePromotion("off");
-    onClient.deletePromotion("off");  // already gone on the server: nothing happens
+    onClient.deletePromotion("off", journal);
+    onClient.deletePromotion("off", journal);  // already gone on the server: nothing happens
     EXPECT_FALSE(service->getPromotionById("off")) << "the removal reached the server's file";
 
     server->stop();
