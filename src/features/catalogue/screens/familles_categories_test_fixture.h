@@ -41,6 +41,10 @@ protected:
         repository = std::make_unique<DataRepository>(*core, channels);
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         users->setCurrentUser(admin);
+        // The server machine's journal is the process's own: what earlier
+        // tests wrote there is not this test's.
+        const Json avant = journalEntriesIn(JournalOperationService::instance().file());
+        serverJournalLast() = avant.empty() ? std::string() : avant.back().dump();
     }
     void TearDown() override {
         windows.clear();
@@ -105,9 +109,21 @@ protected:
     // deletions a client machine asks for are journalled: the entries of one record.
     static std::vector<Json> serverJournalFor(const std::string& recordId) {
         std::vector<Json> out;
-        for (const auto& e : journalEntriesIn(JournalOperationService::instance().file()))
+        // The journal drops its oldest entries when full: this test's start
+        // is after the last entry it found, wherever that entry now is.
+        bool apres = serverJournalLast().empty();
+        for (const auto& e : journalEntriesIn(JournalOperationService::instance().file())) {
+            if (!apres) {
+                apres = e.dump() == serverJournalLast();
+                continue;
+            }
             if (e.value("recordId", std::string()) == recordId) out.push_back(e);
+        }
         return out;
+    }
+    static std::string& serverJournalLast() {
+        static std::string last;
+        return last;
     }
 
     // Runs answer on the next modal dialog of that name once it is the one

@@ -11,6 +11,7 @@
 #include "core/repository/lan_operation_key.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
 #include "platform/plugins/secure_key_store.h"
 #include "lan_site_machines.h"
 
@@ -30,6 +31,8 @@ protected:
     void SetUp() override {
         ApproTest::SetUp();
         registerApprovisionnementLanOperations(LanOperationRegistry::instance());
+        // A supply's requisition is made by the requisitions' own operation.
+        expression_besoin::registerExpressionBesoinLanOperations(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = db.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
