@@ -15,6 +15,7 @@
 #include "core/services/lan_operations.h"
 #include "core/theme/lumo_button.h"
 #include "core/widgets/message_bar.h"
+#include "features/pointage/screens/pointage_import_screen_test_support.h"
 #include "features/pointage/services/pointage_lan_operations.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -26,16 +27,8 @@
 namespace tavrin::pointage {
 namespace {
 
-personnel::Personnel pislMembre(std::int64_t id) {
-    personnel::Personnel p;
-    p.id = id;
-    p.nom = "Mabiala";
-    p.prenom = "P" + std::to_string(id);
-    p.email = p.prenom + "@site.test";
-    p.statut = "Actif";
-    p.codeBarre = std::to_string(100 + id);
-    return p;
-}
+using import_screen_testing::matinStocke;
+using import_screen_testing::membreBadge;
 
 // A client machine whose answers go through a proxy that may lose them.
 struct PislPoste {
@@ -71,15 +64,9 @@ protected:
 // worked. The day's record is merged as the server stores it by then: a
 // change made there after the screen read it stays.
 TEST_F(PointageImportScreenLanTest, AnImportPressedAgainAfterLostAnswersWritesOnceOverTheStoredDay) {
-    site.db.addPersonnel(pislMembre(1));
-    site.db.addPersonnel(pislMembre(2));
-    Pointage matin;
-    matin.id = 1;
-    matin.personnelId = 1;
-    matin.date = DateTime::local(2024, 1, 15);
-    matin.heureArrivee = DateTime::local(2024, 1, 15, 8, 0);
-    matin.pauseMinutes = 45;
-    site.db.addPointage(matin);
+    site.db.addPersonnel(membreBadge(1, "Aline"));
+    site.db.addPersonnel(membreBadge(2, "Bruno"));
+    site.db.addPointage(matinStocke());
 
     PislPoste poste(site);
     ASSERT_TRUE(poste.machine.connected);
@@ -99,7 +86,7 @@ TEST_F(PointageImportScreenLanTest, AnImportPressedAgainAfterLostAnswersWritesOn
     ASSERT_EQ(s->currentStep(), PointageImportScreen::apercu);
 
     // Meanwhile, on the server machine, the day's break is corrected.
-    Pointage corrige = matin;
+    Pointage corrige = matinStocke();
     corrige.pauseMinutes = 30;
     site.db.updatePointage(corrige);
 
