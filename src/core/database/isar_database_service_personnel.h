@@ -58,7 +58,9 @@ std::optional<personnel::FichePaie> fichePaieAvancee(const personnel::FichePaie&
 // records; IsarDatabaseService inherits them. Every kind but the held skills
 // is identified by an integer that the staff services assign; a held skill
 // is keyed "<staff>_<skill>". On a client machine every operation goes to
-// the data repository.
+// the data repository, which reads the server's records and refuses the
+// record writes: the staff services write there through the server's keyed
+// operations and patches.
 class IsarPersonnelOperations {
 public:
     // The collections whose integer identifiers nextIntegerId draws.
@@ -144,8 +146,7 @@ public:
     std::int64_t countFichesPaie();
     // Refuses with FichePaieExistanteError when another payslip of the same
     // staff member, month and year is stored: the look-up and the insert
-    // share one write transaction (on a client machine, the repository's
-    // list write). A cloud pull stores what it pulled.
+    // share one write transaction. A cloud pull stores what it pulled.
     void addFichePaie(const personnel::FichePaie& f);
     void updateFichePaie(const personnel::FichePaie& f);
     // Moves the stored payslip of id on from attendu (fichePaieAvancee),

@@ -1,7 +1,5 @@
 #include "core/repository/data_repository_personnel_lan.h"
 
-#include "core/database/isar_database_service_personnel.h"
-
 namespace tavrin {
 
 namespace {
@@ -21,161 +19,121 @@ const std::string kPersonnelLanFichePaieFile = "fiches_paie.json";
 const std::string kPersonnelLanFichePaieKey = "fiches_paie";
 const std::string kPersonnelLanPointageFile = "pointages.json";
 const std::string kPersonnelLanPointageKey = "pointages";
+
+// A whole record (or a whole list) written back from this machine's copy
+// would undo what another machine changed since it was read, and a retry
+// after a lost answer would write it again. The staff screens of a client
+// machine write through the server's keyed operations and patches instead;
+// a write that still reaches this layer is a road left unconverted, and it
+// fails here rather than store a stale copy.
+[[noreturn]] void personnelLanRefuser(const std::string& quoi) {
+    throw LanWriteError("Cette modification passe par le serveur (" + quoi +
+                        ") : ce poste n'écrit pas la fiche lui-même");
+}
 }  // namespace
 
 std::vector<personnel::Personnel> LanPersonnelOperations::getPersonnels() {
     return core_.readAll<personnel::Personnel>(kPersonnelLanPersonnelFile, kPersonnelLanPersonnelKey);
 }
 
-void LanPersonnelOperations::savePersonnel(const personnel::Personnel& p) {
-    core_.upsert(kPersonnelLanPersonnelFile, kPersonnelLanPersonnelKey, p);
+void LanPersonnelOperations::savePersonnel(const personnel::Personnel&) {
+    personnelLanRefuser("enregistrement d'un membre du personnel");
 }
 
-void LanPersonnelOperations::deletePersonnel(std::int64_t id) {
-    core_.deleteById<personnel::Personnel>(kPersonnelLanPersonnelFile, kPersonnelLanPersonnelKey, id);
+void LanPersonnelOperations::deletePersonnel(std::int64_t) {
+    personnelLanRefuser("suppression d'un membre du personnel");
 }
 
 std::vector<personnel::Competence> LanPersonnelOperations::getCompetences() {
     return core_.readAll<personnel::Competence>(kPersonnelLanCompetenceFile, kPersonnelLanCompetenceKey);
 }
 
-void LanPersonnelOperations::addCompetence(const personnel::Competence& c) {
-    core_.guardedAdd(kPersonnelLanCompetenceFile, kPersonnelLanCompetenceKey, c);
+void LanPersonnelOperations::addCompetence(const personnel::Competence&) {
+    personnelLanRefuser("création d'une compétence");
 }
 
-void LanPersonnelOperations::updateCompetence(const personnel::Competence& c) {
-    core_.upsert(kPersonnelLanCompetenceFile, kPersonnelLanCompetenceKey, c);
+void LanPersonnelOperations::updateCompetence(const personnel::Competence&) {
+    personnelLanRefuser("modification d'une compétence");
 }
 
-void LanPersonnelOperations::deleteCompetence(std::int64_t id) {
-    core_.deleteById<personnel::Competence>(kPersonnelLanCompetenceFile, kPersonnelLanCompetenceKey, id);
-}
+void LanPersonnelOperations::deleteCompetence(std::int64_t) { personnelLanRefuser("suppression d'une compétence"); }
 
 std::vector<personnel::PersonnelCompetence> LanPersonnelOperations::getPersonnelCompetences() {
-    return core_.readAll<personnel::PersonnelCompetence>(kPersonnelLanPersonnelCompetenceFile, kPersonnelLanPersonnelCompetenceKey);
+    return core_.readAll<personnel::PersonnelCompetence>(kPersonnelLanPersonnelCompetenceFile,
+                                                         kPersonnelLanPersonnelCompetenceKey);
 }
 
-void LanPersonnelOperations::assignCompetence(const personnel::PersonnelCompetence& pc) {
-    // The pair is the identity: a skill assigned again replaces the held one.
-    core_.upsertWhere(kPersonnelLanPersonnelCompetenceFile, kPersonnelLanPersonnelCompetenceKey, pc,
-                      [&](const personnel::PersonnelCompetence& r) { return r.businessKey() == pc.businessKey(); });
+void LanPersonnelOperations::assignCompetence(const personnel::PersonnelCompetence&) {
+    personnelLanRefuser("attribution d'une compétence");
 }
 
-void LanPersonnelOperations::deletePersonnelCompetence(const std::string& id) {
-    core_.deleteWhere<personnel::PersonnelCompetence>(
-        kPersonnelLanPersonnelCompetenceFile, kPersonnelLanPersonnelCompetenceKey,
-        [&](const personnel::PersonnelCompetence& r) { return r.businessKey() == id; });
+void LanPersonnelOperations::deletePersonnelCompetence(const std::string&) {
+    personnelLanRefuser("retrait d'une compétence");
 }
 
 std::vector<personnel::Conge> LanPersonnelOperations::getConges() {
     return core_.readAll<personnel::Conge>(kPersonnelLanCongeFile, kPersonnelLanCongeKey);
 }
 
-void LanPersonnelOperations::addConge(const personnel::Conge& c) {
-    core_.guardedAdd(kPersonnelLanCongeFile, kPersonnelLanCongeKey, c);
-}
+void LanPersonnelOperations::addConge(const personnel::Conge&) { personnelLanRefuser("création d'un congé"); }
 
-void LanPersonnelOperations::updateConge(const personnel::Conge& c) {
-    core_.upsert(kPersonnelLanCongeFile, kPersonnelLanCongeKey, c);
-}
+void LanPersonnelOperations::updateConge(const personnel::Conge&) { personnelLanRefuser("modification d'un congé"); }
 
-void LanPersonnelOperations::deleteConge(std::int64_t id) {
-    core_.deleteById<personnel::Conge>(kPersonnelLanCongeFile, kPersonnelLanCongeKey, id);
-}
+void LanPersonnelOperations::deleteConge(std::int64_t) { personnelLanRefuser("suppression d'un congé"); }
 
 std::vector<personnel::Department> LanPersonnelOperations::getDepartments() {
     return core_.readAll<personnel::Department>(kPersonnelLanDepartmentFile, kPersonnelLanDepartmentKey);
 }
 
-void LanPersonnelOperations::addDepartment(const personnel::Department& d) {
-    core_.guardedAdd(kPersonnelLanDepartmentFile, kPersonnelLanDepartmentKey, d);
+void LanPersonnelOperations::addDepartment(const personnel::Department&) {
+    personnelLanRefuser("création d'un département");
 }
 
-void LanPersonnelOperations::updateDepartment(const personnel::Department& d) {
-    core_.upsert(kPersonnelLanDepartmentFile, kPersonnelLanDepartmentKey, d);
+void LanPersonnelOperations::updateDepartment(const personnel::Department&) {
+    personnelLanRefuser("modification d'un département");
 }
 
-void LanPersonnelOperations::deleteDepartment(std::int64_t id) {
-    core_.deleteById<personnel::Department>(kPersonnelLanDepartmentFile, kPersonnelLanDepartmentKey, id);
-}
+void LanPersonnelOperations::deleteDepartment(std::int64_t) { personnelLanRefuser("suppression d'un département"); }
 
 std::vector<personnel::Poste> LanPersonnelOperations::getPostes() {
     return core_.readAll<personnel::Poste>(kPersonnelLanPosteFile, kPersonnelLanPosteKey);
 }
 
-void LanPersonnelOperations::addPoste(const personnel::Poste& p) {
-    core_.guardedAdd(kPersonnelLanPosteFile, kPersonnelLanPosteKey, p);
-}
+void LanPersonnelOperations::addPoste(const personnel::Poste&) { personnelLanRefuser("création d'un poste"); }
 
-void LanPersonnelOperations::updatePoste(const personnel::Poste& p) {
-    core_.upsert(kPersonnelLanPosteFile, kPersonnelLanPosteKey, p);
-}
+void LanPersonnelOperations::updatePoste(const personnel::Poste&) { personnelLanRefuser("modification d'un poste"); }
 
-void LanPersonnelOperations::deletePoste(std::int64_t id) {
-    core_.deleteById<personnel::Poste>(kPersonnelLanPosteFile, kPersonnelLanPosteKey, id);
-}
+void LanPersonnelOperations::deletePoste(std::int64_t) { personnelLanRefuser("suppression d'un poste"); }
 
 std::vector<personnel::FichePaie> LanPersonnelOperations::getFichesPaie() {
     return core_.readAll<personnel::FichePaie>(kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey);
 }
 
-void LanPersonnelOperations::addFichePaie(const personnel::FichePaie& f) {
-    using personnel::FichePaie;
-    core_.modifyList<FichePaie>(
-        kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, &FichePaie::fromJson, [](const FichePaie& r) { return r.toJson(); },
-        [&](std::vector<FichePaie>& list) {
-            for (const FichePaie& r : list) {
-                if (r.id == f.id) return false;
-                if (r.personnelId == f.personnelId && r.mois == f.mois && r.annee == f.annee)
-                    throw FichePaieExistanteError();
-            }
-            list.push_back(f);
-            return true;
-        });
+void LanPersonnelOperations::addFichePaie(const personnel::FichePaie&) {
+    personnelLanRefuser("création d'une fiche de paie");
 }
 
-std::optional<personnel::FichePaie> LanPersonnelOperations::avancerFichePaie(std::int64_t id, personnel::StatutPaie attendu,
-                                                                             const DateTime& quand) {
-    using personnel::FichePaie;
-    std::optional<FichePaie> stored;
-    core_.modifyList<FichePaie>(
-        kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, &FichePaie::fromJson, [](const FichePaie& r) { return r.toJson(); },
-        [&](std::vector<FichePaie>& list) {
-            stored.reset();
-            for (FichePaie& r : list) {
-                if (r.id != id) continue;
-                stored = fichePaieAvancee(r, attendu, quand);
-                if (!stored) return false;
-                r = *stored;
-                return true;
-            }
-            return false;
-        });
-    return stored;
+void LanPersonnelOperations::updateFichePaie(const personnel::FichePaie&) {
+    personnelLanRefuser("modification d'une fiche de paie");
 }
 
-void LanPersonnelOperations::updateFichePaie(const personnel::FichePaie& f) {
-    core_.upsert(kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, f);
+std::optional<personnel::FichePaie> LanPersonnelOperations::avancerFichePaie(std::int64_t, personnel::StatutPaie,
+                                                                             const DateTime&) {
+    personnelLanRefuser("changement de statut d'une fiche de paie");
 }
 
-void LanPersonnelOperations::deleteFichePaie(std::int64_t id) {
-    core_.deleteById<personnel::FichePaie>(kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, id);
-}
+void LanPersonnelOperations::deleteFichePaie(std::int64_t) { personnelLanRefuser("suppression d'une fiche de paie"); }
 
 std::vector<pointage::Pointage> LanPersonnelOperations::getPointages() {
     return core_.readAll<pointage::Pointage>(kPersonnelLanPointageFile, kPersonnelLanPointageKey);
 }
 
-void LanPersonnelOperations::addPointage(const pointage::Pointage& p) {
-    core_.guardedAdd(kPersonnelLanPointageFile, kPersonnelLanPointageKey, p);
+void LanPersonnelOperations::addPointage(const pointage::Pointage&) { personnelLanRefuser("création d'un pointage"); }
+
+void LanPersonnelOperations::updatePointage(const pointage::Pointage&) {
+    personnelLanRefuser("modification d'un pointage");
 }
 
-void LanPersonnelOperations::updatePointage(const pointage::Pointage& p) {
-    core_.upsert(kPersonnelLanPointageFile, kPersonnelLanPointageKey, p);
-}
-
-void LanPersonnelOperations::deletePointage(std::int64_t id) {
-    core_.deleteById<pointage::Pointage>(kPersonnelLanPointageFile, kPersonnelLanPointageKey, id);
-}
+void LanPersonnelOperations::deletePointage(std::int64_t) { personnelLanRefuser("suppression d'un pointage"); }
 
 }  // namespace tavrin

@@ -6,8 +6,11 @@
 namespace tavrin {
 
 // Staff members, skills and the skills they hold, leave, departments,
-// positions, payslips and time-clock records over the server's collection
-// documents. Integer identifiers; a held skill is identified by its pair.
+// positions, payslips and time-clock records read from the server's
+// collection documents. Integer identifiers; a held skill is identified by
+// its pair. Every write is refused (LanWriteError): a client machine
+// creates, edits, deletes and moves these records through the server's
+// keyed operations and patches, which read the records as stored.
 class LanPersonnelOperations : public virtual DataRepositoryPersonnel {
 public:
     explicit LanPersonnelOperations(DataRepositoryCore& core) : core_(core) {}

@@ -222,9 +222,10 @@ TEST_F(DataRepositoryAgainstServerTest, StaffClientsGroupsAndTheJournalWrittenOn
     auto till = connectedClient();
     if (!serves(*till, "pointages.json") || !serves(*till, "groupes_clients.json") || !serves(*till, "audit_logs.json"))
         GTEST_SKIP() << "the server holds no time-clock, group or journal documents yet";
-    till->service.addPointage({.id = 7, .personnelId = 3, .date = DateTime::utc(2025, 3, 1)});
-    ASSERT_EQ(service->getPointages().size(), 1u);
-    EXPECT_EQ(service->getPointages()[0].personnelId, 3);
+    // A time-clock record comes only through the server's import: the till's own copy is refused.
+    EXPECT_THROW(till->service.addPointage({.id = 7, .personnelId = 3, .date = DateTime::utc(2025, 3, 1)}),
+                 LanWriteError);
+    EXPECT_TRUE(service->getPointages().empty());
 
     // Clients and groups are the server's operations: a till's whole
     // record is refused, the server's list stays.

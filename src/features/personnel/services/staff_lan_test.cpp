@@ -161,11 +161,11 @@ TEST_F(StaffLanTest, AClientsStaffWriteMovesTheServerMachinesRefreshCounter) {
     org.addDepartment(Department{.nom = "Atelier"});
     settle();
     EXPECT_EQ(seenCounter, (std::vector<int>{1, 2}));
-    pointage::PointageService clock({}, poste->db);
-    clock.addPointage(pointage::Pointage{.personnelId = 1, .date = DateTime::local(2025, 6, 2)});
+    CongeService conges({}, poste->db);
+    conges.addConge(Conge{.personnelId = 1, .dateDebut = DateTime::local(2025, 6, 2), .dateFin = DateTime::local(2025, 6, 3)});
     settle();
     EXPECT_EQ(seenCounter, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(service->getPointages().size(), 1u);
+    EXPECT_EQ(service->getConges().size(), 1u);
 }
 
 TEST_F(StaffLanTest, AClientsLeaveDepartmentAndPositionWritesAreStoredOnTheServer) {

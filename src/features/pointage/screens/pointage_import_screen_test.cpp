@@ -16,6 +16,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
+#include "features/pointage/screens/pointage_import_screen_test_support.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/csv.h"
@@ -24,24 +25,15 @@
 namespace tavrin::pointage {
 namespace {
 
-personnel::Personnel pistMembre(std::int64_t id, const std::string& prenom) {
-    personnel::Personnel p;
-    p.id = id;
-    p.nom = "Mabiala";
-    p.prenom = prenom;
-    p.email = prenom + "@site.test";
-    p.statut = "Actif";
-    p.codeBarre = std::to_string(100 + id);
-    return p;
-}
+using import_screen_testing::membreBadge;
 
 class PointageImportScreenTest : public tavrin::testing::DatabaseServiceTest {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
-        service->addPersonnel(pistMembre(1, "Aline"));
-        service->addPersonnel(pistMembre(2, "Bruno"));
-        service->addPersonnel(pistMembre(3, "Chantal"));
+        service->addPersonnel(membreBadge(1, "Aline"));
+        service->addPersonnel(membreBadge(2, "Bruno"));
+        service->addPersonnel(membreBadge(3, "Chantal"));
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         users->setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
     }
@@ -108,13 +100,7 @@ TEST_F(PointageImportScreenTest, FileStepOffersAnalysisOnlyWithAFileAndKeepsAFai
 }
 
 TEST_F(PointageImportScreenTest, SummaryFileGoesThroughTheFourStepsAndMergesIntoTheStoredDay) {
-    Pointage matin;
-    matin.id = 1;
-    matin.personnelId = 1;
-    matin.date = DateTime::local(2024, 1, 15);
-    matin.heureArrivee = DateTime::local(2024, 1, 15, 8, 0);
-    matin.pauseMinutes = 45;
-    service->addPointage(matin);
+    service->addPointage(import_screen_testing::matinStocke());
 
     auto s = open();
     EXPECT_EQ(s->staffCount(), 3u);

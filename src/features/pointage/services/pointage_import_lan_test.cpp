@@ -130,11 +130,40 @@ TEST_F(PointageImportLanTest, LotsWhoseAnswersAreLostAreWrittenOnceAtTheRetryAnd
     EXPECT_EQ(premier->note, "Import badgeuse");
 }
 
-TEST_F(PointageImportLanTest, TheServerRefusesALotToAnAccountWithoutTheRight) {
-    LanOperationCaller inconnu{.account = "personne"};
+// The server writes nothing of a lot it refuses: an account without the
+// right, more records than a lot holds, or a record it cannot read.
+TEST_F(PointageImportLanTest, TheServerRefusesALotWithItsReasonAndWritesNothing) {
+    const LanOperationCaller inconnu{.account = "personne"};
+    const LanOperationCaller serveurLuiMeme{.account = "serveur", .machine = true};
+    Pointage jour;
+    jour.personnelId = 1;
+    jour.date = DateTime::local(2024, 1, 1);
+    Json tropGrand = Json::array();
+    for (std::size_t i = 0; i <= PointageImportOperation::kLot; ++i) tropGrand.push_back(jour.toJson());
+    struct Cas {
+        const char* nom;
+        LanOperationCaller appelant;
+        Json args;
+        std::string raison;
+    };
+    const std::vector<Cas> cas = {
+        {"no right", inconnu, Json{{"pointages", Json::array({jour.toJson()})}},
+         PointageImportOperation::kPermissionRefusee},
+        {"too many", serveurLuiMeme, Json{{"pointages", tropGrand}}, "Lot de pointages trop grand"},
+        {"no list", serveurLuiMeme, Json{{"pointages", jour.toJson()}}, "Lot de pointages illisible"},
+        {"unreadable record", serveurLuiMeme, Json{{"pointages", Json::array({Json{{"date", 3}}})}},
+         "Lot de pointages illisible"},
+    };
     const auto handler = LanOperationRegistry::instance().find(kOpImporterPointagesLot);
     ASSERT_TRUE(handler);
-    EXPECT_THROW((*handler)(serveur.db, inconnu, Json{{"pointages", Json::array()}}), LanOperationRefused);
+    for (const Cas& c : cas) {
+        try {
+            (*handler)(serveur.db, c.appelant, c.args);
+            ADD_FAILURE() << c.nom << ": written";
+        } catch (const LanOperationRefused& e) {
+            EXPECT_EQ(std::string(e.what()), c.raison) << c.nom;
+        }
+    }
     EXPECT_TRUE(serveur.db.getPointages().empty());
 }
 

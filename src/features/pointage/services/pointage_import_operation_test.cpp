@@ -14,6 +14,7 @@
 #include "core/database/isar_models/personnel/personnel_isar.h"
 #include "core/database/isar_models/pointage/pointage_isar.h"
 #include "database_service_fixture.h"
+#include "features/pointage/screens/pointage_import_screen_test_support.h"
 #include "platform/json.h"
 #include "platform/sqlite.h"
 #include "scoped_time_zone.h"
@@ -72,12 +73,7 @@ PointageImportResultat pioImporter(IsarDatabaseService& db, const std::vector<Po
 }
 
 TEST_F(PointageImportOperationTest, LinesMergeIntoTheirDayAndAReimportChangesNothingMore) {
-    Pointage matin;
-    matin.id = 1;
-    matin.personnelId = 1;
-    matin.date = DateTime::local(2024, 1, 15);
-    matin.heureArrivee = DateTime::local(2024, 1, 15, 8, 0);
-    matin.pauseMinutes = 45;
+    const Pointage matin = import_screen_testing::matinStocke();
     service->addPointage(matin);
     const auto lines = lignes({{"101", "15/01/2024", "", "17:00"},
                                {"102", "15/01/2024", "8:30", "17:30"},

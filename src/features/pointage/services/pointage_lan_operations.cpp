@@ -13,8 +13,16 @@ void registerPointageLanOperations(LanOperationRegistry& registry) {
         const auto actor = users::acteurDeLOperation(db, caller);
         if (!PointageImportOperation::peutImporter(actor))
             throw LanOperationRefused(PointageImportOperation::kPermissionRefusee);
+        // A client machine sends kLot records at most: more is no lot of ours.
+        const auto it = args.find("pointages");
+        if (it == args.end() || !it->is_array()) throw LanOperationRefused("Lot de pointages illisible");
+        if (it->size() > PointageImportOperation::kLot) throw LanOperationRefused("Lot de pointages trop grand");
         std::vector<Pointage> lot;
-        for (const auto& j : args.at("pointages")) lot.push_back(Pointage::fromJson(j));
+        try {
+            for (const auto& j : *it) lot.push_back(Pointage::fromJson(j));
+        } catch (const std::exception&) {
+            throw LanOperationRefused("Lot de pointages illisible");
+        }
         const auto r = PointageImportOperation::ecrireLotServeur(db, lot);
         return Json{{"importes", r.importes}, {"erreurs", r.erreurs}};
     });

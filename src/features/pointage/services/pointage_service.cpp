@@ -168,28 +168,11 @@ PointageResume PointageService::getResumeMensuel(std::int64_t personnelId, int m
 }
 
 Pointage PointageService::addPointage(const Pointage& p) {
-    return addPointageReserve(p.copyWith({.id = db_.nextIntegerId("pointages")}));
-}
-
-Pointage PointageService::addPointageReserve(const Pointage& stored) {
+    const Pointage stored = p.copyWith({.id = db_.nextIntegerId("pointages")});
     db_.addPointage(stored);
     std::lock_guard lock(mutex_);
     pointages_.push_back(stored);
     indexAt(pointages_.size() - 1);
-    return stored;
-}
-
-Pointage PointageService::updatePointage(const Pointage& p) {
-    const Pointage stored = p.copyWith({.estModifie = true});
-    db_.updatePointage(stored);
-    std::lock_guard lock(mutex_);
-    for (auto& entry : pointages_) {
-        if (entry.id != stored.id) continue;
-        const bool moved = entry.personnelId != stored.personnelId || pointageDayKey(entry.date) != pointageDayKey(stored.date);
-        entry = stored;
-        if (moved) reindex();
-        break;
-    }
     return stored;
 }
 

@@ -66,13 +66,11 @@ public:
                                     const PointageResume::Parametres& options = {}) const;
 
     // Stores the record under an identifier the database draws (the given
-    // one is ignored) and returns it as stored. A failed write leaves the list.
+    // one is ignored) and returns it as stored. A failed write leaves the
+    // list. Only a machine holding its database writes records one by one:
+    // a client machine's come through the badge import, which the server
+    // merges into the records it stores.
     Pointage addPointage(const Pointage& p);
-    // Stores the record under its own identifier, one the caller reserved
-    // from the database (reserveIntegerIds) for a batch of writes.
-    Pointage addPointageReserve(const Pointage& p);
-    // Stores the record marked modified, in the list too when its id is there.
-    Pointage updatePointage(const Pointage& p);
 
 private:
     void reindex();

@@ -40,7 +40,7 @@ protected:
     std::unique_ptr<PointageService> svc;
 };
 
-TEST_F(PointageServiceTest, NewRecordsTakeDrawnIdentifiersAndUpdatesAreMarked) {
+TEST_F(PointageServiceTest, NewRecordsTakeDrawnIdentifiersAndJoinTheIndex) {
     EXPECT_EQ(svc->addPointage(ptJour(42, 1, 8, 0, 0, 17)).id, 1);
     service->addPointage(ptJour(3, 2, 8, 0, 0, 17, 4));
     service->addPointage(ptJour(7, 3, 8, 0, 0, 17, 5));
@@ -48,19 +48,6 @@ TEST_F(PointageServiceTest, NewRecordsTakeDrawnIdentifiersAndUpdatesAreMarked) {
     loaded.loadPointages();
     EXPECT_EQ(loaded.addPointage(ptJour(0, 4, 8, 0, 0, 17)).id, 8);
     EXPECT_EQ(loaded.getPointageForDate(4, DateTime::local(2025, 6, 3, 23, 59))->id, 8) << "index kept current";
-
-    auto unknown = ptJour(50, 9, 9, 0, 0, 18);
-    loaded.updatePointage(unknown);
-    EXPECT_EQ(loaded.pointages().size(), 4u);
-    bool stored = false;
-    for (const auto& p : service->getPointages())
-        if (p.id == 50) stored = p.estModifie;
-    EXPECT_TRUE(stored);
-    auto known = *loaded.getPointageForDate(2, DateTime::local(2025, 6, 4));
-    known.note = "corrigé";
-    loaded.updatePointage(known);
-    EXPECT_TRUE(loaded.getPointageForDate(2, DateTime::local(2025, 6, 4))->estModifie);
-    EXPECT_EQ(loaded.getPointageForDate(2, DateTime::local(2025, 6, 4))->note, "corrigé");
 }
 
 TEST_F(PointageServiceTest, DayFiguresOverlapAsTheyShould) {
