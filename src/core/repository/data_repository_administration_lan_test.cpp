@@ -6,6 +6,7 @@
 
 #include "core/repository/data_repository_administration_lan.h"
 #include "lan_operations_fixture.h"
+#include "lan_whole_writes_refused.h"
 
 namespace tavrin {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(AdministrationLanTest, WholeRecordChangesOfTheBooksAndTheTreasuryAreRefus
     ops.addCompteTresorerie({.id = "bq1", .numero = "BQ-001"});
     ops.addOperationTresorerie({.id = "op1"});
     const auto avant = server.requests().size();
-    const std::vector<std::pair<const char*, std::function<void()>>> refusees{
+    const tavrin::testing::LanWholeWrites refusees{
         {"updateCompte", [&] { ops.updateCompte({.id = "c1", .actif = false}); }},
         {"deleteCompte", [&] { ops.deleteCompte("c1"); }},
         {"updateJournal", [&] { ops.updateJournal({.id = "j1", .code = "AC"}); }},
@@ -93,15 +94,7 @@ TEST_F(AdministrationLanTest, WholeRecordChangesOfTheBooksAndTheTreasuryAreRefus
         {"updateOperationTresorerie", [&] { ops.updateOperationTresorerie({.id = "op1", .montant = 9}); }},
         {"deleteOperationTresorerie", [&] { ops.deleteOperationTresorerie("op1"); }},
     };
-    for (const auto& [nom, ecrire] : refusees) {
-        SCOPED_TRACE(nom);
-        try {
-            ecrire();
-            ADD_FAILURE() << "written";
-        } catch (const LanWriteError& e) {
-            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << e.what();
-        }
-    }
+    tavrin::testing::expectWholeWritesRefused(refusees);
     EXPECT_EQ(server.requests().size(), avant) << "nothing travelled";
     EXPECT_EQ(ops.getComptesTresorerie().at(0).numero, "BQ-001");
     EXPECT_TRUE(ops.getCompteById("c1")->actif);

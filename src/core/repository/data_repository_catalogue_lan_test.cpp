@@ -8,6 +8,7 @@
 #include "core/repository/data_repository_catalogue_lan.h"
 #include "lan_operations_fixture.h"
 #include "platform/clock.h"
+#include "lan_whole_writes_refused.h"
 
 namespace tavrin {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(CatalogueLanTest, AddFamiliesFollowTheirKind) {
 // earlier copy over another machine's change, is refused with the road's
 // French text before anything goes to the server.
 TEST_F(CatalogueLanTest, EditsAndRemovalsOverTheDocumentsAreRefusedBeforeAnyRequest) {
-    const std::vector<std::pair<const char*, std::function<void()>>> refusees = {
+    const tavrin::testing::LanWholeWrites refusees = {
         {"famille", [&] { ops.updateFamille({.id = "f1", .nom = "Autre"}); }},
         {"famille supprimée", [&] { ops.deleteFamille("f1"); }},
         {"catégorie", [&] { ops.updateCategorie({.id = "cat1"}); }},
@@ -116,15 +117,7 @@ TEST_F(CatalogueLanTest, EditsAndRemovalsOverTheDocumentsAreRefusedBeforeAnyRequ
         {"prix de grille", [&] { ops.upsertArticleGroupePrix({.id = "agp1"}); }},
         {"prix de grille supprimé", [&] { ops.deleteArticleGroupePrix("agp1"); }},
     };
-    for (const auto& [quoi, ecrire] : refusees) {
-        SCOPED_TRACE(quoi);
-        try {
-            ecrire();
-            ADD_FAILURE() << "written over the document";
-        } catch (const LanWriteError& e) {
-            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << e.what();
-        }
-    }
+    tavrin::testing::expectWholeWritesRefused(refusees);
     EXPECT_TRUE(server.requests().empty());
 }
 

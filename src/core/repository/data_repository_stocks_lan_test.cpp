@@ -13,6 +13,7 @@
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
 #include "temp_dir.h"
+#include "lan_whole_writes_refused.h"
 
 namespace tavrin {
 namespace {
@@ -78,7 +79,7 @@ TEST_F(StocksLanTest, MovementsWrittenOnAClientAreOnTheServer) {
 TEST_F(StocksLanTest, WholeRecordWritesOfAClientAreRefusedAndWriteNothing) {
     using expression_besoin::ExpressionBesoin;
     server.setDocument("bons_stock.json", Json{{"bons_stock", Json::array({stocks::BonStock{.id = "b0"}.toJson()})}});
-    const std::vector<std::pair<const char*, std::function<void()>>> ecritures{
+    const tavrin::testing::LanWholeWrites ecritures{
         {"addEntrepot", [&] { client.ops.addEntrepot({.id = "w1"}); }},
         {"updateEntrepot", [&] { client.ops.updateEntrepot({.id = "w1"}); }},
         {"deleteEntrepot", [&] { client.ops.deleteEntrepot("w1"); }},
@@ -96,15 +97,7 @@ TEST_F(StocksLanTest, WholeRecordWritesOfAClientAreRefusedAndWriteNothing) {
         {"saveExpressionBesoin", [&] { client.ops.saveExpressionBesoin(ExpressionBesoin{.id = "eb1"}); }},
         {"deleteExpressionBesoin", [&] { client.ops.deleteExpressionBesoin("eb1"); }},
     };
-    for (const auto& [nom, ecrire] : ecritures) {
-        SCOPED_TRACE(nom);
-        try {
-            ecrire();
-            ADD_FAILURE() << "written";
-        } catch (const LanWriteError& e) {
-            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << e.what();
-        }
-    }
+    tavrin::testing::expectWholeWritesRefused(ecritures);
     for (const char* doc : {"entrepots.json", "emplacements.json", "article_entrepots.json", "mouvements_stock.json",
                             "expressions_besoin.json"})
         EXPECT_FALSE(server.document(doc)) << doc;

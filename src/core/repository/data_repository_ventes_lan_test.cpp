@@ -6,6 +6,7 @@
 #include "database_service_fixture.h"
 #include "lan_stand_in_server.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_whole_writes_refused.h"
 
 namespace tavrin {
 namespace {
@@ -40,7 +41,7 @@ protected:
 TEST_F(VentesLanTest, WholeWritesOfTheServersRecordsAreRefused) {
     server.setDocument("commandes.json", Json{{"commandes", Json::array({ventes::Commande{.id = "c1"}.toJson()})}});
     server.clearRequests();
-    const std::vector<std::pair<const char*, std::function<void()>>> ecritures{
+    const tavrin::testing::LanWholeWrites ecritures{
         {"addVente", [&] { ops.addVente({.id = "v1"}); }},
         {"updateVente", [&] { ops.updateVente({.id = "v1"}); }},
         {"deleteVente", [&] { ops.deleteVente("v1"); }},
@@ -52,15 +53,7 @@ TEST_F(VentesLanTest, WholeWritesOfTheServersRecordsAreRefused) {
         {"deleteSessionCaisse", [&] { ops.deleteSessionCaisse("s1"); }},
         {"updateTpeTransaction", [&] { ops.updateTpeTransaction({.id = "t1"}); }},
     };
-    for (const auto& [nom, ecrire] : ecritures) {
-        SCOPED_TRACE(nom);
-        try {
-            ecrire();
-            ADD_FAILURE() << "written";
-        } catch (const LanWriteError& e) {
-            EXPECT_TRUE(std::string(e.what()).starts_with("Cette modification passe par le serveur : ")) << e.what();
-        }
-    }
+    tavrin::testing::expectWholeWritesRefused(ecritures);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_EQ(idsOn("commandes.json", "commandes"), (std::vector<std::string>{"c1"}));
     EXPECT_FALSE(ops.getCommandeById("c1")->notes);
