@@ -64,31 +64,14 @@ std::vector<Article> LanCatalogueOperations::getArticles() {
     return readWithoutDuplicates<Article>(core_, kCatalogueLanArticlesFile, kCatalogueLanArticlesKey);
 }
 
-void LanCatalogueOperations::modifyArticles(const std::function<void(std::vector<Article>&)>& change) {
-    core_.modifyList<Article>(kCatalogueLanArticlesFile, kCatalogueLanArticlesKey, &Article::fromJson,
-                              [](const Article& a) { return a.toJson(); }, [&](std::vector<Article>& list) {
-                                  keepLatestById(list);
-                                  change(list);
-                                  return true;
-                              });
-}
-
 void LanCatalogueOperations::addArticle(const Article& a) {
     if (auto* db = core_.openDatabase()) return db->addArticle(a);
-    updateArticle(a);  // an article with the same id is replaced, not kept twice
+    catalogueLanRefuser("création d'un article");
 }
 
 void LanCatalogueOperations::updateArticle(const Article& a) {
     if (auto* db = core_.openDatabase()) return db->updateArticle(a);
-    modifyArticles([&](std::vector<Article>& list) {
-        for (auto& r : list) {
-            if (r.id == a.id) {
-                r = a;
-                return;
-            }
-        }
-        list.push_back(a);
-    });
+    catalogueLanRefuser("modification d'un article");
 }
 
 void LanCatalogueOperations::deleteArticle(const std::string& id) {
@@ -104,8 +87,8 @@ std::vector<Variante> LanCatalogueOperations::getVariantes() {
 std::optional<Variante> LanCatalogueOperations::getVarianteById(const std::string& id) {
     return core_.findById<Variante>(kCatalogueLanVariantesFile, kCatalogueLanVariantesKey, id);
 }
-void LanCatalogueOperations::addVariante(const Variante& v) {
-    core_.guardedAdd(kCatalogueLanVariantesFile, kCatalogueLanVariantesKey, v);
+void LanCatalogueOperations::addVariante(const Variante&) {
+    catalogueLanRefuser("création d'une variante");
 }
 void LanCatalogueOperations::updateVariante(const Variante&) {
     catalogueLanRefuser("modification d'une variante");
@@ -126,8 +109,8 @@ std::vector<ArticleVariante> LanCatalogueOperations::getArticleVariantesByArticl
 std::optional<ArticleVariante> LanCatalogueOperations::getArticleVarianteById(const std::string& id) {
     return core_.findById<ArticleVariante>(kCatalogueLanArticleVariantesFile, kCatalogueLanArticleVariantesKey, id);
 }
-void LanCatalogueOperations::addArticleVariante(const ArticleVariante& v) {
-    core_.guardedAdd(kCatalogueLanArticleVariantesFile, kCatalogueLanArticleVariantesKey, v);
+void LanCatalogueOperations::addArticleVariante(const ArticleVariante&) {
+    catalogueLanRefuser("création d'une variante d'article");
 }
 void LanCatalogueOperations::updateArticleVariante(const ArticleVariante&) {
     catalogueLanRefuser("modification d'une variante d'article");
@@ -144,7 +127,7 @@ std::vector<Categorie> LanCatalogueOperations::getCategories() {
 }
 void LanCatalogueOperations::addCategorie(const Categorie& c) {
     if (auto* db = core_.openDatabase()) return db->addCategorie(c);
-    core_.upsert(kCatalogueLanCategoriesFile, kCatalogueLanCategoriesKey, c);
+    catalogueLanRefuser("création d'une catégorie");
 }
 void LanCatalogueOperations::updateCategorie(const Categorie& c) {
     if (auto* db = core_.openDatabase()) return db->updateCategorie(c);
@@ -161,8 +144,7 @@ std::vector<Famille> LanCatalogueOperations::getFamilles() {
 }
 void LanCatalogueOperations::addFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->addFamille(f);
-    core_.upsert(kCatalogueLanFamillesFile, kCatalogueLanFamillesKey, f);
-    if (channels_) channels_->familles.publish(getFamilles());
+    catalogueLanRefuser("création d'une famille");
 }
 void LanCatalogueOperations::updateFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->updateFamille(f);
@@ -178,11 +160,11 @@ void LanCatalogueOperations::deleteFamille(const std::string& id) {
 std::vector<Formule> LanCatalogueOperations::getFormules() {
     return core_.readAll<Formule>(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey);
 }
-void LanCatalogueOperations::addFormule(const Formule& f) {
-    core_.appendAdd(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey, f);
+void LanCatalogueOperations::addFormule(const Formule&) {
+    catalogueLanRefuser("création d'une formule");
 }
-void LanCatalogueOperations::updateFormule(const Formule& f) {
-    core_.upsert(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey, f);
+void LanCatalogueOperations::updateFormule(const Formule&) {
+    catalogueLanRefuser("modification d'une formule");
 }
 void LanCatalogueOperations::deleteFormule(const std::string&) {
     catalogueLanRefuser("suppression d'une formule");
