@@ -34,9 +34,6 @@ const std::string kCatalogueLanArticleGroupesPrixKey = "article_groupes_prix";
 // machine changed meanwhile, and a retry would repeat it: the screens send a
 // patch of their edits or a keyed operation of the server instead. A road
 // still reaching one of these fails loudly rather than writing a stale copy.
-[[noreturn]] void catalogueLanRefuser(const char* quoi) {
-    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
-}
 
 template <class T>
 std::vector<T> catalogueLanWhere(std::vector<T> all, const std::function<bool(const T&)>& keep) {
@@ -66,17 +63,17 @@ std::vector<Article> LanCatalogueOperations::getArticles() {
 
 void LanCatalogueOperations::addArticle(const Article& a) {
     if (auto* db = core_.openDatabase()) return db->addArticle(a);
-    catalogueLanRefuser("création d'un article");
+    refuseLanWholeWrite("création d'un article");
 }
 
 void LanCatalogueOperations::updateArticle(const Article& a) {
     if (auto* db = core_.openDatabase()) return db->updateArticle(a);
-    catalogueLanRefuser("modification d'un article");
+    refuseLanWholeWrite("modification d'un article");
 }
 
 void LanCatalogueOperations::deleteArticle(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteArticle(id);
-    catalogueLanRefuser("suppression d'un article");
+    refuseLanWholeWrite("suppression d'un article");
 }
 
 // --- shared variants ------------------------------------------------------------------------------
@@ -88,13 +85,13 @@ std::optional<Variante> LanCatalogueOperations::getVarianteById(const std::strin
     return core_.findById<Variante>(kCatalogueLanVariantesFile, kCatalogueLanVariantesKey, id);
 }
 void LanCatalogueOperations::addVariante(const Variante&) {
-    catalogueLanRefuser("création d'une variante");
+    refuseLanWholeWrite("création d'une variante");
 }
 void LanCatalogueOperations::updateVariante(const Variante&) {
-    catalogueLanRefuser("modification d'une variante");
+    refuseLanWholeWrite("modification d'une variante");
 }
 void LanCatalogueOperations::deleteVariante(const std::string&) {
-    catalogueLanRefuser("suppression d'une variante");
+    refuseLanWholeWrite("suppression d'une variante");
 }
 
 // --- variants of an article -------------------------------------------------------------------------
@@ -110,13 +107,13 @@ std::optional<ArticleVariante> LanCatalogueOperations::getArticleVarianteById(co
     return core_.findById<ArticleVariante>(kCatalogueLanArticleVariantesFile, kCatalogueLanArticleVariantesKey, id);
 }
 void LanCatalogueOperations::addArticleVariante(const ArticleVariante&) {
-    catalogueLanRefuser("création d'une variante d'article");
+    refuseLanWholeWrite("création d'une variante d'article");
 }
 void LanCatalogueOperations::updateArticleVariante(const ArticleVariante&) {
-    catalogueLanRefuser("modification d'une variante d'article");
+    refuseLanWholeWrite("modification d'une variante d'article");
 }
 void LanCatalogueOperations::deleteArticleVariante(const std::string&) {
-    catalogueLanRefuser("suppression d'une variante d'article");
+    refuseLanWholeWrite("suppression d'une variante d'article");
 }
 
 // --- categories and families --------------------------------------------------------------------------
@@ -127,15 +124,15 @@ std::vector<Categorie> LanCatalogueOperations::getCategories() {
 }
 void LanCatalogueOperations::addCategorie(const Categorie& c) {
     if (auto* db = core_.openDatabase()) return db->addCategorie(c);
-    catalogueLanRefuser("création d'une catégorie");
+    refuseLanWholeWrite("création d'une catégorie");
 }
 void LanCatalogueOperations::updateCategorie(const Categorie& c) {
     if (auto* db = core_.openDatabase()) return db->updateCategorie(c);
-    catalogueLanRefuser("modification d'une catégorie");
+    refuseLanWholeWrite("modification d'une catégorie");
 }
 void LanCatalogueOperations::deleteCategorie(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteCategorie(id);
-    catalogueLanRefuser("suppression d'une catégorie");
+    refuseLanWholeWrite("suppression d'une catégorie");
 }
 
 std::vector<Famille> LanCatalogueOperations::getFamilles() {
@@ -144,15 +141,15 @@ std::vector<Famille> LanCatalogueOperations::getFamilles() {
 }
 void LanCatalogueOperations::addFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->addFamille(f);
-    catalogueLanRefuser("création d'une famille");
+    refuseLanWholeWrite("création d'une famille");
 }
 void LanCatalogueOperations::updateFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->updateFamille(f);
-    catalogueLanRefuser("modification d'une famille");
+    refuseLanWholeWrite("modification d'une famille");
 }
 void LanCatalogueOperations::deleteFamille(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteFamille(id);
-    catalogueLanRefuser("suppression d'une famille");
+    refuseLanWholeWrite("suppression d'une famille");
 }
 
 // --- set menus ------------------------------------------------------------------------------------------
@@ -161,39 +158,39 @@ std::vector<Formule> LanCatalogueOperations::getFormules() {
     return core_.readAll<Formule>(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey);
 }
 void LanCatalogueOperations::addFormule(const Formule&) {
-    catalogueLanRefuser("création d'une formule");
+    refuseLanWholeWrite("création d'une formule");
 }
 void LanCatalogueOperations::updateFormule(const Formule&) {
-    catalogueLanRefuser("modification d'une formule");
+    refuseLanWholeWrite("modification d'une formule");
 }
 void LanCatalogueOperations::deleteFormule(const std::string&) {
-    catalogueLanRefuser("suppression d'une formule");
+    refuseLanWholeWrite("suppression d'une formule");
 }
 
 std::vector<FormuleFamille> LanCatalogueOperations::getFormuleFamilles() {
     return core_.readAll<FormuleFamille>(kCatalogueLanFormuleFamillesFile, kCatalogueLanFormuleFamillesKey);
 }
 void LanCatalogueOperations::addFormuleFamille(const FormuleFamille&) {
-    catalogueLanRefuser("création d'une famille de formule");
+    refuseLanWholeWrite("création d'une famille de formule");
 }
 void LanCatalogueOperations::updateFormuleFamille(const FormuleFamille&) {
-    catalogueLanRefuser("modification d'une famille de formule");
+    refuseLanWholeWrite("modification d'une famille de formule");
 }
 void LanCatalogueOperations::deleteFormuleFamille(const std::string&) {
-    catalogueLanRefuser("suppression d'une famille de formule");
+    refuseLanWholeWrite("suppression d'une famille de formule");
 }
 
 std::vector<FormuleCategorie> LanCatalogueOperations::getFormuleCategories() {
     return core_.readAll<FormuleCategorie>(kCatalogueLanFormuleCategoriesFile, kCatalogueLanFormuleCategoriesKey);
 }
 void LanCatalogueOperations::addFormuleCategorie(const FormuleCategorie&) {
-    catalogueLanRefuser("création d'une catégorie de formule");
+    refuseLanWholeWrite("création d'une catégorie de formule");
 }
 void LanCatalogueOperations::updateFormuleCategorie(const FormuleCategorie&) {
-    catalogueLanRefuser("modification d'une catégorie de formule");
+    refuseLanWholeWrite("modification d'une catégorie de formule");
 }
 void LanCatalogueOperations::deleteFormuleCategorie(const std::string&) {
-    catalogueLanRefuser("suppression d'une catégorie de formule");
+    refuseLanWholeWrite("suppression d'une catégorie de formule");
 }
 
 // --- promotions -------------------------------------------------------------------------------------------
@@ -215,11 +212,11 @@ std::optional<Promotion> LanCatalogueOperations::getPromotionById(const std::str
 }
 
 Promotion LanCatalogueOperations::savePromotion(const Promotion&) {
-    catalogueLanRefuser("enregistrement d'une promotion");
+    refuseLanWholeWrite("enregistrement d'une promotion");
 }
 
 void LanCatalogueOperations::deletePromotion(const std::string&) {
-    catalogueLanRefuser("suppression d'une promotion");
+    refuseLanWholeWrite("suppression d'une promotion");
 }
 
 // --- price groups -------------------------------------------------------------------------------------------
@@ -228,13 +225,13 @@ std::vector<GroupePrix> LanCatalogueOperations::getGroupesPrix() {
     return core_.readAll<GroupePrix>(kCatalogueLanGroupesPrixFile, kCatalogueLanGroupesPrixKey);
 }
 void LanCatalogueOperations::addGroupePrix(const GroupePrix&) {
-    catalogueLanRefuser("création d'une grille tarifaire");
+    refuseLanWholeWrite("création d'une grille tarifaire");
 }
 void LanCatalogueOperations::updateGroupePrix(const GroupePrix&) {
-    catalogueLanRefuser("modification d'une grille tarifaire");
+    refuseLanWholeWrite("modification d'une grille tarifaire");
 }
 void LanCatalogueOperations::deleteGroupePrix(const std::string&) {
-    catalogueLanRefuser("suppression d'une grille tarifaire");
+    refuseLanWholeWrite("suppression d'une grille tarifaire");
 }
 
 std::vector<ArticleGroupePrix> LanCatalogueOperations::getArticleGroupesPrix() {
@@ -245,16 +242,16 @@ std::vector<ArticleGroupePrix> LanCatalogueOperations::getArticleGroupesPrixByAr
                                                 [&](const ArticleGroupePrix& p) { return p.articleId == articleId; });
 }
 void LanCatalogueOperations::addArticleGroupePrix(const ArticleGroupePrix&) {
-    catalogueLanRefuser("création d'un prix de grille");
+    refuseLanWholeWrite("création d'un prix de grille");
 }
 void LanCatalogueOperations::updateArticleGroupePrix(const ArticleGroupePrix&) {
-    catalogueLanRefuser("modification d'un prix de grille");
+    refuseLanWholeWrite("modification d'un prix de grille");
 }
 void LanCatalogueOperations::upsertArticleGroupePrix(const ArticleGroupePrix&) {
-    catalogueLanRefuser("modification d'un prix de grille");
+    refuseLanWholeWrite("modification d'un prix de grille");
 }
 void LanCatalogueOperations::deleteArticleGroupePrix(const std::string&) {
-    catalogueLanRefuser("suppression d'un prix de grille");
+    refuseLanWholeWrite("suppression d'un prix de grille");
 }
 
 }  // namespace tavrin
