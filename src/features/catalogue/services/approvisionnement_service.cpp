@@ -318,6 +318,13 @@ void registerApprovisionnementLanOperations(LanOperationRegistry& registry) {
         } catch (const std::exception& e) {
             throw LanOperationRefused(e.what());
         }
+        // The supplier as stored names the movement and the requisition, not
+        // the copy the client's dialog loaded.
+        if (a.fournisseur) {
+            auto stocke = db.getFournisseurById(a.fournisseur->id);
+            if (!stocke) throw LanOperationRefused(kFournisseurSupprime);
+            a.fournisseur = std::move(stocke);
+        }
         const auto r = service.appliquer(a);
         return Json{{"mouvement", r.mouvement ? r.mouvement->toJson() : Json()},
                     {"expression", r.expression ? r.expression->toJson() : Json()}};

@@ -39,6 +39,9 @@ enum class SaveurApprovisionnement { ficheArticle, ficheVariante, formulaireVari
 // The walk-in supplier's name, when none is chosen.
 inline constexpr const char* kFournisseurDePassage = "Fournisseur de passage";
 
+// The refusal of a supply whose supplier was removed since its dialog opened.
+inline constexpr const char* kFournisseurSupprime = "Ce fournisseur a été supprimé entre-temps";
+
 // The operation a client machine asks the server machine to run for a
 // supply, once for its key.
 inline constexpr const char* kOpApprovisionner = "catalogue.approvisionner";

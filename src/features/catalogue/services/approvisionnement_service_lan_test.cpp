@@ -31,6 +31,7 @@ protected:
     void SetUp() override {
         ApproTest::SetUp();
         registerApprovisionnementLanOperations(LanOperationRegistry::instance());
+        db->addFournisseur(fournisseur);
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = db.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
@@ -100,6 +101,35 @@ TEST_F(ApprovisionnementLanTest, TwoClientsSupplyingAtOnceBothCount) {
     EXPECT_EQ(mouvements().size(), 2u);
     EXPECT_DOUBLE_EQ(ligne("se_A1_E1"), 24);
     EXPECT_DOUBLE_EQ(stockActuel(), 24);
+}
+
+// The dialog's copy of the supplier is older than the server's: the supply
+// names the supplier as stored, and one removed meanwhile refuses it.
+TEST_F(ApprovisionnementLanTest, AClientsSupplyNamesItsSupplierAsTheServerHoldsIt) {
+    auto& poste = client();
+    auto renomme = fournisseur;
+    renomme.nom = "Sodis Distribution";
+    renomme.code = "FRN009";
+    db->updateFournisseur(renomme);
+    for (const S saveur : {S::ficheArticle, S::ficheVariante}) {
+        const auto r = ApprovisionnementService(poste.db).enregistrer(appro(saveur, 2, saveur == S::ficheArticle));
+        ASSERT_TRUE(r.mouvement);
+        EXPECT_EQ(r.mouvement->fournisseurNom, "Sodis Distribution");
+        EXPECT_EQ(r.mouvement->fournisseurCode, "FRN009");
+    }
+    const auto eb = ApprovisionnementService(poste.db).enregistrer(appro(S::ficheArticle, 2, false)).expression;
+    ASSERT_TRUE(eb);
+    EXPECT_EQ(eb->fournisseurNom, "Sodis Distribution");
+
+    db->deleteFournisseur("frn_1");
+    try {
+        ApprovisionnementService(poste.db).enregistrer(appro(S::ficheArticle, 2, true));
+        ADD_FAILURE() << "supplied";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), kFournisseurSupprime);
+    }
+    EXPECT_EQ(mouvements().size(), 2u);
+    EXPECT_DOUBLE_EQ(ligne("se_A1_E1"), 14);
 }
 
 }  // namespace
