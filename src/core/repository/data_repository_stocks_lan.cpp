@@ -112,8 +112,8 @@ std::optional<StockEmplacement> LanStocksOperations::getStockEmplacementByVarian
                                             StockEmplacement::buildVarianteId(varianteId, emplacementId));
 }
 
-void LanStocksOperations::saveStockEmplacement(const StockEmplacement& s) {
-    core_.upsert(kStocksLanRowsFile, kStocksLanRowsKey, s);
+void LanStocksOperations::saveStockEmplacement(const StockEmplacement&) {
+    stocksEcritureParLeServeur("enregistrement d'un article dans un emplacement");
 }
 void LanStocksOperations::deleteStockEmplacement(const std::string&) {
     stocksEcritureParLeServeur("retrait d'un article d'un emplacement");
@@ -172,8 +172,8 @@ void LanStocksOperations::deleteArticleEntrepot(const std::string&) {
 std::vector<MouvementStock> LanStocksOperations::getMouvementsStock() {
     return core_.readAll<MouvementStock>(kStocksLanMouvementsFile, kStocksLanMouvementsKey);
 }
-void LanStocksOperations::addMouvementStock(const MouvementStock& m) {
-    core_.guardedAdd(kStocksLanMouvementsFile, kStocksLanMouvementsKey, m);
+void LanStocksOperations::addMouvementStock(const MouvementStock&) {
+    stocksEcritureParLeServeur("création d'un mouvement de stock");
 }
 void LanStocksOperations::updateMouvementStock(const MouvementStock&) {
     stocksEcritureParLeServeur("modification d'un mouvement de stock");
@@ -205,39 +205,9 @@ void LanStocksOperations::deleteExpressionBesoin(const std::string&) {
     stocksEcritureParLeServeur("suppression d'une expression de besoin");
 }
 expression_besoin::ExpressionBesoin LanStocksOperations::modifyExpressionBesoin(
-    const std::string& id,
-    const std::function<expression_besoin::ExpressionBesoin(const std::optional<expression_besoin::ExpressionBesoin>&)>&
-        change) {
-    using expression_besoin::ExpressionBesoin;
-    ExpressionBesoin stored;
-    auto essai = [&] {
-        core_.modifyList<ExpressionBesoin>(
-            kStocksLanBesoinsFile, kStocksLanBesoinsKey, &ExpressionBesoin::fromJson,
-            [](const ExpressionBesoin& e) { return e.toJson(); }, [&](std::vector<ExpressionBesoin>& list) {
-                auto it = std::find_if(list.begin(), list.end(), [&](const ExpressionBesoin& e) { return e.id == id; });
-                std::optional<ExpressionBesoin> current;
-                if (it != list.end()) current = *it;
-                stored = change(current);
-                if (it != list.end())
-                    *it = stored;
-                else
-                    list.push_back(stored);
-                return true;
-            });
-    };
-    // The first read may be the repository's copy, behind the server's: a
-    // refusal stands only once the server's own copy refuses too.
-    const bool avaitCopie = core_.cachedBody(kStocksLanBesoinsFile).has_value();
-    try {
-        essai();
-    } catch (const LanWriteError&) {
-        throw;
-    } catch (...) {
-        if (!avaitCopie) throw;
-        core_.forget(kStocksLanBesoinsFile);
-        essai();
-    }
-    return stored;
+    const std::string&,
+    const std::function<expression_besoin::ExpressionBesoin(const std::optional<expression_besoin::ExpressionBesoin>&)>&) {
+    stocksEcritureParLeServeur("modification d'une expression de besoin");
 }
 
 void LanStocksOperations::updateStock(const std::string& articleId, double quantite) {
