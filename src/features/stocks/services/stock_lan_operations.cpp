@@ -90,6 +90,19 @@ std::map<std::string, std::string> stocksTextes(const Json& args, std::string_vi
     return out;
 }
 
+// What a client machine's selection may carry: a bounded list of positive,
+// finite quantities (a negative exit would be an entry).
+bool stockLignesRecevables(const std::vector<ArticleSelectionne>& articles) {
+    constexpr double kQuantiteMax = 1e9;
+    if (articles.size() > 1000) return false;
+    for (const auto& l : articles)
+        if (!std::isfinite(l.quantite) || l.quantite <= 0 || l.quantite > kQuantiteMax || l.articleId.size() > 200)
+            return false;
+    return true;
+}
+
+bool stockIdRecevable(const std::optional<std::string>& id) { return !id || (!id->empty() && id->size() <= 200); }
+
 }  // namespace
 
 void registerStocksLanOperations(LanOperationRegistry& registry) {
@@ -114,13 +127,20 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
     registerAjoutArticleEmplacementLanOperation(registry);
     registerLieuxEcrituresLanOperations(registry);
     registry.add(kOpEffectuerSortie, LanOperationRight::feature("stocks", "sortie_stock"), operationDuStock([](StocksDuServeur& s, const Json& a) {
-                     const std::string id = s.stock.effectuerSortieDepuis(
-                         articlesSelectionnesDepuisJson(a.value("articles", Json::array())),
-                         json::optString(a, "beneficiaire"), json::stringOr(a, "magasin", ""),
-                         json::stringOr(a, "motif", ""), json::optString(a, "notes"), json::optString(a, "mouvementId"),
-                         StockService::EmplacementSource{.id = json::optString(a, "emplacementSourceId"),
-                                                         .nom = json::optString(a, "emplacementSourceNom")});
-                     return Json{{"mouvementId", id}};
+                     const auto articles = articlesSelectionnesDepuisJson(a.value("articles", Json::array()));
+                     const auto id = json::optString(a, "mouvementId");
+                     const std::string magasin = json::stringOr(a, "magasin", ""), motif = json::stringOr(a, "motif", "");
+                     const auto beneficiaire = json::optString(a, "beneficiaire"), notes = json::optString(a, "notes");
+                     const bool valide = stockLignesRecevables(articles) && stockIdRecevable(id) &&
+                                         magasin.size() <= 200 && motif.size() <= 500 &&
+                                         (!beneficiaire || beneficiaire->size() <= 500) &&
+                                         (!notes || notes->size() <= 5000);
+                     if (!valide) throw StockRefusee("Sortie de stock invalide");
+                     return Json{{"mouvementId",
+                                  s.stock.effectuerSortieDepuis(
+                                      articles, beneficiaire, magasin, motif, notes, id,
+                                      StockService::EmplacementSource{.id = json::optString(a, "emplacementSourceId"),
+                                                                      .nom = json::optString(a, "emplacementSourceNom")})}};
                  }));
     registry.add(kOpCreerDemandeApprovisionnement, LanOperationRight::feature("stocks", "entree_stock"),
                  operationDuStock([](StocksDuServeur& s, const Json& a) {
@@ -129,12 +149,9 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                      const auto id = json::optString(a, "mouvementId");
                      const std::string magasin = json::stringOr(a, "magasin", "");
                      const auto notes = json::optString(a, "notes");
-                     constexpr double kDemandeQuantiteMax = 1e9;
-                     bool valide = articles.size() <= 1000 && std::isfinite(tva) && tva >= 0 && tva <= 100 &&
-                                   (!id || (!id->empty() && id->size() <= 200)) && magasin.size() <= 200 &&
-                                   (!notes || notes->size() <= 5000);
-                     for (const auto& l : articles)
-                         valide = valide && std::isfinite(l.quantite) && l.quantite > 0 && l.quantite <= kDemandeQuantiteMax;
+                     const bool valide = stockLignesRecevables(articles) && std::isfinite(tva) && tva >= 0 &&
+                                         tva <= 100 && stockIdRecevable(id) && magasin.size() <= 200 &&
+                                         (!notes || notes->size() <= 5000);
                      if (!valide) throw StockRefusee("Demande d'approvisionnement invalide");
                      return Json{{"mouvementId", s.stock.creerDemandeApprovisionnement(articles, magasin, notes, tva, id)}};
                  }));

@@ -70,6 +70,32 @@ TEST_F(StockLanOperationsTest, TwoClientsOfOneUnitExitsLoseNoDecrement) {
     EXPECT_EQ(sortiesStockees[0].emplacementSourceId, "E1") << "at the client's working location";
 }
 
+// A client machine's exit or supply request out of bounds (a negative exit
+// would be an entry) is refused with nothing stored or moved.
+TEST_F(StockLanOperationsTest, SelectionsOutOfBoundsAreRefusedWithNothingMoved) {
+    auto p = poste();
+    ASSERT_TRUE(p->connected);
+    const auto avec = [](double quantite, std::size_t lignes = 1) {
+        auto l = unite();
+        l.quantite = quantite;
+        return std::vector<stocks::ArticleSelectionne>(lignes, l);
+    };
+    struct Cas {
+        const char* nom;
+        std::vector<stocks::ArticleSelectionne> articles;
+    };
+    const Cas cas[] = {{"a negative quantity", avec(-5)}, {"no quantity", avec(0)}, {"too many lines", avec(1, 1001)}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_THROW(p->stock.effectuerSortie(c.articles, std::nullopt, "M", "Vente", {}), std::exception);
+        EXPECT_THROW(p->stock.creerDemandeApprovisionnement(c.articles, "M", std::nullopt, 0, std::nullopt),
+                     std::exception);
+    }
+    EXPECT_DOUBLE_EQ(serveur.db.getArticleById("a1")->stockActuel, 500);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 500);
+    EXPECT_TRUE(serveur.db.getMouvementsStock().empty());
+}
+
 TEST_F(StockLanOperationsTest, AReceptionWhoseAnswersAreLostIsAppliedOnce) {
     auto p = poste();
     // Every try of the first call loses its answer; the screen's retry with

@@ -266,29 +266,55 @@ Json StockService::getMouvementStatsByPeriod(const DateTime& debut, const DateTi
 // row; a variant drawing on the article's stock lowers the article. The row
 // taken from carries its owner's figure with it; only goods held without
 // any row lower the figure alone.
-void StockService::sortirLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId) {
-    std::optional<std::string> varianteId;
-    if (stockRenseigne(ligne.varianteId))
-        if (const auto v = db_.getArticleVarianteById(*ligne.varianteId); !v || !v->stockLieAuProduit)
-            varianteId = ligne.varianteId;
-    const auto sortirDe = [&](const std::string& lieu) {
-        if (varianteId)
-            db_.updateStockForEmplacementVariante(*varianteId, lieu, -ligne.quantite);
-        else
-            db_.updateStockForEmplacement(ligne.articleId, lieu, -ligne.quantite);
+StockService::LieuDeSortie StockService::lieuDeSortie(const std::string& articleId,
+                                                     const std::optional<std::string>& varianteDemandee,
+                                                     const std::optional<std::string>& emplacementId) {
+    LieuDeSortie lieu;
+    if (stockRenseigne(varianteDemandee))
+        if (const auto v = db_.getArticleVarianteById(*varianteDemandee); !v || !v->stockLieAuProduit)
+            lieu.varianteId = varianteDemandee;
+    const auto quantiteA = [&](const std::string& emplacement) {
+        const auto row = lieu.varianteId ? db_.getStockEmplacementByVarianteAndEmplacement(*lieu.varianteId, emplacement)
+                                         : db_.getStockEmplacementByArticleAndEmplacement(articleId, emplacement);
+        return row ? row->quantite : 0.0;
     };
-    if (stockRenseigne(emplacementId)) return sortirDe(*emplacementId);
+    if (stockRenseigne(emplacementId)) {
+        lieu.emplacementId = emplacementId;
+        lieu.stockAvant = quantiteA(*emplacementId);
+        return lieu;
+    }
     // The largest positive row (the first stored among equals), read inside
     // the write so that two exits never both pick a row one of them empties.
-    auto rows = varianteId ? db_.getStocksEmplacementByVariante(*varianteId)
-                           : stockGarder(db_.getStocksEmplacementByArticle(ligne.articleId),
-                                         [](const StockEmplacement& r) { return !stockRenseigne(r.varianteId); });
+    auto rows = lieu.varianteId ? db_.getStocksEmplacementByVariante(*lieu.varianteId)
+                                : stockGarder(db_.getStocksEmplacementByArticle(articleId),
+                                              [](const StockEmplacement& r) { return !stockRenseigne(r.varianteId); });
     const StockEmplacement* best = nullptr;
     for (const auto& r : rows)
         if (r.quantite > 0 && (!best || r.quantite > best->quantite)) best = &r;
-    if (best) return sortirDe(best->emplacementId);
-    if (varianteId)
-        db_.updateArticleVarianteStock(*varianteId, -ligne.quantite);
+    if (best) {
+        lieu.emplacementId = best->emplacementId;
+        lieu.stockAvant = best->quantite;
+        return lieu;
+    }
+    // No row holds it: the figure alone goes down.
+    if (lieu.varianteId) {
+        if (const auto v = db_.getArticleVarianteById(*lieu.varianteId)) lieu.stockAvant = v->stockActuel;
+    } else if (const auto a = db_.getArticleById(articleId)) {
+        lieu.stockAvant = a->stockActuel;
+    }
+    return lieu;
+}
+
+void StockService::sortirLigne(const LigneMouvement& ligne, const LieuDeSortie& lieu) {
+    if (lieu.emplacementId) {
+        if (lieu.varianteId)
+            db_.updateStockForEmplacementVariante(*lieu.varianteId, *lieu.emplacementId, -ligne.quantite);
+        else
+            db_.updateStockForEmplacement(ligne.articleId, *lieu.emplacementId, -ligne.quantite);
+        return;
+    }
+    if (lieu.varianteId)
+        db_.updateArticleVarianteStock(*lieu.varianteId, -ligne.quantite);
     else
         db_.updateStock(ligne.articleId, -ligne.quantite);
 }
@@ -333,17 +359,27 @@ std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelecti
                 dejaLa = true;
                 return stockee->id;
             }
+        // The price and the stock before as stored, read in this write: the
+        // selection's copies are the screen's, taken earlier (another
+        // machine's exit meanwhile, or a till's figures), and the entry
+        // values the goods at this price.
         std::vector<LigneMouvement> lignes;
-        for (const auto& a : articles)
+        std::vector<LieuDeSortie> lieux;
+        for (const auto& a : articles) {
+            const LieuDeSortie lieu = lieuDeSortie(a.articleId, a.varianteId, source.id);
+            const auto stocke = db_.getArticleById(a.articleId);
+            const double prix = stocke ? stocke->prixAchat : a.prixAchat;
             lignes.push_back(LigneMouvement{.articleId = a.articleId,
-                                            .articleNom = a.nom,
-                                            .articleCode = a.code,
+                                            .articleNom = stocke ? stocke->nom : a.nom,
+                                            .articleCode = stocke ? stocke->code : a.code,
                                             .quantite = a.quantite,
-                                            .prixUnitaire = a.prixAchat,
-                                            .stockAvant = a.stockDisponible,
-                                            .stockApres = a.stockDisponible - a.quantite,
+                                            .prixUnitaire = prix,
+                                            .stockAvant = lieu.stockAvant,
+                                            .stockApres = lieu.stockAvant - a.quantite,
                                             .varianteId = a.varianteId,
                                             .varianteNom = a.varianteNom});
+            lieux.push_back(lieu);
+        }
         MouvementStock m = mouvementDuSysteme(std::move(lignes), TypeMouvement::sortie,
                                               mouvementId.value_or(generateId("SOR")), generateSortieReference(),
                                               magasin, notes, 0, StatutDemande::livree, true);
@@ -352,7 +388,7 @@ std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelecti
         m.emplacementSourceId = source.id;
         m.emplacementSourceNom = source.nom;
         db_.addMouvementStock(m);
-        for (const auto& l : m.lignes) sortirLigne(l, source.id);
+        for (std::size_t i = 0; i < m.lignes.size(); ++i) sortirLigne(m.lignes[i], lieux[i]);
         // The entry joins the exit's commit, as a savepoint that fails alone.
         if (aval_.comptabilite) {
             try {

@@ -243,8 +243,19 @@ private:
     // Runs the steps as one write transaction on the server machine.
     template <class F>
     auto enUnTout(F&& etapes) -> decltype(etapes());
+    // Where one exit line's goods leave from, read inside the exit's write:
+    // the variant lowered (one that keeps its own stock), the location row
+    // taken from (the given one, else the largest positive row; none when no
+    // row holds it) and what it held before.
+    struct LieuDeSortie {
+        std::optional<std::string> varianteId;
+        std::optional<std::string> emplacementId;
+        double stockAvant = 0;
+    };
+    LieuDeSortie lieuDeSortie(const std::string& articleId, const std::optional<std::string>& varianteId,
+                              const std::optional<std::string>& emplacementId);
     // The stock effect of one exit line, as deltas.
-    void sortirLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId);
+    void sortirLigne(const LigneMouvement& ligne, const LieuDeSortie& lieu);
     void entrerLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId);
     double prixAchatEffectif(const std::string& articleId, double prixAchat,
                              const std::map<std::string, double>* prixEntrepot) const;

@@ -55,25 +55,28 @@ TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
         double quantite;
         std::vector<std::pair<std::string, std::optional<double>>> attendus;  // by location
         double figure;                                                        // the article's, after
+        double avant;  // the line's stock before: what the row taken from held, as stored
     };
     const std::vector<Cas> cas = {
-        {"5 from 3 at the working location", "E1", {{"E1", 3}}, 5, {{"E1", -2}}, -2},
+        {"5 from 3 at the working location", "E1", {{"E1", 3}}, 5, {{"E1", -2}}, -2, 3},
         {"no working location: the largest positive row", std::nullopt, {{"E1", 2}, {"E2", 7}, {"E3", 7}}, 3,
-         {{"E1", 2}, {"E2", 4}, {"E3", 7}}, 13},
+         {{"E1", 2}, {"E2", 4}, {"E3", 7}}, 13, 7},
         {"no positive row: rows unchanged, the figure alone", std::nullopt, {{"E1", 0}, {"E2", -1}}, 2,
-         {{"E1", 0}, {"E2", -1}}, -3},
+         {{"E1", 0}, {"E2", -1}}, -3, -1},
         {"a working location without a row leaves one below zero", "E9", {{"E1", 4}}, 2, {{"E1", 4}, {"E9", -2}},
-         2},
+         2, 0},
     };
     int n = 0;
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const std::string id = "c" + std::to_string(++n);
-        article(id, catalogue::TypeArticle::bien, 0);
+        prixAchatStocke(article(id, catalogue::TypeArticle::bien, 0), 1000);
         for (const auto& [lieu, q] : c.rangs) stock(id, lieu, q);
         session->clear();
         if (c.lieu) travaillerA(*c.lieu);
-        const std::string mid = stockService->effectuerSortie({choix(id, c.quantite, 1000, 3)}, std::string("Awa"),
+        // The selection's price and stock are the screen's copies (a till's
+        // figures): the line takes the stored ones.
+        const std::string mid = stockService->effectuerSortie({choix(id, c.quantite, 1, 99)}, std::string("Awa"),
                                                               "Magasin", "Casse", std::nullopt);
         EXPECT_DOUBLE_EQ(stockActuel(id), c.figure);
         for (const auto& [lieu, q] : c.attendus) EXPECT_EQ(rang("se_" + id + "_" + lieu), q) << lieu;
@@ -83,7 +86,9 @@ TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
         EXPECT_EQ(m->statut, StatutDemande::livree);
         EXPECT_EQ(m->emplacementSourceId, c.lieu);
         EXPECT_DOUBLE_EQ(m->montantTTC, c.quantite * 1000);
-        EXPECT_DOUBLE_EQ(m->lignes.at(0).stockApres, 3 - c.quantite);
+        EXPECT_DOUBLE_EQ(m->lignes.at(0).prixUnitaire, 1000);
+        EXPECT_DOUBLE_EQ(m->lignes.at(0).stockAvant, c.avant);
+        EXPECT_DOUBLE_EQ(m->lignes.at(0).stockApres, c.avant - c.quantite);
         EXPECT_TRUE(mid.starts_with("SOR_")) << mid;
     }
 }
@@ -106,7 +111,7 @@ TEST_F(StockExits, AVariantLineLowersTheVariantAndItsOwnRowAndKeepsItsName) {
 }
 
 TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsDropped) {
-    article("a1");
+    prixAchatStocke(article("a1"), 500);
     travaillerA("E1");
     comptabilite::ComptabiliteService compta(*service);
     StockService avecCompta(*service, *expressions, *session, [this] { return magasinier; },

@@ -49,6 +49,11 @@ protected:
                                           .varianteNom = varianteId ? std::optional<std::string>("Taille " + *varianteId)
                                                                     : std::nullopt};
     }
+    // The purchase price stored for an article the test made.
+    void prixAchatStocke(catalogue::Article a, double prix) {
+        a.prixAchat = prix;
+        service->updateArticle(a);
+    }
     void travaillerA(const std::string& emplacementId) {
         session->setEmplacementActif("mag", stocks::Emplacement{.id = emplacementId, .nom = "Rayon " + emplacementId});
     }
