@@ -186,6 +186,13 @@ TEST_F(ComptaLanTest, InitializeOnAClientAddsNothingToASeededServer) {
     EXPECT_EQ(service->getJournaux().size(), 6u);
     EXPECT_EQ(service->getExercices().size(), 1u);
     EXPECT_EQ(service->getPendingSyncEvents().size(), events);
+
+    // Nor to a server missing the year: the server machine opens it, and the
+    // client's screen still loads.
+    for (const auto& e : service->getExercices()) service->deleteExercice(e.id);
+    a.core.clearCache();
+    EXPECT_NO_THROW(a.compta.initialize());
+    EXPECT_TRUE(service->getExercices().empty());
 }
 
 TEST_F(ComptaLanTest, AnOperationMadeOnAClientIsStoredOnTheServerWithItsNumber) {
