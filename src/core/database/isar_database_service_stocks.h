@@ -134,9 +134,9 @@ public:
     void deleteExpressionBesoin(const std::string& id);
     // Read-modify-write of one requisition: change gets the stored record
     // (none when absent) and returns the one to store, or throws to refuse
-    // (nothing written). On the server machine both run in one write
-    // transaction (joining the caller's); on a client machine on the
-    // server's document, again on a fresh copy after a concurrent write.
+    // (nothing written). Both run in one write transaction (joining the
+    // caller's) on the server machine; a client machine changes a requisition
+    // through the server's operations and is refused here.
     using ExpressionBesoinChange = std::function<expression_besoin::ExpressionBesoin(
         const std::optional<expression_besoin::ExpressionBesoin>&)>;
     expression_besoin::ExpressionBesoin modifyExpressionBesoin(const std::string& id,

@@ -13,7 +13,7 @@ DataRepository& DataRepository::instance() {
 DataRepository::DataRepository(DataRepositoryCore& core, DataRepositoryChannels& channels)
     : LanVentesOperations(core),
       LanFacturationOperations(core),
-      LanCatalogueOperations(core, &channels),
+      LanCatalogueOperations(core),
       LanStocksOperations(core),
       LanClientsOperations(core, &channels),
       LanCrmOperations(core),

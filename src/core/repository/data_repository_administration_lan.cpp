@@ -28,10 +28,6 @@ const std::string kAdminLanModulesFile = "parametres_modules.json";
 // sent from this machine's copy would undo what another machine changed
 // meanwhile, and a retry after a lost answer would repeat it. A road that
 // still reaches one fails here, loudly, instead of writing a stale copy.
-[[noreturn]] void adminLanRefuser(const char* quoi) {
-    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi +
-                        " ne s'écrit pas depuis un poste client.");
-}
 }  // namespace
 
 using comptabilite::Compte;
@@ -79,8 +75,8 @@ std::vector<Compte> LanAdministrationOperations::getComptesActifs() {
 void LanAdministrationOperations::addCompte(const Compte& c) {
     core_.guardedAdd(kAdminLanComptesFile, kAdminLanComptesKey, c);
 }
-void LanAdministrationOperations::updateCompte(const Compte&) { adminLanRefuser("un compte du plan comptable"); }
-void LanAdministrationOperations::deleteCompte(const std::string&) { adminLanRefuser("la suppression d'un compte du plan comptable"); }
+void LanAdministrationOperations::updateCompte(const Compte&) { refuseLanWholeWrite("un compte du plan comptable"); }
+void LanAdministrationOperations::deleteCompte(const std::string&) { refuseLanWholeWrite("la suppression d'un compte du plan comptable"); }
 
 std::vector<Compte> LanAdministrationOperations::readComptesOrRaise() {
     return core_.readListForWrite<Compte>(kAdminLanComptesFile, kAdminLanComptesKey, &Compte::fromJson).records;
@@ -97,8 +93,8 @@ void LanAdministrationOperations::addJournal(const Journal& j) {
     core_.guardedAdd(kAdminLanJournauxFile, kAdminLanJournauxKey, j);
     if (channels_) channels_->journaux.publish(getJournaux());
 }
-void LanAdministrationOperations::updateJournal(const Journal&) { adminLanRefuser("un journal comptable"); }
-void LanAdministrationOperations::deleteJournal(const std::string&) { adminLanRefuser("la suppression d'un journal comptable"); }
+void LanAdministrationOperations::updateJournal(const Journal&) { refuseLanWholeWrite("un journal comptable"); }
+void LanAdministrationOperations::deleteJournal(const std::string&) { refuseLanWholeWrite("la suppression d'un journal comptable"); }
 
 std::vector<Ecriture> LanAdministrationOperations::getEcritures() {
     return core_.readAll<Ecriture>(kAdminLanEcrituresFile, kAdminLanEcrituresKey);
@@ -108,8 +104,8 @@ void LanAdministrationOperations::addEcriture(const Ecriture& e) {
     if (channels_) channels_->ecritures.publish(getEcritures());
 }
 // A posted entry is never rewritten from a copy: a reversal is a new entry.
-void LanAdministrationOperations::updateEcriture(const Ecriture&) { adminLanRefuser("une écriture enregistrée"); }
-void LanAdministrationOperations::deleteEcriture(const std::string&) { adminLanRefuser("la suppression d'une écriture"); }
+void LanAdministrationOperations::updateEcriture(const Ecriture&) { refuseLanWholeWrite("une écriture enregistrée"); }
+void LanAdministrationOperations::deleteEcriture(const std::string&) { refuseLanWholeWrite("la suppression d'une écriture"); }
 
 std::vector<ExerciceComptable> LanAdministrationOperations::getExercices() {
     return core_.readAll<ExerciceComptable>(kAdminLanExercicesFile, kAdminLanExercicesKey);
@@ -117,8 +113,8 @@ std::vector<ExerciceComptable> LanAdministrationOperations::getExercices() {
 void LanAdministrationOperations::addExercice(const ExerciceComptable& e) {
     core_.guardedAdd(kAdminLanExercicesFile, kAdminLanExercicesKey, e);
 }
-void LanAdministrationOperations::updateExercice(const ExerciceComptable&) { adminLanRefuser("un exercice comptable"); }
-void LanAdministrationOperations::deleteExercice(const std::string&) { adminLanRefuser("la suppression d'un exercice comptable"); }
+void LanAdministrationOperations::updateExercice(const ExerciceComptable&) { refuseLanWholeWrite("un exercice comptable"); }
+void LanAdministrationOperations::deleteExercice(const std::string&) { refuseLanWholeWrite("la suppression d'un exercice comptable"); }
 
 std::vector<CompteTresorerie> LanAdministrationOperations::getComptesTresorerie() {
     return core_.readAll<CompteTresorerie>(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey);
@@ -126,9 +122,9 @@ std::vector<CompteTresorerie> LanAdministrationOperations::getComptesTresorerie(
 void LanAdministrationOperations::addCompteTresorerie(const CompteTresorerie& c) {
     core_.guardedAdd(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey, c);
 }
-void LanAdministrationOperations::updateCompteTresorerie(const CompteTresorerie&) { adminLanRefuser("un compte de trésorerie"); }
+void LanAdministrationOperations::updateCompteTresorerie(const CompteTresorerie&) { refuseLanWholeWrite("un compte de trésorerie"); }
 void LanAdministrationOperations::deleteCompteTresorerie(const std::string&) {
-    adminLanRefuser("la suppression d'un compte de trésorerie");
+    refuseLanWholeWrite("la suppression d'un compte de trésorerie");
 }
 
 std::vector<OperationTresorerie> LanAdministrationOperations::getOperationsTresorerie() {
@@ -138,10 +134,10 @@ void LanAdministrationOperations::addOperationTresorerie(const OperationTresorer
     core_.guardedAdd(kAdminLanOperationsTresorerieFile, kAdminLanOperationsTresorerieKey, o);
 }
 void LanAdministrationOperations::updateOperationTresorerie(const OperationTresorerie&) {
-    adminLanRefuser("une opération de trésorerie enregistrée");
+    refuseLanWholeWrite("une opération de trésorerie enregistrée");
 }
 void LanAdministrationOperations::deleteOperationTresorerie(const std::string&) {
-    adminLanRefuser("la suppression d'une opération de trésorerie");
+    refuseLanWholeWrite("la suppression d'une opération de trésorerie");
 }
 
 // The server keeps the journal add-only: it stores the entries of the body

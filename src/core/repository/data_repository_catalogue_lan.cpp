@@ -34,9 +34,6 @@ const std::string kCatalogueLanArticleGroupesPrixKey = "article_groupes_prix";
 // machine changed meanwhile, and a retry would repeat it: the screens send a
 // patch of their edits or a keyed operation of the server instead. A road
 // still reaching one of these fails loudly rather than writing a stale copy.
-[[noreturn]] void catalogueLanRefuser(const char* quoi) {
-    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
-}
 
 template <class T>
 std::vector<T> catalogueLanWhere(std::vector<T> all, const std::function<bool(const T&)>& keep) {
@@ -64,36 +61,19 @@ std::vector<Article> LanCatalogueOperations::getArticles() {
     return readWithoutDuplicates<Article>(core_, kCatalogueLanArticlesFile, kCatalogueLanArticlesKey);
 }
 
-void LanCatalogueOperations::modifyArticles(const std::function<void(std::vector<Article>&)>& change) {
-    core_.modifyList<Article>(kCatalogueLanArticlesFile, kCatalogueLanArticlesKey, &Article::fromJson,
-                              [](const Article& a) { return a.toJson(); }, [&](std::vector<Article>& list) {
-                                  keepLatestById(list);
-                                  change(list);
-                                  return true;
-                              });
-}
-
 void LanCatalogueOperations::addArticle(const Article& a) {
     if (auto* db = core_.openDatabase()) return db->addArticle(a);
-    updateArticle(a);  // an article with the same id is replaced, not kept twice
+    refuseLanWholeWrite("création d'un article");
 }
 
 void LanCatalogueOperations::updateArticle(const Article& a) {
     if (auto* db = core_.openDatabase()) return db->updateArticle(a);
-    modifyArticles([&](std::vector<Article>& list) {
-        for (auto& r : list) {
-            if (r.id == a.id) {
-                r = a;
-                return;
-            }
-        }
-        list.push_back(a);
-    });
+    refuseLanWholeWrite("modification d'un article");
 }
 
 void LanCatalogueOperations::deleteArticle(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteArticle(id);
-    catalogueLanRefuser("suppression d'un article");
+    refuseLanWholeWrite("suppression d'un article");
 }
 
 // --- shared variants ------------------------------------------------------------------------------
@@ -104,14 +84,14 @@ std::vector<Variante> LanCatalogueOperations::getVariantes() {
 std::optional<Variante> LanCatalogueOperations::getVarianteById(const std::string& id) {
     return core_.findById<Variante>(kCatalogueLanVariantesFile, kCatalogueLanVariantesKey, id);
 }
-void LanCatalogueOperations::addVariante(const Variante& v) {
-    core_.guardedAdd(kCatalogueLanVariantesFile, kCatalogueLanVariantesKey, v);
+void LanCatalogueOperations::addVariante(const Variante&) {
+    refuseLanWholeWrite("création d'une variante");
 }
 void LanCatalogueOperations::updateVariante(const Variante&) {
-    catalogueLanRefuser("modification d'une variante");
+    refuseLanWholeWrite("modification d'une variante");
 }
 void LanCatalogueOperations::deleteVariante(const std::string&) {
-    catalogueLanRefuser("suppression d'une variante");
+    refuseLanWholeWrite("suppression d'une variante");
 }
 
 // --- variants of an article -------------------------------------------------------------------------
@@ -126,14 +106,14 @@ std::vector<ArticleVariante> LanCatalogueOperations::getArticleVariantesByArticl
 std::optional<ArticleVariante> LanCatalogueOperations::getArticleVarianteById(const std::string& id) {
     return core_.findById<ArticleVariante>(kCatalogueLanArticleVariantesFile, kCatalogueLanArticleVariantesKey, id);
 }
-void LanCatalogueOperations::addArticleVariante(const ArticleVariante& v) {
-    core_.guardedAdd(kCatalogueLanArticleVariantesFile, kCatalogueLanArticleVariantesKey, v);
+void LanCatalogueOperations::addArticleVariante(const ArticleVariante&) {
+    refuseLanWholeWrite("création d'une variante d'article");
 }
 void LanCatalogueOperations::updateArticleVariante(const ArticleVariante&) {
-    catalogueLanRefuser("modification d'une variante d'article");
+    refuseLanWholeWrite("modification d'une variante d'article");
 }
 void LanCatalogueOperations::deleteArticleVariante(const std::string&) {
-    catalogueLanRefuser("suppression d'une variante d'article");
+    refuseLanWholeWrite("suppression d'une variante d'article");
 }
 
 // --- categories and families --------------------------------------------------------------------------
@@ -144,15 +124,15 @@ std::vector<Categorie> LanCatalogueOperations::getCategories() {
 }
 void LanCatalogueOperations::addCategorie(const Categorie& c) {
     if (auto* db = core_.openDatabase()) return db->addCategorie(c);
-    core_.upsert(kCatalogueLanCategoriesFile, kCatalogueLanCategoriesKey, c);
+    refuseLanWholeWrite("création d'une catégorie");
 }
 void LanCatalogueOperations::updateCategorie(const Categorie& c) {
     if (auto* db = core_.openDatabase()) return db->updateCategorie(c);
-    catalogueLanRefuser("modification d'une catégorie");
+    refuseLanWholeWrite("modification d'une catégorie");
 }
 void LanCatalogueOperations::deleteCategorie(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteCategorie(id);
-    catalogueLanRefuser("suppression d'une catégorie");
+    refuseLanWholeWrite("suppression d'une catégorie");
 }
 
 std::vector<Famille> LanCatalogueOperations::getFamilles() {
@@ -161,16 +141,15 @@ std::vector<Famille> LanCatalogueOperations::getFamilles() {
 }
 void LanCatalogueOperations::addFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->addFamille(f);
-    core_.upsert(kCatalogueLanFamillesFile, kCatalogueLanFamillesKey, f);
-    if (channels_) channels_->familles.publish(getFamilles());
+    refuseLanWholeWrite("création d'une famille");
 }
 void LanCatalogueOperations::updateFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->updateFamille(f);
-    catalogueLanRefuser("modification d'une famille");
+    refuseLanWholeWrite("modification d'une famille");
 }
 void LanCatalogueOperations::deleteFamille(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteFamille(id);
-    catalogueLanRefuser("suppression d'une famille");
+    refuseLanWholeWrite("suppression d'une famille");
 }
 
 // --- set menus ------------------------------------------------------------------------------------------
@@ -178,40 +157,40 @@ void LanCatalogueOperations::deleteFamille(const std::string& id) {
 std::vector<Formule> LanCatalogueOperations::getFormules() {
     return core_.readAll<Formule>(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey);
 }
-void LanCatalogueOperations::addFormule(const Formule& f) {
-    core_.appendAdd(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey, f);
+void LanCatalogueOperations::addFormule(const Formule&) {
+    refuseLanWholeWrite("création d'une formule");
 }
-void LanCatalogueOperations::updateFormule(const Formule& f) {
-    core_.upsert(kCatalogueLanFormulesFile, kCatalogueLanFormulesKey, f);
+void LanCatalogueOperations::updateFormule(const Formule&) {
+    refuseLanWholeWrite("modification d'une formule");
 }
 void LanCatalogueOperations::deleteFormule(const std::string&) {
-    catalogueLanRefuser("suppression d'une formule");
+    refuseLanWholeWrite("suppression d'une formule");
 }
 
 std::vector<FormuleFamille> LanCatalogueOperations::getFormuleFamilles() {
     return core_.readAll<FormuleFamille>(kCatalogueLanFormuleFamillesFile, kCatalogueLanFormuleFamillesKey);
 }
 void LanCatalogueOperations::addFormuleFamille(const FormuleFamille&) {
-    catalogueLanRefuser("création d'une famille de formule");
+    refuseLanWholeWrite("création d'une famille de formule");
 }
 void LanCatalogueOperations::updateFormuleFamille(const FormuleFamille&) {
-    catalogueLanRefuser("modification d'une famille de formule");
+    refuseLanWholeWrite("modification d'une famille de formule");
 }
 void LanCatalogueOperations::deleteFormuleFamille(const std::string&) {
-    catalogueLanRefuser("suppression d'une famille de formule");
+    refuseLanWholeWrite("suppression d'une famille de formule");
 }
 
 std::vector<FormuleCategorie> LanCatalogueOperations::getFormuleCategories() {
     return core_.readAll<FormuleCategorie>(kCatalogueLanFormuleCategoriesFile, kCatalogueLanFormuleCategoriesKey);
 }
 void LanCatalogueOperations::addFormuleCategorie(const FormuleCategorie&) {
-    catalogueLanRefuser("création d'une catégorie de formule");
+    refuseLanWholeWrite("création d'une catégorie de formule");
 }
 void LanCatalogueOperations::updateFormuleCategorie(const FormuleCategorie&) {
-    catalogueLanRefuser("modification d'une catégorie de formule");
+    refuseLanWholeWrite("modification d'une catégorie de formule");
 }
 void LanCatalogueOperations::deleteFormuleCategorie(const std::string&) {
-    catalogueLanRefuser("suppression d'une catégorie de formule");
+    refuseLanWholeWrite("suppression d'une catégorie de formule");
 }
 
 // --- promotions -------------------------------------------------------------------------------------------
@@ -233,11 +212,11 @@ std::optional<Promotion> LanCatalogueOperations::getPromotionById(const std::str
 }
 
 Promotion LanCatalogueOperations::savePromotion(const Promotion&) {
-    catalogueLanRefuser("enregistrement d'une promotion");
+    refuseLanWholeWrite("enregistrement d'une promotion");
 }
 
 void LanCatalogueOperations::deletePromotion(const std::string&) {
-    catalogueLanRefuser("suppression d'une promotion");
+    refuseLanWholeWrite("suppression d'une promotion");
 }
 
 // --- price groups -------------------------------------------------------------------------------------------
@@ -246,13 +225,13 @@ std::vector<GroupePrix> LanCatalogueOperations::getGroupesPrix() {
     return core_.readAll<GroupePrix>(kCatalogueLanGroupesPrixFile, kCatalogueLanGroupesPrixKey);
 }
 void LanCatalogueOperations::addGroupePrix(const GroupePrix&) {
-    catalogueLanRefuser("création d'une grille tarifaire");
+    refuseLanWholeWrite("création d'une grille tarifaire");
 }
 void LanCatalogueOperations::updateGroupePrix(const GroupePrix&) {
-    catalogueLanRefuser("modification d'une grille tarifaire");
+    refuseLanWholeWrite("modification d'une grille tarifaire");
 }
 void LanCatalogueOperations::deleteGroupePrix(const std::string&) {
-    catalogueLanRefuser("suppression d'une grille tarifaire");
+    refuseLanWholeWrite("suppression d'une grille tarifaire");
 }
 
 std::vector<ArticleGroupePrix> LanCatalogueOperations::getArticleGroupesPrix() {
@@ -263,16 +242,16 @@ std::vector<ArticleGroupePrix> LanCatalogueOperations::getArticleGroupesPrixByAr
                                                 [&](const ArticleGroupePrix& p) { return p.articleId == articleId; });
 }
 void LanCatalogueOperations::addArticleGroupePrix(const ArticleGroupePrix&) {
-    catalogueLanRefuser("création d'un prix de grille");
+    refuseLanWholeWrite("création d'un prix de grille");
 }
 void LanCatalogueOperations::updateArticleGroupePrix(const ArticleGroupePrix&) {
-    catalogueLanRefuser("modification d'un prix de grille");
+    refuseLanWholeWrite("modification d'un prix de grille");
 }
 void LanCatalogueOperations::upsertArticleGroupePrix(const ArticleGroupePrix&) {
-    catalogueLanRefuser("modification d'un prix de grille");
+    refuseLanWholeWrite("modification d'un prix de grille");
 }
 void LanCatalogueOperations::deleteArticleGroupePrix(const std::string&) {
-    catalogueLanRefuser("suppression d'un prix de grille");
+    refuseLanWholeWrite("suppression d'un prix de grille");
 }
 
 }  // namespace tavrin

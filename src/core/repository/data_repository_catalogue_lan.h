@@ -54,17 +54,13 @@ std::vector<T> readWithoutDuplicates(DataRepositoryCore& core, const std::string
 // Articles and their variants, shared variants, categories, families, set
 // menus with their groupings, promotions and price groups over the server's
 // collection documents; articles, categories and families take the local
-// database when it is open (the server machine). The family creation
-// publishes the new list on the family channel when channels are given.
-// Over the documents, every removal, the edits of all but articles and set
-// menus, and the adds of the set-menu tree and of price grids throw
-// LanWriteError: a client machine's screens send patches and keyed
-// operations the server applies to what it stores. The other adds and the
-// article's and set menu's writes stay for the roads that still use them.
+// database when it is open (the server machine). Over the documents only
+// reads remain: every add, edit and removal throws LanWriteError, since a
+// client machine's screens send patches and keyed operations the server
+// applies to what it stores.
 class LanCatalogueOperations : public virtual DataRepositoryCatalogue {
 public:
-    explicit LanCatalogueOperations(DataRepositoryCore& core, DataRepositoryChannels* channels = nullptr)
-        : core_(core), channels_(channels) {}
+    explicit LanCatalogueOperations(DataRepositoryCore& core) : core_(core) {}
 
     std::vector<catalogue::Article> getArticles() override;
     void addArticle(const catalogue::Article& a) override;
@@ -132,10 +128,8 @@ public:
 
 private:
     // Changes the articles document, on its list without duplicate ids.
-    void modifyArticles(const std::function<void(std::vector<catalogue::Article>&)>& change);
 
     DataRepositoryCore& core_;
-    DataRepositoryChannels* channels_;
 };
 
 }  // namespace tavrin

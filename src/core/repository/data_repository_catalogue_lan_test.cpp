@@ -65,20 +65,7 @@ TEST_F(CatalogueLanTest, AReadThatSkippedARecordSavesNothing) {
     EXPECT_TRUE(server.requests("PUT").empty());
 }
 
-TEST_F(CatalogueLanTest, AddFamiliesFollowTheirKind) {
-    ops.addArticle({.id = "a1", .nom = "Café"});
-    ops.addArticle({.id = "a1", .nom = "Café serré"});  // replaces
-    EXPECT_EQ(namesOnServer(), std::vector<std::string>{"Café serré"});
-
-    ops.addVariante({.id = "v1", .nom = "Taille"});
-    ops.addVariante({.id = "v1", .nom = "Couleur"});  // kept as it was
-    ASSERT_EQ(ops.getVariantes().size(), 1u);
-    EXPECT_EQ(ops.getVarianteById("v1")->nom, "Taille");
-
-    ops.addFormule({.id = "f1"});
-    ops.addFormule({.id = "f1"});  // a second copy
-    EXPECT_EQ(ops.getFormules().size(), 2u);
-
+TEST_F(CatalogueLanTest, PricesOfAGridAreReadPerArticle) {
     server.setDocument("article_groupes_prix.json",
                        Json{{"article_groupes_prix",
                              {catalogue::ArticleGroupePrix{.id = "p1", .articleId = "a1", .groupePrixId = "g1", .prixVente = 3}
@@ -90,11 +77,19 @@ TEST_F(CatalogueLanTest, AddFamiliesFollowTheirKind) {
     EXPECT_TRUE(ops.getCatalogueStats().empty());
 }
 
-// What a client machine would write whole over the server's list, its
-// earlier copy over another machine's change, is refused with the road's
-// French text before anything goes to the server.
-TEST_F(CatalogueLanTest, EditsAndRemovalsOverTheDocumentsAreRefusedBeforeAnyRequest) {
+// What a client machine would write over the server's list, a new record
+// or its earlier copy over another machine's change, is refused with the
+// road's French text before anything goes to the server.
+TEST_F(CatalogueLanTest, WritesOverTheDocumentsAreRefusedBeforeAnyRequest) {
     const tavrin::testing::LanWholeWrites refusees = {
+        {"nouvel article", [&] { ops.addArticle({.id = "a1", .nom = "Café"}); }},
+        {"article", [&] { ops.updateArticle({.id = "a1", .nom = "Café serré"}); }},
+        {"nouvelle variante", [&] { ops.addVariante({.id = "v1", .nom = "Taille"}); }},
+        {"nouvelle variante d'article", [&] { ops.addArticleVariante({.id = "av1"}); }},
+        {"nouvelle catégorie", [&] { ops.addCategorie({.id = "cat1"}); }},
+        {"nouvelle famille", [&] { ops.addFamille({.id = "f1"}); }},
+        {"nouvelle formule", [&] { ops.addFormule({.id = "fo1"}); }},
+        {"formule", [&] { ops.updateFormule({.id = "fo1"}); }},
         {"famille", [&] { ops.updateFamille({.id = "f1", .nom = "Autre"}); }},
         {"famille supprimée", [&] { ops.deleteFamille("f1"); }},
         {"catégorie", [&] { ops.updateCategorie({.id = "cat1"}); }},

@@ -38,9 +38,6 @@ const std::string kClientsLanCategoriesKey = "categories_fournisseur";
 // record as stored there, once for its key. Writing the document whole from
 // here would put back this machine's older copy over another's change, and
 // again at each retry: a road left to it fails loudly instead.
-[[noreturn]] void clientsLanRefuse(const char* quoi) {
-    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
-}
 }  // namespace
 
 using clients::ChampPersonnalise;
@@ -63,17 +60,17 @@ std::vector<Client> LanClientsOperations::getClients() {
 
 void LanClientsOperations::addClient(const Client& c) {
     if (auto* db = core_.openDatabase()) return db->addClientModel(c);
-    clientsLanRefuse("création d'un client");
+    refuseLanWholeWrite("création d'un client");
 }
 
 void LanClientsOperations::updateClient(const Client& c) {
     if (auto* db = core_.openDatabase()) return db->updateClientModel(c);
-    clientsLanRefuse("modification d'un client");
+    refuseLanWholeWrite("modification d'un client");
 }
 
 void LanClientsOperations::deleteClient(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteClientModel(id);
-    clientsLanRefuse("suppression d'un client");
+    refuseLanWholeWrite("suppression d'un client");
 }
 
 std::string LanClientsOperations::nextClientCode(const std::vector<Client>& clients) {
@@ -102,15 +99,15 @@ std::vector<Contact> LanClientsOperations::getContacts() {
 }
 void LanClientsOperations::addContact(const Contact& c) {
     if (auto* db = core_.openDatabase()) return db->addContact(c);
-    clientsLanRefuse("création d'un contact");
+    refuseLanWholeWrite("création d'un contact");
 }
 void LanClientsOperations::updateContact(const Contact& c) {
     if (auto* db = core_.openDatabase()) return db->updateContact(c);
-    clientsLanRefuse("modification d'un contact");
+    refuseLanWholeWrite("modification d'un contact");
 }
 void LanClientsOperations::deleteContact(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteContact(id);
-    clientsLanRefuse("suppression d'un contact");
+    refuseLanWholeWrite("suppression d'un contact");
 }
 
 // --- groups and custom fields --------------------------------------------------------------------------------
@@ -118,18 +115,18 @@ void LanClientsOperations::deleteContact(const std::string& id) {
 std::vector<Groupe> LanClientsOperations::getGroupes() {
     return core_.readAll<Groupe>(kClientsLanGroupesFile, kClientsLanGroupesKey);
 }
-void LanClientsOperations::addGroupe(const Groupe&) { clientsLanRefuse("création d'un groupe"); }
-void LanClientsOperations::updateGroupe(const Groupe&) { clientsLanRefuse("modification d'un groupe"); }
-void LanClientsOperations::deleteGroupe(const std::string&) { clientsLanRefuse("suppression d'un groupe"); }
+void LanClientsOperations::addGroupe(const Groupe&) { refuseLanWholeWrite("création d'un groupe"); }
+void LanClientsOperations::updateGroupe(const Groupe&) { refuseLanWholeWrite("modification d'un groupe"); }
+void LanClientsOperations::deleteGroupe(const std::string&) { refuseLanWholeWrite("suppression d'un groupe"); }
 
 std::vector<ChampPersonnalise> LanClientsOperations::getChampsPersonnalises() {
     return core_.readAll<ChampPersonnalise>(kClientsLanChampsFile, kClientsLanChampsKey);
 }
 void LanClientsOperations::addChampPersonnalise(const ChampPersonnalise&) {
-    clientsLanRefuse("création d'un champ personnalisé");
+    refuseLanWholeWrite("création d'un champ personnalisé");
 }
 void LanClientsOperations::deleteChampPersonnalise(const std::string&) {
-    clientsLanRefuse("suppression d'un champ personnalisé");
+    refuseLanWholeWrite("suppression d'un champ personnalisé");
 }
 
 // --- payer organisations and coverage rules ------------------------------------------------------------------
@@ -137,9 +134,9 @@ void LanClientsOperations::deleteChampPersonnalise(const std::string&) {
 std::vector<TiersPayant> LanClientsOperations::getTiersPayants() {
     return core_.readAll<TiersPayant>(kClientsLanTiersFile, kClientsLanTiersKey);
 }
-void LanClientsOperations::addTiersPayant(const TiersPayant&) { clientsLanRefuse("création d'un tiers payant"); }
-void LanClientsOperations::updateTiersPayant(const TiersPayant&) { clientsLanRefuse("modification d'un tiers payant"); }
-void LanClientsOperations::deleteTiersPayant(const std::string&) { clientsLanRefuse("suppression d'un tiers payant"); }
+void LanClientsOperations::addTiersPayant(const TiersPayant&) { refuseLanWholeWrite("création d'un tiers payant"); }
+void LanClientsOperations::updateTiersPayant(const TiersPayant&) { refuseLanWholeWrite("modification d'un tiers payant"); }
+void LanClientsOperations::deleteTiersPayant(const std::string&) { refuseLanWholeWrite("suppression d'un tiers payant"); }
 
 std::vector<RegleCouverture> LanClientsOperations::getReglesCouverture(const std::optional<std::string>& tiersPayantId) {
     auto rules = core_.readAll<RegleCouverture>(kClientsLanReglesFile, kClientsLanReglesKey);
@@ -148,13 +145,13 @@ std::vector<RegleCouverture> LanClientsOperations::getReglesCouverture(const std
     return rules;
 }
 void LanClientsOperations::addRegleCouverture(const RegleCouverture&) {
-    clientsLanRefuse("création d'une règle de couverture");
+    refuseLanWholeWrite("création d'une règle de couverture");
 }
 void LanClientsOperations::updateRegleCouverture(const RegleCouverture&) {
-    clientsLanRefuse("modification d'une règle de couverture");
+    refuseLanWholeWrite("modification d'une règle de couverture");
 }
 void LanClientsOperations::deleteRegleCouverture(const std::string&) {
-    clientsLanRefuse("suppression d'une règle de couverture");
+    refuseLanWholeWrite("suppression d'une règle de couverture");
 }
 
 // --- suppliers ----------------------------------------------------------------------------------------------------
@@ -162,9 +159,9 @@ void LanClientsOperations::deleteRegleCouverture(const std::string&) {
 std::vector<Fournisseur> LanClientsOperations::getFournisseurs() {
     return core_.readAll<Fournisseur>(kClientsLanFournisseursFile, kClientsLanFournisseursKey);
 }
-void LanClientsOperations::addFournisseur(const Fournisseur&) { clientsLanRefuse("création d'un fournisseur"); }
-void LanClientsOperations::updateFournisseur(const Fournisseur&) { clientsLanRefuse("modification d'un fournisseur"); }
-void LanClientsOperations::deleteFournisseur(const std::string&) { clientsLanRefuse("suppression d'un fournisseur"); }
+void LanClientsOperations::addFournisseur(const Fournisseur&) { refuseLanWholeWrite("création d'un fournisseur"); }
+void LanClientsOperations::updateFournisseur(const Fournisseur&) { refuseLanWholeWrite("modification d'un fournisseur"); }
+void LanClientsOperations::deleteFournisseur(const std::string&) { refuseLanWholeWrite("suppression d'un fournisseur"); }
 
 void LanClientsOperations::forgetFournisseurs() { core_.forget(kClientsLanFournisseursFile); }
 
@@ -172,10 +169,10 @@ std::vector<CategorieFournisseurModel> LanClientsOperations::getCategoriesFourni
     return core_.readAll<CategorieFournisseurModel>(kClientsLanCategoriesFile, kClientsLanCategoriesKey);
 }
 void LanClientsOperations::saveCategorieFournisseur(const CategorieFournisseurModel&) {
-    clientsLanRefuse("catégorie de fournisseur");
+    refuseLanWholeWrite("catégorie de fournisseur");
 }
 void LanClientsOperations::deleteCategorieFournisseur(const std::string&) {
-    clientsLanRefuse("suppression d'une catégorie de fournisseur");
+    refuseLanWholeWrite("suppression d'une catégorie de fournisseur");
 }
 
 // --- client account movements ---------------------------------------------------------------------------------------
@@ -192,11 +189,11 @@ std::vector<MouvementCompteClient> LanClientsOperations::getMouvementsCompteClie
 // The account moves by the server's own steps only (a sale, its
 // cancellation, a deposit), each computing the balance on the stored one.
 void LanClientsOperations::deleteMouvementCompteClient(const std::string&) {
-    clientsLanRefuse("suppression d'un mouvement de compte client");
+    refuseLanWholeWrite("suppression d'un mouvement de compte client");
 }
 
 MouvementCompteClient LanClientsOperations::enregistrerMouvement(const MouvementCompteClient&) {
-    clientsLanRefuse("mouvement de compte client");
+    refuseLanWholeWrite("mouvement de compte client");
 }
 
 // --- restaurant tables -------------------------------------------------------------------------------------------
@@ -205,6 +202,6 @@ std::vector<TableSalle> LanClientsOperations::getTablesSalle() {
     return core_.readAll<TableSalle>(kClientsLanTablesFile, kClientsLanTablesKey);
 }
 // A table is made, moved and removed by patches on the list as stored.
-void LanClientsOperations::saveTablesSalle(const std::vector<TableSalle>&) { clientsLanRefuse("plan de salle"); }
+void LanClientsOperations::saveTablesSalle(const std::vector<TableSalle>&) { refuseLanWholeWrite("plan de salle"); }
 
 }  // namespace tavrin

@@ -9,6 +9,10 @@
 
 namespace tavrin {
 
+void refuseLanWholeWrite(std::string_view what) {
+    throw LanWriteError("Cette modification passe par le serveur : " + std::string(what));
+}
+
 namespace {
 
 const std::string kDataRepositoryDocPrefix = "/tavrin_erp/col:";

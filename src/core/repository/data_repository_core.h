@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/repository/dadud_service.h"
@@ -39,6 +40,11 @@ class LanWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A whole-record write a client machine no longer sends: its screens go
+// through the server's operations and patches, so a road still reaching
+// one fails loudly, before any request, naming what was asked.
+[[noreturn]] void refuseLanWholeWrite(std::string_view what);
 
 // A read that got no answer from the server (or an answer it cannot use),
 // raised instead of an empty list while a StrictLanReads scope is open.

@@ -19,16 +19,11 @@ const std::string kCrmLanMessageFile = "messages.json";
 const std::string kCrmLanMessageKey = "messages";
 const std::string kCrmLanNotificationFile = "notifications.json";
 const std::string kCrmLanNotificationKey = "notifications";
-constexpr const char* kCrmLanCampagneParLeServeur =
-    "Cette modification passe par le serveur : la campagne n'est écrite que par ses opérations";
-constexpr const char* kCrmLanProspectParLeServeur =
-    "Cette modification passe par le serveur : le prospect n'est écrit que par ses opérations";
-constexpr const char* kCrmLanActiviteParLeServeur =
-    "Cette modification passe par le serveur : l'activité n'est écrite que par ses opérations";
-constexpr const char* kCrmLanLeadParLeServeur =
-    "Cette modification passe par le serveur : le lead n'est écrit que par ses opérations";
-constexpr const char* kCrmLanTicketParLeServeur =
-    "Cette modification passe par le serveur : le ticket n'est écrit que par ses opérations";
+constexpr const char* kCrmLanCampagneParLeServeur = "la campagne n'est écrite que par ses opérations";
+constexpr const char* kCrmLanProspectParLeServeur = "le prospect n'est écrit que par ses opérations";
+constexpr const char* kCrmLanActiviteParLeServeur = "l'activité n'est écrite que par ses opérations";
+constexpr const char* kCrmLanLeadParLeServeur = "le lead n'est écrit que par ses opérations";
+constexpr const char* kCrmLanTicketParLeServeur = "le ticket n'est écrit que par ses opérations";
 }  // namespace
 
 std::vector<crm::Prospect> LanCrmOperations::getProspects() {
@@ -37,15 +32,15 @@ std::vector<crm::Prospect> LanCrmOperations::getProspects() {
 
 // Prospects are created by the server's keyed operation, converted by its
 // conversion: nothing here writes a whole prospect list back.
-void LanCrmOperations::addProspect(const crm::Prospect&) { throw LanWriteError(kCrmLanProspectParLeServeur); }
+void LanCrmOperations::addProspect(const crm::Prospect&) { refuseLanWholeWrite(kCrmLanProspectParLeServeur); }
 
 void LanCrmOperations::addProspects(const std::vector<crm::Prospect>&) {
-    throw LanWriteError(kCrmLanProspectParLeServeur);
+    refuseLanWholeWrite(kCrmLanProspectParLeServeur);
 }
 
-void LanCrmOperations::updateProspect(const crm::Prospect&) { throw LanWriteError(kCrmLanProspectParLeServeur); }
+void LanCrmOperations::updateProspect(const crm::Prospect&) { refuseLanWholeWrite(kCrmLanProspectParLeServeur); }
 
-void LanCrmOperations::deleteProspect(const std::string&) { throw LanWriteError(kCrmLanProspectParLeServeur); }
+void LanCrmOperations::deleteProspect(const std::string&) { refuseLanWholeWrite(kCrmLanProspectParLeServeur); }
 
 std::vector<crm::Activite> LanCrmOperations::getActivites() {
     return core_.readAll<crm::Activite>(kCrmLanActiviteFile, kCrmLanActiviteKey);
@@ -53,11 +48,11 @@ std::vector<crm::Activite> LanCrmOperations::getActivites() {
 
 // An activity is created by the server's keyed operation and edited by
 // patches the server applies to the activity as stored.
-void LanCrmOperations::addActivite(const crm::Activite&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
+void LanCrmOperations::addActivite(const crm::Activite&) { refuseLanWholeWrite(kCrmLanActiviteParLeServeur); }
 
-void LanCrmOperations::updateActivite(const crm::Activite&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
+void LanCrmOperations::updateActivite(const crm::Activite&) { refuseLanWholeWrite(kCrmLanActiviteParLeServeur); }
 
-void LanCrmOperations::deleteActivite(const std::string&) { throw LanWriteError(kCrmLanActiviteParLeServeur); }
+void LanCrmOperations::deleteActivite(const std::string&) { refuseLanWholeWrite(kCrmLanActiviteParLeServeur); }
 
 std::vector<crm::Lead> LanCrmOperations::getLeads() {
     return core_.readAll<crm::Lead>(kCrmLanLeadFile, kCrmLanLeadKey);
@@ -65,11 +60,11 @@ std::vector<crm::Lead> LanCrmOperations::getLeads() {
 
 // A lead is created and removed by the server's keyed operations, edited by
 // patches and moved by its stage operation, each on the lead as stored.
-void LanCrmOperations::addLead(const crm::Lead&) { throw LanWriteError(kCrmLanLeadParLeServeur); }
+void LanCrmOperations::addLead(const crm::Lead&) { refuseLanWholeWrite(kCrmLanLeadParLeServeur); }
 
-void LanCrmOperations::updateLead(const crm::Lead&) { throw LanWriteError(kCrmLanLeadParLeServeur); }
+void LanCrmOperations::updateLead(const crm::Lead&) { refuseLanWholeWrite(kCrmLanLeadParLeServeur); }
 
-void LanCrmOperations::deleteLead(const std::string&) { throw LanWriteError(kCrmLanLeadParLeServeur); }
+void LanCrmOperations::deleteLead(const std::string&) { refuseLanWholeWrite(kCrmLanLeadParLeServeur); }
 
 std::vector<crm::Ticket> LanCrmOperations::getTickets() {
     return core_.readAll<crm::Ticket>(kCrmLanTicketFile, kCrmLanTicketKey);
@@ -79,15 +74,15 @@ std::vector<crm::Ticket> LanCrmOperations::getTickets() {
 // on the ticket as stored: a whole-ticket write from here would put back a
 // stale copy over another machine's reply or status, and repeat itself on a
 // retry.
-void LanCrmOperations::addTicket(const crm::Ticket&) { throw LanWriteError(kCrmLanTicketParLeServeur); }
+void LanCrmOperations::addTicket(const crm::Ticket&) { refuseLanWholeWrite(kCrmLanTicketParLeServeur); }
 
-void LanCrmOperations::updateTicket(const crm::Ticket&) { throw LanWriteError(kCrmLanTicketParLeServeur); }
+void LanCrmOperations::updateTicket(const crm::Ticket&) { refuseLanWholeWrite(kCrmLanTicketParLeServeur); }
 
-void LanCrmOperations::deleteTicket(const std::string&) { throw LanWriteError(kCrmLanTicketParLeServeur); }
+void LanCrmOperations::deleteTicket(const std::string&) { refuseLanWholeWrite(kCrmLanTicketParLeServeur); }
 
 crm::Ticket LanCrmOperations::modifyTicket(const std::string&,
                                            const std::function<crm::Ticket(const std::optional<crm::Ticket>&)>&) {
-    throw LanWriteError(kCrmLanTicketParLeServeur);
+    refuseLanWholeWrite(kCrmLanTicketParLeServeur);
 }
 
 std::vector<messagerie::Campagne> LanCrmOperations::getCampagnes() {
@@ -96,13 +91,13 @@ std::vector<messagerie::Campagne> LanCrmOperations::getCampagnes() {
 
 // A campaign is created, edited, sent and removed by the server's keyed
 // operations on the campaign as stored.
-void LanCrmOperations::addCampagne(const messagerie::Campagne&) { throw LanWriteError(kCrmLanCampagneParLeServeur); }
+void LanCrmOperations::addCampagne(const messagerie::Campagne&) { refuseLanWholeWrite(kCrmLanCampagneParLeServeur); }
 
 void LanCrmOperations::updateCampagne(const messagerie::Campagne&) {
-    throw LanWriteError(kCrmLanCampagneParLeServeur);
+    refuseLanWholeWrite(kCrmLanCampagneParLeServeur);
 }
 
-void LanCrmOperations::deleteCampagne(const std::string&) { throw LanWriteError(kCrmLanCampagneParLeServeur); }
+void LanCrmOperations::deleteCampagne(const std::string&) { refuseLanWholeWrite(kCrmLanCampagneParLeServeur); }
 
 std::vector<clients::Message> LanCrmOperations::getMessages() {
     return core_.readAll<clients::Message>(kCrmLanMessageFile, kCrmLanMessageKey);

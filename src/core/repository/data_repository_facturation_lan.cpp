@@ -22,10 +22,6 @@ const std::string kFacturationLanAvoirKey = "avoirs";
 // transaction. A whole-record write from here would put back the copy this
 // machine read earlier over another machine's change, and repeat itself
 // after a lost answer: a road that still tried it fails loudly instead.
-[[noreturn]] void refuserEcritureEntiere(const char* quoi) {
-    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi +
-                        " ne s'enregistre pas en entier depuis un poste client");
-}
 }  // namespace
 
 std::vector<facturation::Facture> LanFacturationOperations::getAllFactures() {
@@ -36,31 +32,31 @@ std::optional<facturation::Facture> LanFacturationOperations::getFactureById(con
     return core_.findById<facturation::Facture>(kFacturationLanFactureFile, kFacturationLanFactureKey, id);
 }
 
-void LanFacturationOperations::addFacture(const facturation::Facture&) { refuserEcritureEntiere("une facture"); }
+void LanFacturationOperations::addFacture(const facturation::Facture&) { refuseLanWholeWrite("une facture"); }
 
-void LanFacturationOperations::updateFacture(const facturation::Facture&) { refuserEcritureEntiere("une facture"); }
+void LanFacturationOperations::updateFacture(const facturation::Facture&) { refuseLanWholeWrite("une facture"); }
 
-void LanFacturationOperations::deleteFacture(const std::string&) { refuserEcritureEntiere("une facture"); }
+void LanFacturationOperations::deleteFacture(const std::string&) { refuseLanWholeWrite("une facture"); }
 
 std::vector<facturation::Devis> LanFacturationOperations::getAllDevisFacturation() {
     return core_.readAll<facturation::Devis>(kFacturationLanDevisFile, kFacturationLanDevisKey);
 }
 
-void LanFacturationOperations::addDevisFacturation(const facturation::Devis&) { refuserEcritureEntiere("un devis"); }
+void LanFacturationOperations::addDevisFacturation(const facturation::Devis&) { refuseLanWholeWrite("un devis"); }
 
-void LanFacturationOperations::updateDevisFacturation(const facturation::Devis&) { refuserEcritureEntiere("un devis"); }
+void LanFacturationOperations::updateDevisFacturation(const facturation::Devis&) { refuseLanWholeWrite("un devis"); }
 
-void LanFacturationOperations::deleteDevisFacturation(const std::string&) { refuserEcritureEntiere("un devis"); }
+void LanFacturationOperations::deleteDevisFacturation(const std::string&) { refuseLanWholeWrite("un devis"); }
 
 std::vector<facturation::Taxe> LanFacturationOperations::getAllTaxes() {
     return core_.readAll<facturation::Taxe>(kFacturationLanTaxeFile, kFacturationLanTaxeKey);
 }
 
-void LanFacturationOperations::addTaxe(const facturation::Taxe&) { refuserEcritureEntiere("une taxe"); }
+void LanFacturationOperations::addTaxe(const facturation::Taxe&) { refuseLanWholeWrite("une taxe"); }
 
-void LanFacturationOperations::updateTaxe(const facturation::Taxe&) { refuserEcritureEntiere("une taxe"); }
+void LanFacturationOperations::updateTaxe(const facturation::Taxe&) { refuseLanWholeWrite("une taxe"); }
 
-void LanFacturationOperations::deleteTaxe(const std::string&) { refuserEcritureEntiere("une taxe"); }
+void LanFacturationOperations::deleteTaxe(const std::string&) { refuseLanWholeWrite("une taxe"); }
 
 std::vector<facturation::ConditionPaiement> LanFacturationOperations::getAllConditionsPaiement() {
     return core_.readAll<facturation::ConditionPaiement>(kFacturationLanConditionPaiementFile, kFacturationLanConditionPaiementKey);
@@ -70,42 +66,42 @@ std::optional<facturation::ConditionPaiement> LanFacturationOperations::getCondi
     return core_.findById<facturation::ConditionPaiement>(kFacturationLanConditionPaiementFile, kFacturationLanConditionPaiementKey, id);
 }
 
-void LanFacturationOperations::addConditionPaiement(const facturation::ConditionPaiement&) { refuserEcritureEntiere("une condition de paiement"); }
+void LanFacturationOperations::addConditionPaiement(const facturation::ConditionPaiement&) { refuseLanWholeWrite("une condition de paiement"); }
 
-void LanFacturationOperations::updateConditionPaiement(const facturation::ConditionPaiement&) { refuserEcritureEntiere("une condition de paiement"); }
+void LanFacturationOperations::updateConditionPaiement(const facturation::ConditionPaiement&) { refuseLanWholeWrite("une condition de paiement"); }
 
-void LanFacturationOperations::deleteConditionPaiement(const std::string&) { refuserEcritureEntiere("une condition de paiement"); }
+void LanFacturationOperations::deleteConditionPaiement(const std::string&) { refuseLanWholeWrite("une condition de paiement"); }
 
 std::vector<facturation::Echeance> LanFacturationOperations::getAllEcheances() {
     return core_.readAll<facturation::Echeance>(kFacturationLanEcheanceFile, kFacturationLanEcheanceKey);
 }
 
-void LanFacturationOperations::addEcheance(const facturation::Echeance&) { refuserEcritureEntiere("une échéance"); }
+void LanFacturationOperations::addEcheance(const facturation::Echeance&) { refuseLanWholeWrite("une échéance"); }
 
-void LanFacturationOperations::updateEcheance(const facturation::Echeance&) { refuserEcritureEntiere("une échéance"); }
+void LanFacturationOperations::updateEcheance(const facturation::Echeance&) { refuseLanWholeWrite("une échéance"); }
 
-void LanFacturationOperations::deleteEcheance(const std::string&) { refuserEcritureEntiere("une échéance"); }
+void LanFacturationOperations::deleteEcheance(const std::string&) { refuseLanWholeWrite("une échéance"); }
 
-void LanFacturationOperations::deleteEcheancesByFactureId(const std::string&) { refuserEcritureEntiere("une échéance"); }
+void LanFacturationOperations::deleteEcheancesByFactureId(const std::string&) { refuseLanWholeWrite("une échéance"); }
 
 std::vector<facturation::Reglement> LanFacturationOperations::getAllReglements() {
     return core_.readAll<facturation::Reglement>(kFacturationLanReglementFile, kFacturationLanReglementKey);
 }
 
-void LanFacturationOperations::addReglement(const facturation::Reglement&) { refuserEcritureEntiere("un règlement"); }
+void LanFacturationOperations::addReglement(const facturation::Reglement&) { refuseLanWholeWrite("un règlement"); }
 
-void LanFacturationOperations::updateReglement(const facturation::Reglement&) { refuserEcritureEntiere("un règlement"); }
+void LanFacturationOperations::updateReglement(const facturation::Reglement&) { refuseLanWholeWrite("un règlement"); }
 
-void LanFacturationOperations::deleteReglement(const std::string&) { refuserEcritureEntiere("un règlement"); }
+void LanFacturationOperations::deleteReglement(const std::string&) { refuseLanWholeWrite("un règlement"); }
 
 std::vector<facturation::Avoir> LanFacturationOperations::getAllAvoirs() {
     return core_.readAll<facturation::Avoir>(kFacturationLanAvoirFile, kFacturationLanAvoirKey);
 }
 
-void LanFacturationOperations::addAvoir(const facturation::Avoir&) { refuserEcritureEntiere("un avoir"); }
+void LanFacturationOperations::addAvoir(const facturation::Avoir&) { refuseLanWholeWrite("un avoir"); }
 
-void LanFacturationOperations::updateAvoir(const facturation::Avoir&) { refuserEcritureEntiere("un avoir"); }
+void LanFacturationOperations::updateAvoir(const facturation::Avoir&) { refuseLanWholeWrite("un avoir"); }
 
-void LanFacturationOperations::deleteAvoir(const std::string&) { refuserEcritureEntiere("un avoir"); }
+void LanFacturationOperations::deleteAvoir(const std::string&) { refuseLanWholeWrite("un avoir"); }
 
 }  // namespace tavrin

@@ -62,9 +62,7 @@ TEST_F(PersonnelLanTest, WholeRecordWritesAreRefusedAndReadsStillAnswer) {
             c.ecrire();
             ADD_FAILURE() << c.nom << ": written";
         } catch (const LanWriteError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Cette modification passe par le serveur (") + c.quoi +
-                                                 ") : ce poste n'écrit pas la fiche lui-même")
-                << c.nom;
+            EXPECT_EQ(std::string(e.what()), std::string("Cette modification passe par le serveur : ") + c.quoi) << c.nom;
         }
     }
     EXPECT_TRUE(server.requests().empty()) << "nothing read or written for a refused write";

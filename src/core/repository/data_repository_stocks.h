@@ -84,8 +84,9 @@ public:
     virtual void saveExpressionBesoin(const expression_besoin::ExpressionBesoin& e) = 0;
     virtual void deleteExpressionBesoin(const std::string& id) = 0;
     // change gets the stored requisition of id (none when absent) and gives
-    // the one to store, or throws to refuse (nothing written); re-applied to
-    // a fresh copy when another writer got there first. Returns what was stored.
+    // the one to store, or throws to refuse (nothing written). Returns what
+    // was stored. A client machine's layer refuses it: its changes are the
+    // server's operations.
     virtual expression_besoin::ExpressionBesoin modifyExpressionBesoin(
         const std::string& id,
         const std::function<expression_besoin::ExpressionBesoin(

@@ -35,9 +35,6 @@ const std::string kStocksLanVariantesKey = "article_variantes";
 // (or the patches of its forms): a whole record written back from here would
 // put a stale copy over what another machine changed meanwhile, and a retry
 // after a lost answer would write it again.
-[[noreturn]] void stocksEcritureParLeServeur(const char* quoi) {
-    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
-}
 }  // namespace
 
 using stocks::ArticleEntrepot;
@@ -58,13 +55,13 @@ std::vector<Entrepot> LanStocksOperations::getEntrepotsActifs() {
 }
 
 void LanStocksOperations::addEntrepot(const Entrepot&) {
-    stocksEcritureParLeServeur("création d'un entrepôt");
+    refuseLanWholeWrite("création d'un entrepôt");
 }
 void LanStocksOperations::updateEntrepot(const Entrepot&) {
-    stocksEcritureParLeServeur("modification d'un entrepôt");
+    refuseLanWholeWrite("modification d'un entrepôt");
 }
 void LanStocksOperations::deleteEntrepot(const std::string&) {
-    stocksEcritureParLeServeur("suppression d'un entrepôt");
+    refuseLanWholeWrite("suppression d'un entrepôt");
 }
 
 std::vector<Emplacement> LanStocksOperations::getEmplacements() {
@@ -78,13 +75,13 @@ std::vector<Emplacement> LanStocksOperations::getEmplacementsByEntrepot(const st
 }
 
 void LanStocksOperations::addEmplacement(const Emplacement&) {
-    stocksEcritureParLeServeur("création d'un emplacement");
+    refuseLanWholeWrite("création d'un emplacement");
 }
 void LanStocksOperations::updateEmplacement(const Emplacement&) {
-    stocksEcritureParLeServeur("modification d'un emplacement");
+    refuseLanWholeWrite("modification d'un emplacement");
 }
 void LanStocksOperations::deleteEmplacement(const std::string&) {
-    stocksEcritureParLeServeur("suppression d'un emplacement");
+    refuseLanWholeWrite("suppression d'un emplacement");
 }
 
 std::vector<StockEmplacement> LanStocksOperations::getStocksEmplacement() {
@@ -112,11 +109,11 @@ std::optional<StockEmplacement> LanStocksOperations::getStockEmplacementByVarian
                                             StockEmplacement::buildVarianteId(varianteId, emplacementId));
 }
 
-void LanStocksOperations::saveStockEmplacement(const StockEmplacement& s) {
-    core_.upsert(kStocksLanRowsFile, kStocksLanRowsKey, s);
+void LanStocksOperations::saveStockEmplacement(const StockEmplacement&) {
+    refuseLanWholeWrite("enregistrement d'un article dans un emplacement");
 }
 void LanStocksOperations::deleteStockEmplacement(const std::string&) {
-    stocksEcritureParLeServeur("retrait d'un article d'un emplacement");
+    refuseLanWholeWrite("retrait d'un article d'un emplacement");
 }
 
 void LanStocksOperations::changeRowQuantity(const std::string& rowId, const std::string& articleId,
@@ -162,82 +159,52 @@ std::vector<ArticleEntrepot> LanStocksOperations::getArticleEntrepots() {
 }
 
 void LanStocksOperations::saveArticleEntrepot(const ArticleEntrepot&) {
-    stocksEcritureParLeServeur("prix d'un article par entrepôt");
+    refuseLanWholeWrite("prix d'un article par entrepôt");
 }
 
 void LanStocksOperations::deleteArticleEntrepot(const std::string&) {
-    stocksEcritureParLeServeur("prix d'un article par entrepôt");
+    refuseLanWholeWrite("prix d'un article par entrepôt");
 }
 
 std::vector<MouvementStock> LanStocksOperations::getMouvementsStock() {
     return core_.readAll<MouvementStock>(kStocksLanMouvementsFile, kStocksLanMouvementsKey);
 }
-void LanStocksOperations::addMouvementStock(const MouvementStock& m) {
-    core_.guardedAdd(kStocksLanMouvementsFile, kStocksLanMouvementsKey, m);
+void LanStocksOperations::addMouvementStock(const MouvementStock&) {
+    refuseLanWholeWrite("création d'un mouvement de stock");
 }
 void LanStocksOperations::updateMouvementStock(const MouvementStock&) {
-    stocksEcritureParLeServeur("modification d'un mouvement de stock");
+    refuseLanWholeWrite("modification d'un mouvement de stock");
 }
 void LanStocksOperations::deleteMouvementStock(const std::string&) {
-    stocksEcritureParLeServeur("suppression d'un mouvement de stock");
+    refuseLanWholeWrite("suppression d'un mouvement de stock");
 }
 
 std::vector<BonStock> LanStocksOperations::getBonsStock() {
     return core_.readAll<BonStock>(kStocksLanBonsFile, kStocksLanBonsKey);
 }
 void LanStocksOperations::addBonStock(const BonStock&) {
-    stocksEcritureParLeServeur("création d'un bon de stock");
+    refuseLanWholeWrite("création d'un bon de stock");
 }
 void LanStocksOperations::updateBonStock(const BonStock&) {
-    stocksEcritureParLeServeur("modification d'un bon de stock");
+    refuseLanWholeWrite("modification d'un bon de stock");
 }
 void LanStocksOperations::deleteBonStock(const std::string&) {
-    stocksEcritureParLeServeur("suppression d'un bon de stock");
+    refuseLanWholeWrite("suppression d'un bon de stock");
 }
 
 std::vector<expression_besoin::ExpressionBesoin> LanStocksOperations::getExpressionsBesoins() {
     return core_.readAll<expression_besoin::ExpressionBesoin>(kStocksLanBesoinsFile, kStocksLanBesoinsKey);
 }
 void LanStocksOperations::saveExpressionBesoin(const expression_besoin::ExpressionBesoin&) {
-    stocksEcritureParLeServeur("enregistrement d'une expression de besoin");
+    refuseLanWholeWrite("enregistrement d'une expression de besoin");
 }
 void LanStocksOperations::deleteExpressionBesoin(const std::string&) {
-    stocksEcritureParLeServeur("suppression d'une expression de besoin");
+    refuseLanWholeWrite("suppression d'une expression de besoin");
 }
 expression_besoin::ExpressionBesoin LanStocksOperations::modifyExpressionBesoin(
-    const std::string& id,
-    const std::function<expression_besoin::ExpressionBesoin(const std::optional<expression_besoin::ExpressionBesoin>&)>&
-        change) {
-    using expression_besoin::ExpressionBesoin;
-    ExpressionBesoin stored;
-    auto essai = [&] {
-        core_.modifyList<ExpressionBesoin>(
-            kStocksLanBesoinsFile, kStocksLanBesoinsKey, &ExpressionBesoin::fromJson,
-            [](const ExpressionBesoin& e) { return e.toJson(); }, [&](std::vector<ExpressionBesoin>& list) {
-                auto it = std::find_if(list.begin(), list.end(), [&](const ExpressionBesoin& e) { return e.id == id; });
-                std::optional<ExpressionBesoin> current;
-                if (it != list.end()) current = *it;
-                stored = change(current);
-                if (it != list.end())
-                    *it = stored;
-                else
-                    list.push_back(stored);
-                return true;
-            });
-    };
-    // The first read may be the repository's copy, behind the server's: a
-    // refusal stands only once the server's own copy refuses too.
-    const bool avaitCopie = core_.cachedBody(kStocksLanBesoinsFile).has_value();
-    try {
-        essai();
-    } catch (const LanWriteError&) {
-        throw;
-    } catch (...) {
-        if (!avaitCopie) throw;
-        core_.forget(kStocksLanBesoinsFile);
-        essai();
-    }
-    return stored;
+    const std::string&,
+    const std::function<expression_besoin::ExpressionBesoin(const std::optional<expression_besoin::ExpressionBesoin>&)>&) {
+    refuseLanWholeWrite("modification d'une expression de besoin");
 }
 
 void LanStocksOperations::updateStock(const std::string& articleId, double quantite) {

@@ -68,11 +68,6 @@ TEST_F(StocksLanTest, PairLookupsGoByTheBuiltIdOnly) {
     EXPECT_EQ(client.ops.getStocksEmplacementByEntrepot("w1").size(), 2u);
 }
 
-TEST_F(StocksLanTest, MovementsWrittenOnAClientAreOnTheServer) {
-    client.ops.addMouvementStock({.id = "m1"});
-    EXPECT_EQ(server.document("mouvements_stock.json")->at("mouvements_stock").size(), 1u);
-}
-
 // A client machine writes these kinds through the server's operations and
 // its forms' patches only: a whole record written from here fails loudly and
 // leaves the server's lists as they were.
@@ -86,9 +81,11 @@ TEST_F(StocksLanTest, WholeRecordWritesOfAClientAreRefusedAndWriteNothing) {
         {"addEmplacement", [&] { client.ops.addEmplacement({.id = "e1", .entrepotId = "w1"}); }},
         {"updateEmplacement", [&] { client.ops.updateEmplacement({.id = "e1", .entrepotId = "w1"}); }},
         {"deleteEmplacement", [&] { client.ops.deleteEmplacement("e1"); }},
+        {"saveStockEmplacement", [&] { client.ops.saveStockEmplacement({.id = "se_a1_e1", .articleId = "a1", .emplacementId = "e1"}); }},
         {"deleteStockEmplacement", [&] { client.ops.deleteStockEmplacement("se_a1_e1"); }},
         {"saveArticleEntrepot", [&] { client.ops.saveArticleEntrepot({.id = "ae1", .articleId = "a1", .entrepotId = "w1"}); }},
         {"deleteArticleEntrepot", [&] { client.ops.deleteArticleEntrepot("ae1"); }},
+        {"addMouvementStock", [&] { client.ops.addMouvementStock({.id = "m1"}); }},
         {"updateMouvementStock", [&] { client.ops.updateMouvementStock({.id = "m1"}); }},
         {"deleteMouvementStock", [&] { client.ops.deleteMouvementStock("m1"); }},
         {"addBonStock", [&] { client.ops.addBonStock({.id = "b1"}); }},
@@ -96,10 +93,12 @@ TEST_F(StocksLanTest, WholeRecordWritesOfAClientAreRefusedAndWriteNothing) {
         {"deleteBonStock", [&] { client.ops.deleteBonStock("b0"); }},
         {"saveExpressionBesoin", [&] { client.ops.saveExpressionBesoin(ExpressionBesoin{.id = "eb1"}); }},
         {"deleteExpressionBesoin", [&] { client.ops.deleteExpressionBesoin("eb1"); }},
+        {"modifyExpressionBesoin",
+         [&] { client.ops.modifyExpressionBesoin("eb1", [](const auto&) { return ExpressionBesoin{.id = "eb1"}; }); }},
     };
     tavrin::testing::expectWholeWritesRefused(ecritures);
-    for (const char* doc : {"entrepots.json", "emplacements.json", "article_entrepots.json", "mouvements_stock.json",
-                            "expressions_besoin.json"})
+    for (const char* doc : {"entrepots.json", "emplacements.json", "stock_emplacements.json", "article_entrepots.json",
+                            "mouvements_stock.json", "expressions_besoin.json"})
         EXPECT_FALSE(server.document(doc)) << doc;
     EXPECT_EQ(server.document("bons_stock.json")->at("bons_stock").size(), 1u);
 }

@@ -20,9 +20,6 @@ const std::string kTpeLanKey = "tpe_transactions";
 // written by the server machine's operations on its stored records: a whole
 // copy written from here would undo what another machine stored since it
 // was read, and a retry after a lost answer would write it twice.
-[[noreturn]] void ventesLanParLeServeur(const char* quoi) {
-    throw LanWriteError(std::string("Cette modification passe par le serveur : ") + quoi);
-}
 constexpr const char* kVenteParLeServeur = "une vente est enregistrée par son encaissement ou son annulation";
 constexpr const char* kCommandeParLeServeur = "une commande est enregistrée par ses actions";
 constexpr const char* kSessionParLeServeur = "une session de caisse suit son ouverture, ses ventes et sa fermeture";
@@ -35,17 +32,17 @@ std::vector<ventes::Vente> LanVentesOperations::getVentes() {
 
 void LanVentesOperations::addVente(const ventes::Vente& v) {
     if (auto* db = core_.openDatabase()) return db->addVente(v);
-    ventesLanParLeServeur(kVenteParLeServeur);
+    refuseLanWholeWrite(kVenteParLeServeur);
 }
 
 void LanVentesOperations::updateVente(const ventes::Vente& v) {
     if (auto* db = core_.openDatabase()) return db->updateVente(v);
-    ventesLanParLeServeur(kVenteParLeServeur);
+    refuseLanWholeWrite(kVenteParLeServeur);
 }
 
 void LanVentesOperations::deleteVente(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteVente(id);
-    ventesLanParLeServeur(kVenteParLeServeur);
+    refuseLanWholeWrite(kVenteParLeServeur);
 }
 
 std::vector<ventes::Commande> LanVentesOperations::getCommandes() {
@@ -58,17 +55,17 @@ std::optional<ventes::Commande> LanVentesOperations::getCommandeById(const std::
 
 void LanVentesOperations::addCommande(const ventes::Commande& c) {
     if (auto* db = core_.openDatabase()) return db->addCommande(c);
-    ventesLanParLeServeur(kCommandeParLeServeur);
+    refuseLanWholeWrite(kCommandeParLeServeur);
 }
 
 void LanVentesOperations::updateCommande(const ventes::Commande& c) {
     if (auto* db = core_.openDatabase()) return db->updateCommande(c);
-    ventesLanParLeServeur(kCommandeParLeServeur);
+    refuseLanWholeWrite(kCommandeParLeServeur);
 }
 
 void LanVentesOperations::deleteCommande(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteCommande(id);
-    ventesLanParLeServeur(kCommandeParLeServeur);
+    refuseLanWholeWrite(kCommandeParLeServeur);
 }
 
 std::vector<ventes::SessionCaisse> LanVentesOperations::getSessionsCaisse() {
@@ -98,17 +95,17 @@ std::optional<ventes::SessionCaisse> LanVentesOperations::getSessionCaisseOuvert
 
 void LanVentesOperations::addSessionCaisse(const ventes::SessionCaisse& s) {
     if (auto* db = core_.openDatabase()) return db->addSessionCaisse(s);
-    ventesLanParLeServeur(kSessionParLeServeur);
+    refuseLanWholeWrite(kSessionParLeServeur);
 }
 
 void LanVentesOperations::updateSessionCaisse(const ventes::SessionCaisse& s) {
     if (auto* db = core_.openDatabase()) return db->updateSessionCaisse(s);
-    ventesLanParLeServeur(kSessionParLeServeur);
+    refuseLanWholeWrite(kSessionParLeServeur);
 }
 
 void LanVentesOperations::deleteSessionCaisse(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteSessionCaisse(id);
-    ventesLanParLeServeur(kSessionParLeServeur);
+    refuseLanWholeWrite(kSessionParLeServeur);
 }
 
 std::vector<devis::Devis> LanVentesOperations::getDevis() {
@@ -124,16 +121,13 @@ std::optional<devis::Devis> LanVentesOperations::getDevisById(const std::string&
 // quote written from here would put back this machine's earlier copy and
 // repeat itself after a lost answer.
 namespace {
-[[noreturn]] void refuserEcritureDevis() {
-    throw LanWriteError("Cette modification passe par le serveur : un devis ne s'enregistre pas en entier depuis un poste client");
-}
 }  // namespace
 
-void LanVentesOperations::addDevis(const devis::Devis&) { refuserEcritureDevis(); }
+void LanVentesOperations::addDevis(const devis::Devis&) { refuseLanWholeWrite("un devis ne s'enregistre pas en entier depuis un poste client"); }
 
-void LanVentesOperations::updateDevis(const devis::Devis&) { refuserEcritureDevis(); }
+void LanVentesOperations::updateDevis(const devis::Devis&) { refuseLanWholeWrite("un devis ne s'enregistre pas en entier depuis un poste client"); }
 
-void LanVentesOperations::deleteDevis(const std::string&) { refuserEcritureDevis(); }
+void LanVentesOperations::deleteDevis(const std::string&) { refuseLanWholeWrite("un devis ne s'enregistre pas en entier depuis un poste client"); }
 
 std::vector<tpe::TpeTransaction> LanVentesOperations::getTpeTransactions() {
     if (auto* db = core_.openDatabase()) return db->getTpeTransactions();
@@ -142,7 +136,7 @@ std::vector<tpe::TpeTransaction> LanVentesOperations::getTpeTransactions() {
 
 void LanVentesOperations::updateTpeTransaction(const tpe::TpeTransaction& t) {
     if (auto* db = core_.openDatabase()) return db->updateTpeTransaction(t);
-    ventesLanParLeServeur("un paiement par terminal est enregistré par sa synchronisation");
+    refuseLanWholeWrite("un paiement par terminal est enregistré par sa synchronisation");
 }
 
 }  // namespace tavrin

@@ -3,6 +3,7 @@
 // server machine, the invoice with the status in one operation.
 #include <gtest/gtest.h>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -32,6 +33,13 @@ protected:
         ExpressionBesoin e = *serveur.db.getExpressionBesoinById("eb1");
         e.statut = StatutExpressionBesoin::enAttentePrix;
         serveur.db.updateExpressionBesoin(e);
+        serveur.db.addFournisseur(fournisseurs::Fournisseur{.id = "frn_1", .nom = "Alpha"});
+    }
+
+    // The desk's pricing of eb1's article at 250 from frn_1.
+    static achats::AssociationPrix prixAlpha() {
+        return achats::AssociationPrix{
+            .fournisseurId = "frn_1", .dateReceptionPrevue = DateTime::local(2026, 3, 1), .prix = {{"a1", 250}}};
     }
 
     stock_lan::DepotServeur serveur;
@@ -43,9 +51,7 @@ protected:
 };
 
 TEST_F(AchatsLanTest, PricingAwaitDeliveryAndInvoicesLandOnTheServer) {
-    auto lignes = serveur.db.getExpressionBesoinById("eb1")->lignes;
-    lignes[0].prixUnitaire = 250;
-    expressions->ajouterBonCommande("eb1", "frn_1", "Alpha", std::nullopt, DateTime::local(2026, 3, 1), lignes);
+    actions->associerPrix("eb1", prixAlpha());
     EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->statut, StatutExpressionBesoin::commandee);
 
     const auto r = actions->passerEnAttenteLivraison("eb1");
@@ -83,6 +89,50 @@ TEST_F(AchatsLanTest, PricingAwaitDeliveryAndInvoicesLandOnTheServer) {
     ASSERT_TRUE(stockee);
     EXPECT_EQ(stockee->referenceExterne, "FAC-10");
     EXPECT_EQ(stockee->origineId, "eb2");
+}
+
+// The screen's press keeps its key until it goes through: pressed again after
+// its answers were lost, the pricing orders once and answers the order; a new
+// action on the order already made is refused with its reason.
+TEST_F(AchatsLanTest, PricingPressedAgainAfterLostAnswersOrdersOnce) {
+    LanActionsParDocument enAttente;
+    const auto choix = prixAlpha();
+    auto presser = [&] {
+        ExpressionBesoin maj;
+        enAttente.executer("prix:eb1", json::dumpCompact(choix.toJson()), [&] { maj = actions->associerPrix("eb1", choix); });
+        return maj;
+    };
+    serveur.proxy->loseAnswers({1, 2, 3}, "_operation");
+    EXPECT_ANY_THROW(presser());
+    EXPECT_GE(serveur.proxy->lostSoFar(), 1);
+    const auto maj = presser();
+    ASSERT_EQ(maj.bonCommandes.size(), 1u);
+    const auto stockee = *serveur.db.getExpressionBesoinById("eb1");
+    ASSERT_EQ(stockee.bonCommandes.size(), 1u);
+    EXPECT_EQ(stockee.bonCommandes[0].numero, maj.bonCommandes[0].numero);
+    EXPECT_EQ(stockee.lignes[0].prixUnitaire, 250);
+    EXPECT_EQ(stockee.statut, StatutExpressionBesoin::commandee);
+
+    const struct {
+        const char* nom;
+        std::function<void()> action;
+        std::string refus;
+    } perimees[] = {
+        {"same line again", [&] { presser(); },
+         "L'article \"Article a1\" est déjà dans le bon de commande " + maj.bonCommandes[0].numero},
+        {"charges' pricing", [&] { actions->associerPrixCharges("eb1", choix); },
+         expression_besoin::kExpressionDoitEtreEnAttentePrix},
+    };
+    for (const auto& p : perimees) {
+        SCOPED_TRACE(p.nom);
+        try {
+            p.action();
+            ADD_FAILURE() << "accepted";
+        } catch (const achats::AchatRefusee& e) {
+            EXPECT_EQ(e.what(), p.refus);
+        }
+    }
+    EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->bonCommandes.size(), 1u);
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "features/catalogue/screens/groupes_prix_screen.h"
 #include "features/catalogue/screens/promotions_screen.h"
 #include "features/catalogue/services/promotion_service.h"
+#include "features/catalogue/services/article_save_service.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "platform/plugins/secure_key_store.h"
@@ -97,12 +99,18 @@ TEST_F(CatalogueScreenLanTest, AWriteFromAnotherMachineRefreshesTheOpenScreenSil
     categorie("c1", "Chaudes");
     service->addArticle(Article{.id = "a1", .categorieId = "c1", .code = "A1", .nom = "Café", .prixVente = 500});
     CatScreenPoste& a = poste();
+    CatScreenPoste& b = poste();
     auto* screen = catalogueOn(a);
     EXPECT_EQ(ids(screen), QStringList{"a1"});
     const int before = screen->loadsStarted();
 
-    // Another machine's write, as the server stores it.
-    service->addArticle(Article{.id = "a2", .categorieId = "c1", .code = "A2", .nom = "Bière", .prixVente = 800});
+    // The other machine's write, off this machine's GUI thread.
+    std::thread([&b] {
+        const ArticleEcriture creation{
+            .article = Article{.id = "a2", .categorieId = "c1", .code = "A2", .nom = "Bière", .prixVente = 800}};
+        b.repository.runOperation(kOpEnregistrerArticle, newLanOperationKey(), Json{{"ecriture", creation.toJson()}});
+    }).join();
+    ASSERT_TRUE(service->getArticleById("a2")) << "the write reached the server's file";
 
     // The change feed of the first machine drops its copy, then ticks the counter.
     a.core.forget("articles.json");

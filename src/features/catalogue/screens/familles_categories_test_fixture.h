@@ -23,6 +23,7 @@
 #include "features/catalogue/screens/gestion_familles_categories_screen.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/users/services/user_service.h"
+#include "server_journal_since.h"
 #include "lan_served_database_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/json.h"
@@ -41,10 +42,7 @@ protected:
         repository = std::make_unique<DataRepository>(*core, channels);
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         users->setCurrentUser(admin);
-        // The server machine's journal is the process's own: what earlier
-        // tests wrote there is not this test's.
-        const Json avant = journalEntriesIn(JournalOperationService::instance().file());
-        serverJournalLast() = avant.empty() ? std::string() : avant.back().dump();
+        serverJournal = std::make_unique<tavrin::testing::ServerJournalSince>();
     }
     void TearDown() override {
         windows.clear();
@@ -105,26 +103,9 @@ protected:
         return Json::parse(s.str());
     }
     Json journalEntries() { return journalEntriesIn(journal.file()); }
-    // The server machine's own journal (its documents folder's), where the
-    // deletions a client machine asks for are journalled: the entries of one record.
-    static std::vector<Json> serverJournalFor(const std::string& recordId) {
-        std::vector<Json> out;
-        // The journal drops its oldest entries when full: this test's start
-        // is after the last entry it found, wherever that entry now is.
-        bool apres = serverJournalLast().empty();
-        for (const auto& e : journalEntriesIn(JournalOperationService::instance().file())) {
-            if (!apres) {
-                apres = e.dump() == serverJournalLast();
-                continue;
-            }
-            if (e.value("recordId", std::string()) == recordId) out.push_back(e);
-        }
-        return out;
-    }
-    static std::string& serverJournalLast() {
-        static std::string last;
-        return last;
-    }
+    // The server machine's own journal, where the deletions a client machine
+    // asks for are journalled: the entries of one record since the test began.
+    std::vector<Json> serverJournalFor(const std::string& recordId) const { return serverJournal->entries(recordId); }
 
     // Runs answer on the next modal dialog of that name once it is the one
     // on top (modal dialogs run their own loop).
@@ -154,6 +135,7 @@ protected:
     std::unique_ptr<DataRepositoryCore> core;
     std::unique_ptr<DataRepository> repository;
     std::unique_ptr<users::UserService> users;
+    std::unique_ptr<tavrin::testing::ServerJournalSince> serverJournal;
     JournalOperationService journal{dir.file("journal_operations.json")};
     PostedValueNotifier<int> refresh{0};
     std::vector<std::unique_ptr<QWidget>> windows;

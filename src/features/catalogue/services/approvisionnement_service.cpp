@@ -40,12 +40,6 @@ std::string nomVariante(const Approvisionnement& a) {
     return a.variante ? a.variante->varianteNom.value_or("") : std::string();
 }
 
-// Whether the supply writes more than one document.
-bool plusieursDocuments(const Approvisionnement& a) {
-    if (a.livre) return true;
-    return a.saveur == SaveurApprovisionnement::formulaireVariante;
-}
-
 }  // namespace
 
 Json Approvisionnement::toJson() const {
@@ -214,38 +208,40 @@ expression_besoin::ExpressionBesoin ApprovisionnementService::expressionBesoin(c
 
 ResultatApprovisionnement ApprovisionnementService::enregistrer(const Approvisionnement& a) {
     if (a.id.empty() || a.reference.empty()) throw std::logic_error("approvisionnement non préparé");
-    exigerQuantitePositive(a);
-    if (a.saveur != SaveurApprovisionnement::ficheArticle && !a.variante)
-        throw std::runtime_error("Variante manquante");
-    if (a.saveur == SaveurApprovisionnement::ficheArticle && !a.livre) {
-        // One document: a requisition, received later like any other.
-        const auto eb = expression_besoin::ExpressionBesoinService(db_).create(expressionBesoin(a, MongoSyncService::now()));
-        return {.mouvement = std::nullopt, .expression = eb};
+    exigerRecevable(a);
+    if (db_.hasDatabase()) return appliquer(a);
+    // Every flavour goes through the server's operation, the awaited ones
+    // too: the server reads the row the line shows and stores the document
+    // once for the action's key.
+    Json result;
+    try {
+        result = db_.repository().runOperation(kOpApprovisionner, lanOperationKey(kOpApprovisionner), a.toJson());
+    } catch (const LanOperationRefused& e) {
+        throw std::runtime_error(e.what());
     }
-    if (!plusieursDocuments(a)) {
-        const auto m = mouvement(a, stockAvant(a));
-        db_.addMouvementStock(m);
-        return {.mouvement = m, .expression = std::nullopt};
-    }
-    if (!db_.hasDatabase()) {
-        Json result;
-        try {
-            result = db_.repository().runOperation(kOpApprovisionner, lanOperationKey(kOpApprovisionner), a.toJson());
-        } catch (const LanOperationRefused& e) {
-            throw std::runtime_error(e.what());
-        }
-        return {.mouvement = stocks::MouvementStock::fromJson(result.at("mouvement")), .expression = std::nullopt};
-    }
-    return appliquer(a);
+    ResultatApprovisionnement r;
+    if (const Json* m = json::detail::objectAt(result, "mouvement")) r.mouvement = stocks::MouvementStock::fromJson(*m);
+    if (const Json* e = json::detail::objectAt(result, "expression"))
+        r.expression = expression_besoin::ExpressionBesoin::fromJson(*e);
+    return r;
 }
 
-void ApprovisionnementService::exigerQuantitePositive(const Approvisionnement& a) {
+void ApprovisionnementService::exigerRecevable(const Approvisionnement& a) {
     // A supply only adds: a negative one would be an exit recorded as an entry.
     if (!std::isfinite(a.quantite) || a.quantite <= 0) throw std::runtime_error("La quantité doit être > 0");
+    if (a.saveur != SaveurApprovisionnement::ficheArticle && !a.variante)
+        throw std::runtime_error("Variante manquante");
 }
 
 ResultatApprovisionnement ApprovisionnementService::appliquer(const Approvisionnement& a) {
-    exigerQuantitePositive(a);
+    exigerRecevable(a);
+    if (a.saveur == SaveurApprovisionnement::ficheArticle && !a.livre) {
+        // One document: a requisition awaiting delivery, received later like
+        // any other; the one already stored under its id is the answer.
+        const auto eb =
+            expression_besoin::ExpressionBesoinService(db_).create(expressionBesoin(a, MongoSyncService::now()));
+        return {.mouvement = std::nullopt, .expression = eb};
+    }
     ResultatApprovisionnement r;
     db_.runBatchedSyncEvents([&] {
         // Read inside the write: the line shows the row as the supply found it.
@@ -318,12 +314,20 @@ void registerApprovisionnementLanOperations(LanOperationRegistry& registry) {
         Approvisionnement a;
         try {
             a = Approvisionnement::fromJson(args2);
-            ApprovisionnementService::exigerQuantitePositive(a);
+            ApprovisionnementService::exigerRecevable(a);
         } catch (const std::exception& e) {
             throw LanOperationRefused(e.what());
         }
+        // The supplier as stored names the movement and the requisition, not
+        // the copy the client's dialog loaded.
+        if (a.fournisseur) {
+            auto stocke = db.getFournisseurById(a.fournisseur->id);
+            if (!stocke) throw LanOperationRefused(kFournisseurSupprime);
+            a.fournisseur = std::move(stocke);
+        }
         const auto r = service.appliquer(a);
-        return Json{{"mouvement", r.mouvement ? r.mouvement->toJson() : Json()}};
+        return Json{{"mouvement", r.mouvement ? r.mouvement->toJson() : Json()},
+                    {"expression", r.expression ? r.expression->toJson() : Json()}};
     });
 }
 

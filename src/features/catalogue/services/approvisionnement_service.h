@@ -39,8 +39,11 @@ enum class SaveurApprovisionnement { ficheArticle, ficheVariante, formulaireVari
 // The walk-in supplier's name, when none is chosen.
 inline constexpr const char* kFournisseurDePassage = "Fournisseur de passage";
 
-// The operation a client machine asks the server machine to run for a supply
-// that writes several documents, once for its key.
+// The refusal of a supply whose supplier was removed since its dialog opened.
+inline constexpr const char* kFournisseurSupprime = "Ce fournisseur a été supprimé entre-temps";
+
+// The operation a client machine asks the server machine to run for a
+// supply, once for its key.
 inline constexpr const char* kOpApprovisionner = "catalogue.approvisionner";
 
 // One supply as the user asked for it, with the identifiers and the device
@@ -78,8 +81,8 @@ struct ResultatApprovisionnement {
 // sheet's and the variant form's dialogs. Stock changes are increments in the
 // database, never a quantity read earlier written back, so a sale or another
 // supply made meanwhile counts. On the server machine a supply's documents go
-// in one transaction; a client machine has the server run them once for the
-// action's key (LanOperationKeyScope of the caller).
+// in one transaction; a client machine has the server run every supply once
+// for the action's key (LanOperationKeyScope of the caller).
 class ApprovisionnementService {
 public:
     // facturation null: the process-wide invoicing service.
@@ -104,8 +107,9 @@ public:
     ResultatApprovisionnement enregistrer(const Approvisionnement& a);
     // The server machine's own run of a supply (also the operation's handler).
     ResultatApprovisionnement appliquer(const Approvisionnement& a);
-    // Refuses a quantity that is not above 0 ("La quantité doit être > 0").
-    static void exigerQuantitePositive(const Approvisionnement& a);
+    // Refuses a quantity that is not above 0 ("La quantité doit être > 0")
+    // and a variant's supply without its variant ("Variante manquante").
+    static void exigerRecevable(const Approvisionnement& a);
 
     // The requisition a supply gives: awaited on the sheet's article flavour,
     // or handed to the invoicing service by the variant form's awaited supply.

@@ -31,8 +31,7 @@ protected:
     void SetUp() override {
         ApproTest::SetUp();
         registerApprovisionnementLanOperations(LanOperationRegistry::instance());
-        // A supply's requisition is made by the requisitions' own operation.
-        expression_besoin::registerExpressionBesoinLanOperations(LanOperationRegistry::instance());
+        db->addFournisseur(fournisseur);
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = db.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
@@ -53,25 +52,43 @@ protected:
     std::vector<std::unique_ptr<PosteClient>> clients;
 };
 
-TEST_F(ApprovisionnementLanTest, AClientsSupplyIsStoredOnTheServerOnceForItsKey) {
+// Each flavour pressed again after its answer was lost: the server stored its
+// document once, the awaited ones as the server machine itself would.
+TEST_F(ApprovisionnementLanTest, EveryClientsSupplyIsStoredOnTheServerOnceForItsKey) {
+    using expression_besoin::StatutExpressionBesoin;
     auto& poste = client();
-    const auto a = appro(S::formulaireVariante, 5, true);
-    const std::string cle = newLanOperationKey();
-    for (int essai = 0; essai < 2; ++essai) {
-        // The same action pressed again after its answer was lost.
-        const LanOperationKeyScope action(cle);
-        const auto r = ApprovisionnementService(poste.db).enregistrer(a);
-        ASSERT_TRUE(r.mouvement);
-        EXPECT_DOUBLE_EQ(r.mouvement->lignes[0].stockAvant, 12);
+    struct Cas {
+        S saveur;
+        bool livre;
+        bool requisition;
+    };
+    for (const Cas c : {Cas{S::formulaireVariante, true, false}, Cas{S::ficheVariante, false, false},
+                        Cas{S::ficheArticle, false, true}}) {
+        SCOPED_TRACE(int(c.saveur));
+        const auto a = appro(c.saveur, 5, c.livre);
+        const auto avant = mouvements().size();
+        const double rangee = ligne("se_v_AV1_E1");
+        const std::string cle = newLanOperationKey();
+        for (int essai = 0; essai < 2; ++essai) {
+            const LanOperationKeyScope action(cle);
+            const auto r = ApprovisionnementService(poste.db).enregistrer(a);
+            ASSERT_EQ(bool(r.expression), c.requisition);
+            ASSERT_EQ(bool(r.mouvement), !c.requisition);
+            if (r.mouvement) EXPECT_EQ(r.mouvement->id, a.id);
+            if (r.expression) EXPECT_EQ(r.expression->statut, StatutExpressionBesoin::enAttenteLivraison);
+        }
+        EXPECT_EQ(mouvements().size(), avant + (c.requisition ? 0 : 1));
+        if (const auto m = db->getMouvementStockById(a.id)) {
+            EXPECT_DOUBLE_EQ(m->lignes[0].stockAvant, rangee) << "the row as the server found it";
+            EXPECT_EQ(m->statut, c.livre ? stocks::StatutDemande::livree : stocks::StatutDemande::enLivraison);
+        }
     }
-    ASSERT_EQ(mouvements().size(), 1u);
-    EXPECT_EQ(mouvements()[0].id, a.id);
-    EXPECT_DOUBLE_EQ(ligne("se_v_AV1_E1"), 17);
+    EXPECT_DOUBLE_EQ(ligne("se_v_AV1_E1"), 17) << "the awaited variant raised nothing";
     EXPECT_DOUBLE_EQ(db->getArticleVarianteById("AV1")->stockActuel, 17);
-
-    // A requisition is one document, written through the repository.
-    ApprovisionnementService(poste.db).enregistrer(appro(S::ficheArticle, 3, false));
-    EXPECT_EQ(db->getExpressionsBesoins().size(), 1u);
+    const auto ebs = db->getExpressionsBesoins();
+    ASSERT_EQ(ebs.size(), 1u);
+    EXPECT_EQ(ebs[0].statut, StatutExpressionBesoin::enAttenteLivraison) << "awaiting delivery, not a draft";
+    EXPECT_DOUBLE_EQ(ligne("se_A1_E1"), 12);
 }
 
 TEST_F(ApprovisionnementLanTest, TwoClientsSupplyingAtOnceBothCount) {
@@ -84,6 +101,35 @@ TEST_F(ApprovisionnementLanTest, TwoClientsSupplyingAtOnceBothCount) {
     EXPECT_EQ(mouvements().size(), 2u);
     EXPECT_DOUBLE_EQ(ligne("se_A1_E1"), 24);
     EXPECT_DOUBLE_EQ(stockActuel(), 24);
+}
+
+// The dialog's copy of the supplier is older than the server's: the supply
+// names the supplier as stored, and one removed meanwhile refuses it.
+TEST_F(ApprovisionnementLanTest, AClientsSupplyNamesItsSupplierAsTheServerHoldsIt) {
+    auto& poste = client();
+    auto renomme = fournisseur;
+    renomme.nom = "Sodis Distribution";
+    renomme.code = "FRN009";
+    db->updateFournisseur(renomme);
+    for (const S saveur : {S::ficheArticle, S::ficheVariante}) {
+        const auto r = ApprovisionnementService(poste.db).enregistrer(appro(saveur, 2, saveur == S::ficheArticle));
+        ASSERT_TRUE(r.mouvement);
+        EXPECT_EQ(r.mouvement->fournisseurNom, "Sodis Distribution");
+        EXPECT_EQ(r.mouvement->fournisseurCode, "FRN009");
+    }
+    const auto eb = ApprovisionnementService(poste.db).enregistrer(appro(S::ficheArticle, 2, false)).expression;
+    ASSERT_TRUE(eb);
+    EXPECT_EQ(eb->fournisseurNom, "Sodis Distribution");
+
+    db->deleteFournisseur("frn_1");
+    try {
+        ApprovisionnementService(poste.db).enregistrer(appro(S::ficheArticle, 2, true));
+        ADD_FAILURE() << "supplied";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), kFournisseurSupprime);
+    }
+    EXPECT_EQ(mouvements().size(), 2u);
+    EXPECT_DOUBLE_EQ(ligne("se_A1_E1"), 14);
 }
 
 }  // namespace

@@ -246,6 +246,7 @@ TEST_F(ApprovisionnementServiceTest, TheOperationAppliesOnceForItsKey) {
     registerApprovisionnementLanOperations(registry);
     const auto handler = registry.find(kOpApprovisionner);
     ASSERT_TRUE(handler);
+    db->addFournisseur(fournisseur);  // the server names the supplier it holds
     const auto a = appro(S::ficheArticle, 5, true);
     for (int essai = 0; essai < 2; ++essai)
         AppliedOperations::run(*db, kOpApprovisionner, "op_1", a.toJson(),

@@ -22,6 +22,7 @@
 #include "features/users/services/record_patch_lan_operation.h"
 #include "platform/csv.h"
 #include "lan_site_machines.h"
+#include "server_journal_since.h"
 
 namespace tavrin::clients::clientscreen_testing {
 namespace {
@@ -266,15 +267,6 @@ TEST_F(ClientScreenLanTest, AGroupEditKeepsWhatChangedMeanwhileAndRefusesANameCh
     EXPECT_EQ(byId("c1").groupeId, "g1");
 }
 
-// The entries of the server machine's deletion journal for one record.
-std::size_t cslEntreesDuJournalServeur(const std::string& recordId) {
-    std::ifstream in(JournalOperationService::instance().file());
-    const Json j = in ? Json::parse(in, nullptr, false) : Json::array();
-    std::size_t n = 0;
-    if (j.is_array())
-        for (const auto& e : j) n += e.value("recordId", "") == recordId;
-    return n;
-}
 
 // Each press's answers lost on their way back, the server having applied
 // it: pressed again from the same screen (the deletion from the row the list
@@ -291,7 +283,7 @@ TEST_F(ClientScreenLanTest, PressesAgainAfterLostAnswersApplyOnceAndSayTheyWorke
     ClientScreen& s = *screen;
     ASSERT_EQ(s.clients().size(), 1u);
     const Client affiche = s.clients()[0];
-    const std::size_t journalAvant = cslEntreesDuJournalServeur(affiche.id);
+    const tavrin::testing::ServerJournalSince journalServeur;
     Groupe cree;
 
     struct Appui {
@@ -309,7 +301,7 @@ TEST_F(ClientScreenLanTest, PressesAgainAfterLostAnswersApplyOnceAndSayTheyWorke
          "Client supprime",
          [&] {
              EXPECT_FALSE(service->getClientModelById(affiche.id));
-             EXPECT_EQ(cslEntreesDuJournalServeur(affiche.id), journalAvant + 1) << "journalled once, by the server";
+             EXPECT_EQ(journalServeur.count(affiche.id), 1u) << "journalled once, by the server";
              EXPECT_EQ(journalEntries().size(), 0u) << "nothing in the client machine's own journal";
          }},
         {kOpEnregistrerGroupeAnnuaire,

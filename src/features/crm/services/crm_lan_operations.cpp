@@ -1,6 +1,7 @@
 #include "features/crm/services/crm_lan_operations.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -102,8 +103,15 @@ void registerLeadLanOperations(LanOperationRegistry& registry) {
     });
     registry.add(kOpSupprimerLead, LanOperationRight::feature(kModuleCrmLeads, "supprimer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        crmActeurAvec(db, caller, crmLeadRight("supprimer"));
-        return Json{{"supprime", LeadService::supprimerLeadIci(db, crmIdDemande(args, "leadId", "Lead non précisé"))}};
+        const auto acteur = crmActeurAvec(db, caller, crmLeadRight("supprimer"));
+        const std::string id = crmIdDemande(args, "leadId", "Lead non précisé");
+        // Journalled here, by the account that asked, only when this run
+        // removes the lead: a press again after a lost answer writes no
+        // second entry.
+        return Json{{"supprime", LeadService::supprimerLeadIci(db, id, [&](const Lead& l) {
+                         JournalOperationService::instance().logDelete("leads", id, acteur ? acteur->id : caller.account,
+                                                                       acteur ? acteur->fullName() : caller.account, l.titre);
+                     })}};
     });
 }
 

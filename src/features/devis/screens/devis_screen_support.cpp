@@ -53,13 +53,18 @@ QString supprimerDevisJournalise(DevisService& service, JournalOperationService&
                                  const std::string& userId, const std::string& userName) {
     // One pending deletion per quote, whichever screen pressed it.
     static LanActionsParDocument suppressions;
-    suppressions.executer(d.id, {}, [&] { service.deleteDevis(d.id); });
-    try {
-        journal.logDelete("devis", d.id, userId, userName, d.numero);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
+    QString erreurJournal;
+    // Called only where the quote is removed here (the server machine); on a
+    // client machine the server journals it.
+    const auto journaliser = [&](const Devis& stocke) {
+        try {
+            journal.logDelete("devis", stocke.id, userId, userName, stocke.numero);
+        } catch (const std::exception& e) {
+            erreurJournal = QString::fromUtf8(e.what());
+        }
+    };
+    suppressions.executer(d.id, {}, [&] { service.deleteDevis(d.id, journaliser); });
+    return erreurJournal;
 }
 
 const StatutDevisLook& statutDevisLook(StatutDevis s) {

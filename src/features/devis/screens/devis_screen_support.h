@@ -76,8 +76,9 @@ bool confirmerDevis(QWidget* parent, const char* name, const QString& titre, con
 
 // A quote's deletion as the quote screens press it, on their worker: the
 // deletion under the quote's key, kept across presses until it goes through
-// (so a press after a lost answer meets the first deletion), then its
-// journal line, written only once the deletion went through. Throws the
+// (so a press after a lost answer meets the first deletion), with its
+// journal line written where the quote is removed (journal here on the
+// server machine; on a client machine the server's own). Throws the
 // deletion's refusal; answers the journal's failure text, empty when written.
 QString supprimerDevisJournalise(DevisService& service, JournalOperationService& journal, const Devis& d,
                                  const std::string& userId, const std::string& userName);

@@ -18,6 +18,7 @@
 #include "features/devis/screens/facturation_lan_screens_fixture.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "server_journal_since.h"
 
 namespace tavrin::devis {
 namespace {
@@ -144,24 +145,29 @@ TEST_F(DevisStatusLanTest, AQuoteDeletionAppliesOnceAfterLostAnswersAndOneDelete
     dslDevis("dev_q", StatutDevis::envoye);
     auto* liste = montrer(new DevisListScreen(posteB->ecransDevis()));
     const Devis p = stocke("dev_p"), q = stocke("dev_q");
+    const tavrin::testing::ServerJournalSince journalServeur;
 
     proxy->loseAnswers({1, 2, 3}, "_operation");
     dslSupprimer(liste, p);
     EXPECT_GE(proxy->lostSoFar(), 1);
     EXPECT_TRUE(messageLan(liste).startsWith("Erreur: ")) << messageLan(liste).toStdString();
     EXPECT_FALSE(service->getDevisById("dev_p"));
-    EXPECT_EQ(dslLignesJournal(*posteB), 0) << "no line before the deletion is known to have happened";
+    // The server journalled the deletion it made, even though its answer
+    // never came back.
+    EXPECT_EQ(journalServeur.count("dev_p"), 1u);
     proxy->loseAnswers({});
     // The card the user still sees: the same deletion, answered as it went.
     dslSupprimer(liste, p);
     EXPECT_EQ(messageLan(liste), QString::fromUtf8("Devis supprimé"));
-    EXPECT_EQ(dslLignesJournal(*posteB), 1);
+    EXPECT_EQ(journalServeur.count("dev_p"), 1u) << "journalled once";
+    EXPECT_EQ(dslLignesJournal(*posteB), 0) << "nothing in the client machine's own journal";
 
     // Deleted on the other machine since the list was read: no second deletion told.
     tavrin::testing::offGuiThread([&] { posteA->devis.deleteDevis("dev_q"); });
+    const std::size_t journalQ = journalServeur.count("dev_q");
     dslSupprimer(liste, q);
     EXPECT_EQ(messageLan(liste), QString::fromUtf8("Erreur: Ce devis a été supprimé entre-temps"));
-    EXPECT_EQ(dslLignesJournal(*posteB), 1);
+    EXPECT_EQ(journalServeur.count("dev_q"), journalQ);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
 #include "features/devis/services/devis_creation_lan_operation.h"
 #include "core/services/mongo_sync_service.h"
@@ -326,21 +327,33 @@ void registerDevisLanOperations(LanOperationRegistry& registry) {
                                                .toJson()}};
                  }));
     registry.add(kOpSupprimerDevis, LanOperationRight::feature("facturation_devis", "supprimer_devis"),
-                 devisRegle([](DevisService& s, const Json& a) {
-                     s.deleteDevis(devisIdDemande(a));
-                     return Json{{"supprime", true}};
-                 }));
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+                     // Journalled here, by the account that asked, in the removal:
+                     // a press again after a lost answer is answered from its key
+                     // and writes no second entry.
+                     const auto acteur = users::acteurDeLOperation(db, caller);
+                     return devisRegle([&](DevisService& s, const Json& a) {
+                         s.deleteDevis(devisIdDemande(a), [&](const Devis& d) {
+                             JournalOperationService::instance().logDelete(
+                                 "devis", d.id, acteur ? acteur->id : caller.account,
+                                 acteur ? acteur->fullName() : caller.account, d.numero);
+                         });
+                         return Json{{"supprime", true}};
+                     })(db, caller, args);
+                 });
 }
 
-void DevisService::deleteDevis(const std::string& id) {
+void DevisService::deleteDevis(const std::string& id, const std::function<void(const Devis&)>& journaliser) {
     facturation().exigerDroit("supprimer_devis");
     if (!db().hasDatabase()) {
         devisOperationSurServeur(db(), kOpSupprimerDevis, Json{{"devisId", id}});
         return;
     }
     db().runBatchedSyncEvents([&] {
-        if (!db().getDevisById(id)) throw std::runtime_error(kDevisDejaSupprime);
+        const auto stocke = db().getDevisById(id);
+        if (!stocke) throw std::runtime_error(kDevisDejaSupprime);
         db().deleteDevis(id);
+        if (journaliser) journaliser(*stocke);
     });
 }
 

@@ -92,8 +92,10 @@ public:
     // the action's key: a press after a lost answer meets the first
     // deletion's success). A quote no longer stored was deleted meanwhile:
     // refused with a French message, so no journal tells of a deletion that
-    // did not happen here.
-    void deleteDevis(const std::string& id);
+    // did not happen here. journaliser gets the quote as stored, in the
+    // removal, where it is removed: on a client machine the server journals
+    // it for the account that asked, and journaliser is not called.
+    void deleteDevis(const std::string& id, const std::function<void(const Devis&)>& journaliser = {});
 
     // Counts and amounts over every stored quote, whatever a screen filters:
     // "totalDevis", "brouillons", "envoyes", "acceptes", "refuses",

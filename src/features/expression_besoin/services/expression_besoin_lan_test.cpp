@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/services/lan_operations.h"
+#include "features/achats/services/achat_actions_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/stocks/services/stock_lan_test_fixture.h"
 
@@ -15,7 +16,6 @@ namespace tavrin::testing {
 namespace {
 
 using expression_besoin::ExpressionBesoin;
-using expression_besoin::ExpressionBesoinRefusee;
 using expression_besoin::ExpressionBesoinService;
 using expression_besoin::LigneExpressionBesoin;
 using expression_besoin::StatutExpressionBesoin;
@@ -24,6 +24,8 @@ class ExpressionBesoinLanTest : public ::testing::Test {
 protected:
     void SetUp() override {
         expression_besoin::registerExpressionBesoinLanOperations(LanOperationRegistry::instance());
+        achats::registerAchatsLanOperations(LanOperationRegistry::instance());
+        for (const char* f : {"S1", "S2"}) serveur.db.addFournisseur(fournisseurs::Fournisseur{.id = f, .nom = f});
         ExpressionBesoin e;
         e.id = "ebl";
         e.numero = "EB-20240101-001";
@@ -51,7 +53,7 @@ protected:
             while (prets < 2) std::this_thread::yield();
             try {
                 f(s);
-            } catch (const ExpressionBesoinRefusee& e) {
+            } catch (const std::exception& e) {  // the desk's refusals too
                 std::lock_guard l(m);
                 refus.push_back(e.what());
             }
@@ -82,14 +84,18 @@ TEST_F(ExpressionBesoinLanTest, TwoMachinesTakingOneRequisitionInHandOneIsRefuse
 
 TEST_F(ExpressionBesoinLanTest, TwoMachinesOrderingOtherLinesKeepBothOrders) {
     s1->passerEnAttentePrix("ebl");
-    auto commander = [](const char* article, const char* frn) {
-        return [=](ExpressionBesoinService& s) {
-            s.ajouterBonCommande("ebl", frn, frn, std::nullopt, DateTime::now(),
-                                 {LigneExpressionBesoin{.articleId = article, .articleNom = article, .quantite = 1,
-                                                        .prixUnitaire = 5}});
+    // Each machine's purchasing desk, as its screen prices lines.
+    using achats::AchatActionsService;
+    AchatActionsService d1(AchatActionsService::Options{
+        .db = &p1->db, .expressions = s1.get(), .utilisateur = stock_lan::stockAdmin});
+    AchatActionsService d2(AchatActionsService::Options{
+        .db = &p2->db, .expressions = s2.get(), .utilisateur = stock_lan::stockAdmin});
+    auto commander = [](AchatActionsService& desk, const char* article, const char* frn) {
+        return [&desk, article, frn](ExpressionBesoinService&) {
+            desk.associerPrix("ebl", achats::AssociationPrix{.fournisseurId = frn, .prix = {{article, 5}}});
         };
     };
-    EXPECT_TRUE(ensemble(commander("A", "S1"), commander("B", "S2")).empty());
+    EXPECT_TRUE(ensemble(commander(d1, "A", "S1"), commander(d2, "B", "S2")).empty());
     const auto e = *serveur.db.getExpressionBesoinById("ebl");
     ASSERT_EQ(e.bonCommandes.size(), 2u);
     EXPECT_NE(e.bonCommandes[0].numero, e.bonCommandes[1].numero);

@@ -65,7 +65,10 @@ using UtilisateurExpression = std::function<std::optional<users::User>()>;
 // so two users never erase each other's orders or receipts. On a client
 // machine the status actions and a draft's removal are the server's keyed
 // operations: under the caller's action key (LanOperationKeyScope), a press
-// again after a lost answer gets the first result instead of a refusal. Refusals throw
+// again after a lost answer gets the first result instead of a refusal. The
+// orders, the charges' prices and the receipts are written only where the
+// database is: a client machine asks the purchasing desk's and the
+// reception's own operations, which run them on the server. Refusals throw
 // ExpressionBesoinRefusee with the sentence the user reads, and write nothing.
 class ExpressionBesoinService {
 public:

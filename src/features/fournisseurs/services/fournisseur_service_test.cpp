@@ -10,6 +10,7 @@
 #include "core/repository/lan_operation_key.h"
 #include "features/fournisseurs/services/fournisseurs_test_fixture.h"
 #include "platform/json.h"
+#include "server_journal_since.h"
 
 namespace tavrin::testing::fournisseurs_lan {
 namespace {
@@ -33,14 +34,6 @@ Json fournJournal(const std::filesystem::path& p) {
     return Json::parse(ss.str());
 }
 
-// The server machine's journal entries for one record.
-std::size_t fournEntreesServeur(const std::string& recordId) {
-    std::size_t n = 0;
-    if (std::filesystem::exists(JournalOperationService::instance().file()))
-        for (const auto& e : fournJournal(JournalOperationService::instance().file()))
-            n += e.value("recordId", "") == recordId;
-    return n;
-}
 
 using FournisseurServiceTest = FournisseursLanTest;
 
@@ -189,7 +182,7 @@ TEST_F(FournisseurServiceTest, RightsAreCheckedForTheSignedInUser) {
 TEST_F(FournisseurServiceTest, AClientMachinesCreationAndDeletionAfterLostAnswersHappenOnce) {
     auto& poste = clientMachineBehindProxy();
     auto& c = *poste.fournisseurs;
-    const std::size_t journalAvant = fournEntreesServeur("f1");
+    const tavrin::testing::ServerJournalSince journalServeur;
     struct Appui {
         const char* operation;
         const char* cle;
@@ -215,10 +208,10 @@ TEST_F(FournisseurServiceTest, AClientMachinesCreationAndDeletionAfterLostAnswer
         EXPECT_EQ(db.getFournisseurs().size(), a.stockes) << a.operation << ": once";
     }
     EXPECT_EQ(nomRendu, "Alpha");
-    EXPECT_EQ(fournEntreesServeur("f1"), journalAvant + 1);
-    const Json dernier = fournJournal(JournalOperationService::instance().file()).back();
-    EXPECT_EQ(dernier["recordNom"], "Alpha");
-    EXPECT_EQ(dernier["userName"], "Ada Admin");
+    const auto entrees = journalServeur.entries("f1");
+    ASSERT_EQ(entrees.size(), 1u);
+    EXPECT_EQ(entrees[0]["recordNom"], "Alpha");
+    EXPECT_EQ(entrees[0]["userName"], "Ada Admin");
     EXPECT_FALSE(std::filesystem::exists(poste.journal.file())) << "nothing in the client machine's own journal";
 }
 

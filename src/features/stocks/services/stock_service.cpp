@@ -49,6 +49,41 @@ std::vector<T> stockGarder(std::vector<T> all, Pred pred) {
 
 bool stockRenseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
 
+// A movement the system records from a selection of articles: its totals
+// from the lines, stamped now; validee records its validation with its
+// creation.
+MouvementStock mouvementDuSysteme(std::vector<LigneMouvement> lignes, TypeMouvement type, std::string id,
+                                  std::string reference, const std::string& magasin,
+                                  const std::optional<std::string>& notes, double tva, StatutDemande statut,
+                                  bool validee) {
+    MouvementStock m;
+    m.lignes = std::move(lignes);
+    double total = 0;
+    for (const auto& l : m.lignes) total += l.quantite * l.prixUnitaire;
+    const DateTime now = MongoSyncService::now();
+    const std::string iso = now.toIso8601String();
+    m.id = std::move(id);
+    m.type = type;
+    m.reference = std::move(reference);
+    m.date = now;
+    m.createdAt = now;
+    m.magasin = magasin;
+    m.notes = notes;
+    m.userId = "Système";
+    m.montantTotal = total;
+    m.tva = tva;
+    m.montantTTC = total + total * tva / 100;
+    m.statut = statut;
+    Json quand{{"creation", iso}}, qui{{"creation", "Système"}};
+    if (validee) {
+        quand["validation"] = iso;
+        qui["validation"] = "Système";
+    }
+    m.timestampsOperations = std::move(quand);
+    m.utilisateursOperations = std::move(qui);
+    return m;
+}
+
 }  // namespace
 
 StockService& StockService::instance() {
@@ -298,39 +333,24 @@ std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelecti
                 dejaLa = true;
                 return stockee->id;
             }
-        MouvementStock m;
+        std::vector<LigneMouvement> lignes;
         for (const auto& a : articles)
-            m.lignes.push_back(LigneMouvement{.articleId = a.articleId,
-                                              .articleNom = a.nom,
-                                              .articleCode = a.code,
-                                              .quantite = a.quantite,
-                                              .prixUnitaire = a.prixAchat,
-                                              .stockAvant = a.stockDisponible,
-                                              .stockApres = a.stockDisponible - a.quantite,
-                                              .varianteId = a.varianteId,
-                                              .varianteNom = a.varianteNom});
-        double total = 0;
-        for (const auto& l : m.lignes) total += l.quantite * l.prixUnitaire;
-        const DateTime now = MongoSyncService::now();
-        const std::string iso = now.toIso8601String();
-        m.id = mouvementId.value_or(generateId("SOR"));
-        m.type = TypeMouvement::sortie;
-        m.reference = generateSortieReference();
-        m.date = now;
+            lignes.push_back(LigneMouvement{.articleId = a.articleId,
+                                            .articleNom = a.nom,
+                                            .articleCode = a.code,
+                                            .quantite = a.quantite,
+                                            .prixUnitaire = a.prixAchat,
+                                            .stockAvant = a.stockDisponible,
+                                            .stockApres = a.stockDisponible - a.quantite,
+                                            .varianteId = a.varianteId,
+                                            .varianteNom = a.varianteNom});
+        MouvementStock m = mouvementDuSysteme(std::move(lignes), TypeMouvement::sortie,
+                                              mouvementId.value_or(generateId("SOR")), generateSortieReference(),
+                                              magasin, notes, 0, StatutDemande::livree, true);
         m.motif = motif;
         m.beneficiaire = beneficiaire;
-        m.magasin = magasin;
-        m.notes = notes;
         m.emplacementSourceId = source.id;
         m.emplacementSourceNom = source.nom;
-        m.userId = "Système";
-        m.montantTotal = total;
-        m.tva = 0;
-        m.montantTTC = total;
-        m.statut = StatutDemande::livree;
-        m.createdAt = now;
-        m.timestampsOperations = Json{{"creation", iso}, {"validation", iso}};
-        m.utilisateursOperations = Json{{"creation", "Système"}, {"validation", "Système"}};
         db_.addMouvementStock(m);
         for (const auto& l : m.lignes) sortirLigne(l, source.id);
         // The entry joins the exit's commit, as a savepoint that fails alone.
@@ -361,38 +381,25 @@ std::string StockService::creerDemandeApprovisionnement(const std::vector<Articl
     }
     const std::string id = db_.runBatchedSyncEvents([&] {
         if (mouvementId && db_.getMouvementStockById(*mouvementId)) return *mouvementId;
-        MouvementStock m;
+        std::vector<LigneMouvement> lignes;
         for (const auto& a : articles) {
             double prix = a.prixAchat, stock = a.stockDisponible;
             if (const auto stocke = db_.getArticleById(a.articleId)) {
                 prix = stocke->prixAchat;
                 stock = stocke->stockActuel;
             }
-            m.lignes.push_back(LigneMouvement{.articleId = a.articleId,
-                                              .articleNom = a.nom,
-                                              .articleCode = a.code,
-                                              .quantite = a.quantite,
-                                              .prixUnitaire = prix,
-                                              .stockAvant = stock,
-                                              .stockApres = stock});
+            lignes.push_back(LigneMouvement{.articleId = a.articleId,
+                                            .articleNom = a.nom,
+                                            .articleCode = a.code,
+                                            .quantite = a.quantite,
+                                            .prixUnitaire = prix,
+                                            .stockAvant = stock,
+                                            .stockApres = stock});
         }
-        double total = 0;
-        for (const auto& l : m.lignes) total += l.quantite * l.prixUnitaire;
-        const DateTime now = MongoSyncService::now();
-        m.id = mouvementId.value_or(generateId("DA"));
-        m.type = TypeMouvement::entree;
-        m.reference = generateDemandeReference();
-        m.date = now;
-        m.createdAt = now;
-        m.magasin = magasin;
-        m.notes = notes;
-        m.userId = "Système";
-        m.montantTotal = total;
-        m.tva = tva;
-        m.montantTTC = total + total * tva / 100;
-        m.statut = StatutDemande::brouillon;
-        m.timestampsOperations = Json{{"creation", now.toIso8601String()}};
-        m.utilisateursOperations = Json{{"creation", "Système"}};
+        const MouvementStock m = mouvementDuSysteme(std::move(lignes), TypeMouvement::entree,
+                                                    mouvementId.value_or(generateId("DA")),
+                                                    generateDemandeReference(), magasin, notes, tva,
+                                                    StatutDemande::brouillon, false);
         db_.addMouvementStock(m);
         return m.id;
     });

@@ -36,8 +36,6 @@ constexpr const char* kAdminOnlyGroup = "Seul un administrateur peut modifier le
 
 DateTime now() { return MongoSyncService::now(); }
 
-std::string idSuffix() { return std::to_string(now().microsecondsSinceEpoch() / 1000); }
-
 bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }

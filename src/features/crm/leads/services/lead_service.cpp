@@ -70,11 +70,13 @@ Lead LeadService::creerLeadIci(IsarDatabaseService& db, const Lead& lead) {
     });
 }
 
-bool LeadService::supprimerLeadIci(IsarDatabaseService& db, const std::string& id) {
+bool LeadService::supprimerLeadIci(IsarDatabaseService& db, const std::string& id,
+                                   const std::function<void(const Lead&)>& journaliser) {
     return db.runBatchedSyncEvents([&] {
         for (const auto& l : db.getLeads())
             if (l.id == id) {
                 db.deleteLead(id);
+                if (journaliser) journaliser(l);
                 return true;
             }
         return false;
@@ -258,20 +260,13 @@ std::optional<Lead> LeadService::getLeadById(const std::string& id) const {
 
 void LeadService::deleteLead(const std::string& id) {
     check(crmLeadRight("supprimer"));
-    const auto found = getLeadById(id);
-    const auto journaliser = [&] {
-        journal().logDelete("leads", id, AuditService::currentUserId(), AuditService::currentUserName(),
-                            found ? std::optional<std::string>(found->titre) : std::nullopt);
-    };
     if (db().hasDatabase()) {
-        journaliser();
-        supprimerLeadIci(db(), id);
+        supprimerLeadIci(db(), id, [&](const Lead& l) {
+            journal().logDelete("leads", id, AuditService::currentUserId(), AuditService::currentUserName(), l.titre);
+        });
     } else {
-        // Journaled once the server answered: a press again after a lost
-        // answer meets the first deletion and journals it once.
         if (id.empty()) throw std::runtime_error("Lead non précisé");
         leadSurServeur(db(), kOpSupprimerLead, Json{{"leadId", id}});
-        journaliser();
     }
     std::erase_if(leads_, [&](const Lead& l) { return l.id == id; });
 }

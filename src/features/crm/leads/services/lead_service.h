@@ -84,15 +84,18 @@ public:
     // meanwhile stays. Needs the right to modify leads; a lead gone throws
     // RecordPatchRefused and nothing is written.
     void ajouterActivite(const std::string& leadId, const LeadActivity& activite);
-    // Deletes (the server's keyed operation on a client machine), journals
-    // once, then drops every list entry of that id. A lead already gone is no
-    // failure.
+    // Deletes (the server's keyed operation on a client machine), then drops
+    // every list entry of that id. A lead already gone is no failure. The
+    // journal entry is written where the lead is removed, only when it was
+    // stored: on a client machine the server journals it, so a press again
+    // after a lost answer writes no second one.
     void deleteLead(const std::string& id);
     // The steps the server machine runs for a client machine's creation and
     // removal, on this machine's database. supprimerLeadIci tells whether
-    // the lead was stored.
+    // the lead was stored; journaliser gets it, in the removal.
     static Lead creerLeadIci(IsarDatabaseService& db, const Lead& lead);
-    static bool supprimerLeadIci(IsarDatabaseService& db, const std::string& id);
+    static bool supprimerLeadIci(IsarDatabaseService& db, const std::string& id,
+                                 const std::function<void(const Lead&)>& journaliser = {});
 
     const std::vector<Lead>& leads() const { return leads_; }
     void setLeads(std::vector<Lead> list) { leads_ = std::move(list); }

@@ -19,6 +19,7 @@
 #include "features/crm/leads/services/lead_pipeline.h"
 #include "features/devis/services/devis_service.h"
 #include "lan_lossy_proxy.h"
+#include "server_journal_since.h"
 
 namespace tavrin::crm::lead_service_testing {
 namespace {
@@ -63,9 +64,8 @@ TEST_F(LeadServices, ListsWritesAndTheirFailures) {
     s.deleteLead("absent");
     std::ifstream in(journal.file());
     const Json entries = Json::parse(in);
-    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_EQ(entries.size(), 1u) << "a lead that was not stored tells of no deletion";
     EXPECT_EQ(entries[0].value("recordNom", ""), "Ancien");
-    EXPECT_FALSE(entries[1].contains("recordNom") && !entries[1]["recordNom"].is_null());
     EXPECT_EQ(service->getLeads().size(), 1u);
 
     // A failing read empties the list silently; a failing store leaves it.
@@ -198,7 +198,7 @@ TEST(LeadServiceOnAClient, WritesLandOnTheServer) {
 // A creation or a deletion whose answers were all lost, pressed again under
 // the action's key as the lead screen keeps it: the server applied the first
 // press, the second meets it and goes through; one lead, and one journal
-// entry for the deletion.
+// entry for the deletion, written by the server.
 TEST(LeadServiceOnAClient, ACreationOrADeletionPressedAgainAfterLostAnswersAppliesOnce) {
     tavrin::testing::crm_lan::CrmServeur serveur;
     tavrin::testing::LanLossyProxy proxy(serveur.server->port());
@@ -207,13 +207,10 @@ TEST(LeadServiceOnAClient, ACreationOrADeletionPressedAgainAfterLostAnswersAppli
     ASSERT_TRUE(poste.connected);
     tavrin::testing::TempDir dir;
     JournalOperationService journal{dir.file("journal.json")};
+    const tavrin::testing::ServerJournalSince journalServeur;
     LeadService s({.database = &poste.db,
                    .journal = &journal,
                    .currentUser = [] { return users::User{.id = "a", .isAdmin = true}; }});
-    const auto entreesJournal = [&] {
-        std::ifstream in(journal.file());
-        return in ? Json::parse(in, nullptr, false).size() : 0u;
-    };
     struct Cas {
         const char* nom;
         std::function<void()> presser;
@@ -228,7 +225,10 @@ TEST(LeadServiceOnAClient, ACreationOrADeletionPressedAgainAfterLostAnswersAppli
         {"deletion", [&] { s.deleteLead("l1"); },
          [&] {
              EXPECT_TRUE(serveur.db.getLeads().empty());
-             EXPECT_EQ(entreesJournal(), 1u);
+             const auto entrees = journalServeur.entries("l1");
+             ASSERT_EQ(entrees.size(), 1u) << "journalled once, by the server";
+             EXPECT_EQ(entrees[0].value("recordNom", ""), "Boutique");
+             EXPECT_FALSE(std::filesystem::exists(journal.file())) << "nothing in the client machine's own journal";
          }},
     };
     for (const auto& c : cas) {
