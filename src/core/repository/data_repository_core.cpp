@@ -27,6 +27,13 @@ thread_local bool tlsStrictLanReads = false;
 
 }  // namespace
 
+std::string lanAnswerReason(const std::string& body) {
+    const auto answer = dataRepositoryParseObject(body);
+    if (const Json* r = answer ? json::find(*answer, "reason") : nullptr; r && r->is_string())
+        return r->get<std::string>();
+    return {};
+}
+
 StrictLanReads::StrictLanReads() : previous_(std::exchange(tlsStrictLanReads, true)) {}
 StrictLanReads::~StrictLanReads() { tlsStrictLanReads = previous_; }
 bool StrictLanReads::active() { return tlsStrictLanReads; }
@@ -170,6 +177,13 @@ int DataRepositoryCore::putDocument(const std::string& file, Json body, bool cac
     const LanEndpoint endpoint = requireEndpoint();
     const LanResponse response =
         lanRequest(endpoint, "PUT", kDataRepositoryDocPrefix + file, body.dump(), options_.writeTimeout);
+    // A document the server takes from no machine: its own words say which
+    // road the change takes, and no retry would change its mind.
+    if (response.status == 403) {
+        forget(file);
+        const std::string reason = lanAnswerReason(response.body);
+        throw LanWriteError(reason.empty() ? "Erreur serveur: 403" : reason);
+    }
     if (!cache) return response.status;
     if (response.status == 200 || response.status == 201) {
         // The copy the server now holds is the one sent, at the revision it answered.

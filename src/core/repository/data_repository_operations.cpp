@@ -11,16 +11,6 @@ namespace {
 // Tries of one call: the first and two more after a lost answer.
 constexpr int kLanOperationTries = 3;
 
-std::string lanOperationReason(const std::string& body) {
-    try {
-        const Json answer = json::parseText(body);
-        if (const Json* r = answer.is_object() ? json::find(answer, "reason") : nullptr; r && r->is_string())
-            return r->get<std::string>();
-    } catch (const std::exception&) {
-    }
-    return {};
-}
-
 }  // namespace
 
 // The same key gets the first result of a write, and a read simply reads
@@ -42,7 +32,7 @@ Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, cons
             if (askedAgain) *askedAgain = true;
         }
     }
-    const std::string reason = lanOperationReason(response.body);
+    const std::string reason = lanAnswerReason(response.body);
     if (response.status == 422) {
         const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
         const Json* detail = answer.is_object() ? json::find(answer, "detail") : nullptr;

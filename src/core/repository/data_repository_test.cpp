@@ -154,17 +154,34 @@ TEST_F(DataRepositoryAgainstServerTest, TwoTillsNumberingGetDistinctNumbers) {
 TEST_F(DataRepositoryAgainstServerTest, AWholeListSaveBuiltOnAnOldCopyRaisesTheConflict) {
     auto a = connectedClient();
     auto b = connectedClient();
-    ASSERT_TRUE(a->repository.getFamilles().empty());  // a's copy
-    b->repository.addFamille({.id = "fam-1", .nom = "Boissons"});
+    ASSERT_TRUE(a->repository.getNotifications().empty());  // a's copy
+    b->repository.addNotification({.id = "n-1", .title = "Ticket assigné"});
     try {
-        a->core.saveList<catalogue::Famille>("familles.json", "familles", {{.id = "fam-2", .nom = "Desserts"}},
-                                             [](const catalogue::Famille& f) { return f.toJson(); });
+        a->core.saveList<notifications::AppNotification>("notifications.json", "notifications",
+                                                         {{.id = "n-2", .title = "Lead assigné"}},
+                                                         [](const notifications::AppNotification& n) { return n.toJson(); });
         FAIL() << "the old copy replaced the server's";
     } catch (const LanWriteError& e) {
         EXPECT_STREQ(e.what(), "Erreur serveur: 409");
     }
+    ASSERT_EQ(service->getNotifications().size(), 1u);
+    EXPECT_EQ(service->getNotifications()[0].id, "n-1");
+}
+
+// A collection the server takes from no machine: the server's words reach
+// the caller, nothing is retried, the stored rows stay.
+TEST_F(DataRepositoryAgainstServerTest, AWholeListSaveOfACollectionTheServerKeepsIsRefusedInItsWords) {
+    auto till = connectedClient();
+    service->addFamille({.id = "fam-1", .nom = "Boissons"});
+    try {
+        till->core.saveList<catalogue::Famille>("familles.json", "familles", {},
+                                                [](const catalogue::Famille& f) { return f.toJson(); });
+        FAIL() << "the server took the list";
+    } catch (const LanWriteError& e) {
+        EXPECT_STREQ(e.what(), "Cette modification passe par le serveur : familles ne s'écrit pas depuis un poste client.");
+    }
     ASSERT_EQ(service->getFamilles().size(), 1u);
-    EXPECT_EQ(service->getFamilles()[0].id, "fam-1");
+    EXPECT_FALSE(till->core.cachedBody("familles.json")) << "no copy kept of a refused write";
 }
 
 TEST_F(DataRepositoryAgainstServerTest, ATrailingSlashStillReachesTheDocuments) {
@@ -304,7 +321,11 @@ TEST_F(DataRepositoryFaultsTest, ADuplicateRemovalRacingALaterSaveLoses) {
     auto b = connectedClient();
     // a holds the document with its duplicate, as read before b's save.
     ASSERT_EQ(a->core.readAll<catalogue::Article>("articles.json", "articles").size(), 2u);
-    b->repository.addArticle(catalogue::Article::fromJson(article("a2", "nouveau", 2)));
+    // b's later save: its own copy without the duplicate, and a new record.
+    b->core.saveList<catalogue::Article>(
+        "articles.json", "articles",
+        {catalogue::Article::fromJson(article("a1", "récent", 1)), catalogue::Article::fromJson(article("a2", "nouveau", 2))},
+        [](const catalogue::Article& r) { return r.toJson(); });
 
     const auto shown = a->repository.getArticles();
     EXPECT_EQ(shown.size(), 1u) << "a still shows its copy without the duplicate";
@@ -334,28 +355,29 @@ protected:
 
 TEST_F(DataRepositoryChannelsTest, WritesPublishTheListsTheirKindNames) {
     DataRepository& repo = till->repository;
-    std::vector<std::size_t> familles, categories, ecritures;
-    auto s1 = record(repo.famillesStream(), familles);
-    auto s2 = record(repo.categoriesStream(), categories);
+    std::vector<std::size_t> journaux, familles, ecritures;
+    auto s1 = record(repo.channels().journaux, journaux);
+    auto s2 = record(repo.famillesStream(), familles);
     auto s6 = record(repo.channels().ecritures, ecritures);
 
-    repo.addFamille({.id = "f1"});
-    repo.addFamille({.id = "f2"});
+    repo.addJournal({.id = "j1"});
+    repo.addJournal({.id = "j2"});
     repo.addEcriture({.id = "e1"});
-    EXPECT_TRUE(familles.empty()) << "delivered on the main thread only";
+    EXPECT_TRUE(journaux.empty()) << "delivered on the main thread only";
     mainLoop->drain();
 
-    EXPECT_EQ(familles, (std::vector<std::size_t>{1, 2}));
-    EXPECT_TRUE(categories.empty());
+    EXPECT_EQ(journaux, (std::vector<std::size_t>{1, 2}));
+    EXPECT_TRUE(familles.empty());
     EXPECT_EQ(ecritures, std::vector<std::size_t>{1});
 }
 
 TEST_F(DataRepositoryChannelsTest, AListReachesOnlyTheListenersOfItsMoment) {
     std::vector<std::size_t> early, late, gone;
-    auto first = record(till->repository.famillesStream(), early);
-    auto leaving = record(till->repository.famillesStream(), gone);
-    till->repository.addFamille({.id = "f1"});
-    auto second = record(till->repository.famillesStream(), late);
+    auto& journaux = till->repository.channels().journaux;
+    auto first = record(journaux, early);
+    auto leaving = record(journaux, gone);
+    till->repository.addJournal({.id = "j1"});
+    auto second = record(journaux, late);
     leaving.reset();
     mainLoop->drain();
     EXPECT_EQ(early, std::vector<std::size_t>{1});

@@ -550,6 +550,13 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     const auto failed = [](const std::string& reason) {
         return couchUntyped(500, Json{{"error", "save_failed"}, {"reason", reason}});
     };
+    // Refused before the body is even parsed: what it says does not matter.
+    if (id.starts_with("col:") && !machinesWriteWhole(id.substr(4))) {
+        std::string collection = id.substr(4);
+        if (collection.ends_with(".json")) collection.resize(collection.size() - 5);
+        return couchForbidden("Cette modification passe par le serveur : " + collection +
+                              " ne s'écrit pas depuis un poste client.");
+    }
     if (request.bodyTooLarge) return couchJson(413, Json{{"error", "too_large"}});
     Json body;
     try {
@@ -565,7 +572,6 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     body.erase("_id");
     body.erase("_rev");
     if (id.starts_with("col:")) {
-        if (id == "col:users.json") keepStoredAccountRights(body);
         std::int64_t written = 0;
         try {
             written = writeToIsar(id.substr(4), body, revision);
@@ -595,44 +601,6 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
 std::size_t EmbeddedCouchServer::memoryDocumentCount() {
     std::lock_guard lock(documentsMutex_);
     return memoryDocuments_.size();
-}
-
-// A write of the users whole, read and written back by a client machine,
-// changes no account's password, active flag or rights: those move only by
-// the account operations, which read the account as stored and check who
-// asks. Each account already stored keeps them as stored, whatever the
-// copy sent says. An account not stored (a new one, or one deleted meanwhile
-// that a stale copy still holds) is written without any secret or right: no
-// password, no reset code, no administrator flag, no group, no permission.
-// Accounts that sign in are made by the creation operation, which hashes the
-// password where the account is stored.
-void EmbeddedCouchServer::keepStoredAccountRights(Json& body) {
-    const auto list = body.find("users");
-    if (list == body.end() || !list->is_array()) return;
-    std::map<std::string, Json, std::less<>> stored;
-    for (const auto& u : service_.getUsers()) stored.emplace(u.id, u.toJson());
-    for (auto& record : *list) {
-        if (!record.is_object()) continue;
-        const auto id = record.find("id");
-        if (id == record.end() || !id->is_string()) continue;
-        const auto it = stored.find(id->get_ref<const std::string&>());
-        if (it == stored.end()) {
-            record["passwordHash"] = "";
-            record["isAdmin"] = false;
-            record["directPermissions"] = Json::object();
-            // A group's name alone (an imported account's) names no group and grants nothing.
-            if (record.contains("groupId") && !record["groupId"].is_null()) record.erase("groupName");
-            for (const char* key : {"resetToken", "resetTokenExpiry", "groupId"}) record.erase(key);
-            continue;
-        }
-        for (const char* key : {"passwordHash", "mustChangePassword", "isActive", "isAdmin", "groupId", "groupName",
-                                "directPermissions"}) {
-            if (const auto k = it->second.find(key); k != it->second.end())
-                record[key] = *k;
-            else
-                record.erase(key);
-        }
-    }
 }
 
 LanAnswer EmbeddedCouchServer::deleteDoc(const std::string& id) {

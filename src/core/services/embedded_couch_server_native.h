@@ -13,6 +13,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -158,7 +159,9 @@ private:
     LanAnswer getDoc(const std::string& id);
     LanAnswer putDoc(const std::string& id, const LanRequest& request);
     LanAnswer deleteDoc(const std::string& id);
-    void keepStoredAccountRights(nlohmann::ordered_json& body);
+    // Whether client machines may still write this collection document
+    // whole; every other one is refused.
+    static bool machinesWriteWhole(std::string_view file);
     LanAnswer meta();
     LanAnswer sequence(const LanRequest& request);
     std::filesystem::path imagesDirectory() const;

@@ -6,6 +6,10 @@
 // checked, then the records applied; a failure leaves the collection as it
 // was and announces nothing.
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/comptabilite/journal_isar.h"
@@ -178,6 +182,26 @@ const Document& find(const std::string& file) {
 
 }  // namespace
 }  // namespace couch_bridge
+
+// The only collection documents a client machine still writes whole. Every
+// other record moves by the server's operations and record patches, which
+// read the rows as stored and check who asks; a whole list sent from a
+// machine's copy would otherwise replace sales, invoices, stock or balances
+// with whatever that copy holds.
+bool EmbeddedCouchServer::machinesWriteWhole(std::string_view file) {
+    static constexpr std::array<std::string_view, 3> kWholeWrites = {
+        // The bell's list: each machine adds, marks read and clears its
+        // users' notices; nothing else is computed from them.
+        "notifications.json",
+        // The CRM's outgoing messages, written as campaigns and greetings
+        // send them.
+        "messages.json",
+        // Add-only: an entry of a new id is stored, a stored one is never
+        // rewritten nor removed, whatever the body says.
+        "audit_logs.json",
+    };
+    return std::find(kWholeWrites.begin(), kWholeWrites.end(), file) != kWholeWrites.end();
+}
 
 Json EmbeddedCouchServer::readFromIsar(const std::string& file, std::int64_t& revision) {
     const couch_bridge::Document& doc = couch_bridge::find(file);

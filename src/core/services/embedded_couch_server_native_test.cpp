@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "core/database/isar_models/users/user_isar.h"
+#include "features/clients/models/message.h"
+#include "features/ventes/models/vente.h"
 #include "core/services/lan_discovery_service.h"
 #include "database_service_fixture.h"
 #include "loopback_udp.h"
@@ -343,45 +345,75 @@ TEST_F(EmbeddedCouchServerTest, ServesTheDocumentApiToMachineAccountsOnly) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "images"));
 
     // A machine account reads the hashes (client machines check passwords
-    // against them) and writes the users back whole, but an account's
-    // password, status and rights move only by the account operations.
+    // against them), but writes no account back: an account's password,
+    // status and rights move only by the account operations.
     const Json read = send("GET", "/tavrin_erp/col:users.json", admin).json();
     bool hashes = false;
     for (const auto& u : read.at("users")) {
         if (u.at("id") == "user-caisse") hashes = u.at("passwordHash") == storedCashier().passwordHash;
     }
     EXPECT_TRUE(hashes);
-    EXPECT_EQ(send("PUT", "/tavrin_erp/col:users.json", admin, promoted.dump()).status, 200);
+    EXPECT_EQ(send("PUT", "/tavrin_erp/col:users.json", admin, promoted.dump()).status, 403);
     EXPECT_FALSE(storedCashier().isAdmin);
 }
 
-// A client machine's read-modify-write of the users never blanks a password,
-// whatever copy it sends back.
-TEST_F(EmbeddedCouchServerTest, AUsersWriteWithoutHashesKeepsTheStoredOnes) {
-    const std::string before = [&] {
-        for (const auto& u : service->getUsers())
-            if (u.id == "user-caisse") return u.passwordHash;
-        return std::string();
-    }();
-    ASSERT_FALSE(before.empty());
-    Json body = send("GET", "/tavrin_erp/col:users.json", local).json();
-    for (auto& u : body.at("users")) {
-        if (u.at("id") == "user-caisse") {
-            u["passwordHash"] = "";
-        } else {
-            u.erase("passwordHash");
+// A machine's credential writes whole only the few documents kept for it;
+// any other collection is refused before its body is looked at, and its
+// rows stay as stored. Other credentials are refused as on every route.
+TEST_F(EmbeddedCouchServerTest, AMachineWritesWholeOnlyTheDocumentsKeptForIt) {
+    service->addUser(users::User{.id = "user-gerant", .username = "gerant", .email = "g@example.fr",
+                                 .passwordHash = hashPassword("secret-3"), .isActive = true, .isAdmin = true});
+    service->addVente(ventes::Vente{.id = "v-1", .reference = "T-1", .remiseGlobale = 12.5});
+    const std::string admin = basicHeader("gerant", "secret-3");
+    const std::size_t accounts = service->getUsers().size();
+    // The stored sales read fresh, the discount dropped, one sale added.
+    Json sales = send("GET", "/tavrin_erp/col:ventes.json", local).json();
+    sales["ventes"] = Json::array({ventes::Vente{.id = "v-1", .reference = "T-1", .remiseGlobale = 0}.toJson(),
+                                   ventes::Vente{.id = "v-2", .reference = "T-2"}.toJson()});
+    const std::string notice = R"({"notifications":[{"id":"n-1","title":"Ticket assigné"}]})";
+    struct Case {
+        const char* who;
+        std::optional<std::string> auth;
+        const char* doc;
+        std::string body;
+        int status;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"loopback, sales", local, "ventes.json", sales.dump(), 403, "passe par le serveur : ventes "},
+        {"administrator, sales", admin, "ventes.json", sales.dump(), 403, "passe par le serveur : ventes "},
+        {"administrator, accounts", admin, "users.json", R"({"users":[]})", 403, "passe par le serveur : users "},
+        {"administrator, body that is no JSON", admin, "factures.json", "{pas du json", 403, "factures"},
+        {"cashier, notices", basicHeader("caisse1", "secret-1"), "notifications.json", notice, 403, "administrateur"},
+        {"wrong password, notices", basicHeader("gerant", "faux"), "notifications.json", notice, 401, ""},
+        {"no credential, notices", std::nullopt, "notifications.json", notice, 401, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        const std::int64_t seq = server->lastSeq();
+        const Reply r = send("PUT", std::string("/tavrin_erp/col:") + c.doc, c.auth, c.body);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status == 403) {
+            EXPECT_EQ(r.json().at("error"), "forbidden");
+            EXPECT_NE(r.json().at("reason").get<std::string>().find(c.reason), std::string::npos) << r.body;
         }
-        u["phone"] = "0102";
+        EXPECT_EQ(server->lastSeq(), seq) << "nothing announced";
     }
-    ASSERT_EQ(send("PUT", "/tavrin_erp/col:users.json", local, body.dump()).status, 200);
-    for (const auto& u : service->getUsers()) {
-        EXPECT_FALSE(u.passwordHash.empty()) << u.id;
-        EXPECT_EQ(u.phone, std::optional<std::string>("0102")) << u.id << ": the rest is written";
-        if (u.id == "user-caisse") {
-            EXPECT_EQ(u.passwordHash, before);
-        }
-    }
-    EXPECT_EQ(send("GET", "/", basicHeader("caisse1", "secret-1")).status, 200) << "still signs in";
+    const auto stored = service->getVentes();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_DOUBLE_EQ(stored[0].remiseGlobale, 12.5);
+    EXPECT_EQ(service->getUsers().size(), accounts);
+    EXPECT_TRUE(service->getNotifications().empty());
+
+    // The documents kept for machines still write, with either machine credential.
+    EXPECT_EQ(send("PUT", "/tavrin_erp/col:notifications.json", admin, notice).status, 200);
+    ASSERT_EQ(service->getNotifications().size(), 1u);
+    EXPECT_EQ(service->getNotifications()[0].title, "Ticket assigné");
+    const Json message{{"messages", Json::array({clients::Message{.id = "m-1", .clientId = "cli-1", .contenu = "Bienvenue",
+                                                                  .dateEnvoi = DateTime::utc(2025, 3, 4, 9, 0)}
+                                                     .toJson()})}};
+    EXPECT_EQ(send("PUT", "/tavrin_erp/col:messages.json", local, message.dump()).status, 200);
+    EXPECT_EQ(service->getMessages().size(), 1u);
 }
 
 TEST_F(EmbeddedCouchServerTest, RemembersAPassedAccountOnlyUntilTheUsersChange) {
@@ -477,11 +509,11 @@ TEST_F(EmbeddedCouchServerTest, ServesACollectionWithTheRevisionOfItsRows) {
     EXPECT_EQ(send("GET", "/tavrin_erp/col:Users.json", local).status, 404);
     EXPECT_EQ(send("GET", "/tavrin_erp/col:users", local).status, 404);
 
-    // A write to a collection it does not know fails plainly and changes nothing.
+    // A write to a collection it does not know is refused and changes nothing.
     const std::int64_t seq = server->lastSeq();
     const Reply put = send("PUT", "/tavrin_erp/col:Users.json", local, R"({"users":[]})");
-    EXPECT_EQ(put.status, 500);
-    EXPECT_EQ(put.json().at("error"), "save_failed");
+    EXPECT_EQ(put.status, 403);
+    EXPECT_EQ(put.json().at("error"), "forbidden");
     EXPECT_EQ(service->getUsers().size(), stored + 1);
     EXPECT_EQ(server->lastSeq(), seq) << "nothing announced";
 }

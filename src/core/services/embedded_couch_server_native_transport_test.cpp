@@ -191,13 +191,13 @@ TEST_F(CouchTransportTest, ThreeHundredHeldPollsLeaveRequestsAnsweredAndAllHearT
     EXPECT_LT(threads, threadsBefore + 100) << "a held poll keeps no thread";
     expectRequestsAnswered(100);
 
-    auto put = client()->Put("/tavrin_erp/col:familles.json", R"({"familles":[]})", "application/json");
+    auto put = client()->Put("/tavrin_erp/col:notifications.json", R"({"notifications":[]})", "application/json");
     ASSERT_TRUE(put);
     ASSERT_EQ(put->status, 200);
     for (auto& p : polls) {
         const std::string answer = p->answer();
         ASSERT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
-        EXPECT_NE(answer.find("col:familles.json"), std::string::npos);
+        EXPECT_NE(answer.find("col:notifications.json"), std::string::npos);
         for (const char* header : {"\r\nContent-Type: application/json\r\n", "\r\nAccess-Control-Allow-Origin: *\r\n",
                                    "\r\nKeep-Alive: timeout=10, max=1000\r\n"})
             EXPECT_NE(answer.find(header), std::string::npos) << header;

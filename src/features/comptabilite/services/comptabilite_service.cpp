@@ -123,7 +123,9 @@ std::vector<Journal> ComptabiliteService::journauxParDefaut(const DateTime& now)
 // --- set-up --------------------------------------------------------------------------
 
 void ComptabiliteService::initialize() {
-    // On a client machine both come from the server's documents.
+    // A client machine seeds nothing: the chart, the journals and the year
+    // are the server machine's, which takes no whole list from a machine.
+    if (!db_.hasDatabase()) return;
     const bool sansComptes = db_.getComptesCount() == 0;
     const bool sansJournaux = db_.getJournaux().empty();
     if (!sansComptes && !sansJournaux) return;

@@ -128,18 +128,6 @@ protected:
         EXPECT_TRUE(clients.back()->connected);
         return *clients.back();
     }
-    // Whether the server serves a document that a client can write back.
-    template <class T>
-    bool writable(PosteClient& c, const std::string& file, const std::string& key) {
-        try {
-            c.core.modifyList<T>(file, key, &T::fromJson, [](const T& r) { return r.toJson(); },
-                                 [](std::vector<T>&) { return true; });
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
     std::unique_ptr<EmbeddedCouchServer> server;
     std::vector<std::unique_ptr<PosteClient>> clients;
 };
@@ -153,15 +141,13 @@ Ecriture od(const std::string& id, const std::string& numero) {
 }
 
 TEST_F(ComptaLanTest, EntriesMadeOnClientsAreStoredOnTheServerUnderItsNumbers) {
+    registerComptabiliteLanOperations(LanOperationRegistry::instance());
     PosteClient& a = client();
     PosteClient& b = client();
     std::set<std::string> numeros;
     for (int i = 0; i < 3; ++i) {
-        for (PosteClient* c : {&a, &b}) {
-            const std::string numero = c->compta.generateNumeroEcriture("OD");
-            numeros.insert(numero);
-            c->compta.addEcriture(od("e" + std::to_string(numeros.size()), numero));
-        }
+        for (PosteClient* c : {&a, &b})
+            numeros.insert(c->compta.enregistrerEcriture(od("e" + std::to_string(numeros.size()), "")).numero);
     }
     EXPECT_EQ(numeros.size(), 6u) << "two clients never share a number";
     EXPECT_TRUE(numeros.contains("OD-2026-00006"));
@@ -171,6 +157,15 @@ TEST_F(ComptaLanTest, EntriesMadeOnClientsAreStoredOnTheServerUnderItsNumbers) {
     EXPECT_EQ(stored, numeros);
     // The server's own next entry follows them.
     EXPECT_EQ(compta->generateNumeroEcriture("OD"), "OD-2026-00007");
+
+    // An entry written whole from a machine's copy is refused in the server's words.
+    try {
+        a.compta.addEcriture(od("copie", "OD-2026-09998"));
+        ADD_FAILURE() << "the copy was written";
+    } catch (const LanWriteError& e) {
+        EXPECT_STREQ(e.what(), "Cette modification passe par le serveur : ecritures ne s'écrit pas depuis un poste client.");
+    }
+    EXPECT_EQ(service->getEcritures().size(), 6u);
 }
 
 TEST_F(ComptaLanTest, AWriteTheServerCannotTakeReachesTheCaller) {
@@ -191,14 +186,18 @@ TEST_F(ComptaLanTest, InitializeOnAClientAddsNothingToASeededServer) {
     EXPECT_EQ(service->getJournaux().size(), 6u);
     EXPECT_EQ(service->getExercices().size(), 1u);
     EXPECT_EQ(service->getPendingSyncEvents().size(), events);
+
+    // Nor to a server missing the year: the server machine opens it, and the
+    // client's screen still loads.
+    for (const auto& e : service->getExercices()) service->deleteExercice(e.id);
+    a.core.clearCache();
+    EXPECT_NO_THROW(a.compta.initialize());
+    EXPECT_TRUE(service->getExercices().empty());
 }
 
 TEST_F(ComptaLanTest, AnOperationMadeOnAClientIsStoredOnTheServerWithItsNumber) {
     PosteClient& a = client();
     PosteClient& b = client();
-    if (!writable<tresorerie::CompteTresorerie>(a, "comptes_tresorerie.json", "comptes_tresorerie") ||
-        !writable<tresorerie::OperationTresorerie>(a, "operations_tresorerie.json", "operations_tresorerie"))
-        GTEST_SKIP() << "the LAN server does not take comptes_tresorerie.json and operations_tresorerie.json yet";
     service->addCompteTresorerie({.id = "caisse", .numero = treso->generateNumeroCompte(tresorerie::TypeCompte::caisse),
                       .nom = "Caisse", .type = tresorerie::TypeCompte::caisse});
     EXPECT_EQ(a.treso.generateNumeroCompte(tresorerie::TypeCompte::caisse), "CA-002");

@@ -121,20 +121,14 @@ void BM_ChatSend(benchmark::State& state) {
                                     .notifications = &notif,
                                     .currentUserId = [] { return std::optional<std::string>("ua"); }});
     const auto conv = chat.getOrCreateConversation("Awa Diop", "Bala Ndiaye", "ua", "ub");
-    {
-        DataRepositoryCore core({.connection = &site.connection(), .database = &site.db});
-        Json records = Json::array();
-        for (int i = 0; i < state.range(0); ++i)
-            records.push_back(conversation::InternalMessage{.id = "msg_seed_" + std::to_string(i),
-                                                            .conversationId = conv.id,
-                                                            .senderId = i % 2 ? "ua" : "ub",
-                                                            .senderName = "Awa Diop",
-                                                            .text = "Message " + std::to_string(i),
-                                                            .sentAt = DateTime::now()}
-                                  .toJson());
-        DataRepositoryCore::raiseForStatus(
-            core.putRecords(conversation::ChatService::messagesFile(conv.id), "messages", records, {}));
-    }
+    // Seeded on the server's own database: no machine writes messages whole.
+    for (int i = 0; i < state.range(0); ++i)
+        site.db.addChatMessage(conversation::InternalMessage{.id = "msg_seed_" + std::to_string(i),
+                                                             .conversationId = conv.id,
+                                                             .senderId = i % 2 ? "ua" : "ub",
+                                                             .senderName = "Awa Diop",
+                                                             .text = "Message " + std::to_string(i),
+                                                             .sentAt = DateTime::now()});
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,8 @@
 // Accounts administered from a client machine through the site's real LAN
 // server on loopback, whose database is a real file: the server reads each
 // account as stored and checks the rights of whoever acts.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/repository/dadud_service.h"
@@ -147,7 +149,7 @@ TEST_F(UserAccountLanTest, AnAccountWithoutTheEditRightChangesNoOnesPasswordStat
     refuse("reset by the administration", [&] { duPoste->fetchNewPassword("u-cible", "pirate"); });
     inchange("the client machine's operations");
 
-    // The machine's own document write of a stale, edited copy keeps them as stored.
+    // The machine's own document write of a stale, edited copy is refused: nothing moves.
     User copie = avant;
     copie.passwordHash = hashPassword("pirate");
     copie.mustChangePassword = false;
@@ -156,9 +158,9 @@ TEST_F(UserAccountLanTest, AnAccountWithoutTheEditRightChangesNoOnesPasswordStat
     copie.groupId = "role_admin";
     copie.directPermissions = PermissionMap{{"stocks", {"modifier"}}};
     copie.phone = "0700";
-    offGuiThread([&] { poste->db.updateUser(copie); });
+    EXPECT_THROW(offGuiThread([&] { poste->db.updateUser(copie); }), LanWriteError);
     inchange("the machine's document write");
-    EXPECT_EQ(stocke("u-cible").phone, std::optional<std::string>("0700")) << "the other fields are written";
+    EXPECT_NE(stocke("u-cible").phone, std::optional<std::string>("0700"));
 }
 
 TEST_F(UserAccountLanTest, AnAdministratorsEditFromAStaleCopyChangesOnlyWhatHeChanged) {
@@ -246,16 +248,19 @@ TEST_F(UserAccountLanTest, AnAccountMadeAtAClientMachineIsMadeOnceByTheServerEve
     EXPECT_EQ(stockeAwa.groupName, std::optional<std::string>("Caisse"));
     EXPECT_TRUE(stockeAwa.directPermissions.empty()) << "a group member's rights are the group's";
 
-    // A whole-document write naming an account the server does not hold.
+    // A whole-document write of the accounts, naming one the server does not
+    // hold, is refused in the server's words and makes no account.
     User intrus = compte("u-intrus", "intrus", PermissionMap{{"stocks", {"modifier"}}}, true);
     intrus.groupId = "role_admin";
-    offGuiThread([&] { poste->db.addUser(intrus); });
-    const User ecrit = stocke("u-intrus");
-    EXPECT_TRUE(ecrit.passwordHash.empty());
-    EXPECT_FALSE(ecrit.isAdmin);
-    EXPECT_FALSE(ecrit.groupId);
-    EXPECT_TRUE(ecrit.directPermissions.empty());
-    EXPECT_FALSE(verifyPassword("mdp-intrus", ecrit.passwordHash));
+    try {
+        offGuiThread([&] { poste->db.addUser(intrus); });
+        ADD_FAILURE() << "the account was written";
+    } catch (const LanWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("passe par le serveur : users"), std::string::npos) << e.what();
+    }
+    const auto comptesStockes = service->getUsers();
+    EXPECT_TRUE(std::none_of(comptesStockes.begin(), comptesStockes.end(),
+                             [](const User& u) { return u.id == "u-intrus"; }));
 }
 
 }  // namespace
