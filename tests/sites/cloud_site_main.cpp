@@ -15,6 +15,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/clients/models/message.h"
 #include "platform/clock.h"
 
 namespace {
@@ -40,19 +41,20 @@ ventes::Vente siteVente(const Json& cmd) {
                          .createdAt = at, .updatedAt = at};
 }
 
-// A sale written as a client machine of the LAN writes it: the sales
-// collection read from this site's own LAN server over HTTP, the sale added,
-// the list put back at the revision read, with the loopback credential.
-Json putThroughLan(EmbeddedCouchServer& lan, const ventes::Vente& vente) {
+// A record written as a client machine of the LAN still writes its CRM
+// messages: the collection read from this site's own LAN server over HTTP,
+// the record added, the list put back at the revision read, with the
+// loopback credential.
+Json putThroughLan(EmbeddedCouchServer& lan, const std::string& file, const std::string& key, const Json& record) {
     httplib::Client client("127.0.0.1", lan.port());
     client.set_read_timeout(10, 0);
     const auto [user, password] = lan.localCredential();
     client.set_basic_auth(user, password);
-    const std::string path = "/tavrin_erp/col:ventes.json";
+    const std::string path = "/tavrin_erp/col:" + file;
     const auto read = client.Get(path);
     if (!read || read->status != 200) return Json{{"error", "lecture LAN impossible"}};
     Json body = Json::parse(read->body);
-    body["ventes"].push_back(vente.toJson());
+    body[key].push_back(record);
     const auto written = client.Put(path, body.dump(), "application/json");
     if (!written) return Json{{"error", "écriture LAN impossible"}};
     return Json{{"status", written->status}};
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
                 db.addVente(siteVente(cmd));
             } else if (op == "updateVente") {
                 db.updateVente(siteVente(cmd));
-            } else if (op == "lanVente") {
+            } else if (op == "lanMessage") {
                 if (!lan) {
                     const char* data = std::getenv("XDG_DATA_HOME");
                     lan = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
@@ -110,7 +112,11 @@ int main(int argc, char** argv) {
                         .imagesDirectory = std::filesystem::path(data ? data : ".") / "images"});
                     if (!lan->start(false)) throw std::runtime_error(lan->lastError().value_or("serveur LAN"));
                 }
-                reply = putThroughLan(*lan, siteVente(cmd));
+                const DateTime at =
+                    MongoSyncService::now().add(std::chrono::milliseconds(cmd.value("recordDateOffsetMs", 0)));
+                const clients::Message m{.id = siteText(cmd, "id"), .clientId = "cli1",
+                                         .contenu = siteText(cmd, "contenu"), .dateEnvoi = at};
+                reply = putThroughLan(*lan, "messages.json", "messages", m.toJson());
             } else if (op == "deleteVente") {
                 db.deleteVente(siteText(cmd, "id"));
             } else if (op == "addClient") {

@@ -81,17 +81,18 @@ TEST_F(TwoSites, EditsOfflineEditsDeletionsAndLanRecordsTravelOnce) {
     cycle(*a);
     EXPECT_TRUE(get(*a, "ventes", "v2").is_null());  // not brought back
 
-    // A sale a LAN client with its clock an hour behind puts through A's LAN
-    // server reaches B, once.
-    const Json put = a->call({{"op", "lanVente"}, {"id", "lan1"}, {"reference", "caisse 2"},
+    // A record a LAN client with its clock an hour behind puts through A's
+    // LAN server (a CRM message, the machines' whole writes being kept for
+    // those few collections) reaches B, once.
+    const Json put = a->call({{"op", "lanMessage"}, {"id", "lan1"}, {"contenu", "caisse 2"},
                               {"recordDateOffsetMs", -3600 * 1000}});
     ASSERT_EQ(put.value("status", 0), 200) << put.dump();
     cycle(*a);
     cycle(*b);
-    EXPECT_EQ(get(*b, "ventes", "lan1")["reference"], "caisse 2");
+    EXPECT_EQ(get(*b, "messages", "lan1")["contenu"], "caisse 2");
     cycle(*a);
     cycle(*b);
-    EXPECT_EQ(count(*b, "_applyDocument ventes/lan1: APPLIQUANT"), 1);
+    EXPECT_EQ(count(*b, "_applyDocument messages/lan1: APPLIQUANT"), 1);
 }
 
 TEST_F(TwoSites, ConcurrentStockMovesOfOneArticleEndWithTheSumEverywhere) {
