@@ -163,6 +163,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"utilisateurs.creerCompte", "utilisateurs/creer"},
         {"utilisateurs.creerGroupe", "utilisateurs/creer"},
         {"utilisateurs.definirMotDePasse", "tout compte actif"},
+        {"utilisateurs.importer", "utilisateurs/creer"},
         {"utilisateurs.modifierCompte", "utilisateurs/modifier"},
         {"utilisateurs.modifierGroupe", "utilisateurs/modifier"},
         {"utilisateurs.reinitialiserMotDePasse", "postes seulement"},

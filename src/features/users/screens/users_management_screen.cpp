@@ -1001,8 +1001,13 @@ void UsersManagementScreen::importUsers() {
     IsarDatabaseService* db = &database();
     const auto signedIn = users().currentUser();
     QThread* worker = QThread::create([outcome, db, signedIn, file = *path] {
+        // One import of a file per action: pressed again after an answer
+        // that never came, it keeps its key and meets the first run.
+        static LanActionsParDocument imports;
         try {
-            outcome->result = UsersImportService(*db, signedIn).importUsersFromFile(file);
+            imports.executer(file.string(), {}, [&] {
+                outcome->result = UsersImportService(*db, signedIn).importUsersFromFile(file);
+            });
         } catch (const std::exception& e) {
             outcome->error = e.what();
         }

@@ -2,6 +2,7 @@
 // server on loopback, whose database is a real file: the server reads each
 // account as stored and checks the rights of whoever acts.
 #include <algorithm>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
+#include "core/repository/lan_operation_key.h"
 #include "features/users/services/user_account_operations.h"
+#include "features/users/services/users_import_service.h"
 #include "features/users/services/users_test_fixture.h"
 #include "features/personnel/models/personnel.h"
 #include "lan_lossy_proxy.h"
@@ -261,6 +264,56 @@ TEST_F(UserAccountLanTest, AnAccountMadeAtAClientMachineIsMadeOnceByTheServerEve
     const auto comptesStockes = service->getUsers();
     EXPECT_TRUE(std::none_of(comptesStockes.begin(), comptesStockes.end(),
                              [](const User& u) { return u.id == "u-intrus"; }));
+}
+
+// A users file imported at a client machine: the server imports its rows for
+// the account signed in there, against the accounts as stored (an updated
+// account keeps its password), once for the action's key even when every
+// answer of the first press was lost; without the right nothing is written.
+TEST_F(UserAccountLanTest, AUsersFileImportedAtAClientMachineIsImportedOnceByTheServer) {
+    const auto fichier = dir.file("comptes.csv");
+    {
+        std::ofstream out(fichier);
+        out << "Email;Prenom;Nom;Telephone;Actif;Admin;Groupe\n"
+               "cible@exemple.fr;Cible;Renommée;0700;1;0;\n"
+               "binta@exemple.fr;Binta;Sow;;1;0;Caisse\n";
+    }
+    const std::string hashAvant = stocke("u-cible").passwordHash;
+    const auto bintas = [&] {
+        int n = 0;
+        for (const auto& u : service->getUsers()) n += u.email == "binta@exemple.fr";
+        return n;
+    };
+
+    const Json refus = offGuiThread([&] { return UsersImportService(poste->db, stocke("u-commis")).importUsersFromFile(fichier); });
+    EXPECT_FALSE(refus.value("success", true)) << refus.dump();
+    EXPECT_EQ(bintas(), 0);
+
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    tavrin::testing::LanClientMachineInTempDir<> lossy(proxy.url(), server->localCredential(),
+                                                       tavrin::testing::lanClientShortTimeouts());
+    ASSERT_TRUE(lossy.connected);
+    // The press's key, held across both presses as the screen's press holds it.
+    const std::string cle = newLanOperationKey();
+    const auto importer = [&] {
+        return offGuiThread([&] {
+            const LanOperationKeyScope action(cle);
+            return UsersImportService(lossy.db, stocke("u-chef")).importUsersFromFile(fichier);
+        });
+    };
+    proxy.loseAnswers({1, 2, 3}, kOpImporterComptes);
+    EXPECT_ANY_THROW(importer()) << "the press hears nothing and keeps its key";
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    ASSERT_EQ(bintas(), 1) << "the server imported it on the first try";
+    proxy.loseAnswers({});
+    const Json r = importer();
+    EXPECT_TRUE(r.value("success", false)) << r.dump();
+    EXPECT_EQ(r.value("imported", -1), 1) << "the first run's answer";
+    EXPECT_EQ(r.value("updated", -1), 1);
+    EXPECT_EQ(bintas(), 1);
+    const User cible = stocke("u-cible");
+    EXPECT_EQ(cible.lastName, "Renommée");
+    EXPECT_EQ(cible.passwordHash, hashAvant);
 }
 
 }  // namespace

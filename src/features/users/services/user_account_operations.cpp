@@ -1,4 +1,5 @@
 #include "features/users/services/user_account_operations.h"
+#include "features/users/services/users_import_service.h"
 
 #include <sodium.h>
 
@@ -398,6 +399,30 @@ LanOperationRegistry::Handler ops_operationCompte(F apply) {
 
 void registerUserAccountLanOperations(LanOperationRegistry& registry) {
     const auto modifier = LanOperationRight::feature(UserService::kModuleCode, "modifier");
+    // The rows as the client machine read them from its file, bounded; each
+    // row's rights (modify, administrator) are checked by the import for the
+    // account that asked, against the accounts as stored here.
+    registry.add(kOpImporterComptes, LanOperationRight::feature(UserService::kModuleCode, "creer"),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     constexpr std::size_t kLignesMax = 20000, kCellulesMax = 16, kCelluleMax = 1000;
+                     const Json* lignes = json::find(a, "rows");
+                     if (!lignes || !lignes->is_array() || lignes->size() > kLignesMax)
+                         throw LanOperationRefused("Fichier d'utilisateurs illisible ou trop long");
+                     std::vector<std::vector<std::string>> rows;
+                     rows.reserve(lignes->size());
+                     for (const auto& l : *lignes) {
+                         if (!l.is_array() || l.size() > kCellulesMax)
+                             throw LanOperationRefused("Fichier d'utilisateurs illisible ou trop long");
+                         auto& row = rows.emplace_back();
+                         for (const auto& cellule : l) {
+                             if (!cellule.is_string() || cellule.get_ref<const std::string&>().size() > kCelluleMax)
+                                 throw LanOperationRefused("Fichier d'utilisateurs illisible ou trop long");
+                             row.push_back(cellule.get<std::string>());
+                         }
+                     }
+                     return UsersImportService(db, who).importRows(rows, a.value("trimmed", false));
+                 }));
     registry.add(kOpModifierCompte, modifier, ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c,
                                                                  const Json& a) {
                      const User who = ops_acteurDe(db, c, a);

@@ -21,6 +21,8 @@ inline constexpr const char* kOpChangerStatutCompte = "utilisateurs.changerStatu
 inline constexpr const char* kOpDefinirMotDePasse = "utilisateurs.definirMotDePasse";
 inline constexpr const char* kOpReinitialiserMotDePasse = "utilisateurs.reinitialiserMotDePasse";
 inline constexpr const char* kOpModifierGroupe = "utilisateurs.modifierGroupe";
+// A users file read on a client machine, its rows imported by the server.
+inline constexpr const char* kOpImporterComptes = "utilisateurs.importer";
 inline constexpr const char* kOpCreerCompte = "utilisateurs.creerCompte";
 inline constexpr const char* kOpCreerGroupe = "utilisateurs.creerGroupe";
 inline constexpr const char* kOpSupprimerGroupe = "utilisateurs.supprimerGroupe";

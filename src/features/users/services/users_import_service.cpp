@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/users/services/user_account_operations.h"
 #include "features/users/services/user_service.h"
 #include "platform/csv.h"
 #include "platform/ids.h"
@@ -36,21 +40,32 @@ Json UsersImportService::importUsersFromFile(const std::filesystem::path& path) 
         return Json{{"success", false}, {"message", "Format de fichier non supporté. Utilisez CSV ou XLSX."}};
     if (!actor_ || !actor_->hasFeaturePermission(UserService::kModuleCode, "creer"))
         return Json{{"success", false}, {"message", "Vous n'avez pas le droit de créer des utilisateurs ou des groupes"}};
+    std::vector<Row> rows;
     try {
         if (isCsv) {
             const std::string bytes = csv::readFileBytes(path);
             if (csv::decodeUtf8Lossy(bytes) != bytes) throw std::runtime_error("le fichier n'est pas un texte UTF-8 valide");
             // Quotes first, then lines: a quoted name may hold a line break.
-            const csv::Rows rows = csv::read(bytes, ';');
+            rows = csv::read(bytes, ';');
             log::info("📄 Import CSV: " + std::to_string(rows.size()) + " lignes trouvées (y compris en-tête)");
-            return importRows(rows, false);
+        } else {
+            const auto sheets = xlsx::read(path);
+            if (sheets.empty() || sheets.front().rows.empty())
+                return Json{{"success", false}, {"message", "Feuille vide"}};
+            log::info("📊 Import XLSX: " + std::to_string(sheets.front().rows.size()) + " lignes trouvées");
+            rows = sheets.front().rows;
         }
-        const auto sheets = xlsx::read(path);
-        if (sheets.empty() || sheets.front().rows.empty()) return Json{{"success", false}, {"message", "Feuille vide"}};
-        log::info("📊 Import XLSX: " + std::to_string(sheets.front().rows.size()) + " lignes trouvées");
-        Json result = importRows(sheets.front().rows, true);
-        log::info("✅ Résultat import XLSX: " + std::to_string(imported_) + " créés, " + std::to_string(updated_) +
-                  " modifiés, " + std::to_string(errors_.size()) + " erreurs");
+    } catch (const std::exception& e) {
+        return Json{{"success", false}, {"message", std::string("Erreur lors de l'import: ") + e.what()}};
+    }
+    // On a client machine a failure to reach the server is the press's: it
+    // keeps its key for the press again.
+    if (!database_.hasDatabase()) return importRows(rows, !isCsv);
+    try {
+        Json result = importRows(rows, !isCsv);
+        if (!isCsv)
+            log::info("✅ Résultat import XLSX: " + std::to_string(imported_) + " créés, " + std::to_string(updated_) +
+                      " modifiés, " + std::to_string(errors_.size()) + " erreurs");
         return result;
     } catch (const std::exception& e) {
         return Json{{"success", false}, {"message", std::string("Erreur lors de l'import: ") + e.what()}};
@@ -58,6 +73,19 @@ Json UsersImportService::importUsersFromFile(const std::filesystem::path& path) 
 }
 
 Json UsersImportService::importRows(const std::vector<Row>& rows, bool trimmedCells) {
+    if (!database_.hasDatabase()) {
+        Json lignes = Json::array();
+        for (const auto& r : rows) lignes.push_back(r);
+        Json args{{"rows", std::move(lignes)}, {"trimmed", trimmedCells}};
+        if (actor_) args["userId"] = actor_->id;
+        try {
+            return database_.repository().runOperation(kOpImporterComptes, lanOperationKey(kOpImporterComptes), args);
+        } catch (const LanOperationRefused& e) {
+            return Json{{"success", false}, {"message", e.what()}};
+        } catch (const LanOperationForbidden& e) {
+            return Json{{"success", false}, {"message", e.what()}};
+        }
+    }
     known_ = database_.getUsers();
     imported_ = updated_ = 0;
     errors_.clear();

@@ -26,9 +26,13 @@ public:
     // or {"success": false, "message"}.
     Json importUsersFromFile(const std::filesystem::path& path);
 
-private:
     using Row = std::vector<std::string>;
+    // The file's rows (the first is the header), as the file reading gives
+    // them. On a client machine the server imports them, once for the
+    // action's key, for the account signed in here.
     Json importRows(const std::vector<Row>& rows, bool trimmedCells);
+
+private:
     void handleRow(const Row& cells, int lineNumber);
 
     IsarDatabaseService& database_;
