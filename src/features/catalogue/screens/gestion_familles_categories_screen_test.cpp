@@ -356,7 +356,7 @@ TEST_F(FamillesCategoriesScreenTest, ANewCategoryStartsInTheFilteredFamilyAndEdi
     auto* s = screen();
     s->selectFamille(std::string("f1"));
     settle();
-    whenDialog("categorieFormDialog", [this](QDialog* d) {
+    whenDialog("categorieFormDialog", [](QDialog* d) {
         settle();
         auto* dialog = static_cast<CategorieFormDialog*>(d);
         EXPECT_EQ(dialog->selectedFamilleId(), std::optional<std::string>("f1"));
