@@ -50,11 +50,8 @@ bool DadudService::askDocumentAccess(const LanEndpoint& endpoint, std::string* r
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/tavrin_erp/_meta", {}, options_.connectTimeout);
         if (response.status == 200) return true;
-        if (response.status == 403) {
-            const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-            if (answer.is_object())
-                if (const auto r = answer.find("reason"); r != answer.end() && r->is_string()) *reason = *r;
-        }
+        if (response.status == 403)
+            if (std::string r = lanAnswerReason(response.body); !r.empty()) *reason = std::move(r);
     } catch (const std::exception&) {
     }
     return false;

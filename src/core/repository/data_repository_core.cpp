@@ -27,13 +27,6 @@ thread_local bool tlsStrictLanReads = false;
 
 }  // namespace
 
-std::string lanAnswerReason(const std::string& body) {
-    const auto answer = dataRepositoryParseObject(body);
-    if (const Json* r = answer ? json::find(*answer, "reason") : nullptr; r && r->is_string())
-        return r->get<std::string>();
-    return {};
-}
-
 StrictLanReads::StrictLanReads() : previous_(std::exchange(tlsStrictLanReads, true)) {}
 StrictLanReads::~StrictLanReads() { tlsStrictLanReads = previous_; }
 bool StrictLanReads::active() { return tlsStrictLanReads; }

@@ -32,9 +32,6 @@ struct LanEndpoint;
 Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, const std::string& key, const Json& args,
                       std::chrono::milliseconds timeout, bool* askedAgain = nullptr);
 
-// The "reason" text of a server's JSON answer; empty when it has none.
-std::string lanAnswerReason(const std::string& body);
-
 // A LAN write that did not land; the message is shown to the user.
 class LanWriteError : public std::runtime_error {
 public:

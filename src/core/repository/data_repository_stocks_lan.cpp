@@ -34,7 +34,8 @@ const std::string kStocksLanVariantesKey = "article_variantes";
 // A client machine writes these kinds only through the server's operations
 // (or the patches of its forms): a whole record written back from here would
 // put a stale copy over what another machine changed meanwhile, and a retry
-// after a lost answer would write it again.
+// after a lost answer would write it again. Each such write refuses
+// (refuseLanWholeWrite) before any request.
 }  // namespace
 
 using stocks::ArticleEntrepot;

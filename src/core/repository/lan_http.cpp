@@ -8,9 +8,17 @@
 
 #include <atomic>
 
+#include "platform/json.h"
 #include "platform/log.h"
 
 namespace tavrin {
+
+std::string lanAnswerReason(const std::string& body) {
+    const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (!answer.is_object()) return {};
+    const auto r = answer.find("reason");
+    return r != answer.end() && r->is_string() ? r->get<std::string>() : std::string();
+}
 
 namespace {
 

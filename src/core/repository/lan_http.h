@@ -35,6 +35,9 @@ struct LanResponse {
     std::string body;
 };
 
+// The "reason" text of a server's JSON answer; empty when it has none.
+std::string lanAnswerReason(const std::string& body);
+
 // "Basic " + Base64 of "user:password" in UTF-8; empty for an empty user name.
 std::string lanAuthorizationHeader(const std::string& userName, const std::string& password);
 
