@@ -18,6 +18,13 @@ PRESET="${TAVRIN_CI_PRESET:-asan}"
 JOBS=()
 if [[ -n "${BUILD_JOBS:-}" ]]; then JOBS=(-j"$BUILD_JOBS"); fi
 
+# Each phase says how long it took, so that a slow run shows where.
+phase_start=$SECONDS
+phase() {
+  echo "test.sh: $1 took $((SECONDS - phase_start)) s"
+  phase_start=$SECONDS
+}
+
 bash scripts/install-deps.sh
 bash scripts/install-mongo-test-server.sh
 if [[ "$PRESET" == asan ]]; then
@@ -27,16 +34,21 @@ if [[ "$PRESET" == asan ]]; then
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
+phase "installs"
 bash scripts/build.sh "$PRESET" "${JOBS[@]}"
+phase "the build"
 # The install rules on this tree: what the package would hold starts by itself.
 bash scripts/check-install.sh "build/$PRESET"
+phase "the install check"
 export QT_QPA_PLATFORM=offscreen
 case "$PRESET" in
   asan)
     bash scripts/with-test-keyring.sh ctest --test-dir build/asan --output-on-failure -j2 "$@"
+    phase "the tests"
     # Two targets at a time, each for its whole time: a fuzzer keeps one
     # core busy, and CI has two.
     FUZZ_PRESET=asan FUZZ_PARALLEL="${FUZZ_PARALLEL:-2}" bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" "${JOBS[@]}"
+    phase "the fuzz run"
     ;;
   *)
     bash scripts/with-test-keyring.sh ctest --test-dir "build/$PRESET" --output-on-failure "$@"
