@@ -419,7 +419,8 @@ TEST_F(StoreTest, AStatementLeftSteppingLetsItsSnapshotGoWhenTheReadEnds) {
          }) {
         c.read();
         // Written after the read: the frames a held snapshot would keep from the file.
-        StoreTestItem later = makeStoreItem("later" + std::to_string(++n), "L" + std::to_string(n));
+        ++n;
+        StoreTestItem later = makeStoreItem("later" + std::to_string(n), "L" + std::to_string(n));
         items().put(later);
         SqliteConnection probe(dir.file("db.sqlite").string(), SqliteConnection::Mode::readWrite);
         auto& st = probe.prepare("PRAGMA wal_checkpoint(PASSIVE)");
