@@ -560,6 +560,27 @@ TEST_F(CaisseLanTest, AClientTillOpensRecordsAndClosesOnTheServer) {
     EXPECT_EQ(lignes(e[0]), (std::vector<std::string>{"658000:1000:0", "530000:0:1000"}));
 }
 
+// The closing screen of a client till closes the session it shows, by its
+// id: closed and opened again elsewhere meanwhile, the new session is not
+// closed with the count made for the old one.
+TEST_F(CaisseLanTest, AClientTillClosesTheSessionItShowsNeverOneOpenedSince) {
+    const auto montree = till->caisse->ouvrirCaisse("caissier-1", "Awa Diallo", 0);
+    plusTard();
+    fermer(0);
+    plusTard();
+    const auto suivante = ouvrir(0);
+    EXPECT_EQ(refus([&] {
+                  till->caisse->fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", std::nullopt, 5000,
+                                             std::nullopt, std::nullopt, montree.id);
+              }),
+              "Cette caisse est déjà clôturée");
+    EXPECT_EQ(stockee(suivante.id).statut, StatutCaisse::ouverte);
+    EXPECT_EQ(stockee(montree.id).fondCaisseFinal, 0);
+    // A till that names no session closes its cashier's open one.
+    EXPECT_EQ(till->caisse->fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", std::nullopt, 0).id, suivante.id);
+    EXPECT_EQ(stockee(suivante.id).statut, StatutCaisse::fermee);
+}
+
 // On the server machine a closing's entry, closing operation and deposit
 // are each kept or dropped alone: a store refusing one leaves the others and
 // the closed session whole, and the deposit never leaves the drawer without
