@@ -740,6 +740,9 @@ void FermetureCaisseScreen::cloturerCaisse() {
     const double verse = montantVerse();
     const QString note = noteController_->toPlainText();
     const std::string caissier = session_ ? session_->caissierId : std::string();
+    // The session shown is the one closed, by its id: one closed meanwhile
+    // elsewhere is refused rather than another closed with this count.
+    const std::optional<std::string> sessionId = session_ ? std::optional(session_->id) : std::nullopt;
     const std::optional<std::string> compte = verse > 0 ? compteVersementId_ : std::nullopt;
     const std::string parId = user ? user->id : "unknown";
     const std::string parNom = user ? user->fullName() : "Utilisateur";
@@ -753,7 +756,7 @@ void FermetureCaisseScreen::cloturerCaisse() {
     // On the screens' worker: on a client machine the closing is a round
     // trip to the server, which must not freeze the window.
     closing_.start(
-        [caisse, caissier, compte, parId, parNom, fond, verse, note, self, fin]() -> std::function<void()> {
+        [caisse, caissier, sessionId, compte, parId, parNom, fond, verse, note, self, fin]() -> std::function<void()> {
             // Kept across presses and reopened screens until a closing goes
             // through, whatever was corrected meanwhile (the note): a press
             // after a lost answer is the same closing, which the server made,
@@ -764,7 +767,8 @@ void FermetureCaisseScreen::cloturerCaisse() {
                 closed = caisse->fermerCaisse(caissier, compte, parId, parNom,
                                               fond - verse > 0 ? std::optional(fond - verse) : std::nullopt, fond,
                                               verse > 0 ? std::optional(verse) : std::nullopt,
-                                              note.isEmpty() ? std::nullopt : std::optional(note.toStdString()));
+                                              note.isEmpty() ? std::nullopt : std::optional(note.toStdString()),
+                                              sessionId);
             });
             return [self, closed, fin] {
                 if (self) self->afficherResume(closed);

@@ -28,6 +28,12 @@ constexpr std::string_view kLibelleVersement = "Versement caisse POS — ";
 
 bool nul(double v) { return std::abs(v) <= kTolerance; }
 
+// A float, a counted cash or a deposit is an amount of money in a drawer:
+// finite and never below zero.
+void exigerMontant(double montant) {
+    if (!std::isfinite(montant) || montant < 0) throw VenteRefusee("Montant invalide");
+}
+
 double netVente(const Vente& v) { return v.sousTotal() - v.remiseMontant(); }
 
 }  // namespace
@@ -176,6 +182,7 @@ SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const s
 SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, const std::string& caissierNom,
                                                 double fondCaisse) {
     exigerDroitPos(acteur_, "caisse_ouvrir");
+    exigerMontant(fondCaisse);
     SessionCaisse s;
     // The check, the number, the new row and the float's operation in one
     // transaction: a refusal gives the number back, and no second session
@@ -293,6 +300,14 @@ void CaisseService::compterVenteStockee(const std::string& venteId, const std::o
                 if (std::none_of(stockee->paiements.begin(), stockee->paiements.end(),
                                  [&](const Paiement& p) { return p.id == id; }))
                     throw VenteRefusee("Paiement inconnu de la vente " + stockee->reference);
+            // The rest of a sale enters the drawer of the cashier who sold it
+            // (in this session or an earlier one of theirs), never another
+            // cashier's drawer, which never received that money.
+            const auto comptee = stockee->sessionCaisseId ? sessionParId(*stockee->sessionCaisseId) : std::nullopt;
+            const bool duCaissier = comptee ? comptee->caissierId == s->caissierId
+                                            : !stockee->sessionCaisseId && caisseVenteDeLaSession(*stockee, *s);
+            if (!duCaissier)
+                throw VenteRefusee("La vente " + stockee->reference + " n'appartient pas à cette session de caisse.");
         } else if (stockee->sessionCaisseId ? *stockee->sessionCaisseId != s->id : !caisseVenteDeLaSession(*stockee, *s)) {
             throw VenteRefusee("La vente " + stockee->reference + " n'appartient pas à cette session de caisse.");
         }
@@ -342,19 +357,23 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
                                           const std::string& fermeParId, const std::string& fermeParNom,
                                           std::optional<double> montantReportANouveau, double fondCaisseFinal,
                                           std::optional<double> montantVerse,
-                                          const std::optional<std::string>& noteFermeture) {
+                                          const std::optional<std::string>& noteFermeture,
+                                          const std::optional<std::string>& sessionId) {
     exigerDroitPos(acteur_, "caisse_fermer");
-    if (caissierId.empty()) throw VenteRefusee("Aucune caisse ouverte à fermer");
+    if (caissierId.empty() && !sessionId) throw VenteRefusee("Aucune caisse ouverte à fermer");
     SessionCaisse s;
     if (db_.hasDatabase()) {
         s = appliquerFermeture(caissierId, compteVersementId, fermeParId, fermeParNom, montantReportANouveau,
-                               fondCaisseFinal, montantVerse, noteFermeture);
+                               fondCaisseFinal, montantVerse, noteFermeture, sessionId);
     } else {
         // The server closes it, once for the action's key: a press after a
         // lost answer meets the closing made, and the notice below goes once.
+        // The session goes by its id: the server puts the caller in the
+        // cashier's place, which would close the caller's own session.
         const auto opt = [](const auto& v) { return v ? Json(*v) : Json(); };
         s = SessionCaisse::fromJson(venteSurServeur(db_, kOpCaisseFermer,
-                                                    Json{{"caissierId", caissierId},
+                                                    Json{{"sessionId", opt(sessionId)},
+                                                         {"caissierId", caissierId},
                                                          {"compteVersementId", opt(compteVersementId)},
                                                          {"fermeParId", fermeParId},
                                                          {"fermeParNom", fermeParNom},
@@ -377,9 +396,21 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
                                                 const std::string& fermeParId, const std::string& fermeParNom,
                                                 std::optional<double> montantReportANouveau, double fondCaisseFinal,
                                                 std::optional<double> montantVerse,
-                                                const std::optional<std::string>& noteFermeture) {
+                                                const std::optional<std::string>& noteFermeture,
+                                                const std::optional<std::string>& sessionId) {
     exigerDroitPos(acteur_, "caisse_fermer");
-    if (caissierId.empty()) throw VenteRefusee("Aucune caisse ouverte à fermer");
+    if (caissierId.empty() && !sessionId) throw VenteRefusee("Aucune caisse ouverte à fermer");
+    // What the drawer held, what leaves it for the bank and what stays in it
+    // for the next opening: each within the count, or the cash account
+    // would follow a drawer that never was.
+    exigerMontant(fondCaisseFinal);
+    for (const auto& part : {montantVerse, montantReportANouveau}) {
+        if (!part) continue;
+        exigerMontant(*part);
+        if (*part > fondCaisseFinal + kTolerance) throw VenteRefusee("Ne peut pas dépasser le montant compté");
+    }
+    if (montantVerse && montantReportANouveau && *montantVerse + *montantReportANouveau > fondCaisseFinal + kTolerance)
+        throw VenteRefusee("Ne peut pas dépasser le montant compté");
     const bool versement = montantVerse && *montantVerse > 0 && compteVersementId && !compteVersementId->empty();
     std::optional<tresorerie::CompteTresorerie> destination;
     if (versement) {
@@ -390,8 +421,12 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
     const DateTime now = maintenantCaisse();
     SessionCaisse s;
     dansUneEcriture([&] {
-        auto stockee = db_.getSessionCaisseOuverteParCaissier(caissierId);
+        // The session as stored now, read in the closing's own write: a
+        // closing made meanwhile elsewhere is not made again.
+        auto stockee = sessionId ? sessionParId(*sessionId) : db_.getSessionCaisseOuverteParCaissier(caissierId);
         if (!stockee) throw VenteRefusee("Aucune caisse ouverte à fermer");
+        if (stockee->statut != StatutCaisse::ouverte) throw VenteRefusee("Cette caisse est déjà clôturée");
+        exigerSessionDeLActeur(*stockee);
         s = std::move(*stockee);
         s.dateFermeture = now;
         s.fondCaisseFinal = fondCaisseFinal;
@@ -442,6 +477,18 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
             });
     });
     return s;
+}
+
+std::optional<SessionCaisse> CaisseService::sessionParId(const std::string& id) {
+    for (auto& s : db_.getSessionsCaisse())
+        if (s.id == id) return std::move(s);
+    return std::nullopt;
+}
+
+void CaisseService::exigerSessionDeLActeur(const SessionCaisse& session) {
+    const auto user = acteur_ ? acteur_() : std::nullopt;
+    if (!user || (!user->isAdmin && user->id != session.caissierId))
+        throw VenteRefusee("Cette caisse n'est pas la vôtre");
 }
 
 std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente& vente) {

@@ -63,7 +63,8 @@ public:
     // cashier without an id); otherwise read again, and the answer replaces the cache.
     std::optional<SessionCaisse> getSessionActuelle(const std::optional<std::string>& caissierId = std::nullopt);
 
-    // Needs "caisse_ouvrir". Refused when the cashier already has an open session.
+    // Needs "caisse_ouvrir". Refused when the cashier already has an open
+    // session, and when the float is no amount or negative ("Montant invalide").
     // On a client machine the server opens it, once for the action's key.
     SessionCaisse ouvrirCaisse(const std::string& caissierId, const std::string& caissierNom, double fondCaisse);
     // The stored part of an opening: the session and its float's treasury
@@ -75,7 +76,8 @@ public:
     // own transaction. These two remain for the machines that still record
     // it afterwards: they read the sale and its payments as stored (never the
     // figures sent), refuse an unknown or unvalidated sale, a sale of another
-    // session and a negative amount, and count nothing twice.
+    // session (for payments added: a sale of another cashier) and a negative
+    // amount, and count nothing twice.
     // Adds a validated sale to the session of the cashier that is open as stored
     // now ("Aucune caisse ouverte" without one).
     void enregistrerVente(const Vente& vente, const std::optional<std::string>& caissierId = std::nullopt);
@@ -96,14 +98,19 @@ public:
     // The session a server machine answered for this machine's cashier.
     void retenirSession(std::optional<SessionCaisse> session);
 
-    // Needs "caisse_fermer" from a logged-in user and closes the session of
-    // the cashier named, never any open session. A deposit names an
-    // existing treasury account or is refused before anything is stored.
+    // Needs "caisse_fermer" from a logged-in user and closes the session
+    // named by sessionId, else the open session of the cashier named, never
+    // any open session. Refused when that session is closed already or is
+    // another cashier's ("Cette caisse n'est pas la vôtre", an administrator
+    // excepted), and when the count or the deposit is no amount, negative, or
+    // the deposit above the count. A deposit names an existing treasury
+    // account or is refused before anything is stored.
     SessionCaisse fermerCaisse(const std::string& caissierId, const std::optional<std::string>& compteVersementId,
                                const std::string& fermeParId, const std::string& fermeParNom,
                                std::optional<double> montantReportANouveau, double fondCaisseFinal,
                                std::optional<double> montantVerse = std::nullopt,
-                               const std::optional<std::string>& noteFermeture = std::nullopt);
+                               const std::optional<std::string>& noteFermeture = std::nullopt,
+                               const std::optional<std::string>& sessionId = std::nullopt);
     // The stored part of a closing, in one write and without the notice: the
     // session, then the entry, the closing operation and the deposit (its two
     // legs together), each of those three kept or dropped alone.
@@ -112,7 +119,8 @@ public:
                                      const std::string& fermeParId, const std::string& fermeParNom,
                                      std::optional<double> montantReportANouveau, double fondCaisseFinal,
                                      std::optional<double> montantVerse,
-                                     const std::optional<std::string>& noteFermeture);
+                                     const std::optional<std::string>& noteFermeture,
+                                     const std::optional<std::string>& sessionId = std::nullopt);
 
     // Takes a sale, as it was before its cancellation, out of the session it
     // was sold in (closed or not); totals never go below 0. Nothing without one.
@@ -138,6 +146,9 @@ private:
     // session it answers becomes the cached one.
     void enregistrerSurServeur(const char* operation, const Json& args);
     std::optional<SessionCaisse> trouverSessionPourVente(const Vente& vente);
+    std::optional<SessionCaisse> sessionParId(const std::string& id);
+    // Refused unless the acting user is the session's cashier or an administrator.
+    void exigerSessionDeLActeur(const SessionCaisse& session);
     // Reads the stored sale and counts it (or its payments named) in the
     // cashier's open session, in one write.
     void compterVenteStockee(const std::string& venteId, const std::optional<std::string>& caissierId,

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "comptabilite_fixture.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
@@ -409,6 +413,49 @@ TEST_F(CaisseServiceTest, ADepositToAnUnknownAccountIsRefusedBeforeAnythingIsSto
     EXPECT_EQ(fermer(60000).statut, StatutCaisse::fermee);
 }
 
+// A float, a count, a deposit and what is carried over are money in a
+// drawer: none is stored unless finite, of 0 or more, and within the count.
+TEST_F(CaisseServiceTest, FloatsCountsAndDepositsAreRefusedUnlessAmountsWithinTheCount) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto fermerAvec = [&](double compte, std::optional<double> verse, std::optional<double> report) {
+        return [=, this] {
+            caisse->fermerCaisse("caissier-1", std::string(caisseCompte.id), "admin", "Chef", report, compte, verse);
+        };
+    };
+    const std::vector<std::tuple<const char*, std::function<void()>, const char*>> ouvertures = {
+        {"fond négatif", [&] { ouvrir(-50000); }, "Montant invalide"},
+        {"fond NaN", [&] { ouvrir(nan); }, "Montant invalide"},
+        {"fond infini", [&] { ouvrir(inf); }, "Montant invalide"},
+    };
+    for (const auto& [nom, f, raison] : ouvertures) {
+        SCOPED_TRACE(nom);
+        EXPECT_EQ(refus(f), raison);
+    }
+    EXPECT_TRUE(service->getSessionsCaisse().empty());
+    EXPECT_TRUE(operations(caisseCompte.id).empty());
+
+    const auto s = ouvrir(10000);
+    const std::vector<std::tuple<const char*, std::function<void()>, const char*>> fermetures = {
+        {"compté négatif", fermerAvec(-80000, std::nullopt, std::nullopt), "Montant invalide"},
+        {"compté NaN", fermerAvec(nan, std::nullopt, std::nullopt), "Montant invalide"},
+        {"compté infini", fermerAvec(inf, std::nullopt, std::nullopt), "Montant invalide"},
+        {"versement négatif", fermerAvec(5000, -1, std::nullopt), "Montant invalide"},
+        {"versement au-delà du compté", fermerAvec(5000, 1e9, std::nullopt), "Ne peut pas dépasser le montant compté"},
+        {"report au-delà du compté", fermerAvec(5000, std::nullopt, 1e9), "Ne peut pas dépasser le montant compté"},
+        {"versement et report au-delà du compté", fermerAvec(5000, 3000, 3000),
+         "Ne peut pas dépasser le montant compté"},
+    };
+    for (const auto& [nom, f, raison] : fermetures) {
+        SCOPED_TRACE(nom);
+        EXPECT_EQ(refus(f), raison);
+        EXPECT_EQ(stockee(s.id).statut, StatutCaisse::ouverte);
+        EXPECT_EQ(operations(caisseCompte.id).size(), 1u);
+        EXPECT_TRUE(ecritures().empty());
+    }
+    EXPECT_EQ(fermer(10000).statut, StatutCaisse::fermee);
+}
+
 TEST_F(CaisseServiceTest, OpeningAndClosingNeedTheirRightsAndAClosingNamesItsCashier) {
     users::User caissier;
     caissier.id = "caissier-1";
@@ -511,6 +558,27 @@ TEST_F(CaisseLanTest, AClientTillOpensRecordsAndClosesOnTheServer) {
     const auto e = ecritures();
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(lignes(e[0]), (std::vector<std::string>{"658000:1000:0", "530000:0:1000"}));
+}
+
+// The closing screen of a client till closes the session it shows, by its
+// id: closed and opened again elsewhere meanwhile, the new session is not
+// closed with the count made for the old one.
+TEST_F(CaisseLanTest, AClientTillClosesTheSessionItShowsNeverOneOpenedSince) {
+    const auto montree = till->caisse->ouvrirCaisse("caissier-1", "Awa Diallo", 0);
+    plusTard();
+    fermer(0);
+    plusTard();
+    const auto suivante = ouvrir(0);
+    EXPECT_EQ(refus([&] {
+                  till->caisse->fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", std::nullopt, 5000,
+                                             std::nullopt, std::nullopt, montree.id);
+              }),
+              "Cette caisse est déjà clôturée");
+    EXPECT_EQ(stockee(suivante.id).statut, StatutCaisse::ouverte);
+    EXPECT_EQ(stockee(montree.id).fondCaisseFinal, 0);
+    // A till that names no session closes its cashier's open one.
+    EXPECT_EQ(till->caisse->fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", std::nullopt, 0).id, suivante.id);
+    EXPECT_EQ(stockee(suivante.id).statut, StatutCaisse::fermee);
 }
 
 // On the server machine a closing's entry, closing operation and deposit

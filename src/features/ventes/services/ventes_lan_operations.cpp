@@ -124,12 +124,15 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                          json::optDouble(a, "fondCaisse").value_or(0));
                      return Json{{"session", session.toJson()}};
                  }));
+    // The session closed is the one named by its id; a till that names none
+    // closes its caller's own (the caller stands in the cashier's place).
     registry.add(kOpCaisseFermer, LanOperationRight::feature("pos", "caisse_fermer"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const SessionCaisse session = s.caisse.appliquerFermeture(
-                         json::requireString(a, "caissierId"), json::optString(a, "compteVersementId"),
+                         json::stringOr(a, "caissierId", ""), json::optString(a, "compteVersementId"),
                          json::stringOr(a, "fermeParId", ""), json::stringOr(a, "fermeParNom", ""),
                          json::optDouble(a, "montantReportANouveau"), json::optDouble(a, "fondCaisseFinal").value_or(0),
-                         json::optDouble(a, "montantVerse"), json::optString(a, "noteFermeture"));
+                         json::optDouble(a, "montantVerse"), json::optString(a, "noteFermeture"),
+                         json::optString(a, "sessionId"));
                      return Json{{"session", session.toJson()}};
                  }));
     registry.add(kOpCaisseEnregistrerVente, LanOperationRight::feature("pos", "paiement_encaisser"), operationDesVentes([](VentesDuServeur& s, const Json& a) {

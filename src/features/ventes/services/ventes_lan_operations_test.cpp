@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <latch>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/widgets/screen_load.h"
@@ -45,6 +47,8 @@
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
+#include "core/repository/lan_http.h"
+#include "lan_account_requests.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "platform/clock.h"
@@ -772,6 +776,255 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
             EXPECT_EQ(seconde.toStdString(), "Erreur: Cette facture ne peut pas être annulée");
             EXPECT_EQ(annoncees, 0);
         }
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// The shop's accounts asking the server themselves: the cashier of the open
+// session, a second cashier with an open session and a closed one, a head
+// cashier who may cancel sales and has no session, and a stock keeper.
+void comptesDuSite(ServeurDuSite& s) {
+    const users::PermissionMap caisse{{"pos", {"paiement_encaisser", "caisse_ouvrir", "caisse_fermer"}}};
+    addAskingAccount(s.db, kCaissier, "caissier", false, caisse);
+    addAskingAccount(s.db, "u-c2", "caissier2", false, caisse);
+    addAskingAccount(s.db, "u-chef", "chef", false,
+                     users::PermissionMap{{"pos", {"caisse_annuler_vente", "paiement_encaisser", "caisse_ouvrir"}}});
+    addAskingAccount(s.db, "u-mag", "magasinier", false, users::PermissionMap{{"stocks", {"reception_livraison"}}});
+    for (const auto& [id, statut] : {std::pair{"session-0", ventes::StatutCaisse::fermee},
+                                     std::pair{"session-2", ventes::StatutCaisse::ouverte}}) {
+        ventes::SessionCaisse autre;
+        autre.id = id;
+        autre.reference = std::string("POS-") + id;
+        autre.caissierId = "u-c2";
+        autre.caissierNom = "Binta";
+        autre.dateOuverture = DateTime::now();
+        autre.statut = statut;
+        if (statut == ventes::StatutCaisse::fermee) autre.dateFermeture = DateTime::now();
+        s.db.addSessionCaisse(autre);
+    }
+}
+
+// An operation pointed at a record that is not there, not in a state for it,
+// or another cashier's, or sent figures no drawer holds.
+struct RefusCase {
+    std::string nom;
+    std::function<void(ServeurDuSite&, Caisse&)> avant;
+    const char* qui;
+    const char* operation;
+    std::function<Json(ServeurDuSite&)> args;
+    std::string raison;  // what the reason begins with
+};
+
+std::vector<RefusCase> refusDesEnregistrements() {
+    // Sent whole by a till, never stored: 40 units paid for the client, in
+    // the first cashier's session.
+    Vente inventee = panier("v-inventee", "cli-1", {paiement("pi", TypePaiement::especes, 120000)}, 40);
+    inventee.statut = StatutVente::payee;
+    inventee.sessionCaisseId = "session-1";
+    inventee.validatedBy = kCaissier;
+    // The first cashier's validated sale whose payment no session counted.
+    Vente horsCaisse = panier("v-hors", std::nullopt, {paiement("ph", TypePaiement::especes, 3540)});
+    horsCaisse.statut = StatutVente::payee;
+    horsCaisse.validatedBy = kCaissier;
+    const Vente client = panier("v1", "cli-1", {paiement("p1", TypePaiement::cb, 1000)});
+    const auto constante = [](Json j) { return [j](ServeurDuSite&) { return j; }; };
+    return {
+        {"annulerVente d'une vente jamais stockée", {}, "chef", ventes::kOpAnnulerVente,
+         constante({{"vente", inventee.toJson()}, {"clientARembourse", true}}), "Vente introuvable"},
+        {"annulerVenteApresRefusDestockage d'une vente jamais stockée", {}, "magasinier",
+         ventes::kOpAnnulerVenteRefusDestockage, constante({{"vente", inventee.toJson()}}), "Vente introuvable"},
+        {"caisse.enregistrerPaiementsAjoutes de la vente d'un autre caissier",
+         [=](ServeurDuSite& s, Caisse&) { s.db.addVente(horsCaisse); }, "caissier2", ventes::kOpCaissePaiementsAjoutes,
+         constante({{"vente", horsCaisse.toJson()}, {"ajoutes", Json::array({horsCaisse.paiements[0].toJson()})}}),
+         "La vente BR-v-hors n'appartient pas à cette session de caisse."},
+        {"caisse.fermer de la caisse d'un autre caissier", {}, "caissier2", ventes::kOpCaisseFermer,
+         constante({{"sessionId", "session-1"}, {"fondCaisseFinal", 0}}), "Cette caisse n'est pas la vôtre"},
+        {"caisse.fermer d'une caisse clôturée", {}, "caissier2", ventes::kOpCaisseFermer,
+         constante({{"sessionId", "session-0"}, {"fondCaisseFinal", 0}}), "Cette caisse est déjà clôturée"},
+        {"caisse.ouvrir avec un fond négatif", {}, "chef", ventes::kOpCaisseOuvrir,
+         constante({{"fondCaisse", -50000}}), "Montant invalide"},
+        {"caisse.fermer avec un compté négatif", {}, "caissier", ventes::kOpCaisseFermer,
+         constante({{"sessionId", "session-1"}, {"fondCaisseFinal", -80000}}), "Montant invalide"},
+        {"caisse.fermer avec un versement au-delà du compté", {}, "caissier", ventes::kOpCaisseFermer,
+         constante({{"sessionId", "session-1"}, {"fondCaisseFinal", 5000}, {"montantVerse", 1e9},
+                    {"compteVersementId", "BQ"}}),
+         "Ne peut pas dépasser le montant compté"},
+        {"validerVente hors de toute caisse ouverte", {}, "chef", ventes::kOpValiderVente,
+         constante({{"vente", panier("v9", std::nullopt, {paiement("p9", TypePaiement::especes, 3540)}).toJson()}}),
+         "Aucune caisse ouverte"},
+        {"validerVente: un reste payé au-delà de ce que doit la facture",
+         [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", client, false); }, "caissier", ventes::kOpValiderVente,
+         [](ServeurDuSite& s) {
+             Vente reste = *s.db.getVenteById("v1");
+             reste.paiements.push_back(paiement("p2", TypePaiement::especes, 5000));
+             return Json{{"vente", reste.toJson()}};
+         },
+         "Le montant dépasse le reste à payer (2540)"},
+    };
+}
+
+TEST_F(VentesLanOperationsTest, AnOperationOnARecordNotTheCallersOrNotInItsStateIsRefusedWithNothingMoved) {
+    for (const auto& c : refusDesEnregistrements()) {
+        SCOPED_TRACE(c.nom);
+        Site site;
+        comptesDuSite(site.serveur);
+        if (c.avant) c.avant(site.serveur, site.caisse);
+        const auto avant = site.serveur.etat();
+        const LanResponse r = askAsAccount(site.serveur.url(), c.qui, c.operation, "cle-refus",
+                                           c.args(site.serveur));
+        EXPECT_EQ(r.status, 422) << r.body;
+        const Json corps = Json::parse(r.body, nullptr, false);
+        EXPECT_TRUE(corps.value("reason", "").starts_with(c.raison)) << r.body;
+        EXPECT_EQ(site.serveur.etat(), avant);
+    }
+}
+
+TEST_F(VentesLanOperationsTest, ACancelledDraftCreditsNobodyAndPutsBackNoStock) {
+    Site site;
+    comptesDuSite(site.serveur);
+    Vente brouillon = panier("v-parking", "cli-1", {});
+    brouillon.enParking = true;
+    site.serveur.db.addVente(brouillon);
+    const auto avant = site.serveur.etat();
+    const LanResponse r = askAsAccount(site.serveur.url(), "chef", ventes::kOpAnnulerVente, "cle-brouillon",
+                                       Json{{"vente", brouillon.toJson()}, {"clientARembourse", true}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(site.serveur.db.getVenteById("v-parking")->statut, StatutVente::annulee);
+    // Every other figure as it was: stock, the client's balance and
+    // movements, the sessions, the books.
+    const auto horsVentes = [](std::vector<std::string> e) {
+        std::erase_if(e, [](const std::string& l) { return l.starts_with("vente "); });
+        return e;
+    };
+    EXPECT_EQ(horsVentes(site.serveur.etat()), horsVentes(avant));
+}
+
+// Both tills at the same moment, once they are ready.
+void enMemeTemps(const std::function<void()>& a, const std::function<void()>& b) {
+    std::latch depart(2);
+    std::thread ta([&] {
+        depart.arrive_and_wait();
+        a();
+    });
+    std::thread tb([&] {
+        depart.arrive_and_wait();
+        b();
+    });
+    ta.join();
+    tb.join();
+}
+
+TEST_F(VentesLanOperationsTest, AValidationRacingTheClosingOfItsSessionIsCountedThereOrStoresNothing) {
+    Site site;
+    Caisse autre(site.serveur.proxy->url(), site.serveur.server->localCredential());
+    ASSERT_TRUE(autre.connected);
+    auto premiere = *site.serveur.db.getSessionCaisseOuverteParCaissier(kCaissier);
+    premiere.statut = ventes::StatutCaisse::fermee;
+    site.serveur.db.updateSessionCaisse(premiere);
+    int vendues = 0;
+    for (int tour = 0; tour < 20; ++tour) {
+        SCOPED_TRACE("tour " + std::to_string(tour));
+        ventes::SessionCaisse s;
+        s.id = "session-course-" + std::to_string(tour);
+        s.reference = "POS-C" + std::to_string(tour);
+        s.caissierId = kCaissier;
+        s.caissierNom = "Caissier";
+        s.dateOuverture = DateTime::now();
+        site.serveur.db.addSessionCaisse(s);
+        const std::string id = "vc" + std::to_string(tour);
+        std::optional<std::string> refus;
+        bool fermee = false;
+        enMemeTemps(
+            [&] {
+                try {
+                    site.caisse.ventes.validerVente(
+                        panier(id, std::nullopt, {paiement("p" + id, TypePaiement::especes, 3540)}), std::nullopt,
+                        kCaissier, "Caissier");
+                } catch (const ventes::VenteRefusee& e) {
+                    refus = e.what();
+                }
+            },
+            [&] {
+                autre.caisse.fermerCaisse(kCaissier, std::nullopt, "admin", "Admin", std::nullopt, 0, std::nullopt,
+                                          std::nullopt, s.id);
+                fermee = true;
+            });
+        autre.notices.attendre();
+        ASSERT_TRUE(fermee);
+        const auto session = [&] {
+            for (const auto& x : site.serveur.db.getSessionsCaisse())
+                if (x.id == s.id) return x;
+            return ventes::SessionCaisse{};
+        }();
+        EXPECT_EQ(session.statut, ventes::StatutCaisse::fermee);
+        const auto vente = site.serveur.db.getVenteById(id);
+        if (refus) {
+            EXPECT_EQ(*refus, "Aucune caisse ouverte");
+            EXPECT_FALSE(vente) << "stored out of every session";
+            EXPECT_EQ(session.nombreVentes, 0);
+        } else {
+            ++vendues;
+            ASSERT_TRUE(vente);
+            EXPECT_EQ(vente->sessionCaisseId, std::optional(s.id));
+            EXPECT_EQ(session.nombreVentes, 1);
+            EXPECT_DOUBLE_EQ(session.totalEspeces, 3540);
+        }
+    }
+    EXPECT_DOUBLE_EQ(site.serveur.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 100 - vendues);
+}
+
+TEST_F(VentesLanOperationsTest, ACounterPaymentRacingATreasuryCashInNeverPaysMoreThanTheInvoiceOwes) {
+    Site site;
+    Caisse autre(site.serveur.proxy->url(), site.serveur.server->localCredential());
+    ASSERT_TRUE(autre.connected);
+    for (int tour = 0; tour < 20; ++tour) {
+        SCOPED_TRACE("tour " + std::to_string(tour));
+        const std::string id = "vr" + std::to_string(tour);
+        // A deposit of 1 000 on 3 540, the rest on the client's account.
+        site.caisse.ventes.validerVente(panier(id, "cli-1", {paiement("pa" + id, TypePaiement::cb, 1000)}),
+                                        std::nullopt, kCaissier, "Caissier");
+        Vente reste = *site.serveur.db.getVenteById(id);
+        const auto factures = site.serveur.fs.getFacturesByOrigineId(id);
+        ASSERT_EQ(factures.size(), 1u);
+        const std::string factureId = factures[0].id;
+        reste.paiements.push_back(paiement("pr" + id, TypePaiement::especes, 2540));
+        int payees = 0;
+        std::vector<std::string> refus;
+        std::mutex m;
+        const auto tenter = [&](const std::function<void()>& f) {
+            try {
+                f();
+                std::lock_guard lock(m);
+                ++payees;
+            } catch (const std::exception& e) {
+                std::lock_guard lock(m);
+                refus.push_back(e.what());
+            }
+        };
+        enMemeTemps(
+            [&] { tenter([&] { site.caisse.ventes.validerVente(reste, std::nullopt, kCaissier, "Caissier"); }); },
+            [&] {
+                tenter([&] {
+                    autre.treso.enregistrerEncaissement("BQ", "admin", "Admin", factureId,
+                                                        facturation::ModeReglement::virement, 2540, std::nullopt);
+                });
+            });
+        EXPECT_EQ(payees, 1);
+        ASSERT_EQ(refus.size(), 1u);
+        EXPECT_TRUE(refus[0].starts_with("Le montant dépasse le reste à payer")) << refus[0];
+        const auto facture = *site.serveur.db.getFactureById(factureId);
+        EXPECT_NEAR(facture.montantRegle, 3540, 0.01);
+        double regle = 0;
+        for (const auto& r : site.serveur.db.getAllReglements())
+            if (r.statut == facturation::StatutReglement::valide)
+                for (const auto& a : r.affectations)
+                    if (a.factureId == factureId) regle += a.montantAffecte;
+        EXPECT_NEAR(regle, 3540, 0.01) << "never more taken than owed";
     }
 }
 

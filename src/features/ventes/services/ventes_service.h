@@ -89,7 +89,10 @@ public:
     // machine has the server run it once for the key of its user action.
     // A sale already stored as validated applies nothing again: only the
     // payments its stored copy lacks are recorded, and given back through
-    // paiementsNouveaux (the whole sale's payments at a first validation).
+    // paiementsNouveaux (the whole sale's payments at a first validation);
+    // they are refused above what its invoice still owes. With the cash desk
+    // wired, the cashier's session must be open at commit ("Aucune caisse
+    // ouverte"): nothing is stored out of every session.
     Vente validerVente(const Vente& vente, const std::optional<std::string>& commandeId, const std::string& userId,
                        const std::string& userName, std::vector<Paiement>* paiementsNouveaux = nullptr);
     // What the stored invoice of a validated sale still owes (its total less
@@ -100,7 +103,9 @@ public:
     // stored; only a draft still numbered "BR-" takes the full steps.
     Vente finaliserVenteApresDestockage(const std::string& venteId, const std::string& approbateurId,
                                         const std::string& approbateurNom);
-    // Cancels a stored sale; a retry of a cancelled sale reverses nothing twice.
+    // Cancels the stored sale of vente's id, as stored ("Vente introuvable"
+    // when none is); a retry of a cancelled sale reverses nothing twice, and a
+    // draft is only marked cancelled (nothing of it was applied).
     Vente annulerVente(const Vente& vente, const std::optional<std::string>& raison, const std::string& userId,
                        const std::string& userName, bool clientARembourse = false);
     // The cancellation of a sale whose destocking request the stock keeper

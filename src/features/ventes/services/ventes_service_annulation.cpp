@@ -87,6 +87,9 @@ void VentesService::retirerPointsFidelite(const std::string& clientId, std::int6
 void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, const std::string& userId,
                                                       const std::string& userName, const Vente& vente) {
     if (!annulation_aides::estRenseigne(vente.clientId)) return;
+    // A draft never debited the client nor took its payments: there is
+    // nothing of it on the account to give back.
+    if (!annulation_aides::avaitEteValidee(vente.statut)) return;
     const std::string clientId = *vente.clientId;
     // Keyed on the sale: a cancellation asked again writes none twice.
     const auto existants = db_.getMouvementsCompteClient(clientId);
@@ -189,19 +192,21 @@ Vente VentesService::annulerVenteApresRefusDestockage(const Vente& vente, const 
 Vente VentesService::annulerVenteStockee(const Vente& vente, const std::optional<std::string>& raison,
                                          const std::string& userId, const std::string& userName,
                                          bool clientARembourse) {
-    // The state before cancelling is the stored one: a caller's older copy
-    // must not bring back what another screen has changed since.
-    const auto stockee = db_.getVenteById(vente.id);
-    const Vente avant = stockee ? *stockee : vente;
-    if (avant.statut == StatutVente::annulee) return avant;
-
-    Vente annulee = avant;
-    annulee.statut = StatutVente::annulee;
-    if (raison) annulee.notes = avant.notes.value_or("") + "\nAnnulation: " + *raison;
-    annulee.updatedAt = MongoSyncService::now();
-    const bool validee = annulation_aides::avaitEteValidee(avant.statut);
-
+    Vente annulee;
     enUnTout([&] {
+        // Only the sale as stored, read in this transaction, is cancelled:
+        // the caller's copy names it and nothing more. Its stock, its client
+        // and its session move by what was stored, never by the figures sent,
+        // and a sale never stored has nothing to reverse.
+        const auto stockee = db_.getVenteById(vente.id);
+        if (!stockee) throw VenteRefusee("Vente introuvable");
+        const Vente& avant = *stockee;
+        annulee = avant;
+        if (avant.statut == StatutVente::annulee) return;
+        annulee.statut = StatutVente::annulee;
+        if (raison) annulee.notes = avant.notes.value_or("") + "\nAnnulation: " + *raison;
+        annulee.updatedAt = MongoSyncService::now();
+        const bool validee = annulation_aides::avaitEteValidee(avant.statut);
         // The reversals first and the status last, in the one transaction.
         // A client not paid back leaves the takings in the drawer, held as
         // credit; a walk-in sale's leave with it (its mirror entry gives the cash back).

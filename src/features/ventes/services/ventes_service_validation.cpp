@@ -248,35 +248,48 @@ double VentesService::resteDuFacture(const Vente& vente) {
     return vente.resteAPayer();
 }
 
-Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente,
+Vente VentesService::revaliderVente(const Vente& lue, const Vente& vente,
                                     const std::optional<std::string>& commandeId, const std::string& userId,
                                     const std::string& userName, std::vector<Paiement>* paiementsNouveaux) {
     // A validated sale is paid for as it was validated: goods added to it
     // afterwards would leave without stock move nor entry.
-    if (!validation_aides::memesLignes(stockee, vente)) throw VenteRefusee(kVenteDejaValidee);
+    if (!validation_aides::memesLignes(lue, vente)) throw VenteRefusee(kVenteDejaValidee);
+    Vente maj;
     std::vector<Paiement> nouveaux;
-    for (const auto& p : vente.paiements) {
-        const bool connu = std::any_of(stockee.paiements.begin(), stockee.paiements.end(),
-                                       [&](const Paiement& s) { return s.id == p.id; });
-        if (!connu) nouveaux.push_back(p);
-    }
-    if (paiementsNouveaux) *paiementsNouveaux = nouveaux;
-    if (nouveaux.empty()) return stockee;
-    for (auto& p : nouveaux) {
-        if (!(p.montant >= 0)) throw VenteRefusee("Montant de paiement invalide");
-        // Only the server machine marks what a session counted.
-        p.sessionCaisseId.reset();
-    }
-    Vente maj = stockee;
-    maj.paiements.insert(maj.paiements.end(), nouveaux.begin(), nouveaux.end());
-    maj.updatedAt = MongoSyncService::now();
     enUnTout([&] {
+        // The sale and its invoice as stored now, in this transaction: a rest
+        // paid at the same moment at another till or in the treasury is seen,
+        // and never paid a second time.
+        const auto stockee = db_.getVenteById(lue.id);
+        if (!stockee) throw VenteRefusee("Vente introuvable");
+        if (stockee->statut == StatutVente::annulee) throw VenteRefusee(kVenteAnnulee);
+        maj = *stockee;
+        for (const auto& p : vente.paiements) {
+            const bool connu = std::any_of(stockee->paiements.begin(), stockee->paiements.end(),
+                                           [&](const Paiement& s) { return s.id == p.id; });
+            if (!connu) nouveaux.push_back(p);
+        }
+        if (nouveaux.empty()) return;
+        double verse = 0;
+        for (auto& p : nouveaux) {
+            if (!(p.montant >= 0) || !std::isfinite(p.montant)) throw VenteRefusee("Montant de paiement invalide");
+            // Only the server machine marks what a session counted.
+            p.sessionCaisseId.reset();
+            if (validation_aides::paiementDuClient(p)) verse += p.montant;
+        }
+        const double du = resteDuFacture(*stockee);
+        if (verse > du + 0.01)
+            throw VenteRefusee("Le montant dépasse le reste à payer (" + formatFixed(std::max(0.0, du), 0) + ")");
+        maj.paiements.insert(maj.paiements.end(), nouveaux.begin(), nouveaux.end());
+        maj.updatedAt = MongoSyncService::now();
         // The takings enter the drawer of the cashier's open session in the
-        // same transaction; a sale counted by no session before adds only them.
+        // same transaction, or nothing is taken; a sale counted by no session
+        // before adds only them.
         if (aval_.caisse) {
             std::vector<std::string> ids;
             for (const auto& p : nouveaux) ids.push_back(p.id);
-            aval_.caisse->compterDansSessionOuverte(maj, userId, maj.sessionCaisseId ? nullptr : &ids);
+            if (!aval_.caisse->compterDansSessionOuverte(maj, userId, maj.sessionCaisseId ? nullptr : &ids))
+                throw VenteRefusee("Aucune caisse ouverte");
         }
         db_.updateVente(maj);
         // The rest of an order this very sale cashed: the order follows its payments.
@@ -288,6 +301,7 @@ Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente,
         // the whole sale), each as a savepoint that fails alone.
         posterEtFacturer(maj, userId, userName, false);
     });
+    if (paiementsNouveaux) *paiementsNouveaux = nouveaux;
     return maj;
 }
 
@@ -335,8 +349,11 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
         validee.date = now;
         validee.enParking = false;
         // Counted in the cashier's open session in this same transaction, so
-        // that no recount or retry between the two ever counts it twice.
-        if (aval_.caisse) aval_.caisse->compterDansSessionOuverte(validee, userId);
+        // that no recount or retry between the two ever counts it twice; a
+        // session closed meanwhile (at another machine) stops the sale whole,
+        // and no sale is ever stored out of every session.
+        if (aval_.caisse && !aval_.caisse->compterDansSessionOuverte(validee, userId))
+            throw VenteRefusee("Aucune caisse ouverte");
         if (stockee)
             db_.updateVente(validee);
         else

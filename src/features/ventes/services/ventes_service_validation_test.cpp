@@ -6,6 +6,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/models/session_caisse.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
@@ -425,6 +426,14 @@ protected:
     void SetUp() override {
         ValidationVenteTest::SetUp();
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        // The server counts each sale in its cashier's open session, or stores none.
+        ventes::SessionCaisse session;
+        session.id = "session-caissier";
+        session.reference = "POS-1";
+        session.caissierId = "caissier";
+        session.caissierNom = "Caissier";
+        session.dateOuverture = DateTime::now();
+        service->addSessionCaisse(session);
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
