@@ -54,7 +54,7 @@ TEST(AppModuleTest, DerivedFromActiveSettingsModules) {
                                         "analytiques", "chat_interne"}));
     EXPECT_EQ(list[0].name, "Caisse tactile");
     EXPECT_FALSE(list[0].requiresDelete);
-    EXPECT_EQ(list[0].features.size(), 37u);
+    EXPECT_EQ(list[0].features.size(), 38u);
     EXPECT_EQ(list[4].name, "Opportunités");
     EXPECT_TRUE(list[4].requiresDelete);
     EXPECT_EQ(list[4].features.size(), 6u);

@@ -45,6 +45,7 @@ PosPermissions PosPermissions::pour(const std::optional<users::User>& user) {
     p.viderPanier = f("panier_vider");
     p.remiseLigne = f("panier_remise_ligne");
     p.remiseGlobale = f("panier_remise_globale");
+    p.saisirPrix = f(kDroitSaisirPrix);
     p.selectionnerClient = f("panier_selectionner_client");
     p.creerClient = f("pos_client_creer");
     p.modifierClient = f("pos_client_modifier");

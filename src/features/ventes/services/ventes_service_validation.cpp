@@ -43,8 +43,9 @@ std::string minuscules(std::string s) {
     return s;
 }
 
-// A payment that reaches the client's account as a credit.
-bool paiementCredite(const Paiement& p) { return p.montant > 0 && p.type != TypePaiement::credit; }
+// A payment that reaches the client's account as a credit: money handed in
+// or the payer's share, never what the account itself lends or holds.
+bool paiementCredite(const Paiement& p) { return p.montant > 0 && !p.tireSurLeCompteClient(); }
 
 // What the client paid in person: the payer organisation's share left out.
 bool paiementDuClient(const Paiement& p) {
@@ -271,6 +272,7 @@ Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente,
     maj.paiements.insert(maj.paiements.end(), nouveaux.begin(), nouveaux.end());
     maj.updatedAt = MongoSyncService::now();
     enUnTout([&] {
+        verifierModesDePaiement(stockee, nouveaux);
         // The takings enter the drawer of the cashier's open session in the
         // same transaction; a sale counted by no session before adds only them.
         if (aval_.caisse) {
