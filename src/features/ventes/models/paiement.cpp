@@ -17,10 +17,6 @@ bool estNomModeTiersPayant(std::string_view nomMode) {
 
 bool Paiement::estTiersPayant() const { return nomMode && estNomModeTiersPayant(*nomMode); }
 
-bool Paiement::tireSurLeCompteClient() const {
-    return type == TypePaiement::credit || (type == TypePaiement::avoir && !estTiersPayant());
-}
-
 std::string Paiement::displayNom() const {
     if (nomMode) return *nomMode;
     return std::string(typePaiementLabel(type));

@@ -34,11 +34,6 @@ struct Paiement {
     std::string displayNom() const;
     // Recorded for the client's payer organisation, not paid by the client.
     bool estTiersPayant() const;
-    // Drawn on the client's own account, no money handed in: a sale on
-    // credit, or an "Avoir" using the credit the client holds there (an
-    // advance, or a cancelled sale kept as credit). The payer organisation's
-    // share, an "avoir" under its own name, is neither.
-    bool tireSurLeCompteClient() const;
 
     Json toJson() const;
     static Paiement fromJson(const Json& j);

@@ -18,6 +18,7 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"

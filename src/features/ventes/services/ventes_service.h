@@ -35,9 +35,6 @@ inline constexpr const char* kVenteAnnulee = "Cette vente a été annulée.";
 inline constexpr const char* kCommandeDejaEncaissee = "Cette commande a déjà été encaissée.";
 inline constexpr const char* kCommandeAnnulee = "Cette commande a été annulée.";
 
-// The counter's right to type the price of an article sold without one.
-inline constexpr const char* kDroitSaisirPrix = "panier_saisir_prix";
-
 // A cart whose lines no longer carry the current prices: nothing was stored.
 // Its message names each article and its new price as the counter writes
 // it; the prices travel with it so that the counter can show the cart at
@@ -173,20 +170,10 @@ private:
     // The cart priced as the server machine prices it now: each line at its
     // article's, variant's or set menu's current price for the client's
     // group (an order's own lines at the order's prices), its discounts
-    // allowed by the seller's rights, a price typed for an article without
-    // one only by a seller allowed to set prices, its payments then held to
-    // its total (reglerPaiementsSurLeTotal). Refused (PrixVenteChange) when a
-    // line shows another price, or with the reason when a figure is not allowed.
+    // allowed by the seller's rights. Refused (PrixVenteChange) when a line
+    // shows another price, or with the reason when a discount is not allowed.
     Vente venteAuxPrixDuServeur(const Vente& vente, const std::optional<Commande>& commande);
     std::optional<std::string> groupeTarifDuClient(const Vente& vente);
-    // The payments each as its mode allows them: finite amounts, credit and
-    // "Avoir" only for a stored client, an "Avoir" within the credit the
-    // client holds. Refused with the reason.
-    void verifierModesDePaiement(const Vente& vente, const std::vector<Paiement>& paiements);
-    // The sale's payments checked against its total: beyond it, cash is the
-    // change handed back (the payment keeps what the sale costs, the cash
-    // handed over is kept apart), any other excess is refused.
-    void reglerPaiementsSurLeTotal(Vente& vente);
     bool gestionStocks() const;
     bool stocksNegatifs() const;
     bool venteMultiEntrepot() const;

@@ -10,7 +10,9 @@
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
-#include "features/ventes/services/ventes_service.h"
+#include "features/facturation/services/mode_reglement_paiement.h"
+#include "features/ventes/services/stock_reservation_service.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 
 namespace tavrin::ventes {
 
@@ -23,9 +25,9 @@ constexpr double kMarge = kToleranceReglement + 1e-7;
 
 }  // namespace paiements_aides
 
-void VentesService::verifierModesDePaiement(const Vente& vente, const std::vector<Paiement>& paiements) {
+void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const std::vector<Paiement>& paiements) {
     const bool avecClient = vente.clientId && !vente.clientId->empty();
-    const auto client = avecClient ? db_.getClientModelById(*vente.clientId) : std::nullopt;
+    const auto client = avecClient ? db.getClientModelById(*vente.clientId) : std::nullopt;
     double avoirs = 0;
     for (const auto& p : paiements) {
         if (!std::isfinite(p.montant) || p.montant < 0) throw VenteRefusee("Montant de paiement invalide");
@@ -36,7 +38,7 @@ void VentesService::verifierModesDePaiement(const Vente& vente, const std::vecto
             throw VenteRefusee("Une vente à crédit demande un client enregistré");
         if (p.estTiersPayant() && !client)
             throw VenteRefusee("La part du tiers payant demande un client enregistré");
-        if (p.type == TypePaiement::avoir && p.tireSurLeCompteClient()) avoirs += p.montant;
+        if (p.type == TypePaiement::avoir && facturation::paiementTireSurLeCompteClient(p)) avoirs += p.montant;
     }
     if (avoirs <= 0) return;
     // An "Avoir" is no money: it uses the credit the client holds on the
@@ -48,8 +50,8 @@ void VentesService::verifierModesDePaiement(const Vente& vente, const std::vecto
                            " sur les " + AppConstants::formatCurrency(avoirs) + " demandés");
 }
 
-void VentesService::reglerPaiementsSurLeTotal(Vente& vente) {
-    verifierModesDePaiement(vente, vente.paiements);
+void reglerPaiementsSurLeTotal(IsarDatabaseService& db, Vente& vente) {
+    verifierModesDePaiement(db, vente, vente.paiements);
     const double total = vente.montantHT();
     double especes = 0, autres = 0;
     for (const auto& p : vente.paiements) (p.type == TypePaiement::especes ? especes : autres) += p.montant;

@@ -10,6 +10,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "features/parametres/models/parametres_modules.h"
 #include "features/stocks/models/article_entrepot.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/ventes/services/tarifs_vente.h"
 #include "features/ventes/services/ventes_service.h"
 
@@ -179,7 +180,7 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
         l.prixUnitaireHT = attendu;
     }
     if (!changes.empty()) throw PrixVenteChange(message, std::move(changes));
-    reglerPaiementsSurLeTotal(out);
+    reglerPaiementsSurLeTotal(db_, out);
     return out;
 }
 

@@ -8,8 +8,10 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/facturation/services/mode_reglement_paiement.h"
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/number_format.h"
 #include "platform/preferences.h"
@@ -45,7 +47,7 @@ std::string minuscules(std::string s) {
 
 // A payment that reaches the client's account as a credit: money handed in
 // or the payer's share, never what the account itself lends or holds.
-bool paiementCredite(const Paiement& p) { return p.montant > 0 && !p.tireSurLeCompteClient(); }
+bool paiementCredite(const Paiement& p) { return p.montant > 0 && !facturation::paiementTireSurLeCompteClient(p); }
 
 // What the client paid in person: the payer organisation's share left out.
 bool paiementDuClient(const Paiement& p) {
@@ -272,7 +274,7 @@ Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente,
     maj.paiements.insert(maj.paiements.end(), nouveaux.begin(), nouveaux.end());
     maj.updatedAt = MongoSyncService::now();
     enUnTout([&] {
-        verifierModesDePaiement(stockee, nouveaux);
+        verifierModesDePaiement(db_, stockee, nouveaux);
         // The takings enter the drawer of the cashier's open session in the
         // same transaction; a sale counted by no session before adds only them.
         if (aval_.caisse) {

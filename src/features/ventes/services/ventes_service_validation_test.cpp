@@ -20,6 +20,7 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/sqlite.h"
 #include "pdf_read_back.h"
@@ -54,6 +55,7 @@ protected:
         ventesService->setActingUser([this] { return std::optional(acteur); });
         settings(true, false);
         a1 = article("a1");
+        a1.prixVente = 1000;
         a1.pointsFidelite = 3;
         service->updateArticle(a1);
         stock("a1", "E1", 10);
@@ -306,8 +308,9 @@ TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry
         EXPECT_EQ(c.nombreCommandes, 0);
         EXPECT_DOUBLE_EQ(c.totalAchats, 0);
         EXPECT_EQ(c.pointsFidelite, 0);
-        // Paid back: the balance as before the sale; else the payment stays to the client's credit.
-        EXPECT_DOUBLE_EQ(c.solde, rembourse ? soldeAvant : soldeAvant + 5000);
+        // Paid back: the balance as before the sale; else what was paid stays
+        // to the client's credit (the 5 000 handed over less the change).
+        EXPECT_DOUBLE_EQ(c.solde, rembourse ? soldeAvant : soldeAvant + v.montantHT());
         EXPECT_EQ(mouvements().size() - mouvementsAvant, rembourse ? 2u : 1u);
         int miroirs = 0;
         for (const auto& e : service->getEcritures())
@@ -658,6 +661,7 @@ TEST_F(PaiementsVenteTest, PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingS
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
     avance(1000);
+    article("a0");  // sold without a price
     const double net = panier({}).montantHT();  // 2 500
     struct Cas {
         const char* nom;
@@ -722,10 +726,11 @@ TEST_F(PaiementsVenteTest, PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingS
          "Remise globale invalide"},
         {"prix saisi infini",
          [&](Vente& v) {
+             v.lignes = {ligne("a0", 1, "E1")};
              v.lignes[0].prixUnitaireHT = inf;
              v.paiements = {paiement("e", TypePaiement::especes, inf)};
          },
-         "Prix invalide pour \"Article a1\""},
+         "Prix invalide pour \"Article a0\""},
     };
     const auto ecritures = service->getEcritures().size();
     const double soldeAvant = client().solde;
@@ -751,14 +756,17 @@ TEST_F(PaiementsVenteTest, PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingS
 // account holding the right may set it; a cashier without it is refused,
 // whatever figure is typed. Added to the same cashier, the right lets it through.
 TEST_F(PaiementsVenteTest, APriceTypedForAnArticleWithoutOneNeedsTheRightToSetPrices) {
+    article("a0");  // sold without a price
+    stock("a0", "E1", 10);
     acteur.isAdmin = false;
     acteur.directPermissions.set("pos", {"paiement_encaisser"});
     Vente v = panier({});
+    v.lignes = {ligne("a0", 1, "E1")};
     v.lignes[0].prixUnitaireHT = 100;
     v.paiements = {especes("p", v.montantHT())};
-    EXPECT_EQ(refus([&] { valider(v); }), "Vous n'avez pas le droit de saisir le prix de \"Article a1\".");
+    EXPECT_EQ(refus([&] { valider(v); }), "Vous n'avez pas le droit de saisir le prix de \"Article a0\".");
     EXPECT_TRUE(service->getVentes().empty());
-    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_DOUBLE_EQ(stockAt("a0", "E1"), 10);
     EXPECT_EQ(sessionStockee().nombreVentes, 0);
 
     acteur.directPermissions.set("pos", {"paiement_encaisser", ventes::kDroitSaisirPrix});
@@ -767,7 +775,7 @@ TEST_F(PaiementsVenteTest, APriceTypedForAnArticleWithoutOneNeedsTheRightToSetPr
 }
 
 // Cash handed over beyond the total is change given back: the payment keeps
-// the amount due, the cash handed over stays on it for the ticket, and the
+// the amount due, the cash handed over goes back to the till for the ticket, and the
 // drawer, the client's account and the books count only what the sale costs.
 TEST_F(PaiementsVenteTest, CashBeyondTheTotalIsChangeGivenBackNeverMoneyKept) {
     struct Cas {
@@ -789,7 +797,8 @@ TEST_F(PaiementsVenteTest, CashBeyondTheTotalIsChangeGivenBackNeverMoneyKept) {
         const Vente stockee = *service->getVenteById(validee.id);
         const auto& cash = stockee.paiements.back();
         EXPECT_DOUBLE_EQ(cash.montant, k.especesGardees) << k.nom;
-        EXPECT_DOUBLE_EQ(cash.montantRemis.value_or(0), k.paiements.back().montant) << k.nom;
+        // The till prints the change from the sale it gets back.
+        EXPECT_DOUBLE_EQ(validee.paiements.back().montantRemis.value_or(0), k.paiements.back().montant) << k.nom;
         EXPECT_NEAR(stockee.resteAPayer(), 0, 1e-9) << k.nom;
         especes += k.especesGardees;
         EXPECT_DOUBLE_EQ(sessionStockee().totalEspeces, especes) << k.nom;
