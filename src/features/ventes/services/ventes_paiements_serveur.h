@@ -14,9 +14,10 @@ namespace ventes {
 inline constexpr const char* kDroitSaisirPrix = "panier_saisir_prix";
 
 // The payments each as its mode allows them, read against the database in
-// the caller's transaction: finite amounts, credit, "Avoir" and the payer's
-// share only for a stored client, an "Avoir" within the credit that client
-// holds. Refused (VenteRefusee) with the reason.
+// the caller's transaction: finite amounts, credit and "Avoir" only for a
+// stored client, an "Avoir" within the credit that client holds, the payer's
+// share only on a sale with a client or a payer. Refused (VenteRefusee) with
+// the reason.
 void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const std::vector<Paiement>& paiements);
 
 // The sale's payments checked as above and against its total: beyond it,

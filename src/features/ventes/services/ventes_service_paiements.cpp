@@ -36,8 +36,10 @@ void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const 
         if (p.montant == 0) continue;
         if (p.type == TypePaiement::credit && !client)
             throw VenteRefusee("Une vente à crédit demande un client enregistré");
-        if (p.estTiersPayant() && !client)
-            throw VenteRefusee("La part du tiers payant demande un client enregistré");
+        // The payer's share is owed by the payer the sale names: without one,
+        // an "Avoir" under that name would take goods for no one's money.
+        if (p.estTiersPayant() && !client && !(vente.tiersPayantId && !vente.tiersPayantId->empty()))
+            throw VenteRefusee("La part du tiers payant demande un client ou un tiers payant");
         if (p.type == TypePaiement::avoir && facturation::paiementTireSurLeCompteClient(p)) avoirs += p.montant;
     }
     if (avoirs <= 0) return;

@@ -691,44 +691,19 @@ TEST_F(PaiementsVenteTest, PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingS
              AppConstants::formatCurrency(net) + " demandés"},
         {"tiers payant sans client",
          paye({Paiement{.id = "t", .type = TypePaiement::avoir, .nomMode = "Tiers payant", .montant = net}}),
-         "La part du tiers payant demande un client enregistré"},
+         "La part du tiers payant demande un client ou un tiers payant"},
         {"paiement NaN", paye({paiement("e", TypePaiement::especes, nan)}), "Montant de paiement invalide"},
         {"paiement infini", paye({paiement("e", TypePaiement::especes, inf)}), "Montant de paiement invalide"},
-        {"espèces reçues infinies",
-         [&](Vente& v) {
-             v.paiements = {paiement("e", TypePaiement::especes, net)};
-             v.paiements[0].montantRemis = inf;
-         },
-         "Montant reçu invalide"},
-        {"quantité infinie",
-         [&](Vente& v) {
-             v.lignes[0].quantite = inf;
-             v.paiements = {paiement("e", TypePaiement::especes, net)};
-         },
-         "Quantité invalide pour \"Article a1\""},
-        {"quantité NaN",
-         [&](Vente& v) {
-             v.lignes[0].quantite = nan;
-             v.paiements = {paiement("e", TypePaiement::especes, net)};
-         },
-         "Quantité invalide pour \"Article a1\""},
-        {"remise de ligne NaN",
-         [&](Vente& v) {
-             v.lignes[0].remise = nan;
-             v.paiements = {paiement("e", TypePaiement::especes, net)};
-         },
-         "Remise invalide pour \"Article a1\""},
-        {"remise globale NaN",
-         [&](Vente& v) {
-             v.remiseGlobale = nan;
-             v.paiements = {paiement("e", TypePaiement::especes, net)};
-         },
-         "Remise globale invalide"},
+        // The sale is paid in cash; only its figure goes wrong.
+        {"espèces reçues infinies", [&](Vente& v) { v.paiements[0].montantRemis = inf; }, "Montant reçu invalide"},
+        {"quantité infinie", [&](Vente& v) { v.lignes[0].quantite = inf; }, "Quantité invalide pour \"Article a1\""},
+        {"quantité NaN", [&](Vente& v) { v.lignes[0].quantite = nan; }, "Quantité invalide pour \"Article a1\""},
+        {"remise de ligne NaN", [&](Vente& v) { v.lignes[0].remise = nan; }, "Remise invalide pour \"Article a1\""},
+        {"remise globale NaN", [&](Vente& v) { v.remiseGlobale = nan; }, "Remise globale invalide"},
         {"prix saisi infini",
          [&](Vente& v) {
              v.lignes = {ligne("a0", 1, "E1")};
              v.lignes[0].prixUnitaireHT = inf;
-             v.paiements = {paiement("e", TypePaiement::especes, inf)};
          },
          "Prix invalide pour \"Article a0\""},
     };
@@ -737,7 +712,7 @@ TEST_F(PaiementsVenteTest, PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingS
     const auto mouvementsAvant = mouvements().size();
     const ventes::SessionCaisse sessionAvant = sessionStockee();
     for (const Cas& k : cas) {
-        Vente v = panier({});
+        Vente v = panier({especes("e", net)});
         k.preparer(v);
         EXPECT_EQ(refus([&] { valider(v); }), k.refus) << k.nom;
         EXPECT_TRUE(service->getVentes().empty()) << k.nom;
