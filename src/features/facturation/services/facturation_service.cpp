@@ -574,7 +574,9 @@ void FacturationService::enregistrerReglementsDepuisVente(const std::string& use
             .createdAt = now,
             .updatedAt = now,
         };
-        addReglement(reg, poster);
+        // An "Avoir" settles the invoice with the credit the client already
+        // holds on the account: no money moves, so no treasury entry.
+        addReglement(reg, poster && !paiementTireSurLeCompteClient(p));
         dejaApparies.insert(reg.id);
         ids.push_back(reg.id);
         nouveau = true;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "features/facturation/models/mode_reglement.h"
+#include "features/ventes/models/paiement.h"
 #include "features/ventes/models/type_paiement.h"
 
 namespace tavrin::facturation {
@@ -20,6 +21,15 @@ inline std::optional<ModeReglement> modeReglementDePaiement(ventes::TypePaiement
         case ventes::TypePaiement::credit: return std::nullopt;
     }
     return std::nullopt;
+}
+
+// A payment drawn on the client's own account, no money handed in: a sale on
+// credit, or an "Avoir" using the credit the client holds there (an advance,
+// or a cancelled sale kept as credit). It settles no money: no treasury entry,
+// nothing to hand back. The payer organisation's share, an "avoir" under its
+// own name, is neither.
+inline bool paiementTireSurLeCompteClient(const ventes::Paiement& p) {
+    return p.type == ventes::TypePaiement::credit || (p.type == ventes::TypePaiement::avoir && !p.estTiersPayant());
 }
 
 }  // namespace tavrin::facturation

@@ -269,6 +269,7 @@ const std::vector<std::pair<std::string, std::vector<ModuleFeature>>>& appModule
             {"panier_vider", "Vider le panier", "Supprimer toutes les lignes du panier"},
             {"panier_remise_ligne", "Remise sur ligne", "Appliquer une remise sur une ligne du panier"},
             {"panier_remise_globale", "Remise globale", "Appliquer une remise globale sur la vente"},
+            {"panier_saisir_prix", "Saisir un prix", "Saisir le prix d'un article vendu sans prix"},
             {"panier_selectionner_client", "Selectionner un client", "Associer ou modifier le client de la vente en cours"},
             {"paiement_encaisser", "Encaisser", "Encaisser une vente (especes, CB, cheque, virement, avoir, multi-modes)"},
             {"paiement_imprimer_ticket", "Imprimer le ticket", "Imprimer le ticket de caisse apres encaissement"},

@@ -54,7 +54,7 @@ TEST(AppModuleTest, DerivedFromActiveSettingsModules) {
                                         "analytiques", "chat_interne"}));
     EXPECT_EQ(list[0].name, "Caisse tactile");
     EXPECT_FALSE(list[0].requiresDelete);
-    EXPECT_EQ(list[0].features.size(), 37u);
+    EXPECT_EQ(list[0].features.size(), 38u);
     EXPECT_EQ(list[4].name, "Opportunités");
     EXPECT_TRUE(list[4].requiresDelete);
     EXPECT_EQ(list[4].features.size(), 6u);
@@ -79,9 +79,9 @@ TEST(AppModuleTest, FeaturesOfACode) {
     EXPECT_EQ(appModuleFeatureKeys(AppModule::getFeaturesForModule("tpe")),
               (std::vector<std::string>{"consulter", "creer", "modifier", "supprimer"}));
     const auto pos = AppModule::getFeaturesForModule("pos");
-    ASSERT_EQ(pos.size(), 37u);  // the table row wins over the no-delete rule
+    ASSERT_EQ(pos.size(), 38u);  // the table row wins over the no-delete rule
     EXPECT_EQ(pos[5].key, "ventes_valider");
-    EXPECT_EQ(pos[36].key, "pos_famille_creer");
+    EXPECT_EQ(pos[37].key, "pos_famille_creer");
     const auto catalogue = AppModule::getFeaturesForModule("catalogue");
     EXPECT_EQ(catalogue[0].label, "Gérer les articles");
     EXPECT_EQ(AppModule::getFeaturesForModule("generic")[0].description, "Voir les donnees du module");
@@ -92,7 +92,7 @@ TEST(AppModuleTest, FeaturesOfACode) {
                              "crm_calendrier", "crm_leads", "crm_campagnes", "crm_tickets", "crm_dashboard", "pos",
                              "analytiques", "pointage"})
         total += AppModule::getFeaturesForModule(code).size();
-    EXPECT_EQ(total, 179u);
+    EXPECT_EQ(total, 180u);
     EXPECT_EQ(AppModule::getFeaturesForModule("pointage").back().key, "importer") << "a group can hold the import";
     EXPECT_EQ(AppModule::getFeaturesForModule("facturation_devis").size(), 29u);
     EXPECT_EQ(AppModule::getFeaturesForModule("personnel").size(), 17u);

@@ -60,6 +60,15 @@ bool PosState::ajoutAutorise(const Article& a, bool& refus) {
     return true;
 }
 
+std::optional<double> PosState::prixSaisi(const std::string& nom) {
+    if (!permissions_.saisirPrix) {
+        message("\"" + nom + "\" n'a pas de prix : seul un compte autorisé à saisir les prix peut le vendre.",
+                PosMessage::warning);
+        return std::nullopt;
+    }
+    return dialogs_.demanderPrix(nom);
+}
+
 bool PosState::panierModifiable() {
     if (!venteEnCours_ || venteEnCours_->statut == StatutVente::brouillon) return true;
     message(kVenteDejaValidee, PosMessage::warning);
@@ -185,7 +194,7 @@ void PosState::terminerAjout(const Article& article, const std::optional<Emplace
     // A price of exactly 0 is asked for, promotion or not: an article priced
     // at the counter is never sold free because a percentage applies to it.
     if (prix == 0) {
-        auto saisi = dialogs_.demanderPrix(article.nom);
+        auto saisi = prixSaisi(article.nom);
         if (!saisi) return;
         prix = *saisi;
     }
@@ -374,7 +383,7 @@ void PosState::showVariantSelector(const Article& article, const std::function<v
     }
     double prix = resoudrePrixVariante(v);
     if (prix == 0) {
-        auto saisi = dialogs_.demanderPrix(article.nom + " — " + v.varianteNom.value_or(""));
+        auto saisi = prixSaisi(article.nom + " — " + v.varianteNom.value_or(""));
         if (!saisi) return;
         prix = *saisi;
     }

@@ -18,6 +18,7 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
@@ -45,6 +46,7 @@ PosPermissions PosPermissions::pour(const std::optional<users::User>& user) {
     p.viderPanier = f("panier_vider");
     p.remiseLigne = f("panier_remise_ligne");
     p.remiseGlobale = f("panier_remise_globale");
+    p.saisirPrix = f(kDroitSaisirPrix);
     p.selectionnerClient = f("panier_selectionner_client");
     p.creerClient = f("pos_client_creer");
     p.modifierClient = f("pos_client_modifier");

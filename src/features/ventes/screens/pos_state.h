@@ -152,7 +152,7 @@ struct PosPermissions {
          selectionnerClient = false, creerClient = false, modifierClient = false, encaisser = false,
          imprimerTicket = false, voirHistorique = false, fermerCaisse = false, ouvrirCaisse = false,
          consulterCaisse = false, creerCommande = false, consulterCommandes = false, voirToutesCommandes = false,
-         chargerCommandePanier = false, encaisserCommande = false;
+         chargerCommandePanier = false, encaisserCommande = false, saisirPrix = false;
     static PosPermissions pour(const std::optional<users::User>& user);
 };
 
@@ -441,6 +441,9 @@ private:
     void showPrestataireSelector(const catalogue::Article& a, const std::function<void()>& siAjoute);
     void ajouterArticleSansVerification(const catalogue::Article& a, std::function<void()> siAjoute);
     bool ajoutAutorise(const catalogue::Article& a, bool& refus);
+    // The price the cashier types for an article sold without one; none
+    // when cancelled or when the cashier may not set prices.
+    std::optional<double> prixSaisi(const std::string& nom);
     std::optional<catalogue::ArticleVariante> varianteParId(const std::string& id) const;
     CouvertureContexte couvertureContexte() const;
     PosTarifs tarifs() const;

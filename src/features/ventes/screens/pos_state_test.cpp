@@ -111,6 +111,24 @@ TEST_F(PosTest, SansDroitDAjoutLesTroisVoiesRefusent) {
     EXPECT_EQ(dialogs.dernierMessage(), "Vous n'avez pas le droit de vider le panier.");
 }
 
+// An article without a price asks for one only of a cashier allowed to set
+// prices; any other is told so and nothing is added.
+TEST_F(PosTest, UnArticleSansPrixNeSeVendQuAvecLeDroitDeSaisirLePrix) {
+    pointDeVente({"e1"});
+    article("libre", 0);
+    stock("libre", "e1", 5);
+    ouvrirCaisse();
+    user->isAdmin = false;
+    user->directPermissions.set("pos", {"panier_ajouter_article"});
+    auto& s = demarrer();
+    dialogs.prix = {750};
+    s.ajouterArticle(art("libre"));
+    EXPECT_EQ(dialogs.prixDemandes, 0);
+    EXPECT_EQ(dialogs.dernierMessage(),
+              "\"Article libre\" n'a pas de prix : seul un compte autorisé à saisir les prix peut le vendre.");
+    EXPECT_TRUE(lignes().empty());
+}
+
 TEST_F(PosTest, ScannerUneFoisALEntreeOuApres80ms) {
     pointDeVente({"e1"});
     article("a1", 1000);

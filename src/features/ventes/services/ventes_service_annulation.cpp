@@ -22,7 +22,9 @@ bool avaitEteValidee(StatutVente s) {
     return s == StatutVente::payee || s == StatutVente::validee || s == StatutVente::enAttenteDestockage;
 }
 
-bool remboursable(const Paiement& p) { return p.montant > 0 && p.type != TypePaiement::credit; }
+// Money handed in (or the payer's share): what the account lent or the
+// client's credit used goes back to the account with the sale's debit.
+bool remboursable(const Paiement& p) { return p.montant > 0 && !facturation::paiementTireSurLeCompteClient(p); }
 
 // What the client paid in person: the payer organisation's share was never
 // received from the client, so it is never handed back to the client.

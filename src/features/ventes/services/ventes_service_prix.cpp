@@ -10,6 +10,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "features/parametres/models/parametres_modules.h"
 #include "features/stocks/models/article_entrepot.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/ventes/services/tarifs_vente.h"
 #include "features/ventes/services/ventes_service.h"
 
@@ -76,9 +77,7 @@ std::optional<std::string> VentesService::groupeTarifDuClient(const Vente& vente
 
 Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::optional<Commande>& commande) {
     using prix_aides::aLeDroit;
-    if (vente.remiseGlobale < 0 || vente.remiseGlobale > 100) throw VenteRefusee("Remise globale invalide");
-    for (const auto& p : vente.paiements)
-        if (!(p.montant >= 0)) throw VenteRefusee("Montant de paiement invalide");
+    if (!(vente.remiseGlobale >= 0 && vente.remiseGlobale <= 100)) throw VenteRefusee("Remise globale invalide");
 
     if (vente.remiseGlobale > 0 && !aLeDroit(acteur_, "panier_remise_globale")) {
         // The order's own discount, or the client's individual one that the
@@ -130,8 +129,9 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
     std::vector<PrixVenteChange::PrixActuel> changes;
     std::string message;
     for (auto& l : out.lignes) {
-        if (!(l.quantite > 0)) throw VenteRefusee("Quantité invalide pour \"" + l.articleNom + "\"");
-        if (l.remise < 0 || l.remise > 100) throw VenteRefusee("Remise invalide pour \"" + l.articleNom + "\"");
+        if (!(l.quantite > 0 && std::isfinite(l.quantite)))
+            throw VenteRefusee("Quantité invalide pour \"" + l.articleNom + "\"");
+        if (!(l.remise >= 0 && l.remise <= 100)) throw VenteRefusee("Remise invalide pour \"" + l.articleNom + "\"");
         const LigneVente* commandee = prix_aides::ligneDeCommande(commande, l);
         if (l.remise > 0 && !aLeDroit(acteur_, "panier_remise_ligne") &&
             !(commandee && std::abs(commandee->remise - l.remise) < 1e-9))
@@ -163,9 +163,13 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
             }
         }
         // An article without a price takes the one the cashier typed at the
-        // counter's prompt, as the counter asks for it.
+        // counter's prompt, for a seller allowed to set prices: anyone else
+        // would sell any such article at the figure of their choice.
         if (attendu == 0 && !commandee) {
-            if (!(l.prixUnitaireHT >= 0)) throw VenteRefusee("Prix invalide pour \"" + l.articleNom + "\"");
+            if (!(l.prixUnitaireHT >= 0 && std::isfinite(l.prixUnitaireHT)))
+                throw VenteRefusee("Prix invalide pour \"" + l.articleNom + "\"");
+            if (l.prixUnitaireHT > 0 && !aLeDroit(acteur_, kDroitSaisirPrix))
+                throw VenteRefusee("Vous n'avez pas le droit de saisir le prix de \"" + l.articleNom + "\".");
             continue;
         }
         if (std::abs(l.prixUnitaireHT - attendu) > prix_aides::kEcartPrix) {
@@ -176,6 +180,7 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
         l.prixUnitaireHT = attendu;
     }
     if (!changes.empty()) throw PrixVenteChange(message, std::move(changes));
+    reglerPaiementsSurLeTotal(db_, out);
     return out;
 }
 

@@ -8,8 +8,10 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/facturation/services/mode_reglement_paiement.h"
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/number_format.h"
 #include "platform/preferences.h"
@@ -43,8 +45,9 @@ std::string minuscules(std::string s) {
     return s;
 }
 
-// A payment that reaches the client's account as a credit.
-bool paiementCredite(const Paiement& p) { return p.montant > 0 && p.type != TypePaiement::credit; }
+// A payment that reaches the client's account as a credit: money handed in
+// or the payer's share, never what the account itself lends or holds.
+bool paiementCredite(const Paiement& p) { return p.montant > 0 && !facturation::paiementTireSurLeCompteClient(p); }
 
 // What the client paid in person: the payer organisation's share left out.
 bool paiementDuClient(const Paiement& p) {
@@ -277,6 +280,7 @@ Vente VentesService::revaliderVente(const Vente& lue, const Vente& vente,
             p.sessionCaisseId.reset();
             if (validation_aides::paiementDuClient(p)) verse += p.montant;
         }
+        verifierModesDePaiement(db_, *stockee, nouveaux);
         const double du = resteDuFacture(*stockee);
         if (verse > du + 0.01)
             throw VenteRefusee("Le montant dépasse le reste à payer (" + formatFixed(std::max(0.0, du), 0) + ")");

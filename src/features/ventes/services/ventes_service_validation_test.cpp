@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
 #include <memory>
+#include <set>
 
 #include "core/currency/app_constants.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/ventes/services/caisse_notices.h"
+#include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ticket_pdf_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/models/session_caisse.h"
 #include "core/repository/dadud_service.h"
@@ -13,8 +21,10 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/sqlite.h"
+#include "pdf_read_back.h"
 #include "temp_dir.h"
 #include "ventes_services_test_fixture.h"
 #include "lan_site_machines.h"
@@ -46,6 +56,7 @@ protected:
         ventesService->setActingUser([this] { return std::optional(acteur); });
         settings(true, false);
         a1 = article("a1");
+        a1.prixVente = 1000;
         a1.pointsFidelite = 3;
         service->updateArticle(a1);
         stock("a1", "E1", 10);
@@ -298,8 +309,9 @@ TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry
         EXPECT_EQ(c.nombreCommandes, 0);
         EXPECT_DOUBLE_EQ(c.totalAchats, 0);
         EXPECT_EQ(c.pointsFidelite, 0);
-        // Paid back: the balance as before the sale; else the payment stays to the client's credit.
-        EXPECT_DOUBLE_EQ(c.solde, rembourse ? soldeAvant : soldeAvant + 5000);
+        // Paid back: the balance as before the sale; else what was paid stays
+        // to the client's credit (the 5 000 handed over less the change).
+        EXPECT_DOUBLE_EQ(c.solde, rembourse ? soldeAvant : soldeAvant + v.montantHT());
         EXPECT_EQ(mouvements().size() - mouvementsAvant, rembourse ? 2u : 1u);
         int miroirs = 0;
         for (const auto& e : service->getEcritures())
@@ -584,5 +596,256 @@ TEST_F(ValidationVenteLanTest, TheVatRatesOfTheLinesAreTheStoredOnesWhateverTheT
     ASSERT_EQ(factures.size(), 1u);
     EXPECT_NEAR(factures[0].totalTVA(), tva, 0.5);
 }
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// The sales of one cashier's open session, with the cash desk, the treasury
+// and the books, to read every figure a refused or a kept payment moves.
+class PaiementsVenteTest : public ValidationVenteTest {
+protected:
+    void SetUp() override {
+        ValidationVenteTest::SetUp();
+        treso = std::make_unique<tresorerie::TresorerieService>(*service, *compta);
+        treso->creerCompteDefaut();
+        notices = std::make_unique<ventes::CaisseNotices>(*service, messaging);
+        caisse = std::make_unique<ventes::CaisseService>(*service, *treso, *compta, *notices,
+                                                         [this] { return std::optional(acteur); });
+        ventesService->setServicesAval({fs.get(), compta.get(), caisse.get()});
+        sessionId = caisse->ouvrirCaisse("caissier", "Caissier", 10000).id;
+    }
+    void TearDown() override {
+        ventesService->setServicesAval({fs.get(), compta.get(), nullptr});
+        caisse.reset();
+        notices.reset();
+        treso.reset();
+        ValidationVenteTest::TearDown();
+    }
+    ventes::SessionCaisse sessionStockee() {
+        for (const auto& s : service->getSessionsCaisse())
+            if (s.id == sessionId) return s;
+        ADD_FAILURE() << "session absente";
+        return {};
+    }
+    // The client's advance, as a deposit on the account leaves it.
+    void avance(double montant) {
+        db().enregistrerMouvement(clients::MouvementCompteClient::nouveau({.clientId = "cli-1",
+                                                                           .type = clients::TypeMouvementCompte::credit,
+                                                                           .montant = montant,
+                                                                           .origine = clients::OrigineM::depot,
+                                                                           .note = "Avance",
+                                                                           .createdBy = "admin",
+                                                                           .createdByName = "Admin"}));
+    }
+    IsarDatabaseService& db() { return *service; }
+    // Debit minus credit of a chart account over the sale's entry and its settlements'.
+    double mouvementCompte(const Vente& v, const std::string& numero) {
+        std::set<std::string> reglements;
+        for (const auto& r : fs->getReglements())
+            if (r.notes && r.notes->ends_with(v.reference)) reglements.insert(r.id);
+        double s = 0;
+        for (const auto& e : service->getEcritures()) {
+            if (e.venteId != std::optional(v.id) && !(e.reglementId && reglements.count(*e.reglementId))) continue;
+            for (const auto& l : e.lignes)
+                if (l.compteNumero == numero) s += l.debit - l.credit;
+        }
+        return s;
+    }
+    static Paiement paiement(const std::string& id, TypePaiement type, double m) {
+        return Paiement{.id = id, .type = type, .montant = m};
+    }
+
+    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
+    std::unique_ptr<tresorerie::TresorerieService> treso;
+    std::unique_ptr<ventes::CaisseNotices> notices;
+    std::unique_ptr<ventes::CaisseService> caisse;
+    std::string sessionId;
+};
+
+// Each sale below is refused with its reason, and nothing of it is stored:
+// no sale, no stock out, no account movement, no entry, the session as it was.
+TEST_F(PaiementsVenteTest, PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingStored) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    avance(1000);
+    article("a0");  // sold without a price
+    const double net = panier({}).montantHT();  // 2 500
+    struct Cas {
+        const char* nom;
+        std::function<void(Vente&)> preparer;
+        std::string refus;
+    };
+    const auto paye = [](std::vector<Paiement> p, std::optional<std::string> client = std::nullopt) {
+        return [p = std::move(p), client](Vente& v) {
+            v.paiements = p;
+            v.clientId = client;
+        };
+    };
+    const std::vector<Cas> cas = {
+        {"carte au-delà du total", paye({paiement("c", TypePaiement::cb, net + 1)}),
+         "Le montant payé dépasse le total de la vente"},
+        {"carte et crédit au-delà du total",
+         paye({paiement("c", TypePaiement::cb, net), paiement("k", TypePaiement::credit, 500)}, "cli-1"),
+         "Le montant payé dépasse le total de la vente"},
+        {"crédit sans client", paye({paiement("k", TypePaiement::credit, net)}),
+         "Une vente à crédit demande un client enregistré"},
+        {"crédit d'un client inconnu", paye({paiement("k", TypePaiement::credit, net)}, "inconnu"),
+         "Une vente à crédit demande un client enregistré"},
+        {"avoir sans client", paye({paiement("a", TypePaiement::avoir, net)}),
+         "Un paiement par avoir demande un client enregistré"},
+        {"avoir au-delà du crédit du client", paye({paiement("a", TypePaiement::avoir, net)}, "cli-1"),
+         "L'avoir du client ne couvre que " + AppConstants::formatCurrency(1000) + " sur les " +
+             AppConstants::formatCurrency(net) + " demandés"},
+        {"tiers payant sans client",
+         paye({Paiement{.id = "t", .type = TypePaiement::avoir, .nomMode = "Tiers payant", .montant = net}}),
+         "La part du tiers payant demande un client ou un tiers payant"},
+        {"paiement NaN", paye({paiement("e", TypePaiement::especes, nan)}), "Montant de paiement invalide"},
+        {"paiement infini", paye({paiement("e", TypePaiement::especes, inf)}), "Montant de paiement invalide"},
+        // The sale is paid in cash; only its figure goes wrong.
+        {"espèces reçues infinies", [&](Vente& v) { v.paiements[0].montantRemis = inf; }, "Montant reçu invalide"},
+        {"quantité infinie", [&](Vente& v) { v.lignes[0].quantite = inf; }, "Quantité invalide pour \"Article a1\""},
+        {"quantité NaN", [&](Vente& v) { v.lignes[0].quantite = nan; }, "Quantité invalide pour \"Article a1\""},
+        {"remise de ligne NaN", [&](Vente& v) { v.lignes[0].remise = nan; }, "Remise invalide pour \"Article a1\""},
+        {"remise globale NaN", [&](Vente& v) { v.remiseGlobale = nan; }, "Remise globale invalide"},
+        {"prix saisi infini",
+         [&](Vente& v) {
+             v.lignes = {ligne("a0", 1, "E1")};
+             v.lignes[0].prixUnitaireHT = inf;
+         },
+         "Prix invalide pour \"Article a0\""},
+    };
+    const auto ecritures = service->getEcritures().size();
+    const double soldeAvant = client().solde;
+    const auto mouvementsAvant = mouvements().size();
+    const ventes::SessionCaisse sessionAvant = sessionStockee();
+    for (const Cas& k : cas) {
+        Vente v = panier({especes("e", net)});
+        k.preparer(v);
+        EXPECT_EQ(refus([&] { valider(v); }), k.refus) << k.nom;
+        EXPECT_TRUE(service->getVentes().empty()) << k.nom;
+        EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10) << k.nom;
+        EXPECT_DOUBLE_EQ(client().solde, soldeAvant) << k.nom;
+        EXPECT_EQ(mouvements().size(), mouvementsAvant) << k.nom;
+        EXPECT_EQ(service->getEcritures().size(), ecritures) << k.nom;
+        const auto s = sessionStockee();
+        EXPECT_EQ(s.nombreVentes, sessionAvant.nombreVentes) << k.nom;
+        EXPECT_DOUBLE_EQ(s.totalEspeces, sessionAvant.totalEspeces) << k.nom;
+        EXPECT_DOUBLE_EQ(s.totalVentesTTC, sessionAvant.totalVentesTTC) << k.nom;
+    }
+}
+
+// The price of an article sold without one is typed at the counter: only an
+// account holding the right may set it; a cashier without it is refused,
+// whatever figure is typed. Added to the same cashier, the right lets it through.
+TEST_F(PaiementsVenteTest, APriceTypedForAnArticleWithoutOneNeedsTheRightToSetPrices) {
+    article("a0");  // sold without a price
+    stock("a0", "E1", 10);
+    acteur.isAdmin = false;
+    acteur.directPermissions.set("pos", {"paiement_encaisser"});
+    Vente v = panier({});
+    v.lignes = {ligne("a0", 1, "E1")};
+    v.lignes[0].prixUnitaireHT = 100;
+    v.paiements = {especes("p", v.montantHT())};
+    EXPECT_EQ(refus([&] { valider(v); }), "Vous n'avez pas le droit de saisir le prix de \"Article a0\".");
+    EXPECT_TRUE(service->getVentes().empty());
+    EXPECT_DOUBLE_EQ(stockAt("a0", "E1"), 10);
+    EXPECT_EQ(sessionStockee().nombreVentes, 0);
+
+    acteur.directPermissions.set("pos", {"paiement_encaisser", ventes::kDroitSaisirPrix});
+    const Vente validee = valider(v);
+    EXPECT_DOUBLE_EQ(service->getVenteById(validee.id)->lignes.at(0).prixUnitaireHT, 100);
+}
+
+// Cash handed over beyond the total is change given back: the payment keeps
+// the amount due, the cash handed over goes back to the till for the ticket, and the
+// drawer, the client's account and the books count only what the sale costs.
+TEST_F(PaiementsVenteTest, CashBeyondTheTotalIsChangeGivenBackNeverMoneyKept) {
+    struct Cas {
+        const char* nom;
+        std::vector<Paiement> paiements;
+        std::optional<std::string> client;
+        double especesGardees;
+    };
+    const std::vector<Cas> cas = {
+        {"un milliard pour 2 500, client de passage", {paiement("e1", TypePaiement::especes, 1e9)}, std::nullopt, 2500},
+        {"un milliard pour 2 500, client", {paiement("e2", TypePaiement::especes, 1e9)}, "cli-1", 2500},
+        {"carte puis espèces", {paiement("c3", TypePaiement::cb, 1000), paiement("e3", TypePaiement::especes, 5000)},
+         "cli-1", 1500},
+    };
+    double especes = 0;
+    for (const Cas& k : cas) {
+        Vente v = panier(k.paiements, k.client);
+        const Vente validee = valider(v);
+        const Vente stockee = *service->getVenteById(validee.id);
+        const auto& cash = stockee.paiements.back();
+        EXPECT_DOUBLE_EQ(cash.montant, k.especesGardees) << k.nom;
+        // The till prints the change from the sale it gets back.
+        EXPECT_DOUBLE_EQ(validee.paiements.back().montantRemis.value_or(0), k.paiements.back().montant) << k.nom;
+        EXPECT_NEAR(stockee.resteAPayer(), 0, 1e-9) << k.nom;
+        especes += k.especesGardees;
+        EXPECT_DOUBLE_EQ(sessionStockee().totalEspeces, especes) << k.nom;
+        EXPECT_NEAR(client().solde, 0, 1e-9) << k.nom;
+        // The books hold the cash the sale brought in, not the change.
+        EXPECT_NEAR(mouvementCompte(validee, "530000"), k.especesGardees, 1e-6) << k.nom;
+    }
+}
+
+// A client holding a 3 000 advance pays a 2 500 sale "Avoir": the advance is
+// used (500 left), no money enters the drawer or the books' cash, the
+// invoice is settled, and the ticket and the closing name it "Avoir".
+// Cancelled and paid back, the advance returns to the account, no cash out.
+TEST_F(PaiementsVenteTest, AnAvoirDrawsOnTheClientsAdvanceAndMovesNoMoney) {
+    avance(3000);
+    Vente v = panier({Paiement{.id = "av", .type = TypePaiement::avoir, .nomMode = "Avoir", .montant = 2500}},
+                     "cli-1");
+    const Vente validee = valider(v);
+    EXPECT_DOUBLE_EQ(client().solde, 500);
+    EXPECT_DOUBLE_EQ(mouvementCompte(validee, "530000"), 0);
+    EXPECT_DOUBLE_EQ(mouvementCompte(validee, "411000"), 2500);  // the sale's debit, met by the advance
+    const auto factures = fs->getFacturesByOrigineId(validee.id);
+    ASSERT_EQ(factures.size(), 1u);
+    EXPECT_NEAR(factures[0].totalTTC() - factures[0].montantRegle, 0, 0.01);
+
+    const auto s = sessionStockee();
+    EXPECT_DOUBLE_EQ(s.totalAvoirs, 2500);
+    EXPECT_DOUBLE_EQ(s.totalEspeces, 0);
+    const std::string ticket = pdfText(ventes::TicketPdfService::instance().genererTicket(
+        *service->getVenteById(validee.id), std::nullopt));
+    EXPECT_NE(ticket.find("Avoir"), std::string::npos) << ticket;
+    EXPECT_EQ(ticket.find("Espèces"), std::string::npos) << ticket;
+
+    // Another sale asks more than the 500 left.
+    Vente encore = panier({Paiement{.id = "av2", .type = TypePaiement::avoir, .montant = 2500}}, "cli-1");
+    EXPECT_TRUE(refus([&] { valider(encore); }).starts_with("L'avoir du client ne couvre que"));
+    EXPECT_DOUBLE_EQ(client().solde, 500);
+
+    const auto reglementsAvant = fs->getReglements().size();
+    ventesService->annulerVente(validee, std::nullopt, "admin", "Admin", true);
+    EXPECT_DOUBLE_EQ(client().solde, 3000);
+    EXPECT_EQ(fs->getReglements().size(), reglementsAvant);  // no refund handed out
+}
+
+// Over the route from a real till: the server refuses the same sums.
+TEST_F(ValidationVenteLanTest, AClientTillsPaymentsBeyondTheSaleOrTheClientsCreditAreRefused) {
+    const double net = panier({}).montantHT();
+    const std::vector<std::pair<Vente, std::string>> cas = {
+        {panier({Paiement{.id = "c", .type = TypePaiement::cb, .montant = net * 2}}),
+         "Le montant payé dépasse le total de la vente"},
+        {panier({Paiement{.id = "k", .type = TypePaiement::credit, .montant = net}}),
+         "Une vente à crédit demande un client enregistré"},
+        {panier({Paiement{.id = "a", .type = TypePaiement::avoir, .montant = net}}, "cli-1"),
+         "L'avoir du client ne couvre que " + AppConstants::formatCurrency(0) + " sur les " +
+             AppConstants::formatCurrency(net) + " demandés"},
+    };
+    for (const auto& [v, raison] : cas) {
+        EXPECT_EQ(refus([&] { till->ventes.validerVente(v, std::nullopt, "caissier", "Caissier"); }), raison);
+        EXPECT_FALSE(service->getVenteById(v.id));
+        EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+        EXPECT_DOUBLE_EQ(client().solde, 0);
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::testing

@@ -211,6 +211,9 @@ TEST_F(CounterDialogsTest, ModeChangesReplaceTheRowCreditNeedsAClientDeletingReo
     click(&d, "mode_credit");
     EXPECT_TRUE(d.paiements().empty());
     EXPECT_EQ(MessageBar::of(&d)->text(), "Sélectionnez un client pour utiliser le mode Crédit");
+    click(&d, modeButton(withCredit, TypePaiement::avoir));
+    EXPECT_TRUE(d.paiements().empty());
+    EXPECT_EQ(MessageBar::of(&d)->text(), "Sélectionnez un client pour utiliser le mode Avoir");
 
     click(&d, modeButton(withCredit, TypePaiement::cheque));
     click(&d, modeButton(withCredit, TypePaiement::especes));

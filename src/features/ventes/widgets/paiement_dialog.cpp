@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QString>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -285,8 +286,12 @@ bool PaiementDialog::hasRef() const {
 void PaiementDialog::selectMode(int index) {
     if (index < 0 || index >= static_cast<int>(modes_.size())) return;
     const auto& mode = modes_[index];
-    if (mode.type == TypePaiement::credit && (!vente_.clientId || vente_.clientId->empty())) {
-        showMessage(this, "Sélectionnez un client pour utiliser le mode Crédit", MessageKind::warning,
+    // Credit and "Avoir" both draw on a client's account: the server
+    // refuses either without a client, so the dialog says it first.
+    if ((mode.type == TypePaiement::credit || mode.type == TypePaiement::avoir) &&
+        (!vente_.clientId || vente_.clientId->empty())) {
+        const QString nom = mode.type == TypePaiement::credit ? QStringLiteral("Crédit") : QStringLiteral("Avoir");
+        showMessage(this, QStringLiteral("Sélectionnez un client pour utiliser le mode ") + nom, MessageKind::warning,
                     std::chrono::seconds(4));
         return;
     }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vector>
+
+#include "features/ventes/models/vente.h"
+
+namespace tavrin {
+
+class IsarDatabaseService;
+
+namespace ventes {
+
+// The counter's right to type the price of an article sold without one.
+inline constexpr const char* kDroitSaisirPrix = "panier_saisir_prix";
+
+// The payments each as its mode allows them, read against the database in
+// the caller's transaction: finite amounts, credit and "Avoir" only for a
+// stored client, an "Avoir" within the credit that client holds, the payer's
+// share only on a sale with a client or a payer. Refused (VenteRefusee) with
+// the reason.
+void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const std::vector<Paiement>& paiements);
+
+// The sale's payments checked as above and against its total: beyond it,
+// cash is the change handed back (the payment keeps what the sale costs, the
+// cash handed over is kept apart), any other excess is refused.
+void reglerPaiementsSurLeTotal(IsarDatabaseService& db, Vente& vente);
+
+}  // namespace ventes
+}  // namespace tavrin

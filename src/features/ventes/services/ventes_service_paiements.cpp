@@ -1,0 +1,75 @@
+// The payments of a sale as the server machine keeps them: they add up to
+// its total at most, cash handed over beyond it being the change given back,
+// and what is drawn on a client's account is drawn on a stored client's,
+// within what that account holds.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
+#include "features/facturation/services/mode_reglement_paiement.h"
+#include "features/ventes/services/stock_reservation_service.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
+
+namespace tavrin::ventes {
+
+// Named so that the unity build never meets a twin of these helpers.
+namespace paiements_aides {
+
+// A sale paid to within one hundredth is paid; the margin keeps 0.01 itself
+// from reading as 0.0100000001 after the sums.
+constexpr double kMarge = kToleranceReglement + 1e-7;
+
+}  // namespace paiements_aides
+
+void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const std::vector<Paiement>& paiements) {
+    const bool avecClient = vente.clientId && !vente.clientId->empty();
+    const auto client = avecClient ? db.getClientModelById(*vente.clientId) : std::nullopt;
+    double avoirs = 0;
+    for (const auto& p : paiements) {
+        if (!std::isfinite(p.montant) || p.montant < 0) throw VenteRefusee("Montant de paiement invalide");
+        if (p.montantRemis && !(std::isfinite(*p.montantRemis) && *p.montantRemis >= 0))
+            throw VenteRefusee("Montant reçu invalide");
+        if (p.montant == 0) continue;
+        if (p.type == TypePaiement::credit && !client)
+            throw VenteRefusee("Une vente à crédit demande un client enregistré");
+        // The payer's share is owed by the payer the sale names: without one,
+        // an "Avoir" under that name would take goods for no one's money.
+        if (p.estTiersPayant() && !client && !(vente.tiersPayantId && !vente.tiersPayantId->empty()))
+            throw VenteRefusee("La part du tiers payant demande un client ou un tiers payant");
+        if (p.type == TypePaiement::avoir && facturation::paiementTireSurLeCompteClient(p)) avoirs += p.montant;
+    }
+    if (avoirs <= 0) return;
+    // An "Avoir" is no money: it uses the credit the client holds on the
+    // account, as read in this transaction.
+    if (!client) throw VenteRefusee("Un paiement par avoir demande un client enregistré");
+    const double disponible = std::max(0.0, client->solde);
+    if (avoirs > disponible + paiements_aides::kMarge)
+        throw VenteRefusee("L'avoir du client ne couvre que " + AppConstants::formatCurrency(disponible) +
+                           " sur les " + AppConstants::formatCurrency(avoirs) + " demandés");
+}
+
+void reglerPaiementsSurLeTotal(IsarDatabaseService& db, Vente& vente) {
+    verifierModesDePaiement(db, vente, vente.paiements);
+    const double total = vente.montantHT();
+    double especes = 0, autres = 0;
+    for (const auto& p : vente.paiements) (p.type == TypePaiement::especes ? especes : autres) += p.montant;
+    if (autres > total + paiements_aides::kMarge) throw VenteRefusee("Le montant payé dépasse le total de la vente");
+    // Cash beyond what the other modes leave due is change handed back: the
+    // drawer, the client's account and the books keep only what is due, the
+    // cash handed over stays on the payment for the ticket. The last cash
+    // rows give it back first.
+    double monnaie = especes - std::max(0.0, total - autres);
+    for (auto it = vente.paiements.rbegin(); it != vente.paiements.rend() && monnaie > 1e-9; ++it) {
+        if (it->type != TypePaiement::especes || it->montant <= 0) continue;
+        const double rendu = std::min(it->montant, monnaie);
+        it->montantRemis = std::max(it->montantRemis.value_or(0.0), it->montant);
+        it->montant -= rendu;
+        monnaie -= rendu;
+    }
+}
+
+}  // namespace tavrin::ventes
