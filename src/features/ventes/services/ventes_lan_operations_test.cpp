@@ -86,6 +86,8 @@ struct ServeurDuSite : LanSiteServer {
                 a.code = std::string("C") + id;
                 a.nom = std::string("Article ") + id;
                 a.tva = 18;
+                // The price the tills' carts carry: a typed price needs a right.
+                a.prixVente = 1180;
                 a.pointsFidelite = 2;
                 a.stockActuel = stock;
                 db.addArticle(a);
