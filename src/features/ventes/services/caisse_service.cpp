@@ -342,7 +342,8 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
                                           const std::string& fermeParId, const std::string& fermeParNom,
                                           std::optional<double> montantReportANouveau, double fondCaisseFinal,
                                           std::optional<double> montantVerse,
-                                          const std::optional<std::string>& noteFermeture) {
+                                          const std::optional<std::string>& noteFermeture,
+                                          const std::optional<std::string>& sessionId) {
     exigerDroitPos(acteur_, "caisse_fermer");
     if (caissierId.empty()) throw VenteRefusee("Aucune caisse ouverte à fermer");
     SessionCaisse s;
@@ -361,7 +362,8 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
                                                          {"montantReportANouveau", opt(montantReportANouveau)},
                                                          {"fondCaisseFinal", fondCaisseFinal},
                                                          {"montantVerse", opt(montantVerse)},
-                                                         {"noteFermeture", opt(noteFermeture)}})
+                                                         {"noteFermeture", opt(noteFermeture)},
+                                                         {"sessionId", opt(sessionId)}})
                                         .at("session"));
     }
     {

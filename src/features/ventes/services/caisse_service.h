@@ -99,11 +99,13 @@ public:
     // Needs "caisse_fermer" from a logged-in user and closes the session of
     // the cashier named, never any open session. A deposit names an
     // existing treasury account or is refused before anything is stored.
+    // sessionId: the session the press closes, named to the server too.
     SessionCaisse fermerCaisse(const std::string& caissierId, const std::optional<std::string>& compteVersementId,
                                const std::string& fermeParId, const std::string& fermeParNom,
                                std::optional<double> montantReportANouveau, double fondCaisseFinal,
                                std::optional<double> montantVerse = std::nullopt,
-                               const std::optional<std::string>& noteFermeture = std::nullopt);
+                               const std::optional<std::string>& noteFermeture = std::nullopt,
+                               const std::optional<std::string>& sessionId = std::nullopt);
     // The stored part of a closing, in one write and without the notice: the
     // session, then the entry, the closing operation and the deposit (its two
     // legs together), each of those three kept or dropped alone.
