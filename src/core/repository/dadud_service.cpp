@@ -82,6 +82,7 @@ bool DadudService::connect(const std::string& url, const std::string& userName, 
         }
     }
     connected_.set(ok);
+    serverUrl_.set(ok ? url : std::string{});
     if (!ok) log::warning(std::string("Connexion au serveur LAN impossible: ") + url);
     return ok;
 }
@@ -94,12 +95,15 @@ bool DadudService::connectLocal(const std::string& userName, const std::string& 
     const LanEndpoint candidate{options_.localUrl, userName, password};
     bool unauthorized = false;
     const bool ok = askServerInfo(candidate, &unauthorized);
-    std::lock_guard lock(mutex_);
-    if (ok) {
-        endpoint_ = candidate;
-    } else {
-        endpoint_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        if (ok) {
+            endpoint_ = candidate;
+        } else {
+            endpoint_.reset();
+        }
     }
+    serverUrl_.set(ok ? candidate.baseUrl : std::string{});
     return ok;
 }
 
@@ -169,6 +173,7 @@ void DadudService::disconnect() {
         std::lock_guard lock(mutex_);
         endpoint_.reset();
     }
+    serverUrl_.set({});
     Preferences& prefs = preferences();
     prefs.remove(kUrlPreference);
     prefs.remove(kUserPreference);

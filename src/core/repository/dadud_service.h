@@ -86,6 +86,9 @@ public:
     // The base URL and credentials of the connection, read together; none while not connected.
     std::optional<LanEndpoint> endpoint() const;
     PostedValueNotifier<bool>& connectedNotifier() { return connected_; }
+    // The base URL of the connection, empty while none: the change feed
+    // leaves a server's long poll as soon as this machine joins another.
+    PostedValueNotifier<std::string>& serverUrlNotifier() { return serverUrl_; }
 
     // The URL of the server information request: a "/" appended when missing.
     // Credentials are never put in it.
@@ -105,6 +108,7 @@ private:
     std::optional<std::string> lastError_;
     std::optional<std::string> lastRefusal_;
     PostedValueNotifier<bool> connected_{false};
+    PostedValueNotifier<std::string> serverUrl_;
 };
 
 }  // namespace tavrin

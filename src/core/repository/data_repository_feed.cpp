@@ -134,6 +134,15 @@ void DataRepositoryFeed::start() {
         started_ = true;
     }
     phase_ = Phase::waitingForConnection;
+    // Joining a server, or another one, ends the wait or the long poll at
+    // once: the loop then follows the connection it finds.
+    serverUrlSubscription_ = core_.connection().serverUrlNotifier().listen([this](const std::string& url) {
+        std::lock_guard lock(sync_->mutex);
+        if (sync_->stopping || url == sync_->followedUrl) return;
+        if (inFlight_) inFlight_->abort();
+        ++sync_->ticks;
+        sync_->wake.notify_all();
+    });
     loopThread_ = std::thread([this] { loop(); });
     secondaryThread_ = std::thread([this] { secondaryWorker(); });
     std::weak_ptr<Sync> weak = sync_;
@@ -153,6 +162,7 @@ void DataRepositoryFeed::stop() {
         if (inFlight_) inFlight_->abort();
         sync_->wake.notify_all();
     }
+    serverUrlSubscription_.reset();
     secondaryTimer_.reset();
     if (loopThread_.joinable()) loopThread_.join();
     if (secondaryThread_.joinable()) secondaryThread_.join();
@@ -176,11 +186,16 @@ void DataRepositoryFeed::loop() {
                 if (sync_->stopping) return;
             }
             const auto endpoint = core_.connection().endpoint();
+            {
+                std::lock_guard lock(sync_->mutex);
+                sync_->followedUrl = endpoint ? endpoint->baseUrl : std::string{};
+            }
             if (!endpoint) {
                 retry = options_.retryDelay;
                 waitOnClock(options_.notConnectedDelay, Phase::waitingForConnection);
                 continue;
             }
+            followServer(*endpoint);
             if (lost) {
                 // A short request tells whether the server answers again: the
                 // long poll could wait for a change before it says so.
@@ -233,6 +248,10 @@ bool DataRepositoryFeed::pass(const LanEndpoint& endpoint) {
     try {
         const LanResponse response =
             clockedGet(endpoint, kFeedChangesPath + std::to_string(lastSeq_.load()), options_.pollTimeout);
+        // The machine joined another server meanwhile: this answer numbers
+        // the changes of the one it left.
+        const auto now = core_.connection().endpoint();
+        if (!now || now->baseUrl != endpoint.baseUrl) return true;
         if (response.status != 200) {
             lanOnline_.set(false);
             return false;
@@ -245,6 +264,7 @@ bool DataRepositoryFeed::pass(const LanEndpoint& endpoint) {
             std::lock_guard lock(sync_->mutex);
             if (sync_->stopping) return true;
         }
+        if (const auto now = core_.connection().endpoint(); !now || now->baseUrl != endpoint.baseUrl) return true;
         log::warning(std::string("Flux de modifications du serveur LAN interrompu: ") + e.what());
         lanOnline_.set(false);
         return false;
@@ -295,6 +315,17 @@ void DataRepositoryFeed::handleAnswer(const std::string& body) {
     // What no check read again is read afresh when next asked for.
     for (const auto& file : named) core_.forget(file);
     notifyRefresh();
+}
+
+void DataRepositoryFeed::followServer(const LanEndpoint& endpoint) {
+    if (endpoint.baseUrl == seqUrl_) return;
+    seqUrl_ = endpoint.baseUrl;
+    // Each server numbers its changes from its own start: the last number
+    // read from another would hide this one's changes until it passed it.
+    // Its documents are published afresh, even those equal to the last ones.
+    lastSeq_ = 0;
+    std::lock_guard lock(hashesMutex_);
+    collectionHashes_.clear();
 }
 
 void DataRepositoryFeed::waitOnClock(std::chrono::milliseconds delay, Phase phase) {
@@ -426,9 +457,41 @@ void DataRepositoryFeed::notifyRefresh() {
     });
 }
 
-bool DataRepositoryFeed::watchesLocalDatabase() const {
+bool DataRepositoryFeed::watchesLocalDatabase() {
+    // One caller at a time changes the watchers; the watchers' own calls
+    // take watchersMutex_ only, so that mutex is never held while they are
+    // made or cancelled.
+    std::lock_guard mode(modeMutex_);
+    IsarDatabaseService* db = nullptr;
+    std::shared_ptr<store::Store> open;
+    std::shared_ptr<store::Store> watched;
+    {
+        std::lock_guard lock(watchersMutex_);
+        if (!watchesWhenOpen_) return false;
+        watched = watchedStore_.lock();
+    }
+    db = core_.openDatabase();
+    if (db) open = db->database();
+    if (open && open == watched) return true;
+
+    // The machine's mode changed since the watchers were made: its database
+    // closed (it joined a server) or another one opened (it serves again).
+    // What the cache and the hashes hold came from the other mode.
+    std::vector<Subscription> dropped;
+    {
+        std::lock_guard lock(watchersMutex_);
+        dropped.swap(watcherSubscriptions_);
+        watchedStore_.reset();
+    }
+    const bool switched = !dropped.empty();
+    dropped.clear();
+    if (switched) clearCaches();
+    if (!open) return false;
+    std::vector<Subscription> made = makeWatchers(*db);
     std::lock_guard lock(watchersMutex_);
-    return !watcherSubscriptions_.empty();
+    for (auto& s : made) watcherSubscriptions_.push_back(std::move(s));
+    watchedStore_ = open;
+    return true;
 }
 
 void DataRepositoryFeed::clearCaches() {
@@ -451,8 +514,15 @@ void DataRepositoryFeed::watcherNotify() {
 }
 
 void DataRepositoryFeed::setupIsarWatchers() {
-    IsarDatabaseService* db = core_.openDatabase();
-    if (!db) return;
+    {
+        std::lock_guard lock(watchersMutex_);
+        watchesWhenOpen_ = true;
+    }
+    watchesLocalDatabase();
+}
+
+std::vector<Subscription> DataRepositoryFeed::makeWatchers(IsarDatabaseService& database) {
+    IsarDatabaseService* db = &database;
     auto clearThenNotify = [this] {
         clearCaches();
         watcherNotify();
@@ -493,8 +563,7 @@ void DataRepositoryFeed::setupIsarWatchers() {
     subscriptions.push_back(db->watchOperationsTresorerie(clearThenNotify));
     subscriptions.push_back(db->watchFactures(clearThenNotify));
     subscriptions.push_back(db->watchReglements(clearThenNotify));
-    std::lock_guard lock(watchersMutex_);
-    for (auto& s : subscriptions) watcherSubscriptions_.push_back(std::move(s));
+    return subscriptions;
 }
 
 void DataRepositoryFeed::pauseIsarWatcherNotifications() {

@@ -21,6 +21,10 @@
 namespace tavrin {
 
 class DataRepositoryCore;
+class IsarDatabaseService;
+namespace store {
+class Store;
+}
 
 // Keeps the repository's data current and tells the screens when to reload.
 //
@@ -33,7 +37,10 @@ class DataRepositoryCore;
 // collections are checked too. The server machine watches its own local
 // database instead (setupIsarWatchers); its loop still follows its own feed,
 // so that documents changed through the document API leave the cache, but
-// runs no checks.
+// runs no checks. The watchers follow the machine's mode: once its database
+// closes (it joined a server) they go and the feed follows the server as a
+// client does; once a database opens again they come back on it. A change of
+// server starts its sequence again.
 //
 // Every period (poll time-out, retry and its back-off, check time-out, debounce, the 60 s
 // timer) runs on the application clock, so tests drive them. The counter,
@@ -81,7 +88,8 @@ public:
     void notifyRefresh();
 
     // On the server machine, once its database is open: watches the local
-    // collections behind the most used documents. Does nothing otherwise.
+    // collections behind the most used documents, now and whenever the
+    // machine holds an open database again. Nothing is watched meanwhile.
     void setupIsarWatchers();
     // The cloud pull holds the watchers' notifications while it applies
     // remote records, so that one pull gives at most one refresh.
@@ -97,7 +105,9 @@ public:
     PostedValueNotifier<bool>& lanOnline() { return lanOnline_; }
     bool isLanOnline() const { return lanOnline_.value(); }
     std::int64_t lastSeq() const { return lastSeq_.load(); }
-    bool watchesLocalDatabase() const;
+    // Whether the local watchers refresh the screens: the machine asked for
+    // them and its database is open. Follows the machine's mode first.
+    bool watchesLocalDatabase();
     Phase phase() const { return phase_.load(); }
 
 private:
@@ -127,6 +137,11 @@ private:
     void secondaryWorker();
     void clearCaches();
     void watcherNotify();
+    // The watchers over the database open now, made on the first call after
+    // it opened; none while it is closed.
+    std::vector<Subscription> makeWatchers(IsarDatabaseService& db);
+    // Before each poll: a new server's sequence starts at 0.
+    void followServer(const LanEndpoint& endpoint);
 
     DataRepositoryCore& core_;
     Options options_;
@@ -145,6 +160,9 @@ private:
         bool stopping = false;
         bool secondaryRequested = false;
         std::uint64_t ticks = 0;  // bumped by each clock wait that ends
+        // The server the loop found at its last turn (empty: none), so that
+        // only a join of another one ends its wait or its request.
+        std::string followedUrl;
     };
     std::shared_ptr<Sync> sync_ = std::make_shared<Sync>();
     bool started_ = false;
@@ -152,6 +170,7 @@ private:
     std::thread loopThread_;
     std::thread secondaryThread_;
     Subscription secondaryTimer_;
+    Subscription serverUrlSubscription_;
 
     std::mutex refreshMutex_;
     Subscription refreshTimer_;
@@ -159,8 +178,15 @@ private:
     std::mutex hashesMutex_;
     std::map<std::string, std::uint64_t> collectionHashes_;
 
+    std::mutex modeMutex_;
     mutable std::mutex watchersMutex_;
     std::vector<Subscription> watcherSubscriptions_;
+    // Whether this machine watches its database when it holds one, and the
+    // database the watchers above were made on.
+    bool watchesWhenOpen_ = false;
+    std::weak_ptr<store::Store> watchedStore_;
+    // The server the sequence number was read from (the loop's own).
+    std::string seqUrl_;
     bool watcherNotificationsPaused_ = false;
     bool watcherChangePending_ = false;
 };

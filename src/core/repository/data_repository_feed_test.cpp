@@ -465,6 +465,25 @@ TEST_F(FeedCouchTest, OnTheServerMachineANamedDocumentLeavesTheCacheWithoutCheck
     awaitPoll();
 }
 
+// The watchers follow the machine's mode: its database closed (it joined a
+// server), the feed is a client's; opened again, the watchers are back on it.
+TEST_F(FeedCouchTest, TheLocalWatchersGoWithTheDatabaseAndComeBackWithIt) {
+    feed->setupIsarWatchers();
+    ASSERT_TRUE(feed->watchesLocalDatabase());
+    core->remember("clients.json", R"({"clients":[]})");
+    service->switchToClientMode();
+    EXPECT_FALSE(feed->watchesLocalDatabase()) << "a client watches no database of its own";
+    EXPECT_FALSE(core->cachedBody("clients.json")) << "what the server machine held goes";
+
+    service->initialize(true, false);
+    EXPECT_TRUE(feed->watchesLocalDatabase());
+    service->addClientModel(client("cli-1", "Awa Diop"));
+    mainLoop->drain();
+    clock->advance(800ms);
+    mainLoop->drain();
+    EXPECT_EQ(seenCounter, std::vector<int>{1}) << "the watchers of the database opened again refresh";
+}
+
 TEST_F(FeedCouchTest, OnTheServerMachineStockRowsWarehousesAndLocationsRefreshTheScreens) {
     feed->setupIsarWatchers();
     // What a client's exit or transfer leaves in the server's file.

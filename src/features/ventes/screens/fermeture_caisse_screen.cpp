@@ -25,6 +25,8 @@
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/amount_validator.h"
@@ -529,10 +531,15 @@ void FermetureCaisseScreen::loadSession(bool silent) {
                 // A failed read ends the load with what was read so far.
             }
             return [self, loaded] {
-                if (loaded->sessionRead) self->session_ = loaded->session;
+                // A press whose outcome is unknown keeps the session it closes
+                // on the page: the server may have closed it already, and the
+                // next press must send that closing again.
+                const auto& enAttente = self->clotureEnAttente_;
+                const bool garde = enAttente && !(loaded->session && loaded->session->id == enAttente->session.id);
+                if (loaded->sessionRead && !garde) self->session_ = loaded->session;
                 self->comptes_ = loaded->comptes;
                 self->tiersPayantNoms_ = loaded->tiers;
-                self->ventes_ = loaded->ventes;
+                if (!garde) self->ventes_ = loaded->ventes;
                 self->apply();
             };
         },
@@ -729,23 +736,33 @@ void FermetureCaisseScreen::cloturerCaisse() {
         showMessage(this, "Vous n'avez pas la permission d'effectuer cette action", MessageKind::warning);
         return;
     }
-    if (!validateForm()) return;
-    if (!confirmer()) return;
+    std::shared_ptr<const ClotureEnAttente> press = clotureEnAttente_;
+    if (!press) {
+        if (!validateForm()) return;
+        if (!confirmer()) return;
+        auto nouvelle = std::make_shared<ClotureEnAttente>();
+        nouvelle->cle = newLanOperationKey();
+        nouvelle->session = session_.value_or(SessionCaisse{});
+        const double fond = fondSaisi();
+        const double verse = montantVerse();
+        const QString note = noteController_->toPlainText();
+        nouvelle->compte = verse > 0 ? compteVersementId_ : std::nullopt;
+        nouvelle->parId = acteur->id;
+        nouvelle->parNom = acteur->fullName();
+        nouvelle->report = fond - verse > 0 ? std::optional(fond - verse) : std::nullopt;
+        nouvelle->fond = fond;
+        nouvelle->verse = verse > 0 ? std::optional(verse) : std::nullopt;
+        nouvelle->note = note.isEmpty() ? std::nullopt : std::optional(note.toStdString());
+        press = std::move(nouvelle);
+    } else if (!confirmer()) {
+        return;
+    }
+    // Held before the request leaves: a reload while it runs keeps it too.
+    clotureEnAttente_ = press;
     isClosing_ = true;
     cloturerButton_->setEnabled(false);
     cloturerButton_->setText(QString::fromUtf8("Clôture..."));
     QPointer<FermetureCaisseScreen> self(this);
-    const auto user = services_.userService().currentUser();
-    const double fond = fondSaisi();
-    const double verse = montantVerse();
-    const QString note = noteController_->toPlainText();
-    const std::string caissier = session_ ? session_->caissierId : std::string();
-    // The session shown is the one closed, by its id: one closed meanwhile
-    // elsewhere is refused rather than another closed with this count.
-    const std::optional<std::string> sessionId = session_ ? std::optional(session_->id) : std::nullopt;
-    const std::optional<std::string> compte = verse > 0 ? compteVersementId_ : std::nullopt;
-    const std::string parId = user ? user->id : "unknown";
-    const std::string parNom = user ? user->fullName() : "Utilisateur";
     CaisseService* caisse = &services_.caisseService();
     const auto fin = [self] {
         if (!self) return;
@@ -753,30 +770,42 @@ void FermetureCaisseScreen::cloturerCaisse() {
         self->cloturerButton_->setEnabled(true);
         self->cloturerButton_->setText(QString::fromUtf8("Clôturer la caisse"));
     };
+    // Whether a failure leaves the closing's outcome unknown: no answer came
+    // back, so the server may have made it. A refusal made nothing.
+    auto sansReponse = std::make_shared<bool>(false);
     // On the screens' worker: on a client machine the closing is a round
     // trip to the server, which must not freeze the window.
     closing_.start(
-        [caisse, caissier, sessionId, compte, parId, parNom, fond, verse, note, self, fin]() -> std::function<void()> {
-            // Kept across presses and reopened screens until a closing goes
-            // through, whatever was corrected meanwhile (the note): a press
-            // after a lost answer is the same closing, which the server made,
-            // not a refusal of a second one. One closing runs at a time.
-            static LanActionEnAttente cloture;
+        [caisse, press, sansReponse, self, fin]() -> std::function<void()> {
+            // The same key and the same arguments at every press, whatever was
+            // corrected or reloaded meanwhile: a press after a lost answer is
+            // the closing the server made, which it answers again.
             SessionCaisse closed;
-            cloture.executer({caissier}, [&] {
-                closed = caisse->fermerCaisse(caissier, compte, parId, parNom,
-                                              fond - verse > 0 ? std::optional(fond - verse) : std::nullopt, fond,
-                                              verse > 0 ? std::optional(verse) : std::nullopt,
-                                              note.isEmpty() ? std::nullopt : std::optional(note.toStdString()),
-                                              sessionId);
-            });
+            try {
+                const LanOperationKeyScope key(press->cle);
+                const SessionCaisse& s = press->session;
+                closed = caisse->fermerCaisse(s.caissierId, press->compte, press->parId, press->parNom, press->report,
+                                              press->fond, press->verse, press->note,
+                                              s.id.empty() ? std::nullopt : std::optional(s.id));
+            } catch (const LanConnectionError&) {
+                *sansReponse = true;
+                throw;
+            } catch (const LanReadError&) {
+                *sansReponse = true;
+                throw;
+            } catch (const LanWriteError&) {
+                *sansReponse = true;
+                throw;
+            }
             return [self, closed, fin] {
+                if (self) self->clotureEnAttente_.reset();
                 if (self) self->afficherResume(closed);
                 if (self) self->leave(true);
                 fin();
             };
         },
-        [self, fin](const QString& error) {
+        [self, fin, press, sansReponse](const QString& error) {
+            if (self && !*sansReponse && self->clotureEnAttente_ == press) self->clotureEnAttente_.reset();
             if (self) showError(self, error);
             fin();
         });

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +98,22 @@ private:
     void leave(std::optional<bool> result);
     JournalInputs inputs() const;
 
+    // A press whose outcome is not known (its answers lost): its key, the
+    // session it closes and what it sent. Kept through the page's reloads
+    // until it goes through or is refused, so that the next press sends the
+    // same closing again and meets the server's first result.
+    struct ClotureEnAttente {
+        std::string cle;
+        SessionCaisse session;
+        std::optional<std::string> compte;
+        std::string parId;
+        std::string parNom;
+        std::optional<double> report;
+        double fond = 0;
+        std::optional<double> verse;
+        std::optional<std::string> note;
+    };
+
     CashScreenServices services_;
     LatestLoad load_{this};
     LatestLoad closing_{this};
@@ -110,6 +127,7 @@ private:
     std::optional<std::string> compteVersementId_;
     std::map<std::string, std::string> tiersPayantNoms_;
     std::optional<bool> result_;
+    std::shared_ptr<const ClotureEnAttente> clotureEnAttente_;
 
     QStackedWidget* pages_;
     QPushButton* printButton_;

@@ -366,7 +366,7 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
         } else {
             // The cart and the session stay as they were; a server that
             // went away makes the counter wait for it and reload by itself.
-            if (r.serveurAbsent) serveurAbsent_ = *r.erreur;
+            if (r.serveurAbsent) serveurPerdu(*r.erreur);
             message("Erreur: " + *r.erreur, PosMessage::error);
         }
         changed(cPanier | cSession | (r.serveurAbsent ? cChargement : 0u));

@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <chrono>
 #include <functional>
@@ -22,12 +26,15 @@
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/ventes/services/commandes_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/screens/fermeture_caisse_screen.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "platform/password_hash.h"
 #include "pos_lan_site.h"
 #include "pos_test_fixture.h"
+#include "when_modal.h"
 
 namespace tavrin::testing {
 namespace {
@@ -231,8 +238,8 @@ TEST_F(PosLanTest, AClientsCounterKeepsItsCartThroughAServerRestartAndSellsOnce)
 }
 
 // Figures changed on one machine reach the other's open counter without
-// leaving it: a price and a stock row changed on the server show on the
-// client's counter, and a sale at the client moves the stock on the server
+// leaving it: a price, a stock row and a new article on the server show on
+// the client's counter, and a sale at the client moves the stock on the server
 // machine's own counter.
 TEST_F(PosLanTest, PricesAndStockChangedOnOneMachineReachTheOthersOpenCounter) {
     auto& client = ouvrirComptoirPoste();
@@ -245,12 +252,21 @@ TEST_F(PosLanTest, PricesAndStockChangedOnOneMachineReachTheOthersOpenCounter) {
     a.prixVente = 4200;
     serveur->db.updateArticle(a);
     serveur->db.updateStockForEmplacement("a1", "E1", -3);  // taken at another till
+    catalogue::Article nouveau;
+    nouveau.id = "a2";
+    nouveau.code = "Ca2";
+    nouveau.nom = "Article a2";
+    nouveau.prixVente = 1500;
+    serveur->db.addArticle(nouveau);
+    // Received into the counter's warehouse: the counter offers what it stocks.
+    serveur->db.updateStockForEmplacement("a2", "E1", 5);
     const auto change = std::chrono::steady_clock::now();
     EXPECT_TRUE(attendre([&] {
         const auto* vu = client.articleById("a1");
-        return vu && client.resoudrePrix(*vu) == 4200 && client.getStock("a1") == 7;
+        return vu && client.resoudrePrix(*vu) == 4200 && client.getStock("a1") == 7 && client.articleById("a2");
     })) << "price " << client.resoudrePrix(*client.articleById("a1")) << ", stock " << client.getStock("a1")
-        << " | feed phase " << static_cast<int>(fluxPoste->phase()) << ", refreshes " << client.refreshesApplied();
+        << ", new article " << (client.articleById("a2") != nullptr) << " | feed phase "
+        << static_cast<int>(fluxPoste->phase()) << ", refreshes " << client.refreshesApplied();
     RecordProperty("clientFollowMs", msDepuis(change));
 
     client.ajouterArticle(*client.articleById("a1"));
@@ -317,6 +333,95 @@ TEST_F(PosLanTest, AnOrderMadeAndSavedFromAClientsCartAfterLostAnswersIsStoredOn
     EXPECT_EQ(stockee.modifications.size(), 1u) << "applied once";
     EXPECT_EQ(stockee.stepId, "prete") << "the step moved meanwhile stays";
     EXPECT_EQ(stockee.statut, ventes::StatutCommande::prete);
+}
+
+// A sale whose every answer is lost: the counter says the server is away
+// and refuses to sell meanwhile. Its feed is not running, so no event tells
+// it the server is back: it finds out by itself, and pressed again, the one
+// sale the server stored is answered.
+TEST_F(PosLanTest, ACounterThatLostItsAnswersSellsAgainByItselfAndOnce) {
+    auto& s = ouvrirComptoirLointain();
+    auto& caissier = comptoirPoste->dialogues;
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+
+    proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "_operation");
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s.busy(); }));
+    ASSERT_GE(proxy->lostSoFar(), 1);
+    ASSERT_TRUE(s.serveurAbsent()) << caissier.dernierMessage();
+    EXPECT_EQ(ventesDuServeur().size(), 1u) << "the server stored it";
+
+    proxy->loseAnswers({});
+    EXPECT_TRUE(attendre([&] { return !s.serveurAbsent(); })) << "the server answers again";
+    ASSERT_EQ(s.venteEnCours()->lignes.size(), 1u) << "the cart stays";
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours() && s.venteEnCours()->lignes.empty(); }))
+        << caissier.dernierMessage();
+    EXPECT_EQ(ventesDuServeur().size(), 1u) << "one sale";
+}
+
+// A client's closing whose every answer is lost: the server closed the
+// session, and the page's reload finds it no longer open. The page keeps
+// the session it closes; pressed again, the same closing is sent under the
+// same key, and the server's first result is shown.
+TEST_F(PosLanTest, AClosingWhoseAnswersWereLostShowsTheServersClosingWhenPressedAgain) {
+    ouvrirComptoirLointain();
+    users::UserService utilisateurs({.database = &lointain->db});
+    utilisateurs.setCurrentUser(ventes::pos::lan_site::caissier());
+    PostedValueNotifier<int> rafraichir{0};
+    auto& services = comptoirPoste->services;
+    ventes::FermetureCaisseScreen page({.database = &lointain->db, .caisse = &services.caisse,
+                                        .ventes = &services.ventes, .commandes = &services.commandes,
+                                        .users = &utilisateurs, .tresorerie = &services.treso,
+                                        .refreshCounter = &rafraichir});
+    page.resize(1280, 800);
+    page.show();
+    ASSERT_TRUE(attendre([&] { return !page.isLoading() && page.session(); }));
+    EXPECT_EQ(page.session()->id, "session-1");
+    auto* fond = page.findChild<QLineEdit*>("fondController");
+    ASSERT_NE(fond, nullptr);
+    fond->setText("25000");
+    const auto confirmer = [] {
+        quandDialogue("confirmDialog", [](QWidget* d) { d->findChild<QPushButton*>("confirmerButton")->click(); });
+    };
+
+    proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "caisse.fermer");
+    confirmer();
+    page.cloturerCaisse();
+    ASSERT_TRUE(attendre([&] { return !page.isClosing(); }));
+    ASSERT_GE(proxy->lostSoFar(), 1);
+    EXPECT_FALSE(page.result()) << "the page stays";
+    const auto sessionServeur = [&] {
+        for (const auto& s : serveur->db.getSessionsCaisse())
+            if (s.id == "session-1") return s;
+        return ventes::SessionCaisse{};
+    };
+    ASSERT_EQ(sessionServeur().statut, ventes::StatutCaisse::fermee) << "the server closed it";
+
+    // The feed's refresh: the reload finds no open session for the cashier.
+    rafraichir.set(1);
+    attendre([] { return true; });
+    ventes::LatestLoad::waitForTests();
+    attendre([] { return true; });
+    ASSERT_TRUE(page.session()) << "the session the press closes stays";
+    EXPECT_EQ(page.session()->id, "session-1");
+
+    proxy->loseAnswers({}, "caisse.fermer");
+    fond->setText("26000");  // corrected meanwhile: the closing sent stays the first one
+    QString reference, ecart;
+    confirmer();
+    quandDialogue("resumeDialog", [&](QWidget* r) {
+        reference = r->findChild<QLabel*>("resumeReference")->text();
+        ecart = r->findChild<QLabel*>("resumeEcart")->text();
+        r->findChild<QPushButton*>("fermerButton")->click();
+    });
+    page.cloturerCaisse();
+    ASSERT_TRUE(attendre([&] { return page.result().has_value(); })) << "the summary, then the page leaves";
+    EXPECT_EQ(page.result(), std::optional(true));
+    EXPECT_EQ(reference, "POS-1");
+    EXPECT_EQ(proxy->counted(), 1) << "one request, refused by nothing before it left";
+    EXPECT_EQ(sessionServeur().fondCaisseFinal, 25000) << "closed once, as first sent";
 }
 
 }  // namespace

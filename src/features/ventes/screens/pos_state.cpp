@@ -1,6 +1,7 @@
 #include "features/ventes/screens/pos_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <unordered_set>
@@ -93,6 +94,9 @@ struct PosState::RefreshResult {
 };
 
 namespace {
+
+// How often a counter that lost its server asks it whether it answers again.
+constexpr std::chrono::seconds kSondeServeur{2};
 
 // The server did not answer (as opposed to a refusal or unreadable data).
 bool posServeurAbsent(const std::exception& e) {
@@ -201,6 +205,30 @@ void PosState::start() {
 void PosState::suivreServeur() {
     if (!shown_) return;
     if (errorMessage_ || serveurAbsent_)
+        loadData(true);
+    else
+        refreshArticles();
+}
+
+void PosState::serveurPerdu(std::string raison) {
+    serveurAbsent_ = std::move(raison);
+    if (sondeServeur_.active()) return;
+    auto alive = alive_;
+    sondeServeur_ = Clock::instance().startTimer(std::chrono::duration_cast<Duration>(kSondeServeur), true,
+                                                 [this, alive] {
+                                                     if (*alive) sonderServeur();
+                                                 });
+}
+
+void PosState::sonderServeur() {
+    if (!serveurAbsent_) {
+        sondeServeur_.reset();
+        return;
+    }
+    // A read of the server on the worker; one at a time (a reload under way
+    // takes this one with it). Its success clears the state.
+    if (!shown_) return;
+    if (errorMessage_ || !donneesChargees_)
         loadData(true);
     else
         refreshArticles();
@@ -406,7 +434,7 @@ void PosState::lireStocksFiche(std::vector<std::string> cibles, std::string arti
 void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<LoadResult> r) {
     if (!shown_) return;
     if (r->erreur) {
-        if (r->serveurAbsent) serveurAbsent_ = *r->erreur;
+        if (r->serveurAbsent) serveurPerdu(*r->erreur);
         if (r->serveurAbsent && donneesChargees_) {
             // What was read stays on the counter, marked, until the server answers.
             isLoading_ = false;
@@ -518,7 +546,7 @@ void PosState::applyRefresh(std::shared_ptr<RefreshResult> r) {
     } else if (r->erreur) {
         log::warning("POS: rechargement des articles: " + *r->erreur);
         if (shown_ && r->serveurAbsent && !serveurAbsent_) {
-            serveurAbsent_ = *r->erreur;
+            serveurPerdu(*r->erreur);
             changed(cChargement);
         }
     }

@@ -416,6 +416,11 @@ private:
     void suivreServeur();
     // False, with the reason told, while the server does not answer.
     bool serveurJoignable();
+    // The server did not answer: the counter says so and, until it answers
+    // again, asks it every few seconds from its worker; a feed that went
+    // quiet does not leave the counter refusing to sell.
+    void serveurPerdu(std::string raison);
+    void sonderServeur();
     void setArticles(std::vector<catalogue::Article> articles);
     void recomputeFiltres();
     void changed(unsigned what);
@@ -494,6 +499,7 @@ private:
     bool isLoading_ = true;
     std::optional<std::string> errorMessage_;
     std::optional<std::string> serveurAbsent_;
+    Subscription sondeServeur_;
     std::vector<Subscription> suivis_;
     bool showFilters_ = true;
     std::optional<std::string> selectedFamilleId_, selectedCategorieId_;
