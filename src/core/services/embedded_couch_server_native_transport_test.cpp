@@ -537,7 +537,7 @@ TEST_F(CouchTransportTest, AKeyedOperationRefusesArgumentsNestedBeyondTheBound) 
                                             applied = true;
                                             return Json::object();
                                         }),
-                 std::invalid_argument);
+                 LanOperationBadArgument);
     EXPECT_FALSE(applied);
 }
 
