@@ -623,12 +623,19 @@ TEST_F(VentesLanOperationsTest, AKeyIsOneOperationWithItsArgumentsUntilItIsPrune
         encaisser(t, "k1", v, false);
         EXPECT_EQ(site.serveur.etat(), apres);
         // The same key with other arguments (a field corrected before the
-        // retry) is the same action: its first result, nothing changed.
+        // retry): the first action stands, the correction is not applied,
+        // and the till hears so instead of a success.
         Vente autre = v;
         autre.paiements[0].id = "p1-bis";
         {
             const LanOperationKeyScope action("k1");
-            EXPECT_NO_THROW(t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier"));
+            try {
+                t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier");
+                ADD_FAILURE() << "a corrected retry is not a success";
+            } catch (const std::exception& e) {
+                EXPECT_NE(std::string(e.what()).find("la correction n'a pas été appliquée"), std::string::npos)
+                    << e.what();
+            }
         }
         EXPECT_EQ(site.serveur.etat(), apres);
         // Kept a week; past that the key is new again, and the sale's own
@@ -645,6 +652,37 @@ TEST_F(VentesLanOperationsTest, AKeyIsOneOperationWithItsArgumentsUntilItIsPrune
         EXPECT_EQ(site.serveur.etat(), avantReprise);
     }
     Clock::setInstance(nullptr);
+}
+
+// A cancellation acts on the sale as the server stores it: one never stored
+// (sent whole by the till) or a parked draft is refused with nothing moved;
+// a validated one is cancelled.
+TEST_F(VentesLanOperationsTest, ACancellationActsOnlyOnAStoredValidatedSale) {
+    Site site;
+    Caisse& t = site.caisse;
+    ASSERT_TRUE(t.connected);
+    encaisser(t, "k-validee", panier("v-validee", "cli-1", {paiement("p1", TypePaiement::especes, 3540)}), false);
+    Vente brouillon = panier("v-brouillon", "cli-1", {paiement("p2", TypePaiement::especes, 3540)});
+    site.serveur.db.addVente(brouillon);
+    Vente jamais = panier("v-jamais", "cli-1", {paiement("p3", TypePaiement::especes, 3540)});
+    jamais.statut = StatutVente::payee;
+    brouillon.statut = StatutVente::payee;  // what the till claims of it
+    const auto avant = site.serveur.etat();
+    for (const auto& [vente, raison] : {std::pair{jamais, "Vente introuvable"},
+                                        std::pair{brouillon, "Cette vente n'est pas dans un état qui permet son annulation"}}) {
+        SCOPED_TRACE(vente.id);
+        try {
+            t.ventes.annulerVente(vente, std::string("Erreur"), kCaissier, "Caissier", true);
+            ADD_FAILURE() << "cancelled";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), raison);
+        }
+        EXPECT_EQ(site.serveur.etat(), avant) << "nothing moved";
+    }
+    const auto validee = site.serveur.db.getVenteById("v-validee");
+    ASSERT_TRUE(validee);
+    EXPECT_EQ(t.ventes.annulerVente(*validee, std::string("Erreur"), kCaissier, "Caissier", true).statut,
+              StatutVente::annulee);
 }
 
 TEST_F(VentesLanOperationsTest, TwoTillsRacingOnOneArticlesStockSellExactlyWhatIsThere) {
@@ -701,7 +739,8 @@ namespace {
 // loses every answer (the server has cancelled the invoice all the same). A
 // second press with the same reason, in the same dialog or a reopened one, is
 // the same action: it succeeds quietly and the invoice is cancelled once. A
-// reason typed anew is another action, which the server's state decides.
+// reason corrected before the second press was not applied over the first
+// one: the dialog says so.
 TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnswersSucceedsOnce) {
     const std::string raison = "Doublon";
     struct Cas {
@@ -713,8 +752,8 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
     const std::vector<Cas> cas = {
         {"même dialogue", false, raison, true},
         {"dialogue rouvert", true, raison, true},
-        // The reason corrected before the retry: still the same cancellation.
-        {"autre motif", true, "Erreur de client", true},
+        // The reason corrected before the retry: the first one stays.
+        {"autre motif", true, "Erreur de client", false},
     };
     auto preparer = [](Site& site) {
         encaisser(site.caisse, "avant", panier("v1", "cli-1", {}), false);
@@ -769,7 +808,7 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
             EXPECT_EQ(annoncees, 1);
             EXPECT_EQ(MessageBar::of(&ecran)->text().toStdString(), "Facture annulée");
         } else {
-            EXPECT_EQ(seconde.toStdString(), "Erreur: Cette facture ne peut pas être annulée");
+            EXPECT_EQ(seconde.toStdString(), std::string("Erreur: ") + LanOperationAppliedOtherwise::kReason);
             EXPECT_EQ(annoncees, 0);
         }
     }
