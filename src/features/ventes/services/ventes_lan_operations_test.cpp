@@ -623,19 +623,12 @@ TEST_F(VentesLanOperationsTest, AKeyIsOneOperationWithItsArgumentsUntilItIsPrune
         encaisser(t, "k1", v, false);
         EXPECT_EQ(site.serveur.etat(), apres);
         // The same key with other arguments (a field corrected before the
-        // retry): the first action stands, the correction is not applied,
-        // and the till hears so instead of a success.
+        // retry) is the same action: its first result, nothing changed.
         Vente autre = v;
         autre.paiements[0].id = "p1-bis";
         {
             const LanOperationKeyScope action("k1");
-            try {
-                t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier");
-                ADD_FAILURE() << "a corrected retry is not a success";
-            } catch (const std::exception& e) {
-                EXPECT_NE(std::string(e.what()).find("la correction n'a pas été appliquée"), std::string::npos)
-                    << e.what();
-            }
+            EXPECT_NO_THROW(t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier"));
         }
         EXPECT_EQ(site.serveur.etat(), apres);
         // Kept a week; past that the key is new again, and the sale's own
@@ -739,8 +732,7 @@ namespace {
 // loses every answer (the server has cancelled the invoice all the same). A
 // second press with the same reason, in the same dialog or a reopened one, is
 // the same action: it succeeds quietly and the invoice is cancelled once. A
-// reason corrected before the second press was not applied over the first
-// one: the dialog says so.
+// reason typed anew is another action, which the server's state decides.
 TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnswersSucceedsOnce) {
     const std::string raison = "Doublon";
     struct Cas {
@@ -752,8 +744,8 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
     const std::vector<Cas> cas = {
         {"même dialogue", false, raison, true},
         {"dialogue rouvert", true, raison, true},
-        // The reason corrected before the retry: the first one stays.
-        {"autre motif", true, "Erreur de client", false},
+        // The reason corrected before the retry: still the same cancellation.
+        {"autre motif", true, "Erreur de client", true},
     };
     auto preparer = [](Site& site) {
         encaisser(site.caisse, "avant", panier("v1", "cli-1", {}), false);
@@ -808,7 +800,7 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
             EXPECT_EQ(annoncees, 1);
             EXPECT_EQ(MessageBar::of(&ecran)->text().toStdString(), "Facture annulée");
         } else {
-            EXPECT_EQ(seconde.toStdString(), std::string("Erreur: ") + LanOperationAppliedOtherwise::kReason);
+            EXPECT_EQ(seconde.toStdString(), "Erreur: Cette facture ne peut pas être annulée");
             EXPECT_EQ(annoncees, 0);
         }
     }
