@@ -1,6 +1,7 @@
 #include "platform/json.h"
 #include "platform/number_format.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tavrin {
@@ -42,6 +43,7 @@ namespace {
 
 constexpr std::string_view kJsonText = "texte attendu";
 constexpr std::string_view kJsonNumber = "nombre attendu";
+constexpr std::string_view kJsonFinite = "nombre fini attendu";
 constexpr std::string_view kJsonInteger = "entier attendu";
 constexpr std::string_view kJsonBool = "booléen attendu";
 constexpr std::string_view kJsonObject = "objet attendu";
@@ -52,9 +54,13 @@ std::string jsonString(const Json& v, std::string_view key) {
     return v.get<std::string>();
 }
 
+// A figure that is not finite (which JSON text cannot hold, but a value built
+// in memory can) is no amount nor quantity: stored, it would read back null.
 double jsonDouble(const Json& v, std::string_view key) {
     if (!v.is_number()) throw JsonReadError::expected(std::string(key), kJsonNumber);
-    return v.get<double>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) throw JsonReadError::expected(std::string(key), kJsonFinite);
+    return d;
 }
 
 std::int64_t jsonInt(const Json& v, std::string_view key) {

@@ -65,7 +65,7 @@ std::string requireString(const Json& obj, std::string_view key);
 std::optional<std::string> optString(const Json& obj, std::string_view key);
 std::string stringOr(const Json& obj, std::string_view key, std::string def);
 
-// Any JSON number, integer or real.
+// Any JSON number, integer or real, and finite (NaN and infinities fail).
 double requireDouble(const Json& obj, std::string_view key);
 std::optional<double> optDouble(const Json& obj, std::string_view key);
 double doubleOr(const Json& obj, std::string_view key, double def);

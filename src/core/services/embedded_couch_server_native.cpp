@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <stdexcept>
@@ -91,6 +92,16 @@ LanAnswer couchNotFound() { return couchUntyped(404, Json{{"error", "not_found"}
 LanAnswer couchUnauthorized() {
     LanAnswer a = couchJson(401, Json{{"error", "unauthorized"}, {"reason", "Authentification requise"}});
     a.headers.emplace_back("WWW-Authenticate", "Basic realm=\"tavrin_erp\"");
+    return a;
+}
+
+// An address that gave too many wrong passwords hears no verdict until its
+// wait is over: the same answer whatever it sends.
+LanAnswer couchSlowed(std::int64_t seconds) {
+    LanAnswer a = couchJson(503, Json{{"error", "service_unavailable"},
+                                      {"reason", "Trop de mots de passe refusés depuis cette adresse : "
+                                                 "réessayez dans un instant"}});
+    a.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(seconds, 1)));
     return a;
 }
 
@@ -440,6 +451,7 @@ std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request)
                                            : LanAccess::refused;
     if (openRoot) return std::nullopt;
     if (request.access == LanAccess::refused) return couchUnauthorized();
+    if (request.access == LanAccess::slowed) return couchSlowed(credentials_.waitSecondsOf(request.peerAddress));
     if (request.access == LanAccess::machine) return std::nullopt;
     const bool forAccounts = (request.method == "GET" && path.empty()) ||
                              (request.method == "POST" && path.starts_with(kCouchOperationPrefix));

@@ -4,10 +4,13 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/ids.h"
 #include "platform/log.h"
@@ -131,15 +134,23 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
     std::string digest;
     std::string preparedKey;
     const auto now = std::chrono::steady_clock::now();
+    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
     {
         std::lock_guard lock(mutex_);
         if (digestKey_.empty()) return kRefused;
         digest = digestOf(header);
-        if (const auto it = accepted_.find(digest); it != accepted_.end()) return it->second;
-        generation = generation_;
-        const auto slowed = failures_.find(peerAddress);
-        if (slowed != failures_.end() && now < slowed->second.until) return kRefused;
         preparedKey = digest + "\n" + std::string(peerAddress);
+        // The refusal checked ahead for this very request is its verdict;
+        // past it, a waiting address hears nothing of what it sends, not
+        // even of a remembered credential (the one worth guessing).
+        const auto prepared = prepared_.find(preparedKey);
+        const bool preparedFor = use == Use::check && prepared != prepared_.end() && now < prepared->second.until;
+        if (!preparedFor && waitingLocked(peerAddress, nowUs)) return LanAccess::slowed;
+        if (const auto it = accepted_.find(digest); it != accepted_.end()) {
+            if (const auto f = failures_.find(peerAddress); f != failures_.end()) failures_.erase(f);
+            return it->second;
+        }
+        generation = generation_;
         if (const auto it = prepared_.find(preparedKey); it != prepared_.end()) {
             if (now >= it->second.until) {
                 prepared_.erase(it);
@@ -168,7 +179,7 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
     std::lock_guard lock(mutex_);
     if (access == kRefused) {
         const auto at = std::chrono::steady_clock::now();
-        noteFailureLocked(user, peerAddress, at);
+        noteFailureLocked(user, peerAddress, Clock::instance().nowMicrosecondsUtc());
         if (use == Use::prepare && generation == generation_) {
             // Kept for the request it was checked for; a request that never
             // comes (its peer left) leaves it to expire.
@@ -188,22 +199,41 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
     return access;
 }
 
+namespace {
+constexpr std::int64_t kLongestWaitUs = 60'000'000;
+}  // namespace
+
+bool LanCredentialCheck::waitingLocked(std::string_view peerAddress, std::int64_t nowUs) const {
+    const auto it = failures_.find(peerAddress);
+    if (it == failures_.end()) return false;
+    // A wait longer than any ever set means the clock went back: it is over.
+    return nowUs < it->second.untilUs && it->second.untilUs - nowUs <= kLongestWaitUs;
+}
+
+std::int64_t LanCredentialCheck::waitSecondsOf(std::string_view peerAddress) const {
+    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    std::lock_guard lock(mutex_);
+    if (!waitingLocked(peerAddress, nowUs)) return 0;
+    return (failures_.find(peerAddress)->second.untilUs - nowUs + 999'999) / 1'000'000;
+}
+
 void LanCredentialCheck::noteFailureLocked(const std::string& user, std::string_view peerAddress,
-                                           std::chrono::steady_clock::time_point now) {
+                                           std::int64_t nowUs) {
     constexpr std::uint32_t kFree = 5;
     constexpr std::size_t kAddressesKept = 4096;
     // Addresses whose wait is over long ago are forgotten first; beyond the
     // bound every record goes (a flood of addresses gains one check each).
     if (failures_.size() >= kAddressesKept) {
-        std::erase_if(failures_, [&](const auto& f) { return f.second.until + std::chrono::minutes(10) < now; });
+        constexpr std::int64_t kForgottenAfterUs = 10 * 60'000'000LL;
+        std::erase_if(failures_, [&](const auto& f) { return f.second.untilUs + kForgottenAfterUs < nowUs; });
         if (failures_.size() >= kAddressesKept) failures_.clear();
     }
     Failures& f = failures_[std::string(peerAddress)];
     ++f.count;
     if (f.count < kFree) return;
     const auto wait = std::min(std::chrono::seconds(std::int64_t(1) << std::min<std::uint32_t>(f.count - kFree, 6)),
-                               std::chrono::seconds(60));
-    f.until = now + wait;
+                               std::chrono::seconds(kLongestWaitUs / 1'000'000));
+    f.untilUs = nowUs + std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
     log::warning("Serveur LAN: mot de passe refusé pour « " + user + " » depuis " + std::string(peerAddress) + " (" +
                  std::to_string(f.count) + " échecs) ; cette adresse attend " + std::to_string(wait.count()) + " s");
 }

@@ -27,7 +27,10 @@ class IsarDatabaseService;
 //   check: it reaches the server information and the keyed operations,
 //   which check its own rights.
 // - refused: anything else.
-enum class LanAccess { refused, account, machine };
+// - slowed: no verdict: the peer's address gave too many wrong passwords and
+//   waits (answered 503 with Retry-After, whatever the credential), so that
+//   a guess during the wait learns nothing, the right password included.
+enum class LanAccess { refused, account, machine, slowed };
 
 // Who may use the LAN document API. Only "Authorization: Basic" carries
 // credentials.
@@ -63,8 +66,12 @@ public:
     LanAccess check(std::string_view authorizationHeader, std::string_view peerAddress);
     // Whether it lets the peer in at all.
     bool accepts(std::string_view authorizationHeader, std::string_view peerAddress) {
-        return check(authorizationHeader, peerAddress) != LanAccess::refused;
+        const LanAccess access = check(authorizationHeader, peerAddress);
+        return access == LanAccess::account || access == LanAccess::machine;
     }
+    // How long the address still waits before its credentials are checked
+    // again, in whole seconds rounded up (0 when it does not wait).
+    std::int64_t waitSecondsOf(std::string_view peerAddress) const;
     // The verdict when it needs no password hash (a remembered header, a
     // slowed address, a malformed header, a refusal prepared for this
     // request); nullopt when check() would hash. Consumes nothing.
@@ -87,8 +94,7 @@ private:
     LanAccess checkAccount(const std::string& user, const std::string& password);
     std::string digestOf(std::string_view header) const;
     void forget();
-    void noteFailureLocked(const std::string& user, std::string_view peerAddress,
-                           std::chrono::steady_clock::time_point now);
+    void noteFailureLocked(const std::string& user, std::string_view peerAddress, std::int64_t nowUs);
 
     IsarDatabaseService& service_;
     mutable std::mutex mutex_;
@@ -101,13 +107,16 @@ private:
     Subscription usersWatch_;
     std::counting_semaphore<2> checks_{2};
     // Failed password checks per peer address: from the fifth on, the
-    // address gets no check for a while (1 s, doubling, at most a minute),
-    // and is refused meanwhile. An address, never an account: the right
-    // password from another device still passes.
+    // address gets no verdict for a while (1 s, doubling, at most a minute),
+    // whatever it sends, remembered credentials included; the right password
+    // once the wait is over clears the count. An address, never an account:
+    // the right password from another device still passes at once. Timed on
+    // the device clock (microseconds), which tests drive.
     struct Failures {
         std::uint32_t count = 0;
-        std::chrono::steady_clock::time_point until;
+        std::int64_t untilUs = 0;
     };
+    bool waitingLocked(std::string_view peerAddress, std::int64_t nowUs) const;
     std::map<std::string, Failures, std::less<>> failures_;
     // Refusals prepared ahead of their requests, by header digest and
     // address: how many requests each still answers, and until when.

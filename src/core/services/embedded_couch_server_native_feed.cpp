@@ -188,7 +188,7 @@ bool EmbeddedCouchServer::parkPoll(const LanRequest& request, std::function<void
         // Checked ahead by the transport: known, or left to the routes.
         const auto known =
             request.authorization ? credentials_.known(*request.authorization, request.peerAddress) : std::nullopt;
-        if (!known || *known == LanAccess::refused) return false;
+        if (!known || *known == LanAccess::refused || *known == LanAccess::slowed) return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -266,6 +266,9 @@ TEST_F(EmbeddedCouchServerTest, RefusesEveryProtectedRouteWithoutValidCredential
             std::string path = r.path;
             if (std::string(who) == "credential in the URL only")
                 path += std::string(path.find('?') == std::string::npos ? "?" : "&") + "user=caisse1&password=secret-1";
+            // Past the wait that wrong passwords bring on this address:
+            // each request gets its own verdict.
+            clock->advance(std::chrono::seconds(61));
             const Reply a = send(r.method, path, auth, r.body);
             EXPECT_EQ(a.status, 401) << who << " " << r.method << " " << r.path;
             EXPECT_EQ(a.body, R"({"error":"unauthorized","reason":"Authentification requise"})") << who;
@@ -455,6 +458,52 @@ TEST_F(EmbeddedCouchServerTest, AWrongPasswordIsCheckedOncePerRequestWhateverIts
         EXPECT_EQ(send(c.method, c.path, wrong, c.body).status, 401);
         EXPECT_EQ(server->credentials().passwordChecks(), before + 1);
     }
+}
+
+// Wrong passwords from one address: from the fifth, that address hears no
+// verdict whatever it sends (the right password, remembered, included) until
+// its wait is over, while another address is answered at once. A machine's
+// own good requests clear a mistype, and so does the right password after
+// the wait.
+TEST_F(EmbeddedCouchServerTest, WrongPasswordsSlowTheirAddressWhateverItSendsNext) {
+    auto& check = server->credentials();
+    const std::string right = basicHeader("caisse1", "secret-1");
+    const auto wrong = [](int i) { return basicHeader("caisse1", "devine-" + std::to_string(i)); };
+    const std::string guesser = "192.168.1.66";
+    const std::string other = "192.168.1.20";
+    ASSERT_EQ(check.check(right, guesser), LanAccess::account) << "remembered from now on";
+
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(check.check(wrong(i), guesser), LanAccess::refused);
+    EXPECT_EQ(check.check(right, guesser), LanAccess::account) << "four mistypes do not stop a machine";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(check.check(wrong(i), guesser), LanAccess::refused);
+    EXPECT_EQ(check.waitSecondsOf(guesser), 0) << "its good request cleared the count";
+    EXPECT_EQ(check.check(wrong(4), guesser), LanAccess::refused) << "the fifth is still checked";
+
+    const auto checks = check.passwordChecks();
+    EXPECT_EQ(check.check(right, guesser), LanAccess::slowed) << "the right password tells nothing";
+    EXPECT_EQ(check.check(wrong(2), guesser), LanAccess::slowed);
+    EXPECT_EQ(check.check(wrong(9), guesser), LanAccess::slowed);
+    EXPECT_EQ(check.known(right, guesser), LanAccess::slowed);
+    check.prepare(wrong(10), guesser);
+    EXPECT_EQ(check.passwordChecks(), checks) << "nothing is hashed for a waiting address";
+    EXPECT_GE(check.waitSecondsOf(guesser), 1);
+    // Another device is answered at once, either way.
+    EXPECT_EQ(check.check(right, other), LanAccess::account);
+    EXPECT_EQ(check.check(wrong(1), other), LanAccess::refused);
+
+    // Over HTTP the wait is one answer for any credential.
+    for (int i = 0; i < 5; ++i) check.check(wrong(i), "127.0.0.1");
+    for (const std::string& header : {right, wrong(11)}) {
+        const Reply r = send("GET", "/", header);
+        EXPECT_EQ(r.status, 503);
+        EXPECT_EQ(r.json().at("error"), "service_unavailable");
+        EXPECT_FALSE(r.headers.find("Retry-After") == r.headers.end());
+    }
+
+    clock->advance(std::chrono::seconds(2));
+    EXPECT_EQ(check.check(right, guesser), LanAccess::account) << "the wait is over";
+    EXPECT_EQ(check.check(wrong(12), guesser), LanAccess::refused) << "and the right password cleared the count";
+    EXPECT_EQ(check.check(right, guesser), LanAccess::account);
 }
 
 TEST_F(EmbeddedCouchServerTest, AcceptsTheLoopbackCredentialFromLoopbackPeersOnly) {

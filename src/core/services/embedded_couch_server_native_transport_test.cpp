@@ -537,12 +537,13 @@ TEST_F(CouchTransportTest, AKeyedOperationRefusesArgumentsNestedBeyondTheBound) 
                                             applied = true;
                                             return Json::object();
                                         }),
-                 std::invalid_argument);
+                 LanOperationBadArgument);
     EXPECT_FALSE(applied);
 }
 
 // Wrong passwords from one address are slowed there, and only there: the
-// address gets no check for a while, another device is answered meanwhile.
+// address gets no verdict for a while, whatever it sends, another device is
+// answered meanwhile.
 TEST_F(CouchTransportTest, WrongPasswordsAreSlowedPerAddressOnly) {
     startWith({});
     service->addUser(users::User{.id = "u-caisse", .username = "caisse1", .email = "c@example.fr",
@@ -553,9 +554,11 @@ TEST_F(CouchTransportTest, WrongPasswordsAreSlowedPerAddressOnly) {
                   "\r\n\r\n");
         return peer.answer(Millis(10000));
     };
-    // Seven failures: from the fifth on the address waits 1, 2, then 4 s.
-    for (int i = 0; i < 7; ++i) EXPECT_TRUE(ask("127.0.0.9", "faux").starts_with("HTTP/1.1 401")) << i;
-    EXPECT_TRUE(ask("127.0.0.9", "secret-1").starts_with("HTTP/1.1 401")) << "slowed, even with the right one";
+    // Five failures checked; from the fifth on the address waits, and the
+    // device clock stands still here.
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(ask("127.0.0.9", "faux").starts_with("HTTP/1.1 401")) << i;
+    for (const char* secret : {"faux", "autre", "secret-1"})
+        EXPECT_TRUE(ask("127.0.0.9", secret).starts_with("HTTP/1.1 503")) << "slowed, even with the right one";
     EXPECT_TRUE(ask("127.0.0.10", "secret-1").starts_with("HTTP/1.1 200")) << "another address is not";
 
     // Eight addresses sending wrong passwords while another machine asks.

@@ -3,6 +3,9 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "core/database/audit_log_query.h"
 #include "core/database/isar_database_service_native.h"
@@ -35,7 +38,55 @@ LanAnswer lanOperationError(int status, const std::string& error, const std::str
     return lanJsonAnswer(status, Json{{"error", error}, {"reason", reason}});
 }
 
+std::string lanBadArgumentText(const std::string& argument, const std::string& problem) {
+    std::string text = "Argument invalide";
+    if (!argument.empty()) text += " : " + argument;
+    if (!problem.empty()) text += " (" + problem + ")";
+    return text;
+}
+
+// The problem of a reader's error without the key's own wording: " : entier
+// attendu" gives "entier attendu", " manquante" (of a key) "manquant".
+std::string lanBadArgumentProblem(const JsonReadError& e) {
+    std::string p = e.problem();
+    if (p.starts_with(" : ")) return p.substr(3);
+    if (p == " manquante") return "manquant";
+    while (!p.empty() && p.front() == ' ') p.erase(p.begin());
+    return p;
+}
+
+// The key a lookup of a missing one names ("... key 'vente' not found").
+std::string lanMissingKeyOf(std::string_view what) {
+    const auto open = what.find('\'');
+    const auto close = open == std::string_view::npos ? open : what.find('\'', open + 1);
+    if (close == std::string_view::npos) return {};
+    return std::string(what.substr(open + 1, close - open - 1));
+}
+
+// Runs the handler; what it throws while reading its arguments (a reader's
+// error, a lookup or a conversion of the JSON library, a parser's refusal of
+// a text) is the request's fault, told as such: a client machine retries a
+// failure, never a bad request.
+Json lanOperationHandled(const LanOperationRegistry::Handler& handler, IsarDatabaseService& db,
+                         const LanOperationCaller& caller, const Json& args) {
+    try {
+        return handler(db, caller, args);
+    } catch (const JsonReadError& e) {
+        throw LanOperationBadArgument(e.key(), lanBadArgumentProblem(e));
+    } catch (const Json::out_of_range& e) {
+        const std::string key = e.id == 403 ? lanMissingKeyOf(e.what()) : std::string();
+        throw LanOperationBadArgument(key, key.empty() ? "hors limites" : "manquant");
+    } catch (const Json::type_error&) {
+        throw LanOperationBadArgument({}, "valeur d'un autre type que celui attendu");
+    } catch (const std::invalid_argument& e) {
+        throw LanOperationBadArgument({}, e.what());
+    }
+}
+
 }  // namespace
+
+LanOperationBadArgument::LanOperationBadArgument(const std::string& argument, const std::string& problem)
+    : std::runtime_error(lanBadArgumentText(argument, problem)), argument_(argument) {}
 
 namespace {
 
@@ -128,6 +179,13 @@ void LanOperationRegistry::addRead(const std::string& name, LanOperationRight ri
     entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), true});
 }
 
+void LanOperationRegistry::actsOn(const std::string& name, LanOperationRecord record) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(name);
+    if (it == entries_.end()) throw std::logic_error("Opération non enregistrée: " + name);
+    it->second.records.push_back(std::move(record));
+}
+
 bool LanOperationRegistry::isRead(const std::string& name) const {
     std::lock_guard lock(mutex_);
     const auto it = entries_.find(name);
@@ -153,6 +211,38 @@ std::vector<std::string> LanOperationRegistry::names() const {
     std::vector<std::string> out;
     for (const auto& [name, entry] : entries_) out.push_back(name);
     return out;
+}
+
+// --- the record an operation names ---------------------------------------------------
+
+void LanOperationRecord::check(IsarDatabaseService& db, const Json& args, const users::User* acting) const {
+    const Json* id = &args;
+    for (std::size_t from = 0; id;) {
+        const auto dot = idArgument.find('.', from);
+        const std::string part = idArgument.substr(from, dot == std::string::npos ? dot : dot - from);
+        id = id->is_object() ? json::find(*id, part) : nullptr;
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+    }
+    if (!id) {
+        if (whenGiven) return;
+        throw LanOperationBadArgument(idArgument, "manquant");
+    }
+    if (!id->is_string() || id->get_ref<const std::string&>().empty())
+        throw LanOperationBadArgument(idArgument, "texte attendu");
+    const auto stored = db.getDocumentAsMap(collection, id->get<std::string>());
+    if (!stored || !stored->is_object()) throw LanOperationRefused(missing);
+    if (!stateField.empty()) {
+        const Json* state = json::find(*stored, stateField);
+        const bool taken = state && state->is_string() &&
+                           std::find(states.begin(), states.end(), state->get<std::string>()) != states.end();
+        if (!taken) throw LanOperationRefused(wrongState);
+    }
+    if (!ownerField.empty() && acting) {
+        const Json* owner = json::find(*stored, ownerField);
+        const bool own = owner && owner->is_string() && owner->get<std::string>() == acting->id;
+        if (!own && !(othersRight && othersRight->heldBy(*acting))) throw LanOperationRefused(notYours);
+    }
 }
 
 // --- rights -------------------------------------------------------------------------
@@ -219,7 +309,7 @@ AppliedOperations::Outcome AppliedOperations::run(IsarDatabaseService& db, const
                                                   const std::function<Json()>& apply) {
     // Every dump and copy of the arguments recurses once per level: a value
     // nested beyond the bound is refused before any of them.
-    if (!lanJsonDepthWithin(args)) throw std::invalid_argument("Arguments trop imbriqués");
+    if (!lanJsonDepthWithin(args)) throw LanOperationBadArgument("args", "trop imbriqués");
     // The name is part of what the key stands for: one key, one operation.
     const std::string digest = sha256Hex(name + "\n" + json::dumpCompact(args));
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
@@ -243,7 +333,7 @@ AppliedOperations::Outcome AppliedOperations::run(IsarDatabaseService& db, const
             // the same action after a correction (a note retyped once the
             // answer was lost): it gets the first result, as the action has
             // been applied. Another operation under the key is a fault.
-            if (stored->digest != digest && stored->name != name) throw LanOperationKeyReused();
+            if (stored->name != name) throw LanOperationKeyReused();
             return Outcome{json::parseText(stored->result), true};
         }
         Json result = apply();
@@ -297,10 +387,11 @@ constexpr const char* kPostesSeulement =
 constexpr const char* kUtilisateurDuPosteInconnu = "Utilisateur du poste inconnu ou inactif";
 
 // Who acts for a machine: the first actor argument it gives, which must name
-// an active account holding the right; every other user it names must be an
-// active account. Their names are written from the accounts, not the till's text.
+// an active account holding the right (told back in acteur); every other
+// user it names must be an active account. Their names are written from the
+// accounts, not the till's text. The refusal's text, none when it stands.
 std::optional<std::string> lanOperationActeursDuPoste(IsarDatabaseService& db, const LanOperationRight& right,
-                                                      Json& args) {
+                                                      Json& args, std::optional<users::User>& acteurDuPoste) {
     bool premier = true;
     for (const auto& field : lanOperationActorFields()) {
         const auto it = args.find(field.id);
@@ -315,6 +406,7 @@ std::optional<std::string> lanOperationActeursDuPoste(IsarDatabaseService& db, c
         if (premier) {
             const auto acteur = users::acteurDeLOperation(db, LanOperationCaller{.account = user->username});
             if (!acteur || !right.heldBy(*acteur)) return std::string(kDroitRefuse);
+            acteurDuPoste = acteur;
             premier = false;
         }
         for (const auto& n : field.names)
@@ -373,24 +465,36 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
     try {
         // The server machine's own loopback credential never leaves it: what
         // it names stands. A client machine's names its till's user.
+        // Who the operation runs for: the account, or the user a client
+        // machine names for its till.
+        std::optional<users::User> acteurDuPoste;
         if (acteur)
             lanOperationActeurEstLAppelant(*acteur, *args);
         else if (caller.account != LanCredentialCheck::kLocalUser)
-            if (const auto refus = lanOperationActeursDuPoste(db, entry->right, *args))
+            if (const auto refus = lanOperationActeursDuPoste(db, entry->right, *args, acteurDuPoste))
                 return lanOperationError(403, "forbidden", *refus);
+        const users::User* agit = acteur ? &*acteur : acteurDuPoste ? &*acteurDuPoste : nullptr;
         if (entry->read)
-            return lanJsonAnswer(200,
-                                 Json{{"ok", true}, {"result", entry->handler(db, caller, *args)}, {"replayed", false}});
+            return lanJsonAnswer(200, Json{{"ok", true},
+                                           {"result", lanOperationHandled(entry->handler, db, caller, *args)},
+                                           {"replayed", false}});
         IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
         // Kept per account: another account sending this key asks anew and
         // never hears the first one's result.
         const std::string cle = caller.account + "\n" + key->get<std::string>();
         auto outcome =
-            AppliedOperations::run(db, name, cle, *args, [&] { return entry->handler(db, caller, *args); });
+            AppliedOperations::run(db, name, cle, *args, [&] {
+                // The record as stored in this very transaction: nothing
+                // between this read and the handler's writes can change it.
+                for (const auto& record : entry->records) record.check(db, *args, agit);
+                return lanOperationHandled(entry->handler, db, caller, *args);
+            });
         return lanJsonAnswer(200, Json{{"ok", true}, {"result", std::move(outcome.result)},
                                        {"replayed", outcome.replayed}});
     } catch (const LanOperationKeyReused& e) {
         return lanOperationError(409, "key_reused", e.what());
+    } catch (const LanOperationBadArgument& e) {
+        return lanOperationError(400, "bad_request", e.what());
     } catch (const LanOperationRefused& e) {
         Json answer{{"error", "refused"}, {"reason", e.what()}};
         if (!e.detail().is_null()) answer["detail"] = e.detail();

@@ -54,11 +54,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A key already applied with other arguments.
+// A key already applied for another operation.
 class LanOperationKeyReused : public std::runtime_error {
 public:
     LanOperationKeyReused()
         : std::runtime_error("Clé d'opération déjà utilisée pour une autre opération") {}
+};
+
+// An argument the operation reads is missing or of another kind (a text for
+// a number, a list for a record, a number that is not finite): nothing was
+// stored, and the client machine hears which argument (answered 400, which
+// it never retries). Every argument reader's error (JsonReadError) is
+// answered as this one.
+class LanOperationBadArgument : public std::runtime_error {
+public:
+    explicit LanOperationBadArgument(const std::string& argument, const std::string& problem = {});
+    const std::string& argument() const { return argument_; }
+
+private:
+    std::string argument_;
 };
 
 // The right an operation or a read needs of the account asking for it,
@@ -98,6 +112,40 @@ private:
     std::vector<LanOperationRight> anyOf_;
 };
 
+// The stored record an operation acts on, declared where the operation is
+// registered (LanOperationRegistry::actsOn): the route reads it in the
+// operation's own write transaction, before the handler runs, and refuses
+// (LanOperationRefused, nothing moves) a record that is not stored, not in a
+// state the operation takes, or another user's. The owner is read from the
+// stored record, never from the arguments (whose actor fields the route
+// rewrites to the caller).
+struct LanOperationRecord {
+    // The collection as the document route names it ("ventes", "sessions_caisse").
+    std::string collection;
+    // The argument holding the record's id; a dotted path reaches into a
+    // nested argument ("vente.id").
+    std::string idArgument;
+    // The refusal of a record not stored ("Vente introuvable").
+    std::string missing;
+    // Checked only when the argument is given: the operation may still name
+    // its record another way (a session by its cashier, who is the caller).
+    bool whenGiven = false;
+    // The field whose value must be one of states ("statut"); none: any state.
+    std::string stateField;
+    std::vector<std::string> states;
+    std::string wrongState;  // the refusal's text
+    // The field naming the user the record belongs to ("caissierId"); none:
+    // anyone's. Another user's record needs othersRight (none: refused).
+    std::string ownerField;
+    std::optional<LanOperationRight> othersRight;
+    std::string notYours;  // the refusal's text
+
+    // Refuses what the declaration does not take. acting: the user the
+    // operation is run for (none for the server machine's own requests,
+    // which act for nobody in particular).
+    void check(IsarDatabaseService& db, const Json& args, const users::User* acting) const;
+};
+
 // The multi-document operations a client machine asks the server machine to
 // run, by name. Each module adds its own (as screens go into the screen
 // registry), so that the server's core names none of them. A handler runs
@@ -115,6 +163,7 @@ public:
         Handler handler;
         LanOperationRight right;
         bool read = false;
+        std::vector<LanOperationRecord> records;
     };
 
     // Adds the operation, or replaces the one of that name. The right is
@@ -123,6 +172,9 @@ public:
     // Adds a read: answered on the route like an operation, but it stores
     // nothing, so its key is not kept (a retry simply reads again).
     void addRead(const std::string& name, LanOperationRight right, Handler handler);
+    // Declares a record the operation registered under name acts on (part
+    // of its registration: called right after add, once per record it names).
+    void actsOn(const std::string& name, LanOperationRecord record);
     bool isRead(const std::string& name) const;
     // A copy of the handler, none for an unknown name.
     std::optional<Handler> find(const std::string& name) const;
@@ -164,9 +216,10 @@ public:
 
 // The answer of the route POST "tavrin_erp/_operation/<name>" with body
 // {"key": text, "args": object}: 200 {"ok", "result", "replayed"}; 400 for a
-// malformed body, 403 {"reason"} for a caller without the operation's right
-// (checked before the body is read), 404 for an unknown operation, 409 for
-// a key reused with other arguments, 422 {"reason", "detail"?} for a
+// malformed body or a missing or mistyped argument ({"error": "bad_request",
+// "reason"} naming it), 403 {"reason"} for a caller without the operation's
+// right (checked before the body is read), 404 for an unknown operation, 409
+// for a key used for another operation, 422 {"reason", "detail"?} for a
 // refusal, 500 for a failure. A read runs outside the key store and answers
 // "replayed": false. Keys are kept per account: another account's key is a
 // new key. The arguments naming who acts (lanOperationActorFields) name the

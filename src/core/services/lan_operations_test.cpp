@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
 #include <memory>
 
 #include "core/repository/dadud_service.h"
@@ -12,6 +15,9 @@
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
+#include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/vente.h"
+#include "lan_account_requests.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "temp_dir.h"
@@ -125,6 +131,7 @@ TEST_F(LanOperationRouteTest, AClientsKeyedWriteForgetsOnlyTheDocumentsItChanged
     EXPECT_TRUE(core.cachedBody("familles.json"));
     EXPECT_THROW(core.runOperation("test.compter", "k-refus", Json{{"refuser", true}}), LanOperationRefused);
     EXPECT_FALSE(core.cachedBody("clients.json"));
+
 }
 
 TEST_F(LanOperationRouteTest, TheRouteRefusesWhatIsNotAKeyedOperationOfAnAccount) {
@@ -146,6 +153,152 @@ TEST_F(LanOperationRouteTest, TheRouteRefusesWhatIsNotAKeyedOperationOfAnAccount
         EXPECT_EQ(post(c.nom, c.corps, c.auth).status, c.status);
     }
     EXPECT_EQ(runs.load(), 0);
+}
+
+// Arguments missing or of another kind than the handler reads are the
+// request's fault: 400 naming the argument, never a 500 a client machine
+// would retry, and nothing stored; a real failure stays a 500.
+TEST_F(LanOperationRouteTest, MalformedArgumentsAreABadRequestNamingTheArgument) {
+    LanOperationRegistry::instance().add(
+        "test.lire", LanOperationRight::anySignedInAccount(),
+        [](IsarDatabaseService&, const LanOperationCaller&, const Json& a) {
+            const double montant = json::requireDouble(a, "montant");
+            const auto quantite = json::optDouble(a, "quantite");
+            const auto lignes = json::listOf(a, "lignes", [](const Json& l) { return json::requireDouble(l, "prix"); });
+            const Json& vente = a.at("vente");
+            json::requireObject(vente);
+            const bool rembourse = a.value("rembourse", false);
+            return Json{{"montant", montant}, {"quantite", quantite.value_or(0)}, {"lignes", lignes.size()},
+                        {"rembourse", rembourse}};
+        });
+    struct Cas {
+        const char* nom;
+        std::string args;
+        const char* raison;  // "" for a success
+    };
+    const Cas cas[] = {
+        {"tout est là", R"({"montant":3,"quantite":2,"lignes":[{"prix":1}],"vente":{}})", ""},
+        {"un montant en texte", R"({"montant":"abc","vente":{}})", "Argument invalide : montant (nombre attendu)"},
+        {"une quantité en texte", R"({"montant":1,"quantite":"2","vente":{}})",
+         "Argument invalide : quantite (nombre attendu)"},
+        {"sans montant", R"({"vente":{}})", "Argument invalide : montant (manquant)"},
+        {"une ligne fausse", R"({"montant":1,"lignes":[{"prix":1},{"prix":true}],"vente":{}})",
+         "Argument invalide : lignes[1].prix (nombre attendu)"},
+        {"sans vente", R"({"montant":1})", "Argument invalide : vente (manquant)"},
+        {"une vente en liste", R"({"montant":1,"vente":[]})", "Argument invalide (objet attendu)"},
+        {"un choix en texte", R"({"montant":1,"vente":{},"rembourse":"oui"})",
+         "Argument invalide (valeur d'un autre type que celui attendu)"},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto a = post("test.lire", R"({"key":"lire)" + std::to_string(++n) + R"(","args":)" + c.args + "}");
+        if (std::string(c.raison).empty()) {
+            EXPECT_EQ(a.status, 200) << a.body;
+            continue;
+        }
+        EXPECT_EQ(a.status, 400) << a.body;
+        EXPECT_EQ(corps(a)["error"], "bad_request");
+        EXPECT_EQ(corps(a)["reason"], c.raison);
+    }
+    EXPECT_EQ(AppliedOperations::count(*service), 1) << "only the whole request kept its key";
+
+    // A figure beyond what a double holds is refused as it is read, never stored as infinity.
+    const auto infini = post("test.lire", R"({"key":"lire-inf","args":{"montant":1e309,"vente":{}}})");
+    EXPECT_EQ(infini.status, 400) << infini.body;
+    EXPECT_EQ(AppliedOperations::count(*service), 1);
+    // In memory a value can be infinite: the reader refuses it all the same.
+    EXPECT_THROW(json::requireDouble(Json{{"q", std::numeric_limits<double>::infinity()}}, "q"), JsonReadError);
+    EXPECT_THROW(json::optDouble(Json{{"q", std::nan("")}}, "q"), JsonReadError);
+
+    EXPECT_EQ(post("test.compter", R"({"key":"k-echec","args":{"echouer":true}})").status, 500);
+}
+
+// The record an operation names, declared at its registration, is read as
+// stored in the operation's transaction: not stored, in a state it does not
+// take, or another cashier's (without the right for others' sessions), it is
+// refused before the handler runs and nothing moves. The owner is the stored
+// one, whatever actor the arguments name.
+TEST_F(LanOperationRouteTest, TheRecordAnOperationNamesIsReadAsStoredBeforeItRuns) {
+    std::atomic<int> ferme{0};
+    auto& registry = LanOperationRegistry::instance();
+    registry.add("test.fermer", LanOperationRight::anySignedInAccount(),
+                 [&](IsarDatabaseService&, const LanOperationCaller&, const Json& a) {
+                     ++ferme;
+                     return Json{{"caissierId", a.value("caissierId", "")}};
+                 });
+    registry.actsOn("test.fermer",
+                    {.collection = "sessions_caisse", .idArgument = "sessionId", .missing = "Caisse introuvable",
+                     .whenGiven = true, .stateField = "statut", .states = {"ouverte"},
+                     .wrongState = "Cette caisse n'est pas dans un état qui permet cette opération",
+                     .ownerField = "caissierId", .othersRight = LanOperationRight::feature("pos", "autres_caisses"),
+                     .notYours = "Cette caisse n'est pas la vôtre"});
+    registry.add("test.annuler", LanOperationRight::anySignedInAccount(),
+                 [&](IsarDatabaseService&, const LanOperationCaller&, const Json&) {
+                     ++ferme;
+                     return Json{{"ok", true}};
+                 });
+    registry.actsOn("test.annuler", {.collection = "ventes", .idArgument = "vente.id", .missing = "Vente introuvable",
+                                     .stateField = "statut", .states = {"validee", "payee"},
+                                     .wrongState = "Cette vente n'est pas dans un état qui permet son annulation"});
+
+    addAskingAccount(*service, "u-caisse", "caisse", false, {});
+    addAskingAccount(*service, "u-autre", "autre", false, {});
+    addAskingAccount(*service, "u-chef", "chef", false, users::PermissionMap{{"pos", {"autres_caisses"}}});
+    const auto session = [&](const char* id, const char* caissier, ventes::StatutCaisse statut) {
+        service->addSessionCaisse(ventes::SessionCaisse{.id = id, .reference = id,
+                                                        .dateOuverture = DateTime::utc(2025, 3, 4, 8, 0),
+                                                        .caissierId = caissier, .statut = statut});
+    };
+    session("s-mienne", "u-caisse", ventes::StatutCaisse::ouverte);
+    session("s-autre", "u-autre", ventes::StatutCaisse::ouverte);
+    session("s-fermee", "u-caisse", ventes::StatutCaisse::fermee);
+    for (const auto& [id, statut] : {std::pair{"v-validee", ventes::StatutVente::validee},
+                                     std::pair{"v-brouillon", ventes::StatutVente::brouillon}})
+        service->addVente(ventes::Vente{.id = id, .reference = id, .statut = statut});
+
+    struct Cas {
+        const char* qui;
+        const char* operation;
+        Json args;
+        int status;
+        const char* raison;  // of a refusal
+    };
+    const Cas cas[] = {
+        {"caisse", "test.fermer", {{"sessionId", "s-absente"}}, 422, "Caisse introuvable"},
+        {"caisse", "test.fermer", {{"sessionId", "s-fermee"}}, 422,
+         "Cette caisse n'est pas dans un état qui permet cette opération"},
+        // The actor argument names the other cashier; the route makes it the
+        // caller, and the stored session still is not the caller's.
+        {"caisse", "test.fermer", {{"sessionId", "s-autre"}, {"caissierId", "u-autre"}}, 422,
+         "Cette caisse n'est pas la vôtre"},
+        {"caisse", "test.fermer", {{"sessionId", 7}}, 400, "Argument invalide : sessionId (texte attendu)"},
+        {"caisse", "test.fermer", {{"sessionId", "s-mienne"}, {"caissierId", "u-caisse"}}, 200, ""},
+        {"chef", "test.fermer", {{"sessionId", "s-autre"}}, 200, ""},
+        {"autre", "test.fermer", {{"caissierId", "u-autre"}}, 200, ""},
+        {"caisse", "test.annuler", {{"vente", {{"id", "v-absente"}, {"statut", "payee"}}}}, 422, "Vente introuvable"},
+        {"caisse", "test.annuler", {{"vente", {{"id", "v-brouillon"}, {"statut", "validee"}}}}, 422,
+         "Cette vente n'est pas dans un état qui permet son annulation"},
+        {"caisse", "test.annuler", {{"vente", Json::array()}}, 400, "Argument invalide : vente.id (manquant)"},
+        {"caisse", "test.annuler", {{"vente", {{"id", "v-validee"}}}}, 200, ""},
+    };
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
+    int n = 0, passes = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.qui) + " " + c.operation + " " + c.args.dump());
+        const auto r = askAsAccount(url, c.qui, c.operation, "rec" + std::to_string(++n), c.args);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status == 200) {
+            ++passes;
+            continue;
+        }
+        EXPECT_EQ(Json::parse(r.body).value("reason", ""), c.raison);
+    }
+    EXPECT_EQ(ferme.load(), passes) << "no refused request reached its handler";
+    EXPECT_EQ(AppliedOperations::count(*service), passes) << "nor kept its key";
+    // The server machine's own requests act for nobody: the state still holds.
+    EXPECT_EQ(post("test.fermer", R"({"key":"m1","args":{"sessionId":"s-autre"}})").status, 200);
+    EXPECT_EQ(post("test.fermer", R"({"key":"m2","args":{"sessionId":"s-fermee"}})").status, 422);
 }
 
 }  // namespace

@@ -105,6 +105,15 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                                                    idPaiement);
                      return Json::object();
                  }));
+    // The invoice paid and the account moved, read as stored in the payment's transaction.
+    registry.actsOn(kOpEnregistrerPaiement,
+                    {.collection = "factures", .idArgument = "factureId", .missing = "Facture non trouvée",
+                     .stateField = "statut",
+                     .states = {"validee", "envoyee", "partiellementPayee", "payee", "nonRemboursee", "remboursee",
+                                "partiellementRemboursee"},
+                     .wrongState = "Cette facture n'est pas dans un état qui permet un paiement"});
+    registry.actsOn(kOpEnregistrerPaiement,
+                    {.collection = "comptes_tresorerie", .idArgument = "compteId", .missing = "Compte non trouvé"});
     registry.add(kOpRapprocher, LanOperationRight::feature("tresorerie", "rapprocher"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.rapprocher(json::requireString(a, "operationId"), json::requireString(a, "reglementId"));
                      return Json::object();

@@ -147,6 +147,20 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                      const auto session = s.caisse.getSessionActuelle(json::optString(a, "caissierId"));
                      return Json{{"session", session ? session->toJson() : Json()}};
                  }));
+    // The records the operations name, read as stored in their own transaction.
+    const LanOperationRecord venteAnnulable{
+        .collection = "ventes", .idArgument = "vente.id", .missing = "Vente introuvable", .stateField = "statut",
+        .states = {"validee", "payee", "enAttenteDestockage", "annulee"},
+        .wrongState = "Cette vente n'est pas dans un état qui permet son annulation"};
+    registry.actsOn(kOpAnnulerVente, venteAnnulable);
+    registry.actsOn(kOpAnnulerVenteRefusDestockage, venteAnnulable);
+    const LanOperationRecord sessionNommee{
+        .collection = "sessions_caisse", .idArgument = "sessionId", .missing = "Caisse introuvable",
+        .whenGiven = true, .stateField = "statut", .states = {"ouverte"},
+        .wrongState = "Cette caisse n'est pas dans un état qui permet cette opération", .ownerField = "caissierId",
+        .othersRight = LanOperationRight::administrator(), .notYours = "Cette caisse n'est pas la vôtre"};
+    for (const char* op : {kOpCaisseFermer, kOpCaisseEnregistrerVente, kOpCaissePaiementsAjoutes})
+        registry.actsOn(op, sessionNommee);
 }
 
 Json venteSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {

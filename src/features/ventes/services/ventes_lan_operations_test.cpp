@@ -653,6 +653,37 @@ TEST_F(VentesLanOperationsTest, AKeyIsOneOperationWithItsArgumentsUntilItIsPrune
     Clock::setInstance(nullptr);
 }
 
+// A cancellation acts on the sale as the server stores it: one never stored
+// (sent whole by the till) or a parked draft is refused with nothing moved;
+// a validated one is cancelled.
+TEST_F(VentesLanOperationsTest, ACancellationActsOnlyOnAStoredValidatedSale) {
+    Site site;
+    Caisse& t = site.caisse;
+    ASSERT_TRUE(t.connected);
+    encaisser(t, "k-validee", panier("v-validee", "cli-1", {paiement("p1", TypePaiement::especes, 3540)}), false);
+    Vente brouillon = panier("v-brouillon", "cli-1", {paiement("p2", TypePaiement::especes, 3540)});
+    site.serveur.db.addVente(brouillon);
+    Vente jamais = panier("v-jamais", "cli-1", {paiement("p3", TypePaiement::especes, 3540)});
+    jamais.statut = StatutVente::payee;
+    brouillon.statut = StatutVente::payee;  // what the till claims of it
+    const auto avant = site.serveur.etat();
+    for (const auto& [vente, raison] : {std::pair{jamais, "Vente introuvable"},
+                                        std::pair{brouillon, "Cette vente n'est pas dans un état qui permet son annulation"}}) {
+        SCOPED_TRACE(vente.id);
+        try {
+            t.ventes.annulerVente(vente, std::string("Erreur"), kCaissier, "Caissier", true);
+            ADD_FAILURE() << "cancelled";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), raison);
+        }
+        EXPECT_EQ(site.serveur.etat(), avant) << "nothing moved";
+    }
+    const auto validee = site.serveur.db.getVenteById("v-validee");
+    ASSERT_TRUE(validee);
+    EXPECT_EQ(t.ventes.annulerVente(*validee, std::string("Erreur"), kCaissier, "Caissier", true).statut,
+              StatutVente::annulee);
+}
+
 TEST_F(VentesLanOperationsTest, TwoTillsRacingOnOneArticlesStockSellExactlyWhatIsThere) {
     Site site(7);
     Caisse autre(site.serveur.proxy->url(), site.serveur.server->localCredential());
