@@ -809,7 +809,8 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
                                     {"facturesPayees", 0},  {"facturesEnRetard", 0},  {"facturesAnnulees", 0},
                                     {"caMois", 0},          {"caAnnee", 0},           {"nbFacturesMois", 0},
                                     {"nbFacturesAnnee", 0}, {"montantEnAttente", 0},  {"montantEnRetard", 0},
-                                    {"montantPaye", 0}};
+                                    {"montantPaye", 0},     {"nbFacturesEnAttente", 0}, {"nbFacturesEnRetard", 0},
+                                    {"nbFacturesPayeesAnnee", 0}};
     const auto factures = getFactures();
     // The invoices a cancellation's credit note paid back in full: the
     // invoice stays paid, but its money went back to the client.
@@ -827,6 +828,11 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
             case StatutFacture::annulee: s["facturesAnnulees"] += 1; break;
             default: break;
         }
+        if (f.estEnRetard()) s["facturesEnRetard"] += 1;
+        // The money figures are the shop's sales: a supplier's invoice is
+        // owed by the shop, it is neither turnover nor a receivable. Each
+        // count beside an amount counts the invoices that amount adds up.
+        if (f.categorie != CategorieFacture::client) continue;
         const double ttc = f.totalTTC();
         const double reste = f.montantRestant();
         // A draft or a proforma is not yet a sale: it counts in no revenue,
@@ -835,7 +841,12 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
                                f.type != TypeFacture::proforma;
         if (enVigueur) {
             // A credit note's refund is negative: it nets the paid total out.
-            if (f.dateFacture >= debutAnnee) s["montantPaye"] += f.montantRegle;
+            if (f.dateFacture >= debutAnnee) {
+                s["montantPaye"] += f.montantRegle;
+                // An invoice its credit note paid back nets to nothing.
+                if (f.montantRegle > kSeuilSoldeRegle && !rembourseesParAvoir.contains(f.numero))
+                    s["nbFacturesPayeesAnnee"] += 1;
+            }
             // A date-only invoice of the 1st sits exactly on the start: it belongs to the period.
             if (f.dateFacture >= debutMois) {
                 s["caMois"] += ttc;
@@ -845,11 +856,14 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
                 s["caAnnee"] += ttc;
                 s["nbFacturesAnnee"] += 1;
             }
-            if (f.statut != StatutFacture::payee && reste > 0) s["montantEnAttente"] += reste;
+            if (f.statut != StatutFacture::payee && reste > 0) {
+                s["montantEnAttente"] += reste;
+                s["nbFacturesEnAttente"] += 1;
+            }
         }
         if (f.estEnRetard()) {
-            s["facturesEnRetard"] += 1;
             s["montantEnRetard"] += reste;
+            s["nbFacturesEnRetard"] += 1;
         }
     }
     return s;
