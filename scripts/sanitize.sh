@@ -13,13 +13,15 @@
 #     scripts/tsan.supp for Debian's Qt, which is not instrumented. Run it
 #     before landing anything that touches threads.
 #
-# Builds take BUILD_JOBS jobs (default 2). The exit code is the first failure's.
+# Builds take BUILD_JOBS jobs when it is set, else as many as the available
+# memory holds (see CMakeLists.txt). The exit code is the first failure's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 MODE="${1:-}"
 shift || true
-JOBS="${BUILD_JOBS:-2}"
+JOBS=()
+if [[ -n "${BUILD_JOBS:-}" ]]; then JOBS=(-j"$BUILD_JOBS"); fi
 
 bash scripts/install-deps.sh
 bash scripts/install-clang.sh
@@ -29,10 +31,10 @@ export QT_QPA_PLATFORM=offscreen
 case "$MODE" in
   asan)
     # The same road as CI's (scripts/test.sh builds the asan preset).
-    BUILD_JOBS="$JOBS" TAVRIN_CI_PRESET=asan exec bash scripts/test.sh "$@"
+    TAVRIN_CI_PRESET=asan exec bash scripts/test.sh "$@"
     ;;
   tsan)
-    bash scripts/build.sh tsan -j"$JOBS"
+    bash scripts/build.sh tsan "${JOBS[@]}"
     export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0"
     exec bash scripts/with-test-keyring.sh build/tsan/tests_tsan --gtest_color=no "$@"
     ;;

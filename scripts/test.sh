@@ -10,7 +10,8 @@
 # build instead, with the fuzz targets from their own build.
 #   bash scripts/test.sh [ctest options...]
 #   TAVRIN_CI_PRESET=ci bash scripts/test.sh
-# Builds take BUILD_JOBS jobs when it is set (else the generator's default).
+# Builds take BUILD_JOBS jobs when it is set, else as many as the available
+# memory holds (see CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PRESET="${TAVRIN_CI_PRESET:-asan}"

@@ -15,6 +15,7 @@
 #include "core/database/isar_models/pointage/pointage_isar.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "platform/preferences.h"
 
 namespace tavrin {
 

@@ -1,3 +1,4 @@
+#include "core/database/isar_models/sync/sync_change_log_isar.h"
 #include "core/database/isar_database_service_sync_documents.h"
 
 #include <gtest/gtest.h>

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/achats/screens/achat_dialogs.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/expression_besoin/models/expression_besoin.h"

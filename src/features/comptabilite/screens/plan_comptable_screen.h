@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/comptabilite/models/compte.h"
 #include "platform/json.h"
 #include "platform/subscription.h"

@@ -25,6 +25,7 @@
 #include "features/facturation/widgets/list_page_parts.h"
 #include "features/tresorerie/screens/encaissement_screen.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/user_service.h"
 #include "platform/pdf/pdf_share.h"
 #include "platform/text.h"
 

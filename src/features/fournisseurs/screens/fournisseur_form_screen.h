@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/fournisseurs/models/categorie_fournisseur.h"
 #include "features/fournisseurs/models/fournisseur.h"
 #include "features/fournisseurs/screens/fournisseurs_screen.h"

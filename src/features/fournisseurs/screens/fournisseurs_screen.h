@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/fournisseurs/models/categorie_fournisseur.h"
 #include "features/fournisseurs/models/fournisseur.h"
 #include "features/users/models/user.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "features/personnel/services/conge_service.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"

@@ -1,3 +1,4 @@
+#include "core/database/record_patch.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
 #include <set>

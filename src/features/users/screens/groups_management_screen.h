@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "features/users/screens/admin_screen_load.h"
 #include "features/users/models/app_module.h"

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "scoped_time_zone.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
@@ -120,7 +121,7 @@ protected:
         return table;
     }
 
-    ScopedTimeZone tz{"Africa/Douala"};
+    tavrin::testing::ScopedTimeZone tz{"Africa/Douala"};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(dtAt(2026, 3, 15, 10, 30));
     std::unique_ptr<AnalyticsKpiService> kpi;
     QWidget* first = nullptr;

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/page_stack.h"

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "features/analytiques/screens/parts/analytiques_loaders_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_models.h"
 
 class QVBoxLayout;

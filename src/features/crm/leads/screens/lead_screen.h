@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/crm/leads/screens/lead_presentation.h"
 #include "features/crm/leads/services/lead_pipeline.h"
 #include "features/crm/leads/widgets/lead_form_dialog.h"
