@@ -415,9 +415,20 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
     const double r =
         (vente.tiersPayantId && P > kSeuilSoldeRegle && net > 0) ? std::clamp(P / net, 0.0, 1.0) : 0.0;
 
+    // Each line at what the client pays of it: its amount less the payer's
+    // share of that line, so that an uncovered line keeps its whole price
+    // and its whole tax.
+    std::vector<double> partClientLigne(vente.lignes.size(), 1 - r);
+    if (r > 0) {
+        const auto valeurs = valeursLignesVente(vente);
+        const auto parts = partsTiersPayantParLigne(vente);
+        for (std::size_t i = 0; i < vente.lignes.size(); ++i)
+            if (valeurs[i] > kSeuilSoldeRegle) partClientLigne[i] = std::clamp(1 - parts[i] / valeurs[i], 0.0, 1.0);
+    }
     std::vector<LigneFacture> lignes;
     lignes.reserve(vente.lignes.size());
-    for (const auto& l : vente.lignes) {
+    for (std::size_t i = 0; i < vente.lignes.size(); ++i) {
+        const auto& l = vente.lignes[i];
         // A sale line's price includes VAT; the invoice line is priced before VAT.
         const double ht = l.tva > 0 ? l.prixUnitaireHT / (1 + l.tva / 100) : l.prixUnitaireHT;
         lignes.push_back(LigneFacture{
@@ -428,7 +439,7 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
             .description = l.articleNom,
             .quantite = l.quantite,
             .unite = "unité",
-            .prixUnitaireHT = ht * (1 - r),
+            .prixUnitaireHT = ht * partClientLigne[i],
             .remise = l.remise,
             .remiseType = "pourcentage",
             .tauxTva = l.tva,
@@ -507,6 +518,9 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
         d.deleteEcheancesByFactureId(f.id);
     }
     if (condition && !f.estPayee()) creerEcheancesFacture(f, *condition);
+    // What the client had on the account pays for what this sale left owing.
+    if (!f.estPayee() && !f.clientId.empty() && imputerAvancesClient(f.clientId) > 0)
+        if (auto lue = getFactureById(f.id)) return *lue;
     return f;
 }
 

@@ -380,7 +380,7 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                     // The split shares out the turnover beside it: the
                     // payments of the day's paid sales, no cancelled sale's.
                     if (v.statut == StatutVente::payee && within(v, day))
-                        for (const auto& p : v.paiements) a.paymentTotals[PaymentMode::of(p)] += p.montant;
+                        for (const auto& p : v.paiements) a.paymentTotals[PaymentMode{p.type, p.tiersPayant}] += p.montant;
                 }
                 if (s.salesStats) {
                     const Json st = s.salesStats();
@@ -414,7 +414,7 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                         ++p.jour;
                         if (v.statut == StatutVente::payee) {
                             ++p.payees;
-                            for (const auto& pay : v.paiements) p.paymentCounts[PaymentMode::of(pay)] += 1;
+                            for (const auto& pay : v.paiements) p.paymentCounts[PaymentMode{pay.type, pay.tiersPayant}] += 1;
                         }
                     }
                 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "features/catalogue/models/article.h"
-#include "features/ventes/models/paiement.h"
 #include "features/ventes/models/type_paiement.h"
 #include "features/ventes/models/vente.h"
 #include "platform/date_time.h"
@@ -32,7 +31,6 @@ struct PaymentMode {
 
     PaymentMode(ventes::TypePaiement t = ventes::TypePaiement::especes, bool payer = false)  // NOLINT: a kind is a mode
         : type(t), tiersPayant(payer) {}
-    static PaymentMode of(const ventes::Paiement& p) { return {p.type, p.estTiersPayant()}; }
     auto operator<=>(const PaymentMode&) const = default;
 };
 
