@@ -12,17 +12,14 @@
 #include <vector>
 
 #include "features/catalogue/models/categorie.h"
-#include "features/clients/models/client.h"
 #include "features/clients/models/mouvement_compte_client.h"
 #include "features/clients/models/regle_couverture.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/clients/services/tiers_payant_echeances.h"
-#include "features/comptabilite/services/comptabilite_service.h"
-#include "features/facturation/services/facturation_service.h"
 #include "features/tresorerie/services/depot_compte_client.h"
 #include "features/tresorerie/services/tresorerie_service.h"
-#include "features/users/services/user_service.h"
-#include "features/ventes/services/ventes_services_test_fixture.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/ventes/services/ventes_factures_test_fixture.h"
 
 namespace tavrin::testing {
 namespace {
@@ -36,22 +33,13 @@ using ventes::Vente;
 
 constexpr const char* kCaissier = "caissier-1";
 
-class MoisTiersPayantTest : public VentesServicesTest {
+class MoisTiersPayantTest : public VentesFactureesTest {
 protected:
     void SetUp() override {
-        VentesServicesTest::SetUp();
+        VentesFactureesTest::SetUp();
         settings(false, true);
-        compta = std::make_unique<comptabilite::ComptabiliteService>(*service);
-        compta->initialize();
         treso = std::make_unique<tresorerie::TresorerieService>(*service, *compta);
         treso->creerCompteDefaut();
-        users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
-        users->setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
-        fs = std::make_unique<facturation::FacturationService>(facturation::FacturationService::Options{
-            .database = service.get(), .compta = compta.get(), .users = users.get()});
-        fs->initialize();
-        ventesService->setServicesAval({fs.get(), compta.get(), nullptr});
-        ventesService->setActingUser([this] { return std::optional(acteur); });
 
         service->addCategorie(catalogue::Categorie{.id = "cat_med", .code = "MED", .nom = "Médicaments"});
         service->addCategorie(catalogue::Categorie{.id = "cat_cos", .code = "COS", .nom = "Cosmétiques"});
@@ -66,21 +54,11 @@ protected:
         regle("r1", "tp_cat", "categorie", "cat_med", 0.8);
         regle("r2", "tp_art", "article", "para", 0.7);
         regle("r3", "tp_art", "article", "sirop", 0.7);
-        for (const std::string id : {"cli-1", "cli-2", "cli-3", "cli-4"}) {
-            clients::Client c;
-            c.id = id;
-            c.code = "CODE-" + id;
-            c.nom = "Client " + id;
-            service->addClientModel(c);
-        }
+        ajouterClients({"cli-1", "cli-2", "cli-3", "cli-4"});
     }
     void TearDown() override {
-        ventesService->setServicesAval({});
-        fs.reset();
-        users.reset();
         treso.reset();
-        compta.reset();
-        VentesServicesTest::TearDown();
+        VentesFactureesTest::TearDown();
     }
 
     void produit(const std::string& id, const std::string& categorie, double prix, double tva) {
@@ -154,10 +132,7 @@ protected:
         return out;
     }
 
-    std::unique_ptr<comptabilite::ComptabiliteService> compta;
     std::unique_ptr<tresorerie::TresorerieService> treso;
-    std::unique_ptr<users::UserService> users;
-    std::unique_ptr<facturation::FacturationService> fs;
 };
 
 TEST_F(MoisTiersPayantTest, EachInvoiceBillsEachLineAtItsOwnShareAndADepositSettlesWhatItPaid) {
