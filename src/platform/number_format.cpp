@@ -40,6 +40,16 @@ std::string formatFixed(double v, int decimals) {
     return out;
 }
 
+std::string formatRate(double rate) {
+    std::string out = formatFixed(rate, 4);
+    if (const auto point = out.find('.'); point != std::string::npos) {
+        while (out.back() == '0') out.pop_back();
+        if (out.back() == '.') out.pop_back();
+        else out[point] = ',';
+    }
+    return out + " %";
+}
+
 std::optional<double> parseDouble(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);

@@ -16,6 +16,10 @@ std::string formatDouble(double v);
 // Fixed number of decimals, rounded: formatFixed(19.254, 2) == "19.25".
 // A value that rounds to zero is written without a minus sign.
 std::string formatFixed(double v, int decimals);
+// A percentage as a French document prints it: its stored decimals (up to
+// four, trailing zeros dropped), a comma, a space and the sign:
+// 19.25 gives "19,25 %", 18 gives "18 %", 5.5 gives "5,5 %".
+std::string formatRate(double rate);
 // The whole text must be a number ("3", "-0.5", "1e3", an optional leading
 // '+'); anything else, the empty text or an out-of-range value gives none.
 std::optional<double> parseDouble(std::string_view text);

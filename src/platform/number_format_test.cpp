@@ -6,6 +6,9 @@
 #include <cmath>
 #include <locale>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -27,6 +30,12 @@ void expectNumberTexts() {
     EXPECT_EQ(formatFixed(-0.001, 2), "0.00");
     EXPECT_EQ(formatFixed(-1.5, 1), "-1.5");
     EXPECT_EQ(parseDouble("19.25"), 19.25);
+}
+
+TEST(NumberFormatTest, RatesPrintAsStoredWithAComma) {
+    for (auto [taux, texte] : std::vector<std::pair<double, std::string>>{
+             {19.25, "19,25 %"}, {18, "18 %"}, {0, "0 %"}, {5.5, "5,5 %"}, {100, "100 %"}, {-0.00001, "0 %"}})
+        EXPECT_EQ(formatRate(taux), texte) << taux;
 }
 
 TEST(NumberFormatTest, FormatsAndParses) {

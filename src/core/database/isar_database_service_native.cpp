@@ -793,9 +793,37 @@ std::string saleAmountSql(const std::string& p) {
     return "(" + sum + " - " + sum + " * (" + p + "\"remiseGlobale\" / 100.0))";
 }
 
+// A line's amount without tax: after its discount and the sale's, less the
+// VAT its price holds (kpi::montantHTLigne, in SQL).
+std::string saleLineWithoutTaxSql(const std::string& p) {
+    const std::string x = "(" + saleLineField("sl", "prixUnitaireHT") + " * " + saleLineField("sl", "quantite") + ")";
+    const std::string tva = saleLineField("sl", "tva");
+    return "((" + x + " - " + saleLineField("sl", "remise") + " / 100.0 * " + x + ") * (1 - " + p +
+           "\"remiseGlobale\" / 100.0) / (CASE WHEN " + tva + " > 0 THEN 1 + " + tva + " / 100.0 ELSE 1 END))";
+}
+
+// A line's purchase cost (kpi::coutLigne, in SQL): its recorded unit cost,
+// else a set menu's components at the catalogue's purchase prices.
+std::string saleLineCostSql() {
+    const std::string lignes = "f.\"lignesJson\"";
+    const std::string formule =
+        "(SELECT TOTAL(IFNULL(json_extract(fl.value, '$.quantite'), 1) * IFNULL(a.\"prixAchat\", 0)) FROM " +
+        quoteIdentifier(FormuleIsar::schema().name()) + " AS f, json_each(CASE WHEN json_valid(" + lignes + ") THEN " +
+        lignes + " ELSE '[]' END) AS fl LEFT JOIN " + quoteIdentifier(ArticleIsar::schema().name()) +
+        " AS a ON a.\"businessId\" = json_extract(fl.value, '$.articleId') WHERE f.\"businessId\" = " +
+        saleLineMember("sl", "formuleId") + ")";
+    return "(IFNULL(" + saleLineMember("sl", "prixAchat") + ", " + formule + ") * " + saleLineField("sl", "quantite") +
+           ")";
+}
+
+// The gross margin: the lines' amounts without tax less what they cost.
 std::string saleMarginSql(const std::string& p) {
-    return "(SELECT TOTAL((" + saleLineField("sl", "prixUnitaireHT") + " - " + saleLineField("sl", "prixAchat") +
-           ") * " + saleLineField("sl", "quantite") + ") FROM json_each(" + saleLinesSql(p) + ") AS sl)";
+    return "(SELECT TOTAL(" + saleLineWithoutTaxSql(p) + " - " + saleLineCostSql() + ") FROM json_each(" +
+           saleLinesSql(p) + ") AS sl)";
+}
+
+std::string saleWithoutTaxSql(const std::string& p) {
+    return "(SELECT TOTAL(" + saleLineWithoutTaxSql(p) + ") FROM json_each(" + saleLinesSql(p) + ") AS sl)";
 }
 
 // What the payer organisation's payments cover, within 0 and the sale's
@@ -883,16 +911,18 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
                                                        "createdByName", "clientId", "clientNom"};
         d.push_back(SummaryDefinition{
             .name = kSalesByHour,
-            .version = 1,
+            // 2: the margin leaves out the tax and counts a set menu's components.
+            .version = 2,
             .source = vente,
             .keys = {{"day", "INTEGER"}, {"hour", "INTEGER"}, {"statut", "TEXT"}},
-            .amounts = {"montant", "marge", "lignes"},
+            .amounts = {"montant", "marge", "lignes", "montantHT"},
             .watched = venteWatched,
             .rows =
                 [](const std::string& p, const std::string& docFrom) {
                     return SummaryDefinition::Rows{
                         {localDaySql(p + "\"date\""), localHourSql(p + "\"date\""), "IFNULL(" + p + "\"statut\", '')",
-                         summaryAmount(saleAmountSql(p)), summaryAmount(saleMarginSql(p)), saleLineCountSql(p), "1"},
+                         summaryAmount(saleAmountSql(p)), summaryAmount(saleMarginSql(p)), saleLineCountSql(p),
+                         summaryAmount(saleWithoutTaxSql(p)), "1"},
                         summaryFrom(docFrom, "") + " WHERE " + saleReadableSql(p)};
                 },
         });

@@ -34,6 +34,8 @@ struct VenteWindowRow {
         double prixUnitaireHT = 0;
         double remise = 0;
         std::optional<double> prixAchat;
+        double tva = 0;  // percent, held in the VAT-inclusive price
+        std::optional<std::string> formuleId;  // a set menu's line
         double montantHT() const;
     };
     struct Paiement {

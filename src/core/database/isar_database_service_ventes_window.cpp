@@ -53,7 +53,8 @@ VenteWindowRow VenteWindowRow::of(const ventes::Vente& v) {
     out.lignes.reserve(v.lignes.size());
     for (const auto& l : v.lignes)
         out.lignes.push_back({.articleId = l.articleId, .articleNom = l.articleNom, .quantite = l.quantite,
-                              .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise, .prixAchat = l.prixAchat});
+                              .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise, .prixAchat = l.prixAchat,
+                              .tva = l.tva, .formuleId = l.formuleId});
     out.paiements.reserve(v.paiements.size());
     for (const auto& p : v.paiements)
         out.paiements.push_back(
@@ -69,13 +70,14 @@ std::optional<std::vector<VenteWindowRow::Ligne>> windowScanLignes(WindowListSca
     // What a member lacking from a stored line reads as (a stored null).
     const VenteWindowRow::Ligne absent{.quantite = std::numeric_limits<double>::quiet_NaN(),
                                        .prixUnitaireHT = std::numeric_limits<double>::quiet_NaN(),
-                                       .remise = std::numeric_limits<double>::quiet_NaN()};
+                                       .remise = std::numeric_limits<double>::quiet_NaN(),
+                                       .tva = std::numeric_limits<double>::quiet_NaN()};
     scanner.reset(text);
     const bool ok = scanner.scan(
         [&](bool object) { out.push_back(object ? absent : VenteWindowRow::Ligne{}); },
         [](std::string_view k) {
             return k == "articleId" || k == "articleNom" || k == "quantite" || k == "prixUnitaireHT" || k == "remise" ||
-                   k == "prixAchat";
+                   k == "prixAchat" || k == "tva" || k == "formuleId";
         },
         [&](std::string_view k, const WindowScalar& v) {
             auto& l = out.back();
@@ -85,6 +87,8 @@ std::optional<std::vector<VenteWindowRow::Ligne>> windowScanLignes(WindowListSca
             else if (k == "prixUnitaireHT") l.prixUnitaireHT = v.asDouble();
             else if (k == "prixAchat") l.prixAchat = v.kind == WindowScalar::Kind::null ? std::nullopt
                                                                                        : std::optional<double>(v.asDouble());
+            else if (k == "tva") l.tva = v.asDouble();
+            else if (k == "formuleId") l.formuleId = v.kind == WindowScalar::Kind::text ? std::optional(v.asText()) : std::nullopt;
             else l.remise = v.asDouble();
         });
     if (!ok) return std::nullopt;
@@ -122,7 +126,8 @@ std::vector<VenteWindowRow::Ligne> windowLignes(WindowListScanner& scanner, cons
     for (const auto& l : store::StoreCodec<std::vector<LigneVenteEmbedded>>::fromSql(
              stored, store::detail::noFallback<std::vector<LigneVenteEmbedded>>()))
         out.push_back({.articleId = l.articleId, .articleNom = l.articleNom, .quantite = l.quantite,
-                       .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise, .prixAchat = l.prixAchat});
+                       .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise, .prixAchat = l.prixAchat,
+                              .tva = l.tva, .formuleId = l.formuleId});
     return out;
 }
 

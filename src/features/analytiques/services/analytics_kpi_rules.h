@@ -33,8 +33,17 @@ double mrr(double ca, const DateTime& debut, const DateTime& fin);
 double nombreVentesParJour(const Ventes& v, const DateTime& debut, const DateTime& fin);
 KpiMap<int, std::int64_t> ventesParHeure(const Ventes& v);
 double lignesMoyenParVente(const Ventes& v);
-double margeBrute(const Ventes& v);
-double tauxMargeBrute(double ca, double marge);
+// A line's amount without tax (after its discount and the sale's, less the
+// VAT its price holds) and what it cost: its recorded unit cost, else a set
+// menu's components at their purchase prices, times its quantity.
+double montantHTLigne(const VenteWindowRow& v, const VenteWindowRow::Ligne& l);
+double coutLigne(const VenteWindowRow::Ligne& l, const KpiCatalogue& catalogue);
+// The paid sales' amount without tax.
+double totalHT(const Ventes& v);
+// The paid sales' amount without tax less the purchase cost of what they sold.
+double margeBrute(const Ventes& v, const KpiCatalogue& catalogue);
+// The margin as a share of the sales without tax.
+double tauxMargeBrute(double caHT, double marge);
 KpiMap<std::string, double> caByCategory(const Ventes& v, const KpiCatalogue& catalogue);
 std::vector<TopArticle> topArticles(const Ventes& v);
 std::vector<CAJour> caEvolution(const Ventes& v, const DateTime& debut, const DateTime& fin);

@@ -39,8 +39,8 @@ double ksumAmount(std::int64_t units) { return static_cast<double>(units) / summ
 // What the day-level figures of one window hold.
 struct KsumDays {
     std::int64_t payees = 0, annulees = 0, toutes = 0, lignesPayees = 0;
-    std::int64_t caUnits = 0, margeUnits = 0, annuleesUnits = 0;
-    double ca = 0, marge = 0, annuleesMontant = 0;  // edge rows, read as doubles
+    std::int64_t caUnits = 0, margeUnits = 0, htUnits = 0, annuleesUnits = 0;
+    double ca = 0, marge = 0, ht = 0, annuleesMontant = 0;  // edge rows, read as doubles
     std::unordered_map<std::int64_t, std::pair<std::int64_t, double>> caParJour;  // civil day
     std::array<std::int64_t, 24> parHeure{};
 
@@ -78,7 +78,8 @@ std::int64_t ksumCivilDay(std::int64_t yyyymmdd) {
 }
 
 // Adds (sign 1) or takes out (sign -1, a day's part outside the period) one sale.
-void ksumFoldDay(KsumDays& out, const VenteWindowRow& v, kpi::KpiLocalClock& clock, int sign = 1) {
+void ksumFoldDay(KsumDays& out, const VenteWindowRow& v, kpi::KpiLocalClock& clock, const KpiCatalogue& catalogue,
+                 int sign = 1) {
     out.toutes += sign;
     const double m = kpi::montant(v) * sign;
     switch (ksumStatut(v.statut)) {
@@ -86,8 +87,11 @@ void ksumFoldDay(KsumDays& out, const VenteWindowRow& v, kpi::KpiLocalClock& clo
             out.payees += sign;
             out.lignesPayees += static_cast<std::int64_t>(v.lignes.size()) * sign;
             out.ca += m;
-            for (const auto& l : v.lignes)
-                out.marge += (l.prixUnitaireHT - l.prixAchat.value_or(0)) * l.quantite * sign;
+            for (const auto& l : v.lignes) {
+                const double ht = kpi::montantHTLigne(v, l);
+                out.ht += ht * sign;
+                out.marge += (ht - kpi::coutLigne(l, catalogue)) * sign;
+            }
             const auto& parts = clock.of(v.date);
             out.caParJour[parts.civilDay].second += m;
             out.parHeure[static_cast<std::size_t>(parts.hour)] += sign;
@@ -136,7 +140,8 @@ void ksumFoldMonth(KsumMonths& out, const VenteWindowRow& v, int sign) {
 // The day-level buckets of [firstDay, lastDay] (yyyymmdd).
 void ksumReadDays(store::Store& db, std::int64_t firstDay, std::int64_t lastDay, KsumDays& out) {
     db.withReadConnection([&](SqliteConnection& c) {
-        auto& st = c.prepare("SELECT \"day\", \"hour\", \"statut\", \"montant\", \"marge\", \"lignes\", \"n\" FROM " +
+        auto& st = c.prepare("SELECT \"day\", \"hour\", \"statut\", \"montant\", \"marge\", \"lignes\", \"n\", "
+                             "\"montantHT\" FROM " +
                              quoteIdentifier(summaries::kSalesByHour) + " WHERE \"day\" BETWEEN ? AND ?");
         st.bind(1, firstDay);
         st.bind(2, lastDay);
@@ -148,6 +153,7 @@ void ksumReadDays(store::Store& db, std::int64_t firstDay, std::int64_t lastDay,
                     out.payees += n;
                     out.caUnits += montant;
                     out.margeUnits += st.columnInt(4);
+                    out.htUnits += st.columnInt(7);
                     out.lignesPayees += st.columnInt(5);
                     out.caParJour[ksumCivilDay(st.columnInt(0))].first += montant;
                     const std::int64_t h = st.columnInt(1);
@@ -257,13 +263,13 @@ void AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const Date
                 const DateTime de = shifted(next, -1);
                 const DateTime to = eb < next ? eb : de;
                 if (to - from <= (from - ds) + (de - to)) {
-                    for (const auto& v : readVentes(from, to)) ksumFoldDay(out, v, clock);
+                    for (const auto& v : readVentes(from, to)) ksumFoldDay(out, v, clock, catalogue);
                 } else {
                     ksumReadDays(db, day, day, out);
                     if (ds < from)
-                        for (const auto& v : readVentes(ds, shifted(from, -1))) ksumFoldDay(out, v, clock, -1);
+                        for (const auto& v : readVentes(ds, shifted(from, -1))) ksumFoldDay(out, v, clock, catalogue, -1);
                     if (to < de)
-                        for (const auto& v : readVentes(shifted(to, 1), de)) ksumFoldDay(out, v, clock, -1);
+                        for (const auto& v : readVentes(shifted(to, 1), de)) ksumFoldDay(out, v, clock, catalogue, -1);
                 }
                 from = next;
             }
@@ -329,7 +335,7 @@ void AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const Date
     r.lignesMoyenParVente =
         r.nombreVentes == 0 ? 0.0 : static_cast<double>(period.lignesPayees) / static_cast<double>(r.nombreVentes);
     r.margeBrute = ksumAmount(period.margeUnits) + period.marge;
-    r.tauxMargeBrute = kpi::tauxMargeBrute(r.totalCA, r.margeBrute);
+    r.tauxMargeBrute = kpi::tauxMargeBrute(ksumAmount(period.htUnits) + period.ht, r.margeBrute);
     r.nombreAnnulations = period.annulees;
     r.montantAnnulations = ksumAmount(period.annuleesUnits) + period.annuleesMontant;
     r.tauxAnnulation = period.toutes == 0 ? 0.0

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <random>
@@ -15,6 +16,7 @@
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "features/analytiques/services/analytics_summaries_test_fixture.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
+#include "features/catalogue/models/formule.h"
 #include "platform/sqlite.h"
 
 namespace tavrin::analytiques {
@@ -334,6 +336,62 @@ TEST_F(SalesSummaryTest, OldSalesGetTheirArticlesPurchasePriceOnceAndTheMarginFo
 // client's share of its paid sales, as an absolute figure (a copy of the file
 // migrated again, or another site, finds the same), so the list agrees with
 // analytics; a client without covered sales keeps its stored total.
+// A bar's day worked by hand: beers sold 1 192,50 VAT included (1 000 before
+// the 19.25 % VAT) bought 500, a set menu sold 5 962,50 (5 000 before VAT)
+// whose dish (2 000) and beer (500) were bought, and a beer sold with a 10 %
+// discount on the whole sale. The margin is the sales without tax less what
+// was sold at its cost, the set menu at its components' cost.
+TEST_F(SalesSummaryTest, TheMarginLeavesOutTheTaxAndCountsASetMenuAtItsComponentsCost) {
+    service->addArticle({.id = "biere", .nom = "Bière", .prixAchat = 500});
+    service->addArticle({.id = "plat", .nom = "Plat du jour", .prixAchat = 2000});
+    const DateTime t = DateTime::local(2026, 5, 1);
+    service->addFormule(catalogue::Formule{
+        .id = "menu", .code = "M1", .nom = "Menu", .prixVente = 5962.5, .tva = 19.25,
+        .lignes = {catalogue::FormuleLigne{.id = "fl1", .formuleId = "menu", .articleId = "plat", .articleNom = "Plat"},
+                   catalogue::FormuleLigne{.id = "fl2", .formuleId = "menu", .articleId = "biere", .articleNom = "Bière"}},
+        .createdAt = t, .updatedAt = t});
+    auto taxed = [](ventes::LigneVente l) {
+        l.tva = 19.25;
+        return l;
+    };
+    ventes::LigneVente menu = taxed(line("menu", 1, 5962.5));
+    menu.formuleId = "menu";
+    const DateTime jour = DateTime::local(2026, 5, 6, 20);
+    service->addVente(sale("b1", jour, VS::payee, "Alice", std::nullopt, std::nullopt,
+                           {taxed(line("biere", 4, 1192.5, 0, 500.0)), menu}));
+    service->addVente(sale("b2", jour + std::chrono::hours(1), VS::payee, "Alice", std::nullopt, std::nullopt,
+                           {taxed(line("biere", 1, 1192.5, 0, 500.0))}, 10));
+    service->addVente(sale("b3", jour, VS::annulee, "Alice", std::nullopt, std::nullopt,
+                           {taxed(line("biere", 9, 1192.5, 0, 500.0))}));
+    expectExact("a day with a set menu");
+
+    const double ht = 4 * 1000 + 5000 + 900;
+    const double marge = (4 * 1000 - 4 * 500) + (5000 - 2000 - 500) + (900 - 500);  // 4 900
+    AnalyticsKpiService kpis(*service);
+    const DateTime debut = DateTime::local(2026, 5, 6), fin = DateTime::local(2026, 5, 6, 23, 59, 59);
+    for (const auto& [nom, r] : {std::pair{"summaries", kpis.getIndicateursForPeriod(debut, fin)},
+                                 std::pair{"documents", kpis.getIndicateursFromDocuments(debut, fin)}}) {
+        SCOPED_TRACE(nom);
+        EXPECT_NEAR(r.totalCA, 4 * 1192.5 + 5962.5 + 1192.5 * 0.9, 1e-6) << "the turnover keeps its tax";
+        EXPECT_NEAR(r.margeBrute, marge, 1e-6);
+        EXPECT_NEAR(r.tauxMargeBrute, marge / ht * 100, 1e-6);
+    }
+    // A period cutting into the day reads part of it from the documents.
+    EXPECT_NEAR(kpis.getIndicateursForPeriod(debut, jour + std::chrono::minutes(30)).margeBrute, marge - 400, 1e-6);
+    EXPECT_NEAR(kpis.getMargeBruteForPeriod(debut, fin), marge, 1e-6);
+    EXPECT_NEAR(kpis.getTauxMargeBruteForPeriod(debut, fin), marge / ht * 100, 1e-6);
+
+    // A file whose day summary was kept by the former rule rebuilds it once.
+    db().withWriteConnection([&](SqliteConnection& c) {
+        c.execute("UPDATE \"_summary_versions\" SET \"version\" = 1 WHERE \"name\" = ?", {summaries::kSalesByHour});
+    });
+    summaries::install(db());
+    EXPECT_FALSE(summaries::isReady(db(), summaries::kSalesByHour));
+    summaries::rebuild(db());
+    ASSERT_TRUE(summaries::allReady(db()));
+    EXPECT_NEAR(kpis.getIndicateursForPeriod(debut, fin).margeBrute, marge, 1e-6);
+}
+
 TEST_F(SalesSummaryTest, CoveredClientsGetTheirPurchaseTotalFromTheirOwnShareOnce) {
     const DateTime jour = DateTime::local(2025, 4, 10, 10);
     const auto client = [&](const std::string& id, const std::string& nom, double totalAchats) {

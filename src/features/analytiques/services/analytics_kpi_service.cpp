@@ -184,8 +184,17 @@ std::vector<KpiTicket> AnalyticsKpiService::ticketsPeriod(const DateTime& debut,
 
 KpiCatalogue AnalyticsKpiService::catalogue() const {
     KpiCatalogue out;
-    for (const auto& a : db_.getArticles()) out.articleCategories.emplace_back(a.id, a.categorieId);
+    const auto articles = db_.getArticles();
+    for (const auto& a : articles) out.articleCategories.emplace_back(a.id, a.categorieId);
     for (const auto& c : db_.getCategories()) out.categoryNames.emplace_back(c.id, c.nom);
+    std::unordered_map<std::string, double> prixAchat;
+    for (const auto& a : articles) prixAchat.emplace(a.id, a.prixAchat);
+    for (const auto& f : db_.getFormules()) {
+        double cout = 0;
+        for (const auto& l : f.lignes)
+            if (const auto it = prixAchat.find(l.articleId); it != prixAchat.end()) cout += it->second * l.quantite;
+        out.coutsFormules.emplace(f.id, cout);
+    }
     return out;
 }
 
@@ -232,12 +241,12 @@ double AnalyticsKpiService::getNombreLignesMoyenParVenteForPeriod(const DateTime
 }
 
 double AnalyticsKpiService::getMargeBruteForPeriod(const DateTime& debut, const DateTime& fin) const {
-    return kpi::margeBrute(ventesPeriod(debut, fin));
+    return kpi::margeBrute(ventesPeriod(debut, fin), catalogue());
 }
 
 double AnalyticsKpiService::getTauxMargeBruteForPeriod(const DateTime& debut, const DateTime& fin) const {
     const auto ventes = ventesPeriod(debut, fin);
-    return kpi::tauxMargeBrute(kpi::totalCA(ventes), kpi::margeBrute(ventes));
+    return kpi::tauxMargeBrute(kpi::totalHT(ventes), kpi::margeBrute(ventes, catalogue()));
 }
 
 KpiMap<std::string, double> AnalyticsKpiService::getCAByCategoryForPeriod(const DateTime& debut,
@@ -472,8 +481,8 @@ AnalyticsIndicateurs AnalyticsKpiService::indicateurs(const DateTime& debut, con
         r.mrr = kpi::mrr(r.totalCA, debut, fin);
         r.nombreVentesParJour = kpi::nombreVentesParJour(ventes, debut, fin);
         r.lignesMoyenParVente = kpi::lignesMoyenParVente(ventes);
-        r.margeBrute = kpi::margeBrute(ventes);
-        r.tauxMargeBrute = kpi::tauxMargeBrute(r.totalCA, r.margeBrute);
+        r.margeBrute = kpi::margeBrute(ventes, cat);
+        r.tauxMargeBrute = kpi::tauxMargeBrute(kpi::totalHT(ventes), r.margeBrute);
         r.nombreAnnulations = kpi::nombreAnnulations(ventes);
         r.montantAnnulations = kpi::montantAnnulations(ventes);
         r.tauxAnnulation = kpi::tauxAnnulation(ventes);

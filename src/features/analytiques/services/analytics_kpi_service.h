@@ -110,11 +110,14 @@ struct KpiDevis {
     double totalTTC = 0;
 };
 
-// The catalogue the CA by category reads: each article's category and each
-// category's name.
+// The catalogue the CA by category and the margin read: each article's
+// category, each category's name, and what one of each set menu costs (its
+// components at their purchase prices), for a set menu's line that recorded
+// no cost of its own.
 struct KpiCatalogue {
     std::vector<std::pair<std::string, std::optional<std::string>>> articleCategories;  // article id, categorieId
     std::vector<std::pair<std::string, std::string>> categoryNames;                     // category id, nom
+    std::unordered_map<std::string, double> coutsFormules;                               // set menu id, cost of one
 };
 
 // Every indicator of the period, as the screen's load takes them at once.

@@ -217,8 +217,10 @@ AnalyticsIndicateurs kpiMarch() {
     r.nombreVentesParJour = 5.0 / 31;
     r.ventesParHeure = kpiHours({{0, 1}, {23, 1}, {10, 1}, {14, 1}, {9, 1}});
     r.lignesMoyenParVente = 6.0 / 5;
-    // (100-60)*2.5 + 200*1 + (100-60)*0.5 + (1000-400) + (200-150)*3 + (100-60)
-    r.margeBrute = 100 + 200 + 20 + 600 + 150 + 40;
+    // What was sold, net of its discounts and without tax (none here), less
+    // its cost: (100-60)*2.5 + 200 less 10 % + (100 less 10 % - 60)*0.5 +
+    // (1000-400) + (200-150)*3 + (100-60).
+    r.margeBrute = 100 + 180 + 15 + 600 + 150 + 40;
     r.tauxMargeBrute = r.margeBrute / ca * 100;
     r.caByCategory = {{"Papeterie", 100 + 50 + 250}, {"Autres", 600 + 1000 + 200}};
     r.topArticles = {{.ca = 1000, .id = "gone", .nom = "Ancien", .quantite = 1},

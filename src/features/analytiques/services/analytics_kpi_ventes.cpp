@@ -75,16 +75,40 @@ double lignesMoyenParVente(const Ventes& v) {
     return ventesPayees == 0 ? 0.0 : static_cast<double>(lignes) / static_cast<double>(ventesPayees);
 }
 
-double margeBrute(const Ventes& v) {
-    // Each line's real quantity: a half unit sold earns half its margin.
+double montantHTLigne(const VenteWindowRow& v, const VenteWindowRow::Ligne& l) {
+    const double net = l.montantHT() * (1 - v.remiseGlobale / 100);
+    return l.tva > 0 ? net / (1 + l.tva / 100) : net;
+}
+
+double coutLigne(const VenteWindowRow::Ligne& l, const KpiCatalogue& catalogue) {
+    double unitaire = 0;
+    if (l.prixAchat) {
+        unitaire = *l.prixAchat;
+    } else if (l.formuleId) {
+        const auto it = catalogue.coutsFormules.find(*l.formuleId);
+        if (it != catalogue.coutsFormules.end()) unitaire = it->second;
+    }
+    // Each line's real quantity: a half unit sold costs half.
+    return unitaire * l.quantite;
+}
+
+double totalHT(const Ventes& v) {
+    double ht = 0;
+    for (const auto& s : v)
+        if (estPayee(s))
+            for (const auto& l : s.lignes) ht += montantHTLigne(s, l);
+    return ht;
+}
+
+double margeBrute(const Ventes& v, const KpiCatalogue& catalogue) {
     double marge = 0;
     for (const auto& s : v)
         if (estPayee(s))
-            for (const auto& l : s.lignes) marge += (l.prixUnitaireHT - l.prixAchat.value_or(0)) * l.quantite;
+            for (const auto& l : s.lignes) marge += montantHTLigne(s, l) - coutLigne(l, catalogue);
     return marge;
 }
 
-double tauxMargeBrute(double ca, double marge) { return ca > 0 ? marge / ca * 100 : 0.0; }
+double tauxMargeBrute(double caHT, double marge) { return caHT > 0 ? marge / caHT * 100 : 0.0; }
 
 KpiMap<std::string, double> caByCategory(const Ventes& v, const KpiCatalogue& catalogue) {
     std::unordered_map<std::string, std::optional<std::string>> categorieOf;  // article id -> categorieId

@@ -1,6 +1,10 @@
 #include "features/clients/models/regle_couverture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ids.h"
 #include "platform/log.h"
@@ -124,6 +128,29 @@ RegleCouverture RegleCouverture::fromJson(const Json& j) {
     r.createdAt = json::requireDate(j, "createdAt");
     r.updatedAt = json::requireDate(j, "updatedAt");
     return r;
+}
+
+std::string texteCouverture(const TiersPayant& tp, const std::vector<RegleCouverture>& regles) {
+    if (tp.niveauCouverture == NiveauCouverture::global)
+        return std::to_string(pourcentageCouverture(tp.couvertureDefaut)) + " %";
+    std::string texte;
+    switch (tp.niveauCouverture) {
+        case NiveauCouverture::famille: texte = "par famille"; break;
+        case NiveauCouverture::categorie: texte = "par catégorie"; break;
+        default: texte = "par article"; break;
+    }
+    std::optional<long long> bas, haut;
+    for (const auto& r : regles) {
+        if (!r.actif || r.tiersPayantId != tp.id) continue;
+        const long long p = std::clamp(pourcentageCouverture(r.tauxDefaut), 0LL, 100LL);
+        bas = std::min(bas.value_or(p), p);
+        haut = std::max(haut.value_or(p), p);
+    }
+    if (!bas) texte += ", aucune règle";
+    else if (*bas == *haut) texte += ", " + std::to_string(*bas) + " %";
+    else texte += ", " + std::to_string(*bas) + " à " + std::to_string(*haut) + " %";
+    if (tp.couvertureParClient) texte += ", selon le client";
+    return texte;
 }
 
 }  // namespace tavrin::clients

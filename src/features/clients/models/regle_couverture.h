@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/clients/models/tiers_payant.h"
 #include "platform/date_time.h"
@@ -62,5 +63,12 @@ struct RegleCouverture {
     static std::string overridesToText(const std::map<std::string, double>& overrides, const std::string& regleId);
     static std::map<std::string, double> overridesFromText(const std::string& text);
 };
+
+// The coverage of a payer as its statement states it: "80 %" for a payer
+// covering every sale at one rate; for a payer covering by rules, the level
+// it starts from and the rates its active rules give ("par article, 70 %",
+// "par catégorie, 70 à 80 %", "par article, aucune règle"), and ", selon le
+// client" when each client may have a rate of its own.
+std::string texteCouverture(const TiersPayant& tp, const std::vector<RegleCouverture>& regles);
 
 }  // namespace tavrin::clients

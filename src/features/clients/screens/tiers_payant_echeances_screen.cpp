@@ -627,9 +627,11 @@ void TiersPayantEcheancesScreen::loadData() {
     load_.start(
         [db, fs, id, self]() -> std::function<void()> {
             auto etat = std::make_shared<const EcheancesTiersPayant>(id, db->getVentesByTiersPayant(id), fs->getFacturesByClient(id));
-            return [self, etat] {
+            auto regles = db->getReglesCouverture(id);
+            return [self, etat, regles = std::move(regles)] {
                 if (!self) return;
                 self->etat_ = etat;
+                self->regles_ = regles;
                 self->loading_ = false;
                 self->rebuildFactures();
                 self->redraw();
@@ -700,7 +702,7 @@ void TiersPayantEcheancesScreen::rebuildFactures() {
 
 void TiersPayantEcheancesScreen::redraw() {
     body_->setCurrentIndex(loading_ ? 0 : 1);
-    couverture_->setText("Couverture : " + QString::number(pourcentageCouverture(tp_.couvertureDefaut)) + " %");
+    couverture_->setText("Couverture : " + tpQ(texteCouverture(tp_, regles_)));
     count_->setText(tpQ(texteNombreVentes(etat_->ventes().size())));
     totalAFacturer_->setText(tesMoney(etat_->totalAFacturer()));
     totalFacture_->setText(tesMoney(etat_->totalFacture()));
@@ -781,8 +783,9 @@ void TiersPayantEcheancesScreen::generatePdf(bool share) {
     const TiersPayant tp = tp_;
     QPointer<TiersPayantEcheancesScreen> self(this);
     pdfJob_.start(
-        [pdf, etat, tp, parts = std::move(parts), payes = std::move(payes), self, share]() -> std::function<void()> {
-            auto bytes = pdf->generate(payes, parts, tp, etat->ventes());
+        [pdf, etat, tp, regles = regles_, parts = std::move(parts), payes = std::move(payes), self,
+         share]() -> std::function<void()> {
+            auto bytes = pdf->generate(payes, parts, tp, etat->ventes(), regles);
             return [self, bytes = std::move(bytes), share, pdf, nom = tp.nom] {
                 if (!self) return;
                 try {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/repository/lan_operation_key.h"
+#include "features/clients/models/regle_couverture.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/clients/screens/client_form_screen.h"
 #include "features/clients/services/tiers_payant_echeances.h"
@@ -141,6 +142,7 @@ private:
     facturation::FacturationService* facturation_ = nullptr;
     std::unique_ptr<TiersPayantEcheancesPdfService> pdf_;
     std::shared_ptr<const EcheancesTiersPayant> etat_ = std::make_shared<EcheancesTiersPayant>();
+    std::vector<RegleCouverture> regles_;  // the payer's coverage rules, read with the sales
     bool loading_ = true;
     bool pdfInProgress_ = false;
     bool invoiceInProgress_ = false;

@@ -162,24 +162,24 @@ std::string texteQuantite(double q) {
 
 // --- the global invoice -----------------------------------------------------------
 
-std::vector<LigneFacture> lignesFactureGlobale(const Vente& v, double part) {
+std::vector<LigneFacture> lignesFactureGlobale(const Vente& v, const std::vector<double>& partsLignes, double part) {
     const std::string client = v.clientNom ? *v.clientNom : std::string("Client");
     const std::string suffixe = client + " | " + v.reference + " (" + tpeJour(v.date) + ")";
     std::vector<LigneFacture> out;
-    if (v.lignes.empty()) {
+    double totalParts = 0;
+    for (std::size_t i = 0; i < v.lignes.size() && i < partsLignes.size(); ++i) totalParts += partsLignes[i];
+    if (totalParts <= tpeSeuil) {
         out.push_back(LigneFacture{.id = uuidV4(), .code = v.reference, .description = "Prise en charge — " + suffixe,
                                    .quantite = 1, .unite = "unité", .prixUnitaireHT = part, .remise = 0,
                                    .remiseType = "pourcentage", .tauxTva = 0});
         return out;
     }
-    const double total = EcheancesTiersPayant::totalVente(v);
-    const double sousTotal = v.sousTotal();
-    // Shares spread over the lines in proportion to their net amounts.
-    const double ratio = total > tpeSeuil && sousTotal != 0 ? part / sousTotal : 0;
-    for (const auto& l : v.lignes) {
-        const double brut = l.quantite * l.prixUnitaireHT;
-        const double net = brut - (l.remise / 100) * brut;
-        const double partLigne = net * ratio;
+    // What the payer already paid of the sale is taken off every line alike.
+    const double ratio = part / totalParts;
+    for (std::size_t i = 0; i < v.lignes.size() && i < partsLignes.size(); ++i) {
+        if (partsLignes[i] <= tpeSeuil) continue;  // a line the payer does not cover is not billed to it
+        const auto& l = v.lignes[i];
+        const double partLigne = partsLignes[i] * ratio;
         out.push_back(LigneFacture{.id = uuidV4(),
                                    .articleId = l.articleId.empty() ? std::nullopt : std::optional(l.articleId),
                                    .code = l.articleCode.empty() ? v.reference : l.articleCode,
@@ -218,7 +218,8 @@ std::optional<Facture> tpeCreerIci(IsarDatabaseService& db, FacturationService& 
     std::vector<LigneFacture> lignes;
     std::string refs;
     for (const Vente* v : choisies) {
-        for (auto& l : lignesFactureGlobale(*v, etat.resteAPayer(*v))) lignes.push_back(std::move(l));
+        for (auto& l : lignesFactureGlobale(*v, facturation.partsTiersPayantParLigne(*v), etat.resteAPayer(*v)))
+            lignes.push_back(std::move(l));
         refs += (refs.empty() ? "" : ", ") + v->reference;
     }
     Facture f{.id = timedId("fac_tp", now),

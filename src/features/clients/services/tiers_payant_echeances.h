@@ -84,10 +84,14 @@ std::string texteQuantite(double q);           // 3, 2.5
 
 // --- the global invoice -----------------------------------------------------------
 
-// The invoice lines of one sale for the payer's remaining share of it: one
-// line per sale line in proportion to the line's net amount, or one
-// coverage line for a sale without lines. Untaxed.
-std::vector<facturation::LigneFacture> lignesFactureGlobale(const ventes::Vente& v, double part);
+// The invoice lines of one sale for the payer's remaining share `part` of
+// it, given the payer's share of each sale line (partsLignes, in the order
+// of the lines, FacturationService::partsTiersPayantParLigne): one line per
+// covered sale line at its share (scaled to what remains), none for a line
+// the payer does not cover; one coverage line when no line bears a share (a
+// sale without lines). Untaxed.
+std::vector<facturation::LigneFacture> lignesFactureGlobale(const ventes::Vente& v, const std::vector<double>& partsLignes,
+                                                            double part);
 
 struct FactureGlobaleDemande {
     std::string tiersPayantId;

@@ -98,7 +98,8 @@ std::string TiersPayantEcheancesPdfService::shareFileName(const std::string& nom
 
 std::string TiersPayantEcheancesPdfService::generate(const std::map<std::string, double>& payes,
                                                      const std::map<std::string, double>& parts, const TiersPayant& tp,
-                                                     const std::vector<ventes::Vente>& ventes) {
+                                                     const std::vector<ventes::Vente>& ventes,
+                                                     const std::vector<RegleCouverture>& regles) {
     const auto settings = ventes::documentSettings();
     std::optional<QImage> logo;
     std::string societe;
@@ -122,7 +123,7 @@ std::string TiersPayantEcheancesPdfService::generate(const std::map<std::string,
     titles.push_back(gap(4));
     titles.push_back(para(tp.nom, style(11, true, false, tepLight)));
     titles.push_back(gap(2));
-    std::string ligne = tp.typeOrganisme + "  ·  Couverture " + std::to_string(pourcentageCouverture(tp.couvertureDefaut)) + " %";
+    std::string ligne = tp.typeOrganisme + "  ·  Couverture " + texteCouverture(tp, regles);
     if (tp.numeroConvention && !tp.numeroConvention->empty()) ligne += "  ·  Conv. " + *tp.numeroConvention;
     titles.push_back(para(ligne, style(8, false, false, tepLight)));
     std::vector<RowItem> bandItems;

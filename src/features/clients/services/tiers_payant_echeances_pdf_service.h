@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "features/clients/models/regle_couverture.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/ventes/models/vente.h"
 #include "platform/pdf/pdf_resources.h"
@@ -26,7 +27,8 @@ public:
 
     // Maps keyed by sale id; a missing sale counts as 0.
     std::string generate(const std::map<std::string, double>& payes, const std::map<std::string, double>& parts,
-                         const TiersPayant& tiersPayant, const std::vector<ventes::Vente>& ventes);
+                         const TiersPayant& tiersPayant, const std::vector<ventes::Vente>& ventes,
+                         const std::vector<RegleCouverture>& regles = {});
     void previewPdf(QWidget* context, const std::string& bytes);
     bool sharePdf(QWidget* context, const std::string& bytes, const std::string& nomTiers);
 

@@ -5,6 +5,8 @@
 #include <QImage>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/currency/app_constants.h"
 #include "features/ventes/services/document_settings.h"
@@ -68,6 +70,31 @@ TEST_F(TiersPayantEcheancesPdfTest, WithoutSalesOnePageAndAZeroTotal) {
                           "État des échéances tiers payant"})
         EXPECT_NE(t.find(s), std::string::npos) << s;
     EXPECT_EQ(t.find("Conv."), std::string::npos) << "no convention number, no part";
+}
+
+TEST_F(TiersPayantEcheancesPdfTest, APayerCoveringByRulesStatesWhatItsRulesGive) {
+    auto regle = [](std::string id, std::string tiers, double taux, bool actif = true) {
+        return RegleCouverture{.id = std::move(id), .tiersPayantId = std::move(tiers), .tauxDefaut = taux, .actif = actif};
+    };
+    tp.couvertureDefaut = 0;
+    tp.niveauCouverture = NiveauCouverture::article;
+    struct Cas {
+        std::vector<RegleCouverture> regles;
+        bool parClient;
+        const char* texte;
+    };
+    const std::vector<Cas> cas{
+        {{regle("r1", "tp1", 0.7), regle("r2", "tp1", 70), regle("r3", "tp1", 0.9, false), regle("r4", "autre", 0.5)},
+         false, "Couverture par article, 70 %"},
+        {{regle("r1", "tp1", 0.7), regle("r2", "tp1", 0.8)}, true, "Couverture par article, 70 à 80 %, selon le client"},
+        {{}, false, "Couverture par article, aucune règle"},
+    };
+    for (const auto& c : cas) {
+        tp.couvertureParClient = c.parClient;
+        const std::string t = tepdFlat(pdfText(service.generate({}, {}, tp, {}, c.regles)));
+        EXPECT_NE(t.find(c.texte), std::string::npos) << c.texte << "\n" << t;
+        EXPECT_EQ(t.find("Couverture 0 %"), std::string::npos) << t;
+    }
 }
 
 TEST_F(TiersPayantEcheancesPdfTest, RowsArticlesClientsAndTotals) {

@@ -162,13 +162,14 @@ TEST(EcheancesTiersPayant, CancelledAndForeignSalesAreLeftOutAndTheNewestComesFi
     EXPECT_EQ(texteQuantite(0.5), "0.5");
 }
 
-TEST(FactureGlobaleLignes, TheShareIsSpreadOverTheLinesByTheirNetAmounts) {
+TEST(FactureGlobaleLignes, EachCoveredLineAtItsShareAndNoUncoveredLine) {
     Vente v = tpetVente("V-1", 0, 0.8);
     v.lignes = {LigneVente{.articleId = "a1", .articleCode = "MON", .articleNom = "Monture", .quantite = 2, .prixUnitaireHT = 3000},
                 LigneVente{.articleId = "a2", .articleCode = "", .articleNom = "Verres", .quantite = 1, .prixUnitaireHT = 5000,
-                           .remise = 20}};
-    auto lignes = lignesFactureGlobale(v, 8000);
-    ASSERT_EQ(lignes.size(), 2u);
+                           .remise = 20},
+                LigneVente{.articleId = "a3", .articleCode = "CRE", .articleNom = "Crème", .quantite = 1, .prixUnitaireHT = 2000}};
+    auto lignes = lignesFactureGlobale(v, {4800, 3200, 0}, 8000);
+    ASSERT_EQ(lignes.size(), 2u) << "the uncovered cream is not billed to the payer";
     EXPECT_NEAR(lignes[0].quantite * lignes[0].prixUnitaireHT, 4800, 1e-6);
     EXPECT_NEAR(lignes[0].prixUnitaireHT, 2400, 1e-6) << "divided by the line's quantity";
     EXPECT_NEAR(lignes[1].quantite * lignes[1].prixUnitaireHT, 3200, 1e-6);
@@ -177,17 +178,17 @@ TEST(FactureGlobaleLignes, TheShareIsSpreadOverTheLinesByTheirNetAmounts) {
     EXPECT_EQ(lignes[0].tauxTva, 0);
     EXPECT_EQ(lignes[0].description, "Monture — Awa | V-1 (01/03/2026)");
 
-    // A 10 % global discount: 10 000 less 1 000, a share of 7 200.
-    v.remiseGlobale = 10;
-    lignes = lignesFactureGlobale(v, 7200);
+    // Half of the share already paid: every line bills half of its share.
+    lignes = lignesFactureGlobale(v, {4800, 3200, 0}, 4000);
     const double somme = std::accumulate(lignes.begin(), lignes.end(), 0.0,
                                          [](double s, const LigneFacture& l) { return s + l.quantite * l.prixUnitaireHT; });
-    EXPECT_NEAR(somme, 7200, 1e-6);
+    EXPECT_NEAR(somme, 4000, 1e-6);
+    EXPECT_NEAR(lignes[1].prixUnitaireHT, 1600, 1e-6);
 
     Vente vide = tpetVente("V-2", 0, 0.8);
     vide.lignes.clear();
     vide.clientNom.reset();
-    lignes = lignesFactureGlobale(vide, 7200);
+    lignes = lignesFactureGlobale(vide, {}, 7200);
     ASSERT_EQ(lignes.size(), 1u);
     EXPECT_EQ(lignes[0].quantite, 1);
     EXPECT_EQ(lignes[0].prixUnitaireHT, 7200);

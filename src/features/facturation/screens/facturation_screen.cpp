@@ -293,11 +293,11 @@ QWidget* FacturationScreen::statsCards() {
     };
     const Item items[] = {
         {"CA du mois", stat("caMois"), fhCount(stat("nbFacturesMois")) + " factures", QColor("#0F7B0F"), "trending_up", "stat_caMois"},
-        {"En attente", stat("montantEnAttente"), fhCount(stat("facturesValidees") + stat("facturesBrouillon")) + " factures",
+        {"En attente", stat("montantEnAttente"), fhCount(stat("nbFacturesEnAttente")) + " factures",
          QColor("#D83B01"), "hourglass_empty", "stat_enAttente"},
-        {"En retard", stat("montantEnRetard"), fhCount(stat("facturesEnRetard")) + " factures", QColor("#C42B1C"), "warning",
+        {"En retard", stat("montantEnRetard"), fhCount(stat("nbFacturesEnRetard")) + " factures", QColor("#C42B1C"), "warning",
          "stat_enRetard"},
-        {"Total payé", stat("montantPaye"), fhCount(stat("facturesPayees")) + " factures", QColor("#006699"), "check_circle",
+        {"Total payé", stat("montantPaye"), fhCount(stat("nbFacturesPayeesAnnee")) + " factures", QColor("#006699"), "check_circle",
          "stat_totalPaye"}};
     for (const auto& it : items) {
         QVBoxLayout* v = nullptr;

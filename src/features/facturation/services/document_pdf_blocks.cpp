@@ -79,9 +79,7 @@ std::string formatDate(const DateTime& d) {
     return two(l.day()) + "/" + two(l.month()) + "/" + std::to_string(l.year());
 }
 
-std::string formatRate(double rate) {
-    return std::to_string(static_cast<long long>(std::llround(rate))) + "%";
-}
+std::string formatRate(double rate) { return tavrin::formatRate(rate); }
 
 std::string formatQuantity(double q, const std::string& unite) { return formatDouble(q) + " " + unite; }
 

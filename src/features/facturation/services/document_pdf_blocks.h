@@ -42,7 +42,7 @@ struct Line {
 std::string formatCurrency(double amount);
 // "dd/MM/yyyy" in local time.
 std::string formatDate(const DateTime& d);
-// Rounded to a whole number, then "%".
+// As stored, with a comma: "19,25 %" (platform's formatRate).
 std::string formatRate(double rate);
 // Shortest decimal form with at least one decimal, a space, the unit.
 std::string formatQuantity(double q, const std::string& unite);

@@ -415,9 +415,20 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
     const double r =
         (vente.tiersPayantId && P > kSeuilSoldeRegle && net > 0) ? std::clamp(P / net, 0.0, 1.0) : 0.0;
 
+    // Each line at what the client pays of it: its amount less the payer's
+    // share of that line, so that an uncovered line keeps its whole price
+    // and its whole tax.
+    std::vector<double> partClientLigne(vente.lignes.size(), 1 - r);
+    if (r > 0) {
+        const auto valeurs = valeursLignesVente(vente);
+        const auto parts = partsTiersPayantParLigne(vente);
+        for (std::size_t i = 0; i < vente.lignes.size(); ++i)
+            if (valeurs[i] > kSeuilSoldeRegle) partClientLigne[i] = std::clamp(1 - parts[i] / valeurs[i], 0.0, 1.0);
+    }
     std::vector<LigneFacture> lignes;
     lignes.reserve(vente.lignes.size());
-    for (const auto& l : vente.lignes) {
+    for (std::size_t i = 0; i < vente.lignes.size(); ++i) {
+        const auto& l = vente.lignes[i];
         // A sale line's price includes VAT; the invoice line is priced before VAT.
         const double ht = l.tva > 0 ? l.prixUnitaireHT / (1 + l.tva / 100) : l.prixUnitaireHT;
         lignes.push_back(LigneFacture{
@@ -428,7 +439,7 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
             .description = l.articleNom,
             .quantite = l.quantite,
             .unite = "unité",
-            .prixUnitaireHT = ht * (1 - r),
+            .prixUnitaireHT = ht * partClientLigne[i],
             .remise = l.remise,
             .remiseType = "pourcentage",
             .tauxTva = l.tva,
@@ -507,6 +518,9 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
         d.deleteEcheancesByFactureId(f.id);
     }
     if (condition && !f.estPayee()) creerEcheancesFacture(f, *condition);
+    // What the client had on the account pays for what this sale left owing.
+    if (!f.estPayee() && !f.clientId.empty() && imputerAvancesClient(f.clientId) > 0)
+        if (auto lue = getFactureById(f.id)) return *lue;
     return f;
 }
 
@@ -811,7 +825,8 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
                                     {"facturesPayees", 0},  {"facturesEnRetard", 0},  {"facturesAnnulees", 0},
                                     {"caMois", 0},          {"caAnnee", 0},           {"nbFacturesMois", 0},
                                     {"nbFacturesAnnee", 0}, {"montantEnAttente", 0},  {"montantEnRetard", 0},
-                                    {"montantPaye", 0}};
+                                    {"montantPaye", 0},     {"nbFacturesEnAttente", 0}, {"nbFacturesEnRetard", 0},
+                                    {"nbFacturesPayeesAnnee", 0}};
     const auto factures = getFactures();
     // The invoices a cancellation's credit note paid back in full: the
     // invoice stays paid, but its money went back to the client.
@@ -829,6 +844,11 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
             case StatutFacture::annulee: s["facturesAnnulees"] += 1; break;
             default: break;
         }
+        if (f.estEnRetard()) s["facturesEnRetard"] += 1;
+        // The money figures are the shop's sales: a supplier's invoice is
+        // owed by the shop, it is neither turnover nor a receivable. Each
+        // count beside an amount counts the invoices that amount adds up.
+        if (f.categorie != CategorieFacture::client) continue;
         const double ttc = f.totalTTC();
         const double reste = f.montantRestant();
         // A draft or a proforma is not yet a sale: it counts in no revenue,
@@ -837,7 +857,12 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
                                f.type != TypeFacture::proforma;
         if (enVigueur) {
             // A credit note's refund is negative: it nets the paid total out.
-            if (f.dateFacture >= debutAnnee) s["montantPaye"] += f.montantRegle;
+            if (f.dateFacture >= debutAnnee) {
+                s["montantPaye"] += f.montantRegle;
+                // An invoice its credit note paid back nets to nothing.
+                if (f.montantRegle > kSeuilSoldeRegle && !rembourseesParAvoir.contains(f.numero))
+                    s["nbFacturesPayeesAnnee"] += 1;
+            }
             // A date-only invoice of the 1st sits exactly on the start: it belongs to the period.
             if (f.dateFacture >= debutMois) {
                 s["caMois"] += ttc;
@@ -847,11 +872,14 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
                 s["caAnnee"] += ttc;
                 s["nbFacturesAnnee"] += 1;
             }
-            if (f.statut != StatutFacture::payee && reste > 0) s["montantEnAttente"] += reste;
+            if (f.statut != StatutFacture::payee && reste > 0) {
+                s["montantEnAttente"] += reste;
+                s["nbFacturesEnAttente"] += 1;
+            }
         }
         if (f.estEnRetard()) {
-            s["facturesEnRetard"] += 1;
             s["montantEnRetard"] += reste;
+            s["nbFacturesEnRetard"] += 1;
         }
     }
     return s;

@@ -145,6 +145,15 @@ public:
     void enregistrerReglementsDepuisVente(const std::string& userId, const std::string& userName,
                                           const Facture& facture, const ventes::Vente& vente);
     Facture autoriserSoldeFacture(const std::string& factureId, const std::string& userName);
+    // The client's money already on the account (deposits and advances not
+    // yet set against an invoice) settles the client's open sale invoices,
+    // oldest first, by as much as they leave to pay beyond what the client's
+    // account says the client owes: the account netted the sale against the
+    // advance, the invoice now says so. Allocations only: nothing is posted
+    // (the deposit's entry credited the client already). Answers the amount
+    // set against invoices. The server machine's own write, in the caller's
+    // transaction when there is one.
+    double imputerAvancesClient(const std::string& clientId);
     // The payer marker of a sale invoice; none on any other invoice, whatever its notes.
     static std::optional<MarqueurTiersPayant> lireMarqueurTiersPayant(const Facture& f);
 
@@ -219,6 +228,17 @@ public:
     // and the net total. 0 for a sale without payer. Billing only: every
     // figure of money received splits a sale by its payments alone.
     static double partTiersPayantVente(const ventes::Vente& v);
+    // Each line's amount as the sale bills it: after its own discount and the
+    // sale's, VAT included, in the order of the lines.
+    static std::vector<double> valeursLignesVente(const ventes::Vente& v);
+    // The payer's share of each line of a covered sale, VAT included, in the
+    // order of its lines: each line's amount at the rate its coverage rule
+    // gives (the stored payer, rules and catalogue, as the counter rates a
+    // line), scaled so that the lines add up to partTiersPayantVente, each
+    // within its line's amount; a line no rule covers bears none. When the
+    // rules cover nothing now (a payer or rule deleted since the sale) the
+    // share is spread over the lines by amount. All 0 without a share.
+    std::vector<double> partsTiersPayantParLigne(const ventes::Vente& v);
 
     void creerEcheancesFacture(const Facture& f, const ConditionPaiement& condition);
     // Throws the refusal unless the signed-in user holds the feature.

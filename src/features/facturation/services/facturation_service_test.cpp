@@ -320,6 +320,34 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     EXPECT_EQ(vide.at("total"), 0);
 }
 
+TEST_F(FacturationServiceTest, TurnoverAndPendingCountClientInvoicesOnly) {
+    auto stocker = [&](std::string id, double regle, StatutFacture statut, CategorieFacture categorie) {
+        Facture f = brouillon(std::move(id), 10000.0 / 3);  // 10 000 in all
+        f.montantRegle = regle;
+        f.statut = statut;
+        f.categorie = categorie;
+        f.dateEcheance = maintenant() - 48h;
+        service->updateFacture(f);
+    };
+    stocker("client_ouverte", 0, StatutFacture::validee, CategorieFacture::client);
+    stocker("client_partielle", 4000, StatutFacture::partiellementPayee, CategorieFacture::client);
+    stocker("client_payee", 10000, StatutFacture::payee, CategorieFacture::client);
+    stocker("fournisseur", 3000, StatutFacture::partiellementPayee, CategorieFacture::fournisseur);
+
+    const auto s = fs->getFacturationStats();
+    EXPECT_NEAR(s.at("caMois"), 30000, 0.05);
+    EXPECT_EQ(s.at("nbFacturesMois"), 3);
+    EXPECT_NEAR(s.at("montantEnAttente"), 10000 + 6000, 0.05);
+    EXPECT_EQ(s.at("nbFacturesEnAttente"), 2) << "the partly paid invoice is awaited too";
+    EXPECT_NEAR(s.at("montantEnRetard"), 16000, 0.05);
+    EXPECT_EQ(s.at("nbFacturesEnRetard"), 2);
+    EXPECT_NEAR(s.at("montantPaye"), 14000, 0.05);
+    EXPECT_EQ(s.at("nbFacturesPayeesAnnee"), 2);
+    // The list's status counts still count every invoice it shows.
+    EXPECT_EQ(s.at("totalFactures"), 4);
+    EXPECT_EQ(s.at("facturesEnRetard"), 3);
+}
+
 // --- validation and cancellation ----------------------------------------------------------
 
 TEST_F(FacturationServiceTest, ValidationMakesDuesAndPostsTheEntry) {

@@ -299,7 +299,7 @@ void DashboardHomeScreen::rebuildBody() {
             row->addWidget(dashCaChart(values, p->monthLabels, "Ventes", "CA TTC",
                                        [](double v) { return dqs(ventesCountLabel(v)); }, body),
                            7);
-            std::map<ventes::TypePaiement, double> counts;
+            std::map<PaymentMode, double> counts;
             for (const auto& [t, n] : p->paymentCounts) counts[t] = static_cast<double>(n);
             QWidget* donut = dashDonutCard(counts, body);
             donut->setFixedWidth(268);

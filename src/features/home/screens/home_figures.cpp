@@ -380,7 +380,7 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                     // The split shares out the turnover beside it: the
                     // payments of the day's paid sales, no cancelled sale's.
                     if (v.statut == StatutVente::payee && within(v, day))
-                        for (const auto& p : v.paiements) a.paymentTotals[p.type] += p.montant;
+                        for (const auto& p : v.paiements) a.paymentTotals[PaymentMode{p.type, p.tiersPayant}] += p.montant;
                 }
                 if (s.salesStats) {
                     const Json st = s.salesStats();
@@ -414,7 +414,7 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                         ++p.jour;
                         if (v.statut == StatutVente::payee) {
                             ++p.payees;
-                            for (const auto& pay : v.paiements) p.paymentCounts[pay.type] += 1;
+                            for (const auto& pay : v.paiements) p.paymentCounts[PaymentMode{pay.type, pay.tiersPayant}] += 1;
                         }
                     }
                 }
@@ -449,13 +449,15 @@ std::string ventesCountLabel(double v) {
     return std::to_string(n) + (v >= 2 ? " ventes" : " vente");
 }
 
-std::string paymentLabel(TypePaiement t) {
-    const std::string_view label = ventes::typePaiementLabel(t);
-    return label.empty() ? std::string(enumName(t)) : std::string(label);
+std::string paymentLabel(PaymentMode m) {
+    if (m.tiersPayant) return "Tiers payant";
+    const std::string_view label = ventes::typePaiementLabel(m.type);
+    return label.empty() ? std::string(enumName(m.type)) : std::string(label);
 }
 
-std::uint32_t homePaymentColor(TypePaiement t) {
-    switch (t) {
+std::uint32_t homePaymentColor(PaymentMode m) {
+    if (m.tiersPayant) return 0xFFDB2777;
+    switch (m.type) {
         case TypePaiement::especes: return 0xFF059669;
         case TypePaiement::cb: return 0xFF2563EB;
         case TypePaiement::cheque: return 0xFF7C3AED;
@@ -465,8 +467,9 @@ std::uint32_t homePaymentColor(TypePaiement t) {
     }
 }
 
-std::uint32_t dashboardPaymentColor(TypePaiement t) {
-    switch (t) {
+std::uint32_t dashboardPaymentColor(PaymentMode m) {
+    if (m.tiersPayant) return 0xFFEC4899;
+    switch (m.type) {
         case TypePaiement::especes: return 0xFF10B981;
         case TypePaiement::cb: return 0xFF0EA5E9;
         case TypePaiement::cheque: return 0xFF8B5CF6;

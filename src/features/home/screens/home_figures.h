@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +21,18 @@ struct VenteWindowRow;
 }
 
 namespace tavrin::home {
+
+// A payment mode as the home figures split the day's payments: its kind, the
+// payer organisation's share apart (the counter records it as a credit-note
+// payment named "Tiers payant", which no client handed in).
+struct PaymentMode {
+    ventes::TypePaiement type = ventes::TypePaiement::especes;
+    bool tiersPayant = false;
+
+    PaymentMode(ventes::TypePaiement t = ventes::TypePaiement::especes, bool payer = false)  // NOLINT: a kind is a mode
+        : type(t), tiersPayant(payer) {}
+    auto operator<=>(const PaymentMode&) const = default;
+};
 
 // Figures that later modules supply. Each one is unset until its module plugs
 // it in; a card, strip entry, banner figure or section that needs an unset
@@ -93,7 +106,7 @@ struct AdminFigures {
     std::optional<std::int64_t> lowStockCount;
     std::optional<double> soldeTresorerie;
     std::optional<std::vector<catalogue::Article>> lowStock;
-    std::map<ventes::TypePaiement, double> paymentTotals;
+    std::map<PaymentMode, double> paymentTotals;
     std::vector<double> caByMonth;
     std::vector<std::string> monthLabels;
     std::vector<TopClient> topClients;
@@ -102,7 +115,7 @@ struct AdminFigures {
 
 struct PosFigures {
     std::int64_t payees = 0, annulees = 0, jour = 0;
-    std::map<ventes::TypePaiement, std::int64_t> paymentCounts;
+    std::map<PaymentMode, std::int64_t> paymentCounts;
     std::vector<std::int64_t> ventesByMonth;
     std::vector<std::string> monthLabels;
 };
@@ -194,8 +207,9 @@ std::vector<KpiSection> dashboardModuleSections(const ModuleFlags& flags, const 
 
 std::string formatAmount(double v);                        // montantFormat, a space, the symbol
 std::string ventesCountLabel(double v);                    // "1 vente", "2 ventes" (0 singular)
-std::string paymentLabel(ventes::TypePaiement t);          // the table's labels, else the value name
-std::uint32_t homePaymentColor(ventes::TypePaiement t);
-std::uint32_t dashboardPaymentColor(ventes::TypePaiement t);
+// The table's labels, else the value name; "Tiers payant" for a payer's share.
+std::string paymentLabel(PaymentMode m);
+std::uint32_t homePaymentColor(PaymentMode m);
+std::uint32_t dashboardPaymentColor(PaymentMode m);
 
 }  // namespace tavrin::home

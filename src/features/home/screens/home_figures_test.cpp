@@ -83,15 +83,34 @@ TEST_F(HomeFiguresTest, CancelledSalesCountInNeitherTheAdminSplitNorThePointOfSa
 
     const Figures a = load(true, false, {}, false, now);
     // The split shares out the day's turnover: the cancelled sale's card payment is in neither.
-    EXPECT_EQ(a.admin->paymentTotals, (std::map<TypePaiement, double>{{TypePaiement::especes, 100}}));
+    EXPECT_EQ(a.admin->paymentTotals, (std::map<PaymentMode, double>{{TypePaiement::especes, 100}}));
     EXPECT_EQ(a.admin->caByMonth, (std::vector<double>{0, 0, 0, 900, 0, 100}));
 
     const Figures p = load(false, true, {}, false, now);
     EXPECT_EQ(p.pos->payees, 1);
     EXPECT_EQ(p.pos->annulees, 1);
     EXPECT_EQ(p.pos->jour, 2);
-    EXPECT_EQ(p.pos->paymentCounts, (std::map<TypePaiement, std::int64_t>{{TypePaiement::especes, 2}}));
+    EXPECT_EQ(p.pos->paymentCounts, (std::map<PaymentMode, std::int64_t>{{TypePaiement::especes, 2}}));
     EXPECT_EQ(p.pos->ventesByMonth, (std::vector<std::int64_t>{0, 0, 0, 1, 0, 1}));
+}
+
+TEST_F(HomeFiguresTest, APayersShareIsSplitOutAsTiersPayantNotAsACreditNote) {
+    const DateTime now = DateTime::local(2026, 3, 12, 15);
+    ventes::Paiement tiers = pay(TypePaiement::avoir, 8000);
+    tiers.nomMode = "Tiers payant";
+    ventes::Paiement avoir = pay(TypePaiement::avoir, 500);
+    avoir.nomMode = "Avoir";
+    service->addVente(sale("v1", DateTime::local(2026, 3, 12, 9), StatutVente::payee, 10500, 1,
+                           {tiers, avoir, pay(TypePaiement::especes, 2000)}));
+    const Figures a = load(true, false, {}, false, now);
+    const PaymentMode tiersPayant{TypePaiement::avoir, true};
+    EXPECT_EQ(a.admin->paymentTotals, (std::map<PaymentMode, double>{
+                                          {TypePaiement::especes, 2000}, {TypePaiement::avoir, 500}, {tiersPayant, 8000}}));
+    EXPECT_EQ(paymentLabel(tiersPayant), "Tiers payant");
+    EXPECT_EQ(paymentLabel(TypePaiement::avoir), "Avoir");
+    EXPECT_NE(homePaymentColor(tiersPayant), homePaymentColor(TypePaiement::avoir));
+    const Figures p = load(false, true, {}, false, now);
+    EXPECT_EQ(p.pos->paymentCounts.at(tiersPayant), 1);
 }
 
 TEST_F(HomeFiguresTest, TopClientsAndArticlesOfTheYear) {

@@ -388,11 +388,11 @@ QWidget* topClientsCard(const std::vector<TopClient>& top, QWidget* parent) {
     return card;
 }
 
-QWidget* dashDonutCard(const std::map<ventes::TypePaiement, double>& payments, QWidget* parent) {
+QWidget* dashDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent) {
     auto* card = new DashCard(parent);
     card->setObjectName("dashDonutCard");
     double total = 0;
-    std::vector<std::pair<ventes::TypePaiement, double>> entries;
+    std::vector<std::pair<PaymentMode, double>> entries;
     for (const auto& [t, v] : payments) {
         total += v;
         entries.emplace_back(t, v);
@@ -419,7 +419,7 @@ QWidget* dashDonutCard(const std::map<ventes::TypePaiement, double>& payments, Q
     ring->setFixedHeight(120);
     std::vector<PieChart::Entry> e;
     for (const auto& [t, v] : entries) {
-        const bool known = t != ventes::TypePaiement::mobileMoney && t != ventes::TypePaiement::credit;
+        const bool known = t.tiersPayant || (t.type != ventes::TypePaiement::mobileMoney && t.type != ventes::TypePaiement::credit);
         e.push_back({known ? QString::fromStdString(paymentLabel(t)) : QString(), v, argb(dashboardPaymentColor(t))});
     }
     const QString centre = QString::number(std::lround(entries.front().second / total * 100)) + "%";

@@ -868,13 +868,13 @@ QWidget* homeCaChartCard(const std::vector<double>& values, const std::vector<st
     return card;
 }
 
-QWidget* paymentDonutCard(const std::map<ventes::TypePaiement, double>& payments, QWidget* parent) {
+QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent) {
     auto* card = new HomeCard(parent);
     card->setObjectName("paymentDonutCard");
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(16, 14, 16, 12);
     double total = 0;
-    std::vector<std::pair<ventes::TypePaiement, double>> entries;
+    std::vector<std::pair<PaymentMode, double>> entries;
     for (const auto& [t, v] : payments) {
         total += v;
         entries.emplace_back(t, v);

@@ -270,6 +270,6 @@ QWidget* moduleKpiRow(const KpiSection& s, QWidget* parent);
 QWidget* homeCaChartCard(const std::vector<double>& values, const std::vector<std::string>& labels,
                          const QString& title, std::function<QString(double)> formatter, QWidget* parent);
 // Payments of the day: legends on both sides of a pie.
-QWidget* paymentDonutCard(const std::map<ventes::TypePaiement, double>& payments, QWidget* parent);
+QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent);
 
 }  // namespace tavrin::home

@@ -123,6 +123,8 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
             session->updatedAt = now.toLocal();
             db.updateSessionCaisse(*session);
         }
+        // A deposit that pays what a sale left owing settles that sale's invoice.
+        fs.imputerAvancesClient(m.clientId);
     });
     return stocke;
 }

@@ -33,7 +33,7 @@
 #include "features/ventes/models/vente.h"
 #include "features/ventes/services/validation_en_attente.h"
 #include "features/ventes/screens/pos_catalogue.h"
-#include "features/ventes/screens/pos_couverture.h"
+#include "features/ventes/services/pos_couverture.h"
 #include "features/ventes/screens/pos_prix.h"
 #include "platform/subscription.h"
 

@@ -743,7 +743,9 @@ VenteDetailsDialog::VenteDetailsDialog(const Vente& v, QWidget* parent) : QDialo
             pict->setPixmap(AppTheme::icon(typePaiementIcon(p.type), QColor(0x1A, 0x1A, 0x1A), 18).pixmap(18, 18));
             pict->setToolTip(QString::fromUtf8(typePaiementPictogram(p.type)));
             row->addWidget(pict);
-            QString label = QString::fromUtf8(std::string(typePaiementLabel(p.type)).c_str());
+            // A payer's share is recorded as a credit note: it is named for what it is.
+            QString label = p.estTiersPayant() ? QString("Tiers payant")
+                                               : QString::fromUtf8(std::string(typePaiementLabel(p.type)).c_str());
             if (p.reference) label += " (" + vlQs(*p.reference) + ")";
             auto* l = new QLabel(label);
             l->setObjectName(QString("paiement_%1").arg(i++));

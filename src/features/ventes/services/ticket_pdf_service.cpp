@@ -378,9 +378,7 @@ std::string TicketPdfService::formatQty(double v) {
     return formatFixed(v, 2);
 }
 
-std::string TicketPdfService::formatRate(double rate) {
-    return std::to_string(static_cast<long long>(std::floor(rate + 0.5))) + "%";
-}
+std::string TicketPdfService::formatRate(double rate) { return tavrin::formatRate(rate); }
 
 std::string TicketPdfService::formatDateTime(const DateTime& d) { return dateOnly(d) + " " + timeOnly(d); }
 

@@ -26,7 +26,7 @@
 #include "platform/sqlite.h"
 #include "pdf_read_back.h"
 #include "temp_dir.h"
-#include "ventes_services_test_fixture.h"
+#include "ventes_factures_test_fixture.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::testing {
@@ -41,19 +41,10 @@ using ventes::Vente;
 
 // Validation and cancellation over a real file with the seeded chart, the
 // invoicing service and an administrator acting.
-class ValidationVenteTest : public VentesServicesTest {
+class ValidationVenteTest : public VentesFactureesTest {
 protected:
     void SetUp() override {
-        VentesServicesTest::SetUp();
-        compta = std::make_unique<comptabilite::ComptabiliteService>(*service);
-        compta->initialize();
-        users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
-        users->setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
-        fs = std::make_unique<facturation::FacturationService>(facturation::FacturationService::Options{
-            .database = service.get(), .compta = compta.get(), .users = users.get()});
-        fs->initialize();
-        ventesService->setServicesAval({fs.get(), compta.get(), nullptr});
-        ventesService->setActingUser([this] { return std::optional(acteur); });
+        VentesFactureesTest::SetUp();
         settings(true, false);
         a1 = article("a1");
         a1.prixVente = 1000;
@@ -65,12 +56,6 @@ protected:
         c.code = "CLI_0001";
         c.nom = "Awa";
         service->addClientModel(c);
-    }
-    void TearDown() override {
-        fs.reset();
-        users.reset();
-        compta.reset();
-        VentesServicesTest::TearDown();
     }
 
     // A cart of 2.5 units at 1 000 from location E1.
@@ -110,9 +95,6 @@ protected:
         return st.step() ? st.columnText(0) : "";
     }
 
-    std::unique_ptr<comptabilite::ComptabiliteService> compta;
-    std::unique_ptr<users::UserService> users;
-    std::unique_ptr<facturation::FacturationService> fs;
     catalogue::Article a1;
 };
 

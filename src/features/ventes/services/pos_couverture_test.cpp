@@ -1,4 +1,4 @@
-#include "features/ventes/screens/pos_couverture.h"
+#include "features/ventes/services/pos_couverture.h"
 
 #include <gtest/gtest.h>
 
