@@ -27,6 +27,7 @@
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "features/ventes/widgets/commandes_side_panel.h"
 #include "features/ventes/widgets/type_livraison_dialog.h"
+#include "features/clients/models/table_salle.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_dialogs.h"
@@ -295,14 +296,21 @@ TEST_F(PosCheckoutTest, NoOpenSessionAsksToOpenTheCash) {
     EXPECT_TRUE(payees().empty());
 }
 
-TEST_F(PosCheckoutTest, AnOrderCashedAtAnEarlierStepKeepsItsSaleAndIsNeverPaidTwice) {
+// An order paid in full at a step before its last: the sale is done, so the
+// cart and the table clear for the next client, and the sale's number names
+// the order once, on the ticket as in the records.
+TEST_F(PosCheckoutTest, AnOrderPaidInFullClearsTheCartAndTheTableAndPrintsItsNumberOnce) {
     ouvrirCaisse();
+    service->addTableSalle(clients::TableSalle{.id = "t3", .nom = "Table 3", .salleNom = "Salle"});
     auto& s = comptoir();
     ventes::Commande c;
     c.id = "cmd-x";
-    c.reference = "CMD-0001";
+    c.reference = "CMD-26000001";
     c.stepId = "confirmee";
     c.statut = ventes::StatutCommande::confirmee;
+    c.tableId = "t3";
+    c.tableNom = "Table 3";
+    c.salleNom = "Salle";
     s.onBarcodeScanned("EANa1");
     c.lignes = s.venteEnCours()->lignes;
     service->addCommande(c);
@@ -311,26 +319,37 @@ TEST_F(PosCheckoutTest, AnOrderCashedAtAnEarlierStepKeepsItsSaleAndIsNeverPaidTw
     caissier.confirmations.push_back(true);
     s.chargerCommandeDansPanier(c);
     ASSERT_TRUE(s.commandeChargee());
-    EXPECT_EQ(s.venteEnCours()->reference, "CMDCMD-0001");
+    EXPECT_EQ(s.venteEnCours()->reference, "CMD-26000001");
+    EXPECT_EQ(s.tableId(), std::optional<std::string>("t3"));
 
     caissier.paiements.push_back(std::vector{especes(1000)});
     s.payer();
     main->drain();
     auto ventes = payees();
     ASSERT_EQ(ventes.size(), 1u) << caissier.dernierMessage();
-    // A sale made from an order keeps its order reference.
-    EXPECT_EQ(ventes[0].reference, "CMDCMD-0001");
-    ASSERT_TRUE(s.venteEnCours());
-    EXPECT_EQ(s.venteEnCours()->id, ventes[0].id);
-    EXPECT_EQ(s.venteEnCours()->statut, StatutVente::payee);
-    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-0001 encaissée !");
+    // A sale made from an order keeps its order reference, its prefix once.
+    EXPECT_EQ(ventes[0].reference, "CMD-26000001");
+    EXPECT_EQ(service->getAllFactures().at(0).numero, "CMD-26000001");
+    ASSERT_FALSE(printing->jobs.empty());
+    std::string ticket = pdfText(printing->jobs.back().pdfBytes);
+    std::erase(ticket, '\n');
+    EXPECT_NE(ticket.find("FACTURE N° CMD-26000001"), std::string::npos) << ticket;
+    EXPECT_EQ(ticket.find("CMDCMD"), std::string::npos) << ticket;
+    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-26000001 encaissée !");
     EXPECT_EQ(service->getCommandeById("cmd-x")->statut, ventes::StatutCommande::facturee);
 
-    // Paying again: the stored invoice owes nothing, no dialog opens.
+    // The cart is the next client's: empty, no order, no table.
+    ASSERT_TRUE(s.venteEnCours());
+    EXPECT_NE(s.venteEnCours()->id, ventes[0].id);
+    EXPECT_TRUE(s.venteEnCours()->lignes.empty());
+    EXPECT_FALSE(s.commandeChargee());
+    EXPECT_FALSE(s.tableId());
+    EXPECT_FALSE(s.tableNom());
+
+    // Paying again pays nothing twice: the cart holds nothing to pay.
     s.payer();
     main->drain();
     EXPECT_EQ(caissier.ventesMontrees.size(), 1u);
-    EXPECT_EQ(caissier.dernierMessage(), "Cette vente est déjà entièrement réglée.");
     ventes = payees();
     ASSERT_EQ(ventes.size(), 1u);
     EXPECT_EQ(stockE1(), 9);
