@@ -62,7 +62,9 @@ TEST(CouchdbSectionRules, ConnectionFormChecks) {
     };
     for (const auto& [tape, url] : adresses) {
         EXPECT_EQ(CouchdbSection::serverUrlFromField(tape).toStdString(), url) << tape;
-        if (*url) EXPECT_EQ(CouchdbSection::urlFieldError(tape), "") << tape;
+        if (*url) {
+            EXPECT_EQ(CouchdbSection::urlFieldError(tape), "") << tape;
+        }
     }
     EXPECT_EQ(CouchdbSection::userFieldError("   "), "Champ requis");
     EXPECT_EQ(CouchdbSection::userFieldError("caisse1"), "");

@@ -558,7 +558,7 @@ protected:
         commande.id = "cmd-1";
         commande.reference = "CMD-0001";
         commande.statut = ventes::StatutCommande::confirmee;
-        commande.stepId = "confirmee";  // not the last step: a cashed order stays loaded
+        commande.stepId = "confirmee";  // not the last step: an order partly paid stays loaded
         commande.createdBy = "u1";
         commande.clientId = client.id;
         commande.clientNom = client.nom;
@@ -666,15 +666,13 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(t.service->getCommandeById("cmd-1")->lignes[0].quantite, 2);
                     },
                     1, 10, 9, ventes::StatutCommande::confirmee, 1, 500, 500, ""},
-        // A validated sale kept in the cart, emptied: the new goods are a new sale.
-        RouteCaisse{"ValidatedSaleEmptiedThenNewGoodsPaid",
+        // An order paid in full leaves an empty cart: the new goods are a new sale.
+        RouteCaisse{"OrderPaidInFullThenNewGoodsPaid",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
                         s.chargerCommandeDansPanier(t.commande);
                         t.payer(s, 2000);
-                        const std::string premiere = s.venteEnCours()->id;
-                        t.caissier.confirmations.push_back(true);
-                        s.viderPanier();
-                        EXPECT_NE(s.venteEnCours()->id, premiere);
+                        EXPECT_FALSE(s.commandeChargee());
+                        EXPECT_TRUE(s.venteEnCours()->lignes.empty());
                         EXPECT_TRUE(s.venteEnCours()->paiements.empty());
                         s.onBarcodeScanned("EANa2");
                         ASSERT_EQ(s.venteEnCours()->lignes.size(), 1u);
@@ -682,22 +680,27 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NEAR(t.caissier.ventesMontrees.back().resteAPayer(), 500, 0.001);
                     },
                     2, 8, 9, ventes::StatutCommande::facturee, 2, 2500, 2500, ""},
-        // Lines added to a validated sale are refused; paying it again asks nothing.
+        // Lines added to a validated sale kept in the cart (a deposit paid) are
+        // refused; paying it asks only the rest, then the cart clears.
         RouteCaisse{"LinesAddedToAValidatedSaleRefused",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
                         s.chargerCommandeDansPanier(t.commande);
-                        t.payer(s, 2000);
+                        t.caissier.clients.push_back(ventes::pos::ClientChoix{.client = t.client});
+                        t.caissier.paiements.push_back(std::vector{especes(500)});
+                        s.enregistrerAcompte();
+                        t.main->drain();
+                        ASSERT_TRUE(s.commandeChargee()) << t.caissier.dernierMessage();
                         s.onBarcodeScanned("EANa2");
                         EXPECT_EQ(t.caissier.dernierMessage(), ventes::kVenteDejaValidee);
                         s.modifierQuantite(s.venteEnCours()->lignes[0].id, 5);
                         s.appliquerRemiseGlobale(10);
                         EXPECT_EQ(t.lignes(), std::vector<std::string>{"a1x2@1000/E1"});
                         EXPECT_EQ(s.venteEnCours()->remiseGlobale, 0);
-                        s.payer();
-                        t.main->drain();
+                        t.payer(s, 1500);
+                        EXPECT_NEAR(t.caissier.ventesMontrees.back().resteAPayer(), 1500, 0.001);
+                        EXPECT_TRUE(s.venteEnCours()->lignes.empty());
                     },
-                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000,
-                    "Cette vente est déjà entièrement réglée."},
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000, "Commande CMD-0001 encaissée !"},
         // A sale cancelled from the cash state while still in the cart stays cancelled.
         RouteCaisse{"CancelledElsewhereThenPaidAgain",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
@@ -803,11 +806,12 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NEAR(apres.montantRegle, 2000, 0.001);
                         EXPECT_EQ(apres.statut, facturation::StatutFacture::payee);
                         EXPECT_TRUE(apres.soldeAutoriseEnTresorerie);
+                        // Paid in full: the cart is the next client's, nothing to pay again.
+                        EXPECT_TRUE(s.venteEnCours()->lignes.empty());
                         s.payer();
                         t.main->drain();
                     },
-                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 1000,
-                    "Cette vente est déjà entièrement réglée."},
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 1000, "Commande CMD-0001 encaissée !"},
         // "Nouvelle commande" on a validated sale's cart copies none of its sold lines.
         RouteCaisse{"NewOrderFromAValidatedSaleCopiesNothing",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
