@@ -1154,7 +1154,7 @@ TEST_F(PosCheckoutScreenTest, TheOrderTagAndTheOrderRequiredPayArea) {
     s.chargerCommandeDansPanier(c);
     QApplication::processEvents();
     EXPECT_TRUE(tag->isVisible());
-    EXPECT_EQ(tag->text(), "CMD: CMD-0007\npar Awa Diallo");
+    EXPECT_EQ(tag->text(), "Commande CMD-0007\npar Awa Diallo");
     EXPECT_FALSE(creer->isVisible());
     EXPECT_TRUE(payer->isVisible());
 }
