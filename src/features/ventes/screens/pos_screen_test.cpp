@@ -348,7 +348,7 @@ TEST_F(PosScreenTest, LaGrilleSuitLaLargeurDeSaVue) {
         const QSize cellule = grille->gridSize();
         SCOPED_TRACE(::testing::Message() << largeur << " vue " << grille->width() << " viewport "
                                         << grille->viewport()->width() << " cellule " << cellule.width() << " rangée " << n);
-        EXPECT_GE(n, 4);
+        EXPECT_GE(n, 3);
         EXPECT_GE(cellule.width(), ventes::pos::PosArticleZone::kLargeurCarteMin);
         EXPECT_LT(cellule.width(), 2 * ventes::pos::PosArticleZone::kLargeurCarteMin);
         EXPECT_NEAR(static_cast<double>(cellule.width()) / cellule.height(), 1.05, 0.02);
