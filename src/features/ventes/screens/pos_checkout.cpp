@@ -244,6 +244,7 @@ struct PosState::Finalisation {
     bool enCaisse = false;
     std::optional<SessionCaisse> session;
     std::optional<Vente> nouvelle;
+    bool soldee = false;  // nothing left to pay, at the counter or in the treasury
     bool commandeSauvee = true;
     std::optional<Commande> commande;
     std::vector<std::string> avertissements;
@@ -304,6 +305,11 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
                 r->session = sessionAvant;
                 try {
                     r->session = caisse.getSessionActuelle(c.id);
+                } catch (const std::exception& e) {
+                    r->avertissements.push_back(e.what());
+                }
+                try {
+                    r->soldee = validee.estPayee() || ventes.resteDuFacture(validee) <= 0.01;
                 } catch (const std::exception& e) {
                     r->avertissements.push_back(e.what());
                 }
@@ -383,7 +389,7 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
     // next client gets an empty cart and no table.
     const bool reset = r.commandeSauvee && r.nouvelle &&
                        (!etape || etape->statut == StatutCommande::annulee || (dernier && etape->stepId == *dernier) ||
-                        validee.estPayee());
+                        r.soldee);
     const bool commandeEncaissee = commande.has_value();
     if (s_.donneesChangees) s_.donneesChangees();
     // The ticket names the payer of the cart that was paid, reset or not.
