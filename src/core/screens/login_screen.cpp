@@ -139,6 +139,15 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
                                           "QPushButton:disabled { background: %3; }")
                                .arg(loginHex(AppTheme::primary), loginHex(AppTheme::onPrimary), loginHex(AppTheme::hint)));
     connect(signIn_, &QPushButton::clicked, this, &LoginScreen::login);
+    // Enter in the password field signs in, as the button does; in the name
+    // field it moves on to the password.
+    connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::login);
+    connect(userName_, &QLineEdit::returnPressed, this, [this] {
+        if (password_->text().isEmpty())
+            password_->setFocus();
+        else
+            login();
+    });
     col->addWidget(signIn_);
 
     forgot_ = new QPushButton(QStringLiteral("Mot de passe oublie ?"));

@@ -208,6 +208,23 @@ TEST_F(LoginScreenTest, SuccessSavesTheChoicesAndPicksTheNextScreen) {
     EXPECT_EQ(opened, (std::vector<std::string>{"app:awa", "change:neuf"}));
 }
 
+// Enter signs in from the password field as the button does; from the name
+// field it moves on to an empty password, and signs in once both are typed.
+TEST_F(LoginScreenTest, EnterSignsInFromTheKeyboard) {
+    // Not shown: the fixture's worker signs in on this thread.
+    auto screen = make(keychain);
+    auto* name = screen->findChild<QLineEdit*>("usernameController");
+    auto* password = screen->findChild<QLineEdit*>("passwordController");
+    QTest::keyClicks(name, "awa");
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(opened.empty()) << "no password typed yet";
+    QTest::keyClicks(password, "secret");
+    QTest::keyClick(password, Qt::Key_Return);
+    EXPECT_EQ(opened, (std::vector<std::string>{"app:awa"}));
+    QTest::keyClick(password, Qt::Key_Enter);  // busy until replaced: one sign-in
+    EXPECT_EQ(opened.size(), 1u);
+}
+
 TEST_F(LoginScreenTest, OlderPlainPasswordMovesToTheKeyStoreAndASessionOnlyStoreIsSaid) {
     prefs.setBool(LoginScreen::kRememberPassword, true);
     prefs.setString(LoginScreen::kSavedPassword, "ancien");

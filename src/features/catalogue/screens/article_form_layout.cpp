@@ -438,10 +438,7 @@ QWidget* ArticleFormScreen::buildSidePanel() {
         refreshOptions();
     });
     c->addWidget(zoneSwitch_);
-    passSwitch_ = aflSwitch("passSwitch", "Génère un pass d'entrée",
-                            "Imprime automatiquement un pass avec QR code lors de la vente");
-    connect(passSwitch_, &QCheckBox::clicked, this, [this](bool on) { generePass_ = on; });
-    c->addWidget(passSwitch_);
+    // The zone's choice opens under the switch it belongs to.
     zone_ = new QComboBox;
     zone_->setObjectName("zoneCombo");
     zone_->setPlaceholderText("Sélectionner une zone");
@@ -450,6 +447,10 @@ QWidget* ArticleFormScreen::buildSidePanel() {
     c->addWidget(zone_);
     aucuneZone_ = aflLabel("Aucune zone d'impression configurée", "color: #8A8A8A;", "aucuneZone");
     c->addWidget(aucuneZone_);
+    passSwitch_ = aflSwitch("passSwitch", "Génère un pass d'entrée",
+                            "Imprime automatiquement un pass avec QR code lors de la vente");
+    connect(passSwitch_, &QCheckBox::clicked, this, [this](bool on) { generePass_ = on; });
+    c->addWidget(passSwitch_);
 
     v->addWidget(aflCard("sell", "Grille Tarifaire", c, "grilleCard"));
     groupesRows_ = c;

@@ -190,6 +190,18 @@ TEST_F(ArticleFormScreenTest, OpeningReadsTheDefaultsTheArticleAndTheWorkingWare
     EXPECT_EQ(find<QLabel>("subtitle")->text(), "PDT000001");
 }
 
+// The print zone's choice opens under its own switch, before the pass switch.
+TEST_F(ArticleFormScreenTest, ThePrintZoneChoiceOpensUnderItsSwitch) {
+    auto& s = open();
+    QTest::mouseClick(find<QCheckBox>("zoneSwitch"), Qt::LeftButton);
+    settle();
+    auto* note = find<QLabel>("aucuneZone");
+    ASSERT_TRUE(note->isVisibleTo(&s));
+    const auto haut = [&](QWidget* w) { return w->mapTo(&s, QPoint(0, 0)).y(); };
+    EXPECT_GT(haut(note), haut(find<QCheckBox>("zoneSwitch")));
+    EXPECT_LT(haut(note), haut(find<QCheckBox>("passSwitch")));
+}
+
 TEST_F(ArticleFormScreenTest, LeavesInNaturalOrderAndAnotherArticleReloadsEverything) {
     entrepot("W1", {"Rayon 10", "Rayon 2"});
     emplacements->initialize();

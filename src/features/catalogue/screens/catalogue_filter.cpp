@@ -412,4 +412,13 @@ CatalogueViewMode viewModeFromDisposition(const std::string& d) {
     return CatalogueViewMode::grid;
 }
 
+std::string dispositionFromViewMode(CatalogueViewMode mode) {
+    switch (mode) {
+    case CatalogueViewMode::list: return "liste";
+    case CatalogueViewMode::kanban: return "chart";
+    case CatalogueViewMode::grid: break;
+    }
+    return "grille";
+}
+
 }  // namespace tavrin::catalogue

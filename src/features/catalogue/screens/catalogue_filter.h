@@ -131,6 +131,9 @@ struct SavedSearch {
     void applyTo(CatalogueFilterState& state) const;
 };
 inline constexpr const char* kSavedSearchesKey = "catalogue_saved_searches";
+// The view chosen last on this machine ("grille", "liste" or "chart"), over
+// the module's default layout.
+inline constexpr const char* kViewModeKey = "catalogue_view_mode";
 std::vector<SavedSearch> readSavedSearches(const std::vector<std::string>& texts);
 std::vector<std::string> writeSavedSearches(const std::vector<SavedSearch>& searches);
 
@@ -143,5 +146,6 @@ QColor catalogueHexToColor(const std::optional<std::string>& couleur);
 const char* cataloguePaletteColour(std::size_t position);
 // "grille", "liste", "chart"; anything else is the grid.
 CatalogueViewMode viewModeFromDisposition(const std::string& disposition);
+std::string dispositionFromViewMode(CatalogueViewMode mode);
 
 }  // namespace tavrin::catalogue

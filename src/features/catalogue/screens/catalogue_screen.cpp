@@ -18,6 +18,7 @@
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
 
+#include <exception>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -136,7 +137,15 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     cv->setSpacing(8);
     header_ = new CatalogueContentHeader;
     connect(header_, &CatalogueContentHeader::sortChosen, this, [this](CatalogueSort k) { chooseSort(k); });
-    connect(header_, &CatalogueContentHeader::viewModeChosen, this, [this](CatalogueViewMode m) { setViewMode(m); });
+    connect(header_, &CatalogueContentHeader::viewModeChosen, this, [this](CatalogueViewMode m) {
+        // The user's choice is kept for the next visit.
+        try {
+            prefs().setString(kViewModeKey, dispositionFromViewMode(m));
+        } catch (const std::exception&) {
+            // Unwritable preferences: the view changes for this visit only.
+        }
+        setViewMode(m);
+    });
     cv->addWidget(header_);
 
     searchBar_ = new CatalogueSearchBar;
@@ -305,7 +314,10 @@ void CatalogueScreen::loadParametres() {
     }
     const Json& s = module->parametresSpecifiques;
     const Json* disposition = json::find(s, "disposition");
-    viewMode_ = viewModeFromDisposition(disposition && disposition->is_string() ? disposition->get<std::string>() : "grille");
+    const auto choisie = prefs().getString(kViewModeKey);
+    viewMode_ = viewModeFromDisposition(choisie                                       ? *choisie
+                                        : disposition && disposition->is_string() ? disposition->get<std::string>()
+                                                                                  : "grille");
     gestionFamillesActive_ = catBool(s, "gestionFamillesActive", true);
     formulesArborescence_ = catBool(s, "formulesArborescenceActive", false);
     context_.afficherMarge = catBool(s, "afficherMarge", false);

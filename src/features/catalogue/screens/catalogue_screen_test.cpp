@@ -314,6 +314,18 @@ TEST_F(CatalogueScreenTest, SettingsChooseTheViewAndOnlyTheMarginFollowsWhileOpe
     EXPECT_TRUE(s->gestionFamillesActive());
 }
 
+// The view the user picks is the one the next visit opens on, over the
+// module's default layout.
+TEST_F(CatalogueScreenTest, TheChosenViewIsKeptForTheNextVisit) {
+    auto* s = open();
+    ASSERT_EQ(s->viewMode(), CatalogueViewMode::grid);
+    QTest::mouseClick(s->findChild<QToolButton*>("modeListe"), Qt::LeftButton);
+    EXPECT_EQ(s->viewMode(), CatalogueViewMode::list);
+    EXPECT_EQ(open()->viewMode(), CatalogueViewMode::list);
+    QTest::mouseClick(open()->findChild<QToolButton*>("modeKanban"), Qt::LeftButton);
+    EXPECT_EQ(open()->viewMode(), CatalogueViewMode::kanban);
+}
+
 TEST_F(CatalogueScreenTest, PricesMarginsAndKanbanColumns) {
     categorie("c1", "Chaudes");
     art("a1", "Café", "c1", 120, 100);

@@ -42,13 +42,17 @@ users::UserService& FormuleScreenServices::userService() const {
 }
 
 std::string genererCodeFormule(const std::string& nom) {
-    std::string code = "FOR";
+    const std::string prefixe = "FOR";
+    std::string lettres;
     for (unsigned char c : nom) {
-        if (code.size() == 6) break;
         const unsigned char u = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-        if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) code.push_back(static_cast<char>(u));
+        if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) lettres.push_back(static_cast<char>(u));
     }
-    return code;
+    // The code says "set menu" once: a name that starts with the word
+    // ("Formule midi") or with its letters gives them to the prefix.
+    if (lettres.starts_with("FORMULE") && lettres.size() > 7) lettres.erase(0, 7);
+    else if (lettres.starts_with(prefixe)) lettres.erase(0, prefixe.size());
+    return prefixe + lettres.substr(0, 3);
 }
 
 bool confirmerSuppressionFormule(QWidget* parent, const QString& titre, const QString& texte) {

@@ -58,7 +58,8 @@ struct FormuleScreenServices {
 // "Annuler" answers false, the red "Supprimer" true.
 bool confirmerSuppressionFormule(QWidget* parent, const QString& titre, const QString& texte);
 
-// "FOR" and up to three of the name's letters A-Z and digits.
+// "FOR" and up to three of the name's letters A-Z and digits, after a
+// leading "FORMULE" or "FOR" of the name, so that the prefix shows once.
 std::string genererCodeFormule(const std::string& nomMajuscule);
 
 // Creates or edits one set menu: general information, picture, period,

@@ -76,7 +76,8 @@ protected:
 
 TEST_F(FormuleFormTest, ANewSetMenuIsNamedCodedStampedAndItsLinesPointAtIt) {
     for (auto [nom, code] : std::vector<std::pair<std::string, std::string>>{
-             {"MENU ENFANT", "FORMEN"}, {"ÉTÉ 2", "FORT2"}, {"À", "FOR"}, {"", "FOR"}, {"A-1", "FORA1"}})
+             {"MENU ENFANT", "FORMEN"}, {"ÉTÉ 2", "FORT2"}, {"À", "FOR"}, {"", "FOR"}, {"A-1", "FORA1"},
+             {"FORMULE MIDI", "FORMID"}, {"FORFAIT SOIR", "FORFAI"}, {"FORT", "FORT"}, {"FORMULE", "FORMUL"}})
         EXPECT_EQ(genererCodeFormule(nom), code) << nom;
 
     auto s = form();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/services/app_terminology_service.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
@@ -16,6 +17,7 @@
 #include "features/home/services/module_labels_service.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
+#include "off_gui_thread.h"
 
 namespace tavrin::home {
 namespace {
@@ -122,6 +124,25 @@ TEST_F(HomeLabelsLanTest, TwoMachinesRenamingTwoModulesKeepBothNamesAndALostAnsw
     EXPECT_EQ(service->getModuleLabels().at("stocks"), (std::map<std::string, std::string>{{"title", "Entrepôts"}}));
     EXPECT_EQ(posteScreen->labels().title("pos"), "Comptoirs");
     EXPECT_EQ(posteScreen->labels().title("stocks"), "Entrepôts");
+}
+
+// A rename made at a client machine: the names the whole application uses
+// are the server's answer, every other module keeping its own custom name.
+TEST_F(HomeLabelsLanTest, ARenameAtAClientMachineKeepsEveryOtherCustomName) {
+    renommerModule(*service, "pos", "Comptoirs", "", "Comptoir");
+    renommerModule(*service, "crm_clients", "Patients", "", "Patient");
+    auto& terms = AppTerminologyService::instance();
+    terms.apply(tavrin::testing::offGuiThread([&] { return lireLibellesModules(poste->db); }));
+    posteScreen = openScreen(posteContext());
+    posteScreen->onRenameModule("stocks", "Magasins", "", "Magasin");
+    settle();
+    EXPECT_EQ(service->getModuleLabels().at("stocks").at("title"), "Magasins");
+    EXPECT_EQ(terms.singular("stocks", "Stock"), "Magasin");
+    EXPECT_EQ(terms.singular("pos", "Point de vente"), "Comptoir");
+    EXPECT_EQ(terms.plural("crm_clients", "Clients"), "Patients");
+    EXPECT_EQ(posteScreen->labels().title("pos"), "Comptoirs");
+    EXPECT_EQ(posteScreen->labels().title("crm_clients"), "Patients");
+    terms.apply({});
 }
 
 }  // namespace

@@ -381,10 +381,12 @@ void HomeScreen::onRenameModule(const std::string& code, const QString& title, c
         [self, db, terminology, renames, code, t, d, s]() -> std::function<void()> {
             renames->executer(code, t + '\n' + d + '\n' + s, [&] { renommerModule(*db, code, t, d, s); });
             auto stored = std::make_shared<ModuleLabelMap>(lireLibellesModules(*db));
-            return [self, db, terminology, stored] {
+            return [self, terminology, stored] {
                 if (!self) return;
                 self->labels_ = CustomLabels::fromLabels(*stored);
-                if (terminology) terminology->initialize(*db);
+                // The labels the server answered: a client machine has no
+                // database of its own to read them from again.
+                if (terminology) terminology->apply(*stored);
                 self->rebuild();
             };
         },

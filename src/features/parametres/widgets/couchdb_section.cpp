@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_discovery_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_card.h"
 #include "core/widgets/lan_radar_dialog.h"
@@ -97,9 +99,33 @@ QString CouchdbSection::serverStartFailureMessage(const std::optional<std::strin
     return base + " : " + text;
 }
 
+QString CouchdbSection::serverUrlFromField(const QString& field) {
+    // The server machine shows its address without the scheme ("vm:8080"):
+    // typed as shown, or as a bare host name, it is the same server.
+    QString url = field.trimmed();
+    if (url.isEmpty()) return {};
+    const qsizetype scheme = url.indexOf(QStringLiteral("://"));
+    if (scheme < 0) url = QStringLiteral("http://") + url;
+    else if (scheme == 0) return {};
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty()) return {};
+    const QString lowerScheme = parsed.scheme().toLower();
+    if (lowerScheme != "http" && lowerScheme != "https") return {};
+    QUrl out = parsed;
+    out.setScheme(lowerScheme);
+    if (out.port() < 0 && lowerScheme == "http") out.setPort(LanServerInfo::kDefaultPort);
+    QString text = out.toString();
+    while (text.endsWith('/')) text.chop(1);
+    return text;
+}
+
 QString CouchdbSection::urlFieldError(const QString& url) {
     if (url.trimmed().isEmpty()) return QStringLiteral("Entrez l'URL du serveur");
-    if (!url.trimmed().startsWith("http")) return QStringLiteral("L'URL doit commencer par http://");
+    const QString typed = url.trimmed().toLower();
+    if (typed.contains(QStringLiteral("://")) && !typed.startsWith("http://") && !typed.startsWith("https://"))
+        return QStringLiteral("L'URL doit commencer par http://");
+    if (serverUrlFromField(url).isEmpty())
+        return QStringLiteral("Adresse du serveur invalide (exemple : 192.168.1.100:8080)");
     return {};
 }
 
@@ -401,7 +427,7 @@ void CouchdbSection::connectWithForm() {
     if (!urlError.isEmpty() || !userError.isEmpty() || busy_ || refusedHere()) return;
     QPointer<CouchdbSection> self(this);
     if (!confirmClientMode() || !self) return;
-    connectTo(urlEdit_->text().trimmed().toStdString(), std::nullopt);
+    connectTo(serverUrlFromField(urlEdit_->text()).toStdString(), std::nullopt);
 }
 
 void CouchdbSection::openRadar() {

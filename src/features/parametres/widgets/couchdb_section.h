@@ -63,6 +63,10 @@ public:
     // The status for a failed start of the server on port, from its failure text.
     static QString serverStartFailureMessage(const std::optional<std::string>& failure, int port = 8080);
     // The connection form's checks; an empty text when the field is accepted.
+    // The server's address as typed: "vm", "vm:8080" or "http://vm:8080"
+    // give "http://vm:8080" (the LAN server's port when none is typed);
+    // empty when it names no HTTP server.
+    static QString serverUrlFromField(const QString& field);
     static QString urlFieldError(const QString& url);
     static QString userFieldError(const QString& user);
 

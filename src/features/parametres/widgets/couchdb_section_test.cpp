@@ -49,9 +49,23 @@ TEST(CouchdbSectionRules, StartFailureTexts) {
 
 TEST(CouchdbSectionRules, ConnectionFormChecks) {
     EXPECT_EQ(CouchdbSection::urlFieldError("  "), "Entrez l'URL du serveur");
-    EXPECT_EQ(CouchdbSection::urlFieldError("192.168.1.100:8080"), "L'URL doit commencer par http://");
+    EXPECT_EQ(CouchdbSection::urlFieldError("ftp://192.168.1.100:8080"), "L'URL doit commencer par http://");
+    EXPECT_EQ(CouchdbSection::urlFieldError("http://"), "Adresse du serveur invalide (exemple : 192.168.1.100:8080)");
     EXPECT_EQ(CouchdbSection::urlFieldError("https://serveur:8080"), "");
     EXPECT_EQ(CouchdbSection::urlFieldError(" http://192.168.1.100:8080 "), "");
+    // The address as the server machine shows it, with or without port and scheme.
+    const std::pair<const char*, const char*> adresses[] = {
+        {"vm:8080", "http://vm:8080"},          {"http://vm:8080", "http://vm:8080"},
+        {"vm", "http://vm:8080"},               {" HTTP://vm:9000/ ", "http://vm:9000"},
+        {"192.168.1.100:8080", "http://192.168.1.100:8080"}, {"https://serveur", "https://serveur"},
+        {"vm:port", ""},                        {"://vm", ""},
+    };
+    for (const auto& [tape, url] : adresses) {
+        EXPECT_EQ(CouchdbSection::serverUrlFromField(tape).toStdString(), url) << tape;
+        if (*url) {
+            EXPECT_EQ(CouchdbSection::urlFieldError(tape), "") << tape;
+        }
+    }
     EXPECT_EQ(CouchdbSection::userFieldError("   "), "Champ requis");
     EXPECT_EQ(CouchdbSection::userFieldError("caisse1"), "");
 }
@@ -191,7 +205,7 @@ protected:
 
 TEST_F(CouchdbClientTest, TheFormRefusesBadFieldsAndACancelledConfirmationSavesNothing) {
     auto& s = open();
-    fill("127.0.0.1:8080", "  ", "");
+    fill("ftp://127.0.0.1:8080", "  ", "");
     click("seConnecter");
     EXPECT_TRUE(shown("connectionForm"));
     EXPECT_FALSE(connection->isInitialized());
@@ -221,9 +235,11 @@ TEST_F(CouchdbClientTest, ConnectingWithTheFormLocksTheMachineAndAWrongPasswordS
     EXPECT_FALSE(s.status().isEmpty());
     EXPECT_FALSE(EmbeddedCouchServer::isClientModeLocked(prefs)) << "a failed connection locks nothing";
 
-    fill(QString::fromStdString("  " + site + " "), " caisse1 ", "secret-1");
+    // The address typed as the server machine shows it, without its scheme.
+    fill(QString::fromStdString("  " + site.substr(std::string("http://").size()) + " "), " caisse1 ", "secret-1");
     click("seConnecter");
     EXPECT_TRUE(s.connectedAsClient());
+    EXPECT_EQ(prefs.getString(DadudService::kUrlPreference), site);
     EXPECT_EQ(s.status(), "Connecté avec succès — Mode client léger actif");
     EXPECT_TRUE(shown("connectedCard"));
     EXPECT_FALSE(shown("connectionForm"));

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_badge.h"
 #include "core/theme/lumo_card.h"
+#include "core/widgets/elided_label.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_palette.h"
 
@@ -36,11 +37,9 @@ QWidget* persCardLine(const char* icon, const QString& text, const QString& colo
     i->setFont(AppTheme::iconFont(14));
     i->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     h->addWidget(i);
-    auto* t = new QLabel(text);
+    auto* t = new ElidedLabel(text);
     t->setObjectName(name);
     t->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(colour));
-    t->setMinimumWidth(0);
-    t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(t, 1);
     return w;
 }
@@ -75,13 +74,10 @@ PersonnelCard::PersonnelCard(const Personnel& personnel, int position, Actions a
                                          " font-size: 11px;")
                               .arg(personnelCss(palette::gris)));
     ligneNom->addWidget(numero);
-    auto* nom = new QLabel;
+    // Long names and e-mails are cut with an ellipsis, whole in the tooltip.
+    auto* nom = new ElidedLabel(QString::fromStdString(personnel_.fullName()));
     nom->setObjectName(QStringLiteral("cardName"));
     nom->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
-    nom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    const QString fullName = QString::fromStdString(personnel_.fullName());
-    nom->setText(fullName);
-    nom->setToolTip(fullName);
     ligneNom->addWidget(nom, 1);
     v->addLayout(ligneNom);
 

@@ -1,12 +1,14 @@
 // The staff avatar and card as they draw a member.
 #include "features/personnel/widgets/personnel_card.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "core/theme/lumo_badge.h"
+#include "core/widgets/elided_label.h"
 #include "core/widgets/synced_image_widget.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_palette.h"
@@ -59,6 +61,29 @@ TEST(PersonnelCardTest, ActionsPhoneAndStatusColour) {
     EXPECT_TRUE(full.findChild<QToolButton*>("cardDelete"));
     EXPECT_EQ(full.findChild<QLabel*>("cardPhone")->text(), "0600");
     EXPECT_EQ(full.findChild<LumoBadge*>("cardStatus")->color(), QColor::fromRgba(palette::actif));
+}
+
+// A name and an e-mail longer than the card are cut with an ellipsis, whole
+// in their tooltips; short ones show whole.
+TEST(PersonnelCardTest, LongNameAndEmailAreCutWithAnEllipsis) {
+    Personnel longue = persCardMember("Marie-Christine Adjoua", "Kouassi-N'Guessan de la Fontaine", "Actif");
+    longue.email = "marie-christine.kouassi-nguessan@pharmacie-du-plateau-abidjan.example.com";
+    longue.poste = "Pharmacienne";
+    PersonnelCard card(longue, 1, {.onView = [] {}});
+    card.resize(260, 320);
+    card.show();
+    QApplication::processEvents();
+    for (const char* nom : {"cardName", "cardEmail"}) {
+        auto* l = card.findChild<ElidedLabel*>(nom);
+        ASSERT_TRUE(l) << nom;
+        EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << nom << ": " << l->text().toStdString();
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << nom;
+        EXPECT_EQ(l->toolTip(), l->fullText()) << nom;
+    }
+    EXPECT_EQ(card.findChild<ElidedLabel*>("cardName")->fullText(),
+              QString::fromStdString(longue.fullName()));
+    EXPECT_EQ(card.findChild<ElidedLabel*>("cardPoste")->text(), "Pharmacienne");
+    EXPECT_TRUE(card.findChild<ElidedLabel*>("cardPoste")->toolTip().isEmpty());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "features/ventes/models/vente.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "features/ventes/models/lignes_totaux.h"
 
@@ -37,6 +39,22 @@ double Vente::partTiersPayant() const {
 }
 
 double Vente::partClient() const { return sousTotal() - remiseMontant() - partTiersPayant(); }
+
+namespace {
+constexpr std::string_view kPrefixeCommande = "CMD";
+
+// A sale from an order was once stored as "CMD" + the order's number, its
+// prefix twice ("CMDCMD-26000001"): read, it names the order once.
+std::string lireReference(std::string stockee) {
+    while (stockee.starts_with("CMDCMD")) stockee.erase(0, kPrefixeCommande.size());
+    return stockee;
+}
+}  // namespace
+
+std::string Vente::referenceDepuisCommande(const std::string& referenceCommande) {
+    std::string r = lireReference(referenceCommande);
+    return r.starts_with(kPrefixeCommande) ? r : std::string(kPrefixeCommande) + r;
+}
 
 bool Vente::estPayee() const { return resteAPayer() <= kToleranceReglement; }
 
@@ -107,7 +125,7 @@ Vente Vente::fromJson(const Json& j) {
     json::requireObject(j);
     return Vente{
         .id = json::requireString(j, "id"),
-        .reference = json::requireString(j, "reference"),
+        .reference = lireReference(json::requireString(j, "reference")),
         .clientId = json::optString(j, "clientId"),
         .clientNom = json::optString(j, "clientNom"),
         .tiersPayantId = json::optString(j, "tiersPayantId"),

@@ -54,6 +54,11 @@ struct Vente {
     // count), set by the server machine in the validation's transaction.
     std::optional<std::string> sessionCaisseId{};
 
+    // The number of a sale made from an order: the order's own, which
+    // already says it is an order ("CMD-26000001"); one without that prefix
+    // gets it. A stored number that carries it twice reads as once.
+    static std::string referenceDepuisCommande(const std::string& referenceCommande);
+
     double sousTotal() const;
     double remiseMontant() const;
     // Amount due after the global discount, VAT included.

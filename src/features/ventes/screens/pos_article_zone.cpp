@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +209,10 @@ public:
         return cellule_;
     }
     static QRect infoRect(const QRect& r) { return QRect(r.right() - 30, r.bottom() - 30, 24, 24); }
+    // Whether a point of the view falls on the info button of the cell.
+    static bool surInfo(const QRect& cellule, const QPoint& p) {
+        return infoRect(QRectF(cellule).adjusted(4, 4, -4, -4).toRect()).contains(p);
+    }
 
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override {
         const double levee = suivreSurvol(o, index);
@@ -387,8 +392,10 @@ public:
     bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o, const QModelIndex& index) override {
         if (e->type() == QEvent::MouseButtonRelease && detail) {
             auto* me = static_cast<QMouseEvent*>(e);
-            if (infoRect(QRectF(o.rect).adjusted(4, 4, -4, -4).toRect()).contains(me->position().toPoint())) {
-                if (const auto* a = static_cast<PosArticlesModel*>(m)->articleAt(index.row())) detail(*a);
+            const auto* a = static_cast<PosArticlesModel*>(m)->articleAt(index.row());
+            if (a && me->button() == Qt::LeftButton && surInfo(o.rect, me->position().toPoint())) {
+                const catalogue::Article copie = *a;  // the list may be replaced while the sheet is open
+                detail(copie);
                 return true;
             }
         }
@@ -451,12 +458,13 @@ private:
 
 namespace {
 
-// Columns for the width the grid has: more than 1100 gives 5, more than 850
-// gives 4, more than 600 gives 3, else 2; cards are 1.05 times as wide as high.
+// The cards share the width the grid has, as many of them as it holds;
+// they are 1.05 times as wide as high.
 QSize posCellule(int largeurVue, int reserve) {
-    const int colonnes = PosArticleZone::colonnesGrille(largeurVue);
     // A few pixels spare: the view wraps a row that would fill its width exactly.
-    const int w = std::max(60, (largeurVue - reserve - 4) / colonnes);
+    const int place = largeurVue - reserve - 4;
+    const int colonnes = PosArticleZone::colonnesGrille(place);
+    const int w = std::max(60, place / colonnes);
     return QSize(w, static_cast<int>(std::lround(w / 1.05)));
 }
 
@@ -520,8 +528,64 @@ std::pair<QWidget*, QHBoxLayout*> posRangeeDefilante(QWidget* parent, QBoxLayout
     return {w, h};
 }
 
-QListView* posVue(bool grille, QWidget* parent) {
-    auto* v = new QListView(parent);
+// The article views: a tap on a card or row is one action whatever the
+// platform's single-click setting. The view's own signals would not do: it
+// emits clicked even when the delegate took the release (the info button),
+// and on a desktop that opens items on one click the same tap also emits
+// activated. Here each press and release over the same card, off its info
+// button, is a tap; the keyboard's Enter still comes through activated.
+class PosArticleVue : public QListView {
+public:
+    using QListView::QListView;
+    // Runs the add action of the card or row.
+    std::function<void(const QModelIndex&)> taper;
+
+    // Connects the add: taps from the mouse, Enter from the keyboard.
+    void brancher(std::function<void(const QModelIndex&)> action) {
+        taper = std::move(action);
+        connect(this, &QListView::activated, this, [this](const QModelIndex& i) {
+            if (!souris_ && taper) taper(i);
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        appui_ = appuiSous(e);
+        QListView::mousePressEvent(e);
+    }
+    // The second press of a quick pair is a tap of its own.
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        appui_ = appuiSous(e);
+        souris_ = true;
+        QListView::mouseDoubleClickEvent(e);
+        souris_ = false;
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const QPersistentModelIndex appui = std::exchange(appui_, QPersistentModelIndex());
+        const QPoint p = e->position().toPoint();
+        const QPersistentModelIndex ici = indexAt(p);
+        const auto* m = static_cast<const PosArticlesModel*>(model());
+        const bool info = ici.isValid() && m->articleAt(ici.row()) && PosArticleDelegate::surInfo(visualRect(ici), p);
+        const bool tap = e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier && ici.isValid() &&
+                         ici == appui && !info;
+        // The delegate opens the details on the info button.
+        souris_ = true;
+        QListView::mouseReleaseEvent(e);
+        souris_ = false;
+        if (tap && ici.isValid() && taper) taper(ici);
+    }
+
+private:
+    QPersistentModelIndex appuiSous(QMouseEvent* e) const {
+        return e->button() == Qt::LeftButton ? QPersistentModelIndex(indexAt(e->position().toPoint()))
+                                             : QPersistentModelIndex();
+    }
+    QPersistentModelIndex appui_;
+    bool souris_ = false;
+};
+
+PosArticleVue* posVue(bool grille, QWidget* parent) {
+    auto* v = new PosArticleVue(parent);
     v->setViewMode(grille ? QListView::IconMode : QListView::ListMode);
     v->setResizeMode(QListView::Adjust);
     v->setMovement(QListView::Static);
@@ -645,13 +709,15 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     model_ = new PosArticlesModel(this);
     delegate_ = new PosArticleDelegate(s_, true, images_, this);
     delegate_->detail = [this](const catalogue::Article& a) { a_.detail(a); };
-    grille_ = posVue(true, pile_);
+    auto* grille = posVue(true, pile_);
+    grille_ = grille;
     grille_->setObjectName("articlesGrid");
     grille_->setModel(model_);
     grille_->setItemDelegate(delegate_);
     auto* listeDelegate = new PosArticleDelegate(s_, false, images_, this);
     listeDelegate->detail = delegate_->detail;
-    liste_ = posVue(false, pile_);
+    auto* liste = posVue(false, pile_);
+    liste_ = liste;
     liste_->setObjectName("articlesList");
     liste_->setModel(model_);
     liste_->setItemDelegate(listeDelegate);
@@ -681,8 +747,8 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     pile_->addWidget(squelette_);
     v->addWidget(pile_, 1);
 
-    for (auto* vue : {grille_, liste_}) {
-        auto choisir = [this, vue](const QModelIndex& i) {
+    for (auto* vue : {grille, liste}) {
+        vue->brancher([this, vue](const QModelIndex& i) {
             const auto* m = static_cast<PosArticlesModel*>(vue->model());
             if (const auto* f = m->formuleAt(i.row())) {
                 const catalogue::Formule copie = *f;  // the list may be replaced while a dialog is open
@@ -690,12 +756,6 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
             } else if (const auto* a = m->articleAt(i.row())) {
                 taper(*a);
             }
-        };
-        connect(vue, &QListView::activated, this, choisir);
-        connect(vue, &QListView::clicked, this, [choisir](const QModelIndex& i) {
-            // A tap is the add action; the keyboard's activation comes through activated.
-            if (QApplication::keyboardModifiers() != Qt::NoModifier) return;
-            choisir(i);
         });
     }
     grille_->installEventFilter(this);
@@ -709,7 +769,9 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
 }
 
 int PosArticleZone::colonnesGrille(int largeur) {
-    return largeur > 1100 ? 5 : largeur > 850 ? 4 : largeur > 600 ? 3 : 2;
+    // Cards of at least 160 px, as many as the width holds, two at the least:
+    // a wide zone shows more cards rather than larger ones.
+    return std::max(2, largeur / kLargeurCarteMin);
 }
 
 bool PosArticleZone::eventFilter(QObject* watched, QEvent* event) {
@@ -840,10 +902,7 @@ void PosArticleZone::construireKanban() {
         d->setKanban(true);
         d->detail = delegate_->detail;
         vue->setItemDelegate(d);
-        connect(vue, &QListView::activated, this, [this, m](const QModelIndex& i) {
-            if (const auto* a = m->articleAt(i.row())) taper(*a);
-        });
-        connect(vue, &QListView::clicked, this, [this, m](const QModelIndex& i) {
+        vue->brancher([this, m](const QModelIndex& i) {
             if (const auto* a = m->articleAt(i.row())) taper(*a);
         });
         cv->addWidget(vue, 1);

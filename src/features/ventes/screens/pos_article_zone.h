@@ -80,8 +80,9 @@ public:
     PosArticlesModel* model() const { return model_; }
     // The card or row of an article was tapped (grid, list or kanban).
     void taper(const catalogue::Article& a);
-    // The grid's columns for the width it has.
+    // The grid's columns for the width its cards share.
     static int colonnesGrille(int largeur);
+    static constexpr int kLargeurCarteMin = 160;
     QListView* grille() const { return grille_; }
     QListView* liste() const { return liste_; }
     catalogue::CatalogueImageCache* images() const { return images_; }

@@ -244,6 +244,7 @@ struct PosState::Finalisation {
     bool enCaisse = false;
     std::optional<SessionCaisse> session;
     std::optional<Vente> nouvelle;
+    bool soldee = false;  // nothing left to pay, at the counter or in the treasury
     bool commandeSauvee = true;
     std::optional<Commande> commande;
     std::vector<std::string> avertissements;
@@ -304,6 +305,11 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
                 r->session = sessionAvant;
                 try {
                     r->session = caisse.getSessionActuelle(c.id);
+                } catch (const std::exception& e) {
+                    r->avertissements.push_back(e.what());
+                }
+                try {
+                    r->soldee = validee.estPayee() || ventes.resteDuFacture(validee) <= 0.01;
                 } catch (const std::exception& e) {
                     r->avertissements.push_back(e.what());
                 }
@@ -379,8 +385,12 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
     const auto dernier = getDernierStepId();
     // The order's step as stored now: a step moved at another till since the load counts.
     const std::optional<Commande>& etape = r.commande ? r.commande : commande;
+    // A sale paid in full is done with whatever step its order is at: the
+    // next client gets an empty cart and no table.
     const bool reset = r.commandeSauvee && r.nouvelle &&
-                       (!etape || etape->statut == StatutCommande::annulee || (dernier && etape->stepId == *dernier));
+                       (!etape || etape->statut == StatutCommande::annulee || (dernier && etape->stepId == *dernier) ||
+                        r.soldee);
+    const bool commandeEncaissee = commande.has_value();
     if (s_.donneesChangees) s_.donneesChangees();
     // The ticket names the payer of the cart that was paid, reset or not.
     const auto tiersNom = tiersPayantNom_;
@@ -394,6 +404,9 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
         tiersPayantNom_ = std::nullopt;
         tiersPayant_ = std::nullopt;
         reglesCouverture_.clear();
+        tableId_.reset();
+        tableNom_.reset();
+        salleNom_.reset();
     } else {
         venteEnCours_ = validee;
     }
@@ -402,7 +415,7 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
 
     for (const auto& a : r.avertissements) message("Vente enregistrée, mais: " + a, PosMessage::warning);
     if (r.avertissements.empty()) {
-        if (commandeChargee_ && messageCommande)
+        if (commandeEncaissee && messageCommande)
             message(*messageCommande, PosMessage::success);
         else if (messageSuccesVente)
             message(*messageSuccesVente, PosMessage::success);

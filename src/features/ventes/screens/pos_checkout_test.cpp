@@ -27,6 +27,7 @@
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "features/ventes/widgets/commandes_side_panel.h"
 #include "features/ventes/widgets/type_livraison_dialog.h"
+#include "features/clients/models/table_salle.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_dialogs.h"
@@ -295,14 +296,21 @@ TEST_F(PosCheckoutTest, NoOpenSessionAsksToOpenTheCash) {
     EXPECT_TRUE(payees().empty());
 }
 
-TEST_F(PosCheckoutTest, AnOrderCashedAtAnEarlierStepKeepsItsSaleAndIsNeverPaidTwice) {
+// An order paid in full at a step before its last: the sale is done, so the
+// cart and the table clear for the next client, and the sale's number names
+// the order once, on the ticket as in the records.
+TEST_F(PosCheckoutTest, AnOrderPaidInFullClearsTheCartAndTheTableAndPrintsItsNumberOnce) {
     ouvrirCaisse();
+    service->addTableSalle(clients::TableSalle{.id = "t3", .nom = "Table 3", .salleNom = "Salle"});
     auto& s = comptoir();
     ventes::Commande c;
     c.id = "cmd-x";
-    c.reference = "CMD-0001";
+    c.reference = "CMD-26000001";
     c.stepId = "confirmee";
     c.statut = ventes::StatutCommande::confirmee;
+    c.tableId = "t3";
+    c.tableNom = "Table 3";
+    c.salleNom = "Salle";
     s.onBarcodeScanned("EANa1");
     c.lignes = s.venteEnCours()->lignes;
     service->addCommande(c);
@@ -311,26 +319,37 @@ TEST_F(PosCheckoutTest, AnOrderCashedAtAnEarlierStepKeepsItsSaleAndIsNeverPaidTw
     caissier.confirmations.push_back(true);
     s.chargerCommandeDansPanier(c);
     ASSERT_TRUE(s.commandeChargee());
-    EXPECT_EQ(s.venteEnCours()->reference, "CMDCMD-0001");
+    EXPECT_EQ(s.venteEnCours()->reference, "CMD-26000001");
+    EXPECT_EQ(s.tableId(), std::optional<std::string>("t3"));
 
     caissier.paiements.push_back(std::vector{especes(1000)});
     s.payer();
     main->drain();
     auto ventes = payees();
     ASSERT_EQ(ventes.size(), 1u) << caissier.dernierMessage();
-    // A sale made from an order keeps its order reference.
-    EXPECT_EQ(ventes[0].reference, "CMDCMD-0001");
-    ASSERT_TRUE(s.venteEnCours());
-    EXPECT_EQ(s.venteEnCours()->id, ventes[0].id);
-    EXPECT_EQ(s.venteEnCours()->statut, StatutVente::payee);
-    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-0001 encaissée !");
+    // A sale made from an order keeps its order reference, its prefix once.
+    EXPECT_EQ(ventes[0].reference, "CMD-26000001");
+    EXPECT_EQ(service->getAllFactures().at(0).numero, "CMD-26000001");
+    ASSERT_FALSE(printing->jobs.empty());
+    std::string ticket = pdfText(printing->jobs.back().pdfBytes);
+    std::erase(ticket, '\n');
+    EXPECT_NE(ticket.find("FACTURE N° CMD-26000001"), std::string::npos) << ticket;
+    EXPECT_EQ(ticket.find("CMDCMD"), std::string::npos) << ticket;
+    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-26000001 encaissée !");
     EXPECT_EQ(service->getCommandeById("cmd-x")->statut, ventes::StatutCommande::facturee);
 
-    // Paying again: the stored invoice owes nothing, no dialog opens.
+    // The cart is the next client's: empty, no order, no table.
+    ASSERT_TRUE(s.venteEnCours());
+    EXPECT_NE(s.venteEnCours()->id, ventes[0].id);
+    EXPECT_TRUE(s.venteEnCours()->lignes.empty());
+    EXPECT_FALSE(s.commandeChargee());
+    EXPECT_FALSE(s.tableId());
+    EXPECT_FALSE(s.tableNom());
+
+    // Paying again pays nothing twice: the cart holds nothing to pay.
     s.payer();
     main->drain();
     EXPECT_EQ(caissier.ventesMontrees.size(), 1u);
-    EXPECT_EQ(caissier.dernierMessage(), "Cette vente est déjà entièrement réglée.");
     ventes = payees();
     ASSERT_EQ(ventes.size(), 1u);
     EXPECT_EQ(stockE1(), 9);
@@ -539,7 +558,7 @@ protected:
         commande.id = "cmd-1";
         commande.reference = "CMD-0001";
         commande.statut = ventes::StatutCommande::confirmee;
-        commande.stepId = "confirmee";  // not the last step: a cashed order stays loaded
+        commande.stepId = "confirmee";  // not the last step: an order partly paid stays loaded
         commande.createdBy = "u1";
         commande.clientId = client.id;
         commande.clientNom = client.nom;
@@ -647,15 +666,13 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(t.service->getCommandeById("cmd-1")->lignes[0].quantite, 2);
                     },
                     1, 10, 9, ventes::StatutCommande::confirmee, 1, 500, 500, ""},
-        // A validated sale kept in the cart, emptied: the new goods are a new sale.
-        RouteCaisse{"ValidatedSaleEmptiedThenNewGoodsPaid",
+        // An order paid in full leaves an empty cart: the new goods are a new sale.
+        RouteCaisse{"OrderPaidInFullThenNewGoodsPaid",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
                         s.chargerCommandeDansPanier(t.commande);
                         t.payer(s, 2000);
-                        const std::string premiere = s.venteEnCours()->id;
-                        t.caissier.confirmations.push_back(true);
-                        s.viderPanier();
-                        EXPECT_NE(s.venteEnCours()->id, premiere);
+                        EXPECT_FALSE(s.commandeChargee());
+                        EXPECT_TRUE(s.venteEnCours()->lignes.empty());
                         EXPECT_TRUE(s.venteEnCours()->paiements.empty());
                         s.onBarcodeScanned("EANa2");
                         ASSERT_EQ(s.venteEnCours()->lignes.size(), 1u);
@@ -663,22 +680,27 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NEAR(t.caissier.ventesMontrees.back().resteAPayer(), 500, 0.001);
                     },
                     2, 8, 9, ventes::StatutCommande::facturee, 2, 2500, 2500, ""},
-        // Lines added to a validated sale are refused; paying it again asks nothing.
+        // Lines added to a validated sale kept in the cart (a deposit paid) are
+        // refused; paying it asks only the rest, then the cart clears.
         RouteCaisse{"LinesAddedToAValidatedSaleRefused",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
                         s.chargerCommandeDansPanier(t.commande);
-                        t.payer(s, 2000);
+                        t.caissier.clients.push_back(ventes::pos::ClientChoix{.client = t.client});
+                        t.caissier.paiements.push_back(std::vector{especes(500)});
+                        s.enregistrerAcompte();
+                        t.main->drain();
+                        ASSERT_TRUE(s.commandeChargee()) << t.caissier.dernierMessage();
                         s.onBarcodeScanned("EANa2");
                         EXPECT_EQ(t.caissier.dernierMessage(), ventes::kVenteDejaValidee);
                         s.modifierQuantite(s.venteEnCours()->lignes[0].id, 5);
                         s.appliquerRemiseGlobale(10);
                         EXPECT_EQ(t.lignes(), std::vector<std::string>{"a1x2@1000/E1"});
                         EXPECT_EQ(s.venteEnCours()->remiseGlobale, 0);
-                        s.payer();
-                        t.main->drain();
+                        t.payer(s, 1500);
+                        EXPECT_NEAR(t.caissier.ventesMontrees.back().resteAPayer(), 1500, 0.001);
+                        EXPECT_TRUE(s.venteEnCours()->lignes.empty());
                     },
-                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000,
-                    "Cette vente est déjà entièrement réglée."},
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000, "Commande CMD-0001 encaissée !"},
         // A sale cancelled from the cash state while still in the cart stays cancelled.
         RouteCaisse{"CancelledElsewhereThenPaidAgain",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
@@ -784,11 +806,12 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NEAR(apres.montantRegle, 2000, 0.001);
                         EXPECT_EQ(apres.statut, facturation::StatutFacture::payee);
                         EXPECT_TRUE(apres.soldeAutoriseEnTresorerie);
+                        // Paid in full: the cart is the next client's, nothing to pay again.
+                        EXPECT_TRUE(s.venteEnCours()->lignes.empty());
                         s.payer();
                         t.main->drain();
                     },
-                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 1000,
-                    "Cette vente est déjà entièrement réglée."},
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 1000, "Commande CMD-0001 encaissée !"},
         // "Nouvelle commande" on a validated sale's cart copies none of its sold lines.
         RouteCaisse{"NewOrderFromAValidatedSaleCopiesNothing",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
@@ -1131,7 +1154,7 @@ TEST_F(PosCheckoutScreenTest, TheOrderTagAndTheOrderRequiredPayArea) {
     s.chargerCommandeDansPanier(c);
     QApplication::processEvents();
     EXPECT_TRUE(tag->isVisible());
-    EXPECT_EQ(tag->text(), "CMD: CMD-0007\npar Awa Diallo");
+    EXPECT_EQ(tag->text(), "Commande CMD-0007\npar Awa Diallo");
     EXPECT_FALSE(creer->isVisible());
     EXPECT_TRUE(payer->isVisible());
 }

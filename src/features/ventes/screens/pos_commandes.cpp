@@ -135,7 +135,7 @@ void PosState::effectuerChargementCommande(const Commande& c) {
     const auto [uid, unom] = utilisateur(currentUser_);
     Vente v;
     v.id = IsarDatabaseService::generateId("vente");
-    v.reference = "CMD" + c.reference;
+    v.reference = Vente::referenceDepuisCommande(c.reference);
     v.clientId = c.clientId;
     v.clientNom = c.clientNom;
     v.date = DateTime::now();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -51,6 +52,13 @@ struct LanDialogues : PosDialogsStandIn {
     std::optional<std::size_t> typeLivraison(std::size_t, const std::vector<parametres::TypeCommandeConfig>&) override {
         ++typesDemandes;
         return 0;
+    }
+    // The client picker records the entry it was asked to mark.
+    std::vector<std::optional<clients::Client>> clientsMarques;
+    std::optional<ventes::pos::ClientChoix> selectClient(bool requis, bool creer, bool modifier,
+                                                        const std::optional<clients::Client>& courant) override {
+        clientsMarques.push_back(courant);
+        return PosDialogsStandIn::selectClient(requis, creer, modifier, courant);
     }
     std::optional<std::vector<Paiement>> encaisser(bool, const std::vector<parametres::ModePaiementConfig>&,
                                                    const std::vector<Paiement>&, const ventes::Vente&) override {
@@ -422,6 +430,42 @@ TEST_F(PosLanTest, AClosingWhoseAnswersWereLostShowsTheServersClosingWhenPressed
     EXPECT_EQ(reference, "POS-1");
     EXPECT_EQ(proxy->counted(), 1) << "one request, refused by nothing before it left";
     EXPECT_EQ(sessionServeur().fondCaisseFinal, 25000) << "closed once, as first sent";
+
+// The client choice opened after an order of another client was loaded: the
+// sale's client is read from the server on a worker while the counter's
+// window is shown, never on the window's thread (the guard fails the test).
+TEST_F(PosLanTest, TheClientChoiceReadsTheLoadedOrdersClientOffTheWindowsThread) {
+    clients::Client koffi;
+    koffi.id = "cli-k";
+    koffi.code = "CLI_K";
+    koffi.nom = "Koffi";
+    serveur->db.addClientModel(koffi);
+    ventes::Commande c;
+    c.id = "cmd-k";
+    c.reference = "CMD-26000009";
+    c.statut = ventes::StatutCommande::confirmee;
+    c.stepId = "confirmee";
+    c.clientId = koffi.id;
+    c.clientNom = koffi.nom;
+    c.createdBy = "u1";
+    c.lignes = {ventes::LigneVente{.id = "l1", .articleId = "a1", .articleNom = "Article a1", .quantite = 1,
+                                   .prixUnitaireHT = 4000, .emplacementId = "E1", .emplacementNom = "Rayon E1"}};
+    serveur->db.addCommande(c);
+    auto& s = ouvrirComptoirPoste();
+    auto& caissier = comptoirPoste->dialogues;
+    QWidget fenetre;
+    fenetre.show();
+    s.chargerCommandeDansPanier(c);
+    ASSERT_TRUE(s.commandeChargee());
+    ASSERT_EQ(s.venteEnCours()->reference, "CMD-26000009");
+    s.selectClient();
+    ASSERT_TRUE(attendre([&] { return caissier.clientsMarques.size() == 1; }));
+    ASSERT_TRUE(caissier.clientsMarques[0]);
+    EXPECT_EQ(caissier.clientsMarques[0]->nom, "Koffi");
+    // Cancelled: the cart and its order stay, and the choice opens again.
+    EXPECT_TRUE(s.commandeChargee());
+    s.selectClient();
+    ASSERT_TRUE(attendre([&] { return caissier.clientsMarques.size() == 2; }));
 }
 
 }  // namespace

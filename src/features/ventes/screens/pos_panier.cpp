@@ -548,18 +548,45 @@ void PosState::selectClient() {
         return;
     }
     // The client reprices the lines: a validated sale keeps its own.
-    if (!panierModifiable()) return;
+    if (!panierModifiable() || selectionClientEnCours_) return;
+    if (venteEnCours_ && venteEnCours_->clientId &&
+        !(clientSelectionne_ && clientSelectionne_->id == *venteEnCours_->clientId)) {
+        // The sale's client is not the one held (an order loaded for another
+        // client): it is read on the worker, a LAN read on a client machine,
+        // and the choice opens once it is back. Meanwhile the counter waits
+        // as for a chosen client being applied.
+        selectionClientEnCours_ = true;
+        const std::string clientId = *venteEnCours_->clientId, venteId = venteEnCours_->id;
+        auto lu = std::make_shared<std::optional<clients::Client>>();
+        auto& db = s_.db;
+        auto poster = posteur();
+        runWorker([clientId, venteId, lu, &db, poster, this] {
+            try {
+                *lu = db.getClientModelById(clientId);
+            } catch (const std::exception&) {
+                // Unread, the picker marks no entry; the choice is still the cashier's.
+            }
+            poster([this, venteId, lu] {
+                selectionClientEnCours_ = false;
+                if (!venteEnCours_ || venteEnCours_->id != venteId || busy_) {
+                    apresSelectionClient_ = nullptr;
+                    return;
+                }
+                ouvrirChoixClient(*lu);
+                // The road that waited goes on only with a client applied.
+                if (!selectionClientEnCours_) apresSelectionClient_ = nullptr;
+            });
+        });
+        return;
+    }
+    // The picker only marks the current entry: the client held for the sale serves.
+    ouvrirChoixClient(venteEnCours_ && venteEnCours_->clientId ? clientSelectionne_
+                                                                : std::optional<clients::Client>());
+}
+
+void PosState::ouvrirChoixClient(const std::optional<clients::Client>& courant) {
     const auto g = s_.parametres.parametresGeneraux();
     const bool requis = g && g->ventes.clientObligatoire;
-    std::optional<clients::Client> courant;
-    if (venteEnCours_ && venteEnCours_->clientId) {
-        // The picker only marks the current entry: the client held for the
-        // sale serves, without a read on this thread.
-        if (clientSelectionne_ && clientSelectionne_->id == *venteEnCours_->clientId)
-            courant = clientSelectionne_;
-        else
-            courant = s_.db.getClientModelById(*venteEnCours_->clientId);
-    }
     auto choix = dialogs_.selectClient(requis, permissions_.creerClient, permissions_.modifierClient, courant);
     if (!choix || !venteEnCours_) return;
     if (choix->passage) {

@@ -368,7 +368,8 @@ void PosPanierPanel::setVente(const std::optional<Vente>& vente, const std::opti
     payer_->setText("Encaisser · " + posMontant(reste) + (tiers ? " (client)" : ""));
     tagCommande_->setVisible(d.commandeReference.has_value());
     if (d.commandeReference)
-        tagCommande_->setText(QString::fromStdString("CMD: " + *d.commandeReference +
+        // The order's number says it is an order: "CMD-26000001", named once.
+        tagCommande_->setText(QString::fromStdString("Commande " + *d.commandeReference +
                                                      (d.commandePar.empty() ? "" : "\npar " + d.commandePar)));
     // Without a loaded order where one is required, the pay area only
     // offers to create it; payment and deposit wait for the order.

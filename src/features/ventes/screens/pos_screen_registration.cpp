@@ -49,6 +49,8 @@ void ouvrirFermeture(QWidget* parent) {
 
 PosScreen* nouveauComptoir(const OpenModuleAction& open) {
     static const PrintPreferencesService impression;
+    // The cart waits here while the cashier is on another screen.
+    static PosPanierGarde garde;
     // The counter leaves itself; it exists only once the services are built.
     auto moi = std::make_shared<QPointer<QWidget>>();
     auto& db = IsarDatabaseService::instance();
@@ -74,7 +76,8 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
                   .donneesChangees = [] { DataRepositoryFeed::instance().notifyRefresh(); },
                   .refreshCounter = &DataRepositoryFeed::instance().refreshCounter(),
                   .articleStream = &DataRepository::instance().channels().articles,
-                  .lanOnline = &DataRepositoryFeed::instance().lanOnline()},
+                  .lanOnline = &DataRepositoryFeed::instance().lanOnline(),
+                  .garde = &garde},
         .clients = {.clients = [] { return IsarDatabaseService::instance().getClientsModel(); },
                     .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); },
                     .clientParId = [](const std::string& id) { return IsarDatabaseService::instance().getClientModelById(id); }},

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QTest>
 #include <QTemporaryDir>
@@ -61,13 +62,13 @@ void posDansLeDialogue(std::function<void(QDialog*)> f) {
 
 class PosScreenTest : public PosTest {
 protected:
-    std::unique_ptr<PosScreen> ouvrir(ImageSyncService* images = nullptr) {
+    std::unique_ptr<PosScreen> ouvrir(ImageSyncService* images = nullptr, ventes::pos::PosPanierGarde* garde = nullptr) {
         auto screen = std::make_unique<PosScreen>(PosScreen::Services{
             .state = {.db = *service, .ventes = *ventesService, .caisse = *caisse, .emplacementSession = *session,
                       .parametres = *parametres, .promotions = *promotions, .articleEntrepot = *prixEntrepot,
                       .entrepots = *entrepots, .emplacements = *emplacements, .preferences = prefs,
                       .currentUser = [this] { return user; },
-                      .worker = [](std::function<void()> f) { f(); }, .main = main},
+                      .worker = [](std::function<void()> f) { f(); }, .main = main, .garde = garde},
             .clients = {.clients = [this] { return service->getClientsModel(); },
                         .tiersPayants = [this] { return service->getTiersPayants(); }},
             .images = images});
@@ -164,6 +165,112 @@ TEST_F(PosScreenTest, UnArticleEnRuptureTapeDitPourquoi) {
     EXPECT_EQ(MessageBar::of(screen.get())->text(), "Article en rupture totale");
 }
 
+// Forces the platform's single-click setting on a view.
+class PosClicUnique : public QProxyStyle {
+public:
+    explicit PosClicUnique(bool active) : active_(active) {}
+    int styleHint(StyleHint h, const QStyleOption* o, const QWidget* w, QStyleHintReturn* r) const override {
+        if (h == QStyle::SH_ItemView_ActivateItemOnSingleClick) return active_ ? 1 : 0;
+        return QProxyStyle::styleHint(h, o, w, r);
+    }
+
+private:
+    bool active_;
+};
+
+// The mouse on a card or a row, grid and list, whatever the platform's
+// single-click setting: one click adds one unit; the "i" button opens the
+// article's sheet and leaves the cart as it was.
+TEST_F(PosScreenTest, UnClicAjouteUneUniteEtLeBoutonInfoOuvreSeulementLaFiche) {
+    catalogue();
+    ouvrirCaisse();
+    auto screen = ouvrir();
+    auto& s = screen->state();
+    auto* zone = screen->articleZone();
+    for (const char* mode : {"vue_0", "vue_1"}) {
+        QTest::mouseClick(zone->findChild<QPushButton*>(mode), Qt::LeftButton);
+        for (bool clicUnique : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (clicUnique ? " clic unique" : " double clic"));
+            PosClicUnique style(clicUnique);
+            auto* vue = zone->articleView();
+            vue->setStyle(&style);
+            QApplication::processEvents();
+            int rang = -1;
+            for (int r = 0; r < vue->model()->rowCount(); ++r)
+                if (zone->model()->articleAt(r) && zone->model()->articleAt(r)->id == "a2") rang = r;
+            ASSERT_GE(rang, 0);
+            const QModelIndex i = vue->model()->index(rang, 0);
+            const QRect cellule = vue->visualRect(i);
+            ASSERT_TRUE(vue->viewport()->rect().contains(cellule.center()));
+            const double avant = s.venteEnCours()->lignes.empty() ? 0 : s.venteEnCours()->lignes[0].quantite;
+            QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, cellule.center());
+            main->drain();
+            ASSERT_EQ(lignes().size(), 1u);
+            EXPECT_EQ(s.venteEnCours()->lignes[0].quantite, avant + 1);
+
+            const QRect box = cellule.adjusted(4, 4, -4, -4);
+            QString ouverte;
+            posDansLeDialogue([&](QDialog* d) {
+                ouverte = d->objectName();
+                d->reject();
+            });
+            QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, QPoint(box.right() - 18, box.bottom() - 18));
+            main->drain();
+            EXPECT_EQ(ouverte, "articleSheet");
+            ASSERT_EQ(lignes().size(), 1u);
+            EXPECT_EQ(s.venteEnCours()->lignes[0].quantite, avant + 1) << "the sheet only";
+            vue->setStyle(nullptr);
+        }
+    }
+}
+
+// Leaving the counter for another screen and coming back: the cart, its
+// client and its table are as they were left; an emptied cart is not brought back.
+TEST_F(PosScreenTest, LeComptoirQuitteEtRouvertGardeLePanierLeClientEtLaTable) {
+    catalogue();
+    service->addTableSalle(clients::TableSalle{.id = "t3", .nom = "Table 3", .salleNom = "Salle"});
+    clients::Client awa;
+    awa.id = "cli-1";
+    awa.code = "CLI_0001";
+    awa.nom = "Awa";
+    service->addClientModel(awa);
+    ouvrirCaisse();
+    ventes::pos::PosPanierGarde garde;
+    auto screen = ouvrir(nullptr, &garde);
+    {
+        auto& s = screen->state();
+        s.ajouterArticle(*s.articleById("a2"));
+        s.ajouterArticle(*s.articleById("a2"));
+        s.appliquerClientSelection(awa);
+        main->drain();
+        posDansLeDialogue([](QDialog* d) { d->findChild<QPushButton*>("table_0")->click(); });
+        s.selectTable();
+        ASSERT_EQ(s.tableNom(), "Table 3");
+        ASSERT_EQ(lignes(), (std::vector<std::string>{"a2x2@2500/e1"}));
+    }
+    screen.reset();
+    main->drain();
+    screen = ouvrir(nullptr, &garde);
+    auto& s = screen->state();
+    EXPECT_EQ(lignes(), (std::vector<std::string>{"a2x2@2500/e1"}));
+    ASSERT_TRUE(s.clientSelectionne());
+    EXPECT_EQ(s.clientSelectionne()->nom, "Awa");
+    EXPECT_EQ(s.venteEnCours()->clientId, std::optional<std::string>("cli-1"));
+    EXPECT_EQ(s.tableNom(), "Table 3");
+    EXPECT_EQ(s.salleNom(), "Salle");
+    EXPECT_EQ(texte(screen->panierPanel(), "totalTTC"),
+              QString::fromStdString(AppConstants::formatCurrency(s.venteEnCours()->sousTotal())));
+
+    posDansLeDialogue([](QDialog* d) { d->findChild<QPushButton*>("confirmer")->click(); });
+    s.viderPanier();
+    ASSERT_TRUE(lignes().empty());
+    screen.reset();
+    main->drain();
+    screen = ouvrir(nullptr, &garde);
+    EXPECT_TRUE(lignes().empty());
+    EXPECT_FALSE(screen->state().tableId());
+}
+
 TEST_F(PosScreenTest, EchapVideApresConfirmationMaisPasDepuisLaRecherche) {
     catalogue();
     ouvrirCaisse();
@@ -215,7 +322,7 @@ TEST_F(PosScreenTest, LaGrilleSuitLaLargeurDeSaVue) {
     struct Cas {
         int largeur, colonnes;
     };
-    for (const Cas& c : std::vector<Cas>{{1101, 5}, {1100, 4}, {851, 4}, {850, 3}, {601, 3}, {600, 2}, {300, 2}})
+    for (const Cas& c : std::vector<Cas>{{300, 2}, {479, 2}, {480, 3}, {639, 3}, {640, 4}, {1280, 8}})
         EXPECT_EQ(ventes::pos::PosArticleZone::colonnesGrille(c.largeur), c.colonnes) << c.largeur;
     catalogue();
     for (int i = 3; i < 12; ++i) {
@@ -233,18 +340,21 @@ TEST_F(PosScreenTest, LaGrilleSuitLaLargeurDeSaVue) {
             if (grille->visualRect(grille->model()->index(r, 0)).top() == haut) ++n;
         return n;
     };
-    for (int largeur : {1280, 1800}) {
+    // Cards of a sensible size that fill the row: no room is left for one more.
+    for (int largeur : {1024, 1280, 1800}) {
         screen->resize(largeur, 800);
         QApplication::processEvents();
-        const int attendues = ventes::pos::PosArticleZone::colonnesGrille(grille->width());
-        EXPECT_EQ(premiereRangee(), attendues) << largeur << " vue " << grille->width() << " viewport "
-                                               << grille->viewport()->width() << " cellule " << grille->gridSize().width()
-                                               << " spacing " << grille->spacing();
+        const int n = premiereRangee();
         const QSize cellule = grille->gridSize();
+        SCOPED_TRACE(::testing::Message() << largeur << " vue " << grille->width() << " viewport "
+                                        << grille->viewport()->width() << " cellule " << cellule.width() << " rangée " << n);
+        EXPECT_GE(n, 3);
+        EXPECT_GE(cellule.width(), ventes::pos::PosArticleZone::kLargeurCarteMin);
+        EXPECT_LT(cellule.width(), 2 * ventes::pos::PosArticleZone::kLargeurCarteMin);
         EXPECT_NEAR(static_cast<double>(cellule.width()) / cellule.height(), 1.05, 0.02);
-        EXPECT_LE(cellule.width() * attendues, grille->viewport()->width());
+        EXPECT_LE(cellule.width() * n, grille->viewport()->width());
+        EXPECT_GT(cellule.width() * (n + 1), grille->viewport()->width());
     }
-    EXPECT_EQ(ventes::pos::PosArticleZone::colonnesGrille(grille->width()), 5);
 }
 
 // What each card shows of its stock and price, from the counter's figures.

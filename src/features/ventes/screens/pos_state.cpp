@@ -143,7 +143,54 @@ PosLecturesStock posLireStocks(IsarDatabaseService& db, const std::string& entre
 
 PosState::PosState(Services services, PosDialogs& dialogs) : s_(std::move(services)), dialogs_(dialogs) {}
 
-PosState::~PosState() { *alive_ = false; }
+PosState::~PosState() {
+    garderPanier();
+    *alive_ = false;
+}
+
+namespace {
+std::string gardeCle(const std::optional<users::User>& u) { return u ? u->id : std::string(); }
+}  // namespace
+
+void PosState::garderPanier() {
+    if (!s_.garde) return;
+    const std::string cle = gardeCle(currentUser_);
+    // A payment under way may be stored already: its cart is not taken up
+    // again as if unpaid. An empty cart leaves nothing to keep.
+    if (busy_ || !venteEnCours_ || venteEnCours_->lignes.empty()) {
+        s_.garde->oublier(cle);
+        return;
+    }
+    s_.garde->garder(cle, PosPanierGarde::Panier{.vente = *venteEnCours_,
+                                                 .commande = commandeChargee_,
+                                                 .client = clientSelectionne_,
+                                                 .nbVentesClient = nbVentesClient_,
+                                                 .tiersPayant = tiersPayant_,
+                                                 .tiersPayantNom = tiersPayantNom_,
+                                                 .regles = reglesCouverture_,
+                                                 .tableId = tableId_,
+                                                 .tableNom = tableNom_,
+                                                 .salleNom = salleNom_,
+                                                 .validation = validationEnAttente_});
+}
+
+void PosState::reprendrePanier() {
+    if (!s_.garde) return;
+    auto p = s_.garde->reprendre(gardeCle(currentUser_));
+    if (!p) return;
+    venteEnCours_ = std::move(p->vente);
+    commandeChargee_ = std::move(p->commande);
+    clientSelectionne_ = std::move(p->client);
+    nbVentesClient_ = p->nbVentesClient;
+    tiersPayant_ = std::move(p->tiersPayant);
+    tiersPayantNom_ = std::move(p->tiersPayantNom);
+    reglesCouverture_ = std::move(p->regles);
+    tableId_ = std::move(p->tableId);
+    tableNom_ = std::move(p->tableNom);
+    salleNom_ = std::move(p->salleNom);
+    validationEnAttente_ = std::move(p->validation);
+    changed(cPanier | cClient);
+}
 
 void PosState::changed(unsigned what) {
     if (onChanged_) onChanged_(what);
@@ -184,6 +231,8 @@ void PosState::runWorker(std::function<void()> fn) {
 void PosState::start() {
     loadPermissions();
     loadSavedSearches();
+    loadViewMode();
+    reprendrePanier();
     loadParametres();
     loadData(false);
     suivis_.clear();
@@ -253,6 +302,28 @@ void PosState::loadSavedSearches() {
             if (auto s = PosSavedSearch::fromJsonText(t)) savedSearches_.push_back(std::move(*s));
     }
     changed(cRecherches);
+}
+
+namespace {
+constexpr const char* kViewModes[] = {"grid", "list", "kanban"};
+}  // namespace
+
+void PosState::loadViewMode() {
+    const auto key = viewModeKey(currentUser_ ? std::optional<std::string>(currentUser_->id) : std::nullopt);
+    viewMode_ = ViewMode::grid;
+    if (auto mode = s_.preferences.getString(key))
+        for (int i = 0; i < 3; ++i)
+            if (*mode == kViewModes[i]) viewMode_ = static_cast<ViewMode>(i);
+}
+
+void PosState::setViewMode(ViewMode m) {
+    viewMode_ = m;
+    try {
+        s_.preferences.setString(viewModeKey(currentUser_ ? std::optional<std::string>(currentUser_->id) : std::nullopt),
+                                 kViewModes[static_cast<int>(m)]);
+    } catch (const std::exception&) {
+        // An unwritable preferences file: the view changes for this visit only.
+    }
 }
 
 // The settings as a worker reads them; none of the flags when the read failed.

@@ -158,6 +158,39 @@ struct PosPermissions {
 
 enum class ViewMode { grid, list, kanban };
 
+// The carts counters were left with, per user: the sale being rung up, the
+// order loaded into it, its client, payer and table. Leaving the counter for
+// another screen and coming back takes the cart up again, for as long as the
+// application runs. Main thread only.
+class PosPanierGarde {
+public:
+    struct Panier {
+        Vente vente;
+        std::optional<Commande> commande;
+        std::optional<clients::Client> client;
+        std::optional<std::int64_t> nbVentesClient;
+        std::optional<clients::TiersPayant> tiersPayant;
+        std::optional<std::string> tiersPayantNom;
+        std::vector<clients::RegleCouverture> regles;
+        std::optional<std::string> tableId, tableNom, salleNom;
+        // A payment whose answer was lost is retried under its first key.
+        ValidationEnAttente validation;
+    };
+    void garder(const std::string& userId, Panier panier) { paniers_.insert_or_assign(userId, std::move(panier)); }
+    void oublier(const std::string& userId) { paniers_.erase(userId); }
+    // The user's kept cart, taken out of the store.
+    std::optional<Panier> reprendre(const std::string& userId) {
+        auto it = paniers_.find(userId);
+        if (it == paniers_.end()) return std::nullopt;
+        Panier p = std::move(it->second);
+        paniers_.erase(it);
+        return p;
+    }
+
+private:
+    std::map<std::string, Panier> paniers_;
+};
+
 class PosState {
 public:
     struct Services {
@@ -191,6 +224,8 @@ public:
         PostedValueNotifier<int>* refreshCounter = nullptr;
         ListChannel<catalogue::Article>* articleStream = nullptr;
         PostedValueNotifier<bool>* lanOnline = nullptr;
+        // Where the cart waits while the counter is closed; null: dropped with it.
+        PosPanierGarde* garde = nullptr;
     };
 
     enum Change : unsigned {
@@ -212,6 +247,8 @@ public:
     void start();
     void loadPermissions();
     void loadSavedSearches();
+    // The view the cashier chose last, grid when none.
+    void loadViewMode();
     void loadParametres();
     void loadData(bool silent = false);
     // The stock rows of an article (its own, or its variants' own) read on the
@@ -327,7 +364,8 @@ public:
     const std::optional<std::string>& salleNom() const { return salleNom_; }
     std::string getEntrepotActifNom() const;
     ViewMode viewMode() const { return viewMode_; }
-    void setViewMode(ViewMode m) { viewMode_ = m; }
+    // The cashier's choice, kept in the machine's preferences for the next visit.
+    void setViewMode(ViewMode m);
     bool showFilters() const { return showFilters_; }
     void setShowFilters(bool b) { showFilters_ = b; }
 
@@ -399,6 +437,11 @@ private:
     bool panierModifiable();
     // False, with the cashier told, while a payment is under way.
     bool panierLibre();
+    // The cart handed to the store when the counter closes, taken up at start.
+    void garderPanier();
+    void reprendrePanier();
+    // The client picker, the sale's client marked; applies the choice.
+    void ouvrirChoixClient(const std::optional<clients::Client>& courant);
     // A new draft for the user, with the client the screen shows as selected.
     Vente nouveauPanier() const;
     // The payment or deposit dialog on the cart, then the finalisation. A

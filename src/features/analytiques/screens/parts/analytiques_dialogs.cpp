@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/widgets/elided_label.h"
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_stack.h"
@@ -99,27 +100,6 @@ QWidget* adlgCentredSpinner(QColor color) {
     v->addStretch(1);
     return w;
 }
-
-// A text on one line, cut with an ellipsis to the width it is given.
-class AdlgElidedLabel : public QLabel {
-public:
-    AdlgElidedLabel(const QString& text, const TextStyle& style) : full_(text) {
-        style.applyTo(this);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setText(text);
-    }
-    QString fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full_;
-};
 
 // A list view with the lines' tap reported and the hand pointer shown.
 QListView* adlgListView(const char* name, bool tappable) {
@@ -731,7 +711,8 @@ AdlgDialogFrame::AdlgDialogFrame(const std::string& icon, QColor iconColor, cons
     }
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto* t = new AdlgElidedLabel(title, TS::h2());
+    auto* t = new ElidedLabel(title);
+    TS::h2().applyTo(t);
     t->setObjectName(QStringLiteral("dialogTitle"));
     titles->addWidget(t);
     if (!caption.isEmpty()) {
