@@ -89,6 +89,16 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"image", "Image"},
                               {"actif", "Actif"},
                               {"typeArticle", "Type d'article"},
+                              {"attribuablePrestataire", "Attribuable à un prestataire"},
+                              {"prix", "Prix"},
+                              {"compteVenteId", "Compte de vente"},
+                              {"compteAchatId", "Compte d'achat"},
+                              {"compteStockId", "Compte de stock"},
+                              {"estDansZoneImpression", "Zone d'impression"},
+                              {"zoneImpressionId", "Zone d'impression"},
+                              {"generePass", "Génère un pass"},
+                              {"periodeActiviteDebut", "Début de la période d'activité"},
+                              {"periodeActiviteFin", "Fin de la période d'activité"},
                               {"variantes.prixVente", "prix de vente"},
                               {"variantes.prixAchat", "prix d'achat"},
                               {"variantes.stockMinimum", "stock minimum"},
@@ -220,11 +230,28 @@ RecordPatchKinds::RecordPatchKinds() {
     kinds_[pc::kFournisseurs] = RecordPatchKind{
         .spec = {.gardes = {"totalAchats", "nombreCommandes", "derniereCommande"},
                  .libelles = {{"nom", "Raison sociale"},
-                              {"categorie", "Catégorie"},
+                              {"code", "Code"},
+                              {"contact", "Contact"},
+                              {"categorieId", "Catégorie"},
                               {"actif", "Actif"},
                               {"email", "E-mail"},
-                              {"telephone", "Téléphone"},
+                              {"telephone1", "Téléphone"},
+                              {"telephone2", "Téléphone secondaire"},
+                              {"siteWeb", "Site web"},
                               {"adresse", "Adresse"},
+                              {"ville", "Ville"},
+                              {"pays", "Pays"},
+                              {"codePostal", "Code postal"},
+                              {"conditionPaiement", "Condition de paiement"},
+                              {"delaiLivraisonJours", "Délai de livraison"},
+                              {"remiseDefaut", "Remise par défaut"},
+                              {"numeroCompte", "Numéro de compte"},
+                              {"banque", "Banque"},
+                              {"rib", "RIB"},
+                              {"numeroFiscal", "Numéro fiscal"},
+                              {"registreCommerce", "Registre du commerce"},
+                              {"logo", "Logo"},
+                              {"canauxCommunicationAcceptes", "Canaux de communication"},
                               {"notes", "Notes"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getFournisseurById(id)); },
         .ecrire = [](IsarDatabaseService& db,
@@ -331,7 +358,7 @@ RecordPatchKinds::RecordPatchKinds() {
     };
 
     kinds_[pc::kComptesTresorerie] = RecordPatchKind{
-        .spec = {.gardes = {"soldeCourant"},
+        .spec = {.gardes = {"soldeInitial", "soldeCourant"},
                  .libelles = {{"nom", "Nom"},
                               {"estActif", "Actif"},
                               {"peutEncaisser", "Peut encaisser"},
@@ -499,6 +526,7 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"description", "Description"},
                               {"departementParentId", "Département parent"},
                               {"responsableId", "Responsable"},
+                              {"couleur", "Couleur"},
                               {"statut", "Statut"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
             for (const auto& d : db.getDepartments())
@@ -513,6 +541,7 @@ RecordPatchKinds::RecordPatchKinds() {
                  .libelles = {{"titre", "Titre"},
                               {"description", "Description"},
                               {"departementId", "Département"},
+                              {"superieurPosteId", "Poste supérieur"},
                               {"statut", "Statut"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
             for (const auto& p : db.getPostes())
@@ -522,17 +551,24 @@ RecordPatchKinds::RecordPatchKinds() {
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updatePoste(personnel::Poste::fromJson(j)); },
         .autorise = rpkDroits({{"personnel", "modifier_poste"}}),
     };
+    // The staff member's form edits each of its fields but its identifier;
+    // the unlabelled ones are named by their key in a conflict.
+    RecordPatchSpec fiche{.horodatage = {},
+                          .libelles = {{"nom", "Nom"},
+                                       {"prenom", "Prénom"},
+                                       {"email", "E-mail"},
+                                       {"telephone", "Téléphone"},
+                                       {"poste", "Poste"},
+                                       {"posteId", "Poste"},
+                                       {"departementId", "Département"},
+                                       {"statut", "Statut"},
+                                       {"salaireBase", "Salaire de base"}}};
+#define RPK_CHAMP_FICHE(Type, name, init, absent) fiche.libelles.emplace(#name, #name);
+    TAVRIN_PERSONNEL_FIELDS(RPK_CHAMP_FICHE)
+#undef RPK_CHAMP_FICHE
+    fiche.libelles.erase("id");
     kinds_[pc::kPersonnels] = RecordPatchKind{
-        .spec = {.horodatage = {},
-                 .libelles = {{"nom", "Nom"},
-                              {"prenom", "Prénom"},
-                              {"email", "E-mail"},
-                              {"telephone", "Téléphone"},
-                              {"poste", "Poste"},
-                              {"posteId", "Poste"},
-                              {"departementId", "Département"},
-                              {"statut", "Statut"},
-                              {"salaireBase", "Salaire de base"}}},
+        .spec = std::move(fiche),
         .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
             for (const auto& p : db.getPersonnels())
                 if (std::to_string(p.id) == id) return p.toJson();
@@ -689,6 +725,14 @@ RecordPatchKinds::RecordPatchKinds() {
         .autorise =
             [](const users::User& u) { return u.isAdmin || u.hasFeaturePermission("expression_besoin", "modifier"); },
     };
+
+    // The records their forms make by patch; the others (clients, articles,
+    // invoices, treasury accounts...) are made by an operation of their own.
+    for (const char* c : {pc::kComptes, pc::kCategoriesFournisseurs, pc::kReglesCouverture, pc::kTablesSalle,
+                          pc::kArticleGroupesPrix, pc::kArticleEntrepots, pc::kPromotions, pc::kFormuleFamilles,
+                          pc::kFormuleCategories, pc::kGroupes, pc::kVariantes, pc::kArticleVariantes,
+                          pc::kCategories, pc::kFormules})
+        kinds_[c].creation = true;
 }
 
 }  // namespace tavrin

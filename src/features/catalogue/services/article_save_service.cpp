@@ -119,12 +119,10 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
         // Only a zone the article was counted in: a zone kept with the switch
         // off was already taken off its count.
         avant.ancienneZoneId = stocke->estDansZoneImpression ? stocke->zoneImpressionId : std::nullopt;
-        // A creation whose first attempt got through stays that creation.
-        if (e.creation) {
-            article.createdAt = stocke->createdAt;
-            article.createdBy = stocke->createdBy;
-            article.createdByName = stocke->createdByName;
-        }
+        // A creation meets the article of its id as it stands: its first
+        // attempt got through, or that id is another article's. Either way
+        // nothing of it is written over.
+        if (e.creation) return avant;
         // The stock is the stock operations' own, here and in each variant
         // already stored; variants stored meanwhile stay.
         article.stockActuel = stocke->stockActuel;
@@ -198,12 +196,17 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
     (void)suivi;
     registry.add(kOpEnregistrerArticle, LanOperationRight::feature("catalogue", "gerer_articles"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto e = ArticleEcriture::fromJson(args.at("ecriture"));
+        auto e = ArticleEcriture::fromJson(args.at("ecriture"));
         // The asking account's rights, not only the client's own check.
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!acteur || (!acteur->isAdmin && !acteur->hasFeaturePermission(kModuleCatalogue, kDroitArticles)))
             throw LanOperationRefused(e.creation ? "Vous n'avez pas le droit de créer des produits"
                                                  : "Vous n'avez pas le droit de modifier des produits");
+        // Its creator is the account asking; a machine names the user signed in at its till.
+        if (e.creation && !caller.machine) {
+            e.article.createdBy = acteur->id;
+            e.article.createdByName = acteur->fullName();
+        }
         const auto avant = appliquerEcritureArticle(db, e);
         // The server's own counter reads its cache: told on its main thread,
         // after the route's transaction has ended.
