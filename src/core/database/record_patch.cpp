@@ -15,6 +15,15 @@ namespace {
 
 const Json kRpNull = Json();
 
+// The fields that say who did something: operations write them from the
+// account asking, never a form.
+const std::set<std::string>& rpActeurs() {
+    static const std::set<std::string> acteurs{"createdBy",  "createdByName", "validatedBy", "validatedByName",
+                                               "validatedAt", "userId",        "userName",    "caissierId",
+                                               "caissierNom", "auteurId",      "auteurNom"};
+    return acteurs;
+}
+
 const Json& rpChamp(const Json& obj, const std::string& key) {
     if (!obj.is_object()) return kRpNull;
     const Json* v = json::find(obj, key);
@@ -228,6 +237,7 @@ RecordPatch RecordPatch::entre(const std::string& collection, const std::string&
                     continue;
                 }
                 Json champs = rpChampsChanges(*it->second, item, liste.gardes, nullptr);
+                for (const auto& a : rpActeurs()) champs.erase(a);
                 if (!champs.empty())
                     elements.push_back(Element{.id = itemId, .mode = Element::Mode::modifier, .champs = std::move(champs)});
             }
@@ -238,6 +248,9 @@ RecordPatch RecordPatch::entre(const std::string& collection, const std::string&
             }
         if (!elements.empty()) p.listes[nom] = std::move(elements);
     }
+    // Who made or validated the record is the operations' to write: a form
+    // carries it, never changes it.
+    for (const auto& a : rpActeurs()) p.champs.erase(a);
     // A save that changed nothing but its stamps changes nothing.
     bool queDesStamps = p.listes.empty();
     for (const auto& [k, v] : p.champs.items())
@@ -518,6 +531,22 @@ std::string rpEmpreinte(const std::vector<RecordPatch>& patches) {
 // leaves the patch when corrected back to it); a field the press wrote and
 // the correction set back to the opened value goes back to it.
 RecordPatch rpApresEnvoi(RecordPatch correction, const std::vector<RecordPatch>& envoyes) {
+    // A record the press made: the correction changes what its form edits
+    // of it (its creation stamps stay the press's).
+    if (correction.mode == RecordPatch::Mode::creer) {
+        for (const auto& e : envoyes) {
+            if (e.mode != RecordPatch::Mode::creer || e.collection != correction.collection || e.id != correction.id)
+                continue;
+            const auto& spec = RecordPatchKinds::instance().spec(correction.collection);
+            RecordPatch p = RecordPatch::entre(correction.collection, correction.id, e.document, correction.document, spec);
+            std::vector<std::string> autres;
+            for (const auto& [champ, change] : p.champs.items())
+                if (!spec.modifiable(champ)) autres.push_back(champ);
+            for (const auto& champ : autres) p.champs.erase(champ);
+            return p;
+        }
+        return correction;
+    }
     if (correction.mode != RecordPatch::Mode::modifier) return correction;
     for (const auto& e : envoyes) {
         if (e.mode != RecordPatch::Mode::modifier || e.collection != correction.collection || e.id != correction.id)
@@ -588,15 +617,6 @@ std::vector<Json> RecordPatchSession::appliquer(IsarDatabaseService& db, const s
 // --- applying -----------------------------------------------------------------------------------
 
 namespace {
-
-// The fields that say who did something: operations write them from the
-// account asking, never a form.
-const std::set<std::string>& rpActeurs() {
-    static const std::set<std::string> acteurs{"createdBy",  "createdByName", "validatedBy", "validatedByName",
-                                               "validatedAt", "userId",        "userName",    "caissierId",
-                                               "caissierNom", "auteurId",      "auteurNom"};
-    return acteurs;
-}
 
 // The path of the first actor field inside a value, if it holds one.
 std::optional<std::string> rpActeurDans(const Json& v, const std::string& chemin) {

@@ -119,10 +119,12 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
         // Only a zone the article was counted in: a zone kept with the switch
         // off was already taken off its count.
         avant.ancienneZoneId = stocke->estDansZoneImpression ? stocke->zoneImpressionId : std::nullopt;
-        // A creation meets the article of its id as it stands: its first
-        // attempt got through, or that id is another article's. Either way
-        // nothing of it is written over.
-        if (e.creation) return avant;
+        // A creation whose first attempt got through stays that creation.
+        if (e.creation) {
+            article.createdAt = stocke->createdAt;
+            article.createdBy = stocke->createdBy;
+            article.createdByName = stocke->createdByName;
+        }
         // The stock is the stock operations' own, here and in each variant
         // already stored; variants stored meanwhile stay.
         article.stockActuel = stocke->stockActuel;
