@@ -248,9 +248,10 @@ RecordPatch RecordPatch::entre(const std::string& collection, const std::string&
             }
         if (!elements.empty()) p.listes[nom] = std::move(elements);
     }
-    // Who made or validated the record is the operations' to write: a form
-    // carries it, never changes it.
+    // Who made or validated the record, and when it was made, are the
+    // operations' to write: a form carries them, never changes them.
     for (const auto& a : rpActeurs()) p.champs.erase(a);
+    for (const char* quand : {"createdAt", "dateCreation"}) p.champs.erase(quand);
     // A save that changed nothing but its stamps changes nothing.
     bool queDesStamps = p.listes.empty();
     for (const auto& [k, v] : p.champs.items())
