@@ -757,7 +757,7 @@ RecordPatchKinds::RecordPatchKinds() {
     for (const char* c : {pc::kComptes, pc::kCategoriesFournisseurs, pc::kReglesCouverture, pc::kTablesSalle,
                           pc::kArticleGroupesPrix, pc::kArticleEntrepots, pc::kPromotions, pc::kFormuleFamilles,
                           pc::kFormuleCategories, pc::kGroupes, pc::kVariantes, pc::kArticleVariantes,
-                          pc::kCategories, pc::kFormules})
+                          pc::kCategories, pc::kFamilles, pc::kFormules})
         kinds_[c].creation = true;
 }
 

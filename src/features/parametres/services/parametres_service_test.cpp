@@ -554,7 +554,9 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
     for (auto& x : m.modules)
         if (x.id == "clients") x.parametresSpecifiques["affichage"] = "liste";
     settings->sauvegarderParametresModules(m);
-    for (const auto& x : service->getParametresModules()->modules) {
+    const auto vues = service->getParametresModules();
+    ASSERT_TRUE(vues);
+    for (const auto& x : vues->modules) {
         if (x.id != "clients") continue;
         EXPECT_EQ(x.parametresSpecifiques.value("affichage", ""), "liste");
     }
