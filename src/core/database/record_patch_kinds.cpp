@@ -161,13 +161,6 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"clientNom", "Client"},
                               {"clientEmail", "E-mail du client"},
                               {"clientTelephone", "Téléphone du client"},
-                              {"clientAdresse", "Adresse du client"},
-                              {"clientTva", "TVA du client"},
-                              {"devise", "Devise"},
-                              {"tauxChange", "Taux de change"},
-                              {"notesInternes", "Notes internes"},
-                              {"mentionsLegales", "Mentions légales"},
-                              {"piecesJointes", "Pièces jointes"},
                               {"referenceExterne", "Référence externe"},
                               {"dateFacture", "Date de facture"},
                               {"dateEcheance", "Date d'échéance"},
@@ -203,15 +196,8 @@ RecordPatchKinds::RecordPatchKinds() {
                  .libelles = {{"type", "Type"},
                               {"clientId", "Client"},
                               {"clientNom", "Client"},
-                              {"clientAdresse", "Adresse du client"},
                               {"clientEmail", "E-mail du client"},
                               {"clientTelephone", "Téléphone du client"},
-                              {"clientTva", "TVA du client"},
-                              {"devise", "Devise"},
-                              {"tauxChange", "Taux de change"},
-                              {"notesInternes", "Notes internes"},
-                              {"mentionsLegales", "Mentions légales"},
-                              {"piecesJointes", "Pièces jointes"},
                               {"dateDevis", "Date du devis"},
                               {"dureeValidite", "Durée de validité"},
                               {"dateValidite", "Date de validité"},
@@ -751,6 +737,17 @@ RecordPatchKinds::RecordPatchKinds() {
         .autorise =
             [](const users::User& u) { return u.isAdmin || u.hasFeaturePermission("expression_besoin", "modifier"); },
     };
+
+    // What the invoice and the quote forms both edit beside their own fields:
+    // the client's details, the currency, the notes and the attachments.
+    for (const char* piece : {pc::kFactures, pc::kDevis})
+        kinds_[piece].spec.libelles.insert({{"clientAdresse", "Adresse du client"},
+                                            {"clientTva", "TVA du client"},
+                                            {"devise", "Devise"},
+                                            {"tauxChange", "Taux de change"},
+                                            {"notesInternes", "Notes internes"},
+                                            {"mentionsLegales", "Mentions légales"},
+                                            {"piecesJointes", "Pièces jointes"}});
 
     // The records their forms make by patch; the others (clients, articles,
     // invoices, treasury accounts...) are made by an operation of their own.
