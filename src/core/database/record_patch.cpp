@@ -6,6 +6,7 @@
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
+#include "features/users/models/user.h"
 #include "platform/number_format.h"
 
 namespace tavrin {
@@ -13,6 +14,15 @@ namespace tavrin {
 namespace {
 
 const Json kRpNull = Json();
+
+// The fields that say who did something: operations write them from the
+// account asking, never a form.
+const std::set<std::string>& rpActeurs() {
+    static const std::set<std::string> acteurs{"createdBy",  "createdByName", "validatedBy", "validatedByName",
+                                               "validatedAt", "userId",        "userName",    "caissierId",
+                                               "caissierNom", "auteurId",      "auteurNom"};
+    return acteurs;
+}
 
 const Json& rpChamp(const Json& obj, const std::string& key) {
     if (!obj.is_object()) return kRpNull;
@@ -118,6 +128,13 @@ std::optional<RpCle> rpDictionnaireDe(const RecordPatchSpec& spec, const std::st
 
 }  // namespace
 
+bool RecordPatchSpec::modifiable(const std::string& champ) const {
+    if (gardes.contains(champ)) return false;
+    if (horodatage.contains(champ) || listes.contains(champ) || dictionnaires.contains(champ)) return true;
+    if (rpDictionnaireDe(*this, champ)) return true;
+    return champ.find('.') == std::string::npos && libelles.contains(champ);
+}
+
 bool memeValeurJson(const Json& a, const Json& b) {
     if (a.is_number() && b.is_number()) {
         if (a.is_number_float() || b.is_number_float()) return a.get<double>() == b.get<double>();
@@ -220,6 +237,7 @@ RecordPatch RecordPatch::entre(const std::string& collection, const std::string&
                     continue;
                 }
                 Json champs = rpChampsChanges(*it->second, item, liste.gardes, nullptr);
+                for (const auto& a : rpActeurs()) champs.erase(a);
                 if (!champs.empty())
                     elements.push_back(Element{.id = itemId, .mode = Element::Mode::modifier, .champs = std::move(champs)});
             }
@@ -230,6 +248,10 @@ RecordPatch RecordPatch::entre(const std::string& collection, const std::string&
             }
         if (!elements.empty()) p.listes[nom] = std::move(elements);
     }
+    // Who made or validated the record, and when it was made, are the
+    // operations' to write: a form carries them, never changes them.
+    for (const auto& a : rpActeurs()) p.champs.erase(a);
+    for (const char* quand : {"createdAt", "dateCreation"}) p.champs.erase(quand);
     // A save that changed nothing but its stamps changes nothing.
     bool queDesStamps = p.listes.empty();
     for (const auto& [k, v] : p.champs.items())
@@ -510,6 +532,22 @@ std::string rpEmpreinte(const std::vector<RecordPatch>& patches) {
 // leaves the patch when corrected back to it); a field the press wrote and
 // the correction set back to the opened value goes back to it.
 RecordPatch rpApresEnvoi(RecordPatch correction, const std::vector<RecordPatch>& envoyes) {
+    // A record the press made: the correction changes what its form edits
+    // of it (its creation stamps stay the press's).
+    if (correction.mode == RecordPatch::Mode::creer) {
+        for (const auto& e : envoyes) {
+            if (e.mode != RecordPatch::Mode::creer || e.collection != correction.collection || e.id != correction.id)
+                continue;
+            const auto& spec = RecordPatchKinds::instance().spec(correction.collection);
+            RecordPatch p = RecordPatch::entre(correction.collection, correction.id, e.document, correction.document, spec);
+            std::vector<std::string> autres;
+            for (const auto& [champ, change] : p.champs.items())
+                if (!spec.modifiable(champ)) autres.push_back(champ);
+            for (const auto& champ : autres) p.champs.erase(champ);
+            return p;
+        }
+        return correction;
+    }
     if (correction.mode != RecordPatch::Mode::modifier) return correction;
     for (const auto& e : envoyes) {
         if (e.mode != RecordPatch::Mode::modifier || e.collection != correction.collection || e.id != correction.id)
@@ -579,8 +617,93 @@ std::vector<Json> RecordPatchSession::appliquer(IsarDatabaseService& db, const s
 
 // --- applying -----------------------------------------------------------------------------------
 
-std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::vector<RecordPatch>& patches) {
+namespace {
+
+// The path of the first actor field inside a value, if it holds one.
+std::optional<std::string> rpActeurDans(const Json& v, const std::string& chemin) {
+    if (v.is_object()) {
+        for (const auto& [k, x] : v.items()) {
+            if (rpActeurs().contains(k)) return chemin + "." + k;
+            if (auto r = rpActeurDans(x, chemin + "." + k)) return r;
+        }
+    } else if (v.is_array()) {
+        for (const auto& x : v)
+            if (auto r = rpActeurDans(x, chemin)) return r;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void rpRefuserChamp(const std::string& chemin) {
+    throw RecordPatchRefused("Le champ « " + chemin +
+                             " » ne se modifie pas par un formulaire : rien n'a été enregistré");
+}
+
+// A change of a stored record writes only what its forms edit.
+void rpVerifierModification(const RecordPatch& p, const RecordPatchSpec& spec) {
+    for (const auto& [champ, change] : p.champs.items()) {
+        if (!spec.modifiable(champ) || rpActeurs().contains(champ)) rpRefuserChamp(champ);
+        if (spec.dictionnairesNommes.contains(champ.substr(0, champ.find('.')))) continue;  // users' own labels
+        if (const auto acteur = rpActeurDans(rpChamp(change, "apres"), champ)) rpRefuserChamp(*acteur);
+    }
+    for (const auto& [nom, elements] : p.listes) {
+        const auto liste = spec.listes.find(nom);
+        if (liste == spec.listes.end() || spec.gardes.contains(nom)) rpRefuserChamp(nom);
+        for (const auto& e : elements) {
+            for (const auto& [champ, change] : e.champs.items()) {
+                const std::string chemin = nom + "." + champ;
+                if (liste->second.gardes.contains(champ) || rpActeurs().contains(champ)) rpRefuserChamp(chemin);
+                if (const auto acteur = rpActeurDans(rpChamp(change, "apres"), chemin)) rpRefuserChamp(*acteur);
+            }
+        }
+    }
+}
+
+// Who did what in a whole new item or record is the account asking.
+void rpPoserAuteur(Json& v, const users::User& auteur) {
+    if (v.is_object()) {
+        for (auto& [k, x] : v.items()) {
+            if (k == "createdBy" || k == "userId" || k == "auteurId")
+                x = auteur.id;
+            else if (k == "createdByName" || k == "userName" || k == "auteurNom")
+                x = auteur.fullName();
+            else
+                rpPoserAuteur(x, auteur);
+        }
+    } else if (v.is_array()) {
+        for (auto& x : v) rpPoserAuteur(x, auteur);
+    }
+}
+
+// A new record as its form makes it: the figures operations keep at their
+// start (the model's own), nobody validating it, its creator the account
+// asking when a client machine asks.
+Json rpNouveau(const RecordPatch& p, const RecordPatchSpec& spec, const users::User* auteur) {
+    if (!p.document.is_object()) throw RecordPatchRefused("Enregistrement illisible : rien n'a été enregistré");
+    Json nouveau = p.document;
+    for (const auto& g : spec.gardes) nouveau.erase(g);
+    for (const auto& [nom, liste] : spec.listes) {
+        const auto it = nouveau.find(nom);
+        if (it == nouveau.end() || !it->is_array()) continue;
+        for (auto& item : *it)
+            if (item.is_object())
+                for (const auto& g : liste.gardes) item.erase(g);
+    }
+    for (const char* v : {"validatedBy", "validatedByName", "validatedAt"}) nouveau.erase(v);
+    if (auteur) rpPoserAuteur(nouveau, *auteur);
+    return nouveau;
+}
+
+}  // namespace
+
+std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::vector<RecordPatch>& recus,
+                                            const users::User* auteur) {
     const auto& kinds = RecordPatchKinds::instance();
+    std::vector<RecordPatch> patches = recus;
+    if (auteur)
+        for (auto& p : patches)
+            for (auto& [nom, elements] : p.listes)
+                for (auto& e : elements)
+                    if (e.mode == RecordPatch::Element::Mode::ajouter) rpPoserAuteur(e.element, *auteur);
     std::vector<Json> out;
     std::vector<RecordPatchConflit> conflits;
     struct AEcrire {
@@ -600,22 +723,21 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
             continue;
         }
         if (p.mode == RecordPatch::Mode::creer) {
-            if (!stocke) {
-                out.push_back(p.document);
-            } else {
-                // Made by a first try whose answer was lost, or meanwhile
-                // elsewhere: the form's values over it, the kept figures as stored.
-                Json fusion = *stocke;
-                if (p.document.is_object())
-                    for (const auto& [k, v] : p.document.items())
-                        if (!kind.spec.gardes.contains(k)) fusion[k] = v;
-                out.push_back(std::move(fusion));
-            }
+            if (!kind.creation)
+                throw RecordPatchRefused("Cet enregistrement se crée par son propre formulaire : rien n'a été "
+                                         "enregistré");
+            // A press again after a lost answer is answered by the keyed
+            // operation: a record of that id stored is another one.
+            if (stocke) throw RecordPatchRefused("Un enregistrement de l'identifiant « " + p.id + " » existe déjà");
+            if (json::stringOr(p.document, "id", p.id) != p.id)
+                throw RecordPatchRefused("Enregistrement illisible : rien n'a été enregistré");
+            out.push_back(rpNouveau(p, kind.spec, auteur));
             aEcrire.push_back({&p, &kind, out.size() - 1});
             continue;
         }
         if (!stocke) throw RecordPatchRefused(kRecordPatchSupprime);
         if (kind.verifier) kind.verifier(*stocke);
+        rpVerifierModification(p, kind.spec);
         if (p.vide()) {
             out.push_back(std::move(*stocke));
             continue;

@@ -23,7 +23,9 @@ struct User;
 // How the records of one collection are edited by patches: the figures that
 // operations keep (never written by a form), the stamps every save writes
 // (never a conflict), and the lists inside the record that are patched item
-// by item. Labels name the fields in French for the conflict message.
+// by item. Labels name the fields in French for the conflict message; the
+// labelled fields are the ones its forms edit, and a patch naming any other
+// field is refused.
 struct RecordPatchSpec {
     struct Liste {
         std::string cle = "id";            // the item's identifier inside the list
@@ -44,6 +46,10 @@ struct RecordPatchSpec {
     // alone and shows both values.
     std::set<std::string> dictionnairesNommes;
     std::map<std::string, std::string> libelles;
+
+    // Whether a patch may write this field: a labelled one, a list or a map
+    // patched item by item, a stamp; never a figure kept for operations.
+    bool modifiable(const std::string& champ) const;
 };
 
 // What a form changed of one stored record, computed from the copy it opened
@@ -147,6 +153,9 @@ struct RecordPatchKind {
     std::function<void(const Json& stocke)> verifier;
     // The right an account needs to patch it (the server checks it for client machines).
     std::function<bool(const users::User&)> autorise;
+    // Whether its forms make new records by patch; the others are made by an
+    // operation of their own, which draws their number and their figures.
+    bool creation = false;
 };
 
 class RecordPatchKinds {
@@ -220,8 +229,14 @@ inline constexpr const char* kOpAppliquerModifications = "donnees.appliquerModif
 std::vector<Json> appliquerModifications(IsarDatabaseService& db, const std::vector<RecordPatch>& patches);
 
 // The same, on this machine's database inside the caller's transaction: what
-// the server's operation runs.
-std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::vector<RecordPatch>& patches);
+// the server's operation runs. A patch naming a field its forms do not edit,
+// or who did something (createdBy, validatedBy... at any depth), is refused;
+// a creation of a record already stored is refused. A new record is stored
+// as its form makes it: the figures kept for operations at their start, no
+// validator, and auteur (the asking account, when a client machine asks) as
+// its creator.
+std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::vector<RecordPatch>& patches,
+                                            const users::User* auteur = nullptr);
 
 }  // namespace tavrin
 

@@ -89,6 +89,16 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"image", "Image"},
                               {"actif", "Actif"},
                               {"typeArticle", "Type d'article"},
+                              {"attribuablePrestataire", "Attribuable à un prestataire"},
+                              {"prix", "Prix"},
+                              {"compteVenteId", "Compte de vente"},
+                              {"compteAchatId", "Compte d'achat"},
+                              {"compteStockId", "Compte de stock"},
+                              {"estDansZoneImpression", "Zone d'impression"},
+                              {"zoneImpressionId", "Zone d'impression"},
+                              {"generePass", "Génère un pass"},
+                              {"periodeActiviteDebut", "Début de la période d'activité"},
+                              {"periodeActiviteFin", "Fin de la période d'activité"},
                               {"variantes.prixVente", "prix de vente"},
                               {"variantes.prixAchat", "prix d'achat"},
                               {"variantes.stockMinimum", "stock minimum"},
@@ -114,7 +124,9 @@ RecordPatchKinds::RecordPatchKinds() {
     };
 
     kinds_[pc::kArticleGroupesPrix] = RecordPatchKind{
-        .spec = {.libelles = {{"prixVente", "Prix du groupe"}, {"prixAchat", "Prix d'achat du groupe"}}},
+        .spec = {.libelles = {{"prixVente", "Prix du groupe"},
+                              {"prixAchat", "Prix d'achat du groupe"},
+                              {"groupePrixNom", "Groupe"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getArticleGroupePrixById(id)); },
         .ecrire = [](IsarDatabaseService& db,
                      const Json& j) { db.upsertArticleGroupePrix(catalogue::ArticleGroupePrix::fromJson(j)); },
@@ -125,7 +137,8 @@ RecordPatchKinds::RecordPatchKinds() {
     kinds_[pc::kArticleEntrepots] = RecordPatchKind{
         .spec = {.libelles = {{"prixAchat", "Prix d'achat de l'entrepôt"},
                               {"prixVente", "Prix de vente de l'entrepôt"},
-                              {"tva", "TVA de l'entrepôt"}}},
+                              {"tva", "TVA de l'entrepôt"},
+                              {"unite", "Unité de l'entrepôt"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getArticleEntrepotById(id)); },
         .ecrire = [](IsarDatabaseService& db,
                      const Json& j) { db.saveArticleEntrepot(stocks::ArticleEntrepot::fromJson(j)); },
@@ -148,6 +161,7 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"clientNom", "Client"},
                               {"clientEmail", "E-mail du client"},
                               {"clientTelephone", "Téléphone du client"},
+                              {"referenceExterne", "Référence externe"},
                               {"dateFacture", "Date de facture"},
                               {"dateEcheance", "Date d'échéance"},
                               {"conditionPaiementId", "Condition de paiement"},
@@ -182,7 +196,10 @@ RecordPatchKinds::RecordPatchKinds() {
                  .libelles = {{"type", "Type"},
                               {"clientId", "Client"},
                               {"clientNom", "Client"},
+                              {"clientEmail", "E-mail du client"},
+                              {"clientTelephone", "Téléphone du client"},
                               {"dateDevis", "Date du devis"},
+                              {"dureeValidite", "Durée de validité"},
                               {"dateValidite", "Date de validité"},
                               {"remiseGlobale", "Remise globale"},
                               {"remiseGlobaleType", "Type de remise"},
@@ -209,6 +226,11 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"prixVente", "Prix de vente"},
                               {"tva", "TVA"},
                               {"actif", "Actif"},
+                              {"image", "Image"},
+                              {"formuleFamilleId", "Famille"},
+                              {"formuleCategorieId", "Catégorie"},
+                              {"periodeActiviteDebut", "Début de la période d'activité"},
+                              {"periodeActiviteFin", "Fin de la période d'activité"},
                               {"useStockVirtuel", "Stock virtuel"},
                               {"lignes.quantite", "quantité"},
                               {"lignes.stockAlloue", "stock alloué"}}},
@@ -220,11 +242,28 @@ RecordPatchKinds::RecordPatchKinds() {
     kinds_[pc::kFournisseurs] = RecordPatchKind{
         .spec = {.gardes = {"totalAchats", "nombreCommandes", "derniereCommande"},
                  .libelles = {{"nom", "Raison sociale"},
-                              {"categorie", "Catégorie"},
+                              {"code", "Code"},
+                              {"contact", "Contact"},
+                              {"categorieId", "Catégorie"},
                               {"actif", "Actif"},
                               {"email", "E-mail"},
-                              {"telephone", "Téléphone"},
+                              {"telephone1", "Téléphone"},
+                              {"telephone2", "Téléphone secondaire"},
+                              {"siteWeb", "Site web"},
                               {"adresse", "Adresse"},
+                              {"ville", "Ville"},
+                              {"pays", "Pays"},
+                              {"codePostal", "Code postal"},
+                              {"conditionPaiement", "Condition de paiement"},
+                              {"delaiLivraisonJours", "Délai de livraison"},
+                              {"remiseDefaut", "Remise par défaut"},
+                              {"numeroCompte", "Numéro de compte"},
+                              {"banque", "Banque"},
+                              {"rib", "RIB"},
+                              {"numeroFiscal", "Numéro fiscal"},
+                              {"registreCommerce", "Registre du commerce"},
+                              {"logo", "Logo"},
+                              {"canauxCommunicationAcceptes", "Canaux de communication"},
                               {"notes", "Notes"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getFournisseurById(id)); },
         .ecrire = [](IsarDatabaseService& db,
@@ -331,7 +370,7 @@ RecordPatchKinds::RecordPatchKinds() {
     };
 
     kinds_[pc::kComptesTresorerie] = RecordPatchKind{
-        .spec = {.gardes = {"soldeCourant"},
+        .spec = {.gardes = {"soldeInitial", "soldeCourant"},
                  .libelles = {{"nom", "Nom"},
                               {"estActif", "Actif"},
                               {"peutEncaisser", "Peut encaisser"},
@@ -499,6 +538,7 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"description", "Description"},
                               {"departementParentId", "Département parent"},
                               {"responsableId", "Responsable"},
+                              {"couleur", "Couleur"},
                               {"statut", "Statut"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
             for (const auto& d : db.getDepartments())
@@ -513,6 +553,7 @@ RecordPatchKinds::RecordPatchKinds() {
                  .libelles = {{"titre", "Titre"},
                               {"description", "Description"},
                               {"departementId", "Département"},
+                              {"superieurPosteId", "Poste supérieur"},
                               {"statut", "Statut"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
             for (const auto& p : db.getPostes())
@@ -522,17 +563,24 @@ RecordPatchKinds::RecordPatchKinds() {
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updatePoste(personnel::Poste::fromJson(j)); },
         .autorise = rpkDroits({{"personnel", "modifier_poste"}}),
     };
+    // The staff member's form edits each of its fields but its identifier;
+    // the unlabelled ones are named by their key in a conflict.
+    RecordPatchSpec fiche{.horodatage = {},
+                          .libelles = {{"nom", "Nom"},
+                                       {"prenom", "Prénom"},
+                                       {"email", "E-mail"},
+                                       {"telephone", "Téléphone"},
+                                       {"poste", "Poste"},
+                                       {"posteId", "Poste"},
+                                       {"departementId", "Département"},
+                                       {"statut", "Statut"},
+                                       {"salaireBase", "Salaire de base"}}};
+#define RPK_CHAMP_FICHE(Type, name, init, absent) fiche.libelles.emplace(#name, #name);
+    TAVRIN_PERSONNEL_FIELDS(RPK_CHAMP_FICHE)
+#undef RPK_CHAMP_FICHE
+    fiche.libelles.erase("id");
     kinds_[pc::kPersonnels] = RecordPatchKind{
-        .spec = {.horodatage = {},
-                 .libelles = {{"nom", "Nom"},
-                              {"prenom", "Prénom"},
-                              {"email", "E-mail"},
-                              {"telephone", "Téléphone"},
-                              {"poste", "Poste"},
-                              {"posteId", "Poste"},
-                              {"departementId", "Département"},
-                              {"statut", "Statut"},
-                              {"salaireBase", "Salaire de base"}}},
+        .spec = std::move(fiche),
         .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
             for (const auto& p : db.getPersonnels())
                 if (std::to_string(p.id) == id) return p.toJson();
@@ -689,6 +737,25 @@ RecordPatchKinds::RecordPatchKinds() {
         .autorise =
             [](const users::User& u) { return u.isAdmin || u.hasFeaturePermission("expression_besoin", "modifier"); },
     };
+
+    // What the invoice and the quote forms both edit beside their own fields:
+    // the client's details, the currency, the notes and the attachments.
+    for (const char* piece : {pc::kFactures, pc::kDevis})
+        kinds_[piece].spec.libelles.insert({{"clientAdresse", "Adresse du client"},
+                                            {"clientTva", "TVA du client"},
+                                            {"devise", "Devise"},
+                                            {"tauxChange", "Taux de change"},
+                                            {"notesInternes", "Notes internes"},
+                                            {"mentionsLegales", "Mentions légales"},
+                                            {"piecesJointes", "Pièces jointes"}});
+
+    // The records their forms make by patch; the others (clients, articles,
+    // invoices, treasury accounts...) are made by an operation of their own.
+    for (const char* c : {pc::kComptes, pc::kCategoriesFournisseurs, pc::kReglesCouverture, pc::kTablesSalle,
+                          pc::kArticleGroupesPrix, pc::kArticleEntrepots, pc::kPromotions, pc::kFormuleFamilles,
+                          pc::kFormuleCategories, pc::kGroupes, pc::kVariantes, pc::kArticleVariantes,
+                          pc::kCategories, pc::kFamilles, pc::kFormules})
+        kinds_[c].creation = true;
 }
 
 }  // namespace tavrin

@@ -198,12 +198,17 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
     (void)suivi;
     registry.add(kOpEnregistrerArticle, LanOperationRight::feature("catalogue", "gerer_articles"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        const auto e = ArticleEcriture::fromJson(args.at("ecriture"));
+        auto e = ArticleEcriture::fromJson(args.at("ecriture"));
         // The asking account's rights, not only the client's own check.
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!acteur || (!acteur->isAdmin && !acteur->hasFeaturePermission(kModuleCatalogue, kDroitArticles)))
             throw LanOperationRefused(e.creation ? "Vous n'avez pas le droit de créer des produits"
                                                  : "Vous n'avez pas le droit de modifier des produits");
+        // Its creator is the account asking; a machine names the user signed in at its till.
+        if (e.creation && !caller.machine) {
+            e.article.createdBy = acteur->id;
+            e.article.createdByName = acteur->fullName();
+        }
         const auto avant = appliquerEcritureArticle(db, e);
         // The server's own counter reads its cache: told on its main thread,
         // after the route's transaction has ended.

@@ -46,8 +46,15 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!caller.machine && (!acteur || !acteur->hasAccessToModule(kModuleFacturationDevis)))
             throw LanOperationRefused(kPermissionRefusee);
-        return factureRegle([](FacturationService& fs, const Json& a) {
-            return Json{{"facture", fs.creerFacture(Facture::fromJson(a.at("facture"))).toJson()}};
+        const bool machine = caller.machine;
+        return factureRegle([acteur, machine](FacturationService& fs, const Json& a) {
+            Facture f = Facture::fromJson(a.at("facture"));
+            // Its creator is the account asking; a machine names the user signed in at its till.
+            if (!machine && acteur) {
+                f.createdBy = acteur->id;
+                f.createdByName = acteur->fullName();
+            }
+            return Json{{"facture", fs.creerFacture(std::move(f)).toJson()}};
         })(db, caller, args);
     });
     registry.add(kOpValiderFacture, LanOperationRight::feature("facturation_devis", "valider_facture"), factureRegle([](FacturationService& fs, const Json& a) {

@@ -896,6 +896,18 @@ Facture FacturationService::creerFacture(Facture facture) {
     }
     const Facture f = db().runBatchedSyncEvents([&] {
         if (auto deja = getFactureById(facture.id)) return *deja;
+        // A new invoice is a draft with nothing paid, whatever the copy sent
+        // says: validating, paying and posting it are operations of their own.
+        facture.statut = StatutFacture::brouillon;
+        facture.montantRegle = 0;
+        facture.reglementIds.clear();
+        facture.soldeAutoriseEnTresorerie = false;
+        facture.dateAutorisationSolde.reset();
+        facture.journalId.reset();
+        facture.numeroEcriture.reset();
+        facture.validatedBy.reset();
+        facture.validatedByName.reset();
+        facture.validatedAt.reset();
         facture.numero = generateNumeroFacture(facture.type);
         db().addFacture(facture);
         return facture;

@@ -11,13 +11,19 @@
 #include <gtest/gtest.h>
 
 #include "closed_mid_work_table.h"
+#include "core/audit/audit_service.h"
 #include "core/repository/dadud_service.h"
+#include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/screen_load.h"
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/parametres/widgets/interface_section.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "features/parametres/widgets/parametres_section.h"
+#include "features/users/services/user_service.h"
+#include "lan_site_machines.h"
+#include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
 
 namespace tavrin::parametres {
@@ -168,7 +174,7 @@ TEST_F(ParametresScreenTest, EscapeRunsTheBackCallback) {
 }
 
 TEST_F(ParametresScreenTest, LeavingASectionBySidebarCommitsTheFieldBeingEdited) {
-    auto& s = open(false, std::nullopt, QString("securite"));
+    auto& s = open(true, std::nullopt, QString("securite"));
     s.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
     auto* delai = s.currentSection()->findChild<ParamTextInput*>("delaiVerrouillage");
@@ -178,7 +184,7 @@ TEST_F(ParametresScreenTest, LeavingASectionBySidebarCommitsTheFieldBeingEdited)
     edit->selectAll();
     QTest::keyClicks(edit, "30x");  // "x" does not read: 30 stays
 
-    QTest::mouseClick(s.sidebar()->item(0), Qt::LeftButton);  // "Interface"
+    QTest::mouseClick(s.sidebar()->item(1), Qt::LeftButton);  // "Interface", after "Entreprise"
     ParametresSection::waitForBackgroundForTests();
 
     EXPECT_EQ(s.selectedKey(), "interface");
@@ -240,6 +246,59 @@ TEST_F(ParametresScreenTest, PicturesOfBothKindsOfUser) {
             ASSERT_TRUE(shot.save(QString::fromLocal8Bit(dir) + name));
         }
     }
+}
+
+// A cashier signed in at a client machine's till: the screen shows the
+// sections every user has, the shop-wide settings in them read-only, and
+// saves the look of its home through the server machine.
+TEST(ParametresScreenPosteClient, ACashiersTillShowsAndSavesOnlyWhatItMayChange) {
+    const users::User caissier{.id = "u-caissier", .username = "caissier", .email = "c@example.fr",
+                               .firstName = "Cora", .lastName = "Caisse",
+                               .directPermissions = users::PermissionMap{{"pos", {"paiement_encaisser"}}}};
+    struct Site : testing::LanSiteServer {
+        explicit Site(const users::User& caissier) : LanSiteServer(StartLater{}) {
+            start([&] {
+                db.addUser(caissier);
+                // The till's machine connects with an administrator's credential.
+                db.addUser(users::User{.id = "u-gerant", .username = "gerant", .email = "g@example.fr",
+                                       .passwordHash = hashPassword("mdp-gerant"), .isAdmin = true});
+            });
+        }
+        ~Site() { stop(); }
+    } site(caissier);
+    testing::LanClientMachineInTempDir<> poste{site.url(), {"gerant", "mdp-gerant"}};
+    ASSERT_TRUE(poste.connected);
+    struct Identite {
+        ~Identite() { AuditService::clearIdentity(); }
+    } remise;
+    AuditService::setIdentity(caissier.id, caissier.fullName());
+    ParametresService settings({.database = &poste.db, .connection = &poste.connection});
+    {
+        ParametresScreen screen({.initialSection = QString("interface"),
+                                 .service = &settings,
+                                 .isAdmin = [&] { return users::UserService::isEffectiveAdmin(caissier); }});
+        screen.resize(1280, 800);
+        screen.show();
+        ParametresSection::waitForBackgroundForTests();
+        std::vector<std::string> cles;
+        for (const auto& row : screen.menu()) cles.push_back(row.key);
+        EXPECT_EQ(cles, (std::vector<std::string>{"interface", "securite", "messagerie", "synchronisation", "apropos"}));
+
+        ASSERT_TRUE(screen.currentSection());
+        QWidget* section = screen.currentSection();
+        EXPECT_FALSE(section->findChild<ParamTextInput*>("affichageDecimales")->isEnabled());
+        QTest::mouseClick(section->findChild<InterfaceLayoutTile*>("layoutTile_compact"), Qt::LeftButton);
+        ParametresSection::waitForBackgroundForTests();
+        ASSERT_TRUE(site.db.getParametres());
+        EXPECT_EQ(site.db.getParametres()->interfaceUI.layoutAccueil, "compact");
+        EXPECT_FALSE(MessageBar::of(section)->isShowing()) << "the server took the cashier's save";
+
+        QTest::mouseClick(screen.sidebar()->item(1), Qt::LeftButton);  // "Sécurité"
+        ParametresSection::waitForBackgroundForTests();
+        ASSERT_EQ(screen.selectedKey(), "securite");
+        EXPECT_FALSE(screen.currentSection()->findChild<QWidget*>("verrouillageAutomatique")->isEnabled());
+    }
+    ParametresSection::waitForBackgroundForTests();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ namespace tavrin::parametres {
 QWidget* createParametresSection(const std::string& key, ParametresService& service, bool admin) {
     if (key == "identite") return new IdentiteSection(service);
     if (key == "interface") return new InterfaceSection(service, admin);
-    if (key == "securite") return new SecuriteSection(service);
+    if (key == "securite") return new SecuriteSection(service, admin);
     if (key == "clients") return new ClientsSection(service);
     if (key == "catalogue") return new CatalogueSection(service);
     if (key == "ventes") return new VentesSection(service);

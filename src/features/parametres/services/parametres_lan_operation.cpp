@@ -13,6 +13,7 @@
 #include "features/parametres/models/parametres_modules.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/lan_operation_acteur.h"
+#include "features/users/services/user_service.h"
 
 namespace tavrin::parametres {
 
@@ -318,34 +319,53 @@ std::optional<users::User> ploAuteur(IsarDatabaseService& db, const LanOperation
 
 }  // namespace
 
+namespace {
+
+// What a user who is not an administrator changes for itself: the look of
+// its home in the interface section. Every other key of the general
+// settings (the decimals, the margins, the currencies, the lock...) applies
+// to every machine of the site.
+bool ploCleDeChacun(const std::string& section, const std::string& cle) {
+    return section == "interfaceUI" && (cle == "layoutAccueil" || cle == "themeEcranAccueil");
+}
+
+// A list's view choice kept in its module's own settings, by those who work
+// in that module; the module's other settings are the shop's.
+bool ploChoixDeVue(const std::string& module, const std::string& cle) {
+    static const std::map<std::string, std::set<std::string>> vues{{"clients", {"affichage", "champsAffichage"}}};
+    const auto it = vues.find(module);
+    return it != vues.end() && it->second.contains(cle);
+}
+
+}  // namespace
+
 bool parametresPatchPermis(const std::optional<users::User>& qui, const std::string& document,
                            const RecordPatch& patch) {
     if (!qui) return false;
-    if (qui->hasAccessToModule(kModuleParametres)) return true;
+    if (users::UserService::isEffectiveAdmin(*qui)) return true;
     if (patch.mode != RecordPatch::Mode::modifier) return false;
     const bool generaux = document == ParametresService::kGenerauxDocument;
     for (const auto& [champ, change] : patch.champs.items()) {
         const auto [section, cle] = ploSectionEtCle(champ);
         if (generaux) {
-            // The sections the settings screen shows every user.
-            if (section == "interfaceUI" || section == "securite") continue;
-            // The treasury's payment modes screen.
+            if (ploCleDeChacun(section, cle)) continue;
+            // The treasury's payment modes screen, by those who work in the treasury.
             if (section == "ventes" && ploSectionEtCle(cle).first == "modesPaiement" &&
                 qui->hasAccessToModule("tresorerie"))
                 continue;
             return false;
         }
-        // A module's own settings (a list's view choice), by those who work in it.
+        // The messaging section, shown to every user, and a list's view choice.
         if (section == kPloSpecifiques) {
-            std::string module = ploSectionEtCle(cle).first;
+            auto [module, reglage] = ploSectionEtCle(cle);
             if (const auto rang = module.find(kPloRang); rang != std::string::npos) module.resize(rang);
-            if (module == kModuleMessagerie || qui->hasAccessToModule(module)) continue;
+            if (module == kModuleMessagerie) continue;
+            if (ploChoixDeVue(module, reglage) && qui->hasAccessToModule(module)) continue;
         }
         return false;
     }
-    // The messaging section, shown to every user, switches its own module
-    // off and hides it; every other change of the module list is the
-    // settings module's.
+    // The messaging section switches its own module off and hides it; every
+    // other change of the module list is an administrator's.
     for (const auto& [liste, elements] : patch.listes) {
         if (generaux || (liste != "modules" && liste != "hiddenModuleCodes")) return false;
         for (const auto& e : elements)

@@ -22,18 +22,15 @@ namespace tavrin::parametres {
 // copy the save started from, "userId": the till's signed-in user, when one
 // is}, answered {"parametres": the document as stored}.
 inline constexpr const char* kOpEnregistrerParametres = "parametres.enregistrer";
-// The module whose users change any of the settings.
-inline constexpr const char* kModuleParametres = "parametres";
 // The messaging module, whose section every user is shown.
 inline constexpr const char* kModuleMessagerie = "messagerie";
 inline constexpr const char* kParametresNonPermis = "Vous n'avez pas la permission d'effectuer cette action";
 
-// Whether the user may save what the patch changes of the document. The
-// settings module's users (administrators hold it) change any of it; every
-// other active account what the settings screen shows every user (the
-// interface and security sections, the messaging module's settings and its
-// entry in the module list), the own settings of the modules it works in (a
-// list's view choice) and, with the treasury, the payment modes.
+// Whether the user may save what the patch changes of the document. An
+// administrator changes any of it; every other active account what it
+// changes for itself alone (the look of its home), the messaging module's
+// settings and its entry in the module list, a list's view choice of a
+// module it works in and, with the treasury, the payment modes.
 bool parametresPatchPermis(const std::optional<users::User>& qui, const std::string& document,
                            const RecordPatch& patch);
 

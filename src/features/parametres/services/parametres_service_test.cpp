@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 
@@ -468,8 +471,10 @@ TEST_P(ParametresDeuxPostesTest, AModulesOwnSettingsChangeKeyByKey) {
     EXPECT_EQ(clients(stocke).parametresSpecifiques.value("affichage", std::string()), "liste");
 }
 
-// Saving settings is the settings module's right: the server machine checks
-// it of the user signed in on the till, whatever the machine's credential.
+// The shop-wide settings are an administrator's: the server machine checks
+// the user signed in on the till, whatever the machine's credential. Another
+// user saves only what it changes for itself (the look of its home) and the
+// view choice of a list it works in.
 TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
     service->addUser(users::User{.id = "u-vendeur", .username = "vendeur", .email = "v@example.fr",
                                  .firstName = "Val", .lastName = "Vendeur",
@@ -477,59 +482,93 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
                                  .isActive = true});
     service->addUser(users::User{.id = "u-reglages", .username = "reglages", .email = "r@example.fr",
                                  .firstName = "Rita", .lastName = "Réglages",
-                                 .directPermissions = users::PermissionMap{{"parametres", {"consulter"}}},
+                                 .directPermissions = users::PermissionMap{{"parametres", {"consulter"}},
+                                                                           {"clients", {"consulter"}}},
                                  .isActive = true});
     struct Identite {
         ~Identite() { AuditService::clearIdentity(); }
     } remise;
     // A client machine connects with an administrator's credential, as a till does.
     service->addUser(users::User{.id = "u-gerant", .username = "gerant", .email = "g@example.fr",
-                                 .passwordHash = hashPassword("mdp-gerant"), .isActive = true, .isAdmin = true});
+                                 .passwordHash = hashPassword("mdp-gerant"), .firstName = "Gil", .lastName = "Gérant",
+                                 .isActive = true, .isAdmin = true});
     ASSERT_TRUE(connection.connect("http://127.0.0.1:" + std::to_string(server->port()), "gerant", "mdp-gerant"));
-    settings->chargerParametres();
+    const Json avant = service->getParametres()->toJson();
+    const Json avantModules = service->getParametresModules()->toJson();
 
+    // Each shop-wide change a cashier's till sends is refused, nothing stored.
     AuditService::setIdentity("u-vendeur", "Val Vendeur");
-    ParametresGeneraux g = *settings->parametresGeneraux();
-    g.identite.raisonSociale = "Boutique Vendeur";
-    try {
-        settings->sauvegarderParametresGeneraux(g);
-        ADD_FAILURE() << "a user without the settings module saved them";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Vous n'avez pas la permission d'effectuer cette action");
+    const std::vector<std::pair<const char*, std::function<void(ParametresGeneraux&)>>> generaux{
+        {"identite", [](ParametresGeneraux& g) { g.identite.raisonSociale = "Boutique Vendeur"; }},
+        {"décimales", [](ParametresGeneraux& g) { g.interfaceUI.affichageDecimales = 5; }},
+        {"marges", [](ParametresGeneraux& g) { g.interfaceUI.affichageMarges = !g.interfaceUI.affichageMarges; }},
+        {"multi-devises", [](ParametresGeneraux& g) { g.interfaceUI.multiDevises = !g.interfaceUI.multiDevises; }},
+        {"verrouillage", [](ParametresGeneraux& g) { g.securite.verrouillageAutomatique = false; }},
+    };
+    for (const auto& [quoi, changer] : generaux) {
+        settings->chargerParametres();
+        ParametresGeneraux g = *settings->parametresGeneraux();
+        changer(g);
+        try {
+            settings->sauvegarderParametresGeneraux(g);
+            ADD_FAILURE() << quoi << ": a cashier saved a shop-wide setting";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "Vous n'avez pas la permission d'effectuer cette action") << quoi;
+        }
     }
-    EXPECT_NE(service->getParametres()->identite.raisonSociale, "Boutique Vendeur");
-    ParametresModules m = *settings->parametresModules();
-    m.hiddenModuleCodes.push_back("crm");
-    EXPECT_THROW(settings->sauvegarderParametresModules(m), std::runtime_error);
-    EXPECT_TRUE(service->getParametresModules()->hiddenModuleCodes.empty());
-    // What the settings screen shows every user, and the own settings of a
-    // module the user works in, are saved for that user.
-    settings->chargerParametres();
-    g = *settings->parametresGeneraux();
-    g.interfaceUI.affichageDecimales = 3;
-    settings->sauvegarderParametresGeneraux(g);
-    EXPECT_EQ(service->getParametres()->interfaceUI.affichageDecimales, 3);
-    m = *settings->parametresModules();
-    for (auto& module : m.modules)
-        if (module.id == "pos") module.parametresSpecifiques["vue"] = "grille";
-    settings->sauvegarderParametresModules(m);
-    const auto stockes = service->getParametresModules();
-    ASSERT_TRUE(stockes);
-    for (const auto& module : stockes->modules)
-        if (module.id == "pos") EXPECT_EQ(module.parametresSpecifiques.value("vue", ""), "grille");
-    // ...but not another module's.
-    settings->chargerParametres();
-    m = *settings->parametresModules();
-    for (auto& module : m.modules)
-        if (module.id == "clients") module.parametresSpecifiques["vue"] = "liste";
-    EXPECT_THROW(settings->sauvegarderParametresModules(m), std::runtime_error);
+    EXPECT_EQ(service->getParametres()->toJson(), avant);
+    const std::vector<std::pair<const char*, std::function<void(ParametresModules&)>>> modules{
+        {"modules masqués", [](ParametresModules& m) { m.hiddenModuleCodes.push_back("crm"); }},
+        {"prix d'entrepôt", [](ParametresModules& m) {
+             for (auto& x : m.modules)
+                 if (x.id == "pos") x.parametresSpecifiques["gestionPrixEntrepot"] = true;
+         }},
+        {"vue d'un module sans accès", [](ParametresModules& m) {
+             for (auto& x : m.modules)
+                 if (x.id == "clients") x.parametresSpecifiques["affichage"] = "liste";
+         }},
+    };
+    for (const auto& [quoi, changer] : modules) {
+        settings->chargerParametres();
+        ParametresModules m = *settings->parametresModules();
+        changer(m);
+        EXPECT_THROW(settings->sauvegarderParametresModules(m), std::runtime_error) << quoi;
+    }
+    EXPECT_EQ(service->getParametresModules()->toJson(), avantModules);
 
+    // ...but the look of its own home is saved.
+    settings->chargerParametres();
+    ParametresGeneraux g = *settings->parametresGeneraux();
+    g.interfaceUI.layoutAccueil = "compact";
+    settings->sauvegarderParametresGeneraux(g);
+    EXPECT_EQ(service->getParametres()->interfaceUI.layoutAccueil, "compact");
+
+    // The settings module's right alone is no administrator's: a list's view
+    // choice of a module it works in only.
     AuditService::setIdentity("u-reglages", "Rita Réglages");
     settings->chargerParametres();
     g = *settings->parametresGeneraux();
     g.identite.raisonSociale = "Boutique Réglée";
+    EXPECT_THROW(settings->sauvegarderParametresGeneraux(g), std::runtime_error);
+    ParametresModules m = *settings->parametresModules();
+    for (auto& x : m.modules)
+        if (x.id == "clients") x.parametresSpecifiques["affichage"] = "liste";
+    settings->sauvegarderParametresModules(m);
+    const auto vues = service->getParametresModules();
+    ASSERT_TRUE(vues);
+    for (const auto& x : vues->modules) {
+        if (x.id != "clients") continue;
+        EXPECT_EQ(x.parametresSpecifiques.value("affichage", ""), "liste");
+    }
+
+    AuditService::setIdentity("u-gerant", "Gil Gérant");
+    settings->chargerParametres();
+    g = *settings->parametresGeneraux();
+    g.identite.raisonSociale = "Boutique Gérée";
+    g.interfaceUI.affichageDecimales = 3;
     settings->sauvegarderParametresGeneraux(g);
-    EXPECT_EQ(service->getParametres()->identite.raisonSociale, "Boutique Réglée");
+    EXPECT_EQ(service->getParametres()->identite.raisonSociale, "Boutique Gérée");
+    EXPECT_EQ(service->getParametres()->interfaceUI.affichageDecimales, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Client, ParametresDeuxPostesTest, ::testing::Values(true));

@@ -128,7 +128,7 @@ void InterfaceLayoutTile::leaveEvent(QEvent*) {
 }
 
 InterfaceSection::InterfaceSection(ParametresService& service, bool admin, QWidget* parent)
-    : ParametresSection(parent), service_(service) {
+    : ParametresSection(parent), service_(service), admin_(admin) {
     const auto g = service_.parametresGeneraux();
     const InterfaceUtilisateur ui = g ? g->interfaceUI : InterfaceUtilisateur{};
     themeSelected_ = QString::fromStdString(ui.themeEcranAccueil);
@@ -194,6 +194,10 @@ InterfaceSection::InterfaceSection(ParametresService& service, bool admin, QWidg
     marges_ = makeSwitch("Affichage marges", affichageMarges_, &InterfaceSection::affichageMarges_);
     addDivider(options);
     devises_ = makeSwitch("Multi-devises", multiDevises_, &InterfaceSection::multiDevises_);
+    if (!admin) {
+        reserverAuxAdministrateurs(affichage, {decimales_});
+        reserverAuxAdministrateurs(options, {prestataires_, marges_, devises_});
+    }
 
     if (admin) buildVisibilityCard();
     redraw();
@@ -217,7 +221,17 @@ void InterfaceSection::sauvegarder() {
         .multiDevises = multiDevises_,
         .layoutAccueil = layoutAccueil_.toStdString(),
     };
-    saveGeneraux(service_, [&](ParametresGeneraux& g) { g.interfaceUI = ui; });
+    // Another user changes only the look of its home: the shop-wide values
+    // stay as stored, whatever this section read when it opened.
+    const bool admin = admin_;
+    saveGeneraux(service_, [&](ParametresGeneraux& g) {
+        if (admin) {
+            g.interfaceUI = ui;
+            return;
+        }
+        g.interfaceUI.themeEcranAccueil = ui.themeEcranAccueil;
+        g.interfaceUI.layoutAccueil = ui.layoutAccueil;
+    });
 }
 
 // --- hidden home categories and module codes -----------------------------------------------

@@ -40,7 +40,8 @@ private:
 
 // "Interface": the home layout, the theme name, the decimals and three
 // switches; for administrators also the card of hidden home categories and
-// module codes.
+// module codes. Another user changes the layout and the theme only: the
+// decimals and the switches apply to every machine.
 class InterfaceSection : public ParametresSection {
     Q_OBJECT
 public:
@@ -55,6 +56,7 @@ private:
     void redrawVisibility();
 
     ParametresService& service_;
+    bool admin_;
     QString themeSelected_;
     bool choixPrestataires_ = true;
     long long affichageDecimales_ = 2;

@@ -1,7 +1,9 @@
 #include "features/parametres/widgets/parametres_section.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QEvent>
@@ -64,6 +66,15 @@ QVBoxLayout* ParametresSection::addCard(const QString& title, std::string_view i
     card->setObjectName(objectName);
     column_->addWidget(card);
     return layout;
+}
+
+void ParametresSection::reserverAuxAdministrateurs(QVBoxLayout* card, const std::vector<QWidget*>& reglages) {
+    for (auto* r : reglages) r->setEnabled(false);
+    auto* note = new QLabel(QString::fromUtf8("Réservé aux administrateurs : ces réglages valent pour tous les postes"));
+    note->setObjectName("reserveAdministrateurs");
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::mutedText).name()));
+    card->addWidget(note);
 }
 
 void ParametresSection::addDivider(QVBoxLayout* layout) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/parametres/models/parametres_modules.h"
@@ -39,6 +40,9 @@ protected:
     // A card with a title; the caller fills the returned layout.
     QVBoxLayout* addCard(const QString& title, std::string_view icon, const QString& objectName = {});
     void addDivider(QVBoxLayout* layout);
+    // For a user who is not an administrator: the settings of the card that
+    // apply to every machine of the site are shown, not changed.
+    void reserverAuxAdministrateurs(QVBoxLayout* card, const std::vector<QWidget*>& reglages);
 
     // Runs work on a worker, then success or failure (with the error's text)
     // on the main thread unless this section has been closed meanwhile.

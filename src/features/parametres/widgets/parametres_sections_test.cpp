@@ -156,11 +156,11 @@ TEST_F(ParametresSectionsTest, ALogoTheStoreCouldNotTakeIsImportedAtTheNextSave)
 }
 
 TEST_F(ParametresSectionsTest, InterfaceShowsTheDefaultsAndSavesTheLastValidDecimals) {
-    auto& s = show(new InterfaceSection(*settings, false));
+    auto& s = show(new InterfaceSection(*settings, true));
     EXPECT_EQ(s.layoutAccueil(), "classique");
     EXPECT_TRUE(s.findChild<InterfaceLayoutTile*>("layoutTile_classique")->isSelected());
     EXPECT_FALSE(s.findChild<InterfaceLayoutTile*>("layoutTile_dashboard")->isSelected());
-    EXPECT_FALSE(s.findChild<QWidget*>("visibilityCard")) << "the visibility card is for administrators";
+    EXPECT_FALSE(s.findChild<QWidget*>("reserveAdministrateurs"));
 
     typeInto(s.findChild<ParamTextInput*>("affichageDecimales"), "3x");
     ParametresSection::waitForBackgroundForTests();
@@ -170,6 +170,22 @@ TEST_F(ParametresSectionsTest, InterfaceShowsTheDefaultsAndSavesTheLastValidDeci
     ParametresSection::waitForBackgroundForTests();
     EXPECT_EQ(service->getParametres()->interfaceUI.layoutAccueil, "dashboard");
     EXPECT_EQ(service->getParametres()->interfaceUI.affichageDecimales, 3) << "saves carry every working value";
+}
+
+// Another user changes the look of its home only: the decimals, the
+// switches and the whole security section apply to every machine.
+TEST_F(ParametresSectionsTest, AnotherUserChangesItsHomeOnlyAndSeesTheShopWideSettings) {
+    auto& s = show(new InterfaceSection(*settings, false));
+    EXPECT_FALSE(s.findChild<QWidget*>("visibilityCard")) << "the visibility card is for administrators";
+    EXPECT_FALSE(s.findChild<ParamTextInput*>("affichageDecimales")->isEnabled());
+    EXPECT_TRUE(s.findChild<QWidget*>("reserveAdministrateurs"));
+    QTest::mouseClick(s.findChild<InterfaceLayoutTile*>("layoutTile_dashboard"), Qt::LeftButton);
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(service->getParametres()->interfaceUI.layoutAccueil, "dashboard");
+
+    auto& securite = show(new SecuriteSection(*settings, false));
+    for (const char* reglage : {"verrouillageAutomatique", "delaiVerrouillage", "notificationsEmail", "emailNotifications"})
+        EXPECT_FALSE(securite.findChild<QWidget*>(reglage)->isEnabled()) << reglage;
 }
 
 TEST_F(ParametresSectionsTest, TheVisibilityCardHidesCategoriesByTheirHiddenNameAndModuleCodes) {
@@ -192,7 +208,7 @@ TEST_F(ParametresSectionsTest, TheVisibilityCardHidesCategoriesByTheirHiddenName
 }
 
 TEST_F(ParametresSectionsTest, SecuritySavesEachFieldAndKeepsTheAddressWhenNotificationsGoOff) {
-    auto& s = show(new SecuriteSection(*settings));
+    auto& s = show(new SecuriteSection(*settings, true));
     typeInto(s.findChild<ParamTextInput*>("delaiVerrouillage"), "-5");
     typeInto(s.findChild<ParamTextInput*>("emailNotifications"), "pas une adresse");
     ParametresSection::waitForBackgroundForTests();
@@ -248,7 +264,7 @@ TEST_F(ParametresSectionsTest, AFailedSaveShowsItsErrorAndKeepsTheUsersValue) {
     ParametresService offline{{.database = &noDatabase, .connection = &connection}};
     offline.chargerParametres();
 
-    auto& s = show(new SecuriteSection(offline));
+    auto& s = show(new SecuriteSection(offline, true));
     flip(&s, "verrouillageAutomatique");
     EXPECT_FALSE(s.working().verrouillageAutomatique);
     EXPECT_EQ(MessageBar::of(&s)->text(),

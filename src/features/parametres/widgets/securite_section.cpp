@@ -7,7 +7,7 @@
 
 namespace tavrin::parametres {
 
-SecuriteSection::SecuriteSection(ParametresService& service, QWidget* parent)
+SecuriteSection::SecuriteSection(ParametresService& service, bool admin, QWidget* parent)
     : ParametresSection(parent), service_(service) {
     const auto g = service_.parametresGeneraux();
     working_ = g ? g->securite : ParametresSecurite{};
@@ -51,6 +51,10 @@ SecuriteSection::SecuriteSection(ParametresService& service, QWidget* parent)
                                  .keyboard = ParamTextInput::Keyboard::email});
     email_->setObjectName("emailNotifications");
     notif->addWidget(email_);
+    if (!admin) {
+        reserverAuxAdministrateurs(lock, {verrouillage_, delai_});
+        reserverAuxAdministrateurs(notif, {notifications_, email_});
+    }
 }
 
 void SecuriteSection::redraw() {

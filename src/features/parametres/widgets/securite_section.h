@@ -8,11 +8,12 @@ namespace tavrin::parametres {
 class ParamSwitch;
 class ParamTextInput;
 
-// "Sécurité": automatic locking and e-mail notifications.
+// "Sécurité": automatic locking and e-mail notifications, changed by
+// administrators only (they apply to every machine); another user sees them.
 class SecuriteSection : public ParametresSection {
     Q_OBJECT
 public:
-    explicit SecuriteSection(ParametresService& service, QWidget* parent = nullptr);
+    SecuriteSection(ParametresService& service, bool admin, QWidget* parent = nullptr);
     const ParametresSecurite& working() const { return working_; }
 
 private:

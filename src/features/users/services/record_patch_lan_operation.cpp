@@ -22,8 +22,11 @@ void registerRecordPatchLanOperation(LanOperationRegistry& registry) {
                 if (!acteur || !kind.autorise || !kind.autorise(*acteur))
                     throw LanOperationRefused("Vous n'avez pas le droit de modifier cet enregistrement");
             }
+            // A new record's creator is the account asking; a machine names
+            // the user signed in at its till, and that stands.
+            const users::User* auteur = caller.machine || !acteur ? nullptr : &*acteur;
             Json enregistres = Json::array();
-            for (auto& d : appliquerModificationsIci(db, patches)) enregistres.push_back(std::move(d));
+            for (auto& d : appliquerModificationsIci(db, patches, auteur)) enregistres.push_back(std::move(d));
             return Json{{"enregistres", std::move(enregistres)}};
         } catch (const RecordPatchConflict& e) {
             throw LanOperationRefused(e.what(), e.toJson());
