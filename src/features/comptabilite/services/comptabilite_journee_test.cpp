@@ -473,7 +473,7 @@ TEST_F(LivresDuJourTest, EachPaymentModeAndTheTransferReachTheirTreasuryAccountA
     ecrans.enregistrerEncaissement(caisseId, kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
                                    std::nullopt, "paie-1");
     const double attendu = 100000 + 59000 + 50000;
-    EXPECT_DOUBLE_EQ(caisse->getSessionActuelle(std::string(kCaissier))->totalEspeces, attendu);
+    EXPECT_DOUBLE_EQ(service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces, attendu);
 
     // Closing: 1 500 short, 100 000 to the bank; retried, it moves nothing more.
     clock->advance(1min);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -176,9 +177,11 @@ TEST_F(FermetureCaisseScreenTest, ClosesTheSessionWithVarianceDepositAndSummary)
     EXPECT_EQ(closed.compteVersementId, banque.id);
     EXPECT_EQ(closed.montantReportANouveau, 49000);
     EXPECT_EQ(closed.fermeParId, caissier.id);
+    // The bank receives the deposit and the card takings (30 000 and 10 000).
     const auto bankOps = treso->getOperationsByCompte(banque.id);
-    ASSERT_EQ(bankOps.size(), 1u);
-    EXPECT_DOUBLE_EQ(bankOps[0].montant, 100000);
+    std::multiset<double> montants;
+    for (const auto& op : bankOps) montants.insert(op.montant);
+    EXPECT_EQ(montants, (std::multiset<double>{40000, 100000}));
     EXPECT_FALSE(treso->getOperationsByCompte(caisseCompte.id).empty());
     int closingEntries = 0;
     for (const auto& e : service->getEcritures()) {
