@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -189,7 +190,7 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     // Walk-in sales: their entry debits the cash account with all the client paid.
     vendre({article18(2)}, {paiement(TypePaiement::especes, 23600)});
     tiroir += 23600;
-    vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});  // on 530000 too, not in the drawer
+    vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});  // on 512000, not in the drawer
     vendre({article18(1), article0(1)}, {paiement(TypePaiement::especes, 15120)}, std::nullopt, 10);
     tiroir += 15120;
 
@@ -257,15 +258,14 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     EXPECT_NEAR(debits, credits, 0.01);
 
     // The cash account follows the drawer: takings less refunds, the deposit
-    // and the shortage. The float is not booked (cash already held), and a
-    // walk-in sale's entry debits 530000 with everything its client paid,
-    // card included: the walk-in card takings of 5 000 are on 530000 too. A
-    // client's card settlements and refunds go to the bank account.
+    // and the shortage. The float is not booked (cash already held). The
+    // walk-in card takings of 5 000 are on the bank account, as a client's
+    // card settlements and refunds are.
     const double especesRecues = 23600 + 15120 + 11800 + 4000 + 2360 + 5000 + 5000 + 5000 + 3000;
     const double especesRendues = 5000 + 5000 + 3000;
     EXPECT_DOUBLE_EQ(tiroir - 50000, especesRecues - especesRendues);
-    EXPECT_DOUBLE_EQ(solde("530000"), especesRecues - especesRendues - verse - manquant + 5000);
-    EXPECT_DOUBLE_EQ(solde("512000"), verse);  // the client card takings came in and went back
+    EXPECT_DOUBLE_EQ(solde("530000"), especesRecues - especesRendues - verse - manquant);
+    EXPECT_DOUBLE_EQ(solde("512000"), verse + 5000);  // the client card takings came in and went back
     EXPECT_DOUBLE_EQ(solde("658000"), manquant);
 
     // 411000 is what clients and the payer organisation owe: cli-1 6 000 less
@@ -367,19 +367,21 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
 
     // The trial balance.
     EXPECT_DOUBLE_EQ(solde("411000"), (5000 - 3000) - 10000 + 8000);  // cli-3, cli-1's advance, the payer
-    EXPECT_DOUBLE_EQ(solde("530000"), 11800 + 5000 + 2000 + 3000 + 10000 - 40000);
+    EXPECT_DOUBLE_EQ(solde("530000"), 11800 + 2000 + 3000 + 10000 - 40000);
     EXPECT_DOUBLE_EQ(solde("512000"), 40000);
+    EXPECT_DOUBLE_EQ(solde("552000"), 5000);  // the mobile-money settlement
     EXPECT_DOUBLE_EQ(-solde("707000"), 10000 + 5000 + 10000 + 5000);
     EXPECT_DOUBLE_EQ(-solde("445710"), 1800);
     EXPECT_DOUBLE_EQ(solde("758000"), 0);
     EXPECT_DOUBLE_EQ(solde("759000"), 0);
 
-    // The treasury: the float, the deposits and the rest of the takings came
-    // in; the bank deposit moved money between the shop's own accounts.
+    // The treasury: the float, the deposits, the rest of the cash and the
+    // mobile money came in; the bank deposit moved money between the shop's
+    // own accounts.
     const auto stats = treso->getTresorerieStats();
-    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu);
+    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu + 5000);
     EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 0);
-    EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), attendu);
+    EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), attendu + 5000);
 
     // Invoicing: the refunded money is out of the paid total, and the refunded invoices out of its count.
     double paye = 0;
@@ -418,6 +420,129 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
         ASSERT_EQ(indicateurs.topClients.size(), achats.size());
         for (const auto& c : indicateurs.topClients) EXPECT_DOUBLE_EQ(c.ca, achats.at(c.nom.substr(7))) << c.nom;
     }
+}
+
+// A month of a small shop: cash, card and mobile-money sales, an invoice
+// paid in cash while the till is open, a closing 1 500 short with 100 000
+// taken to the bank, then a bank-to-cash transfer. Each treasury account
+// ends where its chart account does and where the month by hand says.
+TEST_F(LivresDuJourTest, EachPaymentModeAndTheTransferReachTheirTreasuryAccountAndTheBooksOnce) {
+    using tresorerie::CategorieOperation;
+    using tresorerie::OperationTresorerie;
+    using tresorerie::StatutOperation;
+    using tresorerie::TypeCompte;
+    using tresorerie::TypeOperation;
+    const auto admin = std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+    // The treasury as the cash-in and transfer screens reach it.
+    tresorerie::TresorerieService ecrans(*service, *compta,
+                                         tresorerie::TresorerieDependances{.facturation = fs.get(),
+                                                                           .acteur = [&] { return admin; }});
+    ASSERT_TRUE(treso->getComptesByType(TypeCompte::mobileMoney).empty());
+
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    vendre({article0(20)}, {paiement(TypePaiement::especes, 100000)});
+    vendre({article18(5)}, {paiement(TypePaiement::especes, 59000)});
+    const Vente carte = vendre({article18(1)}, {paiement(TypePaiement::cb, 11800)});
+    const Vente mobile = vendre({article0(2)}, {paiement(TypePaiement::mobileMoney, 10000)});
+    vendre({article0(1)}, {paiement(TypePaiement::mobileMoney, 5000)}, "cli-1");
+    vendre({article18(2)}, {paiement(TypePaiement::cb, 23600)}, "cli-2");
+
+    // The walk-in card and mobile-money sales debit their own accounts.
+    using Debit = std::tuple<const Vente*, const char*, double>;
+    for (const auto& [v, numero, montant] : {Debit{&carte, "512000", 11800}, Debit{&mobile, "552000", 10000}}) {
+        int ecritures = 0;
+        for (const auto& e : service->getEcritures())
+            if (e.venteId == v->id) {
+                ++ecritures;
+                EXPECT_EQ(lignes(e).front(), std::string(numero) + ":" + std::to_string(std::lround(montant)) + ":0");
+            }
+        EXPECT_EQ(ecritures, 1) << v->reference;
+    }
+
+    // A 50 000 invoice paid in cash from the treasury at this machine, while the till is open.
+    clock->advance(1min);
+    facturation::Facture f{.id = "fac-1", .numero = "FAC-1", .categorie = facturation::CategorieFacture::client,
+                           .clientId = "cli-3", .clientNom = "Client cli-3", .dateFacture = DateTime::now(),
+                           .dateEcheance = DateTime::now(),
+                           .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
+                                                                .prixUnitaireHT = 50000, .tauxTva = 0}},
+                           .statut = facturation::StatutFacture::validee};
+    fs->addFacture(f);
+    compta->genererEcritureFacture(f);
+    const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
+    ecrans.enregistrerEncaissement(caisseId, kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
+                                   std::nullopt, "paie-1");
+    const double attendu = 100000 + 59000 + 50000;
+    EXPECT_DOUBLE_EQ(service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces, attendu);
+
+    // Closing: 1 500 short, 100 000 to the bank; retried, it moves nothing more.
+    clock->advance(1min);
+    const double compte = attendu - 1500;
+    const auto fermee = caisse->fermerCaisse(kCaissier, "bq-1", "admin", "Chef", compte - 100000, compte, 100000);
+    EXPECT_DOUBLE_EQ(fermee.ecartCaisse.value_or(0), -1500);
+    EXPECT_DOUBLE_EQ(fermee.totalCB, 11800 + 10000 + 5000 + 23600);  // cards and mobile money together
+    EXPECT_DOUBLE_EQ(fermee.totalMobileMoney, 15000);
+    const auto nOperations = treso->getOperations().size();
+    EXPECT_THROW(caisse->fermerCaisse(kCaissier, "bq-1", "admin", "Chef", compte - 100000, compte, 100000),
+                 std::exception);
+    EXPECT_EQ(treso->getOperations().size(), nOperations);
+
+    // The closing made the shop's mobile-money account, and moved each mode once.
+    const auto mobiles = treso->getComptesByType(TypeCompte::mobileMoney);
+    ASSERT_EQ(mobiles.size(), 1u);
+    EXPECT_EQ(mobiles.front().nom, "Mobile Money");
+    const auto encaissements = [&](const std::string& compteId, const std::string& mode) {
+        std::vector<double> out;
+        for (const auto& o : treso->getOperationsByCompte(compteId))
+            if (o.libelle == "Encaissement " + mode + " POS — " + fermee.reference) out.push_back(o.montant);
+        return out;
+    };
+    EXPECT_EQ(encaissements("bq-1", "Carte bancaire"), std::vector<double>{11800 + 23600});
+    EXPECT_EQ(encaissements(mobiles.front().id, "Mobile Money"), std::vector<double>{15000});
+    EXPECT_TRUE(encaissements(caisseId, "Espèces").empty());
+
+    // A 40 000 transfer from the bank to the cash desk, approved once.
+    clock->advance(1min);
+    const OperationTresorerie demande{.id = "vir-1", .type = TypeOperation::sortie,
+                                      .categorie = CategorieOperation::virement, .compteId = "bq-1",
+                                      .compteNom = "Banque", .dateOperation = DateTime::now(), .montant = 40000,
+                                      .libelle = "Fonds de caisse", .compteDestinationId = caisseId,
+                                      .statut = StatutOperation::brouillon};
+    ecrans.saisirOperation(demande);
+    ecrans.approuverDemandeVirement(*treso->getOperationById("vir-1"), "admin", "Admin");
+    EXPECT_THROW(ecrans.approuverDemandeVirement(*treso->getOperationById("vir-1"), "admin", "Admin"), std::exception);
+    std::vector<std::vector<std::string>> virement;
+    for (const auto& e : service->getEcritures())
+        if (e.operationTresorerieId) virement.push_back(lignes(e));
+    std::sort(virement.begin(), virement.end());
+    EXPECT_EQ(virement, (std::vector<std::vector<std::string>>{{"530000:40000:0", "585000:0:40000"},
+                                                               {"585000:40000:0", "512000:0:40000"}}));
+
+    // The month by hand: the drawer's cash, the bank's deposit, card takings
+    // and transfer, the mobile-money takings.
+    const double caisseMois = compte - 100000 + 40000;
+    const double banqueMois = 100000 + 11800 + 23600 - 40000;
+    const double mobileMois = 10000 + 5000;
+    struct Tresor {
+        std::string compteId;
+        const char* numero;
+        double mois;
+    };
+    for (const Tresor& t : {Tresor{caisseId, "530000", caisseMois}, Tresor{"bq-1", "512000", banqueMois},
+                            Tresor{mobiles.front().id, "552000", mobileMois}}) {
+        SCOPED_TRACE(t.numero);
+        EXPECT_DOUBLE_EQ(treso->getCompteById(t.compteId)->soldeCourant, t.mois);
+        EXPECT_DOUBLE_EQ(solde(t.numero), t.mois);
+    }
+    EXPECT_DOUBLE_EQ(solde("585000"), 0);
+    EXPECT_DOUBLE_EQ(solde("658000"), 1500);
+    // Class 5 of the books is the treasury's total.
+    double classe5 = 0;
+    for (const auto& e : service->getEcritures())
+        for (const auto& l : e.lignes)
+            if (l.compteNumero.starts_with("5")) classe5 += l.debit - l.credit;
+    EXPECT_DOUBLE_EQ(classe5, caisseMois + banqueMois + mobileMois);
+    EXPECT_DOUBLE_EQ(treso->getTresorerieStats().at("soldeTotal"), classe5);
 }
 
 // Where a covered sale's payments and its coverage rate disagree, every

@@ -12,6 +12,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
 #include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
 #include "platform/number_format.h"
 #include "platform/text.h"
 #include "platform/timed_id.h"
@@ -268,6 +269,52 @@ std::optional<Compte> ComptabiliteService::getCompteAchatsMarchandises() {
 }
 std::optional<Compte> ComptabiliteService::getCompteStockMarchandises() {
     return compteParRole("stockMarchandises", {"311", "370"});
+}
+
+std::optional<Compte> ComptabiliteService::getCompteMobileMoney() {
+    return roleOuCree("mobileMoney", "552000", "Mobile Money");
+}
+std::optional<Compte> ComptabiliteService::getCompteVirementsDeFonds() {
+    return roleOuCree("virementsDeFonds", "585000", "Virements de fonds");
+}
+
+std::optional<Compte> ComptabiliteService::compteDuTresor(tresorerie::TypeCompte type) {
+    switch (type) {
+        case tresorerie::TypeCompte::banque: return roleOuNumero(getCompteBanque(), "512000");
+        case tresorerie::TypeCompte::caisse: return roleOuNumero(getCompteCaisse(), "530000");
+        case tresorerie::TypeCompte::mobileMoney: return getCompteMobileMoney();
+    }
+    return std::nullopt;
+}
+
+Compte ComptabiliteService::compteDuTresorOuEchec(tresorerie::TypeCompte type) {
+    if (auto c = compteDuTresor(type)) return *c;
+    switch (type) {
+        case tresorerie::TypeCompte::banque: throw std::runtime_error("Compte Banque introuvable");
+        case tresorerie::TypeCompte::mobileMoney: throw std::runtime_error("Compte Mobile Money introuvable");
+        case tresorerie::TypeCompte::caisse: break;
+    }
+    throw std::runtime_error("Compte Caisse introuvable");
+}
+
+std::optional<Compte> ComptabiliteService::roleOuCree(const std::string& role, const std::string& numero,
+                                                      const std::string& libelle) {
+    if (auto c = roleOuNumero(compteParRole(role, {std::string_view(numero).substr(0, 3)}), numero)) return c;
+    if (!db_.hasDatabase()) return std::nullopt;
+    // Charts made before such money was booked lack it; the first entry
+    // that needs one adds it, as the first entry adds the missing journals.
+    const DateTime now = DateTime::now();
+    const Compte compte{.id = "compte_" + numero,
+                        .numero = numero,
+                        .libelle = libelle,
+                        .classe = ClasseCompte::classe5_tresorerie,
+                        .type = TypeCompte::detail,
+                        .actif = true,
+                        .createdAt = now,
+                        .updatedAt = now};
+    db_.addCompte(compte);
+    clearCompteCache();
+    return compte;
 }
 
 std::optional<Compte> ComptabiliteService::roleOuNumero(std::optional<Compte> role, const std::string& numero) {

@@ -26,6 +26,7 @@ struct MouvementStock;
 namespace tavrin::tresorerie {
 struct OperationTresorerie;
 struct CompteTresorerie;
+enum class TypeCompte;
 }
 namespace tavrin::ventes {
 struct SessionCaisse;
@@ -108,6 +109,16 @@ public:
     std::optional<Compte> getCompteVentesMarchandises();
     std::optional<Compte> getCompteAchatsMarchandises();
     std::optional<Compte> getCompteStockMarchandises();
+    // The mobile-money account (552...) and the account money crosses
+    // between two of the shop's own accounts (585...): the chart gets
+    // 552000 "Mobile Money" or 585000 "Virements de fonds" at the first
+    // entry that needs it when it has none (server machine).
+    std::optional<Compte> getCompteMobileMoney();
+    std::optional<Compte> getCompteVirementsDeFonds();
+    // The chart account that holds the money of a kind of treasury account:
+    // the bank role (else 512000), the cash role (else 530000) or the
+    // mobile-money account.
+    std::optional<Compte> compteDuTresor(tresorerie::TypeCompte type);
 
     // --- entries ------------------------------------------------------------------
     // Stores the entry when its debits and credits differ by less than 0.01;
@@ -139,9 +150,9 @@ public:
     // leaves the others posted; the number posted. Nothing on a client
     // machine: the server posts its own.
     int posterFacturesSansEcriture();
-    // With the treasury account that moved the money, the entry posts on it
-    // (a bank account on the bank's role or 512000 in "BQ", any other on the
-    // cash role or 530000 in "CA") whatever the payment mode says.
+    // With the treasury account that moved the money, the entry posts on the
+    // chart account of its kind (compteDuTresor; "CA" for cash, else "BQ")
+    // whatever the payment mode says; without it, on the mode's kind.
     void genererEcritureReglement(const facturation::Reglement& reglement,
                                   const tresorerie::CompteTresorerie* compteTresorerie = nullptr);
     void genererEcritureOperation(const tresorerie::OperationTresorerie& operation);
@@ -164,6 +175,11 @@ private:
     std::optional<Compte> compteParRole(const std::string& role, std::initializer_list<std::string_view> prefixes);
     // The role's account, else the account of that number.
     std::optional<Compte> roleOuNumero(std::optional<Compte> role, const std::string& numero);
+    // The role's account, else the account of that number, else that
+    // account made in the chart (class 5) where this machine holds the books.
+    std::optional<Compte> roleOuCree(const std::string& role, const std::string& numero, const std::string& libelle);
+    // compteDuTresor, or a refusal naming the missing account ("Compte Banque introuvable").
+    Compte compteDuTresorOuEchec(tresorerie::TypeCompte type);
     // Account 411000, else 411 (the same for 401000 and 401).
     std::optional<Compte> compteTiers(const std::string& numero);
     Journal journalOuEchec(const std::string& code, const std::string& message);

@@ -252,8 +252,8 @@ TEST_F(EcrituresAutoTest, SettlementsGoToTheirJournalAndCounterpart) {
     const Case cases[] = {
         {"a cheque is banked", TypeReglement::encaissement, ModeReglement::cheque, 5000, "BQ",
          {"512000:5000:0", "411000:0:5000"}},
-        {"mobile money is cash", TypeReglement::encaissement, ModeReglement::mobileMoney, 5000, "CA",
-         {"530000:5000:0", "411000:0:5000"}},
+        {"mobile money has its own account", TypeReglement::encaissement, ModeReglement::mobileMoney, 5000, "BQ",
+         {"552000:5000:0", "411000:0:5000"}},
         {"a payment to a supplier", TypeReglement::remboursement, ModeReglement::virement, 7000, "BQ",
          {"401000:7000:0", "512000:0:7000"}},
         {"a client refund in cash", TypeReglement::remboursement, ModeReglement::especes, -10000, "CA",
@@ -296,8 +296,16 @@ TEST_F(EcrituresAutoTest, TreasuryOperationsOfTheirCategoriesAreBanked) {
     EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(recette); })),
               (Lignes{"512000:900:0", "760000:0:900"}));
 
+    // A transfer's leg crosses the transfer account (made in the chart at its first use).
+    auto virement = recette;
+    virement.type = tresorerie::TypeOperation::sortie;
+    virement.categorie = CategorieOperation::virement;
+    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(virement); })),
+              (Lignes{"585000:900:0", "512000:0:900"}));
+    EXPECT_EQ(compta->getCompteByNumero("585000")->libelle, "Virements de fonds");
+
     const auto counter = service->getSequenceCompta("BQ_2026");
-    for (auto cat : {CategorieOperation::virement, CategorieOperation::reglementClient}) {
+    for (auto cat : {CategorieOperation::paiementFournisseur, CategorieOperation::reglementClient}) {
         auto sans = salaire;
         sans.categorie = cat;
         compta->genererEcritureOperation(sans);
@@ -305,7 +313,7 @@ TEST_F(EcrituresAutoTest, TreasuryOperationsOfTheirCategoriesAreBanked) {
     auto brouillon = salaire;
     brouillon.statut = tresorerie::StatutOperation::brouillon;
     compta->genererEcritureOperation(brouillon);
-    EXPECT_EQ(ecritures().size(), 2u);
+    EXPECT_EQ(ecritures().size(), 3u);
     EXPECT_EQ(service->getSequenceCompta("BQ_2026"), counter);
 }
 

@@ -1,7 +1,9 @@
 // The automatic entries of invoices, settlements, treasury operations and
 // stock movements.
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "core/database/isar_database_service_native.h"
@@ -120,21 +122,25 @@ void ComptabiliteService::genererEcritureReglement(const facturation::Reglement&
     if (r.statut != facturation::StatutReglement::valide)
         throw std::runtime_error("Le règlement doit être validé pour générer une écriture");
     using facturation::ModeReglement;
-    const bool banque = compteTresorerie
-                            ? compteTresorerie->type == tresorerie::TypeCompte::banque
-                            : (r.modeReglement == ModeReglement::virement || r.modeReglement == ModeReglement::cheque ||
-                               r.modeReglement == ModeReglement::carteBancaire);
-    const std::string code = banque ? "BQ" : "CA";
+    using tresorerie::TypeCompte;
+    // The account that took the money decides; without one, the mode's kind.
+    TypeCompte type = TypeCompte::caisse;
+    if (compteTresorerie)
+        type = compteTresorerie->type;
+    else if (r.modeReglement == ModeReglement::virement || r.modeReglement == ModeReglement::cheque ||
+             r.modeReglement == ModeReglement::carteBancaire)
+        type = TypeCompte::banque;
+    else if (r.modeReglement == ModeReglement::mobileMoney)
+        type = TypeCompte::mobileMoney;
+    const std::string code = type == TypeCompte::caisse ? "CA" : "BQ";
     const Journal journal = journalOuEchec(code, "Journal " + code + " non trouvé");
-    const auto tresorerie =
-        banque ? roleOuNumero(getCompteBanque(), "512000") : roleOuNumero(getCompteCaisse(), "530000");
-    if (!tresorerie) throw std::runtime_error(banque ? "Compte Banque introuvable" : "Compte Caisse introuvable");
+    const Compte tresorerie = compteDuTresorOuEchec(type);
 
     std::vector<LigneEcriture> lignes;
     if (r.type == facturation::TypeReglement::encaissement) {
         auto tiers = compteTiers("411000");
         if (!tiers) throw std::runtime_error("Compte Clients introuvable");
-        lignes.push_back(ligneEcriture(*tresorerie, "Règlement " + r.numero, r.montant, 0));
+        lignes.push_back(ligneEcriture(tresorerie, "Règlement " + r.numero, r.montant, 0));
         lignes.push_back(ligneEcriture(*tiers, "Règlement " + r.numero + " - " + r.clientNom, 0, r.montant));
     } else if (r.montant < 0) {
         // A negative refund gives money back to a client (a cancelled sale):
@@ -143,12 +149,12 @@ void ComptabiliteService::genererEcritureReglement(const facturation::Reglement&
         auto tiers = compteTiers("411000");
         if (!tiers) throw std::runtime_error("Compte Clients introuvable");
         lignes.push_back(ligneEcriture(*tiers, "Remboursement " + r.numero + " - " + r.clientNom, montant, 0));
-        lignes.push_back(ligneEcriture(*tresorerie, "Remboursement " + r.numero, 0, montant));
+        lignes.push_back(ligneEcriture(tresorerie, "Remboursement " + r.numero, 0, montant));
     } else {
         auto tiers = compteTiers("401000");
         if (!tiers) throw std::runtime_error("Compte Fournisseurs introuvable");
         lignes.push_back(ligneEcriture(*tiers, "Paiement " + r.numero + " - " + r.clientNom, r.montant, 0));
-        lignes.push_back(ligneEcriture(*tresorerie, "Paiement " + r.numero, 0, r.montant));
+        lignes.push_back(ligneEcriture(tresorerie, "Paiement " + r.numero, 0, r.montant));
     }
 
     Ecriture e{.journalId = journal.id,
@@ -167,29 +173,37 @@ void ComptabiliteService::genererEcritureReglement(const facturation::Reglement&
 void ComptabiliteService::genererEcritureOperation(const tresorerie::OperationTresorerie& op) {
     using tresorerie::CategorieOperation;
     if (op.statut != tresorerie::StatutOperation::validee) return;
-    struct Contrepartie {
-        const char* id;
-        const char* numero;
-        const char* libelle;
+    std::optional<LigneEcriture> autre;
+    const auto fixe = [&](const char* id, const char* numero, const char* libelle) {
+        autre = ligneEcriture(id, numero, libelle, op.libelle, 0, 0);
     };
-    std::optional<Contrepartie> contrepartie;
     switch (op.categorie) {
         case CategorieOperation::fraisGeneraux:
-        case CategorieOperation::autreSortie: contrepartie = Contrepartie{"compte_628000", "628000", "Autres charges"}; break;
-        case CategorieOperation::salaires: contrepartie = Contrepartie{"compte_641000", "641000", "Salaires"}; break;
-        case CategorieOperation::autreEntree:
-            contrepartie = Contrepartie{"compte_760000", "760000", "Produits financiers"};
+        case CategorieOperation::autreSortie: fixe("compte_628000", "628000", "Autres charges"); break;
+        case CategorieOperation::salaires: fixe("compte_641000", "641000", "Salaires"); break;
+        case CategorieOperation::autreEntree: fixe("compte_760000", "760000", "Produits financiers"); break;
+        case CategorieOperation::virement:
+            // Each leg of a transfer between two of the shop's accounts goes
+            // through the transfer account: the two legs leave it at zero and
+            // each treasury account's chart account follows its balance.
+            if (auto transit = getCompteVirementsDeFonds()) autre = ligneEcriture(*transit, op.libelle, 0, 0);
+            else throw std::runtime_error("Compte Virements de fonds introuvable");
             break;
         default: break;
     }
-    if (!contrepartie) return;
+    if (!autre) return;
     const Journal journal = journalOuEchec("BQ", "Journal BQ introuvable");
-    const bool banque = text::toLower(op.compteNom).find("banque") != std::string::npos;
-    const auto tresorerie = banque ? ligneEcriture("compte_512000", "512000", "Banque", op.libelle, 0, 0)
-                                   : ligneEcriture("compte_530000", "530000", "Caisse", op.libelle, 0, 0);
-    auto autre = ligneEcriture(contrepartie->id, contrepartie->numero, contrepartie->libelle, op.libelle, 0, 0);
-    LigneEcriture debit = op.type == tresorerie::TypeOperation::entree ? tresorerie : autre;
-    LigneEcriture credit = op.type == tresorerie::TypeOperation::entree ? autre : tresorerie;
+    // The account's kind names its chart account; an account no longer
+    // stored is told by its name.
+    std::optional<LigneEcriture> tresorerie;
+    if (const auto compte = db_.getCompteTresorerieById(op.compteId))
+        if (const auto c = compteDuTresor(compte->type)) tresorerie = ligneEcriture(*c, op.libelle, 0, 0);
+    if (!tresorerie)
+        tresorerie = text::toLower(op.compteNom).find("banque") != std::string::npos
+                         ? ligneEcriture("compte_512000", "512000", "Banque", op.libelle, 0, 0)
+                         : ligneEcriture("compte_530000", "530000", "Caisse", op.libelle, 0, 0);
+    LigneEcriture debit = op.type == tresorerie::TypeOperation::entree ? *tresorerie : *autre;
+    LigneEcriture credit = op.type == tresorerie::TypeOperation::entree ? *autre : *tresorerie;
     debit.debit = op.montant;
     credit.credit = op.montant;
 

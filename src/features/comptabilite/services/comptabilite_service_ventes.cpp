@@ -1,13 +1,17 @@
 // The automatic entries of the point of sale: a validated sale and a closed
 // cash session.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/database/isar_database_service_native.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/vente.h"
 
@@ -18,6 +22,34 @@ namespace {
 constexpr const char* kVentesMarchandises = "Ventes de marchandises";
 
 bool venteAvecTexte(const std::optional<std::string>& v) { return v && !v->empty(); }
+
+// What a walk-in client handed over, by the kind of account that holds it:
+// card, cheque and transfer in the bank, mobile money in its own account,
+// the rest in the drawer (change is given back in cash, so cash takes what
+// the other modes leave of the amount due). Cash alone when nothing else.
+std::vector<std::pair<tresorerie::TypeCompte, double>> venteEncaissementsParTresor(const ventes::Vente& vente,
+                                                                                   double du) {
+    using tresorerie::TypeCompte;
+    double banque = 0, mobile = 0;
+    for (const auto& p : vente.paiements) {
+        if (p.estTiersPayant() || !(p.montant > 0)) continue;
+        switch (p.type) {
+            case ventes::TypePaiement::cb:
+            case ventes::TypePaiement::cheque:
+            case ventes::TypePaiement::virement: banque += p.montant; break;
+            case ventes::TypePaiement::mobileMoney: mobile += p.montant; break;
+            default: break;
+        }
+    }
+    mobile = std::min(mobile, std::max(du, 0.0));
+    banque = std::min(banque, std::max(du - mobile, 0.0));
+    const double especes = du - banque - mobile;
+    std::vector<std::pair<TypeCompte, double>> out;
+    if (std::abs(especes) >= 0.01 || (banque < 0.01 && mobile < 0.01)) out.emplace_back(TypeCompte::caisse, especes);
+    if (banque >= 0.01) out.emplace_back(TypeCompte::banque, banque);
+    if (mobile >= 0.01) out.emplace_back(TypeCompte::mobileMoney, mobile);
+    return out;
+}
 
 // Sales accounts in the order of their first line, with their amounts and labels.
 struct VenteCredits {
@@ -57,9 +89,14 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
 
     std::vector<LigneEcriture> lignes;
     if (couvert == 0 || std::abs(reste) >= 0.01) {
-        std::optional<Compte> debit = avecClient ? compteTiers("411000") : roleOuNumero(getCompteCaisse(), "530000");
-        if (!debit) throw std::runtime_error(avecClient ? "Compte Clients introuvable" : "Compte Caisse introuvable");
-        lignes.push_back(ligneEcriture(*debit, libelle, reste, 0));
+        if (avecClient) {
+            auto tiers = compteTiers("411000");
+            if (!tiers) throw std::runtime_error("Compte Clients introuvable");
+            lignes.push_back(ligneEcriture(*tiers, libelle, reste, 0));
+        } else {
+            for (const auto& [type, montant] : venteEncaissementsParTresor(vente, reste))
+                lignes.push_back(ligneEcriture(compteDuTresorOuEchec(type), libelle, montant, 0));
+        }
     }
     if (couvert > 0) {
         auto tiers = compteTiers("411000");
@@ -148,15 +185,13 @@ void ComptabiliteService::genererEcritureFermetureCaisse(const ventes::SessionCa
     }
 
     // The deposit names a treasury account: a chart account of that id if the
-    // user made one, else the bank account for a bank and the cash account
-    // for the others. Cash moved into the cash account itself is no deposit.
+    // user made one, else the chart account of its kind. Cash moved into the
+    // cash account itself is no deposit.
     if (session.montantVerse && *session.montantVerse > 0.01 && venteAvecTexte(session.compteVersementId)) {
         std::optional<Compte> versement = getCompteById(*session.compteVersementId);
         if (!versement)
             if (auto tresorerie = db_.getCompteTresorerieById(*session.compteVersementId))
-                versement = tresorerie->type == tresorerie::TypeCompte::banque
-                                ? roleOuNumero(getCompteBanque(), "512000")
-                                : roleOuNumero(getCompteCaisse(), "530000");
+                versement = compteDuTresor(tresorerie->type);
         if (versement && versement->id != caisse->id) {
             lignes.push_back(ligneEcriture(*versement, "Versement - " + ref, *session.montantVerse, 0));
             lignes.push_back(ligneEcriture(*caisse, "Versement - " + ref, 0, *session.montantVerse));

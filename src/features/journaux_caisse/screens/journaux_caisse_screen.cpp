@@ -391,7 +391,8 @@ SessionDetailDialog::SessionDetailDialog(const SessionCaisse& s, QWidget* parent
     row(v, "ventesTotal", "Total TTC", jcAmount(s.totalVentesTTC), QColor(AppTheme::primary).name());
     auto* p = section(QString::fromUtf8("Répartition des paiements"));
     row(p, "repEspeces", QString::fromUtf8("Espèces"), jcAmount(s.totalEspeces));
-    row(p, "repCB", "Carte bancaire", jcAmount(s.totalCB));
+    row(p, "repCB", "Carte bancaire", jcAmount(s.totalCarte()));
+    row(p, "repMobileMoney", "Mobile Money", jcAmount(s.totalMobileMoney));
     row(p, "repCheques", QString::fromUtf8("Chèques"), jcAmount(s.totalCheques));
     row(p, "repVirements", "Virements", jcAmount(s.totalVirements));
     row(p, "repAvoirs", "Avoirs", jcAmount(s.totalAvoirs));

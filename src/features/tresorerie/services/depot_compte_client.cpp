@@ -24,22 +24,11 @@ facturation::ModeReglement depotModeReglement(ventes::TypePaiement t) {
     return facturation::modeReglementDePaiement(t).value_or(facturation::ModeReglement::autre);
 }
 
-// The treasury account that receives a mode's money: the cash account for
-// cash, a mobile-money account for mobile money, a bank for the others;
-// the cash account when the shop keeps no account of that kind.
+// The treasury account that receives a mode's money; the cash account when
+// the shop keeps no account of that kind.
 std::optional<CompteTresorerie> depotCompteDuMode(TresorerieService& t, ventes::TypePaiement mode) {
-    const auto premierActif = [&](TypeCompte type) -> std::optional<CompteTresorerie> {
-        for (auto& c : t.getComptesByType(type))
-            if (c.estActif) return c;
-        return std::nullopt;
-    };
-    std::optional<CompteTresorerie> c;
-    switch (mode) {
-        case ventes::TypePaiement::especes: break;
-        case ventes::TypePaiement::mobileMoney: c = premierActif(TypeCompte::mobileMoney); break;
-        default: c = premierActif(TypeCompte::banque); break;
-    }
-    return c ? c : premierActif(TypeCompte::caisse);
+    auto c = t.compteDuMode(mode);
+    return c ? c : t.compteDuMode(ventes::TypePaiement::especes);
 }
 
 Json depotVersJson(const DepotCompteClient& d) {
@@ -69,9 +58,7 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
         auto compte = depotCompteDuMode(treso, d.mode);
         if (!compte) compte = treso.creerCompteDefaut();
         const DateTime now = MongoSyncService::now();
-        std::optional<ventes::SessionCaisse> session;
-        if (d.mode == ventes::TypePaiement::especes && d.caissierId && compte->type == TypeCompte::caisse)
-            session = db.getSessionCaisseOuverteParCaissier(*d.caissierId);
+        const auto session = treso.tiroirOuvert(d.caissierId, d.mode == ventes::TypePaiement::especes, *compte);
         const std::string libelle = "Dépôt sur compte - " + client->nom;
         const facturation::Reglement reglement{
             .id = reglementId,
@@ -118,11 +105,7 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
         treso.recalculerSoldeCompte(compte->id);
         // Cash put into an open drawer is in what the drawer should hold at
         // closing: the closing then finds no variance to book.
-        if (session) {
-            session->totalEspeces += stocke.montant;
-            session->updatedAt = now.toLocal();
-            db.updateSessionCaisse(*session);
-        }
+        if (session) treso.compterDansLeTiroir(*session, stocke.montant);
         // A deposit that pays what a sale left owing settles that sale's invoice.
         fs.imputerAvancesClient(m.clientId);
     });

@@ -187,6 +187,11 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         };
         // An entry that cannot be posted fails the payment.
         fs.addReglementTresorerie(reglement, *compte);
+        // Cash taken while the cashier's till is open joins that drawer: the
+        // operation carries the session's reference, which the closing's
+        // count leaves out of what it moves.
+        const auto tiroir = tiroirOuvert(std::optional(p.userId),
+                                         p.encaissement && p.mode == facturation::ModeReglement::especes, *compte);
 
         const OperationTresorerie operation{
             .id = "op_" + tail,
@@ -199,7 +204,7 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
             .montant = p.montant,
             .libelle = std::string(p.encaissement ? "Encaissement - " : "Décaissement - ") + facture->clientNom +
                        " (" + facture->numero + ")",
-            .reference = p.reference,
+            .reference = tiroir ? std::optional(tiroir->reference) : p.reference,
             .reglementId = reglementId,
             .factureId = facture->id,
             .tiersNom = facture->clientNom,
@@ -215,6 +220,7 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         // The settlement's entry holds the money: the operation asks for none.
         db_.addOperationTresorerie(operation);
         recalculerSoldeCompte(compte->id);
+        if (tiroir) compterDansLeTiroir(*tiroir, p.montant);
 
         const double regle = facture->montantRegle + p.montant;
         StatutFacture statut = facture->statut;

@@ -124,6 +124,52 @@ CompteTresorerie TresorerieService::creerCompteDefaut() {
     return compte;
 }
 
+TypeCompte TresorerieService::typeCompteDuMode(ventes::TypePaiement mode) {
+    switch (mode) {
+        case ventes::TypePaiement::especes: return TypeCompte::caisse;
+        case ventes::TypePaiement::mobileMoney: return TypeCompte::mobileMoney;
+        default: return TypeCompte::banque;
+    }
+}
+
+std::optional<CompteTresorerie> TresorerieService::compteDuMode(ventes::TypePaiement mode) {
+    std::optional<CompteTresorerie> premier;
+    for (auto& c : getComptesByType(typeCompteDuMode(mode))) {
+        if (!c.estActif) continue;
+        if (c.estParDefaut) return c;
+        if (!premier) premier = std::move(c);
+    }
+    return premier;
+}
+
+CompteTresorerie TresorerieService::compteDuModeOuCree(ventes::TypePaiement mode) {
+    if (auto c = compteDuMode(mode)) return *c;
+    const TypeCompte type = typeCompteDuMode(mode);
+    if (type == TypeCompte::caisse) return creerCompteDefaut();
+    const DateTime now = maintenant();
+    CompteTresorerie compte{.id = IsarDatabaseService::generateId("compte_tresorerie"),
+                            .numero = generateNumeroCompte(type),
+                            .nom = type == TypeCompte::banque ? "Banque" : "Mobile Money",
+                            .type = type,
+                            .devise = deviseNouveauCompte(),
+                            .createdAt = now,
+                            .updatedAt = now};
+    addCompte(compte);
+    return compte;
+}
+
+std::optional<ventes::SessionCaisse> TresorerieService::tiroirOuvert(const std::optional<std::string>& caissierId,
+                                                                    bool especes, const CompteTresorerie& compte) {
+    if (!especes || !caissierId || caissierId->empty() || compte.type != TypeCompte::caisse) return std::nullopt;
+    return db_.getSessionCaisseOuverteParCaissier(*caissierId);
+}
+
+void TresorerieService::compterDansLeTiroir(ventes::SessionCaisse session, double montant) {
+    session.totalEspeces += montant;
+    session.updatedAt = maintenant().toLocal();
+    db_.updateSessionCaisse(session);
+}
+
 std::string TresorerieService::deviseNouveauCompte() const {
     return AppConstants::codeToSymbol(parametres().identite.devisePrincipale);
 }

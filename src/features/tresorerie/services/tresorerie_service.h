@@ -15,6 +15,8 @@
 #include "features/facturation/models/reglement.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/users/models/user.h"
+#include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/type_paiement.h"
 #include "platform/date_time.h"
 
 namespace tavrin {
@@ -100,6 +102,25 @@ public:
     std::string generateNumeroCompte(TypeCompte type);
     // A new cash account "Caisse", marked default, stored and returned.
     CompteTresorerie creerCompteDefaut();
+    // The kind of account a payment kind's money lands in: cash in a cash
+    // account, mobile money in a mobile-money account, every other kind of
+    // money (card, cheque, transfer) in a bank.
+    static TypeCompte typeCompteDuMode(ventes::TypePaiement mode);
+    // The active account of that kind that receives such money: the default
+    // one when it is of that kind, else the first; none when the shop keeps none.
+    std::optional<CompteTresorerie> compteDuMode(ventes::TypePaiement mode);
+    // The same, made when the shop keeps no active account of that kind yet
+    // ("Caisse", "Banque", "Mobile Money"), in the caller's write; a made
+    // account is never marked default. Server machine only.
+    CompteTresorerie compteDuModeOuCree(ventes::TypePaiement mode);
+    // Cash put into a cash account by a cashier whose till is open is in
+    // that drawer: the open session it counts in (none for other money, other
+    // accounts or a cashier without an open session), and the count itself,
+    // in the caller's write, so that the closing expects it and moves only
+    // the rest. Server machine only.
+    std::optional<ventes::SessionCaisse> tiroirOuvert(const std::optional<std::string>& caissierId, bool especes,
+                                                      const CompteTresorerie& compte);
+    void compterDansLeTiroir(ventes::SessionCaisse session, double montant);
     // The default account, or the first, when any account is stored;
     // otherwise the new default cash account, in one transaction.
     CompteTresorerie compteDefautOuCree();

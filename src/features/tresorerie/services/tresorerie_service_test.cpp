@@ -3,6 +3,8 @@
 
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -243,7 +245,11 @@ TEST_F(TresorerieTest, AnApprovedTransferMovesTheMoneyOnce) {
     EXPECT_EQ(jumelle.libelle, "Réception virement depuis Compte A - Approvisionnement");
     EXPECT_EQ(jumelle.reference, std::optional<std::string>("Bon transfert " + demande.numero));
     EXPECT_EQ(jumelle.createdByName, "Chef");
-    EXPECT_TRUE(ecritures().empty()) << "a transfer between own accounts is no income";
+    // No income: each leg crosses the transfer account, which the two leave at zero.
+    std::set<std::vector<std::string>> postees;
+    for (const auto& e : ecritures()) postees.insert(lignes(e));
+    EXPECT_EQ(postees, (std::set<std::vector<std::string>>{{"585000:250:0", "512000:0:250"},
+                                                           {"530000:250:0", "585000:0:250"}}));
 
     // The list that still showed it as a draft.
     EXPECT_EQ(refus([&] { treso->approuverDemandeVirement(demande, "u2", "Chef"); }),

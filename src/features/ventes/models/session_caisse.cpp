@@ -65,6 +65,7 @@ Json SessionCaisse::toJson() const {
     j["nombreVentes"] = json::value(nombreVentes);
     j["totalEspeces"] = json::value(totalEspeces);
     j["totalCB"] = json::value(totalCB);
+    j["totalMobileMoney"] = json::value(totalMobileMoney);
     j["totalCheques"] = json::value(totalCheques);
     j["totalVirements"] = json::value(totalVirements);
     j["totalAvoirs"] = json::value(totalAvoirs);
@@ -96,6 +97,7 @@ SessionCaisse SessionCaisse::fromJson(const Json& j) {
         .nombreVentes = json::intOr(j, "nombreVentes", 0),
         .totalEspeces = json::doubleOr(j, "totalEspeces", 0),
         .totalCB = json::doubleOr(j, "totalCB", 0),
+        .totalMobileMoney = json::doubleOr(j, "totalMobileMoney", 0),
         .totalCheques = json::doubleOr(j, "totalCheques", 0),
         .totalVirements = json::doubleOr(j, "totalVirements", 0),
         .totalAvoirs = json::doubleOr(j, "totalAvoirs", 0),

@@ -36,7 +36,9 @@ struct SessionCaisse {
     double totalVentesTTC = 0;
     std::int64_t nombreVentes = 0;
     double totalEspeces = 0;
+    // Card and mobile-money takings together; the mobile-money part alone below.
     double totalCB = 0;
+    double totalMobileMoney = 0;
     double totalCheques = 0;
     double totalVirements = 0;
     double totalAvoirs = 0;
@@ -51,6 +53,8 @@ struct SessionCaisse {
     Duration dureeSession() const;
     // "2h 5min": whole hours, then the minutes beyond them.
     std::string dureeFormatee() const;
+    // The card takings alone, without the mobile money that totalCB holds too.
+    double totalCarte() const { return totalCB - totalMobileMoney; }
 
     struct Changes {
         std::optional<DateTime> dateFermeture{};

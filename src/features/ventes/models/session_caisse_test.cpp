@@ -81,7 +81,7 @@ TEST_F(SessionCaisseTest, JsonReadingAndRoundTrip) {
     EXPECT_EQ(s.nombreVentes, 0);
     EXPECT_FALSE(s.dateFermeture);
     const Json written = s.toJson();
-    EXPECT_EQ(written.size(), 25u);
+    EXPECT_EQ(written.size(), 26u);
     for (const char* key : {"dateFermeture", "fondCaisseFinal", "ecartCaisse", "noteFermeture", "fermeParId",
                             "fermeParNom", "compteVersementId", "montantVerse", "montantReportANouveau", "updatedAt"})
         EXPECT_TRUE(written.contains(key) && written[key].is_null()) << key;

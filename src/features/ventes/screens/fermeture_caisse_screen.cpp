@@ -34,6 +34,7 @@
 #include "core/widgets/page_stack.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/ventes/services/encaissements_session.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/journal_caisse_pdf_service.h"
@@ -120,7 +121,7 @@ std::vector<JournalRow> buildJournalRows(const JournalInputs& in) {
     double ca = 0, q = 0;
     FermetureStats articles, clients;
     std::vector<std::pair<std::string, double>> tiers;
-    int tiersCount = 0, cash = 0, card = 0;
+    int tiersCount = 0;
     for (const auto& v : ventes) {
         const double total = fermetureSaleTotal(v);
         ca += total;
@@ -153,13 +154,6 @@ std::vector<JournalRow> buildJournalRows(const JournalInputs& in) {
                 }
             if (!found) tiers.emplace_back(name, couvert);
         }
-        bool hasCash = false, hasCard = false;
-        for (const auto& p : v.paiements) {
-            hasCash |= p.type == TypePaiement::especes;
-            hasCard |= p.type == TypePaiement::cb;
-        }
-        cash += hasCash;
-        card += hasCard;
     }
     const QString caText = cashMoney(ca);
     const QString nText = QString::number(n);
@@ -181,12 +175,10 @@ std::vector<JournalRow> buildJournalRows(const JournalInputs& in) {
                     q > 0 && n > 0 ? fmtQte(q / double(n)) + " en moy." : dash});
     rows.push_back({K::section, QString::fromUtf8("MOUVEMENTS & SOLDES"), "", caText});
     rows.push_back({K::row, QString::fromUtf8("Report à nouveau"), dash, cashMoney(s.fondCaisseInitial)});
-    rows.push_back({K::row, QString::fromUtf8("Encaissement Espèces"), cash ? "x " + QString::number(cash) : dash,
-                    cashMoney(s.totalEspeces)});
-    rows.push_back({K::row, "Encaissement CB", card ? "x " + QString::number(card) : dash, cashMoney(s.totalCB)});
-    if (s.totalCheques > 0)
-        rows.push_back({K::row, QString::fromUtf8("Encaissement Chèques"), dash, cashMoney(s.totalCheques)});
-    if (s.totalVirements > 0) rows.push_back({K::row, "Encaissement Virements", dash, cashMoney(s.totalVirements)});
+    for (const auto& e : encaissementsParMode(s, ventes))
+        rows.push_back({K::row, fermetureQs("Encaissement " + e.libelle),
+                        e.nombreVentes.value_or(0) ? "x " + QString::number(*e.nombreVentes) : dash,
+                        cashMoney(e.montant)});
     rows.push_back({K::row, QString::fromUtf8("Dépenses effectuées"), dash, QString::fromUtf8("Néant")});
     rows.push_back({K::gap, {}, {}, {}});
     rows.push_back({K::bold, "CLOTURE DE CAISSE", "", fermetureQs(s.reference)});
@@ -645,9 +637,8 @@ void FermetureCaisseScreen::refreshEntry() {
     };
     line("Total ventes (tous modes)", cashMoney(ca), true);
     line(QString::fromUtf8("Espèces encaissées"), cashMoney(s.totalEspeces));
-    line("CB", cashMoney(s.totalCB));
-    if (s.totalCheques > 0) line(QString::fromUtf8("Chèques"), cashMoney(s.totalCheques));
-    if (s.totalVirements > 0) line("Virements", cashMoney(s.totalVirements));
+    for (const auto& e : encaissementsParMode(s, ventes_))
+        if (e.type != TypePaiement::especes) line(fermetureQs(e.libelle), cashMoney(e.montant));
     line(QString::fromUtf8("Solde théorique espèces (fond + espèces)"), cashMoney(s.fondCaisseInitial + s.totalEspeces),
          true);
     html += "<tr><td colspan='2'><small>Fond initial " + cashMoney(s.fondCaisseInitial).toHtmlEscaped() +

@@ -5,6 +5,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "cash_screens_test_fixture.h"
 #include "core/widgets/message_bar.h"
 #include "features/ventes/services/journal_caisse_pdf_service.h"
@@ -172,9 +177,11 @@ TEST_F(FermetureCaisseScreenTest, ClosesTheSessionWithVarianceDepositAndSummary)
     EXPECT_EQ(closed.compteVersementId, banque.id);
     EXPECT_EQ(closed.montantReportANouveau, 49000);
     EXPECT_EQ(closed.fermeParId, caissier.id);
+    // The bank receives the deposit and the card takings (30 000 and 10 000).
     const auto bankOps = treso->getOperationsByCompte(banque.id);
-    ASSERT_EQ(bankOps.size(), 1u);
-    EXPECT_DOUBLE_EQ(bankOps[0].montant, 100000);
+    std::multiset<double> montants;
+    for (const auto& op : bankOps) montants.insert(op.montant);
+    EXPECT_EQ(montants, (std::multiset<double>{40000, 100000}));
     EXPECT_FALSE(treso->getOperationsByCompte(caisseCompte.id).empty());
     int closingEntries = 0;
     for (const auto& e : service->getEcritures()) {
@@ -370,6 +377,29 @@ TEST(FermetureJournalRows, TicketsQuantitiesAndPayerSplit) {
     rows = rowsOf();
     EXPECT_EQ(find(rows, "Mme Ba")->amount, QString::fromStdString("10" + kNnbsp + "000 FCFA"));
     EXPECT_EQ(find(rows, QString::fromUtf8("Mutuelle Santé")), nullptr);
+}
+
+// Card and mobile money share the stored totalCB: the journal shows each
+// mode on its own row, named as the payment dialog names it.
+TEST(FermetureJournalRows, EachPaymentModeOnItsOwnRow) {
+    AppConstants::resetToDefaults();
+    ventes::JournalInputs in;
+    in.session.totalEspeces = 2000;
+    in.session.totalCB = 15000;
+    in.session.totalMobileMoney = 5000;
+    Vente carte, mobile;
+    carte.paiements = {ventes::Paiement{.type = TypePaiement::cb, .montant = 10000},
+                       ventes::Paiement{.type = TypePaiement::especes, .montant = 2000}};
+    mobile.paiements = {ventes::Paiement{.type = TypePaiement::mobileMoney, .montant = 5000}};
+    in.ventes = {carte, mobile};
+    std::vector<std::array<QString, 3>> modes;
+    for (const auto& r : ventes::buildJournalRows(in))
+        if (r.label.startsWith("Encaissement")) modes.push_back({r.label, r.middle, r.amount});
+    const auto fcfa = [](const char* n) { return QString::fromStdString(std::string(n) + kNnbsp + "000 FCFA"); };
+    EXPECT_EQ(modes, (std::vector<std::array<QString, 3>>{
+                         {QString::fromUtf8("Encaissement Espèces"), "x 1", fcfa("2")},
+                         {"Encaissement Carte bancaire", "x 1", fcfa("10")},
+                         {"Encaissement Mobile Money", "x 1", fcfa("5")}}));
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/ventes/models/type_paiement.h"
 #include "features/ventes/services/caisse_notices.h"
 #include "features/ventes/services/stock_reservation_service.h"
 #include "features/ventes/services/ventes_service.h"
@@ -55,8 +58,11 @@ TotauxPaiementsSession CaisseService::calculerTotauxPaiements(const Vente& vente
         if (p.nomMode && *p.nomMode == kTiersPayant) continue;
         switch (p.type) {
             case TypePaiement::especes: t.especes += p.montant; break;
-            case TypePaiement::cb:
-            case TypePaiement::mobileMoney: t.cb += p.montant; break;
+            case TypePaiement::cb: t.cb += p.montant; break;
+            case TypePaiement::mobileMoney:
+                t.cb += p.montant;
+                t.mobileMoney += p.montant;
+                break;
             case TypePaiement::cheque: t.cheques += p.montant; break;
             case TypePaiement::virement: t.virements += p.montant; break;
             case TypePaiement::avoir: t.avoirs += p.montant; break;
@@ -258,6 +264,7 @@ bool caisseAjouterALaSession(SessionCaisse& s, Vente& v, const std::vector<std::
     const TotauxPaiementsSession t = CaisseService::calculerTotauxPaiements(aCompter);
     s.totalEspeces += t.especes;
     s.totalCB += t.cb;
+    s.totalMobileMoney += t.mobileMoney;
     s.totalCheques += t.cheques;
     s.totalVirements += t.virements;
     s.totalAvoirs += t.avoirs;
@@ -475,6 +482,7 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
                                  std::string(kLibelleVersement), s, now, fermeParId, fermeParNom);
                 tresorerie_.recalculerSoldeCompte(destination->id);
             });
+        etapeFacultative([&] { encaisserAutresModes(s, now, fermeParId, fermeParNom); });
     });
     return s;
 }
@@ -489,6 +497,22 @@ void CaisseService::exigerSessionDeLActeur(const SessionCaisse& session) {
     const auto user = acteur_ ? acteur_() : std::nullopt;
     if (!user || (!user->isAdmin && user->id != session.caissierId))
         throw VenteRefusee("Cette caisse n'est pas la vôtre");
+}
+
+void CaisseService::encaisserAutresModes(const SessionCaisse& s, const DateTime& date, const std::string& parId,
+                                         const std::string& parNom) {
+    // Money that is no cash never sits in the drawer: it reaches its own
+    // account at the closing, as the counted cash does. The sales' entries
+    // already debited each mode's chart account.
+    const std::pair<TypePaiement, double> modes[] = {{TypePaiement::cb, s.totalCarte()},
+                                                     {TypePaiement::mobileMoney, s.totalMobileMoney},
+                                                     {TypePaiement::cheque, s.totalCheques},
+                                                     {TypePaiement::virement, s.totalVirements}};
+    for (const auto& [mode, montant] : modes) {
+        if (montant <= kTolerance) continue;
+        stockerOperation(tresorerie_.compteDuModeOuCree(mode), tresorerie::TypeOperation::entree, montant,
+                         "Encaissement " + std::string(typePaiementLabel(mode)) + " POS — ", s, date, parId, parNom);
+    }
 }
 
 std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente& vente) {
@@ -522,6 +546,7 @@ void CaisseService::annulerVente(const Vente& vente, bool encaissementsRendus) {
             }
             s.totalEspeces = moins(s.totalEspeces, t.especes);
             s.totalCB = moins(s.totalCB, t.cb);
+            s.totalMobileMoney = moins(s.totalMobileMoney, t.mobileMoney);
             s.totalCheques = moins(s.totalCheques, t.cheques);
             s.totalVirements = moins(s.totalVirements, t.virements);
             s.totalAvoirs = moins(s.totalAvoirs, t.avoirs);

@@ -30,7 +30,8 @@ class CaisseNotices;
 // The takings of one sale by session total.
 struct TotauxPaiementsSession {
     double especes = 0;
-    double cb = 0;
+    double cb = 0;           // cards and mobile money
+    double mobileMoney = 0;  // the mobile-money part of cb
     double cheques = 0;
     double virements = 0;
     double avoirs = 0;
@@ -44,9 +45,9 @@ struct TotauxPaiementsSession {
 // Totals always change on the stored row, read again inside the write (one
 // transaction on the server machine), never on the cached copy: a sale
 // cancelled from another screen or machine is not erased by the next sale.
-// The treasury operations move the cash account's balance but post no entry
-// of their own: the sale entries carry the takings and the closing entry the
-// variance and the deposit.
+// The treasury operations move their accounts' balances but post no entry
+// of their own: the sale entries carry the takings (each mode on its own
+// account) and the closing entry the variance and the deposit.
 class CaisseService {
 public:
     static constexpr const char* kTiersPayant = "Tiers payant";
@@ -160,6 +161,11 @@ private:
     void stockerOperation(const tresorerie::CompteTresorerie& compte, tresorerie::TypeOperation type, double montant,
                           const std::string& libelle, const SessionCaisse& session, const DateTime& date,
                           const std::string& parId, const std::string& parNom);
+    // The closing's cash-in of the session's card, mobile-money, cheque and
+    // transfer takings, each on the account of its kind (made when the shop
+    // has none yet).
+    void encaisserAutresModes(const SessionCaisse& session, const DateTime& date, const std::string& parId,
+                              const std::string& parNom);
 
     IsarDatabaseService& db_;
     tresorerie::TresorerieService& tresorerie_;

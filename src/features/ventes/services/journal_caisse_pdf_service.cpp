@@ -5,6 +5,7 @@
 #include "core/currency/app_constants.h"
 #include "core/services/print_preferences_service.h"
 #include "features/ventes/services/document_settings.h"
+#include "features/ventes/services/encaissements_session.h"
 #include "platform/number_format.h"
 #include "platform/pdf/pdf_document.h"
 #include "platform/pdf/pdf_share.h"
@@ -116,8 +117,6 @@ std::string JournalCaissePdfService::genererJournal(std::optional<double> montan
     double q = 0;
     Stats articles;
     Stats clients;
-    int ventesEspeces = 0;
-    int ventesCB = 0;
     for (const Vente& v : ventes) {
         double qv = 0;
         for (const LigneVente& l : v.lignes) {
@@ -130,14 +129,6 @@ std::string JournalCaissePdfService::genererJournal(std::optional<double> montan
         Stat& c = statOf(clients, v.clientNom ? *v.clientNom : std::string("Client de passage"));
         c.quantite += qv;
         c.montant += v.sousTotal() - v.remiseMontant();
-        bool esp = false;
-        bool cb = false;
-        for (const Paiement& p : v.paiements) {
-            esp = esp || p.type == TypePaiement::especes;
-            cb = cb || p.type == TypePaiement::cb;
-        }
-        ventesEspeces += esp ? 1 : 0;
-        ventesCB += cb ? 1 : 0;
     }
     std::string plage = "-";
     if (ventes.size() == 1)
@@ -178,10 +169,9 @@ std::string JournalCaissePdfService::genererJournal(std::optional<double> montan
     JournalTable t2;
     t2.section("MOUVEMENTS & SOLDES", "", ca);
     t2.data("Report à nouveau", "-", fmt(s.fondCaisseInitial));
-    t2.data("Encaissement Espèces", ventesEspeces ? "x " + std::to_string(ventesEspeces) : "-", fmt(s.totalEspeces));
-    t2.data("Encaissement CB", ventesCB ? "x " + std::to_string(ventesCB) : "-", fmt(s.totalCB));
-    if (s.totalCheques > 0) t2.data("Encaissement Chèques", "-", fmt(s.totalCheques));
-    if (s.totalVirements > 0) t2.data("Encaissement Virements", "-", fmt(s.totalVirements));
+    for (const auto& e : encaissementsParMode(s, ventes))
+        t2.data("Encaissement " + e.libelle, e.nombreVentes.value_or(0) ? "x " + std::to_string(*e.nombreVentes) : "-",
+                fmt(e.montant));
     t2.data("Dépenses effectuées", "-", "Néant");
     t2.spacer();
     t2.data("CLOTURE DE CAISSE", "", s.reference, true);

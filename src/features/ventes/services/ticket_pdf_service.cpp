@@ -8,6 +8,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/services/print_preferences_service.h"
+#include "features/ventes/services/encaissements_session.h"
 #include "platform/number_format.h"
 
 namespace tavrin::ventes {
@@ -602,8 +603,6 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
         v.emplace_back(key, EtatStat{});
         return v.back().second;
     };
-    int ventesEspeces = 0;
-    int ventesCB = 0;
     for (const Vente* v : kept) {
         double q = 0;
         for (const LigneVente& l : v->lignes) {
@@ -620,14 +619,6 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
         c.quantite += q;
         c.montant += v->partClient();
         if (couvert > 0) stat(parTiers, kTiersPayant).montant += couvert;
-        bool esp = false;
-        bool cb = false;
-        for (const Paiement& p : v->paiements) {
-            esp = esp || p.type == TypePaiement::especes;
-            cb = cb || p.type == TypePaiement::cb;
-        }
-        ventesEspeces += esp ? 1 : 0;
-        ventesCB += cb ? 1 : 0;
     }
     std::string plage = "-";
     if (kept.size() >= 2)
@@ -670,11 +661,10 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
     f.push_back(gap(4));
     f.push_back(etatSection("MOUVEMENTS & SOLDES", "", ca));
     f.push_back(etatRow("Report à nouveau", "-", currency(session.fondCaisseInitial)));
-    f.push_back(etatRow("Encaiss. Espèces", ventesEspeces ? "x " + std::to_string(ventesEspeces) : "-",
-                        currency(session.totalEspeces)));
-    f.push_back(etatRow("Encaiss. CB", ventesCB ? "x " + std::to_string(ventesCB) : "-", currency(session.totalCB)));
-    if (session.totalCheques > 0) f.push_back(etatRow("Encaiss. Chèques", "-", currency(session.totalCheques)));
-    if (session.totalVirements > 0) f.push_back(etatRow("Encaiss. Virements", "-", currency(session.totalVirements)));
+    for (const auto& e : encaissementsParMode(session, kept))
+        f.push_back(etatRow("Encaiss. " + e.libelle,
+                            e.nombreVentes.value_or(0) ? "x " + std::to_string(*e.nombreVentes) : "-",
+                            currency(e.montant)));
     f.push_back(etatRow("Dépenses effectuées", "-", "Néant"));
     f.push_back(gap(2));
     f.push_back(etatRow("CLÔTURE DE CAISSE", "", session.reference, true));

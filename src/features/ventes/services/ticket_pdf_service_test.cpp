@@ -281,7 +281,8 @@ TEST_F(TicketPdfTest, CashStateCountsOnlyPaidSalesAndPrintsTheStoredTotals) {
     s.totalVentesTTC = 12500;
     s.nombreVentes = 2;
     s.totalEspeces = 7500;
-    s.totalCB = 5000;
+    s.totalCB = 5000;  // 1 500 of it by mobile money, on its own line
+    s.totalMobileMoney = 1500;
     s.totalCheques = 0;
     s.totalVirements = 2000;
 
@@ -304,7 +305,8 @@ TEST_F(TicketPdfTest, CashStateCountsOnlyPaidSalesAndPrintsTheStoredTotals) {
     t = flat(t);
     for (const char* p : {"ÉTAT DE CAISSE", "CAISSE CAISSE-0007", "DU 14/12/2026", "2 Tickets (VT1 - VT2)",
                           "Chiffre d'affaires TTC (x 2) 12 500 FCFA", "6250 moy.", "4.50 art. vendus", "2.25 moy.",
-                          "Encaiss. Espèces x 2 7 500 FCFA", "Encaiss. CB x 1 5 000 FCFA", "Encaiss. Virements - 2 000 FCFA",
+                          "Encaiss. Espèces x 2 7 500 FCFA", "Encaiss. Carte bancaire x 1 3 500 FCFA", "Encaiss. Mobile Money - 1 500 FCFA",
+                          "Encaiss. Virements - 2 000 FCFA",
                           "Solde Espèces (Théo.) - 17 500 FCFA", "Ouverture 14/12/2026 08:30 Awa", "ARTICLES (2)",
                           "x 3.50 art. 3 500", "Client de passage", "CAISSIERS (1)", "-Awa x 4.50"})
         EXPECT_TRUE(hasLoose(t, p)) << p << "\n" << t;

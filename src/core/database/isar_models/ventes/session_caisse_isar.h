@@ -34,6 +34,7 @@ struct SessionCaisseIsar {
     std::int64_t nombreVentes = 0;
     double totalEspeces = 0;
     double totalCB = 0;
+    double totalMobileMoney = 0;
     double totalCheques = 0;
     double totalVirements = 0;
     double totalAvoirs = 0;

@@ -28,9 +28,10 @@ TEST_F(SessionCaisseIsarTest, PropertiesAndRoundTrip) {
     EXPECT_EQ(s.propertyId("dateOuverture"), 5);
     EXPECT_EQ(s.propertyId("nombreVentes"), 13);
     EXPECT_EQ(s.propertyId("statut"), 17);
-    EXPECT_EQ(s.propertyId("updatedAt"), 24);
-    EXPECT_EQ(s.columns().size(), 25u);
-    EXPECT_THROW(s.readProperty(SessionCaisseIsar{}, 25), store::StoreError);
+    EXPECT_EQ(s.propertyId("totalMobileMoney"), 22);
+    EXPECT_EQ(s.propertyId("updatedAt"), 25);
+    EXPECT_EQ(s.columns().size(), 26u);
+    EXPECT_THROW(s.readProperty(SessionCaisseIsar{}, 26), store::StoreError);
 
     SessionCaisse full = sessionCaisseIsarSession("s1", DateTime::utc(2024, 6, 10, 7));
     full.noteOuverture = "o";
@@ -40,6 +41,7 @@ TEST_F(SessionCaisseIsarTest, PropertiesAndRoundTrip) {
                           .totalVentesTTC = 7050.5, .nombreVentes = 12, .totalEspeces = 7050.5, .totalCB = 1,
                           .totalCheques = 2, .totalVirements = 3, .totalAvoirs = 4, .statut = StatutCaisse::fermee,
                           .updatedAt = DateTime::local(2024, 6, 10, 19)});
+    full.totalMobileMoney = 0.5;
     sessions().put(SessionCaisseIsar::fromDomain(full));
     const auto row = *sessions().query().where(SessionCaisseIsar::businessIdEqualTo("s1")).findFirst();
     EXPECT_EQ(row.statut, "fermee");

@@ -1,0 +1,34 @@
+#include "features/ventes/services/encaissements_session.h"
+
+#include <algorithm>
+
+namespace tavrin::ventes {
+
+std::vector<EncaissementMode> encaissementsParMode(const SessionCaisse& s, const std::vector<const Vente*>& ventes) {
+    const auto libelle = [](TypePaiement type) { return std::string(typePaiementLabel(type)); };
+    const auto nombre = [&](TypePaiement type) {
+        return static_cast<int>(std::count_if(ventes.begin(), ventes.end(), [&](const Vente* v) {
+            return std::any_of(v->paiements.begin(), v->paiements.end(),
+                               [&](const Paiement& p) { return p.type == type && !p.estTiersPayant(); });
+        }));
+    };
+    std::vector<EncaissementMode> out{
+        {TypePaiement::especes, libelle(TypePaiement::especes), nombre(TypePaiement::especes), s.totalEspeces},
+        {TypePaiement::cb, libelle(TypePaiement::cb), nombre(TypePaiement::cb), s.totalCarte()},
+    };
+    if (s.totalMobileMoney > 0.01)
+        out.push_back({TypePaiement::mobileMoney, libelle(TypePaiement::mobileMoney), nombre(TypePaiement::mobileMoney),
+                       s.totalMobileMoney});
+    if (s.totalCheques > 0) out.push_back({TypePaiement::cheque, "Chèques", std::nullopt, s.totalCheques});
+    if (s.totalVirements > 0) out.push_back({TypePaiement::virement, "Virements", std::nullopt, s.totalVirements});
+    return out;
+}
+
+std::vector<EncaissementMode> encaissementsParMode(const SessionCaisse& s, const std::vector<Vente>& ventes) {
+    std::vector<const Vente*> liste;
+    liste.reserve(ventes.size());
+    for (const auto& v : ventes) liste.push_back(&v);
+    return encaissementsParMode(s, liste);
+}
+
+}  // namespace tavrin::ventes
