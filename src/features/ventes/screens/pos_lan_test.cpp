@@ -430,6 +430,7 @@ TEST_F(PosLanTest, AClosingWhoseAnswersWereLostShowsTheServersClosingWhenPressed
     EXPECT_EQ(reference, "POS-1");
     EXPECT_EQ(proxy->counted(), 1) << "one request, refused by nothing before it left";
     EXPECT_EQ(sessionServeur().fondCaisseFinal, 25000) << "closed once, as first sent";
+}
 
 // The client choice opened after an order of another client was loaded: the
 // sale's client is read from the server on a worker while the counter's
