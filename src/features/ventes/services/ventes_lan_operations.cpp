@@ -157,7 +157,7 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
     const LanOperationRecord sessionNommee{
         .collection = "sessions_caisse", .idArgument = "sessionId", .missing = "Caisse introuvable",
         .whenGiven = true, .stateField = "statut", .states = {"ouverte"},
-        .wrongState = "Cette caisse n'est pas dans un état qui permet cette opération", .ownerField = "caissierId",
+        .wrongState = "Cette caisse est déjà clôturée", .ownerField = "caissierId",
         .othersRight = LanOperationRight::administrator(), .notYours = "Cette caisse n'est pas la vôtre"};
     for (const char* op : {kOpCaisseFermer, kOpCaisseEnregistrerVente, kOpCaissePaiementsAjoutes})
         registry.actsOn(op, sessionNommee);

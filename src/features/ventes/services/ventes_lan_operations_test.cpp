@@ -917,7 +917,7 @@ TEST_F(VentesLanOperationsTest, AnOperationOnARecordNotTheCallersOrNotInItsState
     }
 }
 
-TEST_F(VentesLanOperationsTest, ACancelledDraftCreditsNobodyAndPutsBackNoStock) {
+TEST_F(VentesLanOperationsTest, ACancellationOfADraftIsRefusedAndMovesNothing) {
     Site site;
     comptesDuSite(site.serveur);
     Vente brouillon = panier("v-parking", "cli-1", {});
@@ -926,15 +926,11 @@ TEST_F(VentesLanOperationsTest, ACancelledDraftCreditsNobodyAndPutsBackNoStock) 
     const auto avant = site.serveur.etat();
     const LanResponse r = askAsAccount(site.serveur.url(), "chef", ventes::kOpAnnulerVente, "cle-brouillon",
                                        Json{{"vente", brouillon.toJson()}, {"clientARembourse", true}});
-    ASSERT_EQ(r.status, 200) << r.body;
-    EXPECT_EQ(site.serveur.db.getVenteById("v-parking")->statut, StatutVente::annulee);
-    // Every other figure as it was: stock, the client's balance and
-    // movements, the sessions, the books.
-    const auto horsVentes = [](std::vector<std::string> e) {
-        std::erase_if(e, [](const std::string& l) { return l.starts_with("vente "); });
-        return e;
-    };
-    EXPECT_EQ(horsVentes(site.serveur.etat()), horsVentes(avant));
+    // A parked draft is no sale to reverse: refused, and every figure as it
+    // was (stock, the client's balance and movements, the sessions, the books).
+    ASSERT_EQ(r.status, 422) << r.body;
+    EXPECT_EQ(json::parseText(r.body).value("reason", ""), "Cette vente n'est pas dans un état qui permet son annulation");
+    EXPECT_EQ(site.serveur.etat(), avant);
 }
 
 // Both tills at the same moment, once they are ready.
