@@ -821,7 +821,9 @@ TEST_F(ValidationVenteLanTest, AClientTillsPaymentsBeyondTheSaleOrTheClientsCred
          "L'avoir du client ne couvre que " + AppConstants::formatCurrency(0) + " sur les " +
              AppConstants::formatCurrency(net) + " demandés"},
     };
-    for (const auto& [v, raison] : cas) {
+    for (const auto& c : cas) {
+        const Vente& v = c.first;
+        const std::string& raison = c.second;
         EXPECT_EQ(refus([&] { till->ventes.validerVente(v, std::nullopt, "caissier", "Caissier"); }), raison);
         EXPECT_FALSE(service->getVenteById(v.id));
         EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
