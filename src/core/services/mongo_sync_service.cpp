@@ -205,7 +205,11 @@ template std::future<bool> MongoSyncService::onWorker(std::function<bool()>);
 template std::future<std::optional<bool>> MongoSyncService::onWorker(std::function<std::optional<bool>()>);
 template std::future<std::optional<Json>> MongoSyncService::onWorker(std::function<std::optional<Json>()>);
 
-void MongoSyncService::onMain(std::function<void()> fn) { Dispatcher::main().post(std::move(fn)); }
+void MongoSyncService::onMain(std::function<void()> fn) {
+    Dispatcher::main().post([alive = std::weak_ptr<int>(alive_), fn = std::move(fn)] {
+        if (alive.lock()) fn();
+    });
+}
 
 void MongoSyncService::log(const std::string& message, SyncLogType type) {
     SyncLogEntry entry{DateTime::now(), message, type};

@@ -320,6 +320,9 @@ private:
     std::atomic<bool> pulling_{false};
     std::atomic<int> reconnectAttempts_{0};
     mutable std::mutex sharedMutex_;
+    // What onMain posts runs only while the service lives: a service
+    // destroyed with notices still queued (its stop posts some) drops them.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::set<std::string> deferredPushes_;
     std::map<std::string, Subscription> pushTimers_;
     std::vector<Subscription> watchers_;
