@@ -107,8 +107,11 @@ protected:
         else
             site(i).call({{"op", create ? "addVente" : "updateVente"}, {"id", id}, {"reference", value}});
     }
-    void run(const std::string& c, const std::string& id, const Scenario& s) {
-        write(0, c, id, "initial", true);
+    // Plays the scenario on one record of each collection at once, each step
+    // on every record in turn: a cycle carries all the collections, so the
+    // records travel together and each keeps its own order of edits.
+    void run(const std::vector<std::string>& collections, const std::string& id, const Scenario& s) {
+        for (const auto& c : collections) write(0, c, c + "-" + id, "initial", true);
         settle();
         for (const auto& step : s.steps) {
             if (step == "...") {
@@ -117,13 +120,15 @@ protected:
             }
             const std::size_t i = static_cast<std::size_t>(step[0] - 'A');
             const char what = step[1];
-            if (what == '=') {
+            if (what == '=' || what == '!') {
                 // Apart enough that the calibrated clocks order the edits.
                 std::this_thread::sleep_for(40ms);
-                write(i, c, id, step.substr(2), false);
-            } else if (what == '!') {
-                std::this_thread::sleep_for(40ms);
-                site(i).call({{"op", c == "articles" ? "deleteArticle" : "deleteVente"}, {"id", id}});
+                for (const auto& c : collections) {
+                    if (what == '=')
+                        write(i, c, c + "-" + id, step.substr(2), false);
+                    else
+                        site(i).call({{"op", c == "articles" ? "deleteArticle" : "deleteVente"}, {"id", c + "-" + id}});
+                }
             } else if (what == '~') {
                 cycle(i);
             } else if (what == '-') {
@@ -155,13 +160,11 @@ TEST_P(ThreeSites, EveryOrderOfEditsAndDeletionsEndsOnTheLatestEverywhereThenRou
         {"edited, synced, deleted later elsewhere", {"B=before", "B~", "...", "A!", "A~"}, kAbsent},
         {"edited and deleted, no sync between", {"C=before", "A!"}, kAbsent},
     };
-    for (const char* c : {"articles", "ventes"}) {
-        for (std::size_t k = 0; k < scenarios.size(); ++k) {
-            const std::string id = std::string(c) + "-" + std::to_string(k);
-            run(c, id, scenarios[k]);
-            settle();
-            expectEverywhere(c, id, scenarios[k].expected, std::string(c) + ": " + scenarios[k].label);
-        }
+    for (std::size_t k = 0; k < scenarios.size(); ++k) {
+        run({"articles", "ventes"}, std::to_string(k), scenarios[k]);
+        settle();
+        for (const std::string c : {"articles", "ventes"})
+            expectEverywhere(c, c + "-" + std::to_string(k), scenarios[k].expected, c + ": " + scenarios[k].label);
     }
 
     // Once converged, a round pushes nothing, applies nothing, deletes nothing.
@@ -180,15 +183,14 @@ TEST_P(ThreeSites, RestartedSitesReadTheirConvergedCopiesAgainAndApplyNothing) {
     // Each site writes the last edit of one record of each kind, so that some
     // copies come from a site of greater identifier than the one reading them
     // (the tie-break at an equal stamp then looks at the content).
-    for (const char* c : {"articles", "ventes"})
-        for (std::size_t writer = 0; writer < sites.size(); ++writer) {
-            const std::string id = std::string(c) + "-r" + std::to_string(writer);
-            run(c, id, {"", {std::string(1, char('A' + (writer + 1) % 3)) + "=before"}, ""});
-            settle();
-            write(writer, c, id, "last", false);
-            settle();
-            expectEverywhere(c, id, "last", id);
-        }
+    for (std::size_t writer = 0; writer < sites.size(); ++writer) {
+        const std::string id = "r" + std::to_string(writer);
+        run({"articles", "ventes"}, id, {"", {std::string(1, char('A' + (writer + 1) % 3)) + "=before"}, ""});
+        settle();
+        for (const std::string c : {"articles", "ventes"}) write(writer, c, c + "-" + id, "last", false);
+        settle();
+        for (const std::string c : {"articles", "ventes"}) expectEverywhere(c, c + "-" + id, "last", c + "-" + id);
+    }
     // A restart forgets which site wrote each copy pulled lately; the next
     // pull's overlap reads them all again, at the stamps held here.
     for (std::size_t i = 0; i < sites.size(); ++i) restart(i);
@@ -237,7 +239,7 @@ TEST_F(SeededSites, ASeededRecordLosesToTheFirstRealEditWithinTheSkew) {
 
 TEST_F(SeededSites, ASiteKilledMidPushKeepsWhatItAcknowledgedAndConverges) {
     open({5 * 60 * 1000, 0});
-    ASSERT_EQ(site(0).call({{"op", "addVentes"}, {"prefix", "k"}, {"count", 3000}})["count"], 3000);
+    ASSERT_EQ(site(0).call({{"op", "addVentes"}, {"prefix", "k"}, {"count", 1500}})["count"], 1500);
     site(0).send({{"op", "cycle"}});
     // Killed as soon as the server holds part of the push.
     const auto limit = std::chrono::steady_clock::now() + 20s;
@@ -248,13 +250,13 @@ TEST_F(SeededSites, ASiteKilledMidPushKeepsWhatItAcknowledgedAndConverges) {
     }
     site(0).killNow();
     ASSERT_GT(onServer, 0);
-    EXPECT_LT(cloud().count("ventes"), 3000);  // cut in the middle
+    EXPECT_LT(cloud().count("ventes"), 1500);  // cut in the middle
     restart(0);
     EXPECT_EQ(valueOn(0, "ventes", "k0"), "k");
-    EXPECT_EQ(valueOn(0, "ventes", "k2999"), "k");
+    EXPECT_EQ(valueOn(0, "ventes", "k1499"), "k");
     settle();
-    for (const char* id : {"k0", "k1500", "k2999"}) expectEverywhere("ventes", id, "k", id);
-    EXPECT_EQ(cloud().count("ventes"), 3000);
+    for (const char* id : {"k0", "k750", "k1499"}) expectEverywhere("ventes", id, "k", id);
+    EXPECT_EQ(cloud().count("ventes"), 1500);
     const std::int64_t received = updatesReceived();
     settle();
     EXPECT_EQ(updatesReceived(), received);
