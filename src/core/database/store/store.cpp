@@ -2,9 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <system_error>
 #include <utility>
 #include <unordered_map>
 #include <unordered_set>
@@ -219,10 +225,71 @@ Store::~Store() {
     }
 }
 
+namespace {
+
+// Tests make thousands of files from scratch, each in a folder thrown away
+// afterwards, and making the tables costs SQLite a tenth of a second (it
+// parses its schema again after each of hundreds of statements): most of what
+// a test's fresh database costs. Under the durability kept for tests, the
+// tables of a set of schemas are made once per process in a file of their
+// own, and each new file starts as a copy of it, the very file a migration
+// from nothing makes.
+struct StoreTemplates {
+    std::mutex mutex;
+    std::map<std::vector<const SchemaBase*>, std::filesystem::path> files;
+    ~StoreTemplates() {
+        std::error_code ignored;
+        for (const auto& [schemas, path] : files) std::filesystem::remove(path, ignored);
+    }
+};
+
+StoreTemplates& storeTemplates() {
+    static StoreTemplates templates;
+    return templates;
+}
+
+thread_local bool tlsMakingStoreTemplate = false;
+
+// Starts file as a copy of the file these schemas make from nothing.
+void storeStartFromTemplate(const std::filesystem::path& file, const std::vector<const SchemaBase*>& schemas,
+                            Store::Options options) {
+    StoreTemplates& templates = storeTemplates();
+    std::lock_guard lock(templates.mutex);
+    if (std::filesystem::exists(file)) return;
+    std::filesystem::path& made = templates.files[schemas];
+    if (made.empty()) {
+        static std::atomic<int> count{0};
+        const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                           ("tavrin-store-template-" + std::to_string(::getpid()) + "-" +
+                                            std::to_string(count++) + ".sqlite");
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix, ignored);
+        tlsMakingStoreTemplate = true;
+        try {
+            Store::open(path, schemas, options)->close();
+            // One file, its log folded in: the copy is whole on its own.
+            SqliteConnection c(path.string(), SqliteConnection::Mode::readWrite);
+            c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+            c.exec("PRAGMA journal_mode=DELETE");
+        } catch (...) {
+            tlsMakingStoreTemplate = false;
+            templates.files.erase(schemas);
+            throw;
+        }
+        tlsMakingStoreTemplate = false;
+        made = path;
+    }
+    std::filesystem::copy_file(made, file);
+}
+
+}  // namespace
+
 std::shared_ptr<Store> Store::open(const std::filesystem::path& file, std::vector<const SchemaBase*> schemas,
                                    Options options) {
     std::filesystem::path abs = std::filesystem::absolute(file);
     if (abs.has_parent_path()) std::filesystem::create_directories(abs.parent_path());
+    if (options.durability == Durability::relaxedForTests && !tlsMakingStoreTemplate && !std::filesystem::exists(abs))
+        storeStartFromTemplate(abs, schemas, options);
     std::lock_guard lock(storeRegistryMutex());
     std::shared_ptr<Store> store;
     auto& reg = storeRegistry();
