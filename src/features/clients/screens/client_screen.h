@@ -96,6 +96,8 @@ struct ClientScreenOpeners {
     std::function<QWidget*()> tiersPayants;             // the payer organisations
 };
 
+struct ClientScreenImportEnAttente;
+
 // The client directory: the clients loaded with their groups and custom
 // fields, counted, searched and filtered, shown as a list or a grid of
 // painted cards, with selection and deletion.
@@ -370,6 +372,8 @@ private:
     // One file's import is one action until it goes through: imported again
     // after a lost answer, the server answers its first import.
     std::shared_ptr<LanActionsParDocument> importAction_ = std::make_shared<LanActionsParDocument>();
+    // What that import sent, sent again by a run on the same rows (made on first use).
+    std::shared_ptr<ClientScreenImportEnAttente> importEnAttente_;
     ventes::LatestLoad tableWrite_{this};
     // The table creation not yet through: the next creation is that same
     // table (its id and key), so that a lost answer never makes two tables.

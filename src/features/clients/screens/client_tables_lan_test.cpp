@@ -81,7 +81,9 @@ TEST_F(ClientTablesLanTest, ATableCreatedAgainAfterALostAnswerIsStoredOnce) {
         ASSERT_EQ(tables.size(), avant + 1) << "one table, not two";
         EXPECT_EQ(tables.back().id, premier.id);
         EXPECT_EQ(tables.back().nom, premier.nom) << "the first press's values stay";
-        if (corrige) EXPECT_EQ(toastOf(&s), QString("Erreur: ") + LanOperationAppliedOtherwise::kReason);
+        if (corrige) {
+            EXPECT_EQ(toastOf(&s), QString("Erreur: ") + LanOperationAppliedOtherwise::kReason);
+        }
         EXPECT_EQ(tables[0].nom, "Comptoir");
         EXPECT_EQ(tables[0].posX, 40);
         ASSERT_EQ(s.tables().size(), avant + 1) << "the list shows what the server holds";
