@@ -606,6 +606,8 @@ std::vector<Json> RecordPatchSession::appliquer(IsarDatabaseService& db, const s
         throw;
     } catch (const RecordPatchRefused&) {
         throw;
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // heard: applied with the first values, nothing left in doubt
     } catch (...) {
         // Only a server's answer lost on the way leaves the press in doubt.
         if (!db.hasDatabase()) enAttente_ = aEnvoyer;
@@ -768,6 +770,10 @@ std::vector<Json> appliquerModifications(IsarDatabaseService& db, const std::vec
     try {
         r = db.repository().runOperation(kOpAppliquerModifications, lanOperationKey(kOpAppliquerModifications),
                                          Json{{"patches", std::move(liste)}});
+    } catch (const LanOperationAppliedOtherwise&) {
+        // The action went through with its first values: the caller hears it
+        // as such (its key is spent, the record stands as first written).
+        throw;
     } catch (const LanOperationRefused& e) {
         if (auto conflit = RecordPatchConflict::fromJson(e.detail())) throw *conflit;
         throw RecordPatchRefused(e.what());

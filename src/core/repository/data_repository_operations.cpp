@@ -35,6 +35,13 @@ Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, cons
     const std::string reason = lanAnswerReason(response.body);
     if (response.status == 422) {
         const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+        // The action had gone through with other values: the correction this
+        // press carries was not applied, which the user must hear.
+        const Json* error = answer.is_object() ? json::find(answer, "error") : nullptr;
+        if (error && error->is_string() && *error == LanOperationAppliedOtherwise::kError) {
+            const Json* first = json::find(answer, "result");
+            throw LanOperationAppliedOtherwise(first ? *first : Json());
+        }
         const Json* detail = answer.is_object() ? json::find(answer, "detail") : nullptr;
         throw LanOperationRefused(reason, detail ? *detail : Json());
     }

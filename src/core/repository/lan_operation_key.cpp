@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/services/lan_operations.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/timed_id.h"
@@ -37,9 +38,14 @@ void LanActionEnAttente::executer(std::initializer_list<std::string_view> docume
     // the server's first result when the first press went through unheard.
     const std::string document(documentEtArguments.size() ? *documentEtArguments.begin() : std::string_view{});
     if (!enCours_ || enCours_->empreinte != document) enCours_ = EnCours{document, newLanOperationKey()};
-    {
+    try {
         const LanOperationKeyScope scope(enCours_->cle);
         action();
+    } catch (const LanOperationAppliedOtherwise&) {
+        // The action went through with its first values: its key is spent,
+        // and the next press is a new action.
+        enCours_.reset();
+        throw;
     }
     enCours_.reset();
 }

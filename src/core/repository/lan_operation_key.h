@@ -32,9 +32,10 @@ private:
 // after a failure: its key is kept while the action concerns the same
 // document, even when the user corrected a field (a reason, a note) before
 // pressing again, so that a press after lost answers meets the server's first
-// result rather than a refusal of a second run. The key is dropped once the
-// action goes through; another document is a new action with a new key. One
-// thread only.
+// result rather than a second run: the same values replay it, corrected ones
+// are told that the first values were kept (LanOperationAppliedOtherwise).
+// The key is dropped once the action goes through, either way; another
+// document is a new action with a new key. One thread only.
 class LanActionEnAttente {
 public:
     // Runs action under the key of this document (the kept one when the

@@ -329,12 +329,15 @@ AppliedOperations::Outcome AppliedOperations::run(IsarDatabaseService& db, const
             st.reset();
         });
         if (stored) {
-            // The same operation with other arguments is the user's retry of
-            // the same action after a correction (a note retyped once the
-            // answer was lost): it gets the first result, as the action has
-            // been applied. Another operation under the key is a fault.
+            // Another operation under the key is a fault. The same operation
+            // with other arguments is a press again after a correction (a
+            // note retyped once the answer was lost): the action went through
+            // with its first values, and the correction is not applied over
+            // it unheard.
             if (stored->name != name) throw LanOperationKeyReused();
-            return Outcome{json::parseText(stored->result), true};
+            Json first = json::parseText(stored->result);
+            if (stored->digest != digest) throw LanOperationAppliedOtherwise(std::move(first));
+            return Outcome{std::move(first), true};
         }
         Json result = apply();
         db.isar().withWriteConnection([&](SqliteConnection& c) {
@@ -493,6 +496,10 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
                                        {"replayed", outcome.replayed}});
     } catch (const LanOperationKeyReused& e) {
         return lanOperationError(409, "key_reused", e.what());
+    } catch (const LanOperationAppliedOtherwise& e) {
+        return lanJsonAnswer(422, Json{{"error", LanOperationAppliedOtherwise::kError},
+                                       {"reason", e.what()},
+                                       {"result", e.firstResult()}});
     } catch (const LanOperationBadArgument& e) {
         return lanOperationError(400, "bad_request", e.what());
     } catch (const LanOperationRefused& e) {

@@ -61,6 +61,25 @@ public:
         : std::runtime_error("Clé d'opération déjà utilisée pour une autre opération") {}
 };
 
+// A key already applied for this operation with other arguments: the user's
+// action went through with its first values, and the correction sent since
+// under its key was not applied (answered 422 with the first result). A
+// client machine hears it as a refusal, so that the screen says so rather
+// than showing the first result as if it were the correction; the action is
+// over, and a press after it is a new action.
+class LanOperationAppliedOtherwise : public LanOperationRefused {
+public:
+    static constexpr const char* kError = "key_reused_other_args";
+    static constexpr const char* kReason =
+        "Cette action avait déjà été enregistrée avec ses premières valeurs : la correction n'a pas été appliquée";
+    explicit LanOperationAppliedOtherwise(Json firstResult)
+        : LanOperationRefused(kReason), firstResult_(std::move(firstResult)) {}
+    const Json& firstResult() const { return firstResult_; }
+
+private:
+    Json firstResult_;
+};
+
 // An argument the operation reads is missing or of another kind (a text for
 // a number, a list for a record, a number that is not finite): nothing was
 // stored, and the client machine hears which argument (answered 400, which
@@ -202,10 +221,11 @@ public:
     };
 
     // Runs apply once for the key in one write transaction that also stores
-    // the key with its result. The key met again for the same operation
-    // answers the first result whatever the arguments: it is the user's retry
-    // of the action, perhaps after correcting a field once the answer was
-    // lost. The key met for another operation throws LanOperationKeyReused; a
+    // the key with its result. The key met again for the same operation with
+    // the same arguments answers the first result (the retry of a lost
+    // answer); with other arguments (a field corrected before pressing again)
+    // it throws LanOperationAppliedOtherwise with the first result, nothing
+    // run. The key met for another operation throws LanOperationKeyReused; a
     // failure of apply stores nothing.
     static Outcome run(IsarDatabaseService& db, const std::string& name, const std::string& key, const Json& args,
                        const std::function<Json()>& apply);
@@ -220,7 +240,8 @@ public:
 // "reason"} naming it), 403 {"reason"} for a caller without the operation's
 // right (checked before the body is read), 404 for an unknown operation, 409
 // for a key used for another operation, 422 {"reason", "detail"?} for a
-// refusal, 500 for a failure. A read runs outside the key store and answers
+// refusal, 422 {"error": "key_reused_other_args", "reason", "result"} for a
+// key applied with other arguments (the first result), 500 for a failure. A read runs outside the key store and answers
 // "replayed": false. Keys are kept per account: another account's key is a
 // new key. The arguments naming who acts (lanOperationActorFields) name the
 // caller: an account's are overwritten with its own id and name; a

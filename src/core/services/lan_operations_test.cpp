@@ -13,6 +13,7 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
 #include "features/ventes/models/session_caisse.h"
@@ -78,12 +79,21 @@ TEST_F(LanOperationRouteTest, AKeyRunsOnceAndGivesItsFirstResultAgain) {
     EXPECT_EQ(runs.load(), 1);
 
     // Other arguments under that key (a field corrected before the retry):
-    // the action was applied, so its first result, nothing run.
+    // the action was applied with its first values, the correction is not;
+    // the answer says so and names the first result, nothing run.
     const auto corrige = post("test.compter", R"({"key":"k1","args":{"x":2}})");
-    ASSERT_EQ(corrige.status, 200) << corrige.body;
+    ASSERT_EQ(corrige.status, 422) << corrige.body;
+    EXPECT_EQ(corps(corrige)["error"], "key_reused_other_args");
     EXPECT_EQ(corps(corrige)["result"], corps(premier)["result"]);
-    EXPECT_EQ(corps(corrige)["replayed"], true);
+    EXPECT_NE(corps(corrige)["reason"].get<std::string>().find("la correction n'a pas été appliquée"),
+              std::string::npos);
     EXPECT_EQ(runs.load(), 1);
+    // Another operation under the key stays a conflict of keys.
+    LanOperationRegistry::instance().add("test.autre", LanOperationRight::anySignedInAccount(),
+                                         [](IsarDatabaseService&, const LanOperationCaller&, const Json&) {
+                                             return Json{{"ok", true}};
+                                         });
+    EXPECT_EQ(post("test.autre", R"({"key":"k1","args":{"x":1}})").status, 409);
     EXPECT_EQ(post("test.compter", R"({"key":"k2","args":{"x":2}})").status, 200);
     EXPECT_EQ(runs.load(), 2);
 }
@@ -131,6 +141,34 @@ TEST_F(LanOperationRouteTest, AClientsKeyedWriteForgetsOnlyTheDocumentsItChanged
     EXPECT_TRUE(core.cachedBody("familles.json"));
     EXPECT_THROW(core.runOperation("test.compter", "k-refus", Json{{"refuser", true}}), LanOperationRefused);
     EXPECT_FALSE(core.cachedBody("clients.json"));
+
+    // A press corrected after its answer was lost: the client machine hears
+    // that the first values were kept and the correction was not, and a
+    // pending action's key is spent by it.
+    try {
+        core.runOperation("test.famille", "k-famille", Json{{"id", "f2"}});
+        ADD_FAILURE() << "a corrected retry is not a success";
+    } catch (const LanOperationAppliedOtherwise& e) {
+        EXPECT_EQ(e.firstResult(), (Json{{"ok", true}}));
+        EXPECT_NE(std::string(e.what()).find("premières valeurs"), std::string::npos);
+    }
+    for (const auto& f : service->getFamilles()) EXPECT_NE(f.id, "f2");
+    LanActionEnAttente enAttente;
+    std::string cle;
+    EXPECT_THROW(enAttente.executer({"famille"},
+                                    [&] {
+                                        cle = lanOperationKey("test.famille");
+                                        core.runOperation("test.famille", cle, Json{{"id", "f4"}});
+                                        throw LanWriteError("Réponse perdue");  // never reached the screen
+                                    }),
+                 LanWriteError);
+    EXPECT_THROW(enAttente.executer({"famille"},
+                                    [&] {
+                                        EXPECT_EQ(lanOperationKey("test.famille"), cle);
+                                        core.runOperation("test.famille", cle, Json{{"id", "f5"}});
+                                    }),
+                 LanOperationAppliedOtherwise);
+    enAttente.executer({"famille"}, [&] { EXPECT_NE(lanOperationKey("test.famille"), cle); });
 
 }
 

@@ -12,7 +12,7 @@
 
 #include "core/repository/data_repository.h"
 #include "core/repository/lan_operation_key.h"
-#include "core/services/mongo_sync_service.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_badge.h"
 #include "core/widgets/message_bar.h"
@@ -208,7 +208,6 @@ void ClientDetailMessageDialog::envoyer() {
     m.contenu = texte.toStdString();
     m.type = type_;
     m.statut = MessageStatut::envoye;
-    m.dateEnvoi = MongoSyncService::now();
     sending_ = true;
     envoyer_->setEnabled(false);
     IsarDatabaseService* db = &services_.clients.db();
@@ -216,7 +215,11 @@ void ClientDetailMessageDialog::envoyer() {
     QPointer<ClientDetailMessageDialog> self(this);
     save_->start(
         [db, m, envoi, self]() -> std::function<void()> {
-            envoi->executer({m.id}, [&] { enregistrerMessageClient(*db, m); });
+            try {
+                envoi->executer({m.id}, [&] { enregistrerMessageClient(*db, m); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                return [self, raison = QString::fromUtf8(e.what())] { self->premierEnvoiGarde(raison); };
+            }
             return [self] {
                 self->sending_ = false;
                 self->envoyer_->setEnabled(true);
@@ -229,6 +232,17 @@ void ClientDetailMessageDialog::envoyer() {
             self->envoyer_->setEnabled(true);
             MessageBar::of(self)->showMessage("Erreur lors de l'envoi: " + error, MessageKind::failure);
         });
+}
+
+void ClientDetailMessageDialog::premierEnvoiGarde(const QString& raison) {
+    // The first press's text is the message recorded: that message is done
+    // and the client's page shows it. The dialog keeps what the user typed
+    // since, which a press now sends as a message of its own.
+    sending_ = false;
+    envoyer_->setEnabled(true);
+    messageId_ = DataRepository::generateId("msg");
+    MessageBar::of(this)->showMessage("Erreur lors de l'envoi: " + raison, MessageKind::failure);
+    emit recordedWithFirstText();
 }
 
 // --- the tab ----------------------------------------------------------------------------------
@@ -276,6 +290,9 @@ void ClientDetailMessagerieTab::ouvrirEnvoi() {
         if (!self) return;
         MessageBar::of(self)->showMessage(QString::fromUtf8("Message envoyé et sauvegardé"), MessageKind::success);
         if (self->onRecorded_) self->onRecorded_();
+    });
+    connect(d, &ClientDetailMessageDialog::recordedWithFirstText, this, [self] {
+        if (self && self->onRecorded_) self->onRecorded_();
     });
     d->open();
 }

@@ -47,13 +47,18 @@ public:
 signals:
     // The message is stored; the dialog closes.
     void recorded();
+    // A press after lost answers whose text the user had changed: the message
+    // stored is the first press's text (the dialog stays open and says so).
+    void recordedWithFirstText();
 
 private:
+    void premierEnvoiGarde(const QString& raison);
+
     Client client_;
     ClientDetailServices services_;
     MessageType type_ = MessageType::email;
     bool sending_ = false;
-    // One message per dialog: its id and key kept across presses, so that a
+    // The dialog's message: its id and key kept across presses, so that a
     // press after a lost answer records it once.
     std::string messageId_;
     std::shared_ptr<LanActionEnAttente> envoi_;

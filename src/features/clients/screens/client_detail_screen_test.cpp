@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <set>
+#include <string>
+
 #include "core/currency/app_constants.h"
 #include "core/services/commentaire_service.h"
+#include "core/services/lan_operations.h"
 #include "core/widgets/commentaire_thread.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -433,8 +437,10 @@ TEST(ClientDetailScreenLan, AClientMachineStoresTheMessageAndTheCommentOnTheServ
 namespace tavrin::clients {
 namespace {
 
-// Every answer of the first send lost: the server recorded the message, and
-// "Envoyer" pressed again is the same message, recorded once.
+// Every answer of the first send lost: the server recorded the message.
+// "Envoyer" pressed again as it was is the same message, recorded once; pressed
+// again with its text changed, the user hears that the first text was kept,
+// and the next press sends the changed text as a message of its own.
 TEST(ClientDetailScreenLan, AMessageSentAgainAfterLostAnswersIsRecordedOnce) {
     testing::client_screens::ClientsServeur serveur;
     serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa"});
@@ -444,24 +450,43 @@ TEST(ClientDetailScreenLan, AMessageSentAgainAfterLostAnswersIsRecordedOnce) {
     CdstServices svc(poste);
     Client awa{.id = "cli-1", .code = "CLI000001", .nom = "Awa"};
     awa.champsPersonnalises = MapChamps{{"emails", MapChamps{{"Travail", "awa@example.com"}}}};
-    ClientDetailMessageDialog d(awa, svc.services());
-    d.texte()->setPlainText("Bonjour");
-    serveur.proxy->loseAnswers({1, 2, 3}, kOpEnregistrerMessageClient);
-    d.envoyer();
-    testing::client_screens::clientScreensAttendre();
-    EXPECT_TRUE(MessageBar::of(&d)->text().startsWith("Erreur lors de l'envoi: ")) << MessageBar::of(&d)->text().toStdString();
-    ASSERT_EQ(serveur.db.getMessagesByClient("cli-1").size(), 1u) << "the server ran the first try";
+    const auto contenus = [&] {
+        std::multiset<std::string> out;
+        for (const auto& m : serveur.db.getMessagesByClient("cli-1")) out.insert(m.contenu);
+        return out;
+    };
+    for (const bool corrige : {false, true}) {
+        SCOPED_TRACE(corrige ? "corrected" : "as it was");
+        ClientDetailMessageDialog d(awa, svc.services());
+        bool enregistre = false, premierGarde = false;
+        QObject::connect(&d, &ClientDetailMessageDialog::recorded, [&] { enregistre = true; });
+        QObject::connect(&d, &ClientDetailMessageDialog::recordedWithFirstText, [&] { premierGarde = true; });
+        const std::string texte = corrige ? "Bonjour" : "Salut";
+        d.texte()->setPlainText(QString::fromStdString(texte));
+        serveur.proxy->loseAnswers({1, 2, 3}, kOpEnregistrerMessageClient);
+        d.envoyer();
+        testing::client_screens::clientScreensAttendre();
+        EXPECT_TRUE(MessageBar::of(&d)->text().startsWith("Erreur lors de l'envoi: ")) << MessageBar::of(&d)->text().toStdString();
+        ASSERT_EQ(contenus().count(texte), 1u) << "the server ran the first try";
 
-    serveur.proxy->loseAnswers({});
-    d.texte()->setPlainText("Bonjour Awa");
-    bool enregistre = false;
-    QObject::connect(&d, &ClientDetailMessageDialog::recorded, [&] { enregistre = true; });
-    d.envoyer();
-    testing::client_screens::clientScreensAttendre();
-    EXPECT_TRUE(enregistre);
-    const auto stored = serveur.db.getMessagesByClient("cli-1");
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0].contenu, "Bonjour");
+        serveur.proxy->loseAnswers({});
+        if (corrige) d.texte()->setPlainText("Bonjour Awa");
+        d.envoyer();
+        testing::client_screens::clientScreensAttendre();
+        EXPECT_EQ(contenus().count(texte), 1u) << "recorded once, with the first text";
+        EXPECT_EQ(enregistre, !corrige);
+        if (!corrige) continue;
+        EXPECT_TRUE(premierGarde);
+        EXPECT_EQ(MessageBar::of(&d)->text(),
+                  QString("Erreur lors de l'envoi: ") + LanOperationAppliedOtherwise::kReason);
+        EXPECT_EQ(contenus().count("Bonjour Awa"), 0u);
+        EXPECT_EQ(d.texte()->toPlainText(), "Bonjour Awa") << "what the user typed stays";
+
+        d.envoyer();
+        testing::client_screens::clientScreensAttendre();
+        EXPECT_TRUE(enregistre) << "a new message";
+        EXPECT_EQ(contenus(), (std::multiset<std::string>{"Salut", "Bonjour", "Bonjour Awa"}));
+    }
 }
 
 TEST(ClientDetailScreenLan, AClientMachineWithoutItsServerSaysSoAndKeepsTheDialogOpen) {

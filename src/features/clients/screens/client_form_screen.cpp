@@ -36,6 +36,7 @@
 #include "core/responsive/device_type.h"
 #include "core/services/app_terminology_service.h"
 #include "core/services/image_sync_service.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -246,6 +247,20 @@ void ClientFormScreen::closeForm(std::optional<Client> result) {
 }
 
 void ClientFormScreen::showError(const QString& text) { MessageBar::of(this)->showMessage(text, MessageKind::failure); }
+
+void ClientFormScreen::premiereCreationGardee(const Client& stocke, const QString& raison) {
+    // The client exists as the first press made it: the form now edits it,
+    // keeping what the user typed since, which the next press saves onto it.
+    isSaving_ = false;
+    edite_ = stocke;
+    patchSession_ = std::make_shared<RecordPatchSession>();
+    nouvelId_.reset();
+    photoStockee_.reset();
+    saveButton_->setEnabled(true);
+    saveButton_->setText("Enregistrer");
+    refreshHeader();
+    showError("Erreur: " + raison);
+}
 
 // --- building -------------------------------------------------------------------------------------
 
@@ -1106,10 +1121,18 @@ QDialog* ClientFormScreen::showCreateGroupeDialog() {
         IsarDatabaseService* db = &services_.db();
         load->start(
             [db, g, creation, self, dialog]() -> std::function<void()> {
-                creation->executer({g.id}, [&] { enregistrerGroupeEtMembres(*db, g, std::nullopt, {}, {}); });
-                return [self, dialog, id = g.id] {
+                QString raison;
+                try {
+                    creation->executer({g.id}, [&] { enregistrerGroupeEtMembres(*db, g, std::nullopt, {}, {}); });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    // Made with the first press's values: that group is the
+                    // one chosen, and the user hears the correction was not applied.
+                    raison = QString::fromUtf8(e.what());
+                }
+                return [self, dialog, id = g.id, raison] {
                     if (dialog) dialog->accept();
                     if (!self || self->closing_) return;
+                    if (!raison.isEmpty()) self->showError("Erreur: " + raison);
                     QPointer<ClientFormScreen> s = self;
                     self->loadGroupes([s, id] {
                         // The created group, found by its id: the list's last
@@ -1172,6 +1195,8 @@ void ClientFormScreen::save() {
     QPointer<ClientFormScreen> self(this);
     saveLoad_->start(
         [=]() -> std::function<void()> {
+            std::optional<Client> premierEnregistre;
+            QString raison;
             const DateTime now = MongoSyncService::now();
             if (!edite && !tirage->id) tirage->id = DataRepository::generateId("cli");
             const std::string id = edite ? edite->id : *tirage->id;
@@ -1208,7 +1233,19 @@ void ClientFormScreen::save() {
             } else {
                 // One keyed creation: the server draws the code, and a press
                 // after a lost answer gets the client the first one stored.
-                creation->executer({id}, [&] { c = creerClient(*database, c); });
+                try {
+                    creation->executer({id}, [&] { c = creerClient(*database, c); });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    // Corrected since that press: the client stored is the
+                    // first press's, and the correction is not in it.
+                    try {
+                        premierEnregistre = Client::fromJson(e.firstResult());
+                    } catch (const std::exception&) {
+                        throw e;
+                    }
+                    c = *premierEnregistre;
+                    raison = QString::fromUtf8(e.what());
+                }
             }
             if (!edite) {
                 const std::string message = cfsMessageBienvenue(modele, c.nom, c.code);
@@ -1217,6 +1254,7 @@ void ClientFormScreen::save() {
                     messaging->sendNotification(c, message, expediteur);
                 });
             }
+            if (premierEnregistre) return [self, c, raison] { self->premiereCreationGardee(c, raison); };
             return [self, c] {
                 self->isSaving_ = false;
                 self->closeForm(c);

@@ -131,6 +131,9 @@ private:
     void loadTiersPayants();
     void closeForm(std::optional<Client> result);
     void showError(const QString& text);
+    // A creation pressed again with a correction after lost answers: the
+    // client stored is the first press's (stocke), told with the reason.
+    void premiereCreationGardee(const Client& stocke, const QString& raison);
 
     QWidget* buildBaseFieldInput(const ChampDeBase& champ);
     QWidget* buildCustomFieldInput(const ChampPersoFormulaire& champ);

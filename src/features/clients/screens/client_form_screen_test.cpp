@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/models/mouvement_compte_client.h"
 #include "features/clients/screens/client_form_openers.h"
@@ -253,8 +254,9 @@ protected:
 };
 
 // Every answer of the first press lost: the server stored the client. The
-// user corrects the name and presses again: the same action, answered with
-// the client first stored, which is greeted once.
+// user corrects the name and presses again: the same action, whose first
+// values stay; the form says the correction was not applied and now edits
+// the stored client, greeted once. The next press saves the correction onto it.
 TEST_F(ClientFormLanTest, ACreationPressedAgainAfterLostAnswersMakesOneClientGreetedOnce) {
     ouvrir(std::nullopt, caisse.get());
     remplir("Retry", "061234567");
@@ -270,16 +272,26 @@ TEST_F(ClientFormLanTest, ACreationPressedAgainAfterLostAnswersMakesOneClientGre
     serveur.proxy->loseAnswers({});
     form->findChild<QLineEdit*>("nomController")->setText("Retry Corrige");
     enregistrer();
-    ASSERT_TRUE(sauve) << message().toStdString();
+    EXPECT_FALSE(sauve) << "the form stays open with what was typed";
+    EXPECT_EQ(message(), QString("Erreur: ") + LanOperationAppliedOtherwise::kReason);
     ASSERT_EQ(serveur.db.getClientsModel().size(), 1u);
     const Client stored = serveur.db.getClientsModel()[0];
-    EXPECT_EQ(sauve->id, stored.id);
-    EXPECT_EQ(sauve->code, stored.code);
     EXPECT_EQ(stored.code, "CLI000001") << "one code drawn";
-    EXPECT_EQ(stored.nom, "RETRY") << "the first press's client answers";
+    EXPECT_EQ(stored.nom, "RETRY") << "the first press's client stays";
     EXPECT_EQ(stored.createdBy, "u1");
+    EXPECT_TRUE(form->isEdit());
+    EXPECT_EQ(form->findChild<QLineEdit*>("nomController")->text(), "Retry Corrige");
     ClientFormScreen::waitForGreetings();
     EXPECT_EQ(caisse->gateway.requests().size(), 2u) << "one WhatsApp and one notification";
+
+    enregistrer();
+    ASSERT_TRUE(sauve) << message().toStdString();
+    ASSERT_EQ(serveur.db.getClientsModel().size(), 1u);
+    EXPECT_EQ(sauve->id, stored.id);
+    EXPECT_EQ(sauve->code, "CLI000001");
+    EXPECT_EQ(serveur.db.getClientsModel()[0].nom, "RETRY CORRIGE");
+    ClientFormScreen::waitForGreetings();
+    EXPECT_EQ(caisse->gateway.requests().size(), 2u) << "greeted once";
 }
 
 // The server decides what a new client starts with and who made it, under

@@ -7,9 +7,11 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_clients_lan.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "platform/csv.h"
+#include "platform/json.h"
 #include "platform/spreadsheet.h"
 #include "platform/text.h"
 
@@ -101,6 +103,18 @@ MapChamps ciCustomFields(const ClientImportRow& row, const std::vector<ChampPers
     // A field named like one of the three groups takes its place.
     for (auto& [label, value] : direct) out.set(label, std::move(value));
     return out;
+}
+
+// Sends the run. Heard back, it is over (applied, or applied with its first
+// values, which the caller hears); unheard, it stays pending.
+void ciEnvoyer(IsarDatabaseService& db, const ClientImportResult& r, std::optional<ClientImportEnAttente>* enAttente) {
+    try {
+        if (!r.clients.empty() || !r.createdGroupes.empty()) importerClientsEtGroupes(db, r.createdGroupes, r.clients);
+    } catch (const LanOperationAppliedOtherwise&) {
+        if (enAttente) enAttente->reset();
+        throw;
+    }
+    if (enAttente) enAttente->reset();
 }
 
 }  // namespace
@@ -232,12 +246,20 @@ Client buildClientFromImportRow(const ClientImportRow& row, ClientImportContext&
 
 ClientImportResult runClientImport(IsarDatabaseService& db, ClientImportContext ctx, const ClientImportColumns& columns,
                                    const std::filesystem::path& path,
-                                   const std::function<void(const std::string& label, double value)>& progress) {
+                                   const std::function<void(const std::string& label, double value)>& progress,
+                                   std::optional<ClientImportEnAttente>* enAttente) {
     const auto report = [&](const std::string& label, double value) {
         if (progress) progress(label, std::clamp(value, 0.0, 1.0));
     };
     const bool isCsv = text::toLower(path.string()).ends_with(".csv");
     const auto rows = isCsv ? parseClientCsvFromPath(columns, path) : parseClientExcelFromPath(columns, path);
+    const std::string lignes = path.string() + "\n" + json::dumpCompact(Json(rows));
+    if (enAttente && *enAttente && (*enAttente)->lignes == lignes) {
+        ClientImportResult envoye = (*enAttente)->result;
+        ciEnvoyer(db, envoye, enAttente);
+        report("Import terminé", 1.0);
+        return envoye;
+    }
 
     report("Chargement des clients existants...", 0.15);
     ctx.existing = db.getClientsModel();
@@ -267,8 +289,8 @@ ClientImportResult runClientImport(IsarDatabaseService& db, ClientImportContext 
         std::int64_t numero = last - std::int64_t(result.clients.size());
         for (auto& c : result.clients) c.code = Client::codeDeNumero(++numero);
     }
-    if (!result.clients.empty() || !result.createdGroupes.empty())
-        importerClientsEtGroupes(db, result.createdGroupes, result.clients);
+    if (enAttente) *enAttente = ClientImportEnAttente{lignes, result};
+    ciEnvoyer(db, result, enAttente);
     report("Import terminé", 1.0);
     return result;
 }

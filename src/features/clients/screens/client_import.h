@@ -71,12 +71,23 @@ struct ClientImportResult {
     std::vector<Client> clients;  // with their codes, as written
 };
 
+// An import sent and not heard back: the rows it was built from and what it
+// sent (ids, codes and stamps, drawn once). Run again on the same rows, the
+// import sends that again, which the server answers with its first run.
+struct ClientImportEnAttente {
+    std::string lignes;
+    ClientImportResult result;
+};
+
 // Reads, builds, draws one block of codes from the counter "CLI" and writes
 // the new groups and clients in one step. Runs on a worker; `progress` is
-// called from it. A failure outside a row throws.
+// called from it. A failure outside a row throws. enAttente, when given,
+// holds the run not heard back: the same rows send it again; a run that went
+// through (or through with its first values) clears it.
 ClientImportResult runClientImport(IsarDatabaseService& db, ClientImportContext ctx, const ClientImportColumns& columns,
                                    const std::filesystem::path& path,
-                                   const std::function<void(const std::string& label, double value)>& progress);
+                                   const std::function<void(const std::string& label, double value)>& progress,
+                                   std::optional<ClientImportEnAttente>* enAttente = nullptr);
 
 // The message-bar text of a run: "7 importé(s) · 3 erreur(s)", "Aucune ligne traitée".
 std::string clientImportSummary(std::size_t imported, std::size_t errors);

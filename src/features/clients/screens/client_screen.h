@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/repository/lan_operation_key.h"
@@ -25,6 +26,7 @@
 #include "features/clients/screens/client_screen_state.h"
 #include "features/users/models/user.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/date_time.h"
 #include "platform/subscription.h"
 
 class QDialog;
@@ -93,6 +95,8 @@ struct ClientScreenOpeners {
     std::function<QDialog*(const Client&)> historique;  // the messages sent to the client
     std::function<QWidget*()> tiersPayants;             // the payer organisations
 };
+
+struct ClientScreenImportEnAttente;
 
 // The client directory: the clients loaded with their groups and custom
 // fields, counted, searched and filtered, shown as a list or a grid of
@@ -362,10 +366,14 @@ private:
     std::shared_ptr<LanActionsParDocument> groupeActions_ = std::make_shared<LanActionsParDocument>();
     std::shared_ptr<RecordPatchSession> groupeSession_;
     std::string groupeSessionId_;
+    // The group whose save is not through yet, with the stamp its presses send.
+    std::optional<std::pair<std::string, DateTime>> groupeHorodatage_;
     ventes::LatestLoad import_{this};
     // One file's import is one action until it goes through: imported again
     // after a lost answer, the server answers its first import.
     std::shared_ptr<LanActionsParDocument> importAction_ = std::make_shared<LanActionsParDocument>();
+    // What that import sent, sent again by a run on the same rows (made on first use).
+    std::shared_ptr<ClientScreenImportEnAttente> importEnAttente_;
     ventes::LatestLoad tableWrite_{this};
     // The table creation not yet through: the next creation is that same
     // table (its id and key), so that a lost answer never makes two tables.

@@ -16,6 +16,7 @@
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -376,7 +377,12 @@ void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const Group
     }
     const std::string userId = currentUser_ ? currentUser_->id : "";
     const std::string userName = currentUser_ ? currentUser_->fullName() : "";
-    const Groupe g = groupeFromDraft(existing, draft, userId, userName, MongoSyncService::now());
+    // One stamp per save until it goes through: a press again after a lost
+    // answer sends what the first press sent.
+    const std::string id = existing ? existing->id : draft.nouvelId;
+    if (!groupeHorodatage_ || id.empty() || groupeHorodatage_->first != id)
+        groupeHorodatage_ = std::pair(id, MongoSyncService::now());
+    const Groupe g = groupeFromDraft(existing, draft, userId, userName, groupeHorodatage_->second);
     IsarDatabaseService* database = &db();
     const std::vector<Client> all = clients();
     const bool creating = !existing;
@@ -393,9 +399,22 @@ void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const Group
         [=]() -> std::function<void()> {
             // One key per group until its save goes through, the chips the
             // user changed meanwhile included.
-            actions->executer(g.id + ":enregistrer", {},
-                              [&] { saveGroupeWithMembers(*database, g, existing, draft.selected, all, *session); });
+            try {
+                actions->executer(g.id + ":enregistrer", {},
+                                  [&] { saveGroupeWithMembers(*database, g, existing, draft.selected, all, *session); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Saved with the first press's values: the list shows them
+                // and the user is told the correction was not applied.
+                return [self, saved, raison = QString::fromUtf8(e.what())] {
+                    if (!self) return;
+                    self->groupeHorodatage_.reset();
+                    if (saved) saved();
+                    self->loadData();
+                    self->failure("Erreur: " + raison);
+                };
+            }
             return [self, creating, saved] {
+                if (self) self->groupeHorodatage_.reset();
                 if (!self || !self->isVisible()) return;
                 if (saved) saved();
                 self->loadData();
@@ -416,10 +435,18 @@ void ClientScreen::writeTable(std::function<void(IsarDatabaseService&)> write) {
     QPointer<ClientScreen> self(this);
     tableWrite_.start(
         [database, self, write]() -> std::function<void()> {
-            write(*database);
+            QString premieresValeurs;
+            try {
+                write(*database);
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Stored with the first press's values: the list shows them,
+                // and the user hears the correction was not applied.
+                premieresValeurs = QString::fromUtf8(e.what());
+            }
             auto tables = database->getTablesSalle();
-            return [self, tables = std::move(tables)]() mutable {
+            return [self, tables = std::move(tables), premieresValeurs]() mutable {
                 if (!self) return;
+                if (!premieresValeurs.isEmpty()) self->tableEnCreation_.reset();
                 if (self->tableEnCreation_ &&
                     std::any_of(tables.begin(), tables.end(),
                                 [&](const TableSalle& t) { return t.id == self->tableEnCreation_->id; }))
@@ -427,6 +454,7 @@ void ClientScreen::writeTable(std::function<void(IsarDatabaseService&)> write) {
                 self->tables_ = std::move(tables);
                 self->isLoadingTables_ = false;
                 self->redraw();
+                if (!premieresValeurs.isEmpty()) self->failure("Erreur: " + premieresValeurs);
             };
         },
         [self](const QString& error) {
@@ -445,7 +473,12 @@ void ClientScreen::showTableDialog(const std::optional<TableSalle>& table) {
         TableSalle t = *d->result();
         if (!ouverte) {
             // One table under its own key: never the whole list written back.
-            if (self->tableEnCreation_) t.id = self->tableEnCreation_->id;
+            // The same table until one press goes through: its id and its
+            // stamp, so that a press again sends what the first one sent.
+            if (self->tableEnCreation_) {
+                t.id = self->tableEnCreation_->id;
+                t.updatedAt = self->tableEnCreation_->updatedAt;
+            }
             self->tableEnCreation_ = t;
             self->writeTable([t, creations = self->tableCreations_](IsarDatabaseService& database) {
                 creations->executer(t.id, {}, [&] {

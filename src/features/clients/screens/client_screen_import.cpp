@@ -17,9 +17,12 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/import_column_mapping_dialog.h"
@@ -32,6 +35,12 @@
 #include "platform/text.h"
 
 namespace tavrin::clients {
+
+// One import at a time with the run not heard back.
+struct ClientScreenImportEnAttente {
+    std::mutex mutex;
+    std::optional<ClientImportEnAttente> run;
+};
 
 namespace {
 
@@ -180,13 +189,26 @@ void ClientScreen::importClients() {
                 if (self) self->setImportProgress(label, value);
             });
         };
+        if (!importEnAttente_) importEnAttente_ = std::make_shared<ClientScreenImportEnAttente>();
         import_.start(
-            [=, action = importAction_]() mutable -> std::function<void()> {
+            [=, action = importAction_, enAttente = importEnAttente_]() mutable -> std::function<void()> {
                 std::shared_ptr<ClientImportResult> result;
-                action->executer(path.string(), {}, [&] {
-                    result = std::make_shared<ClientImportResult>(
-                        runClientImport(*database, std::move(ctx), columns, path, progress));
-                });
+                try {
+                    const std::lock_guard unSeul(enAttente->mutex);
+                    action->executer(path.string(), {}, [&] {
+                        result = std::make_shared<ClientImportResult>(
+                            runClientImport(*database, std::move(ctx), columns, path, progress, &enAttente->run));
+                    });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    // The file changed since a run whose answer was lost: that
+                    // run's clients are the ones stored, which the list shows.
+                    return [self, raison = QString::fromUtf8(e.what())] {
+                        if (!self) return;
+                        self->closeImportProgressDialog();
+                        self->loadData(true);
+                        self->failure(QString::fromUtf8("Erreur lors de l'importation: ") + raison);
+                    };
+                }
                 return [self, result] {
                     if (!self) return;
                     self->setImportProgress(QString::fromUtf8("Import terminé"), 1.0);

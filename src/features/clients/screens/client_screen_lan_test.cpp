@@ -271,7 +271,8 @@ TEST_F(ClientScreenLanTest, AGroupEditKeepsWhatChangedMeanwhileAndRefusesANameCh
 // Each press's answers lost on their way back, the server having applied
 // it: pressed again from the same screen (the deletion from the row the list
 // showed before), the server answers the first run and the screen says it
-// worked, with one group made and one journal entry written, by the server.
+// worked, with one group made, edited once and one journal entry written, by
+// the server.
 TEST_F(ClientScreenLanTest, PressesAgainAfterLostAnswersApplyOnceAndSayTheyWorked) {
     tavrin::testing::LanLossyProxy proxy(server->port());
     PosteAnnuaireClient lossy(proxy.url(), server->localCredential());
@@ -318,6 +319,20 @@ TEST_F(ClientScreenLanTest, PressesAgainAfterLostAnswersApplyOnceAndSayTheyWorke
              ASSERT_EQ(service->getGroupes().size(), 1u) << "one group for the dialog";
              cree = service->getGroupes()[0];
              EXPECT_EQ(cree.nom, "Or");
+         }},
+        {kOpEnregistrerGroupeAnnuaire,
+         [&] {
+             // An edit pressed again sends the stamp of its first press.
+             if (!dialog("groupeDialog")) {
+                 s.showGroupeDialog(cree);
+                 dialog("groupeDialog")->findChild<QLineEdit*>("groupeNom")->setText("Or Plus");
+             }
+             press(dialog("groupeDialog"), "groupeSave");
+         },
+         "Groupe modifie",
+         [&] {
+             ASSERT_EQ(service->getGroupes().size(), 1u);
+             EXPECT_EQ(service->getGroupes()[0].nom, "Or Plus");
          }},
         {kOpSupprimerGroupeAnnuaire,
          [&] {

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include "core/services/lan_operations.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
 #include "features/clients/screens/client_tables_view.h"
 #include "lan_served_database_fixture.h"
@@ -55,37 +56,46 @@ protected:
 };
 
 // A new table whose answers are lost: the server stored it, the screen says
-// the save failed. The user makes it again, correcting its name: it is the
-// same action (its id and key), answered by the server's first result, never
-// a second table; the other tables stay as they are.
+// the save failed. Pressed again as it was, it is the same action (its id,
+// stamp and key), answered by the server's first result: one table. Pressed
+// again with its name corrected, the user hears that the first values were
+// kept and the list shows them; the next table is a new one.
 TEST_F(ClientTablesLanTest, ATableCreatedAgainAfterALostAnswerIsStoredOnce) {
     service->addTableSalle(TableSalle{.id = "t0", .nom = "Comptoir", .posX = 40});
     const auto screen = openPosteScreen();
     ClientScreen& s = *screen;
 
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    createTable(s, "Terasse 1");
-    EXPECT_GE(proxy->lostSoFar(), 1);
-    EXPECT_TRUE(toastOf(&s).startsWith("Erreur")) << toastOf(&s).toStdString();
-    ASSERT_EQ(service->getTablesSalle().size(), 2u) << "the server stored the first try";
-    const std::string premier = service->getTablesSalle()[1].id;
+    for (const bool corrige : {false, true}) {
+        SCOPED_TRACE(corrige ? "corrected" : "as it was");
+        const auto avant = service->getTablesSalle().size();
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        createTable(s, corrige ? "Terasse 1" : "Salon");
+        EXPECT_GE(proxy->lostSoFar(), 1);
+        EXPECT_TRUE(toastOf(&s).startsWith("Erreur")) << toastOf(&s).toStdString();
+        ASSERT_EQ(service->getTablesSalle().size(), avant + 1) << "the server stored the first try";
+        const TableSalle premier = service->getTablesSalle().back();
 
-    proxy->loseAnswers({});
-    createTable(s, "Terrasse 1");
-    const auto tables = service->getTablesSalle();
-    ASSERT_EQ(tables.size(), 2u) << "one table, not two";
-    EXPECT_EQ(tables[1].id, premier);
-    EXPECT_EQ(tables[1].nom, "Terasse 1") << "the same action's key meets the first result";
-    EXPECT_EQ(tables[0].nom, "Comptoir");
-    EXPECT_EQ(tables[0].posX, 40);
-    ASSERT_EQ(s.tables().size(), 2u) << "the list shows what the server holds";
+        proxy->loseAnswers({});
+        createTable(s, corrige ? "Terrasse 1" : "Salon");
+        const auto tables = service->getTablesSalle();
+        ASSERT_EQ(tables.size(), avant + 1) << "one table, not two";
+        EXPECT_EQ(tables.back().id, premier.id);
+        EXPECT_EQ(tables.back().nom, premier.nom) << "the first press's values stay";
+        if (corrige) {
+            EXPECT_EQ(toastOf(&s), QString("Erreur: ") + LanOperationAppliedOtherwise::kReason);
+        }
+        EXPECT_EQ(tables[0].nom, "Comptoir");
+        EXPECT_EQ(tables[0].posX, 40);
+        ASSERT_EQ(s.tables().size(), avant + 1) << "the list shows what the server holds";
+    }
     for (const auto& line : proxy->requestLines())
         EXPECT_TRUE(line.starts_with("GET") || line.find("tables_salle") == std::string::npos)
             << "no write of the whole list: " << line;
 
     // The next table is a new one.
     createTable(s, "Bar");
-    EXPECT_EQ(service->getTablesSalle().size(), 3u);
+    EXPECT_EQ(service->getTablesSalle().size(), 4u);
+    EXPECT_EQ(service->getTablesSalle().back().nom, "Bar");
 }
 
 }  // namespace

@@ -21,11 +21,14 @@
 #include <cmath>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/tiers_payant_widgets.h"
 #include "features/users/services/user_service.h"
+#include "platform/json.h"
 
 namespace tavrin::clients {
 
@@ -407,8 +410,12 @@ void CouvertureRegleFormDialog::save() {
                                        .refNom = refNom_,
                                        .tauxDefaut = tauxDefaut / 100})
                 .copyWith(actif_, overrides);
-        if (nouvelId_) r.id = *nouvelId_;
-        nouvelId_ = r.id;
+        if (enCreation_) {
+            r.id = enCreation_->id;
+            r.createdAt = enCreation_->createdAt;
+            r.updatedAt = enCreation_->updatedAt;
+        }
+        enCreation_ = r;
     }
     saving_ = true;
     saveBtn_->setEnabled(false);
@@ -429,11 +436,25 @@ void CouvertureRegleFormDialog::save() {
             } else {
                 // A keyed creation: pressed again after a lost answer, it
                 // meets the rule first stored rather than adding a second.
-                creation->executer({r.id}, [&] {
-                    const auto ecrits = appliquerModifications(
-                        *db, {RecordPatch::creation(patch_collections::kReglesCouverture, r.id, r.toJson())});
-                    if (!ecrits.empty() && ecrits[0].is_object()) r = RegleCouverture::fromJson(ecrits[0]);
-                });
+                try {
+                    creation->executer({r.id}, [&] {
+                        const auto ecrits = appliquerModifications(
+                            *db, {RecordPatch::creation(patch_collections::kReglesCouverture, r.id, r.toJson())});
+                        if (!ecrits.empty() && ecrits[0].is_object()) r = RegleCouverture::fromJson(ecrits[0]);
+                    });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    // Stored with the first press's values: the dialog stays
+                    // with what was typed and says so; the rules list, told
+                    // of the stored rule, shows it, and the next press is an
+                    // edit of it.
+                    const auto premier = e.firstResult();
+                    const Json* ecrits = premier.is_object() ? json::find(premier, "enregistres") : nullptr;
+                    if (!ecrits || !ecrits->is_array() || ecrits->empty() || !ecrits->at(0).is_object()) throw;
+                    return [self, stocke = RegleCouverture::fromJson(ecrits->at(0)), raison = QString::fromUtf8(e.what())] {
+                        if (!self) return;
+                        self->premiereCreationGardee(stocke, raison);
+                    };
+                }
             }
             return [self, r] {
                 if (!self) return;
@@ -448,6 +469,19 @@ void CouvertureRegleFormDialog::save() {
             self->saveBtn_->setEnabled(true);
             showMessage(self, "Erreur: " + error, MessageKind::failure);
         });
+}
+
+void CouvertureRegleFormDialog::premiereCreationGardee(const RegleCouverture& stocke, const QString& raison) {
+    // What the user typed since stays in the dialog, saved onto the stored
+    // rule by the next press.
+    regle_ = stocke;
+    enCreation_.reset();
+    patchSession_ = std::make_shared<RecordPatchSession>();
+    saving_ = false;
+    saveBtn_->setEnabled(true);
+    niveauCombo_->setEnabled(false);  // a stored rule keeps its level
+    emit stored(stocke);
+    showMessage(this, "Erreur: " + raison, MessageKind::failure);
 }
 
 }  // namespace tavrin::clients

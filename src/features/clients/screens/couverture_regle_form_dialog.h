@@ -67,6 +67,9 @@ signals:
     void stored(const RegleCouverture& regle);
 
 private:
+    // A creation pressed again with a correction after lost answers: the
+    // rule stored is the first press's (stocke); the dialog now edits it.
+    void premiereCreationGardee(const RegleCouverture& stocke, const QString& raison);
     void buildFrame();
     void loadClients();
     void rebuildRefs();
@@ -107,9 +110,10 @@ private:
     ventes::LatestLoad store_{this};
     // The saves of the opened record, as patches of what it opened with.
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
-    // A new record's id and creation key, drawn at its first press and kept
-    // across presses: a press after a lost answer meets the one first stored.
-    std::optional<std::string> nouvelId_;
+    // A new record's id, stamps and creation key, drawn at its first press and
+    // kept across presses: a press after a lost answer sends what the first
+    // one sent and meets the one first stored.
+    std::optional<RegleCouverture> enCreation_;
     std::shared_ptr<LanActionEnAttente> creation_ = std::make_shared<LanActionEnAttente>();
 };
 

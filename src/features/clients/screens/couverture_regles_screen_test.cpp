@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/couverture_regle_form_dialog.h"
@@ -199,7 +200,8 @@ TEST_F(CouvertureReglesTest, AnEditKeepsARateSetElsewhereMeanwhileAndRefusesOneS
 }
 
 // A rule made on a client machine, every answer of the first press lost:
-// pressed again after a correction of the rate, the same rule, stored once.
+// pressed again after a correction of the rate, the same rule, stored once
+// with its first rate, which the dialog says.
 TEST_F(CouvertureReglesTest, ANewRulePressedAgainAfterLostAnswersIsStoredOnce) {
     ClientsPoste client(serveur, false, serveur.proxy->url());
     ASSERT_TRUE(client.connected);
@@ -223,6 +225,7 @@ TEST_F(CouvertureReglesTest, ANewRulePressedAgainAfterLostAnswersIsStoredOnce) {
     ASSERT_EQ(regles.size(), 1u);
     EXPECT_EQ(regles[0].id, stocke->id);
     EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.4) << "the first press's rule answers";
+    EXPECT_EQ(MessageBar::of(&d)->text(), QString("Erreur: ") + LanOperationAppliedOtherwise::kReason);
 
     // Deleted from the same machine: one operation the server runs.
     screen = std::make_unique<CouvertureReglesScreen>(tp, client.services());

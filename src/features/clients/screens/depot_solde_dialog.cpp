@@ -16,12 +16,14 @@
 #include <cmath>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/tresorerie/services/depot_compte_client.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/json.h"
 #include "platform/text.h"
 
 namespace tavrin::clients {
@@ -177,6 +179,7 @@ void DepotSoldeDialog::save() {
     // amount was edited: the server recognises a movement it already holds
     // and moves the balance once.
     const auto& user = services_.userService().currentUser();
+    const std::optional<MouvementCompteClient> precedent = mouvement_;
     mouvement_ = MouvementCompteClient::nouveau({.clientId = client_.id,
                                                  .type = TypeMouvementCompte::credit,
                                                  .montant = *montant,
@@ -185,6 +188,11 @@ void DepotSoldeDialog::save() {
                                                  .createdBy = user ? std::optional(user->id) : std::nullopt,
                                                  .createdByName = user ? std::optional(user->fullName()) : std::nullopt});
     mouvement_->id = mouvementId_;
+    // Its stamps too: a press again sends what the first press sent.
+    if (precedent && precedent->id == mouvementId_) {
+        mouvement_->createdAt = precedent->createdAt;
+        mouvement_->updatedAt = precedent->updatedAt;
+    }
     setSaving(true);
     IsarDatabaseService* db = &services_.db();
     const MouvementCompteClient m = *mouvement_;
@@ -196,7 +204,16 @@ void DepotSoldeDialog::save() {
     QPointer<DepotSoldeDialog> self(this);
     load_->start(
         [db, m, depot, self]() -> std::function<void()> {
-            const MouvementCompteClient stored = tresorerie::enregistrerDepotCompteClient(*db, depot);
+            MouvementCompteClient stored;
+            try {
+                stored = tresorerie::enregistrerDepotCompteClient(*db, depot);
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // An earlier try had landed with other values: it stands,
+                // told below with what it stored.
+                const Json* premier = e.firstResult().is_object() ? json::find(e.firstResult(), "mouvement") : nullptr;
+                if (!premier) throw;
+                stored = MouvementCompteClient::fromJson(*premier);
+            }
             return [self, stored, m] {
                 if (!self) return;
                 self->mouvement_ = stored;

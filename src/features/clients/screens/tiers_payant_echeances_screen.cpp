@@ -232,7 +232,10 @@ FactureGlobaleSheet::FactureGlobaleSheet(const TiersPayant& tp, std::vector<Vent
     setObjectName("factureGlobaleSheet");
     setWindowTitle("Creer une facture globale");
     for (const Vente& v : offertes_) selected_.insert(v.id);
-    dateEcheance_ = DateTime::now() + std::chrono::seconds(2592000);
+    // In 30 days, as a day (what the date picker gives): the sheet opened
+    // again after a lost answer proposes the same due date.
+    const DateTime dans30Jours = (DateTime::now() + std::chrono::seconds(2592000)).toLocal();
+    dateEcheance_ = DateTime::local(dans30Jours.year(), dans30Jours.month(), dans30Jours.day());
     auto* v = new QVBoxLayout(this);
     auto* handle = new QFrame;
     handle->setFixedSize(40, 4);

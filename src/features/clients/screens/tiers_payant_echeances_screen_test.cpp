@@ -183,9 +183,11 @@ TEST_F(TiersPayantEcheancesTest, AGlobalInvoicePressedAgainAfterItsAnswersWereLo
     s.show();
     clientScreensAttendre();
     const std::vector<ventes::Vente> choisies{tpesVente("V-1", 10000, 0.8, 1), tpesVente("V-2", 5000, 90, 2)};
+    // The day the sheet proposes, the same at both presses.
+    const DateTime echeance = DateTime::local(2026, 3, 31);
 
     serveur.proxy->loseAnswers({1, 2, 3}, "creerFactureGlobaleTiersPayant");
-    s.creerFactureGlobale(choisies, DateTime::now());
+    s.creerFactureGlobale(choisies, echeance);
     clientScreensAttendre();
     EXPECT_GE(serveur.proxy->lostSoFar(), 1);
     EXPECT_TRUE(MessageBar::of(&s)->text().startsWith("Erreur : ")) << MessageBar::of(&s)->text().toStdString();
@@ -193,7 +195,7 @@ TEST_F(TiersPayantEcheancesTest, AGlobalInvoicePressedAgainAfterItsAnswersWereLo
     const std::string numero = serveur.db.getAllFactures()[0].numero;
 
     serveur.proxy->loseAnswers({});
-    s.creerFactureGlobale(choisies, DateTime::now());
+    s.creerFactureGlobale(choisies, echeance);
     clientScreensAttendre();
     EXPECT_EQ(serveur.db.getAllFactures().size(), 1u) << "the press again is the same action";
     EXPECT_EQ(MessageBar::of(&s)->text(), QString::fromStdString("Facture " + numero + " creee dans Facturation"));

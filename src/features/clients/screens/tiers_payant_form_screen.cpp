@@ -19,6 +19,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/responsive/device_type.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -500,7 +501,28 @@ void TiersPayantFormScreen::save() {
                     session->appliquer(*db, {session->vers(patch_collections::kTiersPayants, t.id, base, t.toJson())});
                 if (!ecrits.empty() && ecrits[0].is_object()) t = TiersPayant::fromJson(ecrits[0]);
             } else {
-                creation->executer({t.id}, [&] { t = creerTiersPayant(*db, t); });
+                try {
+                    creation->executer({t.id}, [&] { t = creerTiersPayant(*db, t); });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    // Stored with the first press's values: the form stays
+                    // with what was typed, now editing the stored payer, and
+                    // says the correction was not applied.
+                    std::optional<TiersPayant> stocke;
+                    try {
+                        stocke = TiersPayant::fromJson(e.firstResult());
+                    } catch (const std::exception&) {
+                        throw e;
+                    }
+                    return [self, stocke = *stocke, raison = QString::fromUtf8(e.what())] {
+                        if (!self) return;
+                        self->initial_ = stocke;
+                        self->nouvelId_.reset();
+                        self->patchSession_ = std::make_shared<RecordPatchSession>();
+                        self->saving_ = false;
+                        self->redraw();
+                        showMessage(self, "Erreur: " + raison, MessageKind::failure);
+                    };
+                }
             }
             return [self, t] {
                 if (!self) return;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "core/services/lan_operations.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screen.h"
@@ -369,8 +370,9 @@ TEST_F(TiersPayantScreensTest, AnEditKeepsAFieldChangedMeanwhileAndRefusesOneCha
 }
 
 // A payer made on a client machine, every answer of the first press lost:
-// pressed again after a correction, the same payer, stored once. The server
-// checks the creation right itself.
+// pressed again after a correction, the same payer, stored once with its
+// first values, which the form says; it then edits the stored payer, and the
+// next press applies the correction. The server checks the creation right itself.
 TEST_F(TiersPayantScreensTest, ANewPayerPressedAgainAfterLostAnswersIsStoredOnce) {
     poste = std::make_unique<ClientsPoste>(serveur, false, serveur.proxy->url());
     ASSERT_TRUE(poste->connected);
@@ -388,9 +390,17 @@ TEST_F(TiersPayantScreensTest, ANewPayerPressedAgainAfterLostAnswersIsStoredOnce
     f.findChild<QLineEdit*>("nomField")->setText("Sanlam Vie");
     f.save();
     clientScreensAttendre();
+    EXPECT_FALSE(sauve);
+    EXPECT_EQ(MessageBar::of(&f)->text(), QString("Erreur: ") + LanOperationAppliedOtherwise::kReason);
+    ASSERT_EQ(serveur.db.getTiersPayants().size(), 4u);
+    EXPECT_TRUE(f.isEdit());
+    EXPECT_EQ(f.findChild<QLineEdit*>("nomField")->text(), "Sanlam Vie") << "what was typed stays";
+
+    f.save();
+    clientScreensAttendre();
     ASSERT_TRUE(sauve) << MessageBar::of(&f)->text().toStdString();
     EXPECT_EQ(serveur.db.getTiersPayants().size(), 4u);
-    EXPECT_EQ(serveur.db.getTiersPayantById(sauve->id)->nom, "Sanlam") << "the first press's payer answers";
+    EXPECT_EQ(serveur.db.getTiersPayantById(sauve->id)->nom, "Sanlam Vie") << "the correction, onto the first payer";
     EXPECT_EQ(serveur.db.getTiersPayantById(sauve->id)->createdByName, "Awa Diop");
 
     const auto creer = LanOperationRegistry::instance().find(kOpCreerTiersPayant);

@@ -13,6 +13,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/client_rights.h"
 #include "features/users/services/lan_operation_acteur.h"
+#include "platform/date_time.h"
 #include "platform/json.h"
 #include "platform/text.h"
 
@@ -49,10 +50,14 @@ void cdloGroupe(IsarDatabaseService& db, const Groupe& g, const std::optional<Re
     db.runInWriteTransaction([&] {
         const auto groupes = db.getGroupes();
         const bool stocke = std::any_of(groupes.begin(), groupes.end(), [&](const Groupe& x) { return x.id == g.id; });
-        if (patch)
+        if (patch) {
             appliquerModificationsIci(db, {*patch});
-        else if (!stocke)  // a creation pressed again finds the first one stored
-            db.addGroupe(g);
+        } else if (!stocke) {  // a creation pressed again finds the first one stored
+            // Made now, by the machine that stores it.
+            Groupe nouveau = g;
+            nouveau.createdAt = nouveau.updatedAt = MongoSyncService::now();
+            db.addGroupe(nouveau);
+        }
         for (const auto& id : entrants) {
             auto c = db.getClientModelById(id);
             if (!c || c->groupeId == g.id) continue;
@@ -221,6 +226,15 @@ std::vector<T> cdloList(const Json& args, const char* key) {
     return out;
 }
 
+// A record as a client machine sends it for a creation the server stamps
+// (cdloCreerUneFois, a new group): its stamps blank, so that a press again
+// of the same action sends the same arguments whatever the clock says.
+template <class R>
+R cdloSansHorodatage(R r) {
+    r.createdAt = r.updatedAt = DateTime();
+    return r;
+}
+
 template <class T>
 Json cdloJson(const std::vector<T>& list) {
     Json out = Json::array();
@@ -338,7 +352,9 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
 void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, const std::optional<RecordPatch>& patch,
                                 const std::vector<std::string>& entrants, const std::vector<std::string>& sortants) {
     if (db.hasDatabase()) return cdloGroupe(db, g, patch, entrants, sortants);
-    Json args{{"groupe", g.toJson()}, {"creation", !patch}, {"entrants", entrants}, {"sortants", sortants}};
+    // The stored group's stamps are the server's: those of a new one are
+    // drawn there, an edit's go in its patch.
+    Json args{{"groupe", cdloSansHorodatage(g).toJson()}, {"creation", !patch}, {"entrants", entrants}, {"sortants", sortants}};
     if (patch) args["patch"] = patch->toJson();
     try {
         db.repository().runOperation(kOpEnregistrerGroupeAnnuaire, lanOperationKey(kOpEnregistrerGroupeAnnuaire),
@@ -365,19 +381,22 @@ void importerClientsEtGroupes(IsarDatabaseService& db, const std::vector<Groupe>
 Client creerClient(IsarDatabaseService& db, const Client& c) {
     if (db.hasDatabase()) return cdloCreerClient(db, c);
     return Client::fromJson(db.repository().runOperation(kOpCreerClientAnnuaire, lanOperationKey(kOpCreerClientAnnuaire),
-                                                         cdloCreationArgs("client", c)));
+                                                         cdloCreationArgs("client", cdloSansHorodatage(c))));
 }
 
 TiersPayant creerTiersPayant(IsarDatabaseService& db, const TiersPayant& t) {
     if (db.hasDatabase()) return cdloCreerTiersPayant(db, t);
     return TiersPayant::fromJson(db.repository().runOperation(kOpCreerTiersPayant, lanOperationKey(kOpCreerTiersPayant),
-                                                              cdloCreationArgs("tiersPayant", t)));
+                                                              cdloCreationArgs("tiersPayant", cdloSansHorodatage(t))));
 }
 
 void enregistrerMessageClient(IsarDatabaseService& db, const Message& m) {
     if (db.hasDatabase()) return cdloMessage(db, m);
+    // Sent when the server records it: the same message pressed again is the same arguments.
+    Message envoye = m;
+    envoye.dateEnvoi = DateTime();
     db.repository().runOperation(kOpEnregistrerMessageClient, lanOperationKey(kOpEnregistrerMessageClient),
-                                 Json{{"message", m.toJson()}});
+                                 Json{{"message", envoye.toJson()}});
 }
 
 void supprimerTiersPayants(IsarDatabaseService& db, const std::vector<std::string>& ids) {

@@ -94,15 +94,16 @@ void CategorieFournisseurDialog::marquer() {
     }
 }
 
-CategorieFournisseurModel CategorieFournisseurDialog::nouvelleCategorie(int categoriesDetenues) const {
+CategorieFournisseurModel CategorieFournisseurDialog::nouvelleCategorie(
+    int categoriesDetenues, const std::optional<CategorieFournisseurModel>& enCours) const {
     const std::string desc = text::trim(description().toStdString());
-    return CategorieFournisseurModel{.id = CategorieFournisseurService::generateId(),
+    return CategorieFournisseurModel{.id = enCours ? enCours->id : CategorieFournisseurService::generateId(),
                                      .nom = text::trim(nom().toStdString()),
                                      .description = desc.empty() ? std::nullopt : std::optional<std::string>(desc),
                                      .colorValue = colorValue_,
-                                     .ordre = categoriesDetenues + 1,
+                                     .ordre = enCours ? enCours->ordre : categoriesDetenues + 1,
                                      .estSysteme = false,
-                                     .createdAt = DateTime::now()};
+                                     .createdAt = enCours ? enCours->createdAt : DateTime::now()};
 }
 
 CategorieFournisseurModel CategorieFournisseurDialog::categorieModifiee(const CategorieFournisseurModel& c) const {

@@ -35,8 +35,11 @@ public:
 
     // The new category the add dialogs store: trimmed name, trimmed
     // description or none, the colour, ordre after the categories held,
-    // not a system one, created now on the local clock.
-    CategorieFournisseurModel nouvelleCategorie(int categoriesDetenues) const;
+    // not a system one, created now on the local clock. enCours: the one an
+    // unheard press of the same creation sent, whose id, ordre and stamp
+    // are kept, so that pressing again sends what that press sent.
+    CategorieFournisseurModel nouvelleCategorie(int categoriesDetenues,
+                                                const std::optional<CategorieFournisseurModel>& enCours = std::nullopt) const;
     // The edited category through copyWith: an emptied description keeps
     // the stored one.
     CategorieFournisseurModel categorieModifiee(const CategorieFournisseurModel& c) const;

@@ -27,6 +27,7 @@
 #include "core/responsive/device_type.h"
 #include "core/services/app_terminology_service.h"
 #include "core/services/image_sync_service.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/repository/lan_operation_key.h"
@@ -674,18 +675,29 @@ void FournisseurFormScreen::showAddCategorieDialog() {
     QPointer<FournisseurFormScreen> moi(this);
     connect(d, &QDialog::accepted, this, [moi, d] {
         if (!moi || text::trim(d->nom().toStdString()).empty()) return;
-        auto c = d->nouvelleCategorie(static_cast<int>(moi->categories_.size()));
         // Pressed again after a failure, it is the same category: the id the
-        // first press drew, and with it the key, are kept until one goes
-        // through, so that a lost answer leaves one category, not two.
-        if (moi->categorieEnCours_) c.id = *moi->categorieEnCours_;
-        else moi->categorieEnCours_ = c.id;
+        // first press drew (and with it the key), its place and stamp are
+        // kept until one goes through, so that a lost answer leaves one
+        // category, not two.
+        const auto c = d->nouvelleCategorie(static_cast<int>(moi->categories_.size()), moi->categorieEnCours_);
+        moi->categorieEnCours_ = c;
         CategorieFournisseurService* cs = &moi->services_.categorieService();
         auto actions = moi->categorieActions_;
         BusyPress::of(moi)->run(
             [cs, actions, c, moi]() -> std::function<void()> {
                 CategorieFournisseurModel cree;
-                actions->executer("creer:" + c.id, {}, [&] { cree = cs->addCategorie(c); });
+                try {
+                    actions->executer("creer:" + c.id, {}, [&] { cree = cs->addCategorie(c); });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    // Made with the first press's values: the list shows
+                    // them, and the user hears the correction was not applied.
+                    return [moi, categories = cs->getCategories(), raison = QString::fromUtf8(e.what())]() mutable {
+                        if (!moi) return;
+                        moi->categorieEnCours_.reset();
+                        moi->applyCategories(std::move(categories));
+                        showMessage(moi, QStringLiteral("Erreur: ") + raison, MessageKind::failure);
+                    };
+                }
                 auto categories = cs->getCategories();
                 return [moi, cree, categories = std::move(categories)]() mutable {
                     if (!moi) return;

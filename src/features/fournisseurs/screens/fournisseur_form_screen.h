@@ -89,7 +89,7 @@ private:
     // The new supplier's id, drawn by the first press of save and kept until one goes through.
     std::optional<std::string> nouveauId_;
     // The category a press of the add dialog is making, until it goes through.
-    std::optional<std::string> categorieEnCours_;
+    std::optional<CategorieFournisseurModel> categorieEnCours_;
     std::shared_ptr<LanActionsParDocument> categorieActions_ = std::make_shared<LanActionsParDocument>();
     std::optional<std::string> logo_;
     bool logoChanged_ = false;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_load.h"
 #include "core/widgets/message_bar.h"
@@ -49,12 +50,12 @@ void FournisseursScreen::showAddCategorieDialog() {
     QPointer<FournisseursScreen> moi(this);
     connect(d, &QDialog::accepted, this, [moi, d] {
         if (!moi || text::trim(d->nom().toStdString()).empty()) return;
-        auto c = d->nouvelleCategorie(static_cast<int>(moi->categories_.size()));
         // Pressed again after a failure, the same category: the first press's
-        // id (and so its key) is kept until one goes through, so that a lost
-        // answer leaves one category and its name is not refused as taken.
-        if (moi->categorieEnCours_) c.id = *moi->categorieEnCours_;
-        else moi->categorieEnCours_ = c.id;
+        // id (and so its key), place and stamp are kept until one goes
+        // through, so that a lost answer leaves one category and its name is
+        // not refused as taken.
+        const auto c = d->nouvelleCategorie(static_cast<int>(moi->categories_.size()), moi->categorieEnCours_);
+        moi->categorieEnCours_ = c;
         moi->ecrireCategorie(
             "creer", c.id, [c](CategorieFournisseurService& service) { service.addCategorie(c); },
             QStringLiteral("Catégorie créée avec succès"), QStringLiteral("Erreur: "),
@@ -129,9 +130,21 @@ void FournisseursScreen::ecrireCategorie(const std::string& action, const std::s
     // action on it, is a new action.
     const std::string document = action + ":" + id;
     press_->run(
-        [service, actions, document, ecriture = std::move(ecriture), moi, reussite,
+        [service, actions, document, ecriture = std::move(ecriture), moi, reussite, prefixeErreur,
          reussi = std::move(reussi)]() -> std::function<void()> {
-            actions->executer(document, "", [&] { ecriture(*service); });
+            try {
+                actions->executer(document, "", [&] { ecriture(*service); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Written with the first press's values: the press is over,
+                // the list shows what is stored and the user hears the
+                // correction was not applied.
+                return [moi, reussi, prefixeErreur, raison = QString::fromUtf8(e.what())] {
+                    if (reussi) reussi();
+                    if (!moi) return;
+                    moi->loadData(true);
+                    moi->showSnackBar(prefixeErreur + raison, true);
+                };
+            }
             return [moi, reussite, reussi] {
                 if (reussi) reussi();
                 if (moi) moi->showSnackBar(reussite);

@@ -177,7 +177,7 @@ private:
                          std::function<void(CategorieFournisseurService&)> ecriture, const QString& reussite,
                          const QString& prefixeErreur, std::function<void()> reussi = {});
     // The category the add dialog's presses are making, until one goes through.
-    std::optional<std::string> categorieEnCours_;
+    std::optional<CategorieFournisseurModel> categorieEnCours_;
 
     QWidget* headerMobile_;
     QWidget* headerDesktop_;

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "off_gui_thread.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
@@ -303,7 +304,8 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
 // fails the test): each category write runs off the window, and a category
 // renamed here while its colour changed on the server keeps both.
 // The creation's answers lost first: pressed again, it makes one category
-// and is not refused its own name.
+// and is not refused its own name; pressed again with its name corrected, the
+// first name stays and the screen says so, and the next add is a new one.
 TEST_F(AnnuaireTest, CategoryWritesFromAClientMachineKeepTheOtherMachinesChange) {
     peupler();
     auto* s = annuaire(&clientMachineBehindProxy());
@@ -312,11 +314,11 @@ TEST_F(AnnuaireTest, CategoryWritesFromAClientMachineKeepTheOtherMachinesChange)
             if (c.nom == nom) return std::optional(c);
         return std::optional<fournisseurs::CategorieFournisseurModel>();
     };
-    const auto creer = [&] {
+    const auto creer = [&](const QString& nom = "Emballage") {
         s->showAddCategorieDialog();
         auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
         ASSERT_TRUE(d);
-        d->nomField()->setText("Emballage");
+        d->nomField()->setText(nom);
         d->accept();
         attendre();
     };
@@ -350,6 +352,19 @@ TEST_F(AnnuaireTest, CategoryWritesFromAClientMachineKeepTheOtherMachinesChange)
     attendre();
     EXPECT_EQ(message(), "Catégorie supprimée");
     EXPECT_EQ(db.getCategoriesFournisseurs().size(), 2u);
+
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    creer("Carton");
+    ASSERT_EQ(db.getCategoriesFournisseurs().size(), 3u);
+    proxy->loseAnswers({});
+    creer("Cartons");
+    EXPECT_EQ(message(), QString("Erreur: ") + LanOperationAppliedOtherwise::kReason);
+    EXPECT_EQ(db.getCategoriesFournisseurs().size(), 3u);
+    EXPECT_TRUE(par("Carton")) << "the list shows the first name";
+    EXPECT_FALSE(par("Cartons"));
+    creer("Verre");
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
+    EXPECT_EQ(db.getCategoriesFournisseurs().size(), 4u);
 }
 
 TEST_F(AnnuaireTest, SystemCategoriesHaveNoMenuAndDeletedOnesLeaveAutre) {

@@ -128,6 +128,8 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
 Json tresorerieSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the caller's pending action hears that it is done
     } catch (const LanOperationRefused& e) {
         throw std::runtime_error(e.what());
     }
