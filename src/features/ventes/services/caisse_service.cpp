@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
+#include "platform/json.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/tresorerie/services/tresorerie_service.h"
@@ -378,17 +380,30 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
         // The session goes by its id: the server puts the caller in the
         // cashier's place, which would close the caller's own session.
         const auto opt = [](const auto& v) { return v ? Json(*v) : Json(); };
-        s = SessionCaisse::fromJson(venteSurServeur(db_, kOpCaisseFermer,
-                                                    Json{{"sessionId", opt(sessionId)},
-                                                         {"caissierId", caissierId},
-                                                         {"compteVersementId", opt(compteVersementId)},
-                                                         {"fermeParId", fermeParId},
-                                                         {"fermeParNom", fermeParNom},
-                                                         {"montantReportANouveau", opt(montantReportANouveau)},
-                                                         {"fondCaisseFinal", fondCaisseFinal},
-                                                         {"montantVerse", opt(montantVerse)},
-                                                         {"noteFermeture", opt(noteFermeture)}})
-                                        .at("session"));
+        try {
+            s = SessionCaisse::fromJson(venteSurServeur(db_, kOpCaisseFermer,
+                                                        Json{{"sessionId", opt(sessionId)},
+                                                             {"caissierId", caissierId},
+                                                             {"compteVersementId", opt(compteVersementId)},
+                                                             {"fermeParId", fermeParId},
+                                                             {"fermeParNom", fermeParNom},
+                                                             {"montantReportANouveau", opt(montantReportANouveau)},
+                                                             {"fondCaisseFinal", fondCaisseFinal},
+                                                             {"montantVerse", opt(montantVerse)},
+                                                             {"noteFermeture", opt(noteFermeture)}})
+                                            .at("session"));
+        } catch (const LanOperationAppliedOtherwise& e) {
+            // Closed with the first press's figures, whose answer never came
+            // back: the administrators still hear of that closing once, and
+            // the cashier hears that the correction was not applied.
+            {
+                std::lock_guard lock(cacheMutex_);
+                cache_.reset();
+            }
+            if (const Json* session = json::find(e.firstResult(), "session"); session && session->is_object())
+                notices_.notifierAdminsFermetureEnArrierePlan(SessionCaisse::fromJson(*session));
+            throw;
+        }
     }
     {
         std::lock_guard lock(cacheMutex_);
