@@ -26,6 +26,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/responsive/device_type.h"
 #include "core/services/app_terminology_service.h"
+#include "core/services/lan_operations.h"
 #include "core/services/print_preferences_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/card_list_parts.h"
@@ -1213,7 +1214,20 @@ void AchatScreen::lancer(std::function<std::function<void()>(QPointer<AchatScree
     // Each action is a round trip on a client machine: on a worker, one at
     // a time, the desk saying it is busy.
     QPointer<AchatScreen> moi(this);
-    press_->run([travail = std::move(travail), moi] { return travail(moi); },
+    press_->run(
+        [travail = std::move(travail), moi]() -> std::function<void()> {
+            try {
+                return travail(moi);
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Made by an earlier press with its first values (a price
+                // retyped since): said, and the desk reloads what is stored.
+                return [moi, raison = QString::fromUtf8(e.what())] {
+                    if (!moi) return;
+                    moi->afficher(QStringLiteral("Erreur: ") + raison, achEchec);
+                    moi->loadData(true);
+                };
+            }
+        },
                 [moi](const QString& erreur) {
                     if (moi) moi->afficher(QStringLiteral("Erreur: ") + erreur, achEchec);
                 },

@@ -81,7 +81,8 @@ protected:
 
 // The order made, its answers lost, then the dialog pressed again from the
 // copy the desk still shows (with another price typed): one order, at the
-// first press's price, for the supplier as stored, and the desk says it worked.
+// first press's price, for the supplier as stored, and the desk says the
+// price typed since was not applied.
 TEST_F(AchatScreenLanTest, PricingPressedAgainAfterLostAnswersOrdersOnce) {
     auto* s = ouvrir();
     QString prix = "250";
@@ -109,7 +110,7 @@ TEST_F(AchatScreenLanTest, PricingPressedAgainAfterLostAnswersOrdersOnce) {
     attendre();
     const auto e = stockee("eb1");
     ASSERT_EQ(e.bonCommandes.size(), 1u) << "ordered once";
-    EXPECT_EQ(message(), "BC créé : " + QString::fromStdString(e.bonCommandes[0].numero));
+    EXPECT_EQ(message(), QString("Erreur: ") + QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
     EXPECT_EQ(e.statut, StatutExpressionBesoin::commandee);
     EXPECT_EQ(e.bonCommandes[0].fournisseurNom, "Alpha Négoce");
     EXPECT_EQ(e.bonCommandes[0].fournisseurEmail, "alpha@example.com");

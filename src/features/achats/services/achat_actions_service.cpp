@@ -25,6 +25,8 @@ namespace {
 Json achatsSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
         throw AchatRefusee(e.what());
     }

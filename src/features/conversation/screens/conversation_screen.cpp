@@ -26,10 +26,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 
 #include "core/repository/lan_operation_key.h"
 #include "core/services/app_terminology_service.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/conversation/services/chat_service.h"
@@ -37,6 +39,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/clock.h"
+#include "platform/json.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::conversation {
@@ -760,11 +763,27 @@ void ConversationScreen::sendMessage() {
     ventes::LatestLoad(this).start(
         [=, actions = actions_]() -> std::function<void()> {
             InternalMessage sent;
-            actions->executer(conversationId + "/" + messageId, {}, [&] {
-                sent = service->sendMessage(conversationId, recipient, myId, myName, text, messageId);
-            });
-            return [screen, tmpId, sent] {
+            // Stored by an earlier press whose answer was lost, with the text
+            // first typed: that message is the one shown, and the text typed
+            // since goes back to the input with the reason.
+            std::optional<QString> nonAppliquee;
+            try {
+                actions->executer(conversationId + "/" + messageId, {}, [&] {
+                    sent = service->sendMessage(conversationId, recipient, myId, myName, text, messageId);
+                });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                const Json* premier = json::find(e.firstResult(), "message");
+                if (!premier || !premier->is_object()) throw;
+                sent = InternalMessage::fromJson(*premier);
+                nonAppliquee = QString::fromUtf8(e.what());
+            }
+            return [screen, tmpId, sent, nonAppliquee, typed] {
                 if (!screen) return;
+                if (nonAppliquee) {
+                    screen->envoiEnAttente_.reset();
+                    if (screen->input_->toPlainText().trimmed().isEmpty()) screen->input_->setPlainText(typed);
+                    showError(screen, *nonAppliquee);
+                }
                 if (screen->envoiEnAttente_ && screen->envoiEnAttente_->second == sent.id)
                     screen->envoiEnAttente_.reset();
                 auto& shown = screen->messages_;

@@ -136,18 +136,22 @@ TEST_F(ConvScreenLanTest, AMessageSentAgainAfterALostAnswerIsStoredOnceAndShownO
     EXPECT_TRUE(screen->displayedMessages().empty());
     EXPECT_EQ(screen->input()->toPlainText(), "Bonjour Bala") << "the text stays for another try";
 
-    // Corrected, then sent again: the same message, shown once.
+    // Corrected, then sent again: the message first sent, shown once, and
+    // the correction back in the input with the reason it was not sent.
     proxy->loseAnswers({});
     send("Bonjour Bala !");
     ASSERT_EQ(stored().size(), 1u);
     const InternalMessage m = stored()[0];
     EXPECT_EQ(m.text, "Bonjour Bala") << "applied once, as first sent";
+    EXPECT_EQ(MessageBar::of(screen.get())->text(),
+              QString("Erreur: ") + QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
+    EXPECT_EQ(screen->input()->toPlainText(), "Bonjour Bala !");
+    screen->input()->clear();
     EXPECT_EQ(m.senderId, "u_awa");
     EXPECT_EQ(m.senderName, "Awa Koné");
     EXPECT_EQ(service->getConversations()[0].getUnreadCount("u_bala"), 1) << "counted once";
     ASSERT_EQ(screen->displayedMessages().size(), 1u);
     EXPECT_EQ(screen->displayedMessages()[0].id, m.id);
-    EXPECT_TRUE(screen->input()->toPlainText().isEmpty());
     tick();
     EXPECT_EQ(screen->displayedMessages().size(), 1u);
 

@@ -353,6 +353,8 @@ void ChatService::loadConversations() {
 Json ChatService::onServer(const char* operation, const Json& args) {
     try {
         return core_.runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
         throw ChatError(e.what());
     }

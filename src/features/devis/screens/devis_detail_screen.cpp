@@ -22,6 +22,7 @@
 #include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
@@ -255,7 +256,20 @@ void DevisDetailScreen::run(std::function<std::function<void()>()> work, QWidget
     // The quote's actions are round trips on a client machine: on a worker,
     // one at a time, the sheet saying it is busy.
     QPointer<QWidget> ou(context ? context : this);
-    press_.run(std::move(work),
+    QPointer<DevisDetailScreen> self(this);
+    // An action an earlier press made with its first values (a reason
+    // corrected since): said, and the quote reloaded as stored.
+    auto action = [work = std::move(work), ou, self]() -> std::function<void()> {
+        try {
+            return work();
+        } catch (const LanOperationAppliedOtherwise& e) {
+            return [ou, self, raison = QString::fromUtf8(e.what())] {
+                if (ou) showError(ou, raison);
+                if (self) self->loadDevis();
+            };
+        }
+    };
+    press_.run(std::move(action),
                [ou](const QString& erreur) {
                    if (ou) showError(ou, erreur);
                },

@@ -127,7 +127,9 @@ TEST_F(DevisStatusLanTest, AStatusChangeWhoseAnswersWereLostSaysItWorkedWhenPres
     EXPECT_EQ(messageLan(acceptation), QString::fromUtf8("Devis marqué comme accepté"));
     EXPECT_EQ(stocke("dev_a").statut, StatutDevis::accepte);
 
-    // A refusal whose reason was corrected before pressing again is the same refusal.
+    // A refusal whose reason was corrected before pressing again: the first
+    // reason is the one stored, the user is told so, and the sheet reloads
+    // the quote as refused.
     auto* refus = dslOuvrir(*posteB, "dev_r");
     proxy->loseAnswers({1, 2, 3}, "_operation");
     dslRefusQuandOuvert("Trop chre");
@@ -136,8 +138,11 @@ TEST_F(DevisStatusLanTest, AStatusChangeWhoseAnswersWereLostSaysItWorkedWhenPres
     proxy->loseAnswers({});
     dslRefusQuandOuvert("Trop cher");
     dslPresser(refus, "refuserButton");
-    EXPECT_EQ(messageLan(refus), QString::fromUtf8("Devis marqué comme refusé"));
+    EXPECT_EQ(messageLan(refus), QString("Erreur: ") + QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
     EXPECT_EQ(stocke("dev_r").raisonRefus, std::optional<std::string>("Trop chre")) << "applied once, as first sent";
+    settleLan();
+    const auto* bouton = refus->findChild<QPushButton*>("refuserButton");
+    EXPECT_TRUE(!bouton || !bouton->isVisibleTo(refus)) << "the sheet shows the stored refusal";
 }
 
 TEST_F(DevisStatusLanTest, AQuoteDeletionAppliesOnceAfterLostAnswersAndOneDeletedMeanwhileIsRefused) {

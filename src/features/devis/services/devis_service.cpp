@@ -73,6 +73,8 @@ Devis DevisService::creerDevis(Devis d) {
             return Devis::fromJson(db().repository()
                                        .runOperation(kOpCreerDevis, lanOperationKey(kOpCreerDevis), Json{{"devis", d.toJson()}})
                                        .at("devis"));
+        } catch (const LanOperationAppliedOtherwise&) {
+            throw;
         } catch (const LanOperationRefused& e) {
             throw std::runtime_error(e.what());
         }
@@ -190,6 +192,8 @@ std::string refusStatutDevis(const Devis& d, StatutDevis vise) {
 Json devisOperationSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
         throw std::runtime_error(e.what());
     }

@@ -152,6 +152,8 @@ ExpressionBesoin ExpressionBesoinService::surServeur(const char* operation, cons
     try {
         return ExpressionBesoin::fromJson(
             db_.repository().runOperation(operation, cle ? *cle : lanOperationKey(operation), args).at("expression"));
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
         throw ExpressionBesoinRefusee(e.what());
     }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/lan_operations.h"
 #include "core/services/print_preferences_service.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -281,12 +283,23 @@ void annulerFactureFlow(QWidget* context, const FacturationScreenServices& servi
     // the dialog stays up, its button greyed, until the answer.
     auto* press = new BusyPress(d);
     auto* confirmer = d->findChild<QPushButton*>("confirmButton");
-    QObject::connect(confirmer, &QPushButton::clicked, d, [d, motif, service, factureId, press, confirmer] {
+    // Cancelled by an earlier press with its first reason: the list reloads
+    // once the dialog closes, whichever way.
+    auto annuleeAutrement = std::make_shared<bool>(false);
+    QObject::connect(confirmer, &QPushButton::clicked, d, [d, motif, service, factureId, press, confirmer, annuleeAutrement] {
         const std::string raison = motif->toPlainText().toStdString();
         QPointer<QDialog> dialogue(d);
         press->run(
-            [service, factureId, raison, dialogue]() -> std::function<void()> {
-                annulations.executer(factureId, raison, [&] { service->annulerFacture(factureId, raison); });
+            [service, factureId, raison, dialogue, annuleeAutrement]() -> std::function<void()> {
+                try {
+                    annulations.executer(factureId, raison, [&] { service->annulerFacture(factureId, raison); });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    // The dialog stays open with the reason typed since, which was not recorded.
+                    return [dialogue, annuleeAutrement, raison = QString::fromUtf8(e.what())] {
+                        *annuleeAutrement = true;
+                        if (dialogue) showError(dialogue, raison);
+                    };
+                }
                 return [dialogue] {
                     if (dialogue) dialogue->accept();
                 };
@@ -299,7 +312,11 @@ void annulerFactureFlow(QWidget* context, const FacturationScreenServices& servi
     });
     const bool ok = d->exec() == QDialog::Accepted;
     delete d;
-    if (!ok || !context) return;
+    if (!context) return;
+    if (!ok) {
+        if (*annuleeAutrement && onDone) onDone();
+        return;
+    }
     if (onDone) onDone();
     showMessage(context, QString::fromUtf8("Facture annulée"), MessageKind::warning);
 }

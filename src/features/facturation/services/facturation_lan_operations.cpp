@@ -93,6 +93,8 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
 Json facturationSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
         throw std::runtime_error(e.what());
     }

@@ -99,13 +99,17 @@ TEST_F(HomeLabelsLanTest, TwoMachinesRenamingTwoModulesKeepBothNamesAndALostAnsw
         << MessageBar::of(posteScreen.get())->text().toStdString();
     ASSERT_EQ(service->getModuleLabels().count("stocks"), 1u) << "the server applied it";
 
-    // Corrected, then pressed again: the same rename, applied once as first sent.
+    // Corrected, then pressed again: applied once as first sent, and the
+    // page says the correction was not.
     proxy->loseAnswers({});
     posteScreen->onRenameModule("stocks", "Magasins", "", "Magasin");
     settle();
     EXPECT_EQ(service->getModuleLabels().at("stocks"),
               (std::map<std::string, std::string>{{"title", "Magasin"}, {"singular", "Magasin"}}));
     EXPECT_EQ(posteScreen->labels().title("stocks"), "Magasin") << "the page shows what the server keeps";
+    EXPECT_EQ(MessageBar::of(posteScreen.get())->text(),
+              QString::fromUtf8("Nom du module non enregistré : ") +
+                  QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
 
     // The server machine's page opened before that rename: its own keeps the client's.
     ASSERT_FALSE(serverScreen->labels().title("stocks"));

@@ -13,11 +13,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/responsive/device_type.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/app_terminology_service.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_load.h"
 #include "features/home/services/module_labels_service.h"
@@ -379,15 +382,24 @@ void HomeScreen::onRenameModule(const std::string& code, const QString& title, c
     const std::string t = title.toStdString(), d = desc.toStdString(), s = singular.toStdString();
     BusyPress::of(this)->run(
         [self, db, terminology, renames, code, t, d, s]() -> std::function<void()> {
-            renames->executer(code, t + '\n' + d + '\n' + s, [&] { renommerModule(*db, code, t, d, s); });
+            // Renamed by an earlier press whose answer was lost, with the name
+            // first typed: the page shows that name and says the new one was
+            // not applied.
+            std::optional<QString> nonAppliquee;
+            try {
+                renames->executer(code, t + '\n' + d + '\n' + s, [&] { renommerModule(*db, code, t, d, s); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                nonAppliquee = QStringLiteral("Nom du module non enregistré : ") + QString::fromUtf8(e.what());
+            }
             auto stored = std::make_shared<ModuleLabelMap>(lireLibellesModules(*db));
-            return [self, terminology, stored] {
+            return [self, terminology, stored, nonAppliquee] {
                 if (!self) return;
                 self->labels_ = CustomLabels::fromLabels(*stored);
                 // The labels the server answered: a client machine has no
                 // database of its own to read them from again.
                 if (terminology) terminology->apply(*stored);
                 self->rebuild();
+                if (nonAppliquee) showMessage(self, *nonAppliquee, MessageKind::warning);
             };
         },
         [self](const QString& error) {

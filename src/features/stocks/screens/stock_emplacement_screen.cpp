@@ -571,6 +571,18 @@ void StockEmplacementScreen::afterChange(QDialog* dialog, QPointer<QWidget> guar
     });
 }
 
+std::function<void()> StockEmplacementScreen::dejaFaitAutrement(QPointer<StockEmplacementScreen> self,
+                                                                const LanOperationAppliedOtherwise& e,
+                                                                std::function<void(std::optional<QString>)> dire) {
+    // Made by an earlier press with its first values (a quantity retyped
+    // since): the dialog says so, its input kept, and the tree shows what is
+    // stored.
+    return [self, dire = std::move(dire), raison = "Erreur : " + QString::fromUtf8(e.what())] {
+        dire(raison);
+        if (self) self->loadDataForEntrepot({});
+    };
+}
+
 void StockEmplacementScreen::doTransfer(const StockEmplacement& source, const Emplacement& destination,
                                         double quantite, std::function<void(std::optional<QString>)> done) {
     IsarDatabaseService* db = &services_.db();
@@ -587,10 +599,13 @@ void StockEmplacementScreen::doTransfer(const StockEmplacement& source, const Em
     // (the quantity corrected or not), the move is applied once.
     static LanActionsParDocument transferts;
     const std::string trajet = source.id + ">" + destination.id;
+    QPointer<StockEmplacementScreen> self(this);
     write_.start(
-        [db, move, done, trajet]() -> std::function<void()> {
+        [db, move, done, trajet, self]() -> std::function<void()> {
             try {
                 transferts.executer(trajet, {}, [&] { db->transferStockEmplacements({move}); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                return dejaFaitAutrement(self, e, done);
             } catch (const TransfertStockRefuse&) {
                 return [done] { done(QString::fromUtf8("Quantité invalide")); };
             } catch (const LanOperationRefused&) {
@@ -881,9 +896,17 @@ void StockEmplacementScreen::showAddArticleDialog(const Emplacement& emplacement
         // not), the row the server made is the answer, never a refusal.
         static LanActionsParDocument ajouts;
         write_.start(
-            [db, self, d, guard, ajout, message]() -> std::function<void()> {
-                ajouts.executer(ajout.ligneId(), json::dumpCompact(ajout.toJson()),
-                                [&] { ajouterArticleEmplacement(*db, ajout); });
+            [db, self, d, guard, ok, ajout, message]() -> std::function<void()> {
+                try {
+                    ajouts.executer(ajout.ligneId(), json::dumpCompact(ajout.toJson()),
+                                    [&] { ajouterArticleEmplacement(*db, ajout); });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    return dejaFaitAutrement(self, e, [d, guard, ok](const std::optional<QString>& erreur) {
+                        if (!guard) return;
+                        ok->setEnabled(true);
+                        showMessage(d, erreur.value_or(QString()), MessageKind::failure);
+                    });
+                }
                 return [self, d, guard, message] {
                     if (self) self->afterChange(d, QPointer<QWidget>(guard.data()), message);
                 };

@@ -33,6 +33,7 @@ class IsarDatabaseService;
 template <class T>
 class PostedValueNotifier;
 class RefreshFollower;
+class LanOperationAppliedOtherwise;
 }  // namespace tavrin
 
 namespace tavrin::stocks {
@@ -165,6 +166,10 @@ private:
                             double quantite, const QString& articleNom);
     void openDialog(QDialog* dialog);
     void afterChange(QDialog* dialog, QPointer<QWidget> guard, const QString& message);
+    // What the screen does once a press meets its action made with other values.
+    static std::function<void()> dejaFaitAutrement(QPointer<StockEmplacementScreen> self,
+                                                   const LanOperationAppliedOtherwise& e,
+                                                   std::function<void(std::optional<QString>)> dire);
 
     std::optional<std::string> entrepotId_;
     StockEmplacementServices services_;

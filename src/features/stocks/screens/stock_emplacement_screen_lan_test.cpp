@@ -156,9 +156,9 @@ TEST_F(StockEmplacementLanTest, ATransferPressedAgainAfterLostAnswersMovesOnce) 
 }
 
 // An article placed in a location, every answer of the first press lost:
-// pressed again (the quantity retyped), the row the server made is the one
-// answer. One placed by the server machine after the dialog opened is
-// refused, its quantity kept.
+// pressed again with the quantity retyped, the row the server made is kept
+// as made and the dialog says the new quantity was not applied. One placed
+// by the server machine after the dialog opened is refused, its quantity kept.
 TEST_F(StockEmplacementLanTest, AnArticlePlacedAgainAfterLostAnswersIsPlacedOnce) {
     entrepot("e1", "Dépôt", "ENT-001");
     service->addArticle(catalogue::Article{.id = "a1", .code = "RIZ", .nom = "Riz"});
@@ -177,10 +177,14 @@ TEST_F(StockEmplacementLanTest, AnArticlePlacedAgainAfterLostAnswersIsPlacedOnce
     confirmerSansReponse(d);
     ASSERT_TRUE(stored(StockEmplacement::buildId("a1", "A"))) << "the server made it";
 
-    EXPECT_TRUE(confirmerDeNouveau(d, "6")) << "the dialog closes on the success";
-    EXPECT_EQ(messageText(arbre.get()), QString::fromUtf8("Riz ajouté dans Allée A"));
+    EXPECT_FALSE(confirmerDeNouveau(d, "6")) << "the dialog stays with what was typed";
+    EXPECT_EQ(messageText(d), "Erreur : " + QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
+    EXPECT_EQ(d->findChild<QLineEdit*>("quantite")->text(), "6");
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", "A"))->quantite, 5) << "made once, by the first press";
     EXPECT_EQ(service->getStocksEmplacementByEmplacement("A").size(), 1u);
+    ASSERT_EQ(arbre->stocksByEmplacement().at("A").size(), 1u) << "the tree reloaded what is stored";
+    EXPECT_EQ(arbre->stocksByEmplacement().at("A").front().quantite, 5);
+    d->reject();
 
     d = placer("a2", "3");
     ligne("a2", "A", 9);

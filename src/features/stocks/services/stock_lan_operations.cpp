@@ -195,6 +195,8 @@ Json stockSurServeur(IsarDatabaseService& db, const char* operation, const std::
     const std::string key = mouvementId ? std::string(operation) + ":" + *mouvementId : lanOperationKey(operation);
     try {
         return db.repository().runOperation(operation, key, args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
         throw StockRefusee(e.what());
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "features/users/screens/screen_text.h"
 #include "core/widgets/message_bar.h"
@@ -24,6 +25,7 @@
 #include "features/users/widgets/admin_panes.h"
 #include "features/users/widgets/group_form_dialog.h"
 #include "features/users/widgets/permission_cards.h"
+#include "platform/json.h"
 #include "platform/text.h"
 
 namespace tavrin::users {
@@ -399,8 +401,23 @@ void GroupsManagementScreen::showCreateGroupDialog() {
             press(
                 [this, service, actions, draft, done]() -> std::function<void()> {
                     PermissionGroup stored;
-                    actions->executer("creation:" + draft.id, draft.name,
-                                      [&] { stored = service->fetchCreateGroup(draft); });
+                    try {
+                        actions->executer("creation:" + draft.id, draft.name,
+                                          [&] { stored = service->fetchCreateGroup(draft); });
+                    } catch (const LanOperationAppliedOtherwise& e) {
+                        // Made by an earlier press whose answer was lost, with
+                        // the name first typed: the list shows that group, and
+                        // the form stays with the reason and what was typed.
+                        const Json* premier = json::find(e.firstResult(), "groupe");
+                        if (!premier || !premier->is_object()) throw;
+                        return [this, premier = PermissionGroup::fromJson(*premier), done,
+                                raison = QString::fromUtf8(e.what())] {
+                            users().applyStoredGroup(premier);
+                            draft_.reset();
+                            refresh();
+                            done(raison);
+                        };
+                    }
                     return [this, stored, done] {
                         users().applyStoredGroup(stored);
                         draft_.reset();

@@ -118,7 +118,8 @@ TEST_F(GroupsScreenLanTest, ACreationPressedAgainAfterALostAnswerMakesOneGroupAn
     EXPECT_TRUE(MessageBar::of(form)->text().startsWith("Erreur: ")) << MessageBar::of(form)->text().toStdString();
     ASSERT_EQ(stockes("Livraison").size(), 1u) << "the server applied it";
 
-    // Corrected, then pressed again: the same creation, answered as first stored.
+    // Corrected, then pressed again: the group as first stored, the form
+    // staying with the correction and the reason it was not applied.
     proxy->loseAnswers({});
     form->findChild<QLineEdit*>("nameController")->setText("Livraisons");
     form->submit();
@@ -126,7 +127,10 @@ TEST_F(GroupsScreenLanTest, ACreationPressedAgainAfterALostAnswerMakesOneGroupAn
     const auto groupes = stockes("Livraison");
     ASSERT_EQ(groupes.size(), 1u);
     EXPECT_EQ(groupes[0].name, "Livraison");
-    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_TRUE(stockes("Livraisons").empty());
+    EXPECT_NE(form->result(), QDialog::Accepted);
+    EXPECT_EQ(MessageBar::of(form)->text(), QString("Erreur: ") + QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
+    EXPECT_EQ(form->findChild<QLineEdit*>("nameController")->text(), "Livraisons");
     ASSERT_TRUE(duPoste->getGroupById(groupes[0].id)) << "the screen holds the stored group";
     delete form;
 

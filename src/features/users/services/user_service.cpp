@@ -448,6 +448,8 @@ Json UserService::runAccountOperation(const char* operation, Json args,
     args["userId"] = who.id;
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
         throw UserServiceError(e.what());
     } catch (const LanOperationForbidden& e) {
@@ -547,6 +549,8 @@ User UserService::fetchCreateUser(const PendingAccount& pending) {
         try {
             answer = db.repository().runOperation(kOpCreerCompte, lanOperationKey(kOpCreerCompte),
                                                   Json{{"compte", creation.toJson()}, {"userId", who->id}});
+        } catch (const LanOperationAppliedOtherwise&) {
+            throw;
         } catch (const LanOperationRefused& e) {
             throw UserServiceError(e.what());
         } catch (const LanOperationForbidden& e) {

@@ -26,6 +26,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -405,10 +406,21 @@ void EtatCaisseScreen::annulerVente(const Vente& vente) {
     VentesService* ventes = &services_.ventesService();
     BusyPress::of(this)->run(
         [ventes, vente, reason, refunded, user, self]() -> std::function<void()> {
-            annulations.executer(vente.id, reason + (refunded ? "\nrembourse" : ""), [&] {
-                ventes->annulerVente(vente, reason.empty() ? std::nullopt : std::optional(reason),
-                                     user ? user->id : "unknown", user ? user->fullName() : "Utilisateur", refunded);
-            });
+            try {
+                annulations.executer(vente.id, reason + (refunded ? "\nrembourse" : ""), [&] {
+                    ventes->annulerVente(vente, reason.empty() ? std::nullopt : std::optional(reason),
+                                         user ? user->id : "unknown", user ? user->fullName() : "Utilisateur",
+                                         refunded);
+                });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Cancelled by an earlier press with its first reason: said,
+                // and the page shows the sale as stored.
+                return [self, raison = QString::fromUtf8(e.what())] {
+                    if (!self) return;
+                    showError(self, raison);
+                    self->loadVentes();
+                };
+            }
             return [self, reference = vente.reference] {
                 if (!self) return;
                 showMessage(self, "Vente " + etatQs(reference) + QString::fromUtf8(" annulée"), MessageKind::warning);

@@ -5,6 +5,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/ventes/screens/pos_state.h"
@@ -99,14 +100,25 @@ void PosState::creerNouvelleCommande() {
         runWorker([c, &commandes, poster, nouveauPanierApres, this] {
             std::optional<Commande> stockee;
             std::string erreur;
+            bool faiteAutrement = false;
             try {
                 creations.executer(c.id, {}, [&] { stockee = commandes.enregistrerNouvelleCommande(c); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                erreur = e.what();
+                faiteAutrement = true;
             } catch (const std::exception& e) {
                 erreur = e.what();
             }
-            poster([this, stockee, erreur, nouveauPanierApres] {
+            poster([this, stockee, erreur, nouveauPanierApres, faiteAutrement] {
                 busy_ = false;
                 if (!stockee) {
+                    // Made by an earlier press with the cart as it was then:
+                    // the cart stays as corrected, and the orders list shows
+                    // the order as stored.
+                    if (faiteAutrement) {
+                        commandeEnCreation_.reset();
+                        ++ordersRefreshKey_;
+                    }
                     changed(cPanier);
                     message("Erreur: " + erreur, PosMessage::error);
                     return;

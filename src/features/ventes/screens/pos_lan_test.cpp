@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -341,6 +342,40 @@ TEST_F(PosLanTest, AnOrderMadeAndSavedFromAClientsCartAfterLostAnswersIsStoredOn
     EXPECT_EQ(stockee.modifications.size(), 1u) << "applied once";
     EXPECT_EQ(stockee.stepId, "prete") << "the step moved meanwhile stays";
     EXPECT_EQ(stockee.statut, ventes::StatutCommande::prete);
+}
+
+// An order made from a cart, every answer of the first press lost, then the
+// cart corrected and pressed again: the order stored is the first cart's, the
+// counter says the correction was not applied and keeps the corrected cart;
+// a press after that is a new order of that cart.
+TEST_F(PosLanTest, AnOrderPressedAgainWithACorrectedCartSaysItKeptTheFirstAndThenMakesANewOne) {
+    auto& s = ouvrirComptoirLointain();
+    auto& caissier = comptoirPoste->dialogues;
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    s.creerNouvelleCommande();
+    ASSERT_TRUE(attendre([&] { return caissier.typesDemandes == 1 && !s.busy(); }));
+    ASSERT_EQ(serveur->db.getCommandes().size(), 1u) << "the server stored it";
+
+    proxy->loseAnswers({});
+    s.modifierQuantite(s.venteEnCours()->lignes[0].id, 3);
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours()->lignes[0].quantite == 3; }));
+    s.creerNouvelleCommande();
+    ASSERT_TRUE(attendre([&] { return !s.busy(); }));
+    EXPECT_EQ(caissier.dernierMessage(), std::string("Erreur: ") + LanOperationAppliedOtherwise::kReason);
+    ASSERT_EQ(s.venteEnCours()->lignes.size(), 1u) << "the corrected cart stays";
+    EXPECT_EQ(s.venteEnCours()->lignes[0].quantite, 3);
+    auto commandes = serveur->db.getCommandes();
+    ASSERT_EQ(commandes.size(), 1u);
+    EXPECT_EQ(commandes[0].lignes.at(0).quantite, 1) << "the first cart, stored once";
+
+    s.creerNouvelleCommande();
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours()->lignes.empty(); })) << caissier.dernierMessage();
+    commandes = serveur->db.getCommandes();
+    ASSERT_EQ(commandes.size(), 2u) << "a new order";
+    EXPECT_TRUE(std::any_of(commandes.begin(), commandes.end(),
+                            [](const ventes::Commande& c) { return c.lignes.at(0).quantite == 3; }));
 }
 
 // A sale whose every answer is lost: the counter says the server is away

@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
+#include "platform/json.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/tresorerie/services/tresorerie_service.h"
@@ -164,6 +166,24 @@ void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte,
     tresorerie_.addOperation(op, {.sansEcriture = true});
 }
 
+SessionCaisse CaisseService::sessionSurServeur(const char* operation, const Json& args,
+                                               const std::function<void(const SessionCaisse&)>& noticeDeLaSession) {
+    try {
+        return SessionCaisse::fromJson(venteSurServeur(db_, operation, args).at("session"));
+    } catch (const LanOperationAppliedOtherwise& e) {
+        // Made with the first press's figures, whose answer never came back:
+        // the administrators still hear of it once, and the cashier hears
+        // that the correction was not applied.
+        {
+            std::lock_guard lock(cacheMutex_);
+            cache_.reset();
+        }
+        if (const Json* session = json::find(e.firstResult(), "session"); session && session->is_object())
+            noticeDeLaSession(SessionCaisse::fromJson(*session));
+        throw;
+    }
+}
+
 SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const std::string& caissierNom,
                                           double fondCaisse) {
     exigerDroitPos(acteur_, "caisse_ouvrir");
@@ -172,11 +192,9 @@ SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const s
     const SessionCaisse s =
         db_.hasDatabase()
             ? appliquerOuverture(caissierId, caissierNom, fondCaisse)
-            : SessionCaisse::fromJson(venteSurServeur(db_, kOpCaisseOuvrir,
-                                                      Json{{"caissierId", caissierId},
-                                                           {"caissierNom", caissierNom},
-                                                           {"fondCaisse", fondCaisse}})
-                                          .at("session"));
+            : sessionSurServeur(kOpCaisseOuvrir,
+                                Json{{"caissierId", caissierId}, {"caissierNom", caissierNom}, {"fondCaisse", fondCaisse}},
+                                [this](const SessionCaisse& faite) { notices_.notifierAdminsOuvertureEnArrierePlan(faite); });
     {
         std::lock_guard lock(cacheMutex_);
         cache_ = s;
@@ -378,17 +396,17 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
         // The session goes by its id: the server puts the caller in the
         // cashier's place, which would close the caller's own session.
         const auto opt = [](const auto& v) { return v ? Json(*v) : Json(); };
-        s = SessionCaisse::fromJson(venteSurServeur(db_, kOpCaisseFermer,
-                                                    Json{{"sessionId", opt(sessionId)},
-                                                         {"caissierId", caissierId},
-                                                         {"compteVersementId", opt(compteVersementId)},
-                                                         {"fermeParId", fermeParId},
-                                                         {"fermeParNom", fermeParNom},
-                                                         {"montantReportANouveau", opt(montantReportANouveau)},
-                                                         {"fondCaisseFinal", fondCaisseFinal},
-                                                         {"montantVerse", opt(montantVerse)},
-                                                         {"noteFermeture", opt(noteFermeture)}})
-                                        .at("session"));
+        s = sessionSurServeur(kOpCaisseFermer,
+                              Json{{"sessionId", opt(sessionId)},
+                                   {"caissierId", caissierId},
+                                   {"compteVersementId", opt(compteVersementId)},
+                                   {"fermeParId", fermeParId},
+                                   {"fermeParNom", fermeParNom},
+                                   {"montantReportANouveau", opt(montantReportANouveau)},
+                                   {"fondCaisseFinal", fondCaisseFinal},
+                                   {"montantVerse", opt(montantVerse)},
+                                   {"noteFermeture", opt(noteFermeture)}},
+                              [this](const SessionCaisse& faite) { notices_.notifierAdminsFermetureEnArrierePlan(faite); });
     }
     {
         std::lock_guard lock(cacheMutex_);

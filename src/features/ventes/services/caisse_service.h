@@ -146,6 +146,11 @@ private:
     // A client machine's recording, run by the server once for its key; the
     // session it answers becomes the cached one.
     void enregistrerSurServeur(const char* operation, const Json& args);
+    // A client machine's opening or closing, run by the server once for its
+    // key; met again with other figures, the session made then gets its
+    // notice before the refusal goes on.
+    SessionCaisse sessionSurServeur(const char* operation, const Json& args,
+                                    const std::function<void(const SessionCaisse&)>& noticeDeLaSession);
     std::optional<SessionCaisse> trouverSessionPourVente(const Vente& vente);
     std::optional<SessionCaisse> sessionParId(const std::string& id);
     // Refused unless the acting user is the session's cashier or an administrator.

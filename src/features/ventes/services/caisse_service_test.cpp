@@ -700,8 +700,9 @@ namespace tavrin::testing {
 namespace {
 
 // A till's closing whose every answer is lost at the first press: the
-// cashier's second press meets the closing the server made, under the same
-// key; one closing operation, one entry, one notice.
+// cashier's second press, with the note corrected, meets the closing the
+// server made under the same key. It is told the correction was not applied;
+// one closing operation, one entry, one notice, the first note kept.
 TEST_F(CaisseLanTest, APressAfterLostAnswersClosesOnceAndNotifiesOnce) {
     CaisseGatewayStandIn gateway;
     MessagingService enLigne{MessagingService::Options{gateway.url(), "Boutique", std::chrono::seconds(10)}};
@@ -743,7 +744,12 @@ TEST_F(CaisseLanTest, APressAfterLostAnswersClosesOnceAndNotifiesOnce) {
     EXPECT_ANY_THROW(fermer("Ecart"));
     EXPECT_GE(proxy.lostSoFar(), 1);
     proxy.loseAnswers({});
-    EXPECT_NO_THROW(fermer("Ecart de 500 rendu")) << "not \"Aucune caisse ouverte à fermer\"";
+    EXPECT_THROW(fermer("Ecart de 500 rendu"), LanOperationAppliedOtherwise);
+    envois.attendre();
+    EXPECT_EQ(service->getSessionsCaisse().at(0).noteFermeture, std::optional<std::string>("Ecart"));
+    // The action is over: a press after it is a new closing, of a session
+    // that is closed now.
+    EXPECT_THROW(fermer("Ecart de 500 rendu"), ventes::VenteRefusee);
     envois.attendre();
     const auto textes = gateway.textes();
     ASSERT_EQ(textes.size(), 6u) << "one closing notice";

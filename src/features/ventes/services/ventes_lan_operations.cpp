@@ -166,6 +166,8 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
 Json venteSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
         if (auto prix = PrixVenteChange::depuisDetail(e.what(), e.detail())) throw *prix;
         throw VenteRefusee(e.what());

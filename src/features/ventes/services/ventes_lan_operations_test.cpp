@@ -629,12 +629,16 @@ TEST_F(VentesLanOperationsTest, AKeyIsOneOperationWithItsArgumentsUntilItIsPrune
         encaisser(t, "k1", v, false);
         EXPECT_EQ(site.serveur.etat(), apres);
         // The same key with other arguments (a field corrected before the
-        // retry) is the same action: its first result, nothing changed.
+        // retry): the till hears that the first values were kept, with the
+        // first result, and nothing changed.
         Vente autre = v;
         autre.paiements[0].id = "p1-bis";
-        {
+        try {
             const LanOperationKeyScope action("k1");
-            EXPECT_NO_THROW(t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier"));
+            t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier");
+            ADD_FAILURE() << "the correction passed for applied";
+        } catch (const LanOperationAppliedOtherwise& e) {
+            EXPECT_EQ(json::stringOr(e.firstResult().at("vente"), "id", ""), "v1");
         }
         EXPECT_EQ(site.serveur.etat(), apres);
         // Kept a week; past that the key is new again, and the sale's own
@@ -738,7 +742,9 @@ namespace {
 // loses every answer (the server has cancelled the invoice all the same). A
 // second press with the same reason, in the same dialog or a reopened one, is
 // the same action: it succeeds quietly and the invoice is cancelled once. A
-// reason typed anew is another action, which the server's state decides.
+// reason corrected before pressing again is told it was not recorded, the
+// dialog stays up with it and the list reloads once it closes; a press after
+// that is another action, which the server's state decides.
 TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnswersSucceedsOnce) {
     const std::string raison = "Doublon";
     struct Cas {
@@ -751,7 +757,7 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
         {"même dialogue", false, raison, true},
         {"dialogue rouvert", true, raison, true},
         // The reason corrected before the retry: still the same cancellation.
-        {"autre motif", true, "Erreur de client", true},
+        {"autre motif", true, "Erreur de client", false},
     };
     auto preparer = [](Site& site) {
         encaisser(site.caisse, "avant", panier("v1", "cli-1", {}), false);
@@ -771,7 +777,7 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
         const facturation::FacturationScreenServices services{.facturation = &site.caisse.fs};
         QWidget ecran;
         int annoncees = 0;
-        QString premiere, seconde;
+        QString premiere, seconde, troisieme;
         // Answers each press in turn, reading the dialog's bar after it.
         auto ouvrir = [&](std::vector<std::pair<std::string, QString*>> presses) {
             // Runs once the dialog's own loop has shown it.
@@ -792,7 +798,10 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
             facturation::annulerFactureFlow(&ecran, services, id, [&] { ++annoncees; });
         };
         site.serveur.proxy->loseAnswers({1, 2, 3}, "/_operation/annulerFacture");
-        if (c.rouverte) {
+        if (!c.reussie) {
+            ouvrir({{raison, &premiere}});
+            ouvrir({{c.secondeRaison, &seconde}, {c.secondeRaison, &troisieme}});
+        } else if (c.rouverte) {
             ouvrir({{raison, &premiere}});
             ouvrir({{c.secondeRaison, &seconde}});
         } else {
@@ -806,8 +815,10 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
             EXPECT_EQ(annoncees, 1);
             EXPECT_EQ(MessageBar::of(&ecran)->text().toStdString(), "Facture annulée");
         } else {
-            EXPECT_EQ(seconde.toStdString(), "Erreur: Cette facture ne peut pas être annulée");
-            EXPECT_EQ(annoncees, 0);
+            EXPECT_EQ(seconde.toStdString(), std::string("Erreur: ") + LanOperationAppliedOtherwise::kReason);
+            EXPECT_EQ(troisieme.toStdString(), "Erreur: Cette facture ne peut pas être annulée");
+            EXPECT_EQ(annoncees, 1) << "the list reloads what is stored";
+            EXPECT_NE(MessageBar::of(&ecran)->text().toStdString(), "Facture annulée");
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/currency/app_constants.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/users/services/user_service.h"
@@ -153,7 +154,18 @@ void OuvertureCaisseModal::ouvrirCaisse() {
             // Kept across presses and reopened modals (one opening runs at a
             // time): a press after a lost answer is the same opening.
             static LanActionEnAttente ouverture;
-            ouverture.executer({id, std::to_string(fond)}, [&] { caisse->ouvrirCaisse(id, nom, fond); });
+            try {
+                ouverture.executer({id, std::to_string(fond)}, [&] { caisse->ouvrirCaisse(id, nom, fond); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Opened by an earlier press whose answer was lost, with the
+                // float first typed: the modal says the new float was not
+                // applied, and closing it shows the session as opened.
+                return [this, raison = QString::fromUtf8(e.what())] {
+                    setBusy(false);
+                    ouverteAutrement_ = true;
+                    if (isVisible()) showError(this, raison);
+                };
+            }
             return [this] {
                 setBusy(false);
                 if (isVisible()) accept();
@@ -164,6 +176,11 @@ void OuvertureCaisseModal::ouvrirCaisse() {
             // A modal closed meanwhile shows nothing.
             if (isVisible()) showError(this, error);
         });
+}
+
+void OuvertureCaisseModal::reject() {
+    if (ouverteAutrement_) return accept();
+    QDialog::reject();
 }
 
 }  // namespace tavrin::ventes

@@ -29,12 +29,17 @@ public:
     bool isBusy() const { return busy_; }
     void ouvrirCaisse();
 
+    // Once a press met the opening an earlier press made with another float,
+    // the session is open: closing the modal says so.
+    void reject() override;
+
 private:
     void setBusy(bool busy);
 
     CashScreenServices services_;
     LatestLoad opening_{this};
     bool busy_ = false;
+    bool ouverteAutrement_ = false;
     QLineEdit* fond_;
     QLabel* fondError_;
     QPushButton* ouvrir_;
