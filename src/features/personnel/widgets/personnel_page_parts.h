@@ -58,11 +58,16 @@ QComboBox* personnelDialogIdChoice(QVBoxLayout* v, const QString& caption, const
 // Shows that id (none: the first line); an id not offered shows nothing.
 void personnelDialogSelectId(QComboBox* box, std::optional<std::int64_t> id);
 
-// Runs the write; its failure shows "Erreur: …" on the error line and keeps
-// the dialog open, success accepts it.
 // Runs write (which must own what it uses) on the dialog's worker: the
-// dialog is accepted when it succeeds, shows the refusal in error otherwise.
+// dialog is accepted when it succeeds, shows "Erreur: …" with the refusal on
+// its error line and stays open otherwise; when the server answers that the
+// action went through with its first press's values, see below.
 void personnelDialogSave(QDialog* dialog, QLabel* error, std::function<void()> write);
+// A dialog whose action the server had stored with the values of a first
+// press whose answer was lost: it is done, so the dialog closes as done (its
+// page reads what is stored again), and the page tells the user that the
+// correction he made meanwhile was not applied.
+void personnelDialogAppliedOtherwise(QDialog* dialog, const QString& reason);
 // Runs write on page's worker (a second press meanwhile does nothing); done
 // or failed follow on the main thread, dropped when the page is gone.
 void personnelRunWrite(QWidget* page, std::function<void()> write, std::function<void()> done,
