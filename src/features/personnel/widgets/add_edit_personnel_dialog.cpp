@@ -18,11 +18,11 @@
 #include "core/services/image_sync_service.h"
 #include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/add_edit_personnel_fields.h"
-#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/users/services/initial_password.h"
 #include "features/users/services/user_service.h"
@@ -443,7 +443,7 @@ void AddEditPersonnelDialog::save() {
                 stored = onSave(record, prepare);
             } catch (const LanOperationAppliedOtherwise& e) {
                 return [moi, raison = QString::fromUtf8(e.what())] {
-                    if (moi) personnelDialogAppliedOtherwise(moi, raison);
+                    if (moi) closeFormAppliedOtherwise(moi, raison);
                 };
             }
             return [moi, stored] {

@@ -13,11 +13,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <chrono>
 #include <exception>
 
 #include "core/services/lan_operations.h"
-#include "core/widgets/message_bar.h"
+#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/screen_load.h"
 #include "core/theme/app_theme.h"
 #include "features/personnel/widgets/personnel_avatar.h"
@@ -153,7 +152,7 @@ void personnelDialogSave(QDialog* dialog, QLabel* error, std::function<void()> w
                 write();
             } catch (const LanOperationAppliedOtherwise& e) {
                 return [moi, raison = QString::fromUtf8(e.what())] {
-                    if (moi) personnelDialogAppliedOtherwise(moi, raison);
+                    if (moi) closeFormAppliedOtherwise(moi, raison);
                 };
             }
             return [moi] {
@@ -165,12 +164,6 @@ void personnelDialogSave(QDialog* dialog, QLabel* error, std::function<void()> w
             erreur->setText(QStringLiteral("Erreur: ") + e);
             erreur->show();
         });
-}
-
-void personnelDialogAppliedOtherwise(QDialog* dialog, const QString& reason) {
-    QPointer<QWidget> page(dialog->parentWidget() ? dialog->parentWidget() : dialog);
-    dialog->accept();
-    if (page) showMessage(page, reason, MessageKind::warning, std::chrono::seconds(6));
 }
 
 // A staff page's write confirmed in its dialog, run on the page's worker.

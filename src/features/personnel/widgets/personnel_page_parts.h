@@ -61,13 +61,9 @@ void personnelDialogSelectId(QComboBox* box, std::optional<std::int64_t> id);
 // Runs write (which must own what it uses) on the dialog's worker: the
 // dialog is accepted when it succeeds, shows "Erreur: …" with the refusal on
 // its error line and stays open otherwise; when the server answers that the
-// action went through with its first press's values, see below.
+// action went through with its first press's values, it closes as done and
+// its page says the correction was not applied (closeFormAppliedOtherwise).
 void personnelDialogSave(QDialog* dialog, QLabel* error, std::function<void()> write);
-// A dialog whose action the server had stored with the values of a first
-// press whose answer was lost: it is done, so the dialog closes as done (its
-// page reads what is stored again), and the page tells the user that the
-// correction he made meanwhile was not applied.
-void personnelDialogAppliedOtherwise(QDialog* dialog, const QString& reason);
 // Runs write on page's worker (a second press meanwhile does nothing); done
 // or failed follow on the main thread, dropped when the page is gone.
 void personnelRunWrite(QWidget* page, std::function<void()> write, std::function<void()> done,

@@ -15,6 +15,8 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
+#include "core/services/lan_operations.h"
+#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/screens/tresorerie_screens_common.h"
@@ -231,7 +233,11 @@ void CompteFormDialog::save() {
     const std::optional<CompteTresorerie> stocke = compte_;
     TresorerieService* t = &services_.treso();
     const auto patchSession = patchSession_;
-    if (!stocke && idNouveau_.empty()) idNouveau_ = timedId("cpt", now);
+    if (!stocke && idNouveau_.empty()) {
+        idNouveau_ = timedId("cpt", now);
+        nouveauLe_ = now;
+    }
+    const DateTime creeLe = nouveauLe_.value_or(now);
     if (!creation_) creation_ = std::make_shared<LanActionEnAttente>();
     const std::string idNouveau = idNouveau_;
     const auto creation = creation_;
@@ -253,8 +259,8 @@ void CompteFormDialog::save() {
                                    .peutDecaisser = decaisser,
                                    .description = description,
                                    .estParDefaut = defaut,
-                                   .createdAt = now,
-                                   .updatedAt = now};
+                                   .createdAt = creeLe,
+                                   .updatedAt = creeLe};
                 if (type == TypeCompte::banque) {
                     c.banque = banque;
                     c.numeroCompte = numeroCompte;
@@ -262,7 +268,15 @@ void CompteFormDialog::save() {
                     c.operateurMobile = operateur;
                     c.numeroTelephone = telephone;
                 }
-                creation->executer({c.id}, [&] { t->creerCompte(c); });
+                try {
+                    creation->executer({c.id}, [&] { t->creerCompte(c); });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    return [moi, raison = QString::fromUtf8(e.what())] {
+                        if (!moi) return;
+                        moi->saving_ = false;
+                        closeFormAppliedOtherwise(moi, raison);
+                    };
+                }
             } else {
                 CompteTresorerie::Changes ch{.nom = nom,
                                              .type = stocke->type,

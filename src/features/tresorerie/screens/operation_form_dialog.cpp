@@ -19,7 +19,9 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
+#include "core/services/lan_operations.h"
 #include "core/widgets/day_picker.h"
+#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/screens/tresorerie_screens_common.h"
@@ -396,7 +398,8 @@ void OperationFormDialog::save() {
     const auto user = services_.userService().currentUser();
     const std::string auteur = user ? user->id : "system";
     const std::string nomAuteur = user ? user->fullName() : "Utilisateur";
-    const DateTime now = DateTime::now();
+    if (!saisieLe_) saisieLe_ = DateTime::now();
+    const DateTime now = *saisieLe_;
     const bool virement = estVirement();
     const double montant = ofMontant(montant_->text()).value_or(0);
     const std::string libelle = libelle_->text().trimmed().toStdString();
@@ -443,7 +446,15 @@ void OperationFormDialog::save() {
         [t, moi, op, refus, saisie]() mutable -> std::function<void()> {
             if (!refus.empty()) throw std::runtime_error(refus);
             // numbered once the right is granted
-            saisie->executer({op.id}, [&] { t->saisirOperation(op); });
+            try {
+                saisie->executer({op.id}, [&] { t->saisirOperation(op); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                return [moi, raison = QString::fromUtf8(e.what())] {
+                    if (!moi) return;
+                    moi->saving_ = false;
+                    closeFormAppliedOtherwise(moi, raison);
+                };
+            }
             return [moi] {
                 if (!moi) return;
                 moi->saving_ = false;

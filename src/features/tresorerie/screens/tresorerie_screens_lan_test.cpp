@@ -144,7 +144,9 @@ protected:
     }
     // A form's press whose answers are all lost, then, once a field was
     // corrected (edit's text set to correction), the same press again with
-    // the answers coming through; between runs after the first press.
+    // the answers coming through: the first press was stored, so the form
+    // closes as done and its page says the correction was not applied;
+    // between runs after the first press.
     void tslPresserPerduPuisReprendre(QDialog& form, const char* bouton, const char* edit, const char* correction,
                                       const std::function<void()>& between) {
         proxy->loseAnswers({1, 2, 3}, "_operation");
@@ -159,6 +161,7 @@ protected:
         QTest::mouseClick(form.findChild<QPushButton*>(bouton), Qt::LeftButton);
         settleLan();
         EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met what the first press stored";
+        EXPECT_EQ(MessageBar::of(&window)->text(), QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
     }
     static QString tslTexte(QWidget* w, const char* name) {
         auto* l = w->findChild<QLabel*>(name);
@@ -254,8 +257,9 @@ TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) 
 }
 
 // A user pressing again after every answer of the first press was lost, with
-// a field corrected in between: the server applied the first press, and the
-// second meets its result and says it worked.
+// a field corrected in between: the server applied the first press, numbered
+// by its own sequence, and the second meets it and says the correction was
+// not applied; the approval pressed again as it was says it worked.
 TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostAnswersApplyOnce) {
     OperationFormDialog form(TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users}, &window);
     form.show();
@@ -272,6 +276,8 @@ TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostA
     ASSERT_EQ(demandes.size(), 1u);
     EXPECT_EQ(demandes[0].statut, StatutOperation::brouillon);
     EXPECT_EQ(demandes[0].libelle, "Demande de virement vers Caisse - Depot") << "the first press's request";
+    EXPECT_TRUE(demandes[0].numero.starts_with("OPT-") && demandes[0].numero.ends_with("-00001"))
+        << demandes[0].numero << ": one number, drawn by the server";
 
     auto* liste = montrer(new OperationsListScreen(
         std::nullopt, OperationsListServices{.screens = {.tresorerie = &poste->treso, .users = &poste->users},

@@ -53,10 +53,12 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     // (a machine's till user), and a change keeps who first entered it.
     // A hand entry is a draft, unreconciled, whatever the copy sent says: only
     // an approval, a payment or the cash desk validates an operation and moves
-    // a balance, each by its own operation and right.
+    // a balance, each by its own operation and right. Its number is drawn
+    // here, once for the key, from the server's sequence.
     registry.add(kOpAjouterOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
                  tresorerieRegle([](TresorerieService& t, const Json& a) {
                      OperationTresorerie o = OperationTresorerie::fromJson(a.at("operation"));
+                     o.numero = t.generateNumeroOperation();
                      if (const auto auteur = json::optString(a, "userId"); auteur && !auteur->empty()) {
                          o.createdBy = *auteur;
                          o.createdByName = json::stringOr(a, "userName", "");
@@ -128,6 +130,8 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
 Json tresorerieSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the caller's pending action hears that it is done
     } catch (const LanOperationRefused& e) {
         throw std::runtime_error(e.what());
     }
