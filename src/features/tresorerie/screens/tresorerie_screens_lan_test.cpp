@@ -161,7 +161,7 @@ protected:
         QTest::mouseClick(form.findChild<QPushButton*>(bouton), Qt::LeftButton);
         settleLan();
         EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met what the first press stored";
-        EXPECT_EQ(MessageBar::of(&window)->text(), QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
+        EXPECT_EQ(MessageBar::of(&window)->text().toStdString(), LanOperationAppliedOtherwise::kReason);
     }
     static QString tslTexte(QWidget* w, const char* name) {
         auto* l = w->findChild<QLabel*>(name);
@@ -295,6 +295,33 @@ TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostA
     EXPECT_EQ(service->getOperationTresorerieById(demandes[0].id)->statut, StatutOperation::validee);
     EXPECT_NEAR(service->getCompteTresorerieById("bq")->soldeCourant, 1000 - 250, 1e-9) << "moved once";
     EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 250, 1e-9);
+}
+
+// An entry pressed again as it was after every answer was lost: the press
+// again sends the same entry (no number or time drawn anew on the client), so
+// it meets the first press's result and the form closes as plainly done.
+TEST_F(TresoScreensLanTest, AnEntryPressedAgainUnchangedAfterLostAnswersIsStoredOnceUnderTheServersNumber) {
+    OperationFormDialog form(TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users}, &window);
+    form.show();
+    settleLan();
+    form.setType(TypeOperation::entree);
+    form.setCompte("bq");
+    form.findChild<QLineEdit*>("montantEdit")->setText("120");
+    form.findChild<QLineEdit*>("libelleEdit")->setText("Apport");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
+    settleLan();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    ASSERT_EQ(service->getOperationsTresorerie().size(), 1u) << "the server applied the first press";
+    proxy->loseAnswers({});
+    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
+    settleLan();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_NE(MessageBar::of(&window)->text().toStdString(), LanOperationAppliedOtherwise::kReason);
+    const auto stockees = service->getOperationsTresorerie();
+    ASSERT_EQ(stockees.size(), 1u);
+    EXPECT_EQ(stockees[0].libelle, "Apport");
+    EXPECT_TRUE(stockees[0].numero.starts_with("OPT-") && stockees[0].numero.ends_with("-00001")) << stockees[0].numero;
 }
 
 TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAndNumberedByTheServer) {
