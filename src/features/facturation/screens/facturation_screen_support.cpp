@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -22,6 +23,7 @@
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/lan_operations.h"
 #include "core/services/print_preferences_service.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -281,12 +283,23 @@ void annulerFactureFlow(QWidget* context, const FacturationScreenServices& servi
     // the dialog stays up, its button greyed, until the answer.
     auto* press = new BusyPress(d);
     auto* confirmer = d->findChild<QPushButton*>("confirmButton");
-    QObject::connect(confirmer, &QPushButton::clicked, d, [d, motif, service, factureId, press, confirmer] {
+    // Set when the invoice was cancelled by a first press with another reason.
+    auto premiereRaison = std::make_shared<QString>();
+    QObject::connect(confirmer, &QPushButton::clicked, d, [d, motif, service, factureId, press, confirmer, premiereRaison] {
         const std::string raison = motif->toPlainText().toStdString();
         QPointer<QDialog> dialogue(d);
         press->run(
-            [service, factureId, raison, dialogue]() -> std::function<void()> {
-                annulations.executer(factureId, raison, [&] { service->annulerFacture(factureId, raison); });
+            [service, factureId, raison, dialogue, premiereRaison]() -> std::function<void()> {
+                try {
+                    annulations.executer(factureId, raison, [&] { service->annulerFacture(factureId, raison); });
+                } catch (const LanOperationAppliedOtherwise& e) {
+                    // Cancelled all the same: done, and the user hears his
+                    // reason was not the one kept.
+                    return [dialogue, premiereRaison, note = QString::fromUtf8(e.what())] {
+                        *premiereRaison = note;
+                        if (dialogue) dialogue->accept();
+                    };
+                }
                 return [dialogue] {
                     if (dialogue) dialogue->accept();
                 };
@@ -301,7 +314,8 @@ void annulerFactureFlow(QWidget* context, const FacturationScreenServices& servi
     delete d;
     if (!ok || !context) return;
     if (onDone) onDone();
-    showMessage(context, QString::fromUtf8("Facture annulée"), MessageKind::warning);
+    showMessage(context, premiereRaison->isEmpty() ? QString::fromUtf8("Facture annulée") : *premiereRaison,
+                MessageKind::warning);
 }
 
 void genererPdfFlow(QWidget* context, const Facture& f) {

@@ -93,6 +93,8 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
 Json facturationSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the caller's pending action hears that it is done
     } catch (const LanOperationRefused& e) {
         throw std::runtime_error(e.what());
     }
