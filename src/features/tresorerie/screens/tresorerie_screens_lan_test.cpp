@@ -256,6 +256,32 @@ TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) 
     EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 600, 1e-9);
 }
 
+// The amount corrected before pressing again, after the first press was
+// paid unheard: the payment stands as first pressed, the sheet closes as
+// done and the page says the correction was not applied.
+TEST_F(TresoScreensLanTest, APaymentCorrectedAfterLostAnswersStandsAsFirstPaidAndSaysSo) {
+    tslFacture("x", 1000);
+    auto* s = montrer(new EncaissementScreen(tslPoste(), std::string("x")));
+    PayerSheet* sheet = s->showPayerSheet();
+    ASSERT_TRUE(sheet);
+    sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    sheet->submit();
+    settleLan();
+    ASSERT_TRUE(s->payerSheet());
+    ASSERT_EQ(tslReglementsDe("x").size(), 1u);
+
+    proxy->loseAnswers({});
+    sheet->findChild<QLineEdit*>("montantCtrl")->setText("700");
+    sheet->submit();
+    settleLan();
+    EXPECT_FALSE(s->payerSheet()) << "done, by the first press";
+    EXPECT_EQ(MessageBar::of(s)->text().toStdString(), LanOperationAppliedOtherwise::kReason);
+    EXPECT_EQ(tslReglementsDe("x").size(), 1u);
+    EXPECT_DOUBLE_EQ(fs->getFactureById("x")->montantRegle, 600);
+    EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 600, 1e-9);
+}
+
 // A user pressing again after every answer of the first press was lost, with
 // a field corrected in between: the server applied the first press, numbered
 // by its own sequence, and the second meets it and says the correction was
