@@ -15,8 +15,6 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
-#include "core/services/lan_operations.h"
-#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/screens/tresorerie_screens_common.h"
@@ -268,15 +266,10 @@ void CompteFormDialog::save() {
                     c.operateurMobile = operateur;
                     c.numeroTelephone = telephone;
                 }
-                try {
-                    creation->executer({c.id}, [&] { t->creerCompte(c); });
-                } catch (const LanOperationAppliedOtherwise& e) {
-                    return [moi, raison = QString::fromUtf8(e.what())] {
-                        if (!moi) return;
-                        moi->saving_ = false;
-                        closeFormAppliedOtherwise(moi, raison);
-                    };
-                }
+                if (auto premieresValeurs = tsSauverFormulaire(
+                        moi, [&] { creation->executer({c.id}, [&] { t->creerCompte(c); }); },
+                        [moi] { moi->saving_ = false; }))
+                    return premieresValeurs;
             } else {
                 CompteTresorerie::Changes ch{.nom = nom,
                                              .type = stocke->type,

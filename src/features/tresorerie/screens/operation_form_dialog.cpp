@@ -19,9 +19,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
-#include "core/services/lan_operations.h"
 #include "core/widgets/day_picker.h"
-#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/screens/tresorerie_screens_common.h"
@@ -446,15 +444,10 @@ void OperationFormDialog::save() {
         [t, moi, op, refus, saisie]() mutable -> std::function<void()> {
             if (!refus.empty()) throw std::runtime_error(refus);
             // numbered once the right is granted
-            try {
-                saisie->executer({op.id}, [&] { t->saisirOperation(op); });
-            } catch (const LanOperationAppliedOtherwise& e) {
-                return [moi, raison = QString::fromUtf8(e.what())] {
-                    if (!moi) return;
-                    moi->saving_ = false;
-                    closeFormAppliedOtherwise(moi, raison);
-                };
-            }
+            if (auto premieresValeurs = tsSauverFormulaire(
+                    moi, [&] { saisie->executer({op.id}, [&] { t->saisirOperation(op); }); },
+                    [moi] { moi->saving_ = false; }))
+                return premieresValeurs;
             return [moi] {
                 if (!moi) return;
                 moi->saving_ = false;
