@@ -163,6 +163,22 @@ protected:
         EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met what the first press stored";
         EXPECT_EQ(MessageBar::of(&window)->text().toStdString(), LanOperationAppliedOtherwise::kReason);
     }
+    // The payer sheet of a new invoice of 1000 on a client's cash-in page
+    // (ecran), 600 typed and pressed with every try's answer lost: the
+    // server paid all the same. idAvant: the payment's id before the press.
+    PayerSheet* tslPayerPerdu(EncaissementScreen*& ecran, const std::string& factureId,
+                              std::string* idAvant = nullptr) {
+        tslFacture(factureId, 1000);
+        ecran = montrer(new EncaissementScreen(tslPoste(), factureId));
+        PayerSheet* sheet = ecran->showPayerSheet();
+        if (!sheet) return nullptr;
+        sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
+        if (idAvant) *idAvant = sheet->idPaiement();
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        sheet->submit();
+        settleLan();
+        return sheet;
+    }
     static QString tslTexte(QWidget* w, const char* name) {
         auto* l = w->findChild<QLabel*>(name);
         return l ? l->text() : QStringLiteral("(absent)");
@@ -228,16 +244,10 @@ TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetBy
 }
 
 TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) {
-    tslFacture("x", 1000);
-    auto* s = montrer(new EncaissementScreen(tslPoste(), std::string("x")));
-    PayerSheet* sheet = s->showPayerSheet();
+    EncaissementScreen* s = nullptr;
+    std::string id;
+    PayerSheet* sheet = tslPayerPerdu(s, "x", &id);
     ASSERT_TRUE(sheet);
-    sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
-    const std::string id = sheet->idPaiement();
-    // Every try of the first press is applied by the server, its answer lost.
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    sheet->submit();
-    settleLan();
     EXPECT_GE(proxy->lostSoFar(), 1);
     ASSERT_TRUE(s->payerSheet()) << "the sheet stays open on the failure";
     EXPECT_TRUE(MessageBar::of(sheet)->text().startsWith("Erreur: "));
@@ -260,14 +270,9 @@ TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) 
 // paid unheard: the payment stands as first pressed, the sheet closes as
 // done and the page says the correction was not applied.
 TEST_F(TresoScreensLanTest, APaymentCorrectedAfterLostAnswersStandsAsFirstPaidAndSaysSo) {
-    tslFacture("x", 1000);
-    auto* s = montrer(new EncaissementScreen(tslPoste(), std::string("x")));
-    PayerSheet* sheet = s->showPayerSheet();
+    EncaissementScreen* s = nullptr;
+    PayerSheet* sheet = tslPayerPerdu(s, "x");
     ASSERT_TRUE(sheet);
-    sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    sheet->submit();
-    settleLan();
     ASSERT_TRUE(s->payerSheet());
     ASSERT_EQ(tslReglementsDe("x").size(), 1u);
 
