@@ -397,11 +397,18 @@ void PlanComptableScreen::openCompteForm(const std::optional<Compte>& compte) {
     connect(d, &QDialog::finished, this, [moi, d, compte] {
         if (!moi || !d->result()) return;
         ComptabiliteService* compta = moi->services_.compta;
-        const Compte edite = *d->result();
+        Compte edite = *d->result();
         auto actions = moi->compteActions_;
         // The key is the action's on its account, kept until it goes through:
-        // saved again after a lost answer, the account is written once.
+        // saved again after a lost answer, the account is written once, sent
+        // under the id and stamps of the press that is still pending.
         const std::string document = compte ? "modifier:" + compte->id : std::string("creer");
+        if (const auto enAttente = moi->comptesEnAttente_.find(document); enAttente != moi->comptesEnAttente_.end()) {
+            edite.id = enAttente->second.id;
+            edite.createdAt = enAttente->second.createdAt;
+            edite.updatedAt = enAttente->second.updatedAt;
+        }
+        moi->comptesEnAttente_[document] = edite;
         moi->press_->run(
             [compta, actions, document, compte, edite, moi]() -> std::function<void()> {
                 actions->executer(document, "", [&] {
@@ -411,8 +418,9 @@ void PlanComptableScreen::openCompteForm(const std::optional<Compte>& compte) {
                     else compta->creerCompte(edite);
                 });
                 const bool ajout = !compte;
-                return [moi, ajout] {
+                return [moi, ajout, document] {
                     if (!moi) return;
+                    moi->comptesEnAttente_.erase(document);
                     moi->showBar(ajout ? QStringLiteral("Compte ajouté avec succès")
                                        : QStringLiteral("Compte modifié avec succès"),
                                  false);

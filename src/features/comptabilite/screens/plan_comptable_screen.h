@@ -2,8 +2,10 @@
 
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/repository/lan_operation_key.h"
@@ -99,6 +101,9 @@ private:
     BusyPress* press_;
     // The writes' pending keys, per action and account (or file).
     std::shared_ptr<LanActionsParDocument> compteActions_ = std::make_shared<LanActionsParDocument>();
+    // The account each pending write sent, per action: a form saved again
+    // for it takes its id and stamps, so that a press again sends the same.
+    std::map<std::string, Compte> comptesEnAttente_;
     QLineEdit* searchInput_;
     std::vector<QPushButton*> chips_;
     QStackedWidget* body_;

@@ -9,8 +9,12 @@
 #include <QToolButton>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 #include "features/comptabilite/services/plan_comptable_import_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "off_gui_thread.h"
 #include "platform/plugins/file_dialogs.h"
@@ -163,6 +168,76 @@ TEST_F(PlanComptableLanTest, EachWriteRunsOffTheWindowAndAnEditKeepsTheOtherMach
     for (const auto& c : site.db.getComptes()) numeros.insert(c.numero);
     for (const auto& c : PlanComptableImportService::chargerModeleOHADA())
         EXPECT_TRUE(numeros.contains(c.numero)) << c.numero;
+}
+
+// A machine whose first save of a form loses every answer (the server wrote
+// it all the same), then the form opened again and saved as before: the press
+// again sends the same account (the pending id and stamps, not the new
+// form's), meets the first write and says it worked; for a new account and an
+// edit alike.
+TEST_F(PlanComptableLanTest, AFormSavedAgainAsBeforeAfterLostAnswersWritesOnceAndSaysItWorked) {
+    testing::LanLossyProxy proxy(site.server->port());
+    testing::LanClientMachineInTempDir<> perdu(proxy.url(), site.server->localCredential());
+    ASSERT_TRUE(perdu.connected);
+    ComptabiliteService comptaPerdue(perdu.db);
+    PlanComptableScreen ecran(PlanComptableScreenServices{
+        .compta = &comptaPerdue, .database = &perdu.db, .files = &fichiers, .refreshCounter = &refresh});
+    ecran.resize(1280, 800);
+    ecran.show();
+    settle();
+    const auto ouvrir = [&](const std::optional<Compte>& c) {
+        ecran.openCompteForm(c);
+        CompteFormDialog* d = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<CompteFormDialog*>(w); f && f->isVisible() && f->parentWidget() == &ecran) d = f;
+        return d;
+    };
+    const auto barrePerdue = [&] { return MessageBar::of(&ecran)->text().toStdString(); };
+    struct Cas {
+        const char* nom;
+        std::optional<Compte> compte;
+        std::function<void(CompteFormDialog*)> remplir;
+        std::function<bool()> ecrit;
+        const char* succes;
+    };
+    const std::vector<Cas> cas = {
+        {"new account", std::nullopt,
+         [](CompteFormDialog* d) {
+             d->choisirClasse(ClasseCompte::classe5_tresorerie);
+             d->findChild<QLineEdit*>("numeroInput")->setText("571000");
+             d->findChild<QLineEdit*>("libelleInput")->setText("Caisse");
+         },
+         [&] {
+             int n = 0;
+             for (const auto& c : site.db.getComptes()) n += c.numero == "571000";
+             return n == 1;
+         },
+         "Compte ajouté avec succès"},
+        {"edit", site.db.getCompteById("c7"),
+         [](CompteFormDialog* d) { d->findChild<QCheckBox*>("actifSwitch")->setChecked(false); },
+         [&] { return !site.db.getCompteById("c7")->actif; }, "Compte modifié avec succès"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        CompteFormDialog* d = ouvrir(c.compte);
+        ASSERT_TRUE(d);
+        c.remplir(d);
+        proxy.loseAnswers({1, 2, 3}, "_operation");
+        d->findChild<QPushButton*>("enregistrerButton")->click();
+        settle();
+        EXPECT_GE(proxy.lostSoFar(), 1);
+        EXPECT_TRUE(barrePerdue().starts_with("Erreur")) << barrePerdue();
+        EXPECT_TRUE(c.ecrit()) << "the server wrote the first press";
+
+        proxy.loseAnswers({});
+        d = ouvrir(c.compte);
+        ASSERT_TRUE(d);
+        c.remplir(d);
+        d->findChild<QPushButton*>("enregistrerButton")->click();
+        settle();
+        EXPECT_EQ(barrePerdue(), c.succes);
+        EXPECT_TRUE(c.ecrit()) << "written once";
+    }
 }
 
 }  // namespace

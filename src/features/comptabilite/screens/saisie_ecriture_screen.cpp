@@ -16,11 +16,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
 
 #include "core/currency/app_constants.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/day_picker.h"
 #include "core/widgets/message_bar.h"
@@ -504,10 +506,14 @@ void SaisieEcritureScreen::save(bool valider) {
     saving_ = true;
     brouillon_->hide();
     valider_->hide();
-    const DateTime now = DateTime::now();
-    // One id for the entry of this screen, kept across presses: a press
-    // after a lost answer meets the entry posted, not a second one.
-    if (ecritureId_.empty()) ecritureId_ = timedId("ecr", now);
+    // One id and one time for the entry of this screen, kept across presses:
+    // a press after a lost answer sends the same entry and meets the one
+    // posted, not a second one.
+    if (ecritureId_.empty()) {
+        saisieLe_ = DateTime::now();
+        ecritureId_ = timedId("ecr", *saisieLe_);
+    }
+    const DateTime now = saisieLe_.value_or(DateTime::now());
     const std::string ms = std::to_string(now.millisecondsSinceEpoch());
     Ecriture e{.id = ecritureId_,
                .journalId = journal_->id,
@@ -543,9 +549,19 @@ void SaisieEcritureScreen::save(bool valider) {
     auto tache = std::make_shared<ventes::LatestLoad>(this);
     tache->start(
         [compta, action, e, moi, valider, tache]() -> std::function<void()> {
-            // The entry's id makes a later press (its times are new) answer the
-            // stored entry; the key makes the retries within a press one run.
-            action->executer({e.id, e.toJson().dump()}, [&] { compta->enregistrerEcriture(e); });
+            // The entry's id and its key make a press again one posting; a
+            // press again whose lines were corrected meanwhile is told that the
+            // entry stands as first posted, and the next entry is a new one.
+            try {
+                action->executer({e.id, e.toJson().dump()}, [&] { compta->enregistrerEcriture(e); });
+            } catch (const LanOperationAppliedOtherwise& refus) {
+                return [moi, raison = QString::fromUtf8(refus.what()), tache] {
+                    if (!moi) return;
+                    moi->ecritureId_.clear();
+                    moi->saisieLe_.reset();
+                    moi->afterSave(true, raison, true);
+                };
+            }
             return [moi, valider, tache] {
                 if (moi) moi->afterSave(true, valider ? QStringLiteral("Écriture validée avec succès")
                                                       : QStringLiteral("Écriture enregistrée en brouillon"));
@@ -556,8 +572,11 @@ void SaisieEcritureScreen::save(bool valider) {
         });
 }
 
-void SaisieEcritureScreen::afterSave(bool fait, const QString& message) {
-    showBar(message, !fait);
+void SaisieEcritureScreen::afterSave(bool fait, const QString& message, bool avertissement) {
+    if (avertissement)
+        showMessage(this, message, MessageKind::warning, std::chrono::seconds(6));
+    else
+        showBar(message, !fait);
     saving_ = false;
     brouillon_->show();
     valider_->show();

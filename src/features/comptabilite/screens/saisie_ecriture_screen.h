@@ -91,11 +91,15 @@ public:
     static QString filtreMontant(const QString& text);
 
 private:
-    // The entry this screen posts, and its pending action, across presses.
+    // The entry this screen posts, the time it was first pressed (its stamps
+    // and its lines' ids, so that a press again sends the same entry), and
+    // its pending action, across presses.
     std::string ecritureId_;
+    std::optional<DateTime> saisieLe_;
     // Shared with the save's worker, which may outlive the screen.
     std::shared_ptr<LanActionEnAttente> enregistrement_ = std::make_shared<LanActionEnAttente>();
-    void afterSave(bool fait, const QString& message);
+    // avertissement: done, but not as the last press asked (a warning).
+    void afterSave(bool fait, const QString& message, bool avertissement = false);
     void rebuildCards();
     QFrame* buildCard(std::size_t index);
     static bool estVide(const LigneForm& l);

@@ -356,6 +356,8 @@ Ecriture ComptabiliteService::enregistrerEcriture(Ecriture ecriture) {
                                           .runOperation(kOpEnregistrerEcriture, lanOperationKey(kOpEnregistrerEcriture),
                                                         Json{{"ecriture", ecriture.toJson()}})
                                           .at("ecriture"));
+        } catch (const LanOperationAppliedOtherwise&) {
+            throw;  // the caller's pending action hears that it is done
         } catch (const LanOperationRefused& e) {
             throw std::runtime_error(e.what());
         }

@@ -388,8 +388,10 @@ AddEditCongeDialog* CongesScreen::showAddDialog() {
         pickDate_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi, stored] {
-        if (!moi || !*stored) return;
+        // Accepted without a leave: the first press's values were stored.
+        if (!moi) return;
         moi->loadData(false);
+        if (!*stored) return;
         if (auto p = moi->member((*stored)->personnelId)) moi->runNotice(*p, **stored);
     });
     dialog->open();

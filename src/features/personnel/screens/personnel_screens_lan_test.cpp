@@ -281,8 +281,9 @@ struct PslPosteDerriereProxy {
 
 // A creation whose answers were all lost, pressed again once the user
 // corrected a field: the server stored the record at the first press under
-// the identifier the form drew, and the second press meets it, so the form
-// closes as done and the server holds one record, not two.
+// the identifier the form drew, and the second press meets it with other
+// values, so the form closes as done, the page tells the user that his
+// correction was not applied and the server holds one record, as first typed.
 TEST_F(PersonnelScreensLanTest, CreationsPressedAgainAfterLostAnswersStoreOneRecord) {
     service->addDepartment(Department{.id = 1, .nom = "Salle", .statut = "actif"});
     addMember(1, "Awa", "Koné");
@@ -297,6 +298,7 @@ TEST_F(PersonnelScreensLanTest, CreationsPressedAgainAfterLostAnswersStoreOneRec
         std::function<void(QDialog*)> corriger;
         std::function<void(QDialog*)> enregistrer;
         std::function<std::size_t()> stockes;
+        std::function<std::string()> stocke;  // the corrected field as stored
     };
     const std::vector<Cas> cas = {
         {kOpCreerDepartement,
@@ -307,7 +309,8 @@ TEST_F(PersonnelScreensLanTest, CreationsPressedAgainAfterLostAnswersStoreOneRec
          },
          [](QDialog* d) { static_cast<DepartmentDialog*>(d)->setNom("Achats et stocks"); },
          [](QDialog* d) { static_cast<DepartmentDialog*>(d)->save(); },
-         [&] { return service->getDepartments().size() - 1; }},
+         [&] { return service->getDepartments().size() - 1; },
+         [&] { return service->getDepartments().back().nom; }},
         {kOpCreerPoste,
          [&] {
              auto* d = ouvrir(new DepartmentDetailScreen(service->getDepartments().at(0), perdu.ecrans(refresh)))
@@ -317,7 +320,8 @@ TEST_F(PersonnelScreensLanTest, CreationsPressedAgainAfterLostAnswersStoreOneRec
          },
          [](QDialog* d) { static_cast<PosteDialog*>(d)->setTitre("Chef de rang"); },
          [](QDialog* d) { static_cast<PosteDialog*>(d)->save(); },
-         [&] { return service->getPostes().size(); }},
+         [&] { return service->getPostes().size(); },
+         [&] { return service->getPostes().back().titre; }},
         {kOpCreerPersonnel,
          [&] {
              auto* d = qobject_cast<QDialog*>(ouvrir(new PersonnelScreen(perdu.ecrans(refresh)))->showAddDialog());
@@ -330,7 +334,8 @@ TEST_F(PersonnelScreensLanTest, CreationsPressedAgainAfterLostAnswersStoreOneRec
          },
          [&](QDialog* d) { texte(d, "prenomController", "Mamadou"); },
          [](QDialog* d) { static_cast<AddEditPersonnelDialog*>(d)->save(); },
-         [&] { return service->getPersonnels().size() - 1; }},
+         [&] { return service->getPersonnels().size() - 1; },
+         [&] { return service->getPersonnels().back().prenom; }},
         {kOpCreerConge,
          [&] {
              auto* ecran = ouvrir(new CongesScreen(perdu.ecrans(refresh)));
@@ -341,7 +346,8 @@ TEST_F(PersonnelScreensLanTest, CreationsPressedAgainAfterLostAnswersStoreOneRec
          },
          [](QDialog* d) { static_cast<AddEditCongeDialog*>(d)->setMotif("Mariage"); },
          [](QDialog* d) { static_cast<AddEditCongeDialog*>(d)->save(); },
-         [&] { return service->getConges().size(); }},
+         [&] { return service->getConges().size(); },
+         [&] { return service->getConges().back().motif.value_or(""); }},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.operation);
@@ -352,13 +358,16 @@ TEST_F(PersonnelScreensLanTest, CreationsPressedAgainAfterLostAnswersStoreOneRec
         EXPECT_GE(perdu.proxy.lostSoFar(), 1);
         EXPECT_EQ(c.stockes(), 1u) << "the server stored the first press";
         ASSERT_TRUE(dialog && dialog->isVisible()) << "the form stays open with its values";
+        const std::string premiere = c.stocke();
 
         perdu.proxy.loseAnswers({});
         c.corriger(dialog);
         c.enregistrer(dialog);
         settle();
         EXPECT_TRUE(!dialog || dialog->result() == QDialog::Accepted) << "the form closes as done";
+        EXPECT_EQ(message(), QString::fromUtf8(LanOperationAppliedOtherwise::kReason));
         EXPECT_EQ(c.stockes(), 1u) << "one record for the two presses";
+        EXPECT_EQ(c.stocke(), premiere) << "the first values stand";
         while (stack->canGoBack()) stack->pop();
         settle();
     }
@@ -490,6 +499,7 @@ TEST_F(PersonnelScreensLanTest, DeletionsPressedAgainAfterLostAnswersSucceedOnce
         const char* operation;
         std::function<std::function<void()>()> ouvrirPuisPresser;  // opens the screen, answers its press
         std::function<std::size_t()> stockes;
+        std::function<std::string()> stocke;  // the corrected field as stored
     };
     const std::vector<Cas> cas = {
         {kOpSupprimerDepartement,
@@ -505,13 +515,15 @@ TEST_F(PersonnelScreensLanTest, DeletionsPressedAgainAfterLostAnswersSucceedOnce
              const Poste serveur = service->getPostes().at(0);
              return [ecran, serveur] { oui(ecran->deletePoste(serveur)); };
          },
-         [&] { return service->getPostes().size(); }},
+         [&] { return service->getPostes().size(); },
+         [&] { return service->getPostes().back().titre; }},
         {kOpSupprimerConge,
          [&] {
              auto* ecran = ouvrir(new CongesScreen(perdu.ecrans(refresh)));
              return [ecran] { oui(ecran->deleteConge(1)); };
          },
-         [&] { return service->getConges().size(); }},
+         [&] { return service->getConges().size(); },
+         [&] { return service->getConges().back().motif.value_or(""); }},
         {kOpSupprimerPersonnel,
          [&] {
              auto* ecran = ouvrir(new PersonnelScreen(perdu.ecrans(refresh)));

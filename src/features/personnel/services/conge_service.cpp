@@ -112,11 +112,12 @@ Conge CongeService::addConge(const Conge& c) {
 }
 
 Conge CongeService::addConge(const Conge& c, CreationEnAttente& creation) {
-    const Conge stored =
-        creerFicheEnAttente<Conge>(db_, creationConge(), creation, [&](std::int64_t id) { return c.copyWith({.id = id}); });
-    std::lock_guard lock(mutex_);
-    conges_.push_back(stored);
-    return stored;
+    return creerFicheEnAttente<Conge>(
+        db_, creationConge(), creation, [&](std::int64_t id) { return c.copyWith({.id = id}); },
+        [&](const Conge& stored) {
+            std::lock_guard lock(mutex_);
+            conges_.push_back(stored);
+        });
 }
 
 void CongeService::remplacer(const Conge& c) {

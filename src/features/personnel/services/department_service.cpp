@@ -248,11 +248,12 @@ Department DepartmentService::addDepartment(const Department& d) {
 }
 
 Department DepartmentService::addDepartment(const Department& d, CreationEnAttente& creation) {
-    const Department stored = creerFicheEnAttente<Department>(db_, creationDepartement(), creation,
-                                                              [&](std::int64_t id) { return d.copyWith({.id = id}); });
-    std::lock_guard lock(mutex_);
-    departments_.push_back(stored);
-    return stored;
+    return creerFicheEnAttente<Department>(
+        db_, creationDepartement(), creation, [&](std::int64_t id) { return d.copyWith({.id = id}); },
+        [&](const Department& stored) {
+            std::lock_guard lock(mutex_);
+            departments_.push_back(stored);
+        });
 }
 
 Department DepartmentService::modifierDepartment(const Department& base, const Department& edite) {
@@ -275,11 +276,12 @@ Poste DepartmentService::addPoste(const Poste& p) {
 }
 
 Poste DepartmentService::addPoste(const Poste& p, CreationEnAttente& creation) {
-    const Poste stored =
-        creerFicheEnAttente<Poste>(db_, creationPoste(), creation, [&](std::int64_t id) { return p.copyWith({.id = id}); });
-    std::lock_guard lock(mutex_);
-    postes_.push_back(stored);
-    return stored;
+    return creerFicheEnAttente<Poste>(
+        db_, creationPoste(), creation, [&](std::int64_t id) { return p.copyWith({.id = id}); },
+        [&](const Poste& stored) {
+            std::lock_guard lock(mutex_);
+            postes_.push_back(stored);
+        });
 }
 
 Poste DepartmentService::modifierPoste(const Poste& base, const Poste& edite) {

@@ -134,6 +134,8 @@ std::optional<GenerationPaie> PaieService::genererParLeServeur(const std::vector
     try {
         answer = db_.repository().runOperation(kOpGenererFichesPaie, lanOperationKey(kOpGenererFichesPaie),
                                                Json{{"mois", mois}, {"annee", annee}, {"personnelIds", personnelIds}});
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the caller's pending action hears that it is done
     } catch (const LanOperationRefused& e) {
         throw PaieRefusee(e.what());
     }

@@ -121,13 +121,16 @@ Personnel PersonnelService::addPersonnel(const Personnel& p, CreationEnAttente& 
     requireRight("creer_personnel");
     // Drawn by the database: two screens or machines adding at once, or a
     // screen whose load read nothing, never pick an identifier in use.
-    const Personnel stored = creerFicheEnAttente<Personnel>(db_, creationPersonnel(), creation, [&](std::int64_t id) {
-        Personnel fiche = p.copyWith(id);
-        return prepare ? prepare(std::move(fiche)).copyWith(id) : fiche;
-    });
-    std::lock_guard lock(mutex_);
-    personnel_.push_back(stored);
-    return stored;
+    return creerFicheEnAttente<Personnel>(
+        db_, creationPersonnel(), creation,
+        [&](std::int64_t id) {
+            Personnel fiche = p.copyWith(id);
+            return prepare ? prepare(std::move(fiche)).copyWith(id) : fiche;
+        },
+        [&](const Personnel& stored) {
+            std::lock_guard lock(mutex_);
+            personnel_.push_back(stored);
+        });
 }
 
 Personnel PersonnelService::modifierPersonnel(const Personnel& base, const Personnel& edite) {

@@ -27,8 +27,10 @@ namespace tavrin::personnel {
 
 // One creation a dialog runs, which the user may press again after a failure
 // (a lost answer, a refusal he then corrects): the identifier drawn at the
-// first press and the action's key are kept until a press goes through, even
-// when a field changed meanwhile. A new dialog is a new creation.
+// first press and the action's key are kept until a press goes through. A
+// press again whose fields changed after the first press went through unheard
+// is told that the first values were stored (LanOperationAppliedOtherwise).
+// A new dialog is a new creation.
 class CreationEnAttente {
 public:
     // Runs creer with the kept identifier (drawn by tirer at the first press)
@@ -39,7 +41,14 @@ public:
         if (!id_) id_ = tirer();
         const std::int64_t id = *id_;
         R cree;
-        action_.executer({"creation/" + std::to_string(id)}, [&] { cree = creer(id); });
+        try {
+            action_.executer({"creation/" + std::to_string(id)}, [&] { cree = creer(id); });
+        } catch (const LanOperationAppliedOtherwise&) {
+            // The first press stored the record with its own values: this
+            // creation is done, and the next press is a new one.
+            id_.reset();
+            throw;
+        }
         id_.reset();
         return cree;
     }
@@ -88,18 +97,37 @@ R creerFiche(IsarDatabaseService& db, const StaffCreationKind<R>& kind, const R&
         const Json answer =
             db.repository().runOperation(kind.operation, lanOperationKey(kind.operation), Json{{kind.champ, fiche.toJson()}});
         return R::fromJson(answer.at(kind.champ));
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;
     } catch (const LanOperationRefused& e) {
         throw std::runtime_error(e.what());
     }
 }
 
 // The pending creation's press: the record fiche builds under the kept
-// identifier (drawn from the database at the first press), stored as above.
+// identifier (drawn from the database at the first press), stored as above
+// and handed to garder; when the server answers that the first press stored
+// it with other values, garder gets the record as stored before the caller
+// hears it.
 template <class R>
 R creerFicheEnAttente(IsarDatabaseService& db, const StaffCreationKind<R>& kind, CreationEnAttente& creation,
-                      const std::function<R(std::int64_t id)>& fiche) {
-    return creation.executer<R>([&] { return db.nextIntegerId(kind.collection); },
-                                [&](std::int64_t id) { return creerFiche(db, kind, fiche(id)); });
+                      const std::function<R(std::int64_t id)>& fiche, const std::function<void(const R&)>& garder) {
+    R stocke;
+    try {
+        stocke = creation.executer<R>([&] { return db.nextIntegerId(kind.collection); },
+                                      [&](std::int64_t id) { return creerFiche(db, kind, fiche(id)); });
+    } catch (const LanOperationAppliedOtherwise& e) {
+        std::optional<R> premiere;
+        try {
+            premiere = R::fromJson(e.firstResult().at(kind.champ));
+        } catch (const std::exception&) {
+            // An unreadable first result: the caller's reload shows the record.
+        }
+        if (premiere) garder(*premiere);
+        throw;
+    }
+    garder(stocke);
+    return stocke;
 }
 
 // The server's side of creerFiche: the record read from the arguments,

@@ -206,10 +206,11 @@ TEST_F(StaffLanTest, AClientsLeaveDepartmentAndPositionWritesAreStoredOnTheServe
 }
 
 // A creation from a client machine whose answers were lost keeps its
-// identifier and key until a press goes through: the press again answers the
-// leave the first one stored, whatever the user corrected meanwhile; the
-// server sets the status and the creation date itself; the next creation is
-// a new action.
+// identifier and key until a press goes through: the press again meets the
+// leave the first one stored, answered as it is when nothing changed, told
+// that the correction was not applied otherwise, the list holding the leave
+// as stored; the server sets the status and the creation date itself; the
+// next creation is a new action.
 TEST_F(StaffLanTest, ACreationKeepsItsIdentifierUntilAPressGoesThrough) {
     tavrin::testing::LanLossyProxy proxy(server->port());
     StaffLanPoste perdu(proxy.url(), server->localCredential());
@@ -227,19 +228,32 @@ TEST_F(StaffLanTest, ACreationKeepsItsIdentifierUntilAPressGoesThrough) {
     EXPECT_EQ(stocke.statut, StatutConge::actif);
     EXPECT_EQ(stocke.dateCreation.microsecondsSinceEpoch(), DateTime::utc(2025, 6, 2, 9, 0).microsecondsSinceEpoch());
 
+    proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + kOpCreerConge);
+    EXPECT_THROW(conges.addConge(demande, creation), std::exception);
+    proxy.loseAnswers({});
+    const Conge repondue = conges.addConge(demande, creation);
+    EXPECT_EQ(repondue.id, stocke.id);
+    EXPECT_EQ(service->getConges().size(), 1u);
+    EXPECT_EQ(conges.conges().size(), 1u);
+
+    CreationEnAttente corrigeeApres;
+    proxy.loseAnswers({1, 2, 3}, std::string("_operation/") + kOpCreerConge);
+    EXPECT_THROW(conges.addConge(demande, corrigeeApres), std::exception);
     proxy.loseAnswers({});
     Conge corrigee = demande;
     corrigee.motif = "Grippe sévère";
-    const Conge repondue = conges.addConge(corrigee, creation);
-    EXPECT_EQ(repondue.id, stocke.id);
-    EXPECT_EQ(repondue.motif, "Grippe");
-    EXPECT_EQ(service->getConges().size(), 1u);
-    EXPECT_EQ(conges.conges().size(), 1u);
+    EXPECT_THROW(conges.addConge(corrigee, corrigeeApres), LanOperationAppliedOtherwise);
+    ASSERT_EQ(service->getConges().size(), 2u);
+    EXPECT_EQ(service->getConges().at(1).motif, "Grippe");
+    ASSERT_EQ(conges.conges().size(), 2u);
+    EXPECT_EQ(conges.conges().at(1).motif, "Grippe") << "the list holds the leave as stored";
     // Under another key, the identifier alone still finds the stored leave.
     EXPECT_EQ(creerFicheIci(*service, creationConge(), corrigee.copyWith({.id = stocke.id})).motif, "Grippe");
 
-    EXPECT_NE(conges.addConge(corrigee, creation).id, stocke.id);
-    EXPECT_EQ(service->getConges().size(), 2u);
+    const Conge nouvelle = conges.addConge(corrigee, corrigeeApres);
+    EXPECT_NE(nouvelle.id, stocke.id);
+    EXPECT_NE(nouvelle.id, service->getConges().at(1).id);
+    EXPECT_EQ(service->getConges().size(), 3u);
 }
 
 // A deletion from a client machine whose answers were lost keeps the

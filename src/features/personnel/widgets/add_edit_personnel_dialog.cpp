@@ -16,7 +16,9 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/image_sync_service.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
 #include "features/personnel/services/department_service.h"
@@ -436,7 +438,14 @@ void AddEditPersonnelDialog::save() {
         [onSave, record, prepare, photo, creating, images, photoPath, moi]() mutable -> std::function<void()> {
             if (photo && !creating)
                 if (auto name = storePhoto(*images, photoPath, record.id)) record.avatar = std::move(name);
-            std::optional<Personnel> stored = onSave(record, prepare);
+            std::optional<Personnel> stored;
+            try {
+                stored = onSave(record, prepare);
+            } catch (const LanOperationAppliedOtherwise& e) {
+                return [moi, raison = QString::fromUtf8(e.what())] {
+                    if (moi) closeFormAppliedOtherwise(moi, raison);
+                };
+            }
             return [moi, stored] {
                 if (!moi) return;
                 if (moi->creating_ && moi->compteUtilisateur_) {

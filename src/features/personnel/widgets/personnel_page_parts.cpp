@@ -15,6 +15,8 @@
 
 #include <exception>
 
+#include "core/services/lan_operations.h"
+#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/screen_load.h"
 #include "core/theme/app_theme.h"
 #include "features/personnel/widgets/personnel_avatar.h"
@@ -146,7 +148,13 @@ void personnelDialogSave(QDialog* dialog, QLabel* error, std::function<void()> w
     QPointer<QLabel> erreur(error);
     BusyPress::of(dialog)->run(
         [write = std::move(write), moi]() -> std::function<void()> {
-            write();
+            try {
+                write();
+            } catch (const LanOperationAppliedOtherwise& e) {
+                return [moi, raison = QString::fromUtf8(e.what())] {
+                    if (moi) closeFormAppliedOtherwise(moi, raison);
+                };
+            }
             return [moi] {
                 if (moi) moi->accept();
             };

@@ -58,10 +58,11 @@ QComboBox* personnelDialogIdChoice(QVBoxLayout* v, const QString& caption, const
 // Shows that id (none: the first line); an id not offered shows nothing.
 void personnelDialogSelectId(QComboBox* box, std::optional<std::int64_t> id);
 
-// Runs the write; its failure shows "Erreur: …" on the error line and keeps
-// the dialog open, success accepts it.
 // Runs write (which must own what it uses) on the dialog's worker: the
-// dialog is accepted when it succeeds, shows the refusal in error otherwise.
+// dialog is accepted when it succeeds, shows "Erreur: …" with the refusal on
+// its error line and stays open otherwise; when the server answers that the
+// action went through with its first press's values, it closes as done and
+// its page says the correction was not applied (closeFormAppliedOtherwise).
 void personnelDialogSave(QDialog* dialog, QLabel* error, std::function<void()> write);
 // Runs write on page's worker (a second press meanwhile does nothing); done
 // or failed follow on the main thread, dropped when the page is gone.

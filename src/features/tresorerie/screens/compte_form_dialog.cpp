@@ -231,7 +231,11 @@ void CompteFormDialog::save() {
     const std::optional<CompteTresorerie> stocke = compte_;
     TresorerieService* t = &services_.treso();
     const auto patchSession = patchSession_;
-    if (!stocke && idNouveau_.empty()) idNouveau_ = timedId("cpt", now);
+    if (!stocke && idNouveau_.empty()) {
+        idNouveau_ = timedId("cpt", now);
+        nouveauLe_ = now;
+    }
+    const DateTime creeLe = nouveauLe_.value_or(now);
     if (!creation_) creation_ = std::make_shared<LanActionEnAttente>();
     const std::string idNouveau = idNouveau_;
     const auto creation = creation_;
@@ -253,8 +257,8 @@ void CompteFormDialog::save() {
                                    .peutDecaisser = decaisser,
                                    .description = description,
                                    .estParDefaut = defaut,
-                                   .createdAt = now,
-                                   .updatedAt = now};
+                                   .createdAt = creeLe,
+                                   .updatedAt = creeLe};
                 if (type == TypeCompte::banque) {
                     c.banque = banque;
                     c.numeroCompte = numeroCompte;
@@ -262,7 +266,10 @@ void CompteFormDialog::save() {
                     c.operateurMobile = operateur;
                     c.numeroTelephone = telephone;
                 }
-                creation->executer({c.id}, [&] { t->creerCompte(c); });
+                if (auto premieresValeurs = tsSauverFormulaire(
+                        moi, [&] { creation->executer({c.id}, [&] { t->creerCompte(c); }); },
+                        [moi] { moi->saving_ = false; }))
+                    return premieresValeurs;
             } else {
                 CompteTresorerie::Changes ch{.nom = nom,
                                              .type = stocke->type,

@@ -17,6 +17,7 @@ class QPushButton;
 #include <memory>
 
 #include "core/database/record_patch.h"
+#include "platform/date_time.h"
 
 namespace tavrin {
 class LanActionEnAttente;
@@ -50,8 +51,10 @@ private:
     std::optional<CompteTresorerie> compte_;
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     // A new account's id and key, drawn at the first press and kept until it
-    // is stored: a press after a lost answer meets the account made.
+    // is stored: a press after a lost answer meets the account made. Its
+    // creation time is drawn with them, so that a press again sends the same.
     std::string idNouveau_;
+    std::optional<DateTime> nouveauLe_;
     std::shared_ptr<LanActionEnAttente> creation_;
     TresorerieScreenServices services_;
     TypeCompte type_ = TypeCompte::banque;

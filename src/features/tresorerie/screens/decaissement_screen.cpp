@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/currency/app_constants.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -247,10 +249,20 @@ void DecaissementScreen::enregistrerDecaissement() {
     showPanel();
     save_->start(
         [=, this] {
-            treso->enregistrerDecaissement(compteId, userId, userName, factureId, reference, montant, idPaiement);
-            return std::function<void()>([this] {
+            // Paid by a first press whose answer was lost, with its values:
+            // done as well, and the page says the correction was not applied.
+            QString premieresValeurs;
+            try {
+                treso->enregistrerDecaissement(compteId, userId, userName, factureId, reference, montant, idPaiement);
+            } catch (const LanOperationAppliedOtherwise& e) {
+                premieresValeurs = QString::fromUtf8(e.what());
+            }
+            return std::function<void()>([this, premieresValeurs] {
                 saving_ = false;
-                showMessage(this, QStringLiteral("Decaissement enregistre avec succes"), MessageKind::success);
+                if (premieresValeurs.isEmpty())
+                    showMessage(this, QStringLiteral("Decaissement enregistre avec succes"), MessageKind::success);
+                else
+                    showMessage(this, premieresValeurs, MessageKind::warning, std::chrono::seconds(6));
                 selected_.reset();
                 idPaiement_.clear();
                 montant_->clear();

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -13,9 +14,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/currency/app_constants.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/amount_validator.h"
@@ -255,7 +258,19 @@ void PayerSheet::submit() {
     setSaving(true);
     save_->start(
         [=, this] {
-            treso->enregistrerEncaissement(compteId, userId, userName, factureId, mode, montant, reference, idPaiement);
+            try {
+                treso->enregistrerEncaissement(compteId, userId, userName, factureId, mode, montant, reference,
+                                               idPaiement);
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Paid by the first press, with its values: done as well,
+                // and the page says the correction was not applied.
+                return std::function<void()>([this, raison = QString::fromUtf8(e.what())] {
+                    setSaving(false);
+                    QPointer<QWidget> page(parentWidget() ? parentWidget() : this);
+                    if (onSuccess_) onSuccess_();
+                    if (page) showMessage(page, raison, MessageKind::warning, std::chrono::seconds(6));
+                });
+            }
             return std::function<void()>([this] {
                 setSaving(false);
                 if (onSuccess_) onSuccess_();

@@ -396,7 +396,8 @@ void OperationFormDialog::save() {
     const auto user = services_.userService().currentUser();
     const std::string auteur = user ? user->id : "system";
     const std::string nomAuteur = user ? user->fullName() : "Utilisateur";
-    const DateTime now = DateTime::now();
+    if (!saisieLe_) saisieLe_ = DateTime::now();
+    const DateTime now = *saisieLe_;
     const bool virement = estVirement();
     const double montant = ofMontant(montant_->text()).value_or(0);
     const std::string libelle = libelle_->text().trimmed().toStdString();
@@ -443,7 +444,10 @@ void OperationFormDialog::save() {
         [t, moi, op, refus, saisie]() mutable -> std::function<void()> {
             if (!refus.empty()) throw std::runtime_error(refus);
             // numbered once the right is granted
-            saisie->executer({op.id}, [&] { t->saisirOperation(op); });
+            if (auto premieresValeurs = tsSauverFormulaire(
+                    moi, [&] { saisie->executer({op.id}, [&] { t->saisirOperation(op); }); },
+                    [moi] { moi->saving_ = false; }))
+                return premieresValeurs;
             return [moi] {
                 if (!moi) return;
                 moi->saving_ = false;

@@ -90,9 +90,11 @@ private:
     bool redrawing_ = false;
     // The operation this dialog saves, drawn at its first press and kept with
     // its key until a save goes through: pressed again after a lost answer,
-    // even corrected, it is stored once.
+    // even corrected, it is stored once. Its entry time is drawn with them, so
+    // that a press again sends the same entry.
     std::string idOperation_;
     std::string idDemande_;
+    std::optional<DateTime> saisieLe_;
     std::shared_ptr<LanActionEnAttente> saisie_;
 
     ventes::LatestLoad* load_;

@@ -13,12 +13,28 @@
 #include "core/currency/app_constants.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/form_applied_otherwise.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
 namespace tavrin::tresorerie {
+
+std::function<void()> tsSauverFormulaire(QDialog* form, const std::function<void()>& write,
+                                         std::function<void()> finir) {
+    try {
+        write();
+    } catch (const LanOperationAppliedOtherwise& e) {
+        return [moi = QPointer<QDialog>(form), finir = std::move(finir), raison = QString::fromUtf8(e.what())] {
+            if (!moi) return;
+            finir();
+            closeFormAppliedOtherwise(moi, raison);
+        };
+    }
+    return {};
+}
 
 QString tsMontant(double montant) { return QString::fromStdString(AppConstants::montantFormat().format(montant)); }
 

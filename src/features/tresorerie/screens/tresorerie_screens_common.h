@@ -37,6 +37,14 @@ QString tsMontantDevise(double montant);
 // "Erreur : Exception: " and the message.
 QString tsErreur(const QString& message);
 
+// Runs write, a form's save on its worker, and answers what the form does
+// then on the main thread: nothing more to do when the write went through
+// (an empty function); when the server had kept the values of a first press
+// whose answer was lost, finir ends the busy state and the form closes as
+// done, its page saying the correction was not applied.
+std::function<void()> tsSauverFormulaire(QDialog* form, const std::function<void()>& write,
+                                         std::function<void()> finir);
+
 // Whether the user holds the treasury feature: an administrator holds all,
 // nobody logged in none.
 bool tsDroit(const std::optional<users::User>& user, const char* feature);

@@ -144,7 +144,9 @@ protected:
     }
     // A form's press whose answers are all lost, then, once a field was
     // corrected (edit's text set to correction), the same press again with
-    // the answers coming through; between runs after the first press.
+    // the answers coming through: the first press was stored, so the form
+    // closes as done and its page says the correction was not applied;
+    // between runs after the first press.
     void tslPresserPerduPuisReprendre(QDialog& form, const char* bouton, const char* edit, const char* correction,
                                       const std::function<void()>& between) {
         proxy->loseAnswers({1, 2, 3}, "_operation");
@@ -159,6 +161,23 @@ protected:
         QTest::mouseClick(form.findChild<QPushButton*>(bouton), Qt::LeftButton);
         settleLan();
         EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met what the first press stored";
+        EXPECT_EQ(MessageBar::of(&window)->text().toStdString(), LanOperationAppliedOtherwise::kReason);
+    }
+    // The payer sheet of a new invoice of 1000 on a client's cash-in page
+    // (ecran), 600 typed and pressed with every try's answer lost: the
+    // server paid all the same. idAvant: the payment's id before the press.
+    PayerSheet* tslPayerPerdu(EncaissementScreen*& ecran, const std::string& factureId,
+                              std::string* idAvant = nullptr) {
+        tslFacture(factureId, 1000);
+        ecran = montrer(new EncaissementScreen(tslPoste(), factureId));
+        PayerSheet* sheet = ecran->showPayerSheet();
+        if (!sheet) return nullptr;
+        sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
+        if (idAvant) *idAvant = sheet->idPaiement();
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        sheet->submit();
+        settleLan();
+        return sheet;
     }
     static QString tslTexte(QWidget* w, const char* name) {
         auto* l = w->findChild<QLabel*>(name);
@@ -225,16 +244,10 @@ TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetBy
 }
 
 TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) {
-    tslFacture("x", 1000);
-    auto* s = montrer(new EncaissementScreen(tslPoste(), std::string("x")));
-    PayerSheet* sheet = s->showPayerSheet();
+    EncaissementScreen* s = nullptr;
+    std::string id;
+    PayerSheet* sheet = tslPayerPerdu(s, "x", &id);
     ASSERT_TRUE(sheet);
-    sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
-    const std::string id = sheet->idPaiement();
-    // Every try of the first press is applied by the server, its answer lost.
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    sheet->submit();
-    settleLan();
     EXPECT_GE(proxy->lostSoFar(), 1);
     ASSERT_TRUE(s->payerSheet()) << "the sheet stays open on the failure";
     EXPECT_TRUE(MessageBar::of(sheet)->text().startsWith("Erreur: "));
@@ -253,9 +266,31 @@ TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) 
     EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 600, 1e-9);
 }
 
+// The amount corrected before pressing again, after the first press was
+// paid unheard: the payment stands as first pressed, the sheet closes as
+// done and the page says the correction was not applied.
+TEST_F(TresoScreensLanTest, APaymentCorrectedAfterLostAnswersStandsAsFirstPaidAndSaysSo) {
+    EncaissementScreen* s = nullptr;
+    PayerSheet* sheet = tslPayerPerdu(s, "x");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(s->payerSheet());
+    ASSERT_EQ(tslReglementsDe("x").size(), 1u);
+
+    proxy->loseAnswers({});
+    sheet->findChild<QLineEdit*>("montantCtrl")->setText("700");
+    sheet->submit();
+    settleLan();
+    EXPECT_FALSE(s->payerSheet()) << "done, by the first press";
+    EXPECT_EQ(MessageBar::of(s)->text().toStdString(), LanOperationAppliedOtherwise::kReason);
+    EXPECT_EQ(tslReglementsDe("x").size(), 1u);
+    EXPECT_DOUBLE_EQ(fs->getFactureById("x")->montantRegle, 600);
+    EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 600, 1e-9);
+}
+
 // A user pressing again after every answer of the first press was lost, with
-// a field corrected in between: the server applied the first press, and the
-// second meets its result and says it worked.
+// a field corrected in between: the server applied the first press, numbered
+// by its own sequence, and the second meets it and says the correction was
+// not applied; the approval pressed again as it was says it worked.
 TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostAnswersApplyOnce) {
     OperationFormDialog form(TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users}, &window);
     form.show();
@@ -272,6 +307,8 @@ TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostA
     ASSERT_EQ(demandes.size(), 1u);
     EXPECT_EQ(demandes[0].statut, StatutOperation::brouillon);
     EXPECT_EQ(demandes[0].libelle, "Demande de virement vers Caisse - Depot") << "the first press's request";
+    EXPECT_TRUE(demandes[0].numero.starts_with("OPT-") && demandes[0].numero.ends_with("-00001"))
+        << demandes[0].numero << ": one number, drawn by the server";
 
     auto* liste = montrer(new OperationsListScreen(
         std::nullopt, OperationsListServices{.screens = {.tresorerie = &poste->treso, .users = &poste->users},
@@ -289,6 +326,33 @@ TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostA
     EXPECT_EQ(service->getOperationTresorerieById(demandes[0].id)->statut, StatutOperation::validee);
     EXPECT_NEAR(service->getCompteTresorerieById("bq")->soldeCourant, 1000 - 250, 1e-9) << "moved once";
     EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 250, 1e-9);
+}
+
+// An entry pressed again as it was after every answer was lost: the press
+// again sends the same entry (no number or time drawn anew on the client), so
+// it meets the first press's result and the form closes as plainly done.
+TEST_F(TresoScreensLanTest, AnEntryPressedAgainUnchangedAfterLostAnswersIsStoredOnceUnderTheServersNumber) {
+    OperationFormDialog form(TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users}, &window);
+    form.show();
+    settleLan();
+    form.setType(TypeOperation::entree);
+    form.setCompte("bq");
+    form.findChild<QLineEdit*>("montantEdit")->setText("120");
+    form.findChild<QLineEdit*>("libelleEdit")->setText("Apport");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
+    settleLan();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    ASSERT_EQ(service->getOperationsTresorerie().size(), 1u) << "the server applied the first press";
+    proxy->loseAnswers({});
+    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
+    settleLan();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_NE(MessageBar::of(&window)->text().toStdString(), LanOperationAppliedOtherwise::kReason);
+    const auto stockees = service->getOperationsTresorerie();
+    ASSERT_EQ(stockees.size(), 1u);
+    EXPECT_EQ(stockees[0].libelle, "Apport");
+    EXPECT_TRUE(stockees[0].numero.starts_with("OPT-") && stockees[0].numero.ends_with("-00001")) << stockees[0].numero;
 }
 
 TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAndNumberedByTheServer) {

@@ -53,10 +53,12 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     // (a machine's till user), and a change keeps who first entered it.
     // A hand entry is a draft, unreconciled, whatever the copy sent says: only
     // an approval, a payment or the cash desk validates an operation and moves
-    // a balance, each by its own operation and right.
+    // a balance, each by its own operation and right. An entry sent without
+    // a number (a hand entry) is numbered here, once for the key.
     registry.add(kOpAjouterOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
                  tresorerieRegle([](TresorerieService& t, const Json& a) {
                      OperationTresorerie o = OperationTresorerie::fromJson(a.at("operation"));
+                     if (o.numero.empty()) o.numero = t.generateNumeroOperation();
                      if (const auto auteur = json::optString(a, "userId"); auteur && !auteur->empty()) {
                          o.createdBy = *auteur;
                          o.createdByName = json::stringOr(a, "userName", "");

@@ -257,9 +257,11 @@ std::vector<OperationTresorerie> TresorerieService::getOperationsRecentes(const 
 
 void TresorerieService::saisirOperation(const OperationTresorerie& operation) {
     exigerDroit("creer_operation");
-    // Numbered only once the right is granted: a refusal leaves no gap.
+    // Numbered only once the right is granted: a refusal leaves no gap. A
+    // client machine's entry is numbered by the server that stores it, so
+    // that a press again sends the same entry and draws no second number.
     OperationTresorerie numerotee = operation;
-    if (numerotee.numero.empty()) numerotee.numero = generateNumeroOperation();
+    if (numerotee.numero.empty() && db_.hasDatabase()) numerotee.numero = generateNumeroOperation();
     addOperation(numerotee);
 }
 
