@@ -45,6 +45,8 @@ void supprimerIci(IsarDatabaseService& db, const std::string& targetId, const st
 Json surServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationAppliedOtherwise&) {
+        throw;  // the post went through with its first text: the thread says so
     } catch (const LanOperationRefused& e) {
         throw std::runtime_error(e.what());
     }

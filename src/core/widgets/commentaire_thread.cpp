@@ -1,5 +1,7 @@
 #include "core/widgets/commentaire_thread.h"
 
+#include "core/services/lan_operations.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -155,8 +157,21 @@ void CommentaireThread::submitCommentaire() {
     BusyPress::of(this)->run(
         [db, c, actions = actions_, self]() -> std::function<void()> {
             Commentaire stocke;
-            actions->executer(c.targetType + "/" + c.targetId + "/" + c.id, {},
-                              [&] { stocke = commentaires::publier(*db, c); });
+            try {
+                actions->executer(c.targetType + "/" + c.targetId + "/" + c.id, {},
+                                  [&] { stocke = commentaires::publier(*db, c); });
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Posted with the text of its first press: the thread shows
+                // what is stored, and the text typed since stays in the
+                // field for a post of its own.
+                return [self, id = c.id, raison = QString::fromUtf8(e.what())] {
+                    if (!self) return;
+                    if (self->enAttente_ == id) self->enAttente_.reset();
+                    self->sending_ = false;
+                    self->loadCommentaires();
+                    showError(self, raison);
+                };
+            }
             return [self, stocke] {
                 if (!self) return;
                 if (self->enAttente_ == stocke.id) self->enAttente_.reset();

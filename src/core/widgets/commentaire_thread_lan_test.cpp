@@ -95,11 +95,16 @@ TEST_F(CommentaireThreadLanTest, APostPressedAgainAfterALostAnswerIsStoredOnceAn
     ASSERT_EQ(stockes().size(), 1u) << "the server applied it";
     EXPECT_EQ(fil->field()->toPlainText(), "Relancer vendredi") << "the text stays for another try";
 
-    // Corrected, then pressed again: the same post, told as done.
+    // Corrected, then pressed again: the post went through with its first
+    // text, which the thread shows, and the user hears the correction was
+    // not applied; the corrected text stays in the field.
     proxy->loseAnswers({});
     publier(fil, "Relancer vendredi matin");
     ASSERT_EQ(stockes().size(), 1u);
-    EXPECT_TRUE(fil->field()->toPlainText().isEmpty());
+    EXPECT_NE(MessageBar::of(fil)->text().toStdString().find("la correction n'a pas été appliquée"),
+              std::string::npos)
+        << MessageBar::of(fil)->text().toStdString();
+    EXPECT_EQ(fil->field()->toPlainText(), "Relancer vendredi matin");
     ASSERT_EQ(fil->commentaires().size(), 1u);
     EXPECT_EQ(fil->commentaires()[0].id, stockes()[0].id);
     EXPECT_EQ(stockes()[0].content, "Relancer vendredi") << "applied once, as first sent";

@@ -356,7 +356,10 @@ TEST_F(EntrepotServiceTest, CreatedAndEditedLocationsAreSeenAtOnce) {
     emplacements->modifierEmplacement(bac, bac.copyWith(DateTime::now(), {.nom = "Bac 2", .actif = false}), session);
     EXPECT_EQ(emplacements->getEmplacementById(bac.id)->nom, "Bac 2");
     EXPECT_FALSE(emplacements->getEmplacementById(bac.id)->actif);
-    EXPECT_EQ(compteurLieux(), l0 + 3);
+    // Told at once; once the stock operations are registered in this
+    // process, the server machine's follow-up of the patch tells the shared
+    // location list as well, through the same counter.
+    EXPECT_GE(compteurLieux(), l0 + 3);
 }
 
 TEST_F(EntrepotServiceTest, DuplicatesAreDefaultsOfAWarehouseAndCodesRepeatedThere) {
