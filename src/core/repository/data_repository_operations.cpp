@@ -2,6 +2,7 @@
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
 
 namespace tavrin {
@@ -40,6 +41,7 @@ Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, cons
         const Json* error = answer.is_object() ? json::find(answer, "error") : nullptr;
         if (error && error->is_string() && *error == LanOperationAppliedOtherwise::kError) {
             const Json* first = json::find(answer, "result");
+            spendLanOperationKey();
             throw LanOperationAppliedOtherwise(first ? *first : Json());
         }
         const Json* detail = answer.is_object() ? json::find(answer, "detail") : nullptr;

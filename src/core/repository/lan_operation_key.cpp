@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "core/services/lan_operations.h"
 #include "platform/clock.h"
 #include "platform/date_time.h"
 #include "platform/timed_id.h"
@@ -17,6 +16,9 @@ struct LanActionKeys {
     std::map<std::string, int, std::less<>> asked;
 };
 thread_local std::optional<LanActionKeys> tlsLanAction;
+// The action of this thread whose key the server found applied with other
+// values, whatever error the services made of that answer on its way up.
+thread_local std::string tlsSpentLanAction;
 }  // namespace
 
 LanOperationKeyScope::LanOperationKeyScope(std::string actionKey) {
@@ -41,12 +43,16 @@ void LanActionEnAttente::executer(std::initializer_list<std::string_view> docume
     try {
         const LanOperationKeyScope scope(enCours_->cle);
         action();
-    } catch (const LanOperationAppliedOtherwise&) {
-        // The action went through with its first values: its key is spent,
-        // and the next press is a new action.
-        enCours_.reset();
+    } catch (...) {
+        // The action went through with its first values (a service may
+        // have turned that answer into an error of its own): its key is
+        // spent, and the next press is a new action.
+        const bool spent = tlsSpentLanAction == enCours_->cle;
+        tlsSpentLanAction.clear();
+        if (spent) enCours_.reset();
         throw;
     }
+    tlsSpentLanAction.clear();
     enCours_.reset();
 }
 
@@ -59,6 +65,10 @@ void LanActionsParDocument::executer(const std::string& documentId, const std::s
     }
     const std::lock_guard unSeul(document->enCours);
     document->action.executer({documentId, arguments}, action);
+}
+
+void spendLanOperationKey() {
+    if (tlsLanAction) tlsSpentLanAction = tlsLanAction->action;
 }
 
 std::string newLanOperationKey() {

@@ -33,7 +33,8 @@ private:
 // document, even when the user corrected a field (a reason, a note) before
 // pressing again, so that a press after lost answers meets the server's first
 // result rather than a second run: the same values replay it, corrected ones
-// are told that the first values were kept (LanOperationAppliedOtherwise).
+// are told that the first values were kept (LanOperationAppliedOtherwise,
+// however a service passes it on).
 // The key is dropped once the action goes through, either way; another
 // document is a new action with a new key. One thread only.
 class LanActionEnAttente {
@@ -69,6 +70,10 @@ private:
     std::map<std::string, Document> documents_;
 };
 
+// Marks this thread's action as spent: the server answered that its key had
+// been applied with other values. The pending action that ran it drops its
+// key when the action ends in an error, whatever error reached it.
+void spendLanOperationKey();
 // A new action key ("op_<ms>_<random>").
 std::string newLanOperationKey();
 // The key of the operation within this thread's action.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <memory>
+#include <stdexcept>
 
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
@@ -168,6 +169,26 @@ TEST_F(LanOperationRouteTest, AClientsKeyedWriteForgetsOnlyTheDocumentsItChanged
                                         core.runOperation("test.famille", cle, Json{{"id", "f5"}});
                                     }),
                  LanOperationAppliedOtherwise);
+    enAttente.executer({"famille"}, [&] { EXPECT_NE(lanOperationKey("test.famille"), cle); });
+    // A service that makes an error of its own of that answer: the key is
+    // spent all the same, and the next press is a new action.
+    EXPECT_THROW(enAttente.executer({"famille"},
+                                    [&] {
+                                        cle = lanOperationKey("test.famille");
+                                        core.runOperation("test.famille", cle, Json{{"id", "f6"}});
+                                        throw LanWriteError("Réponse perdue");
+                                    }),
+                 LanWriteError);
+    EXPECT_THROW(enAttente.executer({"famille"},
+                                    [&] {
+                                        try {
+                                            core.runOperation("test.famille", lanOperationKey("test.famille"),
+                                                              Json{{"id", "f7"}});
+                                        } catch (const LanOperationRefused& e) {
+                                            throw std::runtime_error(e.what());
+                                        }
+                                    }),
+                 std::runtime_error);
     enAttente.executer({"famille"}, [&] { EXPECT_NE(lanOperationKey("test.famille"), cle); });
 
 }

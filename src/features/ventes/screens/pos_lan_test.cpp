@@ -185,6 +185,18 @@ protected:
     std::unique_ptr<LanClientMachineInTempDir<>> lointain;
     std::unique_ptr<DataRepositoryFeed> fluxLointain;
     // The client's counter behind the proxy, open and loaded.
+    // The remote counter with one article in its cart, made into an order
+    // whose every answer of the first press was lost: the server stored it.
+    ventes::pos::PosState& commandeAuxReponsesPerdues() {
+        auto& s = ouvrirComptoirLointain();
+        s.ajouterArticle(*s.articleById("a1"));
+        EXPECT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+        proxy->loseAnswers({1, 2, 3}, "_operation");
+        s.creerNouvelleCommande();
+        EXPECT_TRUE(attendre([&] { return comptoirPoste->dialogues.typesDemandes == 1 && !s.busy(); }));
+        EXPECT_EQ(serveur->db.getCommandes().size(), 1u) << "the server stored it";
+        return s;
+    }
     ventes::pos::PosState& ouvrirComptoirLointain() {
         proxy = std::make_unique<LanLossyProxy>(serveur->server->port());
         lointain = std::make_unique<LanClientMachineInTempDir<>>(
@@ -295,18 +307,11 @@ TEST_F(PosLanTest, PricesAndStockChangedOnOneMachineReachTheOthersOpenCounter) {
 // first save lost: pressed again, the cart is applied once, and the step the
 // server machine moved meanwhile stays.
 TEST_F(PosLanTest, AnOrderMadeAndSavedFromAClientsCartAfterLostAnswersIsStoredOnce) {
-    auto& s = ouvrirComptoirLointain();
+    auto& s = commandeAuxReponsesPerdues();
     auto& caissier = comptoirPoste->dialogues;
-    s.ajouterArticle(*s.articleById("a1"));
-    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
-
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    s.creerNouvelleCommande();
-    ASSERT_TRUE(attendre([&] { return caissier.typesDemandes == 1 && !s.busy(); }));
     EXPECT_GE(proxy->lostSoFar(), 1);
     EXPECT_EQ(caissier.dernierMessage().rfind("Erreur: ", 0), 0u) << caissier.dernierMessage();
     EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u) << "the cart stays";
-    ASSERT_EQ(serveur->db.getCommandes().size(), 1u) << "the server stored it";
 
     proxy->loseAnswers({});
     s.creerNouvelleCommande();
@@ -349,14 +354,8 @@ TEST_F(PosLanTest, AnOrderMadeAndSavedFromAClientsCartAfterLostAnswersIsStoredOn
 // counter says the correction was not applied and keeps the corrected cart;
 // a press after that is a new order of that cart.
 TEST_F(PosLanTest, AnOrderPressedAgainWithACorrectedCartSaysItKeptTheFirstAndThenMakesANewOne) {
-    auto& s = ouvrirComptoirLointain();
+    auto& s = commandeAuxReponsesPerdues();
     auto& caissier = comptoirPoste->dialogues;
-    s.ajouterArticle(*s.articleById("a1"));
-    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
-    proxy->loseAnswers({1, 2, 3}, "_operation");
-    s.creerNouvelleCommande();
-    ASSERT_TRUE(attendre([&] { return caissier.typesDemandes == 1 && !s.busy(); }));
-    ASSERT_EQ(serveur->db.getCommandes().size(), 1u) << "the server stored it";
 
     proxy->loseAnswers({});
     s.modifierQuantite(s.venteEnCours()->lignes[0].id, 3);
