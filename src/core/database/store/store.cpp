@@ -258,25 +258,26 @@ void storeStartFromTemplate(const std::filesystem::path& file, const std::vector
     if (std::filesystem::exists(file)) return;
     std::filesystem::path& made = templates.files[schemas];
     if (made.empty()) {
-        static std::atomic<int> count{0};
-        const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                           ("tavrin-store-template-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(count++) + ".sqlite");
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("tavrin-store-template-" + std::to_string(::getpid()) + "-" +
+                                                      std::to_string(templates.files.size()) + ".sqlite");
         std::error_code ignored;
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + suffix, ignored);
-        tlsMakingStoreTemplate = true;
+        struct Making {
+            Making() { tlsMakingStoreTemplate = true; }
+            ~Making() { tlsMakingStoreTemplate = false; }
+        };
         try {
+            const Making making;
             Store::open(path, schemas, options)->close();
             // One file, its log folded in: the copy is whole on its own.
             SqliteConnection c(path.string(), SqliteConnection::Mode::readWrite);
             c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
             c.exec("PRAGMA journal_mode=DELETE");
         } catch (...) {
-            tlsMakingStoreTemplate = false;
             templates.files.erase(schemas);
             throw;
         }
-        tlsMakingStoreTemplate = false;
         made = path;
     }
     std::filesystem::copy_file(made, file);
