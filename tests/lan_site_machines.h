@@ -18,12 +18,14 @@
 #include "off_gui_thread.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
+#include "core/repository/lan_http.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "features/parametres/services/parametres_lan_operation.h"
 #include "core/services/sync_change_log_service.h"
+#include "platform/json.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
@@ -97,6 +99,32 @@ private:
     int port_ = 0;
 };
 
+// Connects a client machine as the application does: the server machine's
+// loopback credential (or a joined machine's own) as it is; an
+// administrator's account joins the machine with it, as the join form does,
+// and signs that user in at it, as the sign-in page does, so that the
+// machine's operations run for that user. Blocks: call it off the GUI thread.
+inline bool lanTillConnect(DadudService& connection, const std::string& url,
+                           const std::pair<std::string, std::string>& credential) {
+    if (credential.first == LanCredentialCheck::kLocalUser || DadudService::isMachineCredential(credential.first))
+        return connection.connect(url, credential.first, credential.second);
+    const LanEndpoint admin{url, credential.first, credential.second};
+    const auto ask = [&](const LanEndpoint& e, const std::string& path, const Json& body) {
+        const LanResponse r = lanRequest(e, "POST", path, body.dump(), std::chrono::milliseconds(10000));
+        const Json a = Json::parse(r.body, nullptr, /*allow_exceptions=*/false);
+        return r.status == 200 && a.is_object() ? a : Json();
+    };
+    const Json joined = ask(admin, "/tavrin_erp/_machines", Json{{"name", "poste de test"}});
+    if (!joined.is_object()) return connection.connect(url, credential.first, credential.second);
+    const std::string user = joined.value("user", "");
+    const std::string secret = joined.value("secret", "");
+    if (!connection.connect(url, user, secret)) return false;
+    const Json session = ask(LanEndpoint{url, user, secret}, "/tavrin_erp/_session",
+                             Json{{"username", credential.first}, {"password", credential.second}});
+    if (session.is_object()) connection.setSession(session.value("token", ""));
+    return true;
+}
+
 // The machine's preferences and connection, connected in construction
 // (connected says whether the server took the credential).
 struct LanClientConnection {
@@ -104,7 +132,7 @@ struct LanClientConnection {
                         const std::filesystem::path& folder)
         : prefs(folder / "preferences.json") {
         // A machine may join while the test's screens are shown: off their thread.
-        connected = offGuiThread([&] { return connection.connect(url, credential.first, credential.second); });
+        connected = offGuiThread([&] { return lanTillConnect(connection, url, credential); });
     }
     Preferences prefs;
     InMemorySecureKeyStore secrets;
@@ -146,7 +174,7 @@ struct LanClientMachineInTempDir {
                               DataRepositoryCore::Options coreOptions = {})
         : core(machineCoreOptions(coreOptions)), repository(lanClientRepository<Repository>(core, channels)) {
         // A machine may join while the test's screens are shown: off their thread.
-        connected = offGuiThread([&] { return connection.connect(url, credential.first, credential.second); });
+        connected = offGuiThread([&] { return lanTillConnect(connection, url, credential); });
         db.initializeClientMode();
     }
     TempDir dir;

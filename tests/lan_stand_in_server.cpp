@@ -14,7 +14,8 @@ LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>
     rootBody_ = R"({"couchdb":"Welcome","version":"2.0.0","uuid":"tavrin-erp-embedded"})";
     server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
-        if (!requiredAuth_.empty() && req.get_header_value("Authorization") != requiredAuth_) {
+        const std::string auth = req.get_header_value("Authorization");
+        if (!requiredAuth_.empty() && auth != requiredAuth_ && (joinedAuth_.empty() || auth != joinedAuth_)) {
             record(req);
             res.status = 401;
             res.set_content(R"({"error":"unauthorized"})", "application/json");
@@ -138,6 +139,17 @@ LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>
         const std::int64_t value =
             ++sequences_[body["counter"].get<std::string>() + "/" + body["key"].get<std::string>()];
         res.set_content(Json{{"value", value}}.dump(), "application/json");
+    });
+    // Joining answers the machine's own credential, which the stand-in takes
+    // from then on beside the required one.
+    server_->Post("/tavrin_erp/_machines", [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        record(req);
+        const std::string user = "poste-stand-in";
+        const std::string secret = "secret-du-poste";
+        joinedAuth_ = "Basic " + QByteArray::fromStdString(user + ":" + secret).toBase64().toStdString();
+        res.set_content(Json{{"ok", true}, {"id", "stand-in"}, {"user", user}, {"secret", secret}}.dump(),
+                        "application/json");
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });

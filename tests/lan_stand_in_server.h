@@ -95,6 +95,7 @@ private:
     int failedPutStatus_ = 0;
     std::map<std::string, std::string> mergedPrefixes_;  // prefix -> key
     std::string requiredAuth_;
+    std::string joinedAuth_;
     std::string rootBody_;
     int rootStatus_ = 200;
     std::string metaBody_ = R"({"_bootId":"stand-in"})";

@@ -1,5 +1,7 @@
 #include "core/repository/dadud_service.h"
 
+#include <QSysInfo>
+
 #include "core/services/administrator_changes.h"
 
 #include "platform/json.h"
@@ -143,9 +145,61 @@ bool DadudService::reconnectWithPassword(const std::string& password) {
     Preferences& prefs = preferences();
     const std::string url = prefs.getString(kUrlPreference).value_or("");
     if (url.empty()) return false;
+    const std::string user = prefs.getString(kUserPreference).value_or("");
+    // A joined machine whose key store lost its credential joins again with
+    // the password of the administrator who joined it; the new credential
+    // is held for the session, the key store (main thread only) left as it is.
+    if (isMachineCredential(user)) {
+        const auto joined = join(url, prefs.getString(kJoinedByPreference).value_or(""), password);
+        return joined && connect(url, joined->first, joined->second);
+    }
     // The connection holds the password for the session; the key store,
     // which answers on the main thread only, is left as it is.
-    return connect(url, prefs.getString(kUserPreference).value_or(""), password);
+    return connect(url, user, password);
+}
+
+bool DadudService::isMachineCredential(const std::string& userName) { return userName.starts_with("poste-"); }
+
+std::optional<std::pair<std::string, std::string>> DadudService::join(const std::string& url,
+                                                                      const std::string& adminName,
+                                                                      const std::string& adminPassword) {
+    const auto fail = [&](const std::string& error, const std::string& refusal = {}) {
+        std::lock_guard lock(mutex_);
+        lastError_ = error;
+        if (!refusal.empty()) lastRefusal_ = refusal;
+        return std::nullopt;
+    };
+    {
+        std::lock_guard lock(mutex_);
+        lastError_.reset();
+        lastRefusal_.reset();
+    }
+    if (adminName.empty()) return fail(kUserNameRequired);
+    const LanEndpoint admin{url, adminName, adminPassword};
+    bool unauthorized = false;
+    if (!askServerInfo(admin, &unauthorized)) return fail(kConnectFailed);
+    LanResponse response;
+    try {
+        std::string name = QSysInfo::machineHostName().toStdString();
+        if (name.empty()) name = "poste";
+        response = lanRequest(admin, "POST", "/tavrin_erp/_machines", Json{{"name", name}}.dump(),
+                              options_.connectTimeout);
+    } catch (const std::exception&) {
+        return fail(kConnectFailed);
+    }
+    if (response.status == 404) return fail(std::string(kConnectFailed) + " : " + kOlderServer);
+    if (response.status != 200) {
+        const std::string reason = lanAnswerReason(response.body);
+        return fail(reason.empty() ? std::string(kConnectFailed) : std::string(kConnectFailed) + " : " + reason,
+                    response.status == 403 ? reason : std::string());
+    }
+    const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+    const auto user = answer.is_object() ? answer.find("user") : answer.end();
+    const auto secret = answer.is_object() ? answer.find("secret") : answer.end();
+    if (!answer.is_object() || user == answer.end() || !user->is_string() || secret == answer.end() ||
+        !secret->is_string())
+        return fail(kConnectFailed);
+    return std::pair{user->get<std::string>(), secret->get<std::string>()};
 }
 
 bool DadudService::saveAndConnect(const std::string& url, const std::string& userName, const std::string& password,
@@ -154,12 +208,25 @@ bool DadudService::saveAndConnect(const std::string& url, const std::string& use
     // server; pointing this machine at another one is an administrator's.
     const bool memeServeur = serverMachineId && !serverMachineId->empty() && serverMachineId == getLastServerMachineId();
     if (!memeServeur) AdministratorChanges::require();
-    const bool ok = connect(url, userName, password);
+    // The administrator's password goes to the server once and stays
+    // nowhere: the machine keeps the credential the server gave it.
+    std::pair<std::string, std::string> credential{userName, password};
+    const bool joining = !isMachineCredential(userName);
+    if (joining) {
+        auto joined = join(url, userName, password);
+        if (!joined) {
+            connected_.set(false);
+            return false;
+        }
+        credential = std::move(*joined);
+    }
+    const bool ok = connect(url, credential.first, credential.second);
     if (!ok) return false;
     Preferences& prefs = preferences();
     prefs.setString(kUrlPreference, url);
-    prefs.setString(kUserPreference, userName);
-    secrets().write(kPasswordSecret, password);
+    prefs.setString(kUserPreference, credential.first);
+    secrets().write(kPasswordSecret, credential.second);
+    if (joining) prefs.setString(kJoinedByPreference, userName);
     if (serverMachineId && !serverMachineId->empty()) prefs.setString(kLastServerPreference, *serverMachineId);
     // This machine is a LAN client from now on: it no longer starts its own server.
     prefs.setBool(kClientModeLockedPreference, true);
@@ -167,14 +234,47 @@ bool DadudService::saveAndConnect(const std::string& url, const std::string& use
     return true;
 }
 
+void DadudService::setSession(std::string token) {
+    std::lock_guard lock(mutex_);
+    session_ = std::move(token);
+}
+
+bool DadudService::hasSession() const {
+    std::lock_guard lock(mutex_);
+    return !session_.empty();
+}
+
+std::function<void()> DadudService::beginEndSession() {
+    std::optional<LanEndpoint> ending;
+    {
+        std::lock_guard lock(mutex_);
+        if (session_.empty() || !endpoint_) {
+            session_.clear();
+            return {};
+        }
+        ending = endpoint_;
+        ending->session = std::exchange(session_, {});
+    }
+    const std::chrono::milliseconds timeout = options_.pingTimeout;
+    return [ending = std::move(*ending), timeout] {
+        try {
+            lanRequest(ending, "DELETE", "/tavrin_erp/_session", {}, timeout);
+        } catch (const std::exception&) {
+            // A server away: the session ends there by its idle time.
+        }
+    };
+}
+
 void DadudService::disconnect() {
     AdministratorChanges::require();
     {
         std::lock_guard lock(mutex_);
         endpoint_.reset();
+        session_.clear();
     }
     serverUrl_.set({});
     Preferences& prefs = preferences();
+    prefs.remove(kJoinedByPreference);
     prefs.remove(kUrlPreference);
     prefs.remove(kUserPreference);
     prefs.remove(kPasswordSecret);
@@ -234,7 +334,10 @@ std::string DadudService::userName() const {
 
 std::optional<LanEndpoint> DadudService::endpoint() const {
     std::lock_guard lock(mutex_);
-    return endpoint_;
+    if (!endpoint_) return std::nullopt;
+    LanEndpoint out = *endpoint_;
+    out.session = session_;
+    return out;
 }
 
 }  // namespace tavrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,6 +24,12 @@ public:
     static constexpr const char* kUserPreference = "couchdb_user";
     static constexpr const char* kPasswordSecret = "couchdb_pass";
     static constexpr const char* kLastServerPreference = "couchdb_last_server_machine_id";
+    // The administrator who joined this machine (a name, never a password):
+    // the one asked to type the password again when the key store lost the
+    // machine's credential.
+    static constexpr const char* kJoinedByPreference = "couchdb_joined_by";
+    static constexpr const char* kOlderServer =
+        "Ce serveur ne sait pas encore faire rejoindre un poste : mettez à jour l'application sur le serveur";
     static constexpr const char* kClientModeLockedPreference = "client_mode_locked";
     static constexpr const char* kServerEnabledPreference = "embedded_server_enabled";
     static constexpr const char* kConnectFailed = "Connexion echouee - verifiez le serveur et les identifiants";
@@ -53,9 +60,24 @@ public:
     // Connects to this machine's own server with the loopback credential
     // that server made at its start (empty when it checks none).
     bool connectLocal(const std::string& userName = {}, const std::string& password = {});
-    // Connects, and on success saves the settings and locks this machine as a LAN client.
+    // Joins this machine to a server with an administrator's name and
+    // password, sent once: the server records the machine and gives it a
+    // credential of its own, which is what is saved (in the key store) and
+    // used from then on. A machine's own credential (the saved one, at a new
+    // address of the same server) connects as it is. On success, saves the
+    // settings and locks this machine as a LAN client.
     bool saveAndConnect(const std::string& url, const std::string& userName, const std::string& password,
                         const std::optional<std::string>& serverMachineId = std::nullopt);
+    // Whether the user name is a joined machine's own credential.
+    static bool isMachineCredential(const std::string& userName);
+
+    // The session of the user signed in at this machine, held in memory
+    // only and sent with every request until it ends.
+    void setSession(std::string token);
+    bool hasSession() const;
+    // Forgets the session now and answers the round trip that ends it on
+    // the server (none when there was none), for a worker to run.
+    std::function<void()> beginEndSession();
     // Forgets the connection and the saved settings.
     void disconnect();
     // Is the server answering (any status below 500).
@@ -101,10 +123,15 @@ private:
     bool askServerInfo(const LanEndpoint& endpoint, bool* unauthorized) const;
     bool askDocumentAccess(const LanEndpoint& endpoint, std::string* reason) const;
     std::string savedPassword() const;
+    // Asks the server for this machine's own credential with an
+    // administrator's; none (lastError set) when refused.
+    std::optional<std::pair<std::string, std::string>> join(const std::string& url, const std::string& adminName,
+                                                            const std::string& adminPassword);
 
     Options options_;
     mutable std::mutex mutex_;
     std::optional<LanEndpoint> endpoint_;
+    std::string session_;
     std::optional<std::string> lastError_;
     std::optional<std::string> lastRefusal_;
     PostedValueNotifier<bool> connected_{false};

@@ -120,20 +120,28 @@ TEST_F(DadudServiceTest, APasswordLeftInThePreferencesMovesToTheKeyStore) {
     EXPECT_FALSE(prefs.containsKey(DadudService::kPasswordSecret));
 }
 
-TEST_F(DadudServiceTest, SaveAndConnectKeepsThePasswordInTheKeyStoreOnlyAndLocksClientMode) {
+TEST_F(DadudServiceTest, SaveAndConnectKeepsTheMachinesOwnCredentialInTheKeyStoreOnlyAndLocksClientMode) {
     ASSERT_TRUE(service.saveAndConnect(server.url(), "caisse", "tres-secret", std::string("machine-42")));
+    // The administrator's password went once, to join; the machine's own credential is what stays.
+    const auto joins = server.requests("POST");
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(joins[0].path, "/tavrin_erp/_machines");
+    EXPECT_EQ(joins[0].authorization, lanAuthorizationHeader("caisse", "tres-secret"));
     EXPECT_EQ(prefs.getString(DadudService::kUrlPreference), server.url());
-    EXPECT_EQ(prefs.getString(DadudService::kUserPreference), "caisse");
-    EXPECT_EQ(secrets.read(DadudService::kPasswordSecret), "tres-secret");
+    EXPECT_EQ(prefs.getString(DadudService::kUserPreference), "poste-stand-in");
+    EXPECT_EQ(prefs.getString(DadudService::kJoinedByPreference), "caisse");
+    EXPECT_EQ(secrets.read(DadudService::kPasswordSecret), "secret-du-poste");
+    EXPECT_EQ(service.endpoint()->password, "secret-du-poste");
     EXPECT_EQ(service.getLastServerMachineId(), "machine-42");
     EXPECT_EQ(prefs.getBool(DadudService::kClientModeLockedPreference), true);
     EXPECT_EQ(prefs.getBool(DadudService::kServerEnabledPreference), false);
     EXPECT_EQ(preferencesText().find("tres-secret"), std::string::npos);
+    EXPECT_EQ(preferencesText().find("secret-du-poste"), std::string::npos);
 
     service.disconnect();
     EXPECT_FALSE(service.isInitialized());
-    for (const char* key :
-         {DadudService::kUrlPreference, DadudService::kUserPreference, DadudService::kLastServerPreference})
+    for (const char* key : {DadudService::kUrlPreference, DadudService::kUserPreference,
+                            DadudService::kLastServerPreference, DadudService::kJoinedByPreference})
         EXPECT_FALSE(prefs.containsKey(key)) << key;
     EXPECT_FALSE(secrets.read(DadudService::kPasswordSecret));
     EXPECT_EQ(prefs.getBool(DadudService::kClientModeLockedPreference), true);  // the lock stays

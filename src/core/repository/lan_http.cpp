@@ -139,6 +139,7 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
                                  ? lanAuthorizationHeader(endpoint.userName, endpoint.password)
                                  : "Bearer " + endpoint.bearerToken;
     if (!auth.empty()) headers.emplace("Authorization", auth);
+    if (!endpoint.session.empty()) headers.emplace(kLanSessionHeader, endpoint.session);
     const std::string fullPath = split.pathPrefix + path;
     auto send = [&]() -> httplib::Result {
         if (method == "GET") return client.Get(fullPath, headers);

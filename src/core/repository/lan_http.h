@@ -17,12 +17,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The header a machine names the sign-in session of its user in, beside its
+// own credential.
+inline constexpr const char* kLanSessionHeader = "X-Tavrin-Session";
+
 // Who is calling and where: the base URL as the user typed it and the
 // credentials of the connection (empty user name: no Authorization header).
 struct LanEndpoint {
     std::string baseUrl;
     std::string userName;
     std::string password;
+    // The session of the user signed in at this machine (held in memory
+    // only); empty: none, the request acts for nobody.
+    std::string session{};
     // Non-empty: "Authorization: Bearer <token>" in place of the Basic one
     // (the HTTP gateways of other services).
     std::string bearerToken{};

@@ -42,7 +42,7 @@ std::string loginTrimmed(const QString& text) { return text.trimmed().toStdStrin
 }  // namespace
 
 struct LoginScreen::Outcome {
-    enum Kind { signedIn, refused, unreachable, credentialsRefused, failure } kind = failure;
+    enum Kind { signedIn, refused, unreachable, credentialsRefused, waiting, failure } kind = failure;
     std::optional<User> user;
     std::string message;
 };
@@ -363,6 +363,9 @@ void LoginScreen::login() {
         } catch (const LanCredentialsRefusedException& e) {
             outcome->kind = Outcome::credentialsRefused;
             outcome->message = e.what();
+        } catch (const SignInWaitException& e) {
+            outcome->kind = Outcome::waiting;
+            outcome->message = e.what();
         } catch (const std::exception& e) {
             outcome->kind = Outcome::failure;
             outcome->message = e.what();
@@ -428,6 +431,10 @@ void LoginScreen::showFailure(const Outcome& outcome) {
         // password: the fix is in the synchronisation settings.
         setError(QString::fromStdString(outcome.message));
         setServerUnreachable(true);
+        break;
+    case Outcome::waiting:
+        // How long the server still waits, from its answer.
+        setError(QString::fromStdString(outcome.message));
         break;
     case Outcome::failure:
     case Outcome::signedIn:

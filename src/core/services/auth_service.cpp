@@ -63,6 +63,11 @@ auto onMainThread(F&& fn) -> decltype(fn()) {
 LanCredentialsRefusedException::LanCredentialsRefusedException()
     : std::runtime_error(DadudService::kConnectFailed) {}
 
+SignInWaitException::SignInWaitException(std::int64_t seconds)
+    : std::runtime_error("Trop de mots de passe refusés sur ce poste : réessayez dans " + std::to_string(seconds) +
+                         " s"),
+      seconds_(seconds) {}
+
 AuthService& AuthService::instance() {
     static AuthService service(Options{});
     return service;
@@ -130,6 +135,49 @@ std::optional<User> AuthService::authenticate(const std::string& username, const
 }
 
 std::optional<User> AuthService::authenticateRemote(const std::string& username, const std::string& password) {
+    const LanEndpoint endpoint = serverEndpoint();
+    LanResponse response;
+    try {
+        response = lanRequest(endpoint, "POST", "/tavrin_erp/_session",
+                              Json{{"username", username}, {"password", password}}.dump(), options_.timeout);
+    } catch (const std::exception&) {
+        throw ServerUnavailableException();
+    }
+    const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+    const std::string error = answer.is_object() ? json::stringOr(answer, "error", "") : std::string();
+    // A server of an earlier version, or a machine still connected with an
+    // administrator's credential (its operations act for that administrator
+    // only, until it is joined again): the accounts are checked here.
+    if (response.status == 404 || (response.status == 403 && error == "rejoin_required"))
+        return authenticateFromUsersDocument(username, password);
+    if (response.status == 401) throw LanCredentialsRefusedException();
+    if (response.status == 429 || response.status == 503) {
+        const auto wait = answer.is_object() ? answer.find("retryAfter") : answer.end();
+        // The address's own wait (its credential is not checked meanwhile)
+        // names no figure in the body: the Retry-After's lower bound.
+        throw SignInWaitException(wait != answer.end() && wait->is_number_integer() ? wait->get<std::int64_t>() : 1);
+    }
+    if (response.status == 403 && error == "wrong_password") return std::nullopt;
+    if (response.status != 200) {
+        const std::string reason = lanAnswerReason(response.body);
+        if (reason.empty()) throw ServerUnavailableException();
+        throw std::runtime_error(reason);
+    }
+    const auto account = answer.is_object() ? answer.find("user") : answer.end();
+    if (account == answer.end() || !account->is_object()) throw ServerUnavailableException();
+    User user = withGroupRights(User::fromJson(*account), fetchGroups());
+    // The server machine's own screens get no session: they name their user.
+    connection().setSession(json::stringOr(answer, "token", ""));
+    if (!lock().tryLock(user.id)) {
+        if (auto end = connection().beginEndSession()) end();
+        return std::nullopt;
+    }
+    startSignedIn(user);
+    return user;
+}
+
+std::optional<User> AuthService::authenticateFromUsersDocument(const std::string& username,
+                                                               const std::string& password) {
     const Json usersDoc = fetchServerDoc("users.json");
     const auto list = usersDoc.find("users");
     if (list == usersDoc.end() || !list->is_array()) throw std::runtime_error(kUsersMissing);
@@ -137,7 +185,13 @@ std::optional<User> AuthService::authenticateRemote(const std::string& username,
     for (const auto& element : *list) {
         if (element.is_object()) accounts.push_back(User::fromJson(element));
     }
+    auto user = resolveUser(accounts, fetchGroups(), username, password);
+    if (!user) return std::nullopt;
+    startSignedIn(*user);
+    return user;
+}
 
+std::vector<PermissionGroup> AuthService::fetchGroups() {
     std::vector<PermissionGroup> groups;
     try {
         const Json groupsDoc = fetchServerDoc("permission_groups.json");
@@ -151,14 +205,14 @@ std::optional<User> AuthService::authenticateRemote(const std::string& username,
         // Without groups the account's own rights apply.
         groups.clear();
     }
+    return groups;
+}
 
-    auto user = resolveUser(accounts, groups, username, password);
-    if (!user) return std::nullopt;
+void AuthService::startSignedIn(const User& user) {
     onMainThread([&] {
-        userService().setCurrentUser(*user);
-        lock().startHeartbeat(user->id);
+        userService().setCurrentUser(user);
+        lock().startHeartbeat(user.id);
     });
-    return user;
 }
 
 std::optional<User> AuthService::resolveUser(const std::vector<User>& accounts, const std::vector<PermissionGroup>& groups,
@@ -170,12 +224,15 @@ std::optional<User> AuthService::resolveUser(const std::vector<User>& accounts, 
     if (!verifyPassword(password, it->passwordHash)) return std::nullopt;
     if (!lock().tryLock(it->id)) return std::nullopt;
     if (passwordNeedsRehash(it->passwordHash)) writeBackRehash(*it, password);
+    return withGroupRights(*it, groups);
+}
 
-    std::optional<std::string> groupName = it->groupName;
+User AuthService::withGroupRights(User account, const std::vector<PermissionGroup>& groups) {
+    std::optional<std::string> groupName = account.groupName;
     users::PermissionMap permissions;
-    if (!it->isAdmin && it->groupId && !groups.empty()) {
+    if (!account.isAdmin && account.groupId && !groups.empty()) {
         const auto group = std::find_if(groups.begin(), groups.end(), [&](const PermissionGroup& g) {
-            return g.id == *it->groupId && g.isActive;
+            return g.id == *account.groupId && g.isActive;
         });
         if (group != groups.end()) {
             groupName = group->name;
@@ -183,13 +240,12 @@ std::optional<User> AuthService::resolveUser(const std::vector<User>& accounts, 
         }
     }
     // A group that grants something replaces the account's own rights.
-    if (permissions.empty()) permissions = it->directPermissions;
+    if (permissions.empty()) permissions = account.directPermissions;
 
-    User user = *it;
-    user.directPermissions = permissions;
-    user.groupName = groupName;
-    user.lastLogin = DateTime::now();
-    return user;
+    account.directPermissions = permissions;
+    account.groupName = groupName;
+    account.lastLogin = DateTime::now();
+    return account;
 }
 
 void AuthService::writeBackRehash(User account, const std::string& password) {
@@ -204,12 +260,17 @@ void AuthService::writeBackRehash(User account, const std::string& password) {
     }
 }
 
-Json AuthService::fetchServerDoc(const std::string& fileName) {
+LanEndpoint AuthService::serverEndpoint() {
     if (!connection().isInitialized() && !connection().initialize()) throw ServerUnavailableException();
     // The connection's own credentials: the loopback one on the server
-    // machine, the saved LAN ones on a client machine.
+    // machine, the machine's own on a client machine.
     const auto endpoint = connection().endpoint();
     if (!endpoint || endpoint->baseUrl.empty()) throw ServerUnavailableException();
+    return *endpoint;
+}
+
+Json AuthService::fetchServerDoc(const std::string& fileName) {
+    const auto endpoint = std::optional<LanEndpoint>(serverEndpoint());
     LanResponse response;
     try {
         response = lanRequest(*endpoint, "GET", "/tavrin_erp/col:" + fileName, "", options_.timeout);

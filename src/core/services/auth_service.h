@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_http.h"
 #include "features/users/models/permission_group.h"
 #include "features/users/models/user.h"
 #include "platform/json.h"
@@ -36,6 +38,17 @@ public:
     LanCredentialsRefusedException();
 };
 
+// Too many wrong passwords were typed at this machine (or from its address):
+// the server checks none until the wait is over.
+class SignInWaitException : public std::runtime_error {
+public:
+    explicit SignInWaitException(std::int64_t seconds);
+    std::int64_t seconds() const { return seconds_; }
+
+private:
+    std::int64_t seconds_;
+};
+
 // Turns a user name and a password into the signed-in user, through the
 // site's LAN server when this machine works with one (the server machine
 // included, which reads its own server), else through the local accounts
@@ -61,7 +74,10 @@ public:
 
     // The signed-in user, or none when the name or the password is refused
     // (a refused session lock too). Throws ServerUnavailableException,
-    // LanCredentialsRefusedException, or a runtime_error with kUsersMissing.
+    // LanCredentialsRefusedException, SignInWaitException, or a runtime_error
+    // with kUsersMissing. Through the LAN server, the server checks the
+    // password and opens the user's session at this machine, which the
+    // connection then sends with every request.
     std::optional<users::User> authenticate(const std::string& username, const std::string& password);
 
     // Which path a sign-in takes now.
@@ -69,9 +85,18 @@ public:
 
 private:
     std::optional<users::User> authenticateRemote(const std::string& username, const std::string& password);
+    // A server of an earlier version, which opens no session: the accounts
+    // read and checked here.
+    std::optional<users::User> authenticateFromUsersDocument(const std::string& username,
+                                                             const std::string& password);
+    std::vector<users::PermissionGroup> fetchGroups();
     std::optional<users::User> resolveUser(const std::vector<users::User>& accounts,
                                            const std::vector<users::PermissionGroup>& groups,
                                            const std::string& username, const std::string& password);
+    // The account as signed in: its group's rights, its group's name, the time.
+    static users::User withGroupRights(users::User account, const std::vector<users::PermissionGroup>& groups);
+    void startSignedIn(const users::User& user);
+    LanEndpoint serverEndpoint();
     Json fetchServerDoc(const std::string& fileName);
     void writeBackRehash(users::User account, const std::string& password);
 

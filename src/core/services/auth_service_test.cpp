@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "core/repository/dadud_service.h"
+#include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "features/users/services/users_test_fixture.h"
 #include "lan_stand_in_server.h"
@@ -138,18 +143,20 @@ class AuthServiceClientTest : public AuthServiceServerTest {
 protected:
     void SetUp() override {
         AuthServiceServerTest::SetUp();
-        // The account a client machine connects with is an administrator's.
-        User poste = account("u_poste", "poste");
+        // The administrator who joins the client machine to the server.
+        User poste = account("u_poste", "poste", kAdminPassword);
         poste.isAdmin = true;
         addAccount(poste);
+        addAccount(account("u_caisse", "awa"));
         User old = account("u_old", "ancien");
         old.passwordHash = sha256Hex("secret");
         addAccount(old);
         clientDb = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
             .directory = dir.path() / "client", .preferences = &clientPrefs, .repository = &clientRepo});
         clientDb->initializeClientMode();
-        ASSERT_TRUE(client.saveAndConnect(url(), "poste", "secret"));
+        ASSERT_TRUE(client.saveAndConnect(url(), "poste", kAdminPassword)) << client.lastError().value_or("");
     }
+    static constexpr const char* kAdminPassword = "mdp-administrateur-7Q";
     void TearDown() override {
         clientDb.reset();
         AuthServiceServerTest::TearDown();
@@ -163,35 +170,99 @@ protected:
 
 TEST_F(AuthServiceClientTest, WrongPasswordIsRefusedAndTheRightOneSignsIn) {
     AuthService auth = authOn(client, *clientDb);
-    EXPECT_FALSE(auth.authenticate("poste", "faux"));
-    EXPECT_TRUE(auth.authenticate("poste", "secret"));
+    EXPECT_FALSE(auth.authenticate("awa", "faux"));
+    EXPECT_FALSE(client.hasSession());
+    EXPECT_TRUE(auth.authenticate("awa", "secret"));
     EXPECT_EQ(journal(), (std::vector<std::string>{"login_failed:lan", "login:lan"}));
 }
 
-TEST_F(AuthServiceClientTest, RehashGoesThroughTheDatabaseServiceAndItsFailureDoesNotFailTheSignIn) {
-    AuthService auth = authOn(client, *clientDb);
-    ASSERT_TRUE(auth.authenticate("ancien", "secret"));
-    ASSERT_EQ(clientRepo.operations(), std::vector<std::string>{"updateUser"});
-    const User written = User::fromJson(clientRepo.last()->arguments.at(0));
-    EXPECT_TRUE(verifyPassword("secret", written.passwordHash));
-    EXPECT_FALSE(isLegacyPasswordHash(written.passwordHash));
-    EXPECT_FALSE(written.lastLogin);
+// Joining sends the administrator's password once: the client machine keeps
+// a credential of its own, which reads the accounts without any secret.
+TEST_F(AuthServiceClientTest, JoiningLeavesNoAdministratorPasswordOnTheMachine) {
+    const std::string user = clientPrefs.getString(DadudService::kUserPreference).value_or("");
+    EXPECT_TRUE(DadudService::isMachineCredential(user)) << user;
+    const auto secret = clientSecrets.read(DadudService::kPasswordSecret);
+    ASSERT_TRUE(secret);
+    EXPECT_NE(*secret, kAdminPassword);
+    EXPECT_EQ(clientPrefs.getString(DadudService::kJoinedByPreference), "poste");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (!entry.is_regular_file() || entry.path().string().find("client") == std::string::npos) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find(kAdminPassword), std::string::npos) << entry.path();
+    }
+    ASSERT_EQ(server->credentials().machines().size(), 1u);
 
-    clientRepo.calls.clear();
-    clientRepo.failUpdateUser = true;
-    EXPECT_TRUE(auth.authenticate("ancien", "secret"));
-    EXPECT_EQ(clientRepo.operations(), std::vector<std::string>{"updateUser"});
+    const LanResponse accounts = lanRequest(*client.endpoint(), "GET", "/tavrin_erp/col:users.json", "", 5000ms);
+    ASSERT_EQ(accounts.status, 200);
+    const Json list = Json::parse(accounts.body).at("users");
+    ASSERT_FALSE(list.empty());
+    for (const auto& u : list)
+        for (auto key : users::kUserSecretKeys) EXPECT_FALSE(u.contains(std::string(key))) << key;
+    // Nor may it join others.
+    EXPECT_EQ(lanRequest(*client.endpoint(), "POST", "/tavrin_erp/_machines", R"({"name":"x"})", 5000ms).status, 403);
 }
 
-TEST_F(AuthServiceClientTest, RefusedSavedCredentialsAreAConnectionFailureNotAWrongPassword) {
-    // The machine's saved account changes its password elsewhere.
-    auto all = service->getUsers();
-    User poste = *std::find_if(all.begin(), all.end(), [](const User& u) { return u.id == "u_poste"; });
-    poste.passwordHash = hashPassword("nouveau");
-    service->updateUser(poste);
+TEST_F(AuthServiceClientTest, TheSessionIsTheMachinesUntilSignOutAndOutlivesARestartOfTheServer) {
+    AuthService auth = authOn(client, *clientDb);
+    ASSERT_TRUE(auth.authenticate("awa", "secret"));
+    ASSERT_TRUE(client.hasSession());
+    EXPECT_EQ(server->credentials().sessionCount(), 1u);
+    const std::string machine = clientPrefs.getString(DadudService::kUserPreference).value_or("");
+    const std::string token = client.endpoint()->session;
+    EXPECT_EQ(server->credentials().sessionUser(machine, token), "u_caisse");
+    EXPECT_FALSE(server->credentials().sessionUser(LanCredentialCheck::kLocalUser, token)) << "another machine's";
+
+    const int port = server->port();
+    server.reset();
+    server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+        .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+    ASSERT_TRUE(server->start(false));
+    EXPECT_EQ(server->credentials().sessionUser(machine, token), "u_caisse") << "a till mid-sale stays signed in";
+
+    users::UserService signedIn({.database = clientDb.get(), .lock = lock.get(), .audit = audit.get(),
+                                 .connection = &client});
+    signedIn.setCurrentUser(*users->currentUser());
+    signedIn.logout();
+    EXPECT_FALSE(client.hasSession());
+    EXPECT_EQ(server->credentials().sessionCount(), 0u);
+}
+
+// A cashier's mistyped passwords make the till's sign-ins wait, told in
+// seconds; the machine's own credential keeps following the server.
+TEST_F(AuthServiceClientTest, WrongPasswordsAtATillSlowItsSignInsNotItsReads) {
+    AuthService auth = authOn(client, *clientDb);
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(auth.authenticate("awa", "faux"));
+    try {
+        auth.authenticate("awa", "secret");
+        FAIL() << "no wait";
+    } catch (const SignInWaitException& e) {
+        EXPECT_GE(e.seconds(), 1);
+        EXPECT_NE(std::string(e.what()).find(std::to_string(e.seconds()) + " s"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(lanRequest(*client.endpoint(), "GET", "/tavrin_erp/_meta", "", 5000ms).status, 200);
+    clock->advance(2min);
+    EXPECT_TRUE(auth.authenticate("awa", "secret"));
+}
+
+TEST_F(AuthServiceClientTest, RehashHappensOnTheServerWhichKeepsTheAccountsOwnRights) {
+    AuthService auth = authOn(client, *clientDb);
+    ASSERT_TRUE(auth.authenticate("ancien", "secret"));
+    EXPECT_TRUE(clientRepo.operations().empty()) << "the till writes no account";
+    const auto all = service->getUsers();
+    const User row = *std::find_if(all.begin(), all.end(), [](const User& u) { return u.id == "u_old"; });
+    EXPECT_FALSE(isLegacyPasswordHash(row.passwordHash));
+    EXPECT_TRUE(verifyPassword("secret", row.passwordHash));
+    EXPECT_EQ(row.directPermissions, (PermissionMap{{"ventes", {"voir"}}}));
+    EXPECT_TRUE(auth.authenticate("ancien", "secret"));
+}
+
+TEST_F(AuthServiceClientTest, ARemovedMachineIsAConnectionFailureNotAWrongPassword) {
+    const std::string machine = clientPrefs.getString(DadudService::kUserPreference).value_or("");
+    ASSERT_TRUE(server->credentials().removeMachine(machine.substr(std::string("poste-").size())));
     AuthService auth = authOn(client, *clientDb);
     try {
-        auth.authenticate("poste", "secret");
+        auth.authenticate("awa", "secret");
         FAIL() << "no failure";
     } catch (const LanCredentialsRefusedException& e) {
         EXPECT_STREQ(e.what(), "Connexion echouee - verifiez le serveur et les identifiants");
@@ -202,7 +273,7 @@ TEST_F(AuthServiceClientTest, RefusedSavedCredentialsAreAConnectionFailureNotAWr
 TEST_F(AuthServiceClientTest, AStoppedServerIsUnavailable) {
     server->stop();
     AuthService auth = authOn(client, *clientDb);
-    EXPECT_THROW(auth.authenticate("poste", "secret"), ServerUnavailableException);
+    EXPECT_THROW(auth.authenticate("awa", "secret"), ServerUnavailableException);
     EXPECT_TRUE(journal().empty());
 }
 

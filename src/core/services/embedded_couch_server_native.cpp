@@ -23,6 +23,7 @@
 #include "core/services/embedded_couch_server_native_transport.h"
 #include "core/services/lan_operations.h"
 #include "core/services/lan_discovery_service.h"
+#include "features/users/models/user.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -110,6 +111,11 @@ LanAnswer couchSlowed(std::int64_t seconds) {
 constexpr const char* kCouchMachineOnly =
     "Ce compte n'est pas celui d'un poste : un poste se connecte au serveur avec les identifiants "
     "d'un administrateur";
+// The joined machines are an administrator's to see and to add.
+constexpr const char* kCouchAdministratorsOnly =
+    "Seul un administrateur peut faire rejoindre un poste au serveur ou voir les postes";
+constexpr std::string_view kCouchMachinesPath = "tavrin_erp/_machines";
+constexpr std::string_view kCouchSessionPath = "tavrin_erp/_session";
 
 LanAnswer couchForbidden(const std::string& reason) {
     return couchJson(403, Json{{"error", "forbidden"}, {"reason", reason}});
@@ -302,6 +308,7 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
                 .bodyTooLarge = tooLarge,
             };
             if (req.has_header("Authorization")) r.authorization = req.get_header_value("Authorization");
+            if (req.has_header(kSessionHeader)) r.session = req.get_header_value(kSessionHeader);
             LanAnswer a = handle(r);
             res.status = a.status;
             for (auto& [name, value] : a.headers) res.set_header(name, value);
@@ -452,7 +459,23 @@ std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request)
     if (openRoot) return std::nullopt;
     if (request.access == LanAccess::refused) return couchUnauthorized();
     if (request.access == LanAccess::slowed) return couchSlowed(credentials_.waitSecondsOf(request.peerAddress));
-    if (request.access == LanAccess::machine) return std::nullopt;
+    const std::string account = lanAuthorizationUser(request.authorization);
+    const bool local = request.access == LanAccess::machine && account == LanCredentialCheck::kLocalUser;
+    // The user signed in at the machine, looked up at every request: a
+    // session ended, expired or another machine's names nobody.
+    request.sessionUserId.clear();
+    if (request.session && request.access == LanAccess::joinedMachine)
+        request.sessionUserId = credentials_.sessionUser(account, *request.session).value_or("");
+    if (request.access == LanAccess::joinedMachine) {
+        if (path.starts_with(kCouchMachinesPath)) return couchForbidden(kCouchAdministratorsOnly);
+        return std::nullopt;
+    }
+    if (request.access == LanAccess::machine) {
+        // An older client machine's administrator credential opens no session.
+        if (path == kCouchSessionPath && !local)
+            return couchJson(403, Json{{"error", "rejoin_required"}, {"reason", kLanRejoindreLePoste}});
+        return std::nullopt;
+    }
     const bool forAccounts = (request.method == "GET" && path.empty()) ||
                              (request.method == "POST" && path.starts_with(kCouchOperationPrefix));
     if (!forAccounts) return couchForbidden(kCouchMachineOnly);
@@ -512,12 +535,28 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
         return couchJson(200, Json{{"db_name", "tavrin_erp"}, {"update_seq", couchNowMs()}, {"doc_count", 0}});
     if (m == "GET" && path == "tavrin_erp/_changes") return changes(request);
     if (m == "GET" && path == "tavrin_erp/_meta") return meta();
+    if (path == kCouchSessionPath) {
+        if (m == "POST") return openSession(request);
+        if (m == "DELETE") {
+            if (request.session && request.access == LanAccess::joinedMachine)
+                credentials_.endSession(lanAuthorizationUser(request.authorization), *request.session);
+            return couchJson(200, Json{{"ok", true}});
+        }
+    }
+    if (path == kCouchMachinesPath) {
+        if (m == "POST") return joinMachine(request);
+        if (m == "GET") return machinesList();
+    }
+    if (m == "DELETE" && path.starts_with(std::string(kCouchMachinesPath) + "/")) {
+        const bool removed = credentials_.removeMachine(path.substr(kCouchMachinesPath.size() + 1));
+        return removed ? couchJson(200, Json{{"ok", true}}) : couchNotFound();
+    }
     if (m == "POST" && path == "tavrin_erp/_sequence") return sequence(request);
     // The keyed multi-document operations of the client machines.
     if (m == "POST" && path.starts_with(kCouchOperationPrefix)) return couchOperationAnswer(service_, path.substr(kCouchOperationPrefix.size()), request);
     if (path.starts_with(kCouchDbPrefix)) {
         const std::string id = path.substr(kCouchDbPrefix.size());
-        if (m == "GET") return getDoc(id);
+        if (m == "GET") return getDoc(id, request.access != LanAccess::joinedMachine);
         if (m == "PUT") return putDoc(id, request);
         if (m == "DELETE") return deleteDoc(id);
     }
@@ -530,6 +569,70 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     return couchNotFound();
 }
 
+// An administrator joins a client machine: the machine is recorded and gets
+// its own credential, answered this once; the administrator's password
+// never has to stay on it.
+LanAnswer EmbeddedCouchServer::joinMachine(const LanRequest& request) {
+    if (lanAuthorizationUser(request.authorization) == LanCredentialCheck::kLocalUser)
+        return couchForbidden(kCouchAdministratorsOnly);
+    if (request.bodyTooLarge) return couchJson(413, Json{{"error", "too_large"}});
+    const Json body = Json::parse(couchBodyText(request), nullptr, /*allow_exceptions=*/false);
+    const auto name = body.is_object() ? body.find("name") : body.end();
+    if (!body.is_object() || name == body.end() || !name->is_string() || name->get_ref<const std::string&>().empty() ||
+        name->get_ref<const std::string&>().size() > 200)
+        return couchJson(400, Json{{"error", "bad_request"}, {"reason", "Nom du poste manquant"}});
+    const auto joined = credentials_.joinMachine(name->get<std::string>());
+    return couchJson(200, Json{{"ok", true}, {"id", joined.machine.id}, {"name", joined.machine.name},
+                               {"user", joined.user}, {"secret", joined.secret}});
+}
+
+LanAnswer EmbeddedCouchServer::machinesList() {
+    Json list = Json::array();
+    for (const auto& m : credentials_.machines())
+        list.push_back(Json{{"id", m.id}, {"name", m.name},
+                            {"joinedAt", DateTime::fromMicrosecondsSinceEpoch(m.joinedAtUs, true).toIso8601String()}});
+    return couchJson(200, Json{{"machines", std::move(list)}});
+}
+
+// A user signs in at a machine: the server checks the password and answers
+// the session the machine's operations carry from then on, and the account
+// without its secrets.
+LanAnswer EmbeddedCouchServer::openSession(const LanRequest& request) {
+    if (request.bodyTooLarge) return couchJson(413, Json{{"error", "too_large"}});
+    const Json body = Json::parse(couchBodyText(request), nullptr, /*allow_exceptions=*/false);
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = body.is_object() ? body.find(key) : body.end();
+        if (!body.is_object() || it == body.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    const auto username = text("username");
+    const auto password = text("password");
+    if (!username || !password)
+        return couchJson(400, Json{{"error", "bad_request"}, {"reason", "Identifiants manquants"}});
+    // The server machine's own screens name their user themselves: its
+    // sign-in checks the password and opens no session.
+    const std::string machine = lanAuthorizationUser(request.authorization);
+    const bool local = machine == LanCredentialCheck::kLocalUser;
+    const auto signIn = credentials_.signIn(machine, *username, *password, /*openSession=*/!local);
+    using Outcome = LanCredentialCheck::SignIn::Outcome;
+    if (signIn.outcome == Outcome::slowed) {
+        LanAnswer a = couchJson(429, Json{{"error", "too_many_requests"},
+                                          {"reason", "Trop de mots de passe refusés sur ce poste : réessayez dans " +
+                                                         std::to_string(signIn.waitSeconds) + " s"},
+                                          {"retryAfter", signIn.waitSeconds}});
+        a.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(signIn.waitSeconds, 1)));
+        return a;
+    }
+    if (signIn.outcome == Outcome::refused)
+        return couchJson(403, Json{{"error", "wrong_password"}, {"reason", "Identifiants invalides"}});
+    Json user;
+    for (const auto& u : service_.getUsers())
+        if (u.id == signIn.userId) user = users::stripUserSecrets(u.toJson());
+    Json answer{{"ok", true}, {"user", std::move(user)}};
+    if (!signIn.token.empty()) answer["token"] = signIn.token;
+    return couchJson(200, answer);
+}
+
 LanAnswer EmbeddedCouchServer::meta() {
     Json body{{"_bootId", bootId_}};
     std::lock_guard lock(documentsMutex_);
@@ -537,12 +640,12 @@ LanAnswer EmbeddedCouchServer::meta() {
     return couchJson(200, body);
 }
 
-LanAnswer EmbeddedCouchServer::getDoc(const std::string& id) {
+LanAnswer EmbeddedCouchServer::getDoc(const std::string& id, bool withSecrets) {
     if (id.starts_with("col:")) {
         Json members;
         std::int64_t revision = 0;
         try {
-            members = readFromIsar(id.substr(4), revision);
+            members = readFromIsar(id.substr(4), revision, withSecrets);
         } catch (const std::exception& e) {
             return couchUntyped(404, Json{{"error", "not_found"}, {"reason", std::string("Exception: ") + e.what()}});
         }

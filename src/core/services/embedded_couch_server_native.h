@@ -20,6 +20,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native_auth.h"
 #include "core/services/embedded_couch_server_native_limits.h"
 #include "platform/subscription.h"
@@ -41,8 +42,14 @@ struct LanRequest {
     std::string contentType;
     std::string body;
     bool bodyTooLarge = false;
+    // The sign-in session a machine's request carries ("X-Tavrin-Session"):
+    // the user signed in at that machine.
+    std::optional<std::string> session;
     // What the credential may do; the pipeline sets it before routing.
     mutable LanAccess access = LanAccess::refused;
+    // The id of the user the session is for, set by the pipeline: empty for
+    // no session, or one unknown, expired or another machine's.
+    mutable std::string sessionUserId;
 };
 
 // One answer: status, Content-Type (empty: none declared), extra headers
@@ -141,6 +148,9 @@ public:
     // on: the transport asks it before reading a body.
     std::optional<LanAnswer> refusalBeforeBody(const LanRequest& head);
 
+    // The header a machine's request names its sign-in session in.
+    static constexpr const char* kSessionHeader = kLanSessionHeader;
+
     // Memory documents: only the session locks, each small, a bounded number.
     static constexpr const char* kSessionLockPrefix = "user_session_lock:";
     static constexpr std::size_t kMemoryDocumentMaxBytes = 4096;
@@ -156,7 +166,12 @@ private:
     LanAnswer route(const LanRequest& request);
     // Sets the access of a request's credential; the refusal answer, or none.
     std::optional<LanAnswer> refusal(const LanRequest& request);
-    LanAnswer getDoc(const std::string& id);
+    // withSecrets: the server machine's own and an administrator's
+    // credential; a joined machine never reads a password hash or a code.
+    LanAnswer getDoc(const std::string& id, bool withSecrets);
+    LanAnswer joinMachine(const LanRequest& request);
+    LanAnswer machinesList();
+    LanAnswer openSession(const LanRequest& request);
     LanAnswer putDoc(const std::string& id, const LanRequest& request);
     LanAnswer deleteDoc(const std::string& id);
     // Whether client machines may still write this collection document
@@ -170,7 +185,7 @@ private:
 
     // The body members of a collection document and the collection's change
     // counter, read in one snapshot; throws for a file name it does not serve.
-    nlohmann::ordered_json readFromIsar(const std::string& file, std::int64_t& revision);
+    nlohmann::ordered_json readFromIsar(const std::string& file, std::int64_t& revision, bool withSecrets = true);
     // Writes a collection document's body in one transaction and answers the
     // collection's change counter after it; with a revision, a stale one
     // throws LanConflict and writes nothing. Throws when it cannot write.

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/ids.h"
 #include "platform/log.h"
 #include "platform/password_hash.h"
+#include "platform/sqlite.h"
 
 namespace tavrin {
 
@@ -47,6 +49,7 @@ void LanCredentialCheck::begin() {
     // Told on the committing thread right after the commit, so that a changed
     // or disabled account stops working before the write returns.
     Subscription watch = service_.watchUsers([this] { forget(); }, Dispatcher::immediate());
+    loadMachinesAndSessions();
     std::lock_guard lock(mutex_);
     localPassword_ = std::move(password);
     digestKey_ = std::move(key);
@@ -65,6 +68,9 @@ void LanCredentialCheck::end() {
         digestKey_.clear();
         accepted_.clear();
         prepared_.clear();
+        machines_.clear();
+        sessions_.clear();
+        signInFailures_.clear();
         ++generation_;
     }
     watch.reset();  // outside the lock: a watcher call in flight takes it
@@ -128,6 +134,9 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
         if (expected.empty() || !isLoopbackAddress(peerAddress)) return kRefused;
         return couchAuthSameSecret(password, expected) ? LanAccess::machine : kRefused;
     }
+    // Before the address's wait: a till's own credential is never slowed by
+    // the wrong passwords typed at it.
+    if (user.starts_with(kMachinePrefix)) return joinedMachineVerdict(user, password);
     if (user.empty()) return kRefused;
 
     std::uint64_t generation = 0;
@@ -203,9 +212,9 @@ namespace {
 constexpr std::int64_t kLongestWaitUs = 60'000'000;
 }  // namespace
 
-bool LanCredentialCheck::waitingLocked(std::string_view peerAddress, std::int64_t nowUs) const {
-    const auto it = failures_.find(peerAddress);
-    if (it == failures_.end()) return false;
+bool LanCredentialCheck::waitingIn(const FailureMap& failures, std::string_view key, std::int64_t nowUs) {
+    const auto it = failures.find(key);
+    if (it == failures.end()) return false;
     // A wait longer than any ever set means the clock went back: it is over.
     return nowUs < it->second.untilUs && it->second.untilUs - nowUs <= kLongestWaitUs;
 }
@@ -217,25 +226,34 @@ std::int64_t LanCredentialCheck::waitSecondsOf(std::string_view peerAddress) con
     return (failures_.find(peerAddress)->second.untilUs - nowUs + 999'999) / 1'000'000;
 }
 
-void LanCredentialCheck::noteFailureLocked(const std::string& user, std::string_view peerAddress,
-                                           std::int64_t nowUs) {
+bool LanCredentialCheck::noteFailureIn(FailureMap& failures, const std::string& key, std::int64_t nowUs,
+                                       std::int64_t& waitSeconds) {
     constexpr std::uint32_t kFree = 5;
-    constexpr std::size_t kAddressesKept = 4096;
-    // Addresses whose wait is over long ago are forgotten first; beyond the
-    // bound every record goes (a flood of addresses gains one check each).
-    if (failures_.size() >= kAddressesKept) {
+    constexpr std::size_t kKeysKept = 4096;
+    // Keys whose wait is over long ago are forgotten first; beyond the bound
+    // every record goes (a flood of addresses gains one check each).
+    if (failures.size() >= kKeysKept) {
         constexpr std::int64_t kForgottenAfterUs = 10 * 60'000'000LL;
-        std::erase_if(failures_, [&](const auto& f) { return f.second.untilUs + kForgottenAfterUs < nowUs; });
-        if (failures_.size() >= kAddressesKept) failures_.clear();
+        std::erase_if(failures, [&](const auto& f) { return f.second.untilUs + kForgottenAfterUs < nowUs; });
+        if (failures.size() >= kKeysKept) failures.clear();
     }
-    Failures& f = failures_[std::string(peerAddress)];
+    Failures& f = failures[key];
     ++f.count;
-    if (f.count < kFree) return;
+    if (f.count < kFree) return false;
     const auto wait = std::min(std::chrono::seconds(std::int64_t(1) << std::min<std::uint32_t>(f.count - kFree, 6)),
                                std::chrono::seconds(kLongestWaitUs / 1'000'000));
     f.untilUs = nowUs + std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+    waitSeconds = wait.count();
+    return true;
+}
+
+void LanCredentialCheck::noteFailureLocked(const std::string& user, std::string_view peerAddress,
+                                           std::int64_t nowUs) {
+    std::int64_t wait = 0;
+    if (!noteFailureIn(failures_, std::string(peerAddress), nowUs, wait)) return;
     log::warning("Serveur LAN: mot de passe refusé pour « " + user + " » depuis " + std::string(peerAddress) + " (" +
-                 std::to_string(f.count) + " échecs) ; cette adresse attend " + std::to_string(wait.count()) + " s");
+                 std::to_string(failures_.find(peerAddress)->second.count) + " échecs) ; cette adresse attend " +
+                 std::to_string(wait) + " s");
 }
 
 LanAccess LanCredentialCheck::checkAccount(const std::string& user, const std::string& password) {
@@ -248,6 +266,215 @@ LanAccess LanCredentialCheck::checkAccount(const std::string& user, const std::s
         return administrator ? LanAccess::machine : LanAccess::account;
     }
     return LanAccess::refused;
+}
+
+// --- joined machines and sign-in sessions -----------------------------------------
+
+namespace {
+
+// Hidden beside the collections, like the operations' keys: never mirrored,
+// never served. A machine keeps the digest of its secret; a session, the
+// digest of its token, so that a copy of the file signs nobody in.
+void couchAuthEnsureTables(SqliteConnection& c) {
+    c.executeCached("CREATE TABLE IF NOT EXISTS \"_lan_machines\" (\"id\" TEXT PRIMARY KEY, \"name\" TEXT NOT NULL, "
+                    "\"joinedAt\" INTEGER NOT NULL, \"secretDigest\" TEXT NOT NULL) WITHOUT ROWID");
+    c.executeCached("CREATE TABLE IF NOT EXISTS \"_lan_sessions\" (\"tokenDigest\" TEXT PRIMARY KEY, "
+                    "\"machine\" TEXT NOT NULL, \"userId\" TEXT NOT NULL, \"openedAt\" INTEGER NOT NULL) "
+                    "WITHOUT ROWID");
+}
+
+}  // namespace
+
+void LanCredentialCheck::loadMachinesAndSessions() {
+    std::map<std::string, StoredMachine, std::less<>> machines;
+    std::map<std::string, Session, std::less<>> sessions;
+    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    service_.isar().writeTxn([&] {
+        service_.isar().withWriteConnection([&](SqliteConnection& c) {
+            couchAuthEnsureTables(c);
+            auto& m = c.prepare("SELECT \"id\", \"name\", \"joinedAt\", \"secretDigest\" FROM \"_lan_machines\"");
+            while (m.step())
+                machines[m.columnText(0)] = StoredMachine{{m.columnText(0), m.columnText(1), m.columnInt(2)},
+                                                          m.columnText(3)};
+            m.reset();
+            // Sessions outlive a restart of the server (a till mid-sale stays
+            // signed in); their idle time starts again from now.
+            c.execute("DELETE FROM \"_lan_sessions\" WHERE \"openedAt\" < ?", {nowUs - 7 * 24 * 3600 * 1'000'000LL});
+            auto& st = c.prepare("SELECT \"tokenDigest\", \"machine\", \"userId\" FROM \"_lan_sessions\"");
+            while (st.step()) sessions[st.columnText(0)] = Session{st.columnText(1), st.columnText(2), nowUs};
+            st.reset();
+        });
+    });
+    std::lock_guard lock(mutex_);
+    machines_ = std::move(machines);
+    sessions_ = std::move(sessions);
+    signInFailures_.clear();
+}
+
+std::optional<LanAccess> LanCredentialCheck::joinedMachineVerdict(const std::string& user, const std::string& secret) {
+    const std::string id = user.substr(std::string_view(kMachinePrefix).size());
+    std::string digest;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = machines_.find(id);
+        if (it == machines_.end()) return LanAccess::refused;
+        digest = it->second.secretDigest;
+    }
+    return couchAuthSameSecret(sha256Hex(secret), digest) ? LanAccess::joinedMachine : LanAccess::refused;
+}
+
+LanCredentialCheck::MachineCredential LanCredentialCheck::joinMachine(const std::string& name) {
+    MachineCredential out;
+    out.machine = LanJoinedMachine{uuidV4(), name, Clock::instance().nowMicrosecondsUtc()};
+    out.user = std::string(kMachinePrefix) + out.machine.id;
+    out.secret = couchAuthRandomText(32);
+    const std::string digest = sha256Hex(out.secret);
+    service_.isar().writeTxn([&] {
+        service_.isar().withWriteConnection([&](SqliteConnection& c) {
+            couchAuthEnsureTables(c);
+            c.execute("INSERT INTO \"_lan_machines\" (\"id\", \"name\", \"joinedAt\", \"secretDigest\") "
+                      "VALUES (?, ?, ?, ?)",
+                      {out.machine.id, out.machine.name, out.machine.joinedAtUs, digest});
+        });
+    });
+    std::lock_guard lock(mutex_);
+    machines_[out.machine.id] = StoredMachine{out.machine, digest};
+    log::info("Serveur LAN: poste « " + name + " » rejoint (" + out.machine.id + ")");
+    return out;
+}
+
+bool LanCredentialCheck::removeMachine(const std::string& id) {
+    const std::string machine = std::string(kMachinePrefix) + id;
+    bool removed = false;
+    service_.isar().writeTxn([&] {
+        service_.isar().withWriteConnection([&](SqliteConnection& c) {
+            couchAuthEnsureTables(c);
+            c.execute("DELETE FROM \"_lan_machines\" WHERE \"id\" = ?", {id});
+            removed = c.changes() > 0;
+            c.execute("DELETE FROM \"_lan_sessions\" WHERE \"machine\" = ?", {machine});
+        });
+    });
+    std::lock_guard lock(mutex_);
+    removed = machines_.erase(id) > 0 || removed;
+    std::erase_if(sessions_, [&](const auto& s) { return s.second.machine == machine; });
+    return removed;
+}
+
+std::vector<LanJoinedMachine> LanCredentialCheck::machines() const {
+    std::vector<LanJoinedMachine> out;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, m] : machines_) out.push_back(m.machine);
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.joinedAtUs < b.joinedAtUs; });
+    return out;
+}
+
+std::string LanCredentialCheck::tokenDigestOf(std::string_view token) const { return sha256Hex(token); }
+
+LanCredentialCheck::SignIn LanCredentialCheck::signIn(const std::string& machine, const std::string& username,
+                                                      const std::string& password, bool openSession) {
+    SignIn out;
+    {
+        std::lock_guard lock(mutex_);
+        const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+        if (waitingIn(signInFailures_, machine, nowUs)) {
+            out.outcome = SignIn::Outcome::slowed;
+            out.waitSeconds = (signInFailures_.find(machine)->second.untilUs - nowUs + 999'999) / 1'000'000;
+            return out;
+        }
+    }
+    std::optional<users::User> account;
+    {
+        checks_.acquire();
+        struct Release {
+            std::counting_semaphore<2>& s;
+            ~Release() { s.release(); }
+        } release{checks_};
+        ++passwordChecks_;
+        // The first active account of the name, as the login compares them.
+        for (auto& u : service_.getUsers())
+            if (u.username == username && u.isActive) {
+                if (verifyPassword(password, u.passwordHash)) account = std::move(u);
+                break;
+            }
+    }
+    if (!account) {
+        std::lock_guard lock(mutex_);
+        std::int64_t wait = 0;
+        if (noteFailureIn(signInFailures_, machine, Clock::instance().nowMicrosecondsUtc(), wait))
+            log::warning("Serveur LAN: connexion refusée pour « " + username + " » au poste " + machine +
+                         " ; ce poste attend " + std::to_string(wait) + " s");
+        return out;
+    }
+    if (passwordNeedsRehash(account->passwordHash)) {
+        // Only the hash and the stamp move; a failure keeps the old hash,
+        // which still signs in.
+        try {
+            users::User rehashed = *account;
+            rehashed.passwordHash = hashPassword(password);
+            rehashed.updatedAt = MongoSyncService::now();
+            service_.updateUser(rehashed);
+        } catch (const std::exception& e) {
+            log::warning(std::string("mise à jour du mot de passe impossible: ") + e.what());
+        }
+    }
+    out.outcome = SignIn::Outcome::opened;
+    out.userId = account->id;
+    if (!openSession) {
+        std::lock_guard lock(mutex_);
+        signInFailures_.erase(machine);
+        return out;
+    }
+    out.token = couchAuthRandomText(32);
+    const std::string digest = tokenDigestOf(out.token);
+    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    service_.isar().writeTxn([&] {
+        service_.isar().withWriteConnection([&](SqliteConnection& c) {
+            couchAuthEnsureTables(c);
+            c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\") "
+                      "VALUES (?, ?, ?, ?)",
+                      {digest, machine, out.userId, nowUs});
+        });
+    });
+    std::lock_guard lock(mutex_);
+    signInFailures_.erase(machine);
+    std::erase_if(sessions_, [&](const auto& s) { return nowUs - s.second.lastUsedUs > kSessionIdleUs; });
+    sessions_[digest] = Session{machine, out.userId, nowUs};
+    return out;
+}
+
+std::optional<std::string> LanCredentialCheck::sessionUser(const std::string& machine, std::string_view token) {
+    if (token.empty()) return std::nullopt;
+    const std::string digest = tokenDigestOf(token);
+    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    std::lock_guard lock(mutex_);
+    const auto it = sessions_.find(digest);
+    if (it == sessions_.end() || it->second.machine != machine) return std::nullopt;
+    if (nowUs - it->second.lastUsedUs > kSessionIdleUs) return std::nullopt;
+    it->second.lastUsedUs = std::max(it->second.lastUsedUs, nowUs);
+    return it->second.userId;
+}
+
+void LanCredentialCheck::endSession(const std::string& machine, std::string_view token) {
+    const std::string digest = tokenDigestOf(token);
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = sessions_.find(digest);
+        if (it == sessions_.end() || it->second.machine != machine) return;
+        sessions_.erase(it);
+    }
+    service_.isar().writeTxn([&] {
+        service_.isar().withWriteConnection([&](SqliteConnection& c) {
+            couchAuthEnsureTables(c);
+            c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
+        });
+    });
+}
+
+std::size_t LanCredentialCheck::sessionCount() const {
+    std::lock_guard lock(mutex_);
+    return sessions_.size();
 }
 
 }  // namespace tavrin

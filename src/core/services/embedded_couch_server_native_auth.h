@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/subscription.h"
 
@@ -17,12 +18,16 @@ namespace tavrin {
 class IsarDatabaseService;
 
 // What a request's credential may do on the LAN server.
-// - machine: the account a machine connects with. Either the machine's own
-//   credential ("tavrin-local" and a random password made at every start,
-//   from a loopback peer only: the server machine's own repository talks to
-//   its server with it), or an active administrator account (the one an
-//   administrator saves on a client machine when connecting it). Machine
-//   accounts use the whole document API.
+// - machine: the server machine's own credential ("tavrin-local" and a
+//   random password made at every start, from a loopback peer only: the
+//   server machine's own repository talks to its server with it), or an
+//   active administrator account (a client machine of an earlier version
+//   connects with one). Both use the whole document API; an administrator's
+//   operations run for that administrator only.
+// - joinedMachine: a client machine's own credential, given to it when an
+//   administrator joined it ("poste-<id>" and its secret): it reads and
+//   follows the document API without any secret, asks the server to sign a
+//   user in, and runs an operation only for the user signed in at it.
 // - account: any other active account whose password passes the login's
 //   check: it reaches the server information and the keyed operations,
 //   which check its own rights.
@@ -30,7 +35,16 @@ class IsarDatabaseService;
 // - slowed: no verdict: the peer's address gave too many wrong passwords and
 //   waits (answered 503 with Retry-After, whatever the credential), so that
 //   a guess during the wait learns nothing, the right password included.
-enum class LanAccess { refused, account, machine, slowed };
+//   A joined machine's secret is never slowed: it is drawn at random, too
+//   long to guess, so a cashier's mistyped passwords never stop its till.
+enum class LanAccess { refused, account, machine, slowed, joinedMachine };
+
+// A client machine an administrator joined to this server.
+struct LanJoinedMachine {
+    std::string id;
+    std::string name;
+    std::int64_t joinedAtUs = 0;
+};
 
 // Who may use the LAN document API. Only "Authorization: Basic" carries
 // credentials.
@@ -46,6 +60,10 @@ enum class LanAccess { refused, account, machine, slowed };
 class LanCredentialCheck {
 public:
     static constexpr const char* kLocalUser = "tavrin-local";
+    // The user name of a joined machine's credential: this, then its id.
+    static constexpr const char* kMachinePrefix = "poste-";
+    // A sign-in session not used for this long is over.
+    static constexpr std::int64_t kSessionIdleUs = 12LL * 3600 * 1'000'000;
 
     explicit LanCredentialCheck(IsarDatabaseService& service);
     ~LanCredentialCheck();
@@ -67,7 +85,7 @@ public:
     // Whether it lets the peer in at all.
     bool accepts(std::string_view authorizationHeader, std::string_view peerAddress) {
         const LanAccess access = check(authorizationHeader, peerAddress);
-        return access == LanAccess::account || access == LanAccess::machine;
+        return access == LanAccess::account || access == LanAccess::machine || access == LanAccess::joinedMachine;
     }
     // How long the address still waits before its credentials are checked
     // again, in whole seconds rounded up (0 when it does not wait).
@@ -88,6 +106,42 @@ public:
 
     static bool isLoopbackAddress(std::string_view address);
 
+    // --- joined machines --------------------------------------------------------
+    // Records a client machine and draws its secret, answered once: the
+    // server keeps only its digest. user is the credential's user name.
+    struct MachineCredential {
+        LanJoinedMachine machine;
+        std::string user;
+        std::string secret;
+    };
+    MachineCredential joinMachine(const std::string& name);
+    // Forgets the machine and ends its sessions: its credential is refused
+    // from the next request on. False when it was not joined.
+    bool removeMachine(const std::string& id);
+    std::vector<LanJoinedMachine> machines() const;
+
+    // --- sign-in sessions ---------------------------------------------------------
+    // A user signed in at a machine (machine: the credential's user name,
+    // "tavrin-local" or "poste-<id>"). The password is checked as the login
+    // does, wrong ones slowed per machine as wrong credentials are per
+    // address; the session's token is answered once and kept as a digest.
+    struct SignIn {
+        enum class Outcome { opened, refused, slowed } outcome = Outcome::refused;
+        std::string token;
+        std::string userId;
+        std::int64_t waitSeconds = 0;
+    };
+    // openSession false: the password checked, no session kept (the server
+    // machine's own screens, which name their user themselves).
+    SignIn signIn(const std::string& machine, const std::string& username, const std::string& password,
+                  bool openSession = true);
+    // The id of the user a session of that machine is for; none for a token
+    // unknown, expired, or another machine's.
+    std::optional<std::string> sessionUser(const std::string& machine, std::string_view token);
+    void endSession(const std::string& machine, std::string_view token);
+    // How many sessions are open (tests see the sign-outs and the restarts).
+    std::size_t sessionCount() const;
+
 private:
     enum class Use { peek, check, prepare };
     std::optional<LanAccess> verdictOf(std::string_view header, std::string_view peerAddress, Use use);
@@ -95,6 +149,7 @@ private:
     std::string digestOf(std::string_view header) const;
     void forget();
     void noteFailureLocked(const std::string& user, std::string_view peerAddress, std::int64_t nowUs);
+    std::string tokenDigestOf(std::string_view token) const;
 
     IsarDatabaseService& service_;
     mutable std::mutex mutex_;
@@ -116,8 +171,32 @@ private:
         std::uint32_t count = 0;
         std::int64_t untilUs = 0;
     };
-    bool waitingLocked(std::string_view peerAddress, std::int64_t nowUs) const;
-    std::map<std::string, Failures, std::less<>> failures_;
+    using FailureMap = std::map<std::string, Failures, std::less<>>;
+    static bool waitingIn(const FailureMap& failures, std::string_view key, std::int64_t nowUs);
+    bool waitingLocked(std::string_view peerAddress, std::int64_t nowUs) const {
+        return waitingIn(failures_, peerAddress, nowUs);
+    }
+    // Counts one more failure of the key; true when the key waits from now on.
+    static bool noteFailureIn(FailureMap& failures, const std::string& key, std::int64_t nowUs,
+                              std::int64_t& waitSeconds);
+    FailureMap failures_;
+    // Wrong sign-in passwords per machine, kept apart from the addresses'.
+    FailureMap signInFailures_;
+
+    std::optional<LanAccess> joinedMachineVerdict(const std::string& user, const std::string& secret);
+    void loadMachinesAndSessions();
+    struct StoredMachine {
+        LanJoinedMachine machine;
+        std::string secretDigest;
+    };
+    std::map<std::string, StoredMachine, std::less<>> machines_;
+    struct Session {
+        std::string machine;
+        std::string userId;
+        std::int64_t lastUsedUs = 0;
+    };
+    // By the token's digest.
+    std::map<std::string, Session, std::less<>> sessions_;
     // Refusals prepared ahead of their requests, by header digest and
     // address: how many requests each still answers, and until when.
     struct Prepared {

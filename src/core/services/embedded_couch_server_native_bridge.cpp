@@ -43,6 +43,7 @@
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/embedded_couch_server_native_bridge.h"
+#include "features/users/models/user.h"
 #include "platform/json.h"
 
 namespace tavrin {
@@ -203,7 +204,7 @@ bool EmbeddedCouchServer::machinesWriteWhole(std::string_view file) {
     return std::find(kWholeWrites.begin(), kWholeWrites.end(), file) != kWholeWrites.end();
 }
 
-Json EmbeddedCouchServer::readFromIsar(const std::string& file, std::int64_t& revision) {
+Json EmbeddedCouchServer::readFromIsar(const std::string& file, std::int64_t& revision, bool withSecrets) {
     const couch_bridge::Document& doc = couch_bridge::find(file);
     Json records;
     // The counter and the rows from one snapshot: a write between them
@@ -212,6 +213,10 @@ Json EmbeddedCouchServer::readFromIsar(const std::string& file, std::int64_t& re
         revision = service_.collectionRevision(doc.schema());
         records = doc.read(service_, file);
     });
+    // The accounts' hashes and reset codes are the server's alone: a till
+    // signs a user in by asking the server.
+    if (!withSecrets && doc.key == "users" && records.is_array())
+        for (auto& r : records) r = users::stripUserSecrets(std::move(r));
     return Json{{std::string(doc.key), std::move(records)}};
 }
 

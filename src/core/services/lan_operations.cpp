@@ -264,6 +264,7 @@ LanOperationRight LanOperationRight::anyOf(std::vector<LanOperationRight> rights
 LanOperationRight LanOperationRight::administrator() { return LanOperationRight(Kind::administrator); }
 LanOperationRight LanOperationRight::anySignedInAccount() { return LanOperationRight(Kind::signedIn); }
 LanOperationRight LanOperationRight::machinesOnly() { return LanOperationRight(Kind::machines); }
+LanOperationRight LanOperationRight::machinesBeforeSignIn() { return LanOperationRight(Kind::beforeSignIn); }
 
 bool LanOperationRight::heldBy(const users::User& user) const {
     if (!user.isActive) return false;
@@ -274,7 +275,8 @@ bool LanOperationRight::heldBy(const users::User& user) const {
             return std::any_of(anyOf_.begin(), anyOf_.end(), [&](const auto& r) { return r.heldBy(user); });
         case Kind::administrator: return user.isAdmin || user.groupId == std::optional<std::string>("role_admin");
         case Kind::signedIn: return true;
-        case Kind::machines: return false;
+        case Kind::machines:
+        case Kind::beforeSignIn: return false;
     }
     return false;
 }
@@ -291,6 +293,7 @@ std::string LanOperationRight::describe() const {
         case Kind::administrator: return "administrateur";
         case Kind::signedIn: return "tout compte actif";
         case Kind::machines: return "postes seulement";
+        case Kind::beforeSignIn: return "postes, avant la connexion";
     }
     return {};
 }
@@ -388,34 +391,20 @@ constexpr const char* kDroitRefuse = "Vous n'avez pas la permission d'effectuer 
 constexpr const char* kPostesSeulement =
     "Vous n'avez pas la permission d'effectuer cette action : opération réservée aux postes de la boutique";
 constexpr const char* kUtilisateurDuPosteInconnu = "Utilisateur du poste inconnu ou inactif";
+constexpr const char* kSessionRequise =
+    "Aucun utilisateur n'est connecté sur ce poste, ou sa session a pris fin : reconnectez-vous";
 
-// Who acts for a machine: the first actor argument it gives, which must name
-// an active account holding the right (told back in acteur); every other
-// user it names must be an active account. Their names are written from the
-// accounts, not the till's text. The refusal's text, none when it stands.
-std::optional<std::string> lanOperationActeursDuPoste(IsarDatabaseService& db, const LanOperationRight& right,
-                                                      Json& args, std::optional<users::User>& acteurDuPoste) {
-    bool premier = true;
+// Whether the arguments name, as one who acts, a user other than the
+// administrator whose credential an older client machine sends.
+bool lanOperationNommeUnAutre(const users::User& administrateur, const Json& args) {
     for (const auto& field : lanOperationActorFields()) {
         const auto it = args.find(field.id);
         if (it == args.end() || it->is_null()) continue;
-        if (!it->is_string()) return std::string(kUtilisateurDuPosteInconnu);
-        const std::string id = it->get<std::string>();
-        if (id.empty()) continue;
-        std::optional<users::User> user;
-        for (auto& u : db.getUsers())
-            if (u.id == id) user = std::move(u);
-        if (!user || !user->isActive) return std::string(kUtilisateurDuPosteInconnu);
-        if (premier) {
-            const auto acteur = users::acteurDeLOperation(db, LanOperationCaller{.account = user->username});
-            if (!acteur || !right.heldBy(*acteur)) return std::string(kDroitRefuse);
-            acteurDuPoste = acteur;
-            premier = false;
-        }
-        for (const auto& n : field.names)
-            if (args.contains(n)) args[n] = user->fullName();
+        if (!it->is_string()) return true;
+        const auto& id = it->get_ref<const std::string&>();
+        if (!id.empty() && id != administrateur.id) return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 // An account acts as itself: every actor argument it gives, an id or a
@@ -439,19 +428,45 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
     if (!entry) return lanOperationError(404, "not_found", "Opération inconnue: " + name);
     LanOperationCaller caller;
     caller.account = lanAuthorizationUser(request.authorization);
-    // Set by the pipeline from the credential: the loopback one or an administrator's.
-    caller.machine = request.access == LanAccess::machine;
+    const bool local = request.access == LanAccess::machine && caller.account == LanCredentialCheck::kLocalUser;
+    // An administrator's credential, as an older client machine still sends it.
+    const bool ancienPoste = request.access == LanAccess::machine && !local;
+    const bool joint = request.access == LanAccess::joinedMachine;
+    // The server machine's own credential names who acts; every other
+    // caller acts for an account it proved (a joined machine, by the
+    // session of the user signed in at it).
+    const bool parSession = joint;
+    caller.machine = local;
     // The right first: a caller without it learns nothing of the keys and
     // costs no parsing.
     std::optional<users::User> acteur;
     if (!caller.machine) {
-        if (entry->right.forMachinesOnly()) return lanOperationError(403, "forbidden", kPostesSeulement);
-        try {
-            acteur = users::acteurDeLOperation(db, caller);
-        } catch (const std::exception& e) {
-            return lanOperationError(500, "operation_failed", e.what());
+        const bool poste = parSession || ancienPoste;
+        if (entry->right.forMachinesOnly() && !poste) return lanOperationError(403, "forbidden", kPostesSeulement);
+        const bool avantConnexion = entry->right.beforeSignIn();
+        if (parSession && !avantConnexion) {
+            if (request.sessionUserId.empty()) return lanOperationError(403, "session_required", kSessionRequise);
+            try {
+                std::string compte;
+                for (const auto& u : db.getUsers())
+                    if (u.id == request.sessionUserId) compte = u.username;
+                if (compte.empty()) return lanOperationError(403, "forbidden", kUtilisateurDuPosteInconnu);
+                caller.account = compte;
+                acteur = users::acteurDeLOperation(db, caller);
+            } catch (const std::exception& e) {
+                return lanOperationError(500, "operation_failed", e.what());
+            }
+            if (!acteur) return lanOperationError(403, "forbidden", kUtilisateurDuPosteInconnu);
+        } else if (!avantConnexion) {
+            try {
+                acteur = users::acteurDeLOperation(db, caller);
+            } catch (const std::exception& e) {
+                return lanOperationError(500, "operation_failed", e.what());
+            }
         }
-        if (!acteur || !entry->right.heldBy(*acteur)) return lanOperationError(403, "forbidden", kDroitRefuse);
+        if (!avantConnexion && !acteur) return lanOperationError(403, "forbidden", kDroitRefuse);
+        if (!entry->right.forMachinesOnly() && !entry->right.heldBy(*acteur))
+            return lanOperationError(403, "forbidden", kDroitRefuse);
     }
     Json body;
     try {
@@ -467,16 +482,13 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
     if (!args || !args->is_object()) return lanOperationError(400, "bad_request", "Arguments manquants");
     try {
         // The server machine's own loopback credential never leaves it: what
-        // it names stands. A client machine's names its till's user.
-        // Who the operation runs for: the account, or the user a client
-        // machine names for its till.
-        std::optional<users::User> acteurDuPoste;
-        if (acteur)
+        // it names stands. Everyone else acts as the account it proved.
+        if (acteur) {
+            if (ancienPoste && lanOperationNommeUnAutre(*acteur, *args))
+                return lanOperationError(403, "rejoin_required", kLanRejoindreLePoste);
             lanOperationActeurEstLAppelant(*acteur, *args);
-        else if (caller.account != LanCredentialCheck::kLocalUser)
-            if (const auto refus = lanOperationActeursDuPoste(db, entry->right, *args, acteurDuPoste))
-                return lanOperationError(403, "forbidden", *refus);
-        const users::User* agit = acteur ? &*acteur : acteurDuPoste ? &*acteurDuPoste : nullptr;
+        }
+        const users::User* agit = acteur ? &*acteur : nullptr;
         if (entry->read)
             return lanJsonAnswer(200, Json{{"ok", true},
                                            {"result", lanOperationHandled(entry->handler, db, caller, *args)},

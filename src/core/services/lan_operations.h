@@ -22,11 +22,11 @@ namespace users {
 struct User;
 }
 
-// Who asked for an operation through the LAN server: the account name of
-// the request's credential, and whether it is a machine's (the server
-// machine's loopback credential or an administrator's, the one a client
-// machine connects with). A machine acts with every right and may name the
-// signed-in user of its till as the one an operation is recorded for.
+// Who asked for an operation through the LAN server: the account it runs
+// for (the request's own account, or the user signed in at the client
+// machine that sends it), and whether it is the server machine's own
+// loopback credential, which acts with every right and may name the
+// signed-in user of its screens as the one an operation is recorded for.
 struct LanOperationCaller {
     std::string account;
     bool machine = false;
@@ -96,10 +96,9 @@ private:
 
 // The right an operation or a read needs of the account asking for it,
 // declared where it is registered: the route checks it before anything of
-// the request is read. A machine's credential (the server machine's own, or
-// an administrator's, the one a client machine connects with) holds every
-// right; the signed-in user of its till it names in the arguments must hold
-// this one.
+// the request is read. The server machine's own credential holds every
+// right; a client machine's operation is checked on the user signed in at
+// it.
 class LanOperationRight {
 public:
     // The feature of the module ("stocks", "sortie_stock").
@@ -113,16 +112,21 @@ public:
     // Any active signed-in account: the handler checks finer rights itself
     // (a patch, by the collection it changes).
     static LanOperationRight anySignedInAccount();
-    // A machine's credential only: no user ever asks for it directly.
+    // A machine's credential only, for its signed-in user: no user ever asks
+    // for it directly.
     static LanOperationRight machinesOnly();
+    // A machine's credential, before anyone signs in at it (a request that
+    // proves itself, as a password reset by its code).
+    static LanOperationRight machinesBeforeSignIn();
 
     bool heldBy(const users::User& user) const;
-    bool forMachinesOnly() const { return kind_ == Kind::machines; }
+    bool forMachinesOnly() const { return kind_ == Kind::machines || kind_ == Kind::beforeSignIn; }
+    bool beforeSignIn() const { return kind_ == Kind::beforeSignIn; }
     // "stocks/sortie_stock", "module comptabilite", "any of (...)"...
     std::string describe() const;
 
 private:
-    enum class Kind { feature, module, anyOf, administrator, signedIn, machines };
+    enum class Kind { feature, module, anyOf, administrator, signedIn, machines, beforeSignIn };
     LanOperationRight(Kind kind, std::string module = {}, std::string feature = {})
         : kind_(kind), module_(std::move(module)), feature_(std::move(feature)) {}
     Kind kind_;
@@ -244,10 +248,20 @@ public:
 // key applied with other arguments (the first result), 500 for a failure. A read runs outside the key store and answers
 // "replayed": false. Keys are kept per account: another account's key is a
 // new key. The arguments naming who acts (lanOperationActorFields) name the
-// caller: an account's are overwritten with its own id and name; a
-// machine's name the signed-in user of its till, who must be an active
-// account holding the right.
+// caller, overwritten with its id and name: an account's own, or the user
+// of the session a joined client machine sends (without one it runs
+// nothing: 403). An administrator's credential (a client machine of an
+// earlier version) acts for that administrator only: naming another user is
+// a 403 telling to join the machine again. The server machine's own
+// credential names who acts.
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request);
+
+// The refusal an older client machine hears when it acts for another user
+// with an administrator's credential.
+inline constexpr const char* kLanRejoindreLePoste =
+    "Ce poste se connecte encore avec les identifiants d'un administrateur : un administrateur doit le "
+    "faire rejoindre à nouveau le serveur (Paramètres, Synchronisation) pour que ses opérations soient "
+    "faites au nom de l'utilisateur connecté";
 
 // An argument that names who acted, with the arguments carrying that user's
 // name ("userId" with "userName" and "userNom", "caissierId" with

@@ -3,6 +3,7 @@
 #include "core/services/administrator_changes.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -193,6 +194,12 @@ CouchdbSection::CouchdbSection(Services services, QWidget* parent) : ParametresS
     urlRow->addWidget(copy);
     urlBoxLayout->addLayout(urlRow);
     server->addWidget(urlBox_);
+    machinesBox_ = new QWidget;
+    machinesBox_->setObjectName("postesRejoints");
+    auto* machinesLayout = new QVBoxLayout(machinesBox_);
+    machinesLayout->setContentsMargins(0, 0, 0, 0);
+    machinesLayout->addWidget(couchdbMutedLine("Postes rejoints (chacun avec son propre identifiant) :"));
+    server->addWidget(machinesBox_);
     serverCard_ = new settings::LumoCard(serverBody);
     serverCard_->setObjectName("serverCard");
     column()->addWidget(serverCard_);
@@ -544,6 +551,38 @@ void CouchdbSection::forceRestartServer() {
         });
 }
 
+void CouchdbSection::redrawMachines() {
+    delete machinesList_;
+    machinesList_ = new QWidget;
+    auto* list = new QVBoxLayout(machinesList_);
+    list->setContentsMargins(0, 0, 0, 0);
+    const auto machines = s_.server ? s_.server->credentials().machines() : std::vector<LanJoinedMachine>{};
+    if (machines.empty()) list->addWidget(new QLabel("Aucun poste n'a encore rejoint ce serveur"));
+    const bool admin = AdministratorChanges::allowed();
+    for (const auto& m : machines) {
+        auto* row = new QHBoxLayout;
+        const QString joined = QDateTime::fromMSecsSinceEpoch(m.joinedAtUs / 1000).toString("dd/MM/yyyy HH:mm");
+        auto* name = new QLabel(QString::fromStdString(m.name) + " — rejoint le " + joined);
+        name->setObjectName("poste");
+        row->addWidget(name, 1);
+        auto* remove = new QPushButton("Retirer");
+        remove->setObjectName("retirerPoste");
+        remove->setEnabled(admin && !busy_);
+        connect(remove, &QPushButton::clicked, this, [this, id = m.id] { removeMachine(id); });
+        row->addWidget(remove);
+        list->addLayout(row);
+    }
+    machinesBox_->layout()->addWidget(machinesList_);
+}
+
+void CouchdbSection::removeMachine(const std::string& id) {
+    if (refusedHere() || !s_.server) return;
+    const bool removed = s_.server->credentials().removeMachine(id);
+    setStatus(removed ? "Poste retiré : il ne peut plus se connecter à ce serveur" : "Ce poste n'est plus rejoint",
+              !removed);
+    redraw();
+}
+
 void CouchdbSection::redraw() {
     if (monitor_) monitor_->redraw();
     const bool admin = AdministratorChanges::allowed();
@@ -575,6 +614,8 @@ void CouchdbSection::redraw() {
     if (shown.startsWith("https://")) shown = shown.mid(8);
     else if (shown.startsWith("http://")) shown = shown.mid(7);
     urlLabel_->setText(shown);
+    machinesBox_->setVisible(running_);
+    if (running_) redrawMachines();
 
     connectedCard_->setVisible(!running_ && connected_);
     connectedServer_->setText("Serveur : " + QString::fromStdString(s_.connection->baseUrl().value_or("")));

@@ -75,6 +75,8 @@ public:
     void openRadar();
     void disconnectFromServer();
     void forceRestartServer();
+    // Forgets a joined machine: its credential is refused from its next request.
+    void removeMachine(const std::string& id);
 
     bool busy() const { return busy_; }
     bool connectedAsClient() const { return connected_; }
@@ -115,6 +117,10 @@ private:
     QLabel* serverHint_;
     QWidget* urlBox_;
     QLabel* urlLabel_;
+    // The client machines joined to this server, each with its removal.
+    QWidget* machinesBox_;
+    QWidget* machinesList_ = nullptr;
+    void redrawMachines();
     QWidget* connectedCard_;
     QLabel* connectedServer_;
     QPushButton* disconnectButton_;

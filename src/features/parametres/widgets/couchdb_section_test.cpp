@@ -123,6 +123,38 @@ TEST_F(CouchdbSectionTest, OpeningStartsTheServerAndModeOffLeavesTheFormWithNoth
     EXPECT_FALSE(prefs.getString(DadudService::kUrlPreference));
 }
 
+// The server machine lists the machines joined to it; removing one refuses
+// its credential at its next request.
+TEST_F(CouchdbSectionTest, TheJoinedMachinesAreListedAndARemovedOneIsRefusedAtOnce) {
+    auto& s = open();
+    ASSERT_TRUE(server->isRunning());
+    EXPECT_TRUE(shown("postesRejoints"));
+    EXPECT_TRUE(section->findChildren<QPushButton*>("retirerPoste").isEmpty());
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
+    const LanResponse joined = tavrin::testing::offGuiThread([&] {
+        return lanRequest(LanEndpoint{url, "caisse1", "secret-1"}, "POST", "/tavrin_erp/_machines",
+                          R"({"name":"Caisse 2"})", std::chrono::milliseconds(5000));
+    });
+    ASSERT_EQ(joined.status, 200) << joined.body;
+    const Json machine = Json::parse(joined.body);
+    const LanEndpoint poste{url, machine.value("user", ""), machine.value("secret", "")};
+    const auto meta = [&] {
+        return tavrin::testing::offGuiThread(
+            [&] { return lanRequest(poste, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)).status; });
+    };
+    EXPECT_EQ(meta(), 200);
+
+    auto& again = open();
+    const auto names = section->findChildren<QLabel*>("poste");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(names[0]->text().startsWith("Caisse 2 — rejoint le ")) << names[0]->text().toStdString();
+    click("retirerPoste");
+    EXPECT_EQ(again.status(), "Poste retiré : il ne peut plus se connecter à ce serveur");
+    EXPECT_TRUE(server->credentials().machines().empty());
+    EXPECT_EQ(meta(), 401);
+    (void)s;
+}
+
 TEST_F(CouchdbSectionTest, APortHeldByAnotherProgramIsNamedAndTheProgramLeftRunning) {
     QProcess holder;
     holder.start("/usr/bin/python3", {"-c", QStringLiteral("import socket,time\ns=socket.socket()\n"
@@ -244,7 +276,9 @@ TEST_F(CouchdbClientTest, ConnectingWithTheFormLocksTheMachineAndAWrongPasswordS
     EXPECT_TRUE(shown("connectedCard"));
     EXPECT_FALSE(shown("connectionForm"));
     EXPECT_TRUE(EmbeddedCouchServer::isClientModeLocked(prefs));
-    EXPECT_EQ(prefs.getString(DadudService::kUserPreference), "caisse1");
+    // The machine keeps its own credential, never the administrator's password.
+    EXPECT_TRUE(DadudService::isMachineCredential(prefs.getString(DadudService::kUserPreference).value_or("")));
+    EXPECT_EQ(prefs.getString(DadudService::kJoinedByPreference), "caisse1");
     EXPECT_FALSE(posteDb->hasDatabase()) << "a client holds no database of its own";
 
     click("deconnecter");
@@ -269,7 +303,7 @@ TEST_F(CouchdbClientTest, TheRadarConnectsWithTheFormsCredentialsAndSavesTheServ
     EXPECT_EQ(s.status(), "Connecté à Caisse principale — Mode client actif");
     EXPECT_EQ(s.urlEdit()->text().toStdString(), site);
     EXPECT_EQ(prefs.getString(DadudService::kLastServerPreference), "machine-1");
-    EXPECT_EQ(connection->userName(), "caisse1");
+    EXPECT_TRUE(DadudService::isMachineCredential(connection->userName())) << connection->userName();
 }
 
 }  // namespace

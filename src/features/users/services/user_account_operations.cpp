@@ -444,7 +444,7 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                                                                             json::requireString(a, "password")))}};
                  }));
     // Asked from the sign-in page of a client machine, before anyone signs in.
-    registry.add(kOpReinitialiserMotDePasse, LanOperationRight::machinesOnly(),
+    registry.add(kOpReinitialiserMotDePasse, LanOperationRight::machinesBeforeSignIn(),
                  ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
                      return Json{{"compte", ops_sansSecrets(appliquerReinitialisation(
                                                 db, json::requireString(a, "email"), json::requireString(a, "code"),

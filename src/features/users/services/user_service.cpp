@@ -8,6 +8,7 @@
 #include <array>
 
 #include "core/audit/audit_service.h"
+#include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
@@ -94,6 +95,9 @@ UserSessionLockService& UserService::lock() const {
     return options_.lock ? *options_.lock : UserSessionLockService::instance();
 }
 AuditService& UserService::audit() const { return options_.audit ? *options_.audit : AuditService::instance(); }
+DadudService& UserService::connection() const {
+    return options_.connection ? *options_.connection : DadudService::instance();
+}
 JournalOperationService& UserService::journal() const {
     return options_.journal ? *options_.journal : JournalOperationService::instance();
 }
@@ -283,12 +287,16 @@ std::function<void()> UserService::beginLogout() {
     if (!currentUser_) return {};
     const User user = *currentUser_;
     auto release = lock().beginUnlock(user.id);
-    return [this, user, release] {
+    // The session this machine signed the user in with ends with the
+    // sign-out: from now on its requests act for nobody.
+    auto session = connection().beginEndSession();
+    return [this, user, release, session] {
         try {
             audit().log("logout", Json{{"utilisateur", user.username}, {"nomComplet", user.fullName()}}, user.id);
         } catch (const std::exception&) {
         }
         if (release) release();
+        if (session) session();
     };
 }
 

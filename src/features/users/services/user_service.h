@@ -19,6 +19,7 @@
 
 namespace tavrin {
 class AuditService;
+class DadudService;
 class IsarDatabaseService;
 class JournalOperationService;
 class MessagingService;
@@ -56,6 +57,7 @@ public:
         AuditService* audit = nullptr;               // null: the process-wide one
         JournalOperationService* journal = nullptr;  // null: the process-wide one
         MessagingService* messaging = nullptr;       // null: the process-wide one
+        DadudService* connection = nullptr;          // null: the process-wide one
     };
 
     static UserService& instance();
@@ -236,6 +238,7 @@ private:
     IsarDatabaseService& database() const;
     UserSessionLockService& lock() const;
     AuditService& audit() const;
+    DadudService& connection() const;
     JournalOperationService& journal() const;
 
     Options options_;

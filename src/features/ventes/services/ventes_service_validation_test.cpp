@@ -22,6 +22,11 @@
 #include "core/services/lan_operations.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_paiements_serveur.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "core/database/audit_log_query.h"
+#include "core/repository/data_repository_stocks.h"
+#include "core/repository/lan_http.h"
+#include "lan_account_requests.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/sqlite.h"
 #include "pdf_read_back.h"
@@ -829,6 +834,187 @@ TEST_F(ValidationVenteLanTest, AClientTillsPaymentsBeyondTheSaleOrTheClientsCred
         EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
         EXPECT_DOUBLE_EQ(client().solde, 0);
     }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// A till joined to the server as the join form does it: the machine holds a
+// credential of its own, and every operation runs for the cashier signed in
+// at it, whatever its arguments name. Real server and till in one process,
+// over real HTTP on loopback.
+class PosteJointVenteLanTest : public ValidationVenteTest {
+protected:
+    void SetUp() override {
+        ValidationVenteTest::SetUp();
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
+        const users::PermissionMap caisse{{"pos", {"paiement_encaisser", "caisse_ouvrir", "caisse_fermer"}}};
+        addAskingAccount(*service, "caissier", "awa", false, caisse);
+        addAskingAccount(*service, "caissier-2", "binta", false, caisse);
+        addAskingAccount(*service, "gerant-id", "gerant", true, {});
+        for (const auto& [id, caissier] : {std::pair{"session-caissier", "caissier"}, {"session-binta", "caissier-2"}}) {
+            ventes::SessionCaisse session;
+            session.id = id;
+            session.reference = std::string("POS-") + id;
+            session.caissierId = caissier;
+            session.dateOuverture = DateTime::now();
+            service->addSessionCaisse(session);
+        }
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = joindre("caisse-1");
+        till = std::make_unique<PosteVenteClient>(url(), poste, [this] { return std::optional(acteur); });
+        ASSERT_TRUE(till->connected);
+    }
+    void TearDown() override {
+        till.reset();
+        server.reset();
+        ValidationVenteTest::TearDown();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+    // The machine's credential, as the join form gets it with the manager's.
+    std::pair<std::string, std::string> joindre(const std::string& nom) {
+        const LanResponse r = lanRequest(LanEndpoint{url(), "gerant", "mdp-gerant"}, "POST", "/tavrin_erp/_machines",
+                                         Json{{"name", nom}}.dump(), std::chrono::milliseconds(5000));
+        EXPECT_EQ(r.status, 200) << r.body;
+        const Json a = Json::parse(r.body);
+        return {a.value("user", ""), a.value("secret", "")};
+    }
+    std::string ouvrirSession(const std::pair<std::string, std::string>& machine, const std::string& qui) {
+        const LanResponse r = lanRequest(LanEndpoint{url(), machine.first, machine.second}, "POST", "/tavrin_erp/_session",
+                                         Json{{"username", qui}, {"password", "mdp-" + qui}}.dump(),
+                                         std::chrono::milliseconds(5000));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return Json::parse(r.body).value("token", "");
+    }
+    LanResponse demander(const LanEndpoint& e, const std::string& op, const Json& args) {
+        return lanRequest(e, "POST", "/tavrin_erp/_operation/" + op,
+                          Json{{"key", "k-" + std::to_string(++cles)}, {"args", args}}.dump(),
+                          std::chrono::milliseconds(5000));
+    }
+    LanEndpoint avec(const std::pair<std::string, std::string>& machine, const std::string& session = {}) {
+        LanEndpoint e{url(), machine.first, machine.second};
+        e.session = session;
+        return e;
+    }
+    ventes::SessionCaisse sessionStockee(const std::string& id) {
+        for (auto& s : service->getSessionsCaisse())
+            if (s.id == id) return s;
+        ADD_FAILURE() << id << " absente";
+        return {};
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::pair<std::string, std::string> poste;
+    std::unique_ptr<PosteVenteClient> till;
+    int cles = 0;
+};
+
+TEST_F(PosteJointVenteLanTest, ATillSellsOpensAndClosesForItsSignedInCashierWhateverItsArgumentsName) {
+    till->connection.setSession(ouvrirSession(poste, "awa"));
+    // The till names another cashier: the sale is the signed-in one's, in her session.
+    const Vente v = till->ventes.validerVente(panier({especes("p", 5000)}, "cli-1"), std::nullopt, "caissier-2", "Binta");
+    const Vente stockee = *service->getVenteById(v.id);
+    EXPECT_EQ(stockee.validatedBy, "caissier");
+    EXPECT_EQ(stockee.sessionCaisseId, "session-caissier");
+    // Her rights, not the machine's: no discount without its right.
+    Vente remisee = panier({});
+    remisee.remiseGlobale = 10;
+    remisee.paiements = {especes("p2", remisee.montantHT())};
+    EXPECT_EQ(refus([&] { till->ventes.validerVente(remisee, std::nullopt, "gerant-id", "Gérant"); }),
+              "Vous n'avez pas le droit d'appliquer une remise globale.");
+    EXPECT_FALSE(service->getVenteById(remisee.id));
+
+    const LanEndpoint awa = *till->connection.endpoint();
+    const LanResponse autre = demander(awa, ventes::kOpCaisseFermer,
+                                       {{"sessionId", "session-binta"}, {"fermeParId", "caissier-2"}, {"fondCaisseFinal", 0}});
+    EXPECT_EQ(autre.status, 422) << autre.body;
+    EXPECT_NE(autre.body.find("Cette caisse n'est pas la vôtre"), std::string::npos) << autre.body;
+    EXPECT_EQ(sessionStockee("session-binta").statut, ventes::StatutCaisse::ouverte);
+    const LanResponse sienne = demander(awa, ventes::kOpCaisseFermer,
+                                        {{"sessionId", "session-caissier"}, {"fermeParId", "gerant-id"}, {"fondCaisseFinal", 0}});
+    ASSERT_EQ(sienne.status, 200) << sienne.body;
+    EXPECT_EQ(sessionStockee("session-caissier").statut, ventes::StatutCaisse::fermee);
+    EXPECT_EQ(sessionStockee("session-caissier").fermeParId, "caissier");
+    const LanResponse ouverte = demander(awa, ventes::kOpCaisseOuvrir, {{"caissierId", "caissier-2"}, {"fondCaisse", 0}});
+    ASSERT_EQ(ouverte.status, 200) << ouverte.body;
+    EXPECT_EQ(Json::parse(ouverte.body)["result"]["session"].value("caissierId", ""), "caissier");
+}
+
+// What the machine's credential sends without a signed-in user, with another
+// machine's session, or with an administrator's credential naming a cashier
+// (a till of an earlier version): refused, nothing stored.
+TEST_F(PosteJointVenteLanTest, NoOperationRunsForAUserTheRequestDidNotProve) {
+    Vente remisee = panier({});
+    remisee.remiseGlobale = 10;
+    remisee.paiements = {especes("p", remisee.montantHT())};
+    Vente prixSaisi = panier({});
+    prixSaisi.lignes[0].prixUnitaireHT = 500;
+    prixSaisi.paiements = {especes("p", prixSaisi.montantHT())};
+    const auto autrePoste = joindre("caisse-2");
+    const std::string sessionAilleurs = ouvrirSession(autrePoste, "awa");
+    struct Cas {
+        const char* nom;
+        LanEndpoint qui;
+        const char* op;
+        Json args;
+        const char* raison;
+    };
+    const std::vector<Cas> cas{
+        {"remise sans session", avec(poste), ventes::kOpValiderVente,
+         {{"vente", remisee.toJson()}, {"userId", "gerant-id"}}, "reconnectez-vous"},
+        {"prix saisi sans session", avec(poste), ventes::kOpValiderVente,
+         {{"vente", prixSaisi.toJson()}, {"userId", "caissier"}}, "reconnectez-vous"},
+        {"session d'une autre sans session", avec(poste), ventes::kOpCaisseFermer,
+         {{"sessionId", "session-binta"}, {"caissierId", "caissier-2"}}, "reconnectez-vous"},
+        {"opération d'administrateur", avec(poste), kReadJournalAudit, Json::object(), "reconnectez-vous"},
+        {"mouvement de stock", avec(poste), kOpStockArticleDelta, {{"articleId", "a1"}, {"quantite", 5}},
+         "reconnectez-vous"},
+        {"session d'un autre poste", avec(poste, sessionAilleurs), ventes::kOpCaisseFermer,
+         {{"sessionId", "session-caissier"}}, "reconnectez-vous"},
+        {"identifiants d'administrateur au nom d'une caissière", LanEndpoint{url(), "gerant", "mdp-gerant"},
+         ventes::kOpValiderVente, {{"vente", remisee.toJson()}, {"userId", "caissier"}}, "rejoindre à nouveau"},
+    };
+    const auto ventesAvant = service->getVentes().size();
+    const auto clesAvant = AppliedOperations::count(*service);
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const LanResponse r = demander(c.qui, c.op, c.args);
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_NE(r.body.find(c.raison), std::string::npos) << r.body;
+    }
+    EXPECT_EQ(service->getVentes().size(), ventesAvant);
+    EXPECT_EQ(AppliedOperations::count(*service), clesAvant);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_EQ(sessionStockee("session-binta").statut, ventes::StatutCaisse::ouverte);
+    EXPECT_EQ(sessionStockee("session-caissier").statut, ventes::StatutCaisse::ouverte);
+    // The administrator's credential still acts for that administrator.
+    EXPECT_EQ(demander(LanEndpoint{url(), "gerant", "mdp-gerant"}, kReadJournalAudit, Json::object()).status, 200);
+}
+
+TEST_F(PosteJointVenteLanTest, ARemovedMachineAndADeactivatedCashierAreRefusedAtTheirNextRequest) {
+    const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
+    const Json fermer{{"sessionId", "session-caissier"}, {"fondCaisseFinal", 0}};
+    users::User compte;
+    for (const auto& u : service->getUsers())
+        if (u.id == "caissier") compte = u;
+    compte.isActive = false;
+    service->updateUser(compte);
+    const LanResponse inactive = demander(awa, ventes::kOpCaisseFermer, fermer);
+    EXPECT_EQ(inactive.status, 403) << inactive.body;
+    compte.isActive = true;
+    service->updateUser(compte);
+    const LanResponse active = demander(awa, ventes::kOpCaisseFermer, fermer);
+    EXPECT_EQ(active.status, 200) << active.body;
+
+    ASSERT_TRUE(server->credentials().removeMachine(poste.first.substr(std::string("poste-").size())));
+    EXPECT_EQ(lanRequest(awa, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)).status, 401);
+    EXPECT_EQ(demander(awa, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}}).status, 401);
 }
 
 }  // namespace
