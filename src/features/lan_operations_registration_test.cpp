@@ -166,7 +166,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"utilisateurs.importer", "utilisateurs/creer"},
         {"utilisateurs.modifierCompte", "utilisateurs/modifier"},
         {"utilisateurs.modifierGroupe", "utilisateurs/modifier"},
-        {"utilisateurs.reinitialiserMotDePasse", "postes seulement"},
+        {"utilisateurs.reinitialiserMotDePasse", "postes, avant la connexion"},
         {"utilisateurs.supprimerCompte", "utilisateurs/supprimer"},
         {"utilisateurs.supprimerGroupe", "utilisateurs/supprimer"},
         {"validerAvoir", "facturation_devis/valider_avoir"},

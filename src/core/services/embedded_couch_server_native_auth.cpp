@@ -283,27 +283,35 @@ void couchAuthEnsureTables(SqliteConnection& c) {
                     "WITHOUT ROWID");
 }
 
+// Runs f on the write connection in a transaction of its own, the tables there.
+template <class F>
+void couchAuthInTables(IsarDatabaseService& service, F&& f) {
+    service.isar().writeTxn([&] {
+        service.isar().withWriteConnection([&](SqliteConnection& c) {
+            couchAuthEnsureTables(c);
+            f(c);
+        });
+    });
+}
+
 }  // namespace
 
 void LanCredentialCheck::loadMachinesAndSessions() {
     std::map<std::string, StoredMachine, std::less<>> machines;
     std::map<std::string, Session, std::less<>> sessions;
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
-    service_.isar().writeTxn([&] {
-        service_.isar().withWriteConnection([&](SqliteConnection& c) {
-            couchAuthEnsureTables(c);
-            auto& m = c.prepare("SELECT \"id\", \"name\", \"joinedAt\", \"secretDigest\" FROM \"_lan_machines\"");
-            while (m.step())
-                machines[m.columnText(0)] = StoredMachine{{m.columnText(0), m.columnText(1), m.columnInt(2)},
-                                                          m.columnText(3)};
-            m.reset();
-            // Sessions outlive a restart of the server (a till mid-sale stays
-            // signed in); their idle time starts again from now.
-            c.execute("DELETE FROM \"_lan_sessions\" WHERE \"openedAt\" < ?", {nowUs - 7 * 24 * 3600 * 1'000'000LL});
-            auto& st = c.prepare("SELECT \"tokenDigest\", \"machine\", \"userId\" FROM \"_lan_sessions\"");
-            while (st.step()) sessions[st.columnText(0)] = Session{st.columnText(1), st.columnText(2), nowUs};
-            st.reset();
-        });
+    couchAuthInTables(service_, [&](SqliteConnection& c) {
+        auto& m = c.prepare("SELECT \"id\", \"name\", \"joinedAt\", \"secretDigest\" FROM \"_lan_machines\"");
+        while (m.step())
+            machines[m.columnText(0)] = StoredMachine{{m.columnText(0), m.columnText(1), m.columnInt(2)},
+                                                      m.columnText(3)};
+        m.reset();
+        // Sessions outlive a restart of the server (a till mid-sale stays
+        // signed in); their idle time starts again from now.
+        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"openedAt\" < ?", {nowUs - 7 * 24 * 3600 * 1'000'000LL});
+        auto& st = c.prepare("SELECT \"tokenDigest\", \"machine\", \"userId\" FROM \"_lan_sessions\"");
+        while (st.step()) sessions[st.columnText(0)] = Session{st.columnText(1), st.columnText(2), nowUs};
+        st.reset();
     });
     std::lock_guard lock(mutex_);
     machines_ = std::move(machines);
@@ -329,13 +337,10 @@ LanCredentialCheck::MachineCredential LanCredentialCheck::joinMachine(const std:
     out.user = std::string(kMachinePrefix) + out.machine.id;
     out.secret = couchAuthRandomText(32);
     const std::string digest = sha256Hex(out.secret);
-    service_.isar().writeTxn([&] {
-        service_.isar().withWriteConnection([&](SqliteConnection& c) {
-            couchAuthEnsureTables(c);
-            c.execute("INSERT INTO \"_lan_machines\" (\"id\", \"name\", \"joinedAt\", \"secretDigest\") "
-                      "VALUES (?, ?, ?, ?)",
-                      {out.machine.id, out.machine.name, out.machine.joinedAtUs, digest});
-        });
+    couchAuthInTables(service_, [&](SqliteConnection& c) {
+        c.execute("INSERT INTO \"_lan_machines\" (\"id\", \"name\", \"joinedAt\", \"secretDigest\") "
+                  "VALUES (?, ?, ?, ?)",
+                  {out.machine.id, out.machine.name, out.machine.joinedAtUs, digest});
     });
     std::lock_guard lock(mutex_);
     machines_[out.machine.id] = StoredMachine{out.machine, digest};
@@ -346,13 +351,10 @@ LanCredentialCheck::MachineCredential LanCredentialCheck::joinMachine(const std:
 bool LanCredentialCheck::removeMachine(const std::string& id) {
     const std::string machine = std::string(kMachinePrefix) + id;
     bool removed = false;
-    service_.isar().writeTxn([&] {
-        service_.isar().withWriteConnection([&](SqliteConnection& c) {
-            couchAuthEnsureTables(c);
-            c.execute("DELETE FROM \"_lan_machines\" WHERE \"id\" = ?", {id});
-            removed = c.changes() > 0;
-            c.execute("DELETE FROM \"_lan_sessions\" WHERE \"machine\" = ?", {machine});
-        });
+    couchAuthInTables(service_, [&](SqliteConnection& c) {
+        c.execute("DELETE FROM \"_lan_machines\" WHERE \"id\" = ?", {id});
+        removed = c.changes() > 0;
+        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"machine\" = ?", {machine});
     });
     std::lock_guard lock(mutex_);
     removed = machines_.erase(id) > 0 || removed;
@@ -429,13 +431,10 @@ LanCredentialCheck::SignIn LanCredentialCheck::signIn(const std::string& machine
     out.token = couchAuthRandomText(32);
     const std::string digest = tokenDigestOf(out.token);
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
-    service_.isar().writeTxn([&] {
-        service_.isar().withWriteConnection([&](SqliteConnection& c) {
-            couchAuthEnsureTables(c);
-            c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\") "
-                      "VALUES (?, ?, ?, ?)",
-                      {digest, machine, out.userId, nowUs});
-        });
+    couchAuthInTables(service_, [&](SqliteConnection& c) {
+        c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\") "
+                  "VALUES (?, ?, ?, ?)",
+                  {digest, machine, out.userId, nowUs});
     });
     std::lock_guard lock(mutex_);
     signInFailures_.erase(machine);
@@ -464,11 +463,8 @@ void LanCredentialCheck::endSession(const std::string& machine, std::string_view
         if (it == sessions_.end() || it->second.machine != machine) return;
         sessions_.erase(it);
     }
-    service_.isar().writeTxn([&] {
-        service_.isar().withWriteConnection([&](SqliteConnection& c) {
-            couchAuthEnsureTables(c);
-            c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
-        });
+    couchAuthInTables(service_, [&](SqliteConnection& c) {
+        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
     });
 }
 

@@ -477,27 +477,41 @@ TEST_P(ParametresDeuxPostesTest, AModulesOwnSettingsChangeKeyByKey) {
 // view choice of a list it works in.
 TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
     service->addUser(users::User{.id = "u-vendeur", .username = "vendeur", .email = "v@example.fr",
-                                 .firstName = "Val", .lastName = "Vendeur",
+                                 .passwordHash = hashPassword("mdp-vendeur"), .firstName = "Val", .lastName = "Vendeur",
                                  .directPermissions = users::PermissionMap{{"pos", {"paiement_encaisser"}}},
                                  .isActive = true});
     service->addUser(users::User{.id = "u-reglages", .username = "reglages", .email = "r@example.fr",
-                                 .firstName = "Rita", .lastName = "Réglages",
+                                 .passwordHash = hashPassword("mdp-reglages"), .firstName = "Rita", .lastName = "Réglages",
                                  .directPermissions = users::PermissionMap{{"parametres", {"consulter"}},
                                                                            {"clients", {"consulter"}}},
                                  .isActive = true});
     struct Identite {
         ~Identite() { AuditService::clearIdentity(); }
     } remise;
-    // A client machine connects with an administrator's credential, as a till does.
+    // A client machine joined with an administrator's credential, as a till
+    // is; each user signs in at it in turn.
     service->addUser(users::User{.id = "u-gerant", .username = "gerant", .email = "g@example.fr",
                                  .passwordHash = hashPassword("mdp-gerant"), .firstName = "Gil", .lastName = "Gérant",
                                  .isActive = true, .isAdmin = true});
-    ASSERT_TRUE(connection.connect("http://127.0.0.1:" + std::to_string(server->port()), "gerant", "mdp-gerant"));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
+    const auto poster = [&](const LanEndpoint& e, const char* path, const Json& body) {
+        const LanResponse r = lanRequest(e, "POST", path, body.dump(), std::chrono::milliseconds(5000));
+        EXPECT_EQ(r.status, 200) << path << " " << r.body;
+        return Json::parse(r.body, nullptr, false);
+    };
+    const Json poste = poster(LanEndpoint{url, "gerant", "mdp-gerant"}, "/tavrin_erp/_machines", Json{{"name", "caisse"}});
+    ASSERT_TRUE(connection.connect(url, poste.value("user", ""), poste.value("secret", "")));
+    const auto connecter = [&](const std::string& qui) {
+        const Json session = poster(*connection.endpoint(), "/tavrin_erp/_session",
+                                    Json{{"username", qui}, {"password", "mdp-" + qui}});
+        connection.setSession(session.value("token", ""));
+    };
     const Json avant = service->getParametres()->toJson();
     const Json avantModules = service->getParametresModules()->toJson();
 
     // Each shop-wide change a cashier's till sends is refused, nothing stored.
     AuditService::setIdentity("u-vendeur", "Val Vendeur");
+    connecter("vendeur");
     const std::vector<std::pair<const char*, std::function<void(ParametresGeneraux&)>>> generaux{
         {"identite", [](ParametresGeneraux& g) { g.identite.raisonSociale = "Boutique Vendeur"; }},
         {"décimales", [](ParametresGeneraux& g) { g.interfaceUI.affichageDecimales = 5; }},
@@ -546,6 +560,7 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
     // The settings module's right alone is no administrator's: a list's view
     // choice of a module it works in only.
     AuditService::setIdentity("u-reglages", "Rita Réglages");
+    connecter("reglages");
     settings->chargerParametres();
     g = *settings->parametresGeneraux();
     g.identite.raisonSociale = "Boutique Réglée";
@@ -562,6 +577,7 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
     }
 
     AuditService::setIdentity("u-gerant", "Gil Gérant");
+    connecter("gerant");
     settings->chargerParametres();
     g = *settings->parametresGeneraux();
     g.identite.raisonSociale = "Boutique Gérée";
