@@ -682,6 +682,11 @@ private:
     bool stopping_ = false;
 };
 
+phase_trace::Totals& lanRequestPhases() {
+    static phase_trace::Totals totals;
+    return totals;
+}
+
 LanHttpTransport::LanHttpTransport(LanConnectionLimits limits)
     : limits_(limits), routes_(std::make_unique<Routes>()) {
     const std::size_t machine = std::max(8u, 4u * std::thread::hardware_concurrency());
@@ -1177,9 +1182,15 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
     LanConnectionStream stream(*c, limits_.ioTimeout, stopping_);
     const bool last = stopping_ || ++c->served >= kLanKeepAliveMax;
     bool closed = false;
-    const bool answered = routes_->serveOne(stream, last, closed);
+    bool answered = false;
+    bool sent = false;
+    {
+        phase_trace::Scope trace(lanRequestPhases(), c->requestStart);
+        answered = routes_->serveOne(stream, last, closed);
+        sent = !stream.readFailed() && stream.flush();
+        phase_trace::mark(phase_trace::Phase::answer);
+    }
     if (stream.readFailed()) return close(std::move(c));
-    const bool sent = stream.flush();
     // The whole request goes, whatever of its body the routes read.
     c->in.erase(0, std::min(c->in.size(), std::max(stream.consumed(), c->requestEnd)));
     c->requestEnd = 0;

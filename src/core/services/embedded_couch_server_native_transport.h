@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/services/embedded_couch_server_native_limits.h"
+#include "platform/phase_trace.h"
 
 namespace tavrin {
 
@@ -38,6 +39,11 @@ struct LanAnswer;
 // they fit, and the acknowledgement of each read is sent at once, so that a
 // client writing its headers and body in two writes without TCP_NODELAY
 // waits for no delayed acknowledgement.
+// The time of each phase of the requests the LAN servers of this process
+// served on their workers (parked polls aside), summed since its last reset:
+// for the benchmarks.
+phase_trace::Totals& lanRequestPhases();
+
 class LanHttpTransport {
 public:
     explicit LanHttpTransport(LanConnectionLimits limits);
