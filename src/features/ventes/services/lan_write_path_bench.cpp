@@ -24,6 +24,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/uio.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,8 +74,9 @@ constexpr std::size_t kCheminPolls = 50;
 constexpr const char* kCheminCaissier = "caissier";
 
 // Long-polls held over raw sockets, one per loopback address (127.0.1.x),
-// each connection kept for the next round; one thread reads every answer
-// as it comes, so that an arrival is timed when its last byte is in.
+// each connection kept for the next round. One thread reads every answer,
+// each timed by the kernel when its last bytes reached the socket (the
+// wall clock's time), so that reading 50 sockets in turn adds nothing.
 class PollsDuChemin {
 public:
     PollsDuChemin(int port, std::string authorization, std::size_t count)
@@ -104,7 +107,7 @@ public:
 
     // Reads every poll's whole answer: when each came, and whether each was
     // a 200 naming `document`; false when one is missing after 5 s.
-    bool recevoir(std::vector<std::chrono::steady_clock::time_point>& arrivees, const std::string& document) {
+    bool recevoir(std::vector<std::chrono::system_clock::time_point>& arrivees, const std::string& document) {
         arrivees.assign(fds_.size(), {});
         std::vector<std::string> lu(fds_.size());
         std::vector<bool> fini(fds_.size(), false);
@@ -118,11 +121,25 @@ public:
                 const auto i = static_cast<std::size_t>(events[static_cast<std::size_t>(k)].data.u64);
                 if (fini[i]) continue;
                 char buffer[8192];
-                const ssize_t got = ::recv(fds_[i], buffer, sizeof buffer, MSG_DONTWAIT);
+                alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+                iovec io{.iov_base = buffer, .iov_len = sizeof buffer};
+                msghdr m{};
+                m.msg_iov = &io;
+                m.msg_iovlen = 1;
+                m.msg_control = control;
+                m.msg_controllen = sizeof control;
+                const ssize_t got = ::recvmsg(fds_[i], &m, MSG_DONTWAIT);
                 if (got <= 0) continue;
                 lu[i].append(buffer, static_cast<std::size_t>(got));
                 if (!reponseComplete(lu[i])) continue;
-                arrivees[i] = std::chrono::steady_clock::now();
+                arrivees[i] = std::chrono::system_clock::now();
+                for (cmsghdr* h = CMSG_FIRSTHDR(&m); h; h = CMSG_NXTHDR(&m, h)) {
+                    if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_TIMESTAMPNS) continue;
+                    timespec at{};
+                    std::memcpy(&at, CMSG_DATA(h), sizeof at);
+                    arrivees[i] = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                        std::chrono::seconds(at.tv_sec) + std::chrono::nanoseconds(at.tv_nsec)));
+                }
                 fini[i] = true;
                 --restants;
                 bon = bon && lu[i].starts_with("HTTP/1.1 200") && lu[i].find(document) != std::string::npos;
@@ -143,6 +160,7 @@ private:
         ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
             ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
             ::close(fd);
@@ -276,7 +294,8 @@ std::array<double, phase_trace::kPhases> phasesDuChemin() {
     return out;
 }
 
-double msDepuis(std::chrono::steady_clock::time_point t0, std::chrono::steady_clock::time_point t1) {
+template <class Time>
+double msDepuis(Time t0, Time t1) {
     return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
@@ -340,22 +359,23 @@ void BM_LanWriteBesideDiskCommit(benchmark::State& state) {
             break;
         }
         totals.reset();
-        std::vector<std::chrono::steady_clock::time_point> arrivees;
-        std::chrono::steady_clock::time_point answered;
-        t0 = std::chrono::steady_clock::now();
+        // On the wall clock here, the kernel's clock of the arrivals.
+        std::vector<std::chrono::system_clock::time_point> arrivees;
+        std::chrono::system_clock::time_point answered;
+        const auto sent = std::chrono::system_clock::now();
         bool ecrit = false;
         std::thread writer([&] {
             ecrit = put(++round);
-            answered = std::chrono::steady_clock::now();
+            answered = std::chrono::system_clock::now();
         });
         const bool recus = polls.recevoir(arrivees, "col:notifications.json");
         writer.join();
         if (!ecrit) state.SkipWithError("le PUT a échoué");
         if (!recus) state.SkipWithError("une attente du flux n'a pas reçu le changement");
-        put50.push_back(msDepuis(t0, answered));
+        put50.push_back(msDepuis(sent, answered));
         phasesPut50.push_back(phasesDuChemin());
         for (const auto& at : arrivees) {
-            arrivals.push_back(msDepuis(t0, at));
+            arrivals.push_back(msDepuis(sent, at));
             afterPut.push_back(msDepuis(answered, at));
         }
 
