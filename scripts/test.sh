@@ -35,6 +35,11 @@ if [[ "$PRESET" == asan ]]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 phase "installs"
+if [[ "$PRESET" == asan ]]; then
+  # The benchmarks are built with the tests, and ctest runs each once over
+  # small data, so that none stops working unseen (a failure, never a time).
+  cmake --preset asan -DTAVRIN_BENCH_SMOKE=ON >/dev/null
+fi
 bash scripts/build.sh "$PRESET" "${JOBS[@]}"
 phase "the build"
 # The install rules on this tree: what the package would hold starts by itself.

@@ -6,6 +6,8 @@
 // client as a list without a server query would be.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -32,7 +34,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kAuditBenchEntries = 100000;
+const int kAuditBenchEntries = ::tavrin::banc::echelle<int>(100000);
 
 DateTime auditBenchNow() { return DateTime::local(2026, 6, 30, 18); }
 
@@ -126,7 +128,7 @@ BENCHMARK(BM_AuditJournalKeystrokeOnAClientMachine)
     ->Args({0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(::tavrin::banc::tours(20));
 
 }  // namespace
 }  // namespace tavrin

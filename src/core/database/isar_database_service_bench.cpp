@@ -10,6 +10,8 @@
 // and the ratio of the means.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -30,7 +32,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kServiceBenchArticles = 100000;
+const int kServiceBenchArticles = ::tavrin::banc::echelle<int>(100000);
 constexpr int kServiceBenchLines = 5;
 constexpr const char* kServiceBenchEmplacement = "EMP";
 
@@ -209,7 +211,7 @@ void BM_SaleValidationServiceVsRaw(benchmark::State& state) {
     state.counters["raw_p99_ms"] = serviceBenchPercentile(rawMs, 99);
     state.counters["ratio"] = mean(rawMs) > 0 ? mean(serviceMs) / mean(rawMs) : 0;
 }
-BENCHMARK(BM_SaleValidationServiceVsRaw)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_SaleValidationServiceVsRaw)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(500));
 
 void BM_InitializeWith100kArticles(benchmark::State& state) {
     ServiceBenchFile file("tavrin-bench-open");
@@ -223,7 +225,7 @@ void BM_InitializeWith100kArticles(benchmark::State& state) {
     }
     file.open();
 }
-BENCHMARK(BM_InitializeWith100kArticles)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InitializeWith100kArticles)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 // 100 000 sales, 1 000 of them written again at the end.
 struct ServiceBenchSyncFile : ServiceBenchFile {
@@ -249,7 +251,7 @@ void BM_ExportOf100kDocuments(benchmark::State& state) {
     for (auto _ : state) n = file.service->getAllDocumentsAsJsonList("ventes").size();
     state.counters["documents"] = double(n);
 }
-BENCHMARK(BM_ExportOf100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportOf100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 void BM_ChangedSince1000Of100k(benchmark::State& state) {
     ServiceBenchSyncFile file;
@@ -257,7 +259,7 @@ void BM_ChangedSince1000Of100k(benchmark::State& state) {
     for (auto _ : state) n = file.service->getDocumentsChangedSince("ventes", file.since).size();
     state.counters["documents"] = double(n);
 }
-BENCHMARK(BM_ChangedSince1000Of100k)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ChangedSince1000Of100k)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(20));
 
 }  // namespace
 }  // namespace tavrin

@@ -3,6 +3,8 @@
 // where every client already has its card stays within the cold start.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 
 #include "core/database/isar_database_service_native.h"
@@ -68,10 +70,10 @@ void BM_OpenWithClientDirectory(benchmark::State& state) {
 }
 // Every client already has its card (every opening but the first), and none has.
 BENCHMARK(BM_OpenWithClientDirectory)
-    ->Args({100000, 1})
-    ->Args({100000, 0})
+    ->Args({::tavrin::banc::echelle<std::int64_t>(100000), ::tavrin::banc::echelle<std::int64_t>(1)})
+    ->Args({::tavrin::banc::echelle<std::int64_t>(100000), ::tavrin::banc::echelle<std::int64_t>(0)})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(::tavrin::banc::tours(3));
 
 }  // namespace
 }  // namespace tavrin

@@ -28,6 +28,7 @@
 #include "platform/ids.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/phase_trace.h"
 #include "platform/preferences.h"
 
 namespace tavrin {
@@ -500,7 +501,10 @@ LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
         answer = LanAnswer{.status = 200};
     } else {
         try {
-            if (auto refused = refusal(request))
+            phase_trace::mark(phase_trace::Phase::read);
+            auto refused = refusal(request);
+            phase_trace::mark(phase_trace::Phase::credential);
+            if (refused)
                 answer = std::move(*refused);
             else
                 answer = route(request);
@@ -679,6 +683,7 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     } catch (const std::exception& e) {
         return failed(std::string("Exception: ") + e.what());
     }
+    phase_trace::mark(phase_trace::Phase::parse);
     if (!body.is_object()) return failed("Exception: le document doit être un objet JSON");
     std::optional<std::string> revision;
     // A "_rev" that is not text can match no revision: it is checked, and fails.
@@ -696,6 +701,7 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
             return failed(std::string("Exception: ") + e.what());
         }
         notifyChange(id, true);
+        phase_trace::mark(phase_trace::Phase::event);
         return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-" + std::to_string(written)}});
     }
     // Memory documents hold the session locks and nothing else: any device

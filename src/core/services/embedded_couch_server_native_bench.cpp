@@ -2,7 +2,7 @@
 // its connection and sends headers and body in two writes without
 // TCP_NODELAY, as many clients do:
 // - change feed latency: 50 long-polls held, then a PUT of a small
-//   collection document (one sale); the time from sending the PUT to each
+//   collection document (the bell's list, one notice); the time from sending the PUT to each
 //   poll's answer (p50 target: under 5 ms, p99 under 15 ms) and the PUT's
 //   own round trip (put_p50_ms, target under 3 ms); own writes' 500 ms
 //   debounce is not part of it, the write's own announcement after its
@@ -13,22 +13,21 @@
 //   their p50 and p99 (target: p99 under 20 ms) and how many got no answer
 //   within 2 s; the same with 200 connections that sent a request line and
 //   one header line and then nothing;
-// - a "ventes.json" of one and of 5 000 sales: its PUT (every record
-//   changed, so every record is written); the 5 000-sale one's GET;
-// - beside the PUT, raw SQLite writing the same 5 000 rows, their change
-//   events and stamps in one transaction, on the same file and pragmas.
+// - the GET of a "ventes.json" of 5 000 sales (a machine no longer writes
+//   that document whole: the durable write path is lan_write_path_bench.cpp).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+
+#include "bench_essai.h"
 #include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,17 +38,14 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "features/catalogue/models/famille.h"
+#include "features/notifications/models/app_notification.h"
 #include "platform/plugins/secure_key_store.h"
-#include "core/database/isar_models/ventes/vente_isar.h"
-#include "core/sync/models/sync_event.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/ventes/models/vente.h"
 #include "platform/clock.h"
 #include "platform/json.h"
 #include "platform/preferences.h"
-#include "platform/sqlite.h"
-#include "platform/text.h"
 
 namespace tavrin {
 namespace {
@@ -101,6 +97,13 @@ struct CouchBenchServer {
     }
 };
 
+// The bell's list of one notice, its text changed each round.
+Json couchBenchNotices(int round) {
+    const notifications::AppNotification n{.id = "n-1", .title = "Tour " + std::to_string(round), .userId = "admin",
+                            .createdAt = DateTime::now()};
+    return Json{{"notifications", Json::array({n.toJson()})}};
+}
+
 Json couchBenchVentes(int count, int round) {
     Json list = Json::array();
     const DateTime t = DateTime::now();
@@ -131,7 +134,7 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
     for (auto _ : state) {
         const std::string path =
             "/tavrin_erp/_changes?feed=longpoll&since=" + std::to_string(bench.server->lastSeq());
-        const std::string body = couchBenchVentes(1, ++round).dump();
+        const std::string body = couchBenchNotices(++round).dump();
         std::vector<std::chrono::steady_clock::time_point> answered(polls);
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < polls; ++i) {
@@ -143,7 +146,7 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
         }
         while (bench.server->waitingPolls() < polls) std::this_thread::sleep_for(std::chrono::microseconds(200));
         const auto sent = std::chrono::steady_clock::now();
-        auto put = writer->Put("/tavrin_erp/col:ventes.json", body, "application/json");
+        auto put = writer->Put("/tavrin_erp/col:notifications.json", body, "application/json");
         writes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
         if (!put || put->status != 200) state.SkipWithError("the PUT failed");
         for (auto& t : threads) t.join();
@@ -177,15 +180,8 @@ void BM_LanTypedReadOfOneDocument(benchmark::State& state) {
         state.SkipWithError("server did not start");
         return;
     }
-    Json familles = Json::array();
     for (int i = 0; i < 20; ++i)
-        familles.push_back(catalogue::Famille{.id = "f" + std::to_string(i), .nom = "Famille " + std::to_string(i)}.toJson());
-    auto seeded = bench.client()->Put("/tavrin_erp/col:familles.json", Json{{"familles", familles}}.dump(),
-                                      "application/json");
-    if (!seeded || seeded->status != 200) {
-        state.SkipWithError("the families could not be stored");
-        return;
-    }
+        bench.service->addFamille(catalogue::Famille{.id = "f" + std::to_string(i), .nom = "Famille " + std::to_string(i)});
     InMemorySecureKeyStore secrets;
     DadudService connection({.preferences = bench.prefs.get(), .secrets = &secrets});
     if (!connection.connect(bench.url(), bench.user, bench.password)) {
@@ -206,7 +202,7 @@ void BM_LanTypedReadOfOneDocument(benchmark::State& state) {
     state.counters["p50_ms"] = couchBenchPercentile(reads, 50);
     state.counters["p99_ms"] = couchBenchPercentile(reads, 99);
 }
-BENCHMARK(BM_LanTypedReadOfOneDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_LanTypedReadOfOneDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 // 100 GETs of a small document on one kept-alive connection, each given
 // 2 s; answers the slowest, in ms.
@@ -230,17 +226,11 @@ double couchBenchTimedReads(const CouchBenchServer& bench, std::vector<double>& 
     return slowest;
 }
 
-// A started server holding an empty families document, the small document
+// A started server, whose (empty) families document is the small document
 // the timed reads fetch; false (the bench skipped) otherwise.
 bool couchBenchReadyWithFamilies(CouchBenchServer& bench, benchmark::State& state) {
     if (!bench.running()) {
         state.SkipWithError("server did not start");
-        return false;
-    }
-    auto seeded = bench.client()->Put("/tavrin_erp/col:familles.json", Json{{"familles", Json::array()}}.dump(),
-                                      "application/json");
-    if (!seeded || seeded->status != 200) {
-        state.SkipWithError("the families could not be stored");
         return false;
     }
     return true;
@@ -272,7 +262,7 @@ void BM_RequestsWhileSlowHeadersHeld(benchmark::State& state) {
     state.counters["p99_ms"] = couchBenchPercentile(answers, 99);
     state.counters["unanswered"] = unanswered;
 }
-BENCHMARK(BM_RequestsWhileSlowHeadersHeld)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RequestsWhileSlowHeadersHeld)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(1));
 
 // One device (127.0.0.2) holding 62 connections whose bodies stall, half
 // of them with the loopback credential and half with none, on a server
@@ -310,7 +300,7 @@ void BM_RequestsWhileOneDeviceStallsBodies(benchmark::State& state) {
     state.counters["p99_ms"] = couchBenchPercentile(answers, 99);
     state.counters["unanswered"] = unanswered;
 }
-BENCHMARK(BM_RequestsWhileOneDeviceStallsBodies)->Arg(0)->Arg(62)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RequestsWhileOneDeviceStallsBodies)->Arg(0)->Arg(62)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(1));
 
 void BM_RequestsWhileLongPollsHeld(benchmark::State& state) {
     const auto polls = static_cast<std::size_t>(state.range(0));
@@ -340,103 +330,8 @@ void BM_RequestsWhileLongPollsHeld(benchmark::State& state) {
     state.counters["unanswered"] = unanswered;
     state.counters["held"] = static_cast<double>(held);
 }
-BENCHMARK(BM_RequestsWhileLongPollsHeld)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_VentesDocumentPut(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    CouchBenchServer bench("tavrin-bench-couch-put", true);
-    if (!bench.running()) {
-        state.SkipWithError("server did not start");
-        return;
-    }
-    auto client = bench.client();
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string body = couchBenchVentes(count, ++round).dump();
-        state.ResumeTiming();
-        auto res = client->Put("/tavrin_erp/col:ventes.json", body, "application/json");
-        if (!res || res->status != 200) state.SkipWithError("the PUT failed");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_VentesDocumentPut)->Arg(1)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The baseline of the PUT: the rows it writes, by hand. The row and event
-// values are encoded before the clock runs (the store's own statements and
-// columns, so the same indexes, triggers and stamps); what is timed is one
-// transaction of 5 000 row updates, 5 000 event inserts and their stamps.
-void BM_VentesDocumentPutSqlBrut(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    CouchBenchServer bench("tavrin-bench-couch-put-brut", true);
-    if (!bench.running()) {
-        state.SkipWithError("server did not start");
-        return;
-    }
-    auto seeded = bench.client()->Put("/tavrin_erp/col:ventes.json", couchBenchVentes(count, 0).dump(), "application/json");
-    if (!seeded || seeded->status != 200) {
-        state.SkipWithError("the sales could not be stored");
-        return;
-    }
-    std::map<std::string, std::int64_t> keys;
-    for (const auto& row : bench.service->isar().collection<VenteIsar>().findAll()) keys[row.businessId] = row.id;
-
-    const auto& venteSchema = VenteIsar::schema();
-    const auto& eventSchema = SyncEvent::schema();
-    auto encode = [](const auto& schema, const auto& obj) {
-        std::vector<SqlValue> values;
-        for (const auto& p : schema.properties()) values.push_back(p->get(obj));
-        for (std::size_t i : schema.foldedColumns()) {
-            const auto* t = std::get_if<std::string>(&values[i]);
-            values.push_back(t ? SqlValue{text::foldCase(*t)} : values[i]);
-        }
-        return values;
-    };
-    SqliteConnection c(bench.service->isar().path().string(), SqliteConnection::Mode::readWrite);
-    c.exec("PRAGMA synchronous=FULL");
-    const std::string stamp = "INSERT INTO \"_row_stamps\" (\"tbl\", \"key\", \"modifiedAt\", \"changedAt\", \"version\") "
-                              "VALUES (?1, ?2, ?3, ?3, (SELECT \"revision\" FROM \"_collection_revisions\" WHERE \"name\" = ?1)) "
-                              "ON CONFLICT (\"tbl\", \"key\") DO UPDATE SET \"modifiedAt\" = excluded.\"modifiedAt\", "
-                              "\"changedAt\" = excluded.\"changedAt\", \"version\" = excluded.\"version\"";
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::vector<std::pair<std::int64_t, std::vector<SqlValue>>> rows;
-        std::vector<std::vector<SqlValue>> events;
-        const Json body = couchBenchVentes(count, ++round);
-        for (const auto& j : body.at("ventes")) {
-            const auto v = ventes::Vente::fromJson(j);
-            rows.emplace_back(keys.at(v.id), encode(venteSchema, VenteIsar::fromDomain(v)));
-            events.push_back(encode(eventSchema, SyncEvent::create("ventes", v.id, SyncEvent::kUpdate, j, "bench",
-                                                                   DateTime::now())));
-        }
-        const std::int64_t now = DateTime::now().microsecondsSinceEpoch();
-        state.ResumeTiming();
-        c.executeCached("BEGIN IMMEDIATE");
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            auto& up = c.prepare(venteSchema.sql().upsertByKey);
-            up.bind(1, rows[i].first);
-            for (std::size_t k = 0; k < rows[i].second.size(); ++k) up.bindStatic(static_cast<int>(k + 2), rows[i].second[k]);
-            while (up.step()) {
-            }
-            up.reset();
-            auto& st = c.prepare(stamp);
-            st.bindAll({venteSchema.name(), rows[i].first, now});
-            while (st.step()) {
-            }
-            st.reset();
-            auto& ev = c.prepare(eventSchema.sql().insert);
-            ev.bindAllStatic(events[i]);
-            while (ev.step()) {
-            }
-            ev.reset();
-        }
-        c.executeCached("COMMIT");
-    }
-    state.SetItemsProcessed(state.iterations() * count);
-}
-BENCHMARK(BM_VentesDocumentPutSqlBrut)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RequestsWhileLongPollsHeld)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(1));
+BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(20));
 
 void BM_VentesDocumentGet(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -446,11 +341,9 @@ void BM_VentesDocumentGet(benchmark::State& state) {
         return;
     }
     auto client = bench.client();
-    auto seeded = client->Put("/tavrin_erp/col:ventes.json", couchBenchVentes(count, 0).dump(), "application/json");
-    if (!seeded || seeded->status != 200) {
-        state.SkipWithError("the sales could not be stored");
-        return;
-    }
+    bench.service->runInWriteTransaction([&] {
+        for (const auto& v : couchBenchVentes(count, 0).at("ventes")) bench.service->addVente(ventes::Vente::fromJson(v));
+    });
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto res = client->Get("/tavrin_erp/col:ventes.json");
@@ -460,7 +353,7 @@ void BM_VentesDocumentGet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
     state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
 }
-BENCHMARK(BM_VentesDocumentGet)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_VentesDocumentGet)->Arg(::tavrin::banc::echelle<std::int64_t>(5000))->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 }  // namespace
 }  // namespace tavrin

@@ -45,6 +45,7 @@
 #include "core/services/embedded_couch_server_native_bridge.h"
 #include "features/users/models/user.h"
 #include "platform/json.h"
+#include "platform/phase_trace.h"
 
 namespace tavrin {
 
@@ -239,7 +240,9 @@ std::int64_t EmbeddedCouchServer::writeToIsar(const std::string& file, const Jso
         // between the check and the records.
         const std::string current = "1-" + std::to_string(service_.collectionRevision(doc.schema()));
         if (revision && *revision != current) throw LanConflict();
+        phase_trace::mark(phase_trace::Phase::checks);
         doc.write(service_, *value, revision.has_value());
+        phase_trace::mark(phase_trace::Phase::apply);
         return service_.collectionRevision(doc.schema());
     });
 }

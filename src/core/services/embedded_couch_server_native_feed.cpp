@@ -13,6 +13,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/embedded_couch_server_native_transport.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/json.h"
@@ -168,10 +169,13 @@ void EmbeddedCouchServer::wakeWaiters() {
     }
     // Outside the feed's lock: a timer's cancel may wait for the clock, whose
     // callbacks take that lock.
-    for (auto& [w, answer] : parked) {
-        w->timer.reset();
-        std::exchange(w->done, nullptr)(answers[answer].second);
+    // Each answer first, its time-out's cancel after: the time-out, firing
+    // meanwhile, finds its poll no longer held.
+    {
+        LanParkedAnswers batch;
+        for (auto& [w, answer] : parked) std::exchange(w->done, nullptr)(answers[answer].second);
     }
+    for (auto& [w, answer] : parked) w->timer.reset();
 }
 
 LanAnswer EmbeddedCouchServer::heldAnswerLocked(std::int64_t base) const {
@@ -297,7 +301,9 @@ void EmbeddedCouchServer::doNotify(const std::string& id) {
         }
         publishedSeq_ = seq;
     }
-    wakeWaiters();
+    // The event is in: a request from now on sees it. The polls held hear
+    // of it once the request that made it has its answer, never before.
+    lanAfterAnswer([this] { wakeWaiters(); });
 }
 
 Json EmbeddedCouchServer::feedAnswerLocked(std::int64_t since) const {

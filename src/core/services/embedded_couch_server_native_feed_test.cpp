@@ -1,6 +1,12 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -10,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
@@ -230,6 +237,83 @@ TEST_F(CouchFeedTest, ATableChangeAnnouncesTheTablesDocument) {
         if (!announced) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(announced);
+}
+
+// The drivable clock, except that the time-outs started while `stuck` is
+// on cannot be cancelled before release(): answering a poll held meanwhile
+// stops there, as a fan-out stuck on a slow till would.
+class StuckPollClock : public Clock {
+public:
+    explicit StuckPollClock(std::shared_ptr<ManualClock> inner) : inner_(std::move(inner)) {}
+    std::int64_t nowMicrosecondsUtc() const override { return inner_->nowMicrosecondsUtc(); }
+    Subscription startTimer(Duration delay, bool repeating, std::function<void()> fn) override {
+        auto timer = std::make_shared<Subscription>(inner_->startTimer(delay, repeating, std::move(fn)));
+        if (!stuck) return Subscription([timer] { timer->reset(); });
+        return Subscription([timer, released = released_] {
+            released.wait();
+            timer->reset();
+        });
+    }
+    void release() { release_.set_value(); }
+    std::atomic<bool> stuck{false};
+
+private:
+    std::shared_ptr<ManualClock> inner_;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+TEST_F(CouchFeedTest, APutIsAnsweredBeforeItsChangeReachesTheHeldPolls) {
+    auto stuckClock = std::make_shared<StuckPollClock>(clock);
+    Clock::setInstance(stuckClock);
+    struct Release {
+        StuckPollClock& c;
+        bool done = false;
+        void operator()() {
+            if (!std::exchange(done, true)) c.release();
+        }
+        ~Release() { (*this)(); }
+    } release{*stuckClock};
+    const auto [user, password] = server->localCredential();
+
+    // A till holding its poll that reads nothing of its socket for now.
+    stuckClock->stuck = true;
+    const int till = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{.sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(server->port())),
+                   .sin_addr = {}, .sin_zero = {}};
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    ASSERT_EQ(::connect(till, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const std::string request = "GET /tavrin_erp/_changes?feed=longpoll&since=" + std::to_string(server->lastSeq()) +
+                                " HTTP/1.1\r\nHost: t\r\nAuthorization: " + lanAuthorizationHeader(user, password) +
+                                "\r\n\r\n";
+    ASSERT_EQ(::send(till, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    awaitWaiting(1);
+    stuckClock->stuck = false;
+
+    // The writer hears its answer while the change has still not gone to the
+    // poll (the read time-out only keeps a failing run from hanging).
+    httplib::Client writer("127.0.0.1", server->port());
+    writer.set_read_timeout(10, 0);
+    writer.set_basic_auth(user.c_str(), password.c_str());
+    const auto put = writer.Put("/tavrin_erp/col:notifications.json", R"({"notifications":[]})", "application/json");
+    ASSERT_TRUE(put) << "the answer waited for the held poll";
+    EXPECT_EQ(put->status, 200);
+
+    // Once the fan-out goes on, the till reads the change.
+    release();
+    std::string answer;
+    timeval wait{.tv_sec = 10, .tv_usec = 0};
+    ::setsockopt(till, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char buffer[4096];
+    while (answer.find("\r\n\r\n") == std::string::npos || answer.find("]}") == std::string::npos) {
+        const ssize_t n = ::recv(till, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(till);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+    EXPECT_NE(answer.find("col:notifications.json"), std::string::npos) << answer;
+    Clock::setInstance(clock);
 }
 
 TEST_F(CouchFeedTest, StopEndsHeldPolls) {

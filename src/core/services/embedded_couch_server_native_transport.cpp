@@ -682,6 +682,26 @@ private:
     bool stopping_ = false;
 };
 
+namespace {
+// What lanAfterAnswer() queued for the request this thread serves; null on
+// a thread serving none.
+thread_local std::vector<std::function<void()>>* tlsLanAfterAnswer = nullptr;
+// The batch of parked answers this thread writes, if any.
+thread_local LanParkedAnswers* tlsLanParkedAnswers = nullptr;
+}  // namespace
+
+void lanAfterAnswer(std::function<void()> fn) {
+    if (tlsLanAfterAnswer)
+        tlsLanAfterAnswer->push_back(std::move(fn));
+    else
+        fn();
+}
+
+phase_trace::Totals& lanRequestPhases() {
+    static phase_trace::Totals totals;
+    return totals;
+}
+
 LanHttpTransport::LanHttpTransport(LanConnectionLimits limits)
     : limits_(limits), routes_(std::make_unique<Routes>()) {
     const std::size_t machine = std::max(8u, 4u * std::thread::hardware_concurrency());
@@ -1177,9 +1197,23 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
     LanConnectionStream stream(*c, limits_.ioTimeout, stopping_);
     const bool last = stopping_ || ++c->served >= kLanKeepAliveMax;
     bool closed = false;
-    const bool answered = routes_->serveOne(stream, last, closed);
+    bool answered = false;
+    bool sent = false;
+    std::vector<std::function<void()>> afterAnswer;
+    {
+        struct Queue {
+            std::vector<std::function<void()>>* previous;
+            ~Queue() { tlsLanAfterAnswer = previous; }
+        } queue{std::exchange(tlsLanAfterAnswer, &afterAnswer)};
+        phase_trace::Scope trace(lanRequestPhases(), c->requestStart);
+        answered = routes_->serveOne(stream, last, closed);
+        sent = !stream.readFailed() && stream.flush();
+        phase_trace::mark(phase_trace::Phase::answer);
+    }
+    // Whatever became of the answer: a change the request committed still
+    // goes to the polls.
+    for (auto& fn : afterAnswer) fn();
     if (stream.readFailed()) return close(std::move(c));
-    const bool sent = stream.flush();
     // The whole request goes, whatever of its body the routes read.
     c->in.erase(0, std::min(c->in.size(), std::max(stream.consumed(), c->requestEnd)));
     c->requestEnd = 0;
@@ -1252,7 +1286,22 @@ bool LanHttpTransport::tryPark(std::unique_ptr<Connection>& c) {
 void LanHttpTransport::answerParked(std::unique_ptr<Connection> c, const LanAnswer& answer) {
     const auto keepAliveSeconds =
         std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count());
+    LanParkedAnswers* batch = tlsLanParkedAnswers;
+    if (batch && !stopping_) {
+        const bool keepAlive = !c->closeAfter;
+        if (batch->answer_ != &answer || batch->keepAlive_ != keepAlive || batch->bytes_.empty()) {
+            batch->bytes_ = lanTransportAnswerText(answer, keepAlive, keepAliveSeconds);
+            batch->answer_ = &answer;
+            batch->keepAlive_ = keepAlive;
+        }
+        return sendParkedNow(std::move(c), batch->bytes_);
+    }
     std::string bytes = lanTransportAnswerText(answer, !c->closeAfter && !stopping_, keepAliveSeconds);
+    // What the socket takes at once leaves from this thread, without waiting
+    // for the reactor's turn: a change answering many held polls reaches
+    // them as fast as they are written. The reactor only takes the
+    // connections back, with whatever did not fit.
+    if (!stopping_) return sendParkedNow(std::move(c), bytes);
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
@@ -1272,6 +1321,34 @@ void LanHttpTransport::answerParked(std::unique_ptr<Connection> c, const LanAnsw
     std::size_t sent = 0;
     lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_);
     close(std::move(c));
+}
+
+// What the socket takes at once leaves from this thread; the connection goes
+// back to the reactor, with whatever did not fit for it to write.
+void LanHttpTransport::sendParkedNow(std::unique_ptr<Connection> c, std::string_view bytes) {
+    std::size_t sent = 0;
+    if (!lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_)) return close(std::move(c));
+    if (sent == bytes.size()) {
+        c->in.erase(0, c->parkedHead);
+        c->parkedHead = 0;
+        if (c->closeAfter) return close(std::move(c));
+        if (LanParkedAnswers* batch = tlsLanParkedAnswers) {
+            batch->back_.emplace_back(this, c.release());
+            return;
+        }
+        return handBack(std::move(c));
+    }
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            wake = answers_.empty() && returned_.empty() && resumed_.empty();
+            answers_.emplace_back(std::move(c), std::string(bytes.substr(sent)));
+            c.reset();
+        }
+    }
+    if (c) return close(std::move(c));
+    if (wake) wakeReactor();
 }
 
 // On the reactor's thread: what the socket takes at once goes now, the rest
@@ -1297,6 +1374,34 @@ void LanHttpTransport::sendParked(std::unique_ptr<Connection> c, std::string byt
 }
 
 void LanHttpTransport::handBack(std::unique_ptr<Connection> c) { toReactor(returned_, std::move(c)); }
+
+void LanHttpTransport::handBackAll(std::vector<std::unique_ptr<Connection>> cs) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            wake = answers_.empty() && returned_.empty() && resumed_.empty();
+            for (auto& c : cs) returned_.push_back(std::move(c));
+            cs.clear();
+        }
+    }
+    for (auto& c : cs) close(std::move(c));
+    if (wake) wakeReactor();
+}
+
+LanParkedAnswers::LanParkedAnswers() : outer_(tlsLanParkedAnswers) { tlsLanParkedAnswers = this; }
+
+LanParkedAnswers::~LanParkedAnswers() {
+    tlsLanParkedAnswers = outer_;
+    // Each transport's connections together, in the order they were answered.
+    for (std::size_t i = 0; i < back_.size();) {
+        LanHttpTransport* transport = back_[i].first;
+        std::vector<std::unique_ptr<LanHttpTransport::Connection>> mine;
+        for (; i < back_.size() && back_[i].first == transport; ++i)
+            mine.emplace_back(static_cast<LanHttpTransport::Connection*>(back_[i].second));
+        transport->handBackAll(std::move(mine));
+    }
+}
 
 void LanHttpTransport::close(std::unique_ptr<Connection> c) {
     if (!c) return;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/services/embedded_couch_server_native_limits.h"
+#include "platform/phase_trace.h"
 
 namespace tavrin {
 
@@ -38,6 +39,39 @@ struct LanAnswer;
 // they fit, and the acknowledgement of each read is sent at once, so that a
 // client writing its headers and body in two writes without TCP_NODELAY
 // waits for no delayed acknowledgement.
+// The time of each phase of the requests the LAN servers of this process
+// served on their workers (parked polls aside), summed since its last reset:
+// for the benchmarks.
+phase_trace::Totals& lanRequestPhases();
+
+// Runs fn once the answer of the request this thread serves has left (its
+// last byte written to the socket), or at once on a thread that serves none:
+// for what a request sets going that its caller need not wait for, such as
+// the change feed answering the polls it holds.
+void lanAfterAnswer(std::function<void()> fn);
+
+class LanHttpTransport;
+
+// While one lives on a thread, the parked polls that thread answers are
+// written in one go: each distinct answer is framed once, and their
+// connections go back to the reactor together at its end (one lock, one
+// wake) rather than one by one between the writes.
+class LanParkedAnswers {
+public:
+    LanParkedAnswers();
+    ~LanParkedAnswers();
+    LanParkedAnswers(const LanParkedAnswers&) = delete;
+    LanParkedAnswers& operator=(const LanParkedAnswers&) = delete;
+
+private:
+    friend class LanHttpTransport;
+    LanParkedAnswers* outer_;
+    const LanAnswer* answer_ = nullptr;
+    bool keepAlive_ = false;
+    std::string bytes_;
+    std::vector<std::pair<LanHttpTransport*, void*>> back_;
+};
+
 class LanHttpTransport {
 public:
     explicit LanHttpTransport(LanConnectionLimits limits);
@@ -124,7 +158,10 @@ private:
     bool tryPark(std::unique_ptr<Connection>& c);
     void answerParked(std::unique_ptr<Connection> c, const LanAnswer& answer);
     void sendParked(std::unique_ptr<Connection> c, std::string bytes);
+    void sendParkedNow(std::unique_ptr<Connection> c, std::string_view bytes);
+    friend class LanParkedAnswers;
     void handBack(std::unique_ptr<Connection> c);
+    void handBackAll(std::vector<std::unique_ptr<Connection>> cs);
     // Queues the connection for the reactor's thread and wakes it (closes
     // the connection when the transport is stopping).
     void toReactor(std::vector<std::unique_ptr<Connection>>& queue, std::unique_ptr<Connection> c);

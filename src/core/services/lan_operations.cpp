@@ -17,6 +17,7 @@
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
+#include "platform/phase_trace.h"
 #include "platform/sqlite.h"
 
 namespace tavrin {
@@ -474,6 +475,7 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
     } catch (const std::exception&) {
         return lanOperationError(400, "bad_request", "Corps JSON invalide");
     }
+    phase_trace::mark(phase_trace::Phase::parse);
     const Json* key = body.is_object() ? json::find(body, "key") : nullptr;
     Json* args = body.is_object() && body.contains("args") ? &body["args"] : nullptr;
     if (!key || !key->is_string() || key->get_ref<const std::string&>().empty() ||
@@ -502,7 +504,10 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
                 // The record as stored in this very transaction: nothing
                 // between this read and the handler's writes can change it.
                 for (const auto& record : entry->records) record.check(db, *args, agit);
-                return lanOperationHandled(entry->handler, db, caller, *args);
+                phase_trace::mark(phase_trace::Phase::checks);
+                Json result = lanOperationHandled(entry->handler, db, caller, *args);
+                phase_trace::mark(phase_trace::Phase::apply);
+                return result;
             });
         return lanJsonAnswer(200, Json{{"ok", true}, {"result", std::move(outcome.result)},
                                        {"replayed", outcome.replayed}});

@@ -8,6 +8,8 @@
 // the reason, when the test server is not installed
 // (scripts/install-mongo-test-server.sh).
 #include <benchmark/benchmark.h>
+
+#include "bench_essai.h"
 #include <mongoc/mongoc.h>
 
 #include <algorithm>
@@ -412,9 +414,9 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
     Clock::setInstance(nullptr);
 }
 
-BENCHMARK(BM_CloudPullRoundWhileATillWrites)->Arg(100000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPullRoundWhileATillWrites)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Arg(::tavrin::banc::echelle<std::int64_t>(10000))->Iterations(::tavrin::banc::tours(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Iterations(::tavrin::banc::tours(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavrin

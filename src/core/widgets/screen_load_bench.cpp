@@ -5,6 +5,8 @@
 // and worst stall; the target for the worker road is 50 ms.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -111,7 +113,7 @@ void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_EnregistrementPosteClientServeurLent)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EnregistrementPosteClientServeurLent)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 }  // namespace
 }  // namespace tavrin

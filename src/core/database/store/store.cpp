@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/phase_trace.h"
 #include "platform/text.h"
 
 namespace tavrin::store {
@@ -767,8 +768,10 @@ void Store::commitWrite() {
     writeDepth_ = 0;
     writerThread_.store(std::thread::id{});
     writeMutex_.unlock();
+    phase_trace::mark(phase_trace::Phase::commit);
     // Told outside the lock, so that a watcher may write again at once.
     notify(changes);
+    phase_trace::mark(phase_trace::Phase::event);
 }
 
 void Store::rollbackWrite() {

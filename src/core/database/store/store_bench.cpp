@@ -9,6 +9,8 @@
 // and turns values into records with the same column codecs, since the
 // stored JSON form is fixed: the ratio is the store's own overhead.
 #include <benchmark/benchmark.h>
+
+#include "bench_essai.h"
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -270,7 +272,7 @@ std::shared_ptr<Store> benchStore(const std::string& name, std::vector<const Sch
     return Store::open(benchPath(name), std::move(schemas));
 }
 
-constexpr int kBenchSales = 10000;
+const int kBenchSales = ::tavrin::banc::echelle<int>(10000);
 
 double benchRowBytes() {
     double bytes = 0;
@@ -327,7 +329,7 @@ void BM_SalesPutInOneTransaction(benchmark::State& state) {
     state.counters["raw_prebuilt_ms"] = prebuiltMs;
     state.counters["row_text_bytes"] = benchRowBytes();
 }
-BENCHMARK(BM_SalesPutInOneTransaction)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesPutInOneTransaction)->Iterations(::tavrin::banc::tours(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Each put its own transaction, both sides synchronous=FULL: the commit's
 // sync dominates, which is what a validated sale costs. raw_normal_ms: raw
@@ -371,7 +373,7 @@ void BM_SalesPutEachInItsTransaction(benchmark::State& state) {
     benchReport(state, p, n);
     state.counters["raw_normal_ms"] = normalMs;
 }
-BENCHMARK(BM_SalesPutEachInItsTransaction)->Arg(1000)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesPutEachInItsTransaction)->Arg(::tavrin::banc::echelle<std::int64_t>(1000))->Iterations(::tavrin::banc::tours(4))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One file of 10k sales read by both sides.
 struct BenchSalesFile {
@@ -417,14 +419,14 @@ void BM_SalesFullScanIntoRecords(benchmark::State& state) {
     }
     benchReport(state, p, kBenchSales);
 }
-BENCHMARK(BM_SalesFullScanIntoRecords)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesFullScanIntoRecords)->Iterations(::tavrin::banc::tours(5))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SalesLookupByBusinessId(benchmark::State& state) {
     BenchSalesFile f;
     const auto& s = VenteIsar::schema();
     auto col = f.store->collection<VenteIsar>();
     auto sel = f.raw->prepare(rawSelectSql(s) + " WHERE \"businessId\" = ?");
-    constexpr int kLookups = 1000;
+    const int kLookups = ::tavrin::banc::echelle<int>(1000);
     std::vector<std::string> ids;
     for (int i = 0; i < kLookups; ++i) ids.push_back(benchUuid((i * 7919) % kBenchSales, 1));
     BenchPair p;
@@ -449,11 +451,11 @@ void BM_SalesLookupByBusinessId(benchmark::State& state) {
     }
     benchReport(state, p, kLookups);
 }
-BENCHMARK(BM_SalesLookupByBusinessId)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesLookupByBusinessId)->Iterations(::tavrin::banc::tours(5))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- articles --------------------------------------------------------------------
 
-constexpr int kBenchArticles = 100000;
+const int kBenchArticles = ::tavrin::banc::echelle<int>(100000);
 
 // Fills a fresh store and a fresh raw file with the rows, each in one
 // transaction; returns their times.
@@ -511,7 +513,7 @@ void BM_ArticlesFill100k(benchmark::State& state) {
     }
     benchReport(state, p, kBenchArticles);
 }
-BENCHMARK(BM_ArticlesFill100k)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArticlesFill100k)->Iterations(::tavrin::banc::tours(3))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double benchPercentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
@@ -569,7 +571,7 @@ void BM_ArticlesPrefixSearch50(benchmark::State& state) {
     }
     benchReportLatencies(state, ls, lr);
 }
-BENCHMARK(BM_ArticlesPrefixSearch50)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArticlesPrefixSearch50)->Iterations(::tavrin::banc::tours(100))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // How many names contain the text, ignoring case.
 void BM_ArticlesContainsCount(benchmark::State& state) {
@@ -594,7 +596,7 @@ void BM_ArticlesContainsCount(benchmark::State& state) {
     }
     benchReportLatencies(state, ls, lr);
 }
-BENCHMARK(BM_ArticlesContainsCount)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArticlesContainsCount)->Iterations(::tavrin::banc::tours(10))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavrin::store

@@ -5,6 +5,8 @@
 // every invoice to count them.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,8 +22,8 @@
 namespace tavrin {
 namespace {
 
-constexpr int kAchatBenchExpressions = 2000;
-constexpr int kAchatBenchFactures = 100000;
+const int kAchatBenchExpressions = ::tavrin::banc::echelle<int>(2000);
+const int kAchatBenchFactures = ::tavrin::banc::echelle<int>(100000);
 
 // One store shared by both benchmarks, built once.
 struct AchatBenchStore {
@@ -95,7 +97,7 @@ void BM_AchatDeskLoad_2kRequisitions_100kInvoices(benchmark::State& state) {
         benchmark::DoNotOptimize(comptes);
     }
 }
-BENCHMARK(BM_AchatDeskLoad_2kRequisitions_100kInvoices)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AchatDeskLoad_2kRequisitions_100kInvoices)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 void BM_AchatDeskLoadDecodingEveryInvoice_Baseline(benchmark::State& state) {
     auto& s = achatBenchStore();
@@ -108,7 +110,7 @@ void BM_AchatDeskLoadDecodingEveryInvoice_Baseline(benchmark::State& state) {
         benchmark::DoNotOptimize(comptes);
     }
 }
-BENCHMARK(BM_AchatDeskLoadDecodingEveryInvoice_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AchatDeskLoadDecodingEveryInvoice_Baseline)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 }  // namespace
 }  // namespace tavrin

@@ -7,6 +7,8 @@
 // the main thread.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLayout>
@@ -93,7 +95,7 @@ void BM_AnalyticsLoadYear(benchmark::State& state) {
     state.SetLabel("64 clés, " + std::to_string(screen.data().stats.value_or(StatsGlobal{}).nbVentes) + " ventes payées, " +
                    std::to_string(state.range(0)) + " an(s) dans le fichier");
 }
-BENCHMARK(BM_AnalyticsLoadYear)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsLoadYear)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // The baseline: the two one-read operations alone, side by side, no screen.
 void BM_AnalyticsLoadYearServiceOnly(benchmark::State& state) {
@@ -106,7 +108,7 @@ void BM_AnalyticsLoadYearServiceOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(both);
     }
 }
-BENCHMARK(BM_AnalyticsLoadYearServiceOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsLoadYearServiceOnly)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 void BM_AnalyticsUiStall(benchmark::State& state) {
     anBenchApp();
@@ -186,7 +188,7 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
     state.counters["tabs_gap_ms"] = worstTabs;
     state.counters["transactions_gap_ms"] = worstTable;
 }
-BENCHMARK(BM_AnalyticsUiStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_AnalyticsUiStall)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3))->UseManualTime();
 
 // One tab page built as the screen builds it when the tab is shown: made,
 // polished and laid out at the screen's size, from the year's map, beside the
@@ -255,7 +257,7 @@ void BM_AnalyticsTabBuild(benchmark::State& state) {
 BENCHMARK(BM_AnalyticsTabBuild)
     ->ArgsProduct({benchmark::CreateDenseRange(0, kAnalyticsTabCount - 1, 1), {1, 0}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
+    ->Iterations(::tavrin::banc::tours(10))
     ->UseManualTime();
 
 }  // namespace

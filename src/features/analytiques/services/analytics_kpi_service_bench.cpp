@@ -5,6 +5,8 @@
 // window: the same columns of the same rows stepped in raw SQLite.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <tuple>
 
 #include <filesystem>
@@ -43,13 +45,13 @@ void analyticsIndicatorsOfAYear(benchmark::State& state) {
 void BM_AnalyticsSalesIndicatorsOfAYear(benchmark::State& state) {
     analyticsIndicatorsOfAYear<&AnalyticsKpiService::getIndicateursForPeriod>(state);
 }
-BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYear)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYear)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // The same figures with the sales read from their documents (the summaries' baseline).
 void BM_AnalyticsSalesIndicatorsOfAYearFromDocuments(benchmark::State& state) {
     analyticsIndicatorsOfAYear<&AnalyticsKpiService::getIndicateursFromDocuments>(state);
 }
-BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYearFromDocuments)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYearFromDocuments)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // The summaries' own floor: their rows of the year stepped in raw SQLite.
 void BM_AnalyticsRawSalesSummariesOfAYear(benchmark::State& state) {
@@ -75,7 +77,7 @@ void BM_AnalyticsRawSalesSummariesOfAYear(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_AnalyticsRawSalesSummariesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsRawSalesSummariesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // Each window of the load, read alone.
 void BM_AnalyticsWindowReadOfAYear(benchmark::State& state) {
@@ -97,7 +99,7 @@ void BM_AnalyticsWindowReadOfAYear(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_AnalyticsWindowReadOfAYear)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsWindowReadOfAYear)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // The floor: the sales window's columns of the same rows through the same
 // index, stepped in raw SQLite on one connection and copied out, nothing decoded.
@@ -123,7 +125,7 @@ void BM_AnalyticsRawSalesColumnsOfAYear(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_AnalyticsRawSalesColumnsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsRawSalesColumnsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::analytiques

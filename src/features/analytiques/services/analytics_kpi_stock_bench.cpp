@@ -7,6 +7,8 @@
 // columns of the same rows stepped in raw SQLite.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <memory>
 
@@ -26,8 +28,8 @@
 namespace tavrin::analytiques {
 namespace {
 
-constexpr std::int64_t kStkBenchSales = 200000;
-constexpr std::int64_t kStkBenchArticles = 10000;
+const std::int64_t kStkBenchSales = ::tavrin::banc::echelle<std::int64_t>(200000);
+const std::int64_t kStkBenchArticles = ::tavrin::banc::echelle<std::int64_t>(10000);
 
 struct StkBenchShop : KpiBenchFile {
     StkBenchShop() : KpiBenchFile("tavrin-bench-analytics-stock") { fill(); }
@@ -155,7 +157,7 @@ void BM_AnalyticsStockIndicatorsOfAYear(benchmark::State& state) {
         benchmark::DoNotOptimize(all);
     }
 }
-BENCHMARK(BM_AnalyticsStockIndicatorsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsStockIndicatorsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // The baseline: the same load computed from the documents (the year's
 // movements and sales read whole), as on a file whose summaries are not ready.
@@ -167,7 +169,7 @@ void BM_AnalyticsStockIndicatorsFromDocumentsOfAYear(benchmark::State& state) {
         benchmark::DoNotOptimize(all);
     }
 }
-BENCHMARK(BM_AnalyticsStockIndicatorsFromDocumentsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsStockIndicatorsFromDocumentsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // Each read of the load, alone.
 void BM_AnalyticsStockReadOfAYear(benchmark::State& state) {
@@ -192,7 +194,7 @@ void BM_AnalyticsStockReadOfAYear(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_AnalyticsStockReadOfAYear)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsStockReadOfAYear)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // The sales and exit tables of the year (200 000 rows each).
 void BM_AnalyticsStockLoaderRowsOfAYear(benchmark::State& state) {
@@ -206,7 +208,7 @@ void BM_AnalyticsStockLoaderRowsOfAYear(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_AnalyticsStockLoaderRowsOfAYear)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AnalyticsStockLoaderRowsOfAYear)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3))->UseRealTime();
 
 // The floor: the period read's columns of the same rows through the same
 // index, stepped in raw SQLite on one connection and copied out, nothing decoded.
@@ -232,7 +234,7 @@ void BM_AnalyticsRawMovementColumnsOfAYear(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_AnalyticsRawMovementColumnsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsRawMovementColumnsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::analytiques

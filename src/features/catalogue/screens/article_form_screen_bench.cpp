@@ -4,6 +4,8 @@
 // opening reloads, the largest of its reads.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 
 #include <filesystem>
@@ -109,8 +111,8 @@ void BM_ArticleFormPerWarehousePricesRead(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ArticleFormOpening)->Args({100000, 200000})->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ArticleFormPerWarehousePricesRead)->Args({100000, 200000})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ArticleFormOpening)->Args({::tavrin::banc::echelle<std::int64_t>(100000), ::tavrin::banc::echelle<std::int64_t>(200000)})->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
+BENCHMARK(BM_ArticleFormPerWarehousePricesRead)->Args({::tavrin::banc::echelle<std::int64_t>(100000), ::tavrin::banc::echelle<std::int64_t>(200000)})->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 }  // namespace
 }  // namespace tavrin::catalogue

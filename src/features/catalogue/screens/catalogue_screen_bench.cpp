@@ -4,12 +4,14 @@
 // sort, or a silent reload, and the search keys a load builds on the worker.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include "features/catalogue/screens/catalogue_filter.h"
 
 namespace tavrin::catalogue {
 namespace {
 
-constexpr int kCatBenchArticles = 100000;
+const int kCatBenchArticles = ::tavrin::banc::echelle<int>(100000);
 
 const CatalogueLists& catBenchLists() {
     static const CatalogueLists lists = [] {

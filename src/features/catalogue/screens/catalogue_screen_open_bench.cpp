@@ -6,6 +6,8 @@
 // thread is held at a time while a silent reload is applied.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
@@ -155,7 +157,7 @@ void BM_CatalogueScreenOpenToFirstPage(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CatalogueScreenOpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CatalogueScreenOpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // Baseline: until the whole list is in and its first page painted.
 void BM_CatalogueScreenOpenToWholeList(benchmark::State& state) {
@@ -173,7 +175,7 @@ void BM_CatalogueScreenOpenToWholeList(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CatalogueScreenOpenToWholeList)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CatalogueScreenOpenToWholeList)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3))->UseRealTime();
 
 void BM_CatalogueScreenKeystrokeToFirstPage(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
@@ -312,7 +314,7 @@ void BM_CatalogueSilentReloadLongestMainThreadSlice(benchmark::State& state) {
     state.counters["reload_ms"] = n ? reload / n : 0;
     state.counters["articles"] = static_cast<double>(screen.lists().articles.size());
 }
-BENCHMARK(BM_CatalogueSilentReloadLongestMainThreadSlice)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CatalogueSilentReloadLongestMainThreadSlice)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::catalogue

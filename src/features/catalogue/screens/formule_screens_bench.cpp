@@ -5,6 +5,8 @@
 //   filter proxy over the same names and codes (filtering only).
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QListView>
@@ -20,7 +22,7 @@
 namespace tavrin::catalogue {
 namespace {
 
-constexpr int kFsbArticles = 100000;
+const int kFsbArticles = ::tavrin::banc::echelle<int>(100000);
 
 struct FsbData {
     std::vector<Article> articles;
@@ -63,7 +65,7 @@ void BM_FormuleSelecteurOuverture(benchmark::State& state) {
     }
     state.counters["lignes"] = double(FormuleArticleSelectorDialog(d.articles, existing, d.variantes).model()->rowCount());
 }
-BENCHMARK(BM_FormuleSelecteurOuverture)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FormuleSelecteurOuverture)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 const QString kFsbMot = "produit 1234";
 

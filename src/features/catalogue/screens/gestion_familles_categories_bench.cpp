@@ -4,6 +4,8 @@
 // same file, so the page's own share shows.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <memory>
 
@@ -18,7 +20,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kFamCatBenchArticles = 100000;
+const int kFamCatBenchArticles = ::tavrin::banc::echelle<int>(100000);
 constexpr int kFamCatBenchCategories = 500;
 constexpr int kFamCatBenchFamilles = 50;
 
@@ -75,7 +77,7 @@ void BM_FamillesCategoriesPageLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(lists);
     }
 }
-BENCHMARK(BM_FamillesCategoriesPageLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FamillesCategoriesPageLoad)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 void BM_FamillesCategoriesThreeReadsAlone(benchmark::State& state) {
     IsarDatabaseService& db = *famCatBenchFile().service;
@@ -88,7 +90,7 @@ void BM_FamillesCategoriesThreeReadsAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(a);
     }
 }
-BENCHMARK(BM_FamillesCategoriesThreeReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FamillesCategoriesThreeReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 }  // namespace
 }  // namespace tavrin

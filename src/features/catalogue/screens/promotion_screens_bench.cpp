@@ -8,6 +8,8 @@
 //   first rows painted once the articles are loaded.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -28,8 +30,8 @@
 namespace tavrin::catalogue {
 namespace {
 
-constexpr int kPromoBenchPromotions = 10000;
-constexpr int kPromoBenchArticles = 100000;
+const int kPromoBenchPromotions = ::tavrin::banc::echelle<int>(10000);
+const int kPromoBenchArticles = ::tavrin::banc::echelle<int>(100000);
 
 struct PromoBenchFile {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin_promo_bench";
@@ -156,7 +158,7 @@ void BM_ArticleCheckListPreparation(benchmark::State& state) {
         benchmark::DoNotOptimize(ArticleCheckSource::prepare(std::move(copy)));
     }
 }
-BENCHMARK(BM_ArticleCheckListPreparation)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ArticleCheckListPreparation)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 // From the loaded articles handed to the list to its first rows painted.
 void BM_ArticleCheckListPremiereImage(benchmark::State& state) {
@@ -172,7 +174,7 @@ void BM_ArticleCheckListPremiereImage(benchmark::State& state) {
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_ArticleCheckListPremiereImage)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ArticleCheckListPremiereImage)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 }  // namespace
 }  // namespace tavrin::catalogue

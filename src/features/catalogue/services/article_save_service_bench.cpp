@@ -5,6 +5,8 @@
 // store of 20 000 articles. Reports each one's median.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -26,7 +28,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kArticlesBenchEdition = 20000;
+const int kArticlesBenchEdition = ::tavrin::banc::echelle<int>(20000);
 
 void BM_EnregistrerArticleEditePosteClient(benchmark::State& state) {
     using namespace catalogue;
@@ -112,7 +114,7 @@ void BM_EnregistrerArticleEditePosteClient(benchmark::State& state) {
     Clock::setInstance(nullptr);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_EnregistrerArticleEditePosteClient)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_EnregistrerArticleEditePosteClient)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 }  // namespace
 }  // namespace tavrin

@@ -7,6 +7,8 @@
 // Each reports rows per second.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,7 +26,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kCatalogueBenchRows = 100000;
+const int kCatalogueBenchRows = ::tavrin::banc::echelle<int>(100000);
 
 struct CatalogueBenchFile {
     std::filesystem::path dir;
@@ -168,11 +170,11 @@ void BM_CatalogueExportXlsx(benchmark::State& state) {
     catalogueBenchRate(state, kCatalogueBenchRows);
 }
 
-BENCHMARK(BM_CatalogueImportBaselineLoop)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CatalogueImportCsv)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CatalogueImportXlsx)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CatalogueExportCsv)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CatalogueExportXlsx)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueImportBaselineLoop)->Iterations(::tavrin::banc::tours(1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueImportCsv)->Iterations(::tavrin::banc::tours(1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueImportXlsx)->Iterations(::tavrin::banc::tours(1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueExportCsv)->Iterations(::tavrin::banc::tours(1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueExportXlsx)->Iterations(::tavrin::banc::tours(1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin

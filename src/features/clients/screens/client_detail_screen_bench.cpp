@@ -5,6 +5,8 @@
 // each whole collection, the way they were read before the client indexes.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 #include <QEventLoop>
 
@@ -29,9 +31,9 @@
 namespace tavrin::clients {
 namespace {
 
-constexpr int kCdbVentes = 100000;
-constexpr int kCdbFactures = 20000;
-constexpr int kCdbDevis = 10000;
+const int kCdbVentes = ::tavrin::banc::echelle<int>(100000);
+const int kCdbFactures = ::tavrin::banc::echelle<int>(20000);
+const int kCdbDevis = ::tavrin::banc::echelle<int>(10000);
 constexpr int kCdbClients = 50;  // the client of the file is "c0": one record in fifty
 
 struct CdbFile {
@@ -135,14 +137,14 @@ void BM_ClientDetailOpenToFirstTab(benchmark::State& state) {
         while (screen->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         screen->infoTab()->repaint();
         state.PauseTiming();
-        if (screen->data().ventes.size() != kCdbVentes / kCdbClients) state.SkipWithError("wrong sales");
+        if (screen->data().ventes.size() != static_cast<std::size_t>(kCdbVentes / kCdbClients)) state.SkipWithError("wrong sales");
         screen.reset();
         ventes::LatestLoad::waitForTests();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ClientDetailOpenToFirstTab)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ClientDetailOpenToFirstTab)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // Baseline: the client's sales, invoices and quotes read by a scan of each
 // whole collection, filtered in memory, as before the client indexes.
@@ -156,7 +158,7 @@ void BM_ClientDetailReadsByScan(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_ClientDetailReadsByScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ClientDetailReadsByScan)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3))->UseRealTime();
 
 // The same three reads through the client indexes, as the file makes them.
 void BM_ClientDetailReadsByIndex(benchmark::State& state) {
@@ -168,7 +170,7 @@ void BM_ClientDetailReadsByIndex(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_ClientDetailReadsByIndex)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ClientDetailReadsByIndex)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::clients

@@ -5,6 +5,8 @@
 // workbook writer given the same cells ready-made.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,7 +25,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kCibRows = 100000;
+const int kCibRows = ::tavrin::banc::echelle<int>(100000);
 
 struct CibDatabase {
     std::filesystem::path dir;
@@ -109,7 +111,7 @@ void BM_ClientImport(benchmark::State& state) {
     state.counters["rows_per_s"] = benchmark::Counter(double(kCibRows) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["main_longest_turn_ms"] = longestDrainWaitMs;
 }
-BENCHMARK(BM_ClientImport)->ArgName("xlsx")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ClientImport)->ArgName("xlsx")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(1))->UseRealTime();
 
 // Baseline: reading and cutting the same file into rows, nothing built or written.
 void BM_ClientImportReadingAlone(benchmark::State& state) {
@@ -123,7 +125,7 @@ void BM_ClientImportReadingAlone(benchmark::State& state) {
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(kCibRows) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ClientImportReadingAlone)->ArgName("xlsx")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ClientImportReadingAlone)->ArgName("xlsx")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(1));
 
 std::vector<clients::Client> cibClients() {
     std::vector<clients::Client> out;
@@ -147,7 +149,7 @@ void BM_ClientExport(benchmark::State& state) {
     const auto path = cibFiles().dir / "export.xlsx";
     for (auto _ : state) clients::writeClientExport(path, list, groupes, MontantFormat{.decimals = 2});
 }
-BENCHMARK(BM_ClientExport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ClientExport)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(2));
 
 // Baseline: the shared writer given the same sheet already built.
 void BM_ClientExportWriterAlone(benchmark::State& state) {
@@ -158,7 +160,7 @@ void BM_ClientExportWriterAlone(benchmark::State& state) {
     const auto path = cibFiles().dir / "export_writer.xlsx";
     for (auto _ : state) xlsx::writeFile(path, {sheet});
 }
-BENCHMARK(BM_ClientExportWriterAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ClientExportWriterAlone)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(2));
 
 }  // namespace
 }  // namespace tavrin

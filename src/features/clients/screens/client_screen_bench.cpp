@@ -5,6 +5,8 @@
 // at every keystroke.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -19,7 +21,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kClientBenchClients = 100000;
+const int kClientBenchClients = ::tavrin::banc::echelle<int>(100000);
 constexpr int kClientBenchGroupes = 50;
 
 struct ClientDirectoryBench {
@@ -76,7 +78,7 @@ void BM_ClientDirectoryLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(stats.size() + index.byNom().size());
     }
 }
-BENCHMARK(BM_ClientDirectoryLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClientDirectoryLoad)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // Baseline: the two reads alone.
 void BM_ClientDirectoryReadsAlone(benchmark::State& state) {
@@ -87,7 +89,7 @@ void BM_ClientDirectoryReadsAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(clients.size() + groupes.size());
     }
 }
-BENCHMARK(BM_ClientDirectoryReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClientDirectoryReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 const clients::ClientDirectoryIndex& clientBenchIndex() {
     static const clients::ClientDirectoryIndex index(clientDirectoryBench().db->getClientsModel());
@@ -104,7 +106,7 @@ void BM_ClientDirectoryKeystroke(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.size());
     }
 }
-BENCHMARK(BM_ClientDirectoryKeystroke)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ClientDirectoryKeystroke)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(20));
 
 // Baseline: the same rule, lower-casing every searched text and sorting the
 // kept clients at each keystroke.
@@ -129,7 +131,7 @@ void BM_ClientDirectoryKeystrokeNaive(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.size());
     }
 }
-BENCHMARK(BM_ClientDirectoryKeystrokeNaive)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClientDirectoryKeystrokeNaive)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 }  // namespace
 }  // namespace tavrin

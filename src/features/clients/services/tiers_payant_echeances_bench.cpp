@@ -5,6 +5,8 @@
 // those 5 000 rows.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 
 #include <filesystem>
@@ -23,8 +25,8 @@
 namespace tavrin {
 namespace {
 
-constexpr int kTpeBenchVentes = 100000;
-constexpr int kTpeBenchCouvertes = 5000;
+const int kTpeBenchVentes = ::tavrin::banc::echelle<int>(100000);
+const int kTpeBenchCouvertes = ::tavrin::banc::echelle<int>(5000);
 
 struct TpeBench {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin_tiers_payant_echeances_bench";
@@ -108,7 +110,7 @@ void BM_TiersPayantEcheancesLoad(benchmark::State& state) {
         state.counters["ventes"] = static_cast<double>(e.ventes().size());
     }
 }
-BENCHMARK(BM_TiersPayantEcheancesLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TiersPayantEcheancesLoad)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 // Baseline: every sale read, then filtered on the payer.
 void BM_TiersPayantEcheancesLoadAllSales(benchmark::State& state) {
@@ -118,7 +120,7 @@ void BM_TiersPayantEcheancesLoadAllSales(benchmark::State& state) {
         benchmark::DoNotOptimize(tpeFigures(e));
     }
 }
-BENCHMARK(BM_TiersPayantEcheancesLoadAllSales)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TiersPayantEcheancesLoadAllSales)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 void BM_TiersPayantEcheancesPdf(benchmark::State& state) {
     banc::applicationBanc();  // the document's fonts need the GUI side of Qt
@@ -137,7 +139,7 @@ void BM_TiersPayantEcheancesPdf(benchmark::State& state) {
         state.counters["octets"] = static_cast<double>(bytes.size());
     }
 }
-BENCHMARK(BM_TiersPayantEcheancesPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TiersPayantEcheancesPdf)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(2));
 
 }  // namespace
 }  // namespace tavrin

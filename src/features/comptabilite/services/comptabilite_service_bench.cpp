@@ -4,6 +4,8 @@
 // not grow with the books.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,7 +19,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kComptaBenchVolume = 20000;
+const int kComptaBenchVolume = ::tavrin::banc::echelle<int>(20000);
 
 void BM_GenererEcritureVenteOn20kEntries(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "tavrin-bench-compta";
@@ -57,7 +59,7 @@ void BM_GenererEcritureVenteOn20kEntries(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_GenererEcritureVenteOn20kEntries)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_GenererEcritureVenteOn20kEntries)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 }  // namespace
 }  // namespace tavrin

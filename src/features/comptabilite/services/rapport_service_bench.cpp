@@ -6,6 +6,8 @@
 // statements always over the last year: they should stay nearly flat.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -131,7 +133,7 @@ void BM_RapportRawGroupedQuery(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     });
 }
-BENCHMARK(BM_RapportRawGroupedQuery)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportRawGroupedQuery)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(30));
 
 // The summary's own floor: the same sums from the day buckets of the year.
 void BM_RapportRawSummaryQuery(benchmark::State& state) {
@@ -150,25 +152,25 @@ void BM_RapportRawSummaryQuery(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     });
 }
-BENCHMARK(BM_RapportRawSummaryQuery)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportRawSummaryQuery)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(30));
 
 void BM_RapportGetBalance(benchmark::State& state) {
     auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
     rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getBalance(b.debut, b.fin)); });
 }
-BENCHMARK(BM_RapportGetBalance)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportGetBalance)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(30));
 
 void BM_RapportGetCompteResultat(benchmark::State& state) {
     auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
     rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getCompteResultat(b.debut, b.fin)); });
 }
-BENCHMARK(BM_RapportGetCompteResultat)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportGetCompteResultat)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(30));
 
 void BM_RapportGetBilan(benchmark::State& state) {
     auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
     rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getBilan(b.fin)); });
 }
-BENCHMARK(BM_RapportGetBilan)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportGetBilan)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(30));
 
 void BM_RapportGetGrandLivreOf25kLines(benchmark::State& state) {
     auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
@@ -176,7 +178,7 @@ void BM_RapportGetGrandLivreOf25kLines(benchmark::State& state) {
         benchmark::DoNotOptimize(b.rapports->getGrandLivre("compte_512000", b.debut, b.fin));
     });
 }
-BENCHMARK(BM_RapportGetGrandLivreOf25kLines)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportGetGrandLivreOf25kLines)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(30));
 
 // What the ledger screen reads: a page of 500 lines with the period's
 // totals, at the start, the middle and the end of the year's 25 000 lines
@@ -193,7 +195,7 @@ void BM_RapportGetGrandLivrePage(benchmark::State& state) {
 BENCHMARK(BM_RapportGetGrandLivrePage)
     ->ArgsProduct({{1, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(30);
+    ->Iterations(::tavrin::banc::tours(30));
 
 // A client machine of the one-year books over real HTTP on 127.0.0.1: the
 // server machine's LAN server and a client whose reports are one read route
@@ -264,7 +266,7 @@ BENCHMARK(BM_RapportOnAClientMachine)
     ->ArgNames({"report", "client"})
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(30);
+    ->Iterations(::tavrin::banc::tours(30));
 
 }  // namespace
 }  // namespace tavrin

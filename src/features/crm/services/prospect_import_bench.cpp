@@ -4,6 +4,8 @@
 // without storing it, so the store's share shows beside it.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 
 #include "core/database/isar_database_service_native.h"
@@ -65,11 +67,11 @@ void BM_ProspectImportWorkbook(benchmark::State& state) {
 }
 // Read and store (the import), and the same workbook read alone.
 BENCHMARK(BM_ProspectImportWorkbook)
-    ->Args({10000, 1})
-    ->Args({10000, 0})
+    ->Args({::tavrin::banc::echelle<std::int64_t>(10000), ::tavrin::banc::echelle<std::int64_t>(1)})
+    ->Args({::tavrin::banc::echelle<std::int64_t>(10000), ::tavrin::banc::echelle<std::int64_t>(0)})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(::tavrin::banc::tours(3));
 
 }  // namespace
 }  // namespace tavrin

@@ -4,6 +4,8 @@
 // grow with the store.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <string>
 
@@ -17,7 +19,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kFacturationBenchVolume = 20000;
+const int kFacturationBenchVolume = ::tavrin::banc::echelle<int>(20000);
 
 void BM_FacturerVenteOn20kInvoices(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "tavrin-bench-facturation";
@@ -64,7 +66,7 @@ void BM_FacturerVenteOn20kInvoices(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FacturerVenteOn20kInvoices)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_FacturerVenteOn20kInvoices)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(100));
 
 }  // namespace
 }  // namespace tavrin

@@ -4,6 +4,8 @@
 // every movement filtered in memory, on the same file in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -20,7 +22,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kHistBenchMouvements = 100000;
+const int kHistBenchMouvements = ::tavrin::banc::echelle<int>(100000);
 constexpr int kHistBenchEntrees = 200;
 const std::string kHistBenchCode = "achats@fournisseur.cg_-_tavrin_ERP";
 
@@ -86,7 +88,7 @@ void BM_HistoriqueFournisseurRequeteIndexee(benchmark::State& state) {
     for (auto _ : state) n = b.stock->getEntreesFournisseur(kHistBenchCode).size();
     state.counters["entrees"] = static_cast<double>(n);
 }
-BENCHMARK(BM_HistoriqueFournisseurRequeteIndexee)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_HistoriqueFournisseurRequeteIndexee)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(50));
 
 // Baseline: every movement decoded, then kept to this supplier's entries.
 void BM_HistoriqueFournisseurToutDecoder(benchmark::State& state) {
@@ -100,7 +102,7 @@ void BM_HistoriqueFournisseurToutDecoder(benchmark::State& state) {
     }
     state.counters["entrees"] = static_cast<double>(n);
 }
-BENCHMARK(BM_HistoriqueFournisseurToutDecoder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HistoriqueFournisseurToutDecoder)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 }  // namespace
 }  // namespace tavrin

@@ -5,6 +5,8 @@
 // the same sales, the window read, and the raw column read under it.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 
 #include "core/database/isar_database_service_native.h"
@@ -86,7 +88,7 @@ void BM_DashboardFiguresOfAYear(benchmark::State& state) {
         benchmark::DoNotOptimize(f);
     }
 }
-BENCHMARK(BM_DashboardFiguresOfAYear)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DashboardFiguresOfAYear)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // The same figures from the sales themselves, as a machine without ready
 // summaries computes them.
@@ -100,7 +102,7 @@ void BM_DashboardFiguresOfAYearFromTheSales(benchmark::State& state) {
         benchmark::DoNotOptimize(f);
     }
 }
-BENCHMARK(BM_DashboardFiguresOfAYearFromTheSales)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DashboardFiguresOfAYearFromTheSales)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // The one read the load makes, alone: what the bucketing adds is the difference.
 void BM_ReadAYearOfSales(benchmark::State& state) {
@@ -112,7 +114,7 @@ void BM_ReadAYearOfSales(benchmark::State& state) {
         benchmark::DoNotOptimize(sales);
     }
 }
-BENCHMARK(BM_ReadAYearOfSales)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAYearOfSales)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // The window read the figures make: the figures' columns through the date
 // index, the lines and payments scanned once.
@@ -125,7 +127,7 @@ void BM_ReadAYearOfSalesWindow(benchmark::State& state) {
         benchmark::DoNotOptimize(sales);
     }
 }
-BENCHMARK(BM_ReadAYearOfSalesWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAYearOfSalesWindow)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // The floor under the window read: the same columns of the same rows through
 // the same index, stepped in raw SQLite and copied out, nothing decoded.
@@ -154,7 +156,7 @@ void BM_ReadAYearOfSalesRawColumns(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
 }
-BENCHMARK(BM_ReadAYearOfSalesRawColumns)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadAYearOfSalesRawColumns)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 }  // namespace
 }  // namespace tavrin::home

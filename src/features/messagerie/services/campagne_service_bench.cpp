@@ -6,6 +6,8 @@
 // gateway's own time. Each reports microseconds per recipient.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -24,7 +26,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kCampagneBenchClients = 2000;
+const int kCampagneBenchClients = ::tavrin::banc::echelle<int>(2000);
 
 struct CampagneBenchFile {
     std::filesystem::path dir;
@@ -79,7 +81,7 @@ void BM_CampagneGatewayBaseline2000(benchmark::State& state) {
         gateway.clear();
     }
 }
-BENCHMARK(BM_CampagneGatewayBaseline2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CampagneGatewayBaseline2000)->Iterations(::tavrin::banc::tours(1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CampagneEnvoi2000(benchmark::State& state) {
     CampagneBenchFile file;
@@ -106,7 +108,7 @@ void BM_CampagneEnvoi2000(benchmark::State& state) {
         if (r.succes != kCampagneBenchClients) state.SkipWithError("some sends failed");
     }
 }
-BENCHMARK(BM_CampagneEnvoi2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CampagneEnvoi2000)->Iterations(::tavrin::banc::tours(1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin

@@ -6,6 +6,8 @@
 // 5 and with 5 000 messages in its conversation: it never reads them.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -106,7 +108,7 @@ BENCHMARK(BM_NotificationsOnTenThousand)
     ->Arg(2)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(40);
+    ->Iterations(::tavrin::banc::tours(40));
 
 // A send into a conversation of 5 or 5 000 messages.
 void BM_ChatSend(benchmark::State& state) {
@@ -137,7 +139,7 @@ void BM_ChatSend(benchmark::State& state) {
     }
     notifBenchPercentiles(state, ms);
 }
-BENCHMARK(BM_ChatSend)->Arg(5)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ChatSend)->Arg(5)->Arg(::tavrin::banc::echelle<std::int64_t>(5000))->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(30));
 
 }  // namespace
 }  // namespace tavrin

@@ -5,6 +5,8 @@
 // rows (synchronous=FULL both, same indexes).
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 
 #include "core/database/isar_database_service_native.h"
@@ -86,7 +88,7 @@ void BM_GenererFichesPaieDuMois(benchmark::State& state) {
     }
     state.counters["fiches"] = kPaieBenchStaff;
 }
-BENCHMARK(BM_GenererFichesPaieDuMois)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GenererFichesPaieDuMois)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 void BM_GenererFichesPaieDuMoisAvecChargement(benchmark::State& state) {
     PaieBenchServer server;
@@ -102,7 +104,7 @@ void BM_GenererFichesPaieDuMoisAvecChargement(benchmark::State& state) {
     }
     state.counters["pointages"] = kPaieBenchStaff * kPaieBenchDays;
 }
-BENCHMARK(BM_GenererFichesPaieDuMoisAvecChargement)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GenererFichesPaieDuMoisAvecChargement)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // One transaction drawing the month's 200 ids, then 200 transactions each
 // checking the member's month on the indexes and inserting the payslip row
@@ -141,7 +143,7 @@ void BM_GenererFichesPaieRawSqlite(benchmark::State& state) {
     }
     state.counters["fiches"] = kPaieBenchStaff;
 }
-BENCHMARK(BM_GenererFichesPaieRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GenererFichesPaieRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 }  // namespace
 }  // namespace tavrin::personnel

@@ -5,6 +5,8 @@
 // figures with 50 monthly summaries.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -111,7 +113,7 @@ void BM_ImportBadgeuse(benchmark::State& state) {
     }
     state.counters["lignes"] = static_cast<double>(lines.size());
 }
-BENCHMARK(BM_ImportBadgeuse)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportBadgeuse)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // What the import must write, by hand in raw SQLite: the same lots of 250
 // lines, each lot one transaction (as the import commits them), the first
@@ -190,7 +192,7 @@ void BM_ImportBadgeuseRawSqlite(benchmark::State& state) {
     }
     state.counters["lignes"] = static_cast<double>(lines.size());
 }
-BENCHMARK(BM_ImportBadgeuseRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportBadgeuseRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // The former baseline, kept to compare with earlier runs: the rows alone, in
 // one transaction, no stamps, no events.
@@ -215,7 +217,7 @@ void BM_ImportBadgeuseRawRowsOnly(benchmark::State& state) {
     }
     state.counters["lignes"] = static_cast<double>(lines.size());
 }
-BENCHMARK(BM_ImportBadgeuseRawRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportBadgeuseRawRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // 65 000 records: 50 staff members over 1 300 days.
 struct PointageBenchMonth {
@@ -239,7 +241,7 @@ void BM_PointageCalendrierChargement(benchmark::State& state) {
     }
     state.counters["pointages"] = 65000;
 }
-BENCHMARK(BM_PointageCalendrierChargement)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PointageCalendrierChargement)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 void BM_PointageCalendrierMois(benchmark::State& state) {
     PointageBenchMonth month;

@@ -4,6 +4,8 @@
 // split, items) beside the read alone.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +18,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kJournalBenchMouvements = 100000;
+const int kJournalBenchMouvements = ::tavrin::banc::echelle<int>(100000);
 
 struct JournalBench {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin_journal_bench";
@@ -79,7 +81,7 @@ void BM_JournalSearchKeystroke(benchmark::State& state) {
         benchmark::DoNotOptimize(kept.size());
     }
 }
-BENCHMARK(BM_JournalSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_JournalSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(20));
 
 // Baseline: the same fields of the same items scanned byte for byte, with
 // no case folding.
@@ -101,7 +103,7 @@ void BM_JournalSearchPlainScan(benchmark::State& state) {
         benchmark::DoNotOptimize(kept);
     }
 }
-BENCHMARK(BM_JournalSearchPlainScan)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_JournalSearchPlainScan)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(20));
 
 void BM_JournalLoad(benchmark::State& state) {
     auto& b = journalBench();
@@ -110,7 +112,7 @@ void BM_JournalLoad(benchmark::State& state) {
         benchmark::DoNotOptimize(items.size());
     }
 }
-BENCHMARK(BM_JournalLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JournalLoad)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // Baseline: the read alone.
 void BM_JournalReadAlone(benchmark::State& state) {
@@ -120,7 +122,7 @@ void BM_JournalReadAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(all.size());
     }
 }
-BENCHMARK(BM_JournalReadAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JournalReadAlone)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 }  // namespace
 }  // namespace tavrin

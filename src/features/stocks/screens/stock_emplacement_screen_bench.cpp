@@ -3,6 +3,8 @@
 // same rows grouped by location alone, on the same file.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 
 #include <filesystem>
@@ -88,7 +90,7 @@ void BM_ArbreEmplacementsReload(benchmark::State& state) {
     }
     state.counters["lignes_dessinees"] = double(lines);
 }
-BENCHMARK(BM_ArbreEmplacementsReload)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ArbreEmplacementsReload)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 void BM_ArbreEmplacementsRawGroupedRead(benchmark::State& state) {
     ArbreBenchFile& f = arbreBenchFile();
@@ -102,7 +104,7 @@ void BM_ArbreEmplacementsRawGroupedRead(benchmark::State& state) {
     }
     state.counters["lignes"] = double(rows);
 }
-BENCHMARK(BM_ArbreEmplacementsRawGroupedRead)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ArbreEmplacementsRawGroupedRead)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 }  // namespace
 }  // namespace tavrin::stocks

@@ -4,6 +4,8 @@
 // the loaded catalogue.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,7 +23,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kStockScreenBenchArticles = 100000;
+const int kStockScreenBenchArticles = ::tavrin::banc::echelle<int>(100000);
 
 struct StockScreenBench {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin_stock_screen_bench";
@@ -79,7 +81,7 @@ void BM_StockScreenLoadAndAggregation(benchmark::State& state) {
     shown = {};
     ScreenLoad::waitForTests();
 }
-BENCHMARK(BM_StockScreenLoadAndAggregation)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StockScreenLoadAndAggregation)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 // Baseline: the same reads, nothing grouped.
 void BM_StockScreenReadsAlone(benchmark::State& state) {
@@ -93,7 +95,7 @@ void BM_StockScreenReadsAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(rows + a.size() + f.size() + c.size());
     }
 }
-BENCHMARK(BM_StockScreenReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StockScreenReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 // The catalogue's pass alone (the screen's columns of every article, made in
 // place), which the load runs on its calling thread: what is left of the
@@ -106,7 +108,7 @@ void BM_StockScreenCatalogueAlone(benchmark::State& state) {
         benchmark::DoNotOptimize(articles.size());
     }
 }
-BENCHMARK(BM_StockScreenCatalogueAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StockScreenCatalogueAlone)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 // Baseline of the catalogue's pass: the same columns of the same rows stepped
 // through in raw SQLite, nothing kept.
@@ -132,7 +134,7 @@ void BM_StockScreenCatalogueColumnsRaw(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
     }
 }
-BENCHMARK(BM_StockScreenCatalogueColumnsRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StockScreenCatalogueColumnsRaw)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 void BM_StockScreenSearchKeystroke(benchmark::State& state) {
     static const stocks::StockScreenData d = stocks::loadStockScreenData(*stockScreenBench().db);
@@ -141,7 +143,7 @@ void BM_StockScreenSearchKeystroke(benchmark::State& state) {
         benchmark::DoNotOptimize(rows.size());
     }
 }
-BENCHMARK(BM_StockScreenSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StockScreenSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(20));
 
 }  // namespace
 }  // namespace tavrin

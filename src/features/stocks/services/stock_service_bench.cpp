@@ -5,6 +5,8 @@
 // and 100 000 movements. Each write reports its median and 99th percentile.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -23,7 +25,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kStockBenchArticles = 100000;
+const int kStockBenchArticles = ::tavrin::banc::echelle<int>(100000);
 constexpr int kStockBenchLignes = 10;
 
 std::optional<users::User> stockBenchAdmin() { return users::User{.id = "admin", .isAdmin = true}; }
@@ -132,7 +134,7 @@ void BM_StockSortie10Lignes(benchmark::State& state) {
     for (auto _ : state) ms.push_back(stockBenchMs([&] { bench.sortie(k++); }));
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_StockSortie10Lignes)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StockSortie10Lignes)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 void BM_StockSortie10LignesSqlBrut(benchmark::State& state) {
     StockBench bench("tavrin-bench-stock-sortie-brut", 0);
@@ -145,7 +147,7 @@ void BM_StockSortie10LignesSqlBrut(benchmark::State& state) {
     for (auto _ : state) ms.push_back(banc::rejouerEcritures(c, modele, k++));
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_StockSortie10LignesSqlBrut)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StockSortie10LignesSqlBrut)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 void BM_StockReceptionEB10Lignes(benchmark::State& state) {
     StockBench bench("tavrin-bench-stock-reception", 0);
@@ -160,7 +162,7 @@ void BM_StockReceptionEB10Lignes(benchmark::State& state) {
     }
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_StockReceptionEB10Lignes)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StockReceptionEB10Lignes)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 void BM_StockReceptionEB10LignesSqlBrut(benchmark::State& state) {
     StockBench bench("tavrin-bench-stock-reception-brut", 0);
@@ -174,13 +176,13 @@ void BM_StockReceptionEB10LignesSqlBrut(benchmark::State& state) {
     for (auto _ : state) ms.push_back(banc::rejouerEcritures(c, modele, k++));
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_StockReceptionEB10LignesSqlBrut)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StockReceptionEB10LignesSqlBrut)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 void BM_StockGetStockStats(benchmark::State& state) {
     StockBench bench("tavrin-bench-stock-stats", kStockBenchArticles);
     for (auto _ : state) benchmark::DoNotOptimize(bench.stock->getStockStats());
 }
-BENCHMARK(BM_StockGetStockStats)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StockGetStockStats)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 }  // namespace
 }  // namespace tavrin

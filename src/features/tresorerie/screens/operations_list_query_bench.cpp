@@ -6,6 +6,8 @@
 // and filtered on the client as the list did before.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -27,7 +29,7 @@
 namespace tavrin::tresorerie {
 namespace {
 
-constexpr int kOlqOperations = 100000;
+const int kOlqOperations = ::tavrin::banc::echelle<int>(100000);
 
 // The server machine's operations: a year of them.
 void olqFill(IsarDatabaseService& service) {
@@ -91,7 +93,7 @@ BENCHMARK(BM_OperationsListKeystrokeOnAClientMachine)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(::tavrin::banc::tours(10));
 
 }  // namespace
 }  // namespace tavrin::tresorerie

@@ -4,6 +4,8 @@
 // for the dashboard's latest five and last seven days.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,7 +22,7 @@
 namespace tavrin::tresorerie {
 namespace {
 
-constexpr int kTsbVolume = 100000;
+const int kTsbVolume = ::tavrin::banc::echelle<int>(100000);
 
 struct TsbStore {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-treso-screens";
@@ -76,7 +78,7 @@ void BM_TresorerieDashboardLoad100k(benchmark::State& state) {
     const QDate today = tsJourLocal(DateTime::now());
     for (auto _ : state) benchmark::DoNotOptimize(chargerTableauDeBord(*s.treso, today));
 }
-BENCHMARK(BM_TresorerieDashboardLoad100k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_TresorerieDashboardLoad100k)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10));
 
 // Baseline: the dashboard taking its latest five and seven days from every operation.
 void BM_TresorerieDashboardAllOperationsBaseline100k(benchmark::State& state) {
@@ -87,7 +89,7 @@ void BM_TresorerieDashboardAllOperationsBaseline100k(benchmark::State& state) {
         benchmark::DoNotOptimize(all);
     }
 }
-BENCHMARK(BM_TresorerieDashboardAllOperationsBaseline100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TresorerieDashboardAllOperationsBaseline100k)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 void BM_OperationsListLoadGroupAndSearch100k(benchmark::State& state) {
     auto& s = tsbStore();
@@ -101,7 +103,7 @@ void BM_OperationsListLoadGroupAndSearch100k(benchmark::State& state) {
         benchmark::DoNotOptimize(comptes);
     }
 }
-BENCHMARK(BM_OperationsListLoadGroupAndSearch100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OperationsListLoadGroupAndSearch100k)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 }  // namespace
 }  // namespace tavrin::tresorerie

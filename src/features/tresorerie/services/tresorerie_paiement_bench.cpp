@@ -7,6 +7,10 @@
 // rows the lists hold, selected and read by hand in plain SQL.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
+#include <stdexcept>
+
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -30,10 +34,10 @@
 namespace tavrin::tresorerie {
 namespace {
 
-constexpr int kPaiementBenchOperations = 100000;
+const int kPaiementBenchOperations = ::tavrin::banc::echelle<int>(100000);
 constexpr int kPaiementBenchComptes = 5;  // one operation in five on the paid account
-constexpr int kPaiementBenchFactures = 20000;
-constexpr int kPaiementBenchReglements = 100000;
+const int kPaiementBenchFactures = ::tavrin::banc::echelle<int>(20000);
+const int kPaiementBenchReglements = ::tavrin::banc::echelle<int>(100000);
 
 std::optional<users::User> paiementBenchAdmin() { return users::User{.id = "admin", .username = "admin", .isAdmin = true}; }
 
@@ -113,7 +117,8 @@ struct PaiementBenchFile {
                     .dateRapprochement = rapprochee ? std::optional<DateTime>(debut) : std::nullopt});
             }
         });
-        static_assert(kPaiementBenchOperations / kPaiementBenchComptes == 20000);
+        if (kPaiementBenchOperations / kPaiementBenchComptes != ::tavrin::banc::echelle(20000))
+            throw std::logic_error("opérations par compte");
         treso->recalculerSoldeCompte("bq");
     }
     ~PaiementBenchFile() {
@@ -149,7 +154,7 @@ void BM_EnregistrerEncaissement100k(benchmark::State& state) {
     }
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_EnregistrerEncaissement100k)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_EnregistrerEncaissement100k)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 // The floor: the rows one cash-in writes (settlement, entry and its lines,
 // operation, account, invoice, counters, change events, each with its stamp
@@ -169,7 +174,7 @@ void BM_EnregistrerEncaissementSqlBrut100k(benchmark::State& state) {
     for (auto _ : state) ms.push_back(banc::rejouerEcritures(c, modele, k++));
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_EnregistrerEncaissementSqlBrut100k)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_EnregistrerEncaissementSqlBrut100k)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 // What the reconciliation page's worker loads: the operations and the
 // settlements still to pair, and every reconciled operation, side by side.
@@ -183,7 +188,7 @@ void BM_ListesRapprochement100k(benchmark::State& state) {
     }
     state.counters["lignes"] = static_cast<double>(lignes);
 }
-BENCHMARK(BM_ListesRapprochement100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListesRapprochement100k)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 // The floor: the same three lists computed by hand in plain SQL on the same
 // file through the same indexes, each row's every column read, no record
@@ -239,7 +244,7 @@ void BM_ListesRapprochementSqlBrut100k(benchmark::State& state) {
     }
     state.counters["lignes"] = static_cast<double>(lignes);
 }
-BENCHMARK(BM_ListesRapprochementSqlBrut100k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ListesRapprochementSqlBrut100k)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5));
 
 }  // namespace
 }  // namespace tavrin::tresorerie

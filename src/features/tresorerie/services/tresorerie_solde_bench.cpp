@@ -5,6 +5,10 @@
 // the same file, with the same indexes and full synchronous writes.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
+#include <stdexcept>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -21,8 +25,8 @@
 namespace tavrin::tresorerie {
 namespace {
 
-constexpr int kSoldeBenchOperations = 100000;
-constexpr int kSoldeBenchSurLeCompte = 20000;
+const int kSoldeBenchOperations = ::tavrin::banc::echelle<int>(100000);
+const int kSoldeBenchSurLeCompte = ::tavrin::banc::echelle<int>(20000);
 
 struct SoldeBenchFile {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-treso-solde";
@@ -56,7 +60,7 @@ struct SoldeBenchFile {
                     .statut = i % 10 == 0 ? StatutOperation::brouillon : StatutOperation::validee});
             }
         });
-        static_assert(kSoldeBenchOperations / 5 == kSoldeBenchSurLeCompte);
+        if (kSoldeBenchOperations / 5 != kSoldeBenchSurLeCompte) throw std::logic_error("opérations sur le compte");
     }
     ~SoldeBenchFile() {
         treso.reset();
@@ -82,7 +86,7 @@ void BM_RecalculerSoldeCompte_SqlAggregate(benchmark::State& state) {
     }
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_RecalculerSoldeCompte_SqlAggregate)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_RecalculerSoldeCompte_SqlAggregate)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(100));
 
 // The former way, same file, same write: the account's operations read back
 // whole and summed in a loop.
@@ -103,7 +107,7 @@ void BM_RecalculerSoldeCompte_LoopBaseline(benchmark::State& state) {
     }
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_RecalculerSoldeCompte_LoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RecalculerSoldeCompte_LoopBaseline)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(20));
 
 }  // namespace
 }  // namespace tavrin::tresorerie

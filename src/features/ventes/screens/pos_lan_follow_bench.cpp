@@ -6,6 +6,8 @@
 // document from the client machine, in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -173,7 +175,7 @@ void BM_ComptoirClientSuitUnPrix(benchmark::State& state) {
     }
     rapporter(state, suivi, base, 3000);
 }
-BENCHMARK(BM_ComptoirClientSuitUnPrix)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_ComptoirClientSuitUnPrix)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(10))->UseRealTime();
 
 // (b) The server's LAN server stopped (3 s, then 0.45 s longer each time) while the price changes on the
 // server machine, then answering again on its port, until the client's
@@ -217,7 +219,7 @@ void BM_ComptoirClientRetrouveLeServeur(benchmark::State& state) {
     }
     rapporter(state, suivi, base, 5000);
 }
-BENCHMARK(BM_ComptoirClientRetrouveLeServeur)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+BENCHMARK(BM_ComptoirClientRetrouveLeServeur)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(6))->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::ventes::pos

@@ -4,6 +4,8 @@
 // The search keys and the orders are made once, as a load makes them.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -23,7 +25,7 @@ struct PosBancCatalogue {
     std::vector<std::uint32_t> parPrix;
 
     PosBancCatalogue() {
-        constexpr int kArticles = 100000;
+        const int kArticles = ::tavrin::banc::echelle<int>(100000);
         articles.reserve(kArticles);
         for (int i = 0; i < kArticles; ++i) {
             const std::string n = std::to_string(i);

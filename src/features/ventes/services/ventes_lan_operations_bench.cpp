@@ -6,6 +6,8 @@
 // over a new connection, as every request of the till makes).
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "features/facturation/services/facturation_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/models/session_caisse.h"
 #include "features/ventes/services/stock_reservation_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
@@ -30,7 +33,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kPosteBenchArticles = 100000;
+const int kPosteBenchArticles = ::tavrin::banc::echelle<int>(100000);
 
 ventes::Vente ventePoste(int k) {
     const std::string n = std::to_string(k);
@@ -77,6 +80,14 @@ void BM_ValiderVentePosteClient(benchmark::State& state) {
             c.code = "CLI_0001";
             c.nom = "Client";
             db.addClientModel(c);
+            // The till's sales are counted in its cashier's open session.
+            ventes::SessionCaisse s;
+            s.id = "session-admin";
+            s.reference = "POS-1";
+            s.caissierId = "admin";
+            s.caissierNom = "Caissier";
+            s.dateOuverture = DateTime::now();
+            db.addSessionCaisse(s);
         });
         const auto admin = [] { return std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true}); };
         // The server machine's own services.
@@ -130,7 +141,7 @@ void BM_ValiderVentePosteClient(benchmark::State& state) {
     Clock::setInstance(nullptr);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_ValiderVentePosteClient)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ValiderVentePosteClient)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 }  // namespace
 }  // namespace tavrin

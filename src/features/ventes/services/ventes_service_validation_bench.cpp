@@ -4,6 +4,8 @@
 // on the same file. Each reports the median and the 99th percentile of its
 // iterations.
 #include <benchmark/benchmark.h>
+
+#include "bench_essai.h"
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -30,7 +32,7 @@
 namespace tavrin {
 namespace {
 
-constexpr int kValidationBenchArticles = 100000;
+const int kValidationBenchArticles = ::tavrin::banc::echelle<int>(100000);
 
 
 ventes::Vente venteDeBanc(int k) {
@@ -120,7 +122,7 @@ void BM_ValiderVente(benchmark::State& state) {
     }
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_ValiderVente)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ValiderVente)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 // The honest floor of a validation: the very rows a validation writes (the
 // sale, its stock rows, client, account movements, accounting entry,
@@ -149,7 +151,7 @@ void BM_ValiderVenteSqlBrut(benchmark::State& state) {
     }
     banc::rapporterCentiles(state, ms);
 }
-BENCHMARK(BM_ValiderVenteSqlBrut)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ValiderVenteSqlBrut)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
 }  // namespace
 }  // namespace tavrin

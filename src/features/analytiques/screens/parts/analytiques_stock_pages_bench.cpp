@@ -7,6 +7,8 @@
 // outside the timing.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -94,7 +96,7 @@ void BM_AnalyticsStockPagesBuild(benchmark::State& state) {
 BENCHMARK(BM_AnalyticsStockPagesBuild)
     ->DenseRange(0, int(std::size(kStbRoutes)) - 1)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(::tavrin::banc::tours(5))
     ->UseManualTime();
 
 }  // namespace

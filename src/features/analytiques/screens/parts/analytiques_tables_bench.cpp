@@ -4,6 +4,8 @@
 // read of the same sales in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 #include <QTableView>
 
@@ -44,7 +46,7 @@ void BM_AnalyticsTransactionsOfAYear(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(rows) + " lignes");
 }
-BENCHMARK(BM_AnalyticsTransactionsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsTransactionsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 // The baseline: the year's sales read alone, as the table's loader reads them.
 void BM_AnalyticsTransactionsOfAYearReadOnly(benchmark::State& state) {
@@ -52,7 +54,7 @@ void BM_AnalyticsTransactionsOfAYearReadOnly(benchmark::State& state) {
     AnalyticsKpiService kpis(*shop.service);
     for (auto _ : state) benchmark::DoNotOptimize(kpis.ventesPeriod(shop.debut, shop.fin));
 }
-BENCHMARK(BM_AnalyticsTransactionsOfAYearReadOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsTransactionsOfAYearReadOnly)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(5))->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::analytiques

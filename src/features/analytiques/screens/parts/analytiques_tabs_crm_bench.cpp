@@ -4,6 +4,8 @@
 // other tabs).
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 
 #include <memory>
@@ -103,7 +105,7 @@ void BM_AnalyticsCrmPagesBuild(benchmark::State& state) {
     state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(crm.prospects) + " prospects, " +
                    std::to_string(crm.agents.size()) + " agents");
 }
-BENCHMARK(BM_AnalyticsCrmPagesBuild)->DenseRange(3, 7)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_AnalyticsCrmPagesBuild)->DenseRange(3, 7)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(20))->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::analytiques

@@ -6,6 +6,8 @@
 // the list screen; its baseline only walks the rows.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <filesystem>
 
 #include "core/database/isar_database_service_native.h"
@@ -90,7 +92,7 @@ void BM_CrmDashboardGetStats(benchmark::State& state) {
     db.switchToClientMode();
 }
 // The whole call, and the four reads alone.
-BENCHMARK(BM_CrmDashboardGetStats)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CrmDashboardGetStats)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 void BM_CrmTicketListKeystroke(benchmark::State& state) {
     const bool filter = state.range(0) != 0;

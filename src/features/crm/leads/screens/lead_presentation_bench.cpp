@@ -3,6 +3,8 @@
 // baseline copies the same leads once, what any shown list must at least do.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include "features/crm/leads/screens/lead_presentation.h"
 
 namespace tavrin {
@@ -47,8 +49,8 @@ void BM_LeadPipelineStatsSearchFilter(benchmark::State& state) {
 
 BENCHMARK(BM_LeadPipelineStatsSearchFilter)
     ->ArgNames({"leads", "baseline"})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
+    ->Args({::tavrin::banc::echelle<std::int64_t>(10000), ::tavrin::banc::echelle<std::int64_t>(0)})
+    ->Args({::tavrin::banc::echelle<std::int64_t>(10000), ::tavrin::banc::echelle<std::int64_t>(1)})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
