@@ -183,7 +183,7 @@ protected:
 };
 
 TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAccountFollowsTheDrawer) {
-    // The float is cash already held: it posts nothing.
+    // The float is brought into the drawer: the books take it in with the cash account.
     caisse->ouvrirCaisse(kCaissier, "Awa", 50000);
     double tiroir = 50000;  // the cash physically in the drawer
 
@@ -257,14 +257,13 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     }
     EXPECT_NEAR(debits, credits, 0.01);
 
-    // The cash account follows the drawer: takings less refunds, the deposit
-    // and the shortage. The float is not booked (cash already held). The
-    // walk-in card takings of 5 000 are on the bank account, as a client's
-    // card settlements and refunds are.
+    // The cash account follows the drawer: the float brought in, takings less
+    // refunds, the deposit and the shortage. The walk-in card takings of
+    // 5 000 are on the bank account, as a client's card settlements and refunds are.
     const double especesRecues = 23600 + 15120 + 11800 + 4000 + 2360 + 5000 + 5000 + 5000 + 3000;
     const double especesRendues = 5000 + 5000 + 3000;
     EXPECT_DOUBLE_EQ(tiroir - 50000, especesRecues - especesRendues);
-    EXPECT_DOUBLE_EQ(solde("530000"), especesRecues - especesRendues - verse - manquant);
+    EXPECT_DOUBLE_EQ(solde("530000"), 50000 + especesRecues - especesRendues - verse - manquant);
     EXPECT_DOUBLE_EQ(solde("512000"), verse + 5000);  // the client card takings came in and went back
     EXPECT_DOUBLE_EQ(solde("658000"), manquant);
 
@@ -303,8 +302,13 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     for (const auto& r : fs->getReglements())
         EXPECT_FALSE(r.notes && *r.notes == "Remboursement lie a l'annulation de " + toutCouvert.reference);
 
-    // The cash desk's float, takings and deposit are stored as operations without entries.
-    for (const auto& e : ecritures) EXPECT_FALSE(e.operationTresorerieId) << e.libelle;
+    // The cash desk's takings and deposit are stored as operations without
+    // entries; the float brought in from outside posts its own.
+    std::vector<std::string> operations;
+    for (const auto& e : ecritures)
+        if (e.operationTresorerieId) operations.push_back(e.libelle);
+    ASSERT_EQ(operations.size(), 1u);
+    EXPECT_NE(operations.front().find("Ouverture caisse POS"), std::string::npos);
     EXPECT_FALSE(treso->getOperationsByCompte("bq-1").empty());
 }
 
@@ -367,7 +371,7 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
 
     // The trial balance.
     EXPECT_DOUBLE_EQ(solde("411000"), (5000 - 3000) - 10000 + 8000);  // cli-3, cli-1's advance, the payer
-    EXPECT_DOUBLE_EQ(solde("530000"), 11800 + 2000 + 3000 + 10000 - 40000);
+    EXPECT_DOUBLE_EQ(solde("530000"), 25000 + 11800 + 2000 + 3000 + 10000 - 40000);
     EXPECT_DOUBLE_EQ(solde("512000"), 40000);
     EXPECT_DOUBLE_EQ(solde("552000"), 5000);  // the mobile-money settlement
     EXPECT_DOUBLE_EQ(-solde("707000"), 10000 + 5000 + 10000 + 5000);
@@ -543,6 +547,105 @@ TEST_F(LivresDuJourTest, EachPaymentModeAndTheTransferReachTheirTreasuryAccountA
             if (l.compteNumero.starts_with("5")) classe5 += l.debit - l.credit;
     EXPECT_DOUBLE_EQ(classe5, caisseMois + banqueMois + mobileMois);
     EXPECT_DOUBLE_EQ(treso->getTresorerieStats().at("soldeTotal"), classe5);
+}
+
+// A bar's day and the morning after, by hand: a float brought from outside,
+// cash, card and mobile-money sales, deposits by card and by mobile money
+// (the shop has no mobile-money account yet), an invoice paid in cash into
+// the shop's second cash account while the till is open, a closing that
+// leaves everything in the drawer, card and mobile-money sales cancelled and
+// paid back once the session is closed, then a larger float. Between
+// sessions every treasury account stands where its chart account does.
+TEST_F(LivresDuJourTest, EveryTreasuryAccountFollowsItsChartAccountThroughLateRefundsDepositsAndFloats) {
+    using tresorerie::TypeCompte;
+    const auto admin = std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+    tresorerie::TresorerieService ecrans(*service, *compta,
+                                         tresorerie::TresorerieDependances{.facturation = fs.get(),
+                                                                           .acteur = [&] { return admin; }});
+    const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
+    service->addCompteTresorerie(tresorerie::CompteTresorerie{
+        .id = "caisse-2", .numero = "CA-002", .nom = "Caisse du bar", .type = TypeCompte::caisse});
+    ASSERT_TRUE(treso->getComptesByType(TypeCompte::mobileMoney).empty());
+
+    const auto mobileId = [&] {
+        const auto m = treso->getComptesByType(TypeCompte::mobileMoney);
+        return m.empty() ? std::string() : m.front().id;
+    };
+    struct Attendu {
+        double caisses, banque, mobile;
+    };
+    const auto verifier = [&](const char* etape, const Attendu& a) {
+        SCOPED_TRACE(etape);
+        const double caisses =
+            treso->getCompteById(caisseId)->soldeCourant + treso->getCompteById("caisse-2")->soldeCourant;
+        EXPECT_DOUBLE_EQ(caisses, a.caisses);
+        EXPECT_DOUBLE_EQ(solde("530000"), a.caisses);
+        EXPECT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, a.banque);
+        EXPECT_DOUBLE_EQ(solde("512000"), a.banque);
+        const double mobile = mobileId().empty() ? 0 : treso->getCompteById(mobileId())->soldeCourant;
+        EXPECT_DOUBLE_EQ(mobile, a.mobile);
+        EXPECT_DOUBLE_EQ(solde("552000"), a.mobile);
+    };
+
+    caisse->ouvrirCaisse(kCaissier, "Awa", 15000);
+    verifier("le fond de caisse apporté", {15000, 0, 0});
+
+    vendre({article18(1)}, {paiement(TypePaiement::especes, 11800)});
+    const Vente carte = vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});
+    const Vente mobile = vendre({article0(2)}, {paiement(TypePaiement::mobileMoney, 10000)});
+    const Vente carteClient = vendre({article18(1)}, {paiement(TypePaiement::cb, 11800)}, "cli-1");
+    const auto deposer = [&](TypePaiement mode, double montant) {
+        clock->advance(1min);
+        const auto m = clients::MouvementCompteClient::nouveau({.clientId = "cli-2",
+                                                                .type = clients::TypeMouvementCompte::credit,
+                                                                .montant = montant,
+                                                                .origine = clients::OrigineM::depot,
+                                                                .createdBy = std::string(kCaissier)});
+        tresorerie::enregistrerDepotCompteClient(
+            *service, {.mouvement = m, .mode = mode, .nomMode = "Dépôt", .caissierId = kCaissier});
+    };
+    deposer(TypePaiement::mobileMoney, 3000);
+    deposer(TypePaiement::cb, 2000);
+    // The mobile-money deposit made the shop's mobile-money account; neither
+    // reached a cash account. (The sales' takings reach theirs at the closing.)
+    ASSERT_FALSE(mobileId().empty());
+    EXPECT_DOUBLE_EQ(treso->getCompteById(mobileId())->soldeCourant, 3000);
+    EXPECT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, 2000);
+    EXPECT_DOUBLE_EQ(treso->getCompteById(caisseId)->soldeCourant, 15000);
+
+    clock->advance(1min);
+    facturation::Facture f{.id = "fac-1", .numero = "FAC-1", .categorie = facturation::CategorieFacture::client,
+                           .clientId = "cli-3", .clientNom = "Client cli-3", .dateFacture = DateTime::now(),
+                           .dateEcheance = DateTime::now(),
+                           .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
+                                                                .prixUnitaireHT = 50000, .tauxTva = 0}},
+                           .statut = facturation::StatutFacture::validee};
+    fs->addFacture(f);
+    compta->genererEcritureFacture(f);
+    ecrans.enregistrerEncaissement("caisse-2", kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
+                                   "REC-0042", "paie-1");
+    const auto encaissement = treso->getOperationsByCompte("caisse-2");
+    ASSERT_EQ(encaissement.size(), 1u);
+    EXPECT_EQ(encaissement.front().reference.value_or(""), "REC-0042");
+
+    // Counted to the franc, everything left in the drawer: the cash-in is counted once.
+    clock->advance(1min);
+    const double compte = 15000 + 11800 + 50000;
+    caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", compte, compte);
+    const Attendu soir{compte, 5000 + 11800 + 2000, 10000 + 3000};
+    verifier("la clôture", soir);
+
+    // Handed back once the session is closed: out of the accounts they went into.
+    annuler(carte, true);
+    annuler(mobile, true);
+    annuler(carteClient, true);
+    annuler(carteClient, true);  // retried: nothing twice
+    verifier("les remboursements tardifs", {soir.caisses, soir.banque - 5000 - 11800, soir.mobile - 10000});
+
+    // The morning after: the float is what was left plus 3 200 brought in.
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", compte + 3200);
+    verifier("le fond de caisse complété", {compte + 3200, 2000, 3000});
 }
 
 // Where a covered sale's payments and its coverage rate disagree, every

@@ -188,8 +188,8 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         // An entry that cannot be posted fails the payment.
         fs.addReglementTresorerie(reglement, *compte);
         // Cash taken while the cashier's till is open joins that drawer: the
-        // operation carries the session's reference, which the closing's
-        // count leaves out of what it moves.
+        // closing's count leaves the cashier's cash operations of the session
+        // out of what it moves. The operation keeps the reference typed.
         const auto tiroir = tiroirOuvert(std::optional(p.userId),
                                          p.encaissement && p.mode == facturation::ModeReglement::especes, *compte);
 
@@ -204,7 +204,8 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
             .montant = p.montant,
             .libelle = std::string(p.encaissement ? "Encaissement - " : "Décaissement - ") + facture->clientNom +
                        " (" + facture->numero + ")",
-            .reference = tiroir ? std::optional(tiroir->reference) : p.reference,
+            .reference = p.reference,
+            .modeReglement = p.mode,
             .reglementId = reglementId,
             .factureId = facture->id,
             .tiersNom = facture->clientNom,
