@@ -381,10 +381,11 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
 
     // The treasury: the float, the deposits, the rest of the cash and the
     // mobile money came in; the bank deposit moved money between the shop's
-    // own accounts.
+    // own accounts, its two legs counted on each side as the dashboard's
+    // curve and list count them.
     const auto stats = treso->getTresorerieStats();
-    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu + 5000);
-    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 0);
+    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu + 5000 + 40000);
+    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 40000);
     EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), attendu + 5000);
 
     // Invoicing: the refunded money is out of the paid total, and the refunded invoices out of its count.
@@ -646,6 +647,76 @@ TEST_F(LivresDuJourTest, EveryTreasuryAccountFollowsItsChartAccountThroughLateRe
     clock->advance(1min);
     caisse->ouvrirCaisse(kCaissier, "Awa", compte + 3200);
     verifier("le fond de caisse complété", {compte + 3200, 2000, 3000});
+}
+
+// Records the previous version stored, met by this one: an order's sale
+// numbered with its prefix twice and partly paid, read as a till reads it,
+// has its rest paid against its own invoice, once; an Avoir sale whose
+// validation credited the Avoir to the account as money (as that version
+// did) gives the Avoir back once at its cancellation. And a sale paid with
+// the client's credit and cash is no deposit sale.
+TEST_F(LivresDuJourTest, OlderRecordsKeepMatchingWhatTheyWereStoredWith) {
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    clock->advance(1min);
+    const auto avance = clients::MouvementCompteClient::nouveau({.clientId = "cli-1",
+                                                                 .type = clients::TypeMouvementCompte::credit,
+                                                                 .montant = 10000,
+                                                                 .origine = clients::OrigineM::depot,
+                                                                 .createdBy = std::string(kCaissier)});
+    tresorerie::enregistrerDepotCompteClient(
+        *service, {.mouvement = avance, .mode = TypePaiement::especes, .nomMode = "Espèces", .caissierId = kCaissier});
+
+    // The order's sale, 3 000 paid of 11 800.
+    clock->advance(1min);
+    Vente commande = ventesService->creerNouvelleVente(kCaissier, "Awa");
+    commande.reference = "CMDCMD-26000001";
+    commande.lignes = {article18(1)};
+    commande.paiements = {paiement(TypePaiement::especes, 3000)};
+    commande.clientId = "cli-3";
+    commande.clientNom = "Client cli-3";
+    commande = ventesService->validerVente(commande, std::nullopt, kCaissier, "Awa");
+    const Vente lue = Vente::fromJson(service->getVenteById(commande.id)->toJson());
+    EXPECT_EQ(lue.reference, "CMDCMD-26000001");
+    payerLeReste(lue, paiement(TypePaiement::cb, 8800));
+    std::vector<facturation::Facture> factures;
+    for (const auto& f : fs->getFacturesByOrigineId(commande.id))
+        if (f.totalTTC() > 0) factures.push_back(f);
+    ASSERT_EQ(factures.size(), 1u) << "no second invoice";
+    EXPECT_EQ(factures.front().numero, "CMDCMD-26000001");
+    EXPECT_DOUBLE_EQ(factures.front().montantRegle, 11800);
+    EXPECT_EQ(factures.front().statut, facturation::StatutFacture::payee);
+    double regle = 0;
+    for (const auto& r : fs->getReglements())
+        if (r.clientId == "cli-3") regle += r.montant;
+    EXPECT_DOUBLE_EQ(regle, 11800) << "each payment settled once";
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli-3")->solde, 0);
+
+    // 4 000 of the client's credit and 6 000 in cash: paid in full.
+    const Vente mixte =
+        vendre({article0(2)}, {paiement(TypePaiement::avoir, 4000), paiement(TypePaiement::especes, 6000)}, "cli-1");
+    for (const auto& m : service->getMouvementsCompteClient("cli-1"))
+        if (m.referenceId == mixte.id && m.type == clients::TypeMouvementCompte::debit)
+            EXPECT_EQ(m.note.value_or(""), "Débit de la vente enregistrée au POS.");
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli-1")->solde, 10000 - 4000);
+
+    // The older Avoir sale: 2 000 of credit and 3 000 in cash, its Avoir
+    // credited as the previous version stored it.
+    const Vente ancienne =
+        vendre({article0(1)}, {paiement(TypePaiement::avoir, 2000), paiement(TypePaiement::especes, 3000)}, "cli-1");
+    service->enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+        {.clientId = "cli-1",
+         .type = clients::TypeMouvementCompte::credit,
+         .montant = 2000,
+         .origine = clients::OrigineM::vente,
+         .note = "Règlement client encaissé via Avoir.",
+         .createdBy = std::string(kCaissier),
+         .referenceId = ancienne.id,
+         .referenceLabel = "Vente " + ancienne.reference + " — Avoir"}));
+    const double avant = service->getClientModelById("cli-1")->solde;
+    EXPECT_DOUBLE_EQ(avant, 10000 - 4000);
+    annuler(ancienne, true);
+    annuler(ancienne, true);
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli-1")->solde, avant) << "the Avoir given back once";
 }
 
 // Where a covered sale's payments and its coverage rate disagree, every
