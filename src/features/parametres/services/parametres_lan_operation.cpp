@@ -268,7 +268,8 @@ void journaliserModulesPourTous(IsarDatabaseService& db, const ParametresModules
                        .after = Json{{"module", m.nom}, {"valeur", apresValeur}},
                        .collection = "parametres_modules",
                        .module = "parametres",
-                       .recordId = m.id,
+                       // The module's code, prefixed: a bare code reads as a generic label.
+                       .recordId = "module_" + m.id,
                        .before = Json{{"module", m.nom}, {"valeur", avantValeur}},
                        .actionLabel = texte},
                       auteur.id, auteur.nom);

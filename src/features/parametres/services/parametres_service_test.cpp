@@ -589,7 +589,7 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
     settings->sauvegarderParametresModules(m);
     std::vector<AuditEntry> journal;
     for (auto& e : service->getAuditLogs(100))
-        if (e.module == "parametres" && e.recordId == "messagerie") journal.push_back(e);
+        if (e.module == "parametres" && e.recordId == "module_messagerie") journal.push_back(e);
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].actionKey, etait ? "module_desactive" : "module_active");
     EXPECT_EQ(journal[0].userId, "u-gerant");
