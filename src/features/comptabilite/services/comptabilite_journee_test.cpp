@@ -144,6 +144,19 @@ protected:
         ventesService->annulerVente(v, "Erreur", "admin", "Admin", rembourse);
     }
 
+    // A validated 50 000 client invoice without VAT, with its entry, for cli-3.
+    facturation::Facture factureService50000() {
+        facturation::Facture f{.id = "fac-1", .numero = "FAC-1", .categorie = facturation::CategorieFacture::client,
+                               .clientId = "cli-3", .clientNom = "Client cli-3", .dateFacture = DateTime::now(),
+                               .dateEcheance = DateTime::now(),
+                               .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
+                                                                    .prixUnitaireHT = 50000, .tauxTva = 0}},
+                               .statut = facturation::StatutFacture::validee};
+        fs->addFacture(f);
+        compta->genererEcritureFacture(f);
+        return f;
+    }
+
     // Debit less credit of an account over every entry.
     double solde(const std::string& numero) {
         double s = 0;
@@ -466,14 +479,7 @@ TEST_F(LivresDuJourTest, EachPaymentModeAndTheTransferReachTheirTreasuryAccountA
 
     // A 50 000 invoice paid in cash from the treasury at this machine, while the till is open.
     clock->advance(1min);
-    facturation::Facture f{.id = "fac-1", .numero = "FAC-1", .categorie = facturation::CategorieFacture::client,
-                           .clientId = "cli-3", .clientNom = "Client cli-3", .dateFacture = DateTime::now(),
-                           .dateEcheance = DateTime::now(),
-                           .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
-                                                                .prixUnitaireHT = 50000, .tauxTva = 0}},
-                           .statut = facturation::StatutFacture::validee};
-    fs->addFacture(f);
-    compta->genererEcritureFacture(f);
+    const facturation::Facture f = factureService50000();
     const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
     ecrans.enregistrerEncaissement(caisseId, kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
                                    std::nullopt, "paie-1");
@@ -615,14 +621,7 @@ TEST_F(LivresDuJourTest, EveryTreasuryAccountFollowsItsChartAccountThroughLateRe
     EXPECT_DOUBLE_EQ(treso->getCompteById(caisseId)->soldeCourant, 15000);
 
     clock->advance(1min);
-    facturation::Facture f{.id = "fac-1", .numero = "FAC-1", .categorie = facturation::CategorieFacture::client,
-                           .clientId = "cli-3", .clientNom = "Client cli-3", .dateFacture = DateTime::now(),
-                           .dateEcheance = DateTime::now(),
-                           .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
-                                                                .prixUnitaireHT = 50000, .tauxTva = 0}},
-                           .statut = facturation::StatutFacture::validee};
-    fs->addFacture(f);
-    compta->genererEcritureFacture(f);
+    const facturation::Facture f = factureService50000();
     ecrans.enregistrerEncaissement("caisse-2", kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
                                    "REC-0042", "paie-1");
     const auto encaissement = treso->getOperationsByCompte("caisse-2");
