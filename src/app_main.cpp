@@ -50,6 +50,8 @@
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
+#include "features/notifications/services/notification_service.h"
 #include "features/catalogue/screens/catalogue_form_openers.h"
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
@@ -304,7 +306,11 @@ void startApplication() {
         qApp->installEventFilter(new LoginShownProbe(qApp));
     }
 
-    startupSequence() = new StartupSequence({.server = &lanServer()});
+    startupSequence() = new StartupSequence(
+        {.server = &lanServer(), .serverReady = [] {
+             ventes::annoncerDroitSaisirPrix(IsarDatabaseService::instance(),
+                                             notifications::NotificationService::instance());
+         }});
     const StartupHandle run = startupSequence()->run();
     // With the probe, a second line when the start-up work is over: what lies
     // between it and the login line is the loading page's hand-over.

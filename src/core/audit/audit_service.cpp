@@ -134,7 +134,7 @@ void AuditService::logSystem(const SystemEntry& e) {
     const DateTime timestamp = validateAndCorrectTimestamp(MongoSyncService::now());
     AuditPayload payload = buildPayload(e.before, e.after);
     const std::string machine = machineName();
-    database().addAuditLog(AuditEntry::system({
+    AuditEntry entry = AuditEntry::system({
         .id = id,
         .module = e.module,
         .actionKey = e.actionKey,
@@ -143,7 +143,27 @@ void AuditService::logSystem(const SystemEntry& e) {
         .timestamp = timestamp,
         .payload = std::move(payload),
         .machineName = machine,
-    }));
+    });
+    if (e.actionLabel) entry.actionLabel = *e.actionLabel;
+    database().addAuditLog(entry);
+}
+
+void AuditService::logBy(const SystemEntry& e, const std::string& userId, const std::string& userName) {
+    if (userId.empty() || userId == AuditEntry::kAnonymousUserId) return logSystem(e);
+    validateRecordId(e.recordId);
+    database().addAuditLog(AuditEntry{
+        .id = auditEntryId(e.module, e.actionKey, e.recordId),
+        .module = e.module,
+        .actionKey = e.actionKey,
+        .actionLabel = e.actionLabel.value_or(getAuditActionLabel(e.module, e.actionKey)),
+        .collection = e.collection,
+        .recordId = e.recordId,
+        .userId = userId,
+        .userName = userName,
+        .timestamp = validateAndCorrectTimestamp(MongoSyncService::now()),
+        .payload = buildPayload(e.before, e.after),
+        .machineName = machineName(),
+    });
 }
 
 void AuditService::cleanupCorruptedAudits() noexcept {

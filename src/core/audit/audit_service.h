@@ -64,10 +64,15 @@ public:
         std::string module;
         std::string recordId;
         std::optional<Json> before{};
+        // The journal's text for an action outside the labels table.
+        std::optional<std::string> actionLabel{};
     };
     // An action recorded without a signed-in user ("anonymous"); throws
     // AuditRecordIdError.
     void logSystem(const SystemEntry& entry);
+    // An action of the user named (the server machine records what a till's
+    // user did); without a user, as logSystem. Throws AuditRecordIdError.
+    void logBy(const SystemEntry& entry, const std::string& userId, const std::string& userName);
 
     // Start-up removal of entries with impossible dates; never fails.
     void cleanupCorruptedAudits() noexcept;

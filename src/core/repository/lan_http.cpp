@@ -13,6 +13,26 @@
 
 namespace tavrin {
 
+namespace {
+
+// What the user reads after "Serveur LAN injoignable: ", in French.
+std::string lanHttpErreurEnFrancais(httplib::Error e) {
+    switch (e) {
+        case httplib::Error::Connection: return "connexion impossible";
+        case httplib::Error::ConnectionTimeout: return "délai de connexion dépassé";
+        case httplib::Error::Read: return "réponse interrompue";
+        case httplib::Error::Write: return "envoi interrompu";
+        case httplib::Error::Canceled: return "requête annulée";
+        case httplib::Error::BindIPAddress: return "adresse locale indisponible";
+        case httplib::Error::SSLConnection:
+        case httplib::Error::SSLLoadingCerts:
+        case httplib::Error::SSLServerVerification: return "connexion sécurisée impossible";
+        default: return "erreur réseau";
+    }
+}
+
+}  // namespace
+
 std::string lanAnswerReason(const std::string& body) {
     const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (!answer.is_object()) return {};
@@ -151,7 +171,7 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
     const LanRequestAbortScope scope(abort, client);
     const httplib::Result result = send();
     if (abort && abort->aborted()) throw LanConnectionError("Requête interrompue");
-    if (!result) throw LanConnectionError("Serveur LAN injoignable: " + httplib::to_string(result.error()));
+    if (!result) throw LanConnectionError("Serveur LAN injoignable: " + lanHttpErreurEnFrancais(result.error()));
     return LanResponse{result->status, result->body};
 }
 

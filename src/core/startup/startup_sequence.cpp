@@ -183,6 +183,11 @@ StartupOutcome StartupSequence::perform() {
             db.migrateStockEmplacementUpdatedAt();
             db.migrateVenteLignesPrixAchat();
             db.migrateClientsTotalAchats();
+            if (options_.serverReady) try {
+                    options_.serverReady();
+                } catch (const std::exception& e) {
+                    print(std::string("⚠️ ") + e.what());
+                }
             verifyAndFixClockOffset(preferences(), [this](const std::string& line) { print(line); });
             sync().startIfEnabled().get();
             audit().cleanupCorruptedAudits();

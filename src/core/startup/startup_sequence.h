@@ -114,6 +114,9 @@ public:
         std::function<void(const std::string&)> console{};
         // Runs the sequence away from the main thread; null: a thread of its own.
         std::function<void(std::function<void()>)> worker{};
+        // The server machine's one-time announcements, once its database is
+        // migrated; a failure stops nothing.
+        std::function<void()> serverReady{};
     };
 
     explicit StartupSequence(Options options);

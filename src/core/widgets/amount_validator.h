@@ -2,6 +2,8 @@
 
 #include <QValidator>
 
+class QWidget;
+
 namespace tavrin {
 
 // The amount inputs' filter: a typed character that would leave anything but
@@ -14,5 +16,11 @@ public:
     // A pasted text keeps what the filter accepts from its start.
     void fixup(QString& input) const override;
 };
+
+// A form that holds money: the wheel never changes its drop-downs and spin
+// boxes (a page scrolled over them would pick another account or amount
+// silently); the wheel scrolls the page under them instead. Applies to the
+// ones inside form at the time of the call.
+void keepFormFromWheel(QWidget* form);
 
 }  // namespace tavrin

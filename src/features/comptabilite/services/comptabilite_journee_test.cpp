@@ -144,6 +144,19 @@ protected:
         ventesService->annulerVente(v, "Erreur", "admin", "Admin", rembourse);
     }
 
+    // A validated 50 000 client invoice without VAT, with its entry, for cli-3.
+    facturation::Facture factureService50000() {
+        facturation::Facture f{.id = "fac-1", .numero = "FAC-1", .categorie = facturation::CategorieFacture::client,
+                               .clientId = "cli-3", .clientNom = "Client cli-3", .dateFacture = DateTime::now(),
+                               .dateEcheance = DateTime::now(),
+                               .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
+                                                                    .prixUnitaireHT = 50000, .tauxTva = 0}},
+                               .statut = facturation::StatutFacture::validee};
+        fs->addFacture(f);
+        compta->genererEcritureFacture(f);
+        return f;
+    }
+
     // Debit less credit of an account over every entry.
     double solde(const std::string& numero) {
         double s = 0;
@@ -183,7 +196,7 @@ protected:
 };
 
 TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAccountFollowsTheDrawer) {
-    // The float is cash already held: it posts nothing.
+    // The float is brought into the drawer: the books take it in with the cash account.
     caisse->ouvrirCaisse(kCaissier, "Awa", 50000);
     double tiroir = 50000;  // the cash physically in the drawer
 
@@ -257,14 +270,13 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     }
     EXPECT_NEAR(debits, credits, 0.01);
 
-    // The cash account follows the drawer: takings less refunds, the deposit
-    // and the shortage. The float is not booked (cash already held). The
-    // walk-in card takings of 5 000 are on the bank account, as a client's
-    // card settlements and refunds are.
+    // The cash account follows the drawer: the float brought in, takings less
+    // refunds, the deposit and the shortage. The walk-in card takings of
+    // 5 000 are on the bank account, as a client's card settlements and refunds are.
     const double especesRecues = 23600 + 15120 + 11800 + 4000 + 2360 + 5000 + 5000 + 5000 + 3000;
     const double especesRendues = 5000 + 5000 + 3000;
     EXPECT_DOUBLE_EQ(tiroir - 50000, especesRecues - especesRendues);
-    EXPECT_DOUBLE_EQ(solde("530000"), especesRecues - especesRendues - verse - manquant);
+    EXPECT_DOUBLE_EQ(solde("530000"), 50000 + especesRecues - especesRendues - verse - manquant);
     EXPECT_DOUBLE_EQ(solde("512000"), verse + 5000);  // the client card takings came in and went back
     EXPECT_DOUBLE_EQ(solde("658000"), manquant);
 
@@ -303,8 +315,13 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     for (const auto& r : fs->getReglements())
         EXPECT_FALSE(r.notes && *r.notes == "Remboursement lie a l'annulation de " + toutCouvert.reference);
 
-    // The cash desk's float, takings and deposit are stored as operations without entries.
-    for (const auto& e : ecritures) EXPECT_FALSE(e.operationTresorerieId) << e.libelle;
+    // The cash desk's takings and deposit are stored as operations without
+    // entries; the float brought in from outside posts its own.
+    std::vector<std::string> operations;
+    for (const auto& e : ecritures)
+        if (e.operationTresorerieId) operations.push_back(e.libelle);
+    ASSERT_EQ(operations.size(), 1u);
+    EXPECT_NE(operations.front().find("Ouverture caisse POS"), std::string::npos);
     EXPECT_FALSE(treso->getOperationsByCompte("bq-1").empty());
 }
 
@@ -367,7 +384,7 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
 
     // The trial balance.
     EXPECT_DOUBLE_EQ(solde("411000"), (5000 - 3000) - 10000 + 8000);  // cli-3, cli-1's advance, the payer
-    EXPECT_DOUBLE_EQ(solde("530000"), 11800 + 2000 + 3000 + 10000 - 40000);
+    EXPECT_DOUBLE_EQ(solde("530000"), 25000 + 11800 + 2000 + 3000 + 10000 - 40000);
     EXPECT_DOUBLE_EQ(solde("512000"), 40000);
     EXPECT_DOUBLE_EQ(solde("552000"), 5000);  // the mobile-money settlement
     EXPECT_DOUBLE_EQ(-solde("707000"), 10000 + 5000 + 10000 + 5000);
@@ -377,10 +394,11 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
 
     // The treasury: the float, the deposits, the rest of the cash and the
     // mobile money came in; the bank deposit moved money between the shop's
-    // own accounts.
+    // own accounts, its two legs counted on each side as the dashboard's
+    // curve and list count them.
     const auto stats = treso->getTresorerieStats();
-    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu + 5000);
-    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 0);
+    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu + 5000 + 40000);
+    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 40000);
     EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), attendu + 5000);
 
     // Invoicing: the refunded money is out of the paid total, and the refunded invoices out of its count.
@@ -461,14 +479,7 @@ TEST_F(LivresDuJourTest, EachPaymentModeAndTheTransferReachTheirTreasuryAccountA
 
     // A 50 000 invoice paid in cash from the treasury at this machine, while the till is open.
     clock->advance(1min);
-    facturation::Facture f{.id = "fac-1", .numero = "FAC-1", .categorie = facturation::CategorieFacture::client,
-                           .clientId = "cli-3", .clientNom = "Client cli-3", .dateFacture = DateTime::now(),
-                           .dateEcheance = DateTime::now(),
-                           .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
-                                                                .prixUnitaireHT = 50000, .tauxTva = 0}},
-                           .statut = facturation::StatutFacture::validee};
-    fs->addFacture(f);
-    compta->genererEcritureFacture(f);
+    const facturation::Facture f = factureService50000();
     const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
     ecrans.enregistrerEncaissement(caisseId, kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
                                    std::nullopt, "paie-1");
@@ -543,6 +554,168 @@ TEST_F(LivresDuJourTest, EachPaymentModeAndTheTransferReachTheirTreasuryAccountA
             if (l.compteNumero.starts_with("5")) classe5 += l.debit - l.credit;
     EXPECT_DOUBLE_EQ(classe5, caisseMois + banqueMois + mobileMois);
     EXPECT_DOUBLE_EQ(treso->getTresorerieStats().at("soldeTotal"), classe5);
+}
+
+// A bar's day and the morning after, by hand: a float brought from outside,
+// cash, card and mobile-money sales, deposits by card and by mobile money
+// (the shop has no mobile-money account yet), an invoice paid in cash into
+// the shop's second cash account while the till is open, a closing that
+// leaves everything in the drawer, card and mobile-money sales cancelled and
+// paid back once the session is closed, then a larger float. Between
+// sessions every treasury account stands where its chart account does.
+TEST_F(LivresDuJourTest, EveryTreasuryAccountFollowsItsChartAccountThroughLateRefundsDepositsAndFloats) {
+    using tresorerie::TypeCompte;
+    const auto admin = std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+    tresorerie::TresorerieService ecrans(*service, *compta,
+                                         tresorerie::TresorerieDependances{.facturation = fs.get(),
+                                                                           .acteur = [&] { return admin; }});
+    const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
+    service->addCompteTresorerie(tresorerie::CompteTresorerie{
+        .id = "caisse-2", .numero = "CA-002", .nom = "Caisse du bar", .type = TypeCompte::caisse});
+    ASSERT_TRUE(treso->getComptesByType(TypeCompte::mobileMoney).empty());
+
+    const auto mobileId = [&] {
+        const auto m = treso->getComptesByType(TypeCompte::mobileMoney);
+        return m.empty() ? std::string() : m.front().id;
+    };
+    struct Attendu {
+        double caisses, banque, mobile;
+    };
+    const auto verifier = [&](const char* etape, const Attendu& a) {
+        SCOPED_TRACE(etape);
+        const double caisses =
+            treso->getCompteById(caisseId)->soldeCourant + treso->getCompteById("caisse-2")->soldeCourant;
+        EXPECT_DOUBLE_EQ(caisses, a.caisses);
+        EXPECT_DOUBLE_EQ(solde("530000"), a.caisses);
+        EXPECT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, a.banque);
+        EXPECT_DOUBLE_EQ(solde("512000"), a.banque);
+        const double mobile = mobileId().empty() ? 0 : treso->getCompteById(mobileId())->soldeCourant;
+        EXPECT_DOUBLE_EQ(mobile, a.mobile);
+        EXPECT_DOUBLE_EQ(solde("552000"), a.mobile);
+    };
+
+    caisse->ouvrirCaisse(kCaissier, "Awa", 15000);
+    verifier("le fond de caisse apporté", {15000, 0, 0});
+
+    vendre({article18(1)}, {paiement(TypePaiement::especes, 11800)});
+    const Vente carte = vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});
+    const Vente mobile = vendre({article0(2)}, {paiement(TypePaiement::mobileMoney, 10000)});
+    const Vente carteClient = vendre({article18(1)}, {paiement(TypePaiement::cb, 11800)}, "cli-1");
+    const auto deposer = [&](TypePaiement mode, double montant) {
+        clock->advance(1min);
+        const auto m = clients::MouvementCompteClient::nouveau({.clientId = "cli-2",
+                                                                .type = clients::TypeMouvementCompte::credit,
+                                                                .montant = montant,
+                                                                .origine = clients::OrigineM::depot,
+                                                                .createdBy = std::string(kCaissier)});
+        tresorerie::enregistrerDepotCompteClient(
+            *service, {.mouvement = m, .mode = mode, .nomMode = "Dépôt", .caissierId = kCaissier});
+    };
+    deposer(TypePaiement::mobileMoney, 3000);
+    deposer(TypePaiement::cb, 2000);
+    // The mobile-money deposit made the shop's mobile-money account; neither
+    // reached a cash account. (The sales' takings reach theirs at the closing.)
+    ASSERT_FALSE(mobileId().empty());
+    EXPECT_DOUBLE_EQ(treso->getCompteById(mobileId())->soldeCourant, 3000);
+    EXPECT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, 2000);
+    EXPECT_DOUBLE_EQ(treso->getCompteById(caisseId)->soldeCourant, 15000);
+
+    clock->advance(1min);
+    const facturation::Facture f = factureService50000();
+    ecrans.enregistrerEncaissement("caisse-2", kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
+                                   "REC-0042", "paie-1");
+    const auto encaissement = treso->getOperationsByCompte("caisse-2");
+    ASSERT_EQ(encaissement.size(), 1u);
+    EXPECT_EQ(encaissement.front().reference.value_or(""), "REC-0042");
+
+    // Counted to the franc, everything left in the drawer: the cash-in is counted once.
+    clock->advance(1min);
+    const double compte = 15000 + 11800 + 50000;
+    caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", compte, compte);
+    const Attendu soir{compte, 5000 + 11800 + 2000, 10000 + 3000};
+    verifier("la clôture", soir);
+
+    // Handed back once the session is closed: out of the accounts they went into.
+    annuler(carte, true);
+    annuler(mobile, true);
+    annuler(carteClient, true);
+    annuler(carteClient, true);  // retried: nothing twice
+    verifier("les remboursements tardifs", {soir.caisses, soir.banque - 5000 - 11800, soir.mobile - 10000});
+
+    // The morning after: the float is what was left plus 3 200 brought in.
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", compte + 3200);
+    verifier("le fond de caisse complété", {compte + 3200, 2000, 3000});
+}
+
+// Records the previous version stored, met by this one: an order's sale
+// numbered with its prefix twice and partly paid, read as a till reads it,
+// has its rest paid against its own invoice, once; an Avoir sale whose
+// validation credited the Avoir to the account as money (as that version
+// did) gives the Avoir back once at its cancellation. And a sale paid with
+// the client's credit and cash is no deposit sale.
+TEST_F(LivresDuJourTest, OlderRecordsKeepMatchingWhatTheyWereStoredWith) {
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    clock->advance(1min);
+    const auto avance = clients::MouvementCompteClient::nouveau({.clientId = "cli-1",
+                                                                 .type = clients::TypeMouvementCompte::credit,
+                                                                 .montant = 10000,
+                                                                 .origine = clients::OrigineM::depot,
+                                                                 .createdBy = std::string(kCaissier)});
+    tresorerie::enregistrerDepotCompteClient(
+        *service, {.mouvement = avance, .mode = TypePaiement::especes, .nomMode = "Espèces", .caissierId = kCaissier});
+
+    // The order's sale, 3 000 paid of 11 800.
+    clock->advance(1min);
+    Vente commande = ventesService->creerNouvelleVente(kCaissier, "Awa");
+    commande.reference = "CMDCMD-26000001";
+    commande.lignes = {article18(1)};
+    commande.paiements = {paiement(TypePaiement::especes, 3000)};
+    commande.clientId = "cli-3";
+    commande.clientNom = "Client cli-3";
+    commande = ventesService->validerVente(commande, std::nullopt, kCaissier, "Awa");
+    const Vente lue = Vente::fromJson(service->getVenteById(commande.id)->toJson());
+    EXPECT_EQ(lue.reference, "CMDCMD-26000001");
+    payerLeReste(lue, paiement(TypePaiement::cb, 8800));
+    std::vector<facturation::Facture> factures;
+    for (const auto& f : fs->getFacturesByOrigineId(commande.id))
+        if (f.totalTTC() > 0) factures.push_back(f);
+    ASSERT_EQ(factures.size(), 1u) << "no second invoice";
+    EXPECT_EQ(factures.front().numero, "CMDCMD-26000001");
+    EXPECT_DOUBLE_EQ(factures.front().montantRegle, 11800);
+    EXPECT_EQ(factures.front().statut, facturation::StatutFacture::payee);
+    double regle = 0;
+    for (const auto& r : fs->getReglements())
+        if (r.clientId == "cli-3") regle += r.montant;
+    EXPECT_DOUBLE_EQ(regle, 11800) << "each payment settled once";
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli-3")->solde, 0);
+
+    // 4 000 of the client's credit and 6 000 in cash: paid in full.
+    const Vente mixte =
+        vendre({article0(2)}, {paiement(TypePaiement::avoir, 4000), paiement(TypePaiement::especes, 6000)}, "cli-1");
+    for (const auto& m : service->getMouvementsCompteClient("cli-1"))
+        if (m.referenceId == mixte.id && m.type == clients::TypeMouvementCompte::debit)
+            EXPECT_EQ(m.note.value_or(""), "Débit de la vente enregistrée au POS.");
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli-1")->solde, 10000 - 4000);
+
+    // The older Avoir sale: 2 000 of credit and 3 000 in cash, its Avoir
+    // credited as the previous version stored it.
+    const Vente ancienne =
+        vendre({article0(1)}, {paiement(TypePaiement::avoir, 2000), paiement(TypePaiement::especes, 3000)}, "cli-1");
+    service->enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+        {.clientId = "cli-1",
+         .type = clients::TypeMouvementCompte::credit,
+         .montant = 2000,
+         .origine = clients::OrigineM::vente,
+         .note = "Règlement client encaissé via Avoir.",
+         .createdBy = std::string(kCaissier),
+         .referenceId = ancienne.id,
+         .referenceLabel = "Vente " + ancienne.reference + " — Avoir"}));
+    const double avant = service->getClientModelById("cli-1")->solde;
+    EXPECT_DOUBLE_EQ(avant, 10000 - 4000);
+    annuler(ancienne, true);
+    annuler(ancienne, true);
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli-1")->solde, avant) << "the Avoir given back once";
 }
 
 // Where a covered sale's payments and its coverage rate disagree, every

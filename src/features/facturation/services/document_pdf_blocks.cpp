@@ -81,6 +81,8 @@ std::string formatDate(const DateTime& d) {
 
 std::string formatRate(double rate) { return tavrin::formatRate(rate); }
 
+std::string wholePercent(double rate) { return std::to_string(std::llround(rate)) + "%"; }
+
 std::string formatQuantity(double q, const std::string& unite) { return formatDouble(q) + " " + unite; }
 
 std::string upper(const std::string& s) {
@@ -200,7 +202,7 @@ std::vector<BlockPtr> linesTable(const std::vector<Line>& lines, QColor accent) 
 }
 
 std::string discountLabel(double remise, const std::string& remiseType) {
-    if (remiseType == "pourcentage") return "Remise (" + formatRate(remise) + ")";
+    if (remiseType == "pourcentage") return "Remise (" + wholePercent(remise) + ")";
     return "Remise ";
 }
 

@@ -44,6 +44,9 @@ std::string formatCurrency(double amount);
 std::string formatDate(const DateTime& d);
 // As stored, with a comma: "19,25 %" (platform's formatRate).
 std::string formatRate(double rate);
+// A discount or a payer's rate in a total's label: rounded to a whole
+// number, the sign against it ("10%").
+std::string wholePercent(double rate);
 // Shortest decimal form with at least one decimal, a space, the unit.
 std::string formatQuantity(double q, const std::string& unite);
 // Locale-independent capitals, accented letters included (Payée: PAYÉE).

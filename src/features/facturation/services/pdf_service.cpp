@@ -75,7 +75,7 @@ BlockPtr factureTotals(const Facture& f) {
             titre.push_back(flex(para("— " + tp->nom, style(9, false, false, kFactureAccent))));
         }
         c.push_back(box(column({row(std::move(titre)), gap(6),
-                                labelValue("Prise en charge (" + doc::formatRate(tp->taux) + ")",
+                                labelValue("Prise en charge (" + doc::wholePercent(tp->taux) + ")",
                                            style(10, false, false, kFactureAccent),
                                            "- " + doc::formatCurrency(tp->montant),
                                            style(10, true, false, kFactureAccent))}),

@@ -128,7 +128,7 @@ TEST_F(PdfServiceTest, OnePageInvoiceCarriesPanelsLinesTotalsAndFooterOnA4) {
     for (const char* part :
          {"FACTURE", "FAC-2026-00042", "VENDEUR", "FACTURÉ À", "Clinique du Littoral", "12 rue Joss, Douala",
           "compta@littoral.cm", "+237 677 00 11 22", "05/03/2026", "04/04/2026", "VALIDEE", "DESCRIPTION", "QTÉ",
-          "PRIX U. HT", "TOTAL HT", "Réf: SRV-01", "2.0 unité", "2.5 unité", "19,25 %", "Remise (10 %)", "TOTAL TTC",
+          "PRIX U. HT", "TOTAL HT", "Réf: SRV-01", "2.0 unité", "2.5 unité", "19,25 %", "Remise (10%)", "TOTAL TTC",
           "Reste à payer", "INFORMATIONS DE PAIEMENT", "• Payable à réception ou selon les conditions convenues",
           "NOTES", "Livraison sous 48 h", "Merci pour votre confiance !"})
         EXPECT_TRUE(contient(t, part)) << part << "\n" << t;
@@ -163,7 +163,7 @@ TEST_F(PdfServiceTest, DiscountLabelAndRemainingBoxFollowTheAmounts) {
 
 TEST_F(PdfServiceTest, SaleInvoiceMarkerPrintsThePayerBlockInPlaceOfTheTotal) {
     const std::string t = aplati(texte(factureTiersPayant("CNPS")));
-    for (const char* part : {"TOTAL BRUT 10 000 FCFA", "TIERS PAYANT — CNPS", "Prise en charge (80 %)", "- 8 000 FCFA",
+    for (const char* part : {"TOTAL BRUT 10 000 FCFA", "TIERS PAYANT — CNPS", "Prise en charge (80%)", "- 8 000 FCFA",
                              "NET CLIENT", "Votre part à régler", "2 385 FCFA", "TIERS_PAYANT|CNPS|80|8000|10000"})
         EXPECT_TRUE(contient(t, part)) << part << "\n" << t;
     EXPECT_FALSE(contient(t, "TOTAL TTC")) << t;
@@ -173,7 +173,7 @@ TEST_F(PdfServiceTest, SaleInvoiceMarkerPrintsThePayerBlockInPlaceOfTheTotal) {
     Facture sansNom = factureTiersPayant("");
     sansNom.notes = "TIERS_PAYANT||quatre-vingts|8000|10000|TKT-TP";
     const std::string t2 = aplati(texte(sansNom));
-    EXPECT_TRUE(contient(t2, "TIERS PAYANT Prise en charge (0 %)")) << t2;
+    EXPECT_TRUE(contient(t2, "TIERS PAYANT Prise en charge (0%)")) << t2;
     EXPECT_FALSE(contient(t2, "—")) << t2;
 
     // The same text typed into a manual invoice is only its notes.

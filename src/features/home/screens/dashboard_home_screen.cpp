@@ -299,9 +299,7 @@ void DashboardHomeScreen::rebuildBody() {
             row->addWidget(dashCaChart(values, p->monthLabels, "Ventes", "CA TTC",
                                        [](double v) { return dqs(ventesCountLabel(v)); }, body),
                            7);
-            std::map<PaymentMode, double> counts;
-            for (const auto& [t, n] : p->paymentCounts) counts[t] = static_cast<double>(n);
-            QWidget* donut = dashDonutCard(counts, body);
+            QWidget* donut = dashDonutCard(p->paymentTotals, body);
             donut->setFixedWidth(268);
             row->addWidget(donut, 0, Qt::AlignTop);
             col->addLayout(row);

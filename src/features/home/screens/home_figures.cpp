@@ -372,16 +372,19 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                 sm.sales ? std::move(*sm.sales) : db.readVentesWindow(day.start, day.end);
             const std::vector<std::string> labels = sixMonthLabels(r.now);
 
+            // "Paiements du jour" shares out the day's turnover, the same on
+            // every home page and machine: the amounts of the payments of the
+            // day's paid sales, no cancelled sale's.
+            std::map<PaymentMode, double> paymentTotals;
+            for (const VenteWindowRow& v : sales)
+                if (v.statut == StatutVente::payee && within(v, day))
+                    for (const auto& p : v.paiements) paymentTotals[PaymentMode{p.type, p.tiersPayant}] += p.montant;
+
             if (r.admin) {
                 AdminFigures a;
                 a.monthLabels = labels;
                 a.caByMonth = sm.caByMonth;
-                for (const VenteWindowRow& v : sales) {
-                    // The split shares out the turnover beside it: the
-                    // payments of the day's paid sales, no cancelled sale's.
-                    if (v.statut == StatutVente::payee && within(v, day))
-                        for (const auto& p : v.paiements) a.paymentTotals[PaymentMode{p.type, p.tiersPayant}] += p.montant;
-                }
+                a.paymentTotals = paymentTotals;
                 if (s.salesStats) {
                     const Json st = s.salesStats();
                     a.caToday = num(st, "caToday");
@@ -412,12 +415,10 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                         ++p.annulees;
                     } else {
                         ++p.jour;
-                        if (v.statut == StatutVente::payee) {
-                            ++p.payees;
-                            for (const auto& pay : v.paiements) p.paymentCounts[PaymentMode{pay.type, pay.tiersPayant}] += 1;
-                        }
+                        if (v.statut == StatutVente::payee) ++p.payees;
                     }
                 }
+                p.paymentTotals = std::move(paymentTotals);
                 out.pos = std::move(p);
             }
         }

@@ -115,7 +115,7 @@ struct AdminFigures {
 
 struct PosFigures {
     std::int64_t payees = 0, annulees = 0, jour = 0;
-    std::map<PaymentMode, std::int64_t> paymentCounts;
+    std::map<PaymentMode, double> paymentTotals;  // as the administrator's
     std::vector<std::int64_t> ventesByMonth;
     std::vector<std::string> monthLabels;
 };

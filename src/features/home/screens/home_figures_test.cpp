@@ -90,7 +90,8 @@ TEST_F(HomeFiguresTest, CancelledSalesCountInNeitherTheAdminSplitNorThePointOfSa
     EXPECT_EQ(p.pos->payees, 1);
     EXPECT_EQ(p.pos->annulees, 1);
     EXPECT_EQ(p.pos->jour, 2);
-    EXPECT_EQ(p.pos->paymentCounts, (std::map<PaymentMode, std::int64_t>{{TypePaiement::especes, 2}}));
+    // The point-of-sale home splits the same amounts as the administrator's.
+    EXPECT_EQ(p.pos->paymentTotals, a.admin->paymentTotals);
     EXPECT_EQ(p.pos->ventesByMonth, (std::vector<std::int64_t>{0, 0, 0, 1, 0, 1}));
 }
 
@@ -110,7 +111,7 @@ TEST_F(HomeFiguresTest, APayersShareIsSplitOutAsTiersPayantNotAsACreditNote) {
     EXPECT_EQ(paymentLabel(TypePaiement::avoir), "Avoir");
     EXPECT_NE(homePaymentColor(tiersPayant), homePaymentColor(TypePaiement::avoir));
     const Figures p = load(false, true, {}, false, now);
-    EXPECT_EQ(p.pos->paymentCounts.at(tiersPayant), 1);
+    EXPECT_EQ(p.pos->paymentTotals, a.admin->paymentTotals);
 }
 
 TEST_F(HomeFiguresTest, TopClientsAndArticlesOfTheYear) {

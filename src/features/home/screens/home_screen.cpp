@@ -447,9 +447,7 @@ QWidget* HomeScreen::chart() {
 
 QWidget* HomeScreen::donut() {
     if (isAdmin_ && figures_.admin) return paymentDonutCard(figures_.admin->paymentTotals, nullptr);
-    std::map<PaymentMode, double> counts;
-    for (const auto& [t, n] : figures_.pos->paymentCounts) counts[t] = static_cast<double>(n);
-    return paymentDonutCard(counts, nullptr);
+    return paymentDonutCard(figures_.pos->paymentTotals, nullptr);
 }
 
 QWidget* HomeScreen::chartsRow() {

@@ -236,7 +236,7 @@ TEST_F(MessagingServiceTest, AClosedPortAndAFailedRecordingAreFailuresWithTheirO
     const auto client = messagingClient({{"mobile", "061"}});
     const auto r = closed.sendSMS(client, "t", "s");
     EXPECT_FALSE(r.success);
-    EXPECT_TRUE(r.error->starts_with("Serveur LAN injoignable")) << *r.error;
+    EXPECT_EQ(*r.error, "Serveur LAN injoignable: connexion impossible");
 
     // The disk refuses the history row after the gateway took the message.
     {

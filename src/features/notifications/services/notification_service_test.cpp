@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "database_service_fixture.h"
+#include "features/users/models/user.h"
+#include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/notifications/services/notification_test_machines.h"
 #include "lan_stand_in_server.h"
 #include "platform/clock.h"
@@ -294,6 +297,37 @@ TEST_F(NotifLocalTest, AMarkFromAStaleListNeitherRevivesADeletedRowNorMissesANew
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].id, c.id);
     EXPECT_TRUE(stored[0].isRead);
+}
+
+// A right that takes away what users did before is announced once, on the
+// server machine, to each administrator, naming the point-of-sale users who
+// lack it.
+TEST_F(NotifLocalTest, TheNewPriceRightIsAnnouncedOnceToEachAdministrator) {
+    auto& s = make();
+    service->addUser(users::User{.id = "adm", .username = "adm", .firstName = "Ada", .lastName = "Admin",
+                                 .isActive = true, .isAdmin = true});
+    service->addUser(users::User{.id = "cai", .username = "cai", .firstName = "Awa", .lastName = "Diallo",
+                                 .directPermissions = users::PermissionMap{{"pos", {"paiement_encaisser"}}},
+                                 .isActive = true});
+    service->addUser(users::User{.id = "chef", .username = "chef", .firstName = "Jean", .lastName = "Kaba",
+                                 .directPermissions = users::PermissionMap{{"pos", {ventes::kDroitSaisirPrix}}},
+                                 .isActive = true});
+    service->addUser(users::User{.id = "compta", .username = "compta", .firstName = "Léa", .lastName = "Compta",
+                                 .directPermissions = users::PermissionMap{{"comptabilite", {"consulter"}}},
+                                 .isActive = true});
+    EXPECT_TRUE(ventes::annoncerDroitSaisirPrix(*service, s));
+    const auto annonces = service->getNotifications();
+    EXPECT_TRUE(ventes::annoncerDroitSaisirPrix(*service, s));  // the next start: nothing more
+    EXPECT_EQ(service->getNotifications().size(), annonces.size());
+    std::set<std::string> pour;
+    for (const auto& n : annonces) {
+        pour.insert(n.userId);
+        EXPECT_EQ(n.title, "Nouveau droit : Saisir un prix");
+        EXPECT_NE(n.message.find("Utilisateurs qui ne l'ont pas : Awa Diallo."), std::string::npos) << n.message;
+    }
+    EXPECT_TRUE(pour.contains("adm"));
+    for (const char* autre : {"cai", "chef", "compta"}) EXPECT_FALSE(pour.contains(autre)) << autre;
+    EXPECT_EQ(pour.size(), annonces.size()) << "one each";
 }
 
 TEST(NotifNoStoreTest, WithoutDatabaseNorConnectionWritesFailAndLoadsKeepTheList) {

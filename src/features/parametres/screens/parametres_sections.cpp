@@ -32,7 +32,7 @@ QWidget* createParametresSection(const std::string& key, ParametresService& serv
     if (key == "catalogue") return new CatalogueSection(service);
     if (key == "ventes") return new VentesSection(service);
     if (key == "stocks") return new StocksSection(service);
-    if (key == "messagerie") return new MessagerieSectionModule(service);
+    if (key == "messagerie") return new MessagerieSectionModule(service, admin);
     if (key == "comptabilite") return new ComptabiliteSection(service);
     if (key == "taux_change") return new TauxChangeSection(service);
     if (key == "numerotation") return new NumerotationSection(service);

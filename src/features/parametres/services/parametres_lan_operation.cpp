@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/embedded_couch_server_native_auth.h"
 #include "core/services/lan_operations.h"
@@ -203,7 +204,8 @@ Json parametresNormaliser(const std::string& document, const Json& doc) {
     return ParametresModules::fromJson(ParametresModules::fromJson(doc).toJson()).toJson();
 }
 
-Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document, const RecordPatch& patch) {
+Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document, const RecordPatch& patch,
+                            const ParametresAuteur& auteur) {
     const RecordPatchSpec& spec = parametresPatchSpec(document);
     const bool generaux = document == ParametresService::kGenerauxDocument;
     // A document never stored reads as the defaults, as the document API
@@ -247,7 +249,39 @@ Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document
     }
     const auto m = ParametresModules::fromJson(fusion);
     db.saveParametresModules(m);
+    journaliserModulesPourTous(db, premier ? ParametresModules::defaut() : ParametresModules::fromJson(*stocke), m,
+                               auteur);
     return m.toJson();
+}
+
+void journaliserModulesPourTous(IsarDatabaseService& db, const ParametresModules& avant,
+                                const ParametresModules& apres, const ParametresAuteur& auteur) {
+    // A module switched on or off, or removed from the list, changes every
+    // user's application: the audit journal keeps who did it.
+    AuditService journal(AuditService::Options{.database = &db});
+    const auto ecrire = [&](const char* action, const ParametreModule& m, bool avantValeur, bool apresValeur) {
+        const std::string texte = std::string(action) == "module_supprime" ? "Suppression du module " + m.nom
+                                  : std::string(action) == "module_active"
+                                      ? "Activation du module " + m.nom + " pour tous les utilisateurs"
+                                      : "Désactivation du module " + m.nom + " pour tous les utilisateurs";
+        journal.logBy({.actionKey = action,
+                       .after = Json{{"module", m.nom}, {"valeur", apresValeur}},
+                       .collection = "parametres_modules",
+                       .module = "parametres",
+                       // The module's code, prefixed: a bare code reads as a generic label.
+                       .recordId = "module_" + m.id,
+                       .before = Json{{"module", m.nom}, {"valeur", avantValeur}},
+                       .actionLabel = texte},
+                      auteur.id, auteur.nom);
+    };
+    for (const auto& m : apres.modules) {
+        const auto it = std::find_if(avant.modules.begin(), avant.modules.end(),
+                                     [&](const ParametreModule& x) { return x.id == m.id; });
+        const bool etait = it != avant.modules.end() && it->active;
+        if (etait != m.active) ecrire(m.active ? "module_active" : "module_desactive", m, etait, m.active);
+        const bool masque = apres.isModuleCodeHidden(m.id);
+        if (masque != avant.isModuleCodeHidden(m.id)) ecrire("module_supprime", m, !masque, !masque);
+    }
 }
 
 std::string parametresConflitMessage(const RecordPatchConflict& conflit) {
@@ -364,14 +398,9 @@ bool parametresPatchPermis(const std::optional<users::User>& qui, const std::str
         }
         return false;
     }
-    // The messaging section switches its own module off and hides it; every
-    // other change of the module list is an administrator's.
-    for (const auto& [liste, elements] : patch.listes) {
-        if (generaux || (liste != "modules" && liste != "hiddenModuleCodes")) return false;
-        for (const auto& e : elements)
-            if (e.id != kModuleMessagerie) return false;
-    }
-    return true;
+    // The module list (a module switched on or off, removed or hidden) acts
+    // for every user: an administrator's, the messaging module's included.
+    return patch.listes.empty();
 }
 
 void registerParametresLanOperations(LanOperationRegistry& registry) {
@@ -395,9 +424,12 @@ void registerParametresLanOperations(LanOperationRegistry& registry) {
                      try {
                          const RecordPatch patch = RecordPatch::fromJson(*p);
                          (void)parametresPatchSpec(document);
-                         if (!parametresPatchPermis(ploAuteur(db, caller, args), document, patch))
+                         const auto qui = ploAuteur(db, caller, args);
+                         if (!parametresPatchPermis(qui, document, patch))
                              throw LanOperationForbidden(kParametresNonPermis);
-                         return Json{{"parametres", appliquerParametresIci(db, document, patch)}};
+                         const ParametresAuteur auteur{.id = qui ? qui->id : caller.account,
+                                                       .nom = qui ? qui->fullName() : caller.account};
+                         return Json{{"parametres", appliquerParametresIci(db, document, patch, auteur)}};
                      } catch (const RecordPatchConflict& e) {
                          throw LanOperationRefused(parametresConflitMessage(e), e.toJson());
                      } catch (const RecordPatchRefused& e) {

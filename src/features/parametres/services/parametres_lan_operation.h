@@ -17,6 +17,14 @@ struct User;
 
 namespace tavrin::parametres {
 
+struct ParametresModules;
+
+// Who saves settings, as the audit journal names them.
+struct ParametresAuteur {
+    std::string id;
+    std::string nom;
+};
+
 // The operation a client machine asks the server machine to run for a
 // settings save: {"document": name, "patch": the sections changed since the
 // copy the save started from, "userId": the till's signed-in user, when one
@@ -29,8 +37,9 @@ inline constexpr const char* kParametresNonPermis = "Vous n'avez pas la permissi
 // Whether the user may save what the patch changes of the document. An
 // administrator changes any of it; every other active account what it
 // changes for itself alone (the look of its home), the messaging module's
-// settings and its entry in the module list, a list's view choice of a
-// module it works in and, with the treasury, the payment modes.
+// settings (never its entry in the module list, which acts for every user),
+// a list's view choice of a module it works in and, with the treasury, the
+// payment modes.
 bool parametresPatchPermis(const std::optional<users::User>& qui, const std::string& document,
                            const RecordPatch& patch);
 
@@ -67,7 +76,12 @@ Json parametresNormaliser(const std::string& document, const Json& doc);
 // (the caller holds the write transaction) and answers the document written.
 // A section changed here since the save's copy and changed by the save too
 // throws RecordPatchConflict; an unknown document throws RecordPatchRefused.
-Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document, const RecordPatch& patch);
+Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document, const RecordPatch& patch,
+                            const ParametresAuteur& auteur);
+// Journals each module switched on or off or removed between the two lists,
+// for the user who saved it.
+void journaliserModulesPourTous(IsarDatabaseService& db, const ParametresModules& avant,
+                                const ParametresModules& apres, const ParametresAuteur& auteur);
 
 // The French message of a settings save refused by a conflict: the sections
 // named, and that the settings shown were read again.

@@ -177,7 +177,10 @@ Json ParametresService::storeDocument(const std::string& name, const std::option
     // the saving machine then shows what another machine saved meanwhile.
     if (!useRemote()) {
         const Json ecrit =
-            database().runBatchedSyncEvents([&] { return appliquerParametresIci(database(), name, patch); });
+            database().runBatchedSyncEvents([&] {
+                return appliquerParametresIci(database(), name, patch,
+                                              {.id = AuditService::currentUserId(), .nom = AuditService::currentUserName()});
+            });
         // What the database holds once the write is through, as another machine will read it.
         if (name == kGenerauxDocument) {
             if (const auto g = database().getParametres()) return g->toJson();

@@ -541,6 +541,13 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
              for (auto& x : m.modules)
                  if (x.id == "clients") x.parametresSpecifiques["affichage"] = "liste";
          }},
+        // The messaging section is every user's, but its switch and its
+        // removal act for every user.
+        {"messagerie pour tous", [](ParametresModules& m) {
+             for (auto& x : m.modules)
+                 if (x.id == "messagerie") x.active = !x.active;
+         }},
+        {"messagerie supprimée", [](ParametresModules& m) { m.hiddenModuleCodes.push_back("messagerie"); }},
     };
     for (const auto& [quoi, changer] : modules) {
         settings->chargerParametres();
@@ -576,8 +583,34 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
         EXPECT_EQ(x.parametresSpecifiques.value("affichage", ""), "liste");
     }
 
+    // The messaging module's own settings stay every user's.
+    AuditService::setIdentity("u-vendeur", "Val Vendeur");
+    settings->chargerParametres();
+    m = *settings->parametresModules();
+    for (auto& x : m.modules)
+        if (x.id == "messagerie") x.parametresSpecifiques["conservationMessages"] = 30;
+    settings->sauvegarderParametresModules(m);
+
+    // The administrator switches it for everyone, and the journal says who.
     AuditService::setIdentity("u-gerant", "Gil Gérant");
     connecter("gerant");
+    settings->chargerParametres();
+    m = *settings->parametresModules();
+    bool etait = false;
+    for (auto& x : m.modules)
+        if (x.id == "messagerie") {
+            etait = x.active;
+            x.active = !x.active;
+        }
+    settings->sauvegarderParametresModules(m);
+    std::vector<AuditEntry> journal;
+    for (auto& e : service->getAuditLogs(100))
+        if (e.module == "parametres" && e.recordId == "module_messagerie") journal.push_back(e);
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].actionKey, etait ? "module_desactive" : "module_active");
+    EXPECT_EQ(journal[0].userId, "u-gerant");
+    EXPECT_EQ(journal[0].userName, "Gil Gérant");
+
     settings->chargerParametres();
     g = *settings->parametresGeneraux();
     g.identite.raisonSociale = "Boutique Gérée";

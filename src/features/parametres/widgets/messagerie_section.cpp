@@ -34,8 +34,8 @@ QLabel* messagerieBadge(QRgb color) {
 
 int MessagerieSectionModule::conservationAtStop(int stop) { return 7 + stop * 358 / 71; }
 
-MessagerieSectionModule::MessagerieSectionModule(ParametresService& service, QWidget* parent)
-    : ParametresSection(parent), service_(service) {
+MessagerieSectionModule::MessagerieSectionModule(ParametresService& service, bool admin, QWidget* parent)
+    : ParametresSection(parent), service_(service), admin_(admin) {
     initializeModuleParams();
     column()->addWidget(new SectionHeader("Messagerie", "Configuration du module de messagerie interne"));
 
@@ -46,6 +46,7 @@ MessagerieSectionModule::MessagerieSectionModule(ParametresService& service, QWi
             redraw();
             autoSave();
         });
+    activeSwitch_->setEnabled(admin_);
     module->addWidget(activeSwitch_);
     addDivider(module);
     auto* remove = new QPushButton(AppTheme::icon("delete_outline", QColor::fromRgb(AppTheme::failure), 16),
@@ -53,6 +54,7 @@ MessagerieSectionModule::MessagerieSectionModule(ParametresService& service, QWi
     remove->setObjectName("supprimerModule");
     remove->setProperty("variant", "text");
     remove->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::failure).name()));
+    remove->setEnabled(admin_);
     connect(remove, &QPushButton::clicked, this, [this] { supprimerModule(); });
     module->addWidget(remove, 0, Qt::AlignRight);
 
@@ -180,6 +182,7 @@ void MessagerieSectionModule::autoSave() {
 }
 
 void MessagerieSectionModule::supprimerModule() {
+    if (!admin_) return;
     const bool yes = confirm_ ? confirm_() : [this] {
         QMessageBox box(QMessageBox::Warning, "Supprimer le module",
                         "Êtes-vous sûr de vouloir supprimer ce module ? Cette action est irréversible.",

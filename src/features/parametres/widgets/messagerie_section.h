@@ -21,7 +21,9 @@ class MessagerieSectionModule : public ParametresSection {
 public:
     static constexpr const char* kModuleId = "messagerie";
 
-    explicit MessagerieSectionModule(ParametresService& service, QWidget* parent = nullptr);
+    // The switch and the removal act for every user: an administrator's, shown
+    // disabled to others (the server refuses them too).
+    explicit MessagerieSectionModule(ParametresService& service, bool admin = false, QWidget* parent = nullptr);
 
     // The question before a removal; the default asks with a dialog.
     void setConfirmer(std::function<bool()> confirm) { confirm_ = std::move(confirm); }
@@ -44,6 +46,7 @@ private:
     void redraw();
 
     ParametresService& service_;
+    bool admin_ = false;
     bool moduleActive_ = false;
     QString moduleDescription_;
     bool notificationsSonores_ = true;

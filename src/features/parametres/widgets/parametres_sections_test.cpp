@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QImage>
 #include <QTest>
@@ -219,7 +220,7 @@ TEST_F(ParametresSectionsTest, SecuritySavesEachFieldAndKeepsTheAddressWhenNotif
 }
 
 TEST_F(ParametresSectionsTest, ARemovedMessagingModuleStaysRemovedAfterAReload) {
-    auto& s = show(new MessagerieSectionModule(*settings));
+    auto& s = show(new MessagerieSectionModule(*settings, true));
     EXPECT_TRUE(s.moduleActive());
     s.setConfirmer([] { return true; });
     s.supprimerModule();
@@ -229,8 +230,25 @@ TEST_F(ParametresSectionsTest, ARemovedMessagingModuleStaysRemovedAfterAReload) 
     settings->chargerParametres();  // the completion pass of the module list
     EXPECT_FALSE(settings->isModuleActive("messagerie"));
     EXPECT_TRUE(settings->parametresModules()->isModuleCodeHidden("messagerie"));
-    auto& again = show(new MessagerieSectionModule(*settings));
+    auto& again = show(new MessagerieSectionModule(*settings, true));
     EXPECT_FALSE(again.moduleActive());
+}
+
+// What acts for every user is an administrator's: another user sees the
+// switch and the removal disabled, and the rest of the section open.
+TEST_F(ParametresSectionsTest, TheMessagingSwitchAndRemovalAreAnAdministratorsOnly) {
+    auto& s = show(new MessagerieSectionModule(*settings));
+    EXPECT_FALSE(s.findChild<QWidget*>("moduleActif")->isEnabled());
+    EXPECT_FALSE(s.findChild<QPushButton*>("supprimerModule")->isEnabled());
+    EXPECT_TRUE(s.conservationSlider()->isEnabled());
+    s.setConfirmer([] { return true; });
+    s.supprimerModule();
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_TRUE(s.moduleActive());
+    EXPECT_FALSE(settings->parametresModules()->isModuleCodeHidden("messagerie"));
+    auto& admin = show(new MessagerieSectionModule(*settings, true));
+    EXPECT_TRUE(admin.findChild<QWidget*>("moduleActif")->isEnabled());
+    EXPECT_TRUE(admin.findChild<QPushButton*>("supprimerModule")->isEnabled());
 }
 
 TEST_F(ParametresSectionsTest, MessagingSavesWholeStopsAndDropsOtherKeys) {
@@ -271,7 +289,7 @@ TEST_F(ParametresSectionsTest, AFailedSaveShowsItsErrorAndKeepsTheUsersValue) {
               QString(ParametresSection::kSaveErrorPrefix) + ParametresService::kNotLoaded);
     EXPECT_EQ(MessageBar::of(&s)->kind(), MessageKind::failure);
 
-    auto& m = show(new MessagerieSectionModule(offline));
+    auto& m = show(new MessagerieSectionModule(offline, true));
     flip(&m, "moduleActif");
     EXPECT_EQ(MessageBar::of(&m)->text(),
               QString(ParametresSection::kSaveErrorPrefix) + ParametresService::kNotLoaded);

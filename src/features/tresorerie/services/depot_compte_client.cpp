@@ -24,13 +24,6 @@ facturation::ModeReglement depotModeReglement(ventes::TypePaiement t) {
     return facturation::modeReglementDePaiement(t).value_or(facturation::ModeReglement::autre);
 }
 
-// The treasury account that receives a mode's money; the cash account when
-// the shop keeps no account of that kind.
-std::optional<CompteTresorerie> depotCompteDuMode(TresorerieService& t, ventes::TypePaiement mode) {
-    auto c = t.compteDuMode(mode);
-    return c ? c : t.compteDuMode(ventes::TypePaiement::especes);
-}
-
 Json depotVersJson(const DepotCompteClient& d) {
     Json j{{"mouvement", d.mouvement.toJson()}, {"mode", std::string(enumName(d.mode))}, {"nomMode", d.nomMode}};
     if (d.caissierId) j["caissierId"] = *d.caissierId;
@@ -53,12 +46,12 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
         // The settlement stands for the whole deposit: once stored, a retry
         // of the same deposit records nothing more.
         if (db.getReglementById(reglementId)) return;
-        // A shop that keeps no treasury account yet gets its cash account, as
-        // the treasury makes it at its first opening.
-        auto compte = depotCompteDuMode(treso, d.mode);
-        if (!compte) compte = treso.creerCompteDefaut();
+        // The money lands on the account of its mode, made when the shop has
+        // none of that kind yet (as the closing makes it): a card deposit in
+        // the cash account would leave the drawer short of money it never held.
+        const CompteTresorerie compte = treso.compteDuModeOuCree(d.mode);
         const DateTime now = MongoSyncService::now();
-        const auto session = treso.tiroirOuvert(d.caissierId, d.mode == ventes::TypePaiement::especes, *compte);
+        const auto session = treso.tiroirOuvert(d.caissierId, d.mode == ventes::TypePaiement::especes, compte);
         const std::string libelle = "Dépôt sur compte - " + client->nom;
         const facturation::Reglement reglement{
             .id = reglementId,
@@ -79,18 +72,19 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
         };
         // Its entry debits the treasury account and credits the client: one
         // that cannot be posted fails the deposit.
-        fs.addReglementTresorerie(reglement, *compte);
+        fs.addReglementTresorerie(reglement, compte);
         db.addOperationTresorerie(OperationTresorerie{
             .id = "op_" + m.id,
             .numero = treso.generateNumeroOperation(),
             .type = TypeOperation::entree,
             .categorie = CategorieOperation::reglementClient,
-            .compteId = compte->id,
-            .compteNom = compte->nom,
+            .compteId = compte.id,
+            .compteNom = compte.nom,
             .dateOperation = now,
             .montant = stocke.montant,
             .libelle = libelle,
             .reference = reglement.reference,
+            .modeReglement = reglement.modeReglement,
             .reglementId = reglementId,
             .tiersNom = client->nom,
             .tiersId = m.clientId,
@@ -102,7 +96,7 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
             .createdAt = now,
             .updatedAt = now,
         });
-        treso.recalculerSoldeCompte(compte->id);
+        treso.recalculerSoldeCompte(compte.id);
         // Cash put into an open drawer is in what the drawer should hold at
         // closing: the closing then finds no variance to book.
         if (session) treso.compterDansLeTiroir(*session, stocke.montant);

@@ -188,8 +188,8 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         // An entry that cannot be posted fails the payment.
         fs.addReglementTresorerie(reglement, *compte);
         // Cash taken while the cashier's till is open joins that drawer: the
-        // operation carries the session's reference, which the closing's
-        // count leaves out of what it moves.
+        // closing's count leaves the cashier's cash operations of the session
+        // out of what it moves. The operation keeps the reference typed.
         const auto tiroir = tiroirOuvert(std::optional(p.userId),
                                          p.encaissement && p.mode == facturation::ModeReglement::especes, *compte);
 
@@ -204,7 +204,8 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
             .montant = p.montant,
             .libelle = std::string(p.encaissement ? "Encaissement - " : "Décaissement - ") + facture->clientNom +
                        " (" + facture->numero + ")",
-            .reference = tiroir ? std::optional(tiroir->reference) : p.reference,
+            .reference = p.reference,
+            .modeReglement = p.mode,
             .reglementId = reglementId,
             .factureId = facture->id,
             .tiersNom = facture->clientNom,
@@ -329,9 +330,10 @@ std::map<std::string, double> TresorerieService::getFluxMois() {
     // The store's date-range read, which a client machine answers from the server's list.
     for (const auto& o : db_.getOperationsTresorerieByDateRange(debut, fin)) {
         if (o.statut != StatutOperation::validee || o.dateOperation >= fin) continue;
-        // Money moved between the shop's own accounts (a transfer, a closing's
-        // deposit to the bank) has both legs here: neither came in nor went out.
-        if (o.categorie == CategorieOperation::virement) continue;
+        // Every validated operation, as the dashboard's curve and the
+        // operations list count them: a transfer between the shop's own
+        // accounts (a closing's deposit to the bank) adds its two legs to
+        // both sides and leaves the net as it was.
         const auto it = devises.find(o.compteId);
         const double montant = it == devises.end() ? o.montant : versDevisePrincipale(p, it->second, o.montant);
         (o.type == TypeOperation::entree ? entrees : sorties) += montant;

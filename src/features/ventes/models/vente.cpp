@@ -43,8 +43,9 @@ double Vente::partClient() const { return sousTotal() - remiseMontant() - partTi
 namespace {
 constexpr std::string_view kPrefixeCommande = "CMD";
 
-// A sale from an order was once stored as "CMD" + the order's number, its
-// prefix twice ("CMDCMD-26000001"): read, it names the order once.
+// A sale from an order was once made as "CMD" + the order's number, its
+// prefix twice ("CMDCMD-26000001"): a new one names the order once. Stored
+// ones keep their number as stored, which their invoice and settlements bear.
 std::string lireReference(std::string stockee) {
     while (stockee.starts_with("CMDCMD")) stockee.erase(0, kPrefixeCommande.size());
     return stockee;
@@ -125,7 +126,7 @@ Vente Vente::fromJson(const Json& j) {
     json::requireObject(j);
     return Vente{
         .id = json::requireString(j, "id"),
-        .reference = lireReference(json::requireString(j, "reference")),
+        .reference = json::requireString(j, "reference"),
         .clientId = json::optString(j, "clientId"),
         .clientNom = json::optString(j, "clientNom"),
         .tiersPayantId = json::optString(j, "tiersPayantId"),

@@ -224,13 +224,14 @@ TEST(VenteTest, JsonReadingCases) {
     Clock::setInstance(nullptr);
 }
 
-// A sale from an order names the order once, made now or read as once stored twice.
+// A sale from an order names the order once when made now; one stored with
+// the prefix twice keeps its number, which its invoice bears.
 TEST(VenteTest, AnOrdersSaleNumberCarriesItsPrefixOnce) {
     const std::pair<const char*, const char*> cas[] = {
         {"CMD-26000001", "CMD-26000001"}, {"CMDCMD-26000001", "CMD-26000001"}, {"0042", "CMD0042"}};
     for (const auto& [commande, vente] : cas) EXPECT_EQ(Vente::referenceDepuisCommande(commande), vente) << commande;
     const Json stockee = Json::parse(R"({"id":"v1","reference":"CMDCMD-26000001","date":"2024-03-01T09:00:00Z"})");
-    EXPECT_EQ(Vente::fromJson(stockee).reference, "CMD-26000001");
+    EXPECT_EQ(Vente::fromJson(stockee).reference, "CMDCMD-26000001");
     const Json ticket = Json::parse(R"({"id":"v2","reference":"TKT-CMD-1","date":"2024-03-01T09:00:00Z"})");
     EXPECT_EQ(Vente::fromJson(ticket).reference, "TKT-CMD-1");
 }

@@ -28,6 +28,7 @@
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/amount_validator.h"
 #include "core/widgets/message_bar.h"
@@ -433,6 +434,8 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
             refreshEntry();
         });
 
+    keepFormFromWheel(this);
+
     refreshWatch_ = services_.refresh().listen([this](const int&) { onDataRefresh(); });
     pages_->setCurrentIndex(0);
     loadSession();
@@ -551,13 +554,19 @@ void FermetureCaisseScreen::apply() {
             if (c.id == *id) return true;
         return false;
     };
+    // "Montant à verser (Banque)": the deposit leaves the drawer's cash
+    // account, so the account proposed for it is a bank account, else
+    // another of the shop's accounts; the cash account only when it is all
+    // the shop has (a deposit to it would move nothing out of the drawer).
     if (!listed(compteVersementId_)) {
         std::optional<std::string> pick;
+        for (const auto type : {tresorerie::TypeCompte::banque, tresorerie::TypeCompte::mobileMoney})
+            for (const auto& c : comptes_)
+                if (!pick && c.type == type) pick = c.id;
         for (const auto& c : comptes_)
-            if (text::toLower(c.nom).find("caisse") != std::string::npos) {
+            if (!pick && c.type != tresorerie::TypeCompte::caisse &&
+                text::toLower(c.nom).find("caisse") == std::string::npos)
                 pick = c.id;
-                break;
-            }
         if (!pick && !comptes_.empty()) pick = comptes_.front().id;
         if (pick) compteVersementId_ = pick;
     }
@@ -727,27 +736,29 @@ void FermetureCaisseScreen::cloturerCaisse() {
         showMessage(this, "Vous n'avez pas la permission d'effectuer cette action", MessageKind::warning);
         return;
     }
-    std::shared_ptr<const ClotureEnAttente> press = clotureEnAttente_;
-    if (!press) {
-        if (!validateForm()) return;
-        if (!confirmer()) return;
-        auto nouvelle = std::make_shared<ClotureEnAttente>();
+    // A press after a lost answer keeps the first press's key, session and
+    // closer, and sends the figures as they stand now: a closing the server
+    // made already is answered with the figures it kept (and the correction
+    // is said not applied), one it never received is made as corrected.
+    if (!validateForm()) return;
+    if (!confirmer()) return;
+    auto nouvelle = clotureEnAttente_ ? std::make_shared<ClotureEnAttente>(*clotureEnAttente_)
+                                      : std::make_shared<ClotureEnAttente>();
+    if (!clotureEnAttente_) {
         nouvelle->cle = newLanOperationKey();
         nouvelle->session = session_.value_or(SessionCaisse{});
-        const double fond = fondSaisi();
-        const double verse = montantVerse();
-        const QString note = noteController_->toPlainText();
-        nouvelle->compte = verse > 0 ? compteVersementId_ : std::nullopt;
         nouvelle->parId = acteur->id;
         nouvelle->parNom = acteur->fullName();
-        nouvelle->report = fond - verse > 0 ? std::optional(fond - verse) : std::nullopt;
-        nouvelle->fond = fond;
-        nouvelle->verse = verse > 0 ? std::optional(verse) : std::nullopt;
-        nouvelle->note = note.isEmpty() ? std::nullopt : std::optional(note.toStdString());
-        press = std::move(nouvelle);
-    } else if (!confirmer()) {
-        return;
     }
+    const double fond = fondSaisi();
+    const double verse = montantVerse();
+    const QString note = noteController_->toPlainText();
+    nouvelle->compte = verse > 0 ? compteVersementId_ : std::nullopt;
+    nouvelle->report = fond - verse > 0 ? std::optional(fond - verse) : std::nullopt;
+    nouvelle->fond = fond;
+    nouvelle->verse = verse > 0 ? std::optional(verse) : std::nullopt;
+    nouvelle->note = note.isEmpty() ? std::nullopt : std::optional(note.toStdString());
+    std::shared_ptr<const ClotureEnAttente> press = std::move(nouvelle);
     // Held before the request leaves: a reload while it runs keeps it too.
     clotureEnAttente_ = press;
     isClosing_ = true;
@@ -768,9 +779,10 @@ void FermetureCaisseScreen::cloturerCaisse() {
     // trip to the server, which must not freeze the window.
     closing_.start(
         [caisse, press, sansReponse, self, fin]() -> std::function<void()> {
-            // The same key and the same arguments at every press, whatever was
-            // corrected or reloaded meanwhile: a press after a lost answer is
-            // the closing the server made, which it answers again.
+            // The same key at every press, whatever was corrected or reloaded
+            // meanwhile: a press after a lost answer is the closing the server
+            // made, which it answers again (with its first figures when the
+            // count was corrected since).
             SessionCaisse closed;
             try {
                 const LanOperationKeyScope key(press->cle);
@@ -787,6 +799,18 @@ void FermetureCaisseScreen::cloturerCaisse() {
             } catch (const LanWriteError&) {
                 *sansReponse = true;
                 throw;
+            } catch (const LanOperationAppliedOtherwise& e) {
+                // Closed by the press whose answer was lost: the summary shows
+                // what the server kept and says the correction was not applied.
+                const Json* premiere = json::find(e.firstResult(), "session");
+                if (!premiere || !premiere->is_object()) throw;
+                const SessionCaisse gardee = SessionCaisse::fromJson(*premiere);
+                return [self, gardee, fin, raison = QString::fromUtf8(e.what())] {
+                    if (self) self->clotureEnAttente_.reset();
+                    if (self) self->afficherResume(gardee, raison);
+                    if (self) self->leave(true);
+                    fin();
+                };
             }
             return [self, closed, fin] {
                 if (self) self->clotureEnAttente_.reset();
@@ -802,7 +826,7 @@ void FermetureCaisseScreen::cloturerCaisse() {
         });
 }
 
-void FermetureCaisseScreen::afficherResume(const SessionCaisse& closed) {
+void FermetureCaisseScreen::afficherResume(const SessionCaisse& closed, const QString& correction) {
     QDialog dialog(this);
     dialog.setObjectName("resumeDialog");
     dialog.setFixedWidth(500);
@@ -834,6 +858,13 @@ void FermetureCaisseScreen::afficherResume(const SessionCaisse& closed) {
     const double e = closed.ecartCaisse.value_or(0);
     row("resumeEcart", QString::fromUtf8("Écart de caisse"), signedMoney(e), "color: " + ecartColor(e).name() + ";");
     v->addLayout(grid);
+    if (!correction.isEmpty()) {
+        auto* nonAppliquee = new QLabel(correction);
+        nonAppliquee->setObjectName("resumeCorrection");
+        nonAppliquee->setWordWrap(true);
+        nonAppliquee->setStyleSheet("background: #FFF3E0; color: #E65100; padding: 8px; border-radius: 6px;");
+        v->addWidget(nonAppliquee);
+    }
     auto* fermer = new QPushButton("Fermer");
     fermer->setObjectName("fermerButton");
     connect(fermer, &QPushButton::clicked, &dialog, &QDialog::accept);

@@ -93,7 +93,8 @@ private:
     void refreshEntry();
     bool validateForm();
     bool confirmer();
-    void afficherResume(const SessionCaisse& closed);
+    // With a correction, the reason it was not applied, below the figures kept.
+    void afficherResume(const SessionCaisse& closed, const QString& correction = {});
     void savePdfFallback();
     void leave(std::optional<bool> result);
     JournalInputs inputs() const;

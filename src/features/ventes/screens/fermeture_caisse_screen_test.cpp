@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <array>
 #include <set>
@@ -98,7 +99,7 @@ TEST_F(FermetureCaisseScreenTest, ClosesTheSessionWithVarianceDepositAndSummary)
     auto screen = open();
     ASSERT_TRUE(screen->session());
     EXPECT_EQ(screen->ventes().size(), 3u);
-    EXPECT_EQ(screen->compteVersementId(), caisseCompte.id) << "the cash account is preselected";
+    EXPECT_EQ(screen->compteVersementId(), banque.id) << "the bank deposit is proposed to the bank";
     auto* fond = screen->findChild<QLineEdit*>("fondController");
     auto* verse = screen->findChild<QLineEdit*>("montantVerseController");
     EXPECT_FALSE(screen->findChild<QWidget*>("ecartBand")->isVisibleTo(screen.get())) << "nothing counted yet";
@@ -126,8 +127,19 @@ TEST_F(FermetureCaisseScreenTest, ClosesTheSessionWithVarianceDepositAndSummary)
         }
     EXPECT_TRUE(varianceRow);
 
-    // The cashier picks the bank; a sale recorded elsewhere reloads the page and keeps that choice.
+    // The wheel over the account never changes it, whichever way it turns.
     auto* comptes = screen->findChild<QComboBox*>("compteVersement");
+    comptes->setCurrentIndex(comptes->findData(QString::fromStdString(caisseCompte.id)));
+    emit comptes->activated(comptes->currentIndex());
+    for (const int sens : {-120, 120, -120}) {
+        QWheelEvent roue(QPointF(5, 5), comptes->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, sens), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(comptes, &roue);
+    }
+    EXPECT_EQ(screen->compteVersementId(), caisseCompte.id);
+    EXPECT_EQ(comptes->currentData().toString().toStdString(), caisseCompte.id);
+
+    // The cashier picks the bank again; a sale recorded elsewhere reloads the page and keeps that choice.
     const int bankIndex = comptes->findData(QString::fromStdString(banque.id));
     ASSERT_GE(bankIndex, 0);
     comptes->setCurrentIndex(bankIndex);

@@ -405,8 +405,9 @@ TEST_F(PosLanTest, ACounterThatLostItsAnswersSellsAgainByItselfAndOnce) {
 
 // A client's closing whose every answer is lost: the server closed the
 // session, and the page's reload finds it no longer open. The page keeps
-// the session it closes; pressed again, the same closing is sent under the
-// same key, and the server's first result is shown.
+// the session it closes; pressed again with a corrected count, the closing
+// goes under the same key, and the server's first result is shown with the
+// correction said not applied.
 TEST_F(PosLanTest, AClosingWhoseAnswersWereLostShowsTheServersClosingWhenPressedAgain) {
     ouvrirComptoirLointain();
     users::UserService utilisateurs({.database = &lointain->db});
@@ -450,12 +451,13 @@ TEST_F(PosLanTest, AClosingWhoseAnswersWereLostShowsTheServersClosingWhenPressed
     EXPECT_EQ(page.session()->id, "session-1");
 
     proxy->loseAnswers({}, "caisse.fermer");
-    fond->setText("26000");  // corrected meanwhile: the closing sent stays the first one
-    QString reference, ecart;
+    fond->setText("26000");  // corrected meanwhile: the server keeps the first closing
+    QString reference, ecart, correction;
     confirmer();
     quandDialogue("resumeDialog", [&](QWidget* r) {
         reference = r->findChild<QLabel*>("resumeReference")->text();
         ecart = r->findChild<QLabel*>("resumeEcart")->text();
+        if (auto* c = r->findChild<QLabel*>("resumeCorrection")) correction = c->text();
         r->findChild<QPushButton*>("fermerButton")->click();
     });
     page.cloturerCaisse();
@@ -464,6 +466,10 @@ TEST_F(PosLanTest, AClosingWhoseAnswersWereLostShowsTheServersClosingWhenPressed
     EXPECT_EQ(reference, "POS-1");
     EXPECT_EQ(proxy->counted(), 1) << "one request, refused by nothing before it left";
     EXPECT_EQ(sessionServeur().fondCaisseFinal, 25000) << "closed once, as first sent";
+    // The summary shows the variance the server kept, and says the corrected count was not applied.
+    const double garde = sessionServeur().ecartCaisse.value_or(0);
+    EXPECT_EQ(ecart, ventes::signedMoney(garde)) << ecart.toStdString();
+    EXPECT_EQ(correction.toStdString(), LanOperationAppliedOtherwise::kReason);
 }
 
 // The client choice opened after an order of another client was loaded: the

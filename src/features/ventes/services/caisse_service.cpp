@@ -140,7 +140,8 @@ double CaisseService::reportDisponible() {
 
 void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte, tresorerie::TypeOperation type,
                                      double montant, const std::string& libelle, const SessionCaisse& session,
-                                     const DateTime& date, const std::string& parId, const std::string& parNom) {
+                                     const DateTime& date, const std::string& parId, const std::string& parNom,
+                                     bool avecEcriture) {
     using namespace tresorerie;
     OperationTresorerie op;
     op.id = IsarDatabaseService::generateId("opt");
@@ -163,7 +164,7 @@ void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte,
     op.createdByName = parNom;
     op.createdAt = maintenantCaisse();
     op.updatedAt = op.createdAt;
-    tresorerie_.addOperation(op, {.sansEcriture = true});
+    tresorerie_.addOperation(op, {.sansEcriture = !avecEcriture});
 }
 
 SessionCaisse CaisseService::sessionSurServeur(const char* operation, const Json& args,
@@ -231,7 +232,10 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
 
         // The cash account follows the drawer: a float taken from what the last
         // closing left there is already in its balance, so only the difference
-        // moves. The session stays open without it when it cannot be stored.
+        // moves. That difference is cash brought into the drawer from outside
+        // (or taken out of it): no sale's entry holds it, so the operation
+        // posts its own, and the books' cash follows the account. The session
+        // stays open without it when it cannot be stored.
         const double ecart = fondCaisse - dejaEnCaisse;
         if (!nul(ecart))
             etapeFacultative([&] {
@@ -239,7 +243,7 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
                     stockerOperation(*caisse,
                                      ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
                                      std::abs(ecart), "Ouverture caisse POS — ", s, s.dateOuverture, caissierId,
-                                     caissierNom);
+                                     caissierNom, true);
             });
     });
     return s;
@@ -474,15 +478,7 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
             caisse = compteCaisse();
         } catch (const std::exception&) {
         }
-        // Deposits taken in cash during the session already reached the cash
-        // account as settlements: the closing moves only the rest.
-        double depots = 0;
-        if (caisse)
-            for (const auto& o : db_.getOperationsTresorerieByDateRange(s.dateOuverture, now))
-                if (o.compteId == caisse->id && o.categorie == tresorerie::CategorieOperation::reglementClient &&
-                    o.statut == tresorerie::StatutOperation::validee && o.reference == s.reference)
-                    depots += o.montant;
-        const double mouvement = fondCaisseFinal - s.fondCaisseInitial - depots;
+        const double mouvement = fondCaisseFinal - s.fondCaisseInitial - dejaEnTresorerie(s, now);
         if (caisse && !nul(mouvement))
             etapeFacultative([&] {
                 stockerOperation(*caisse,
@@ -505,6 +501,31 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
     return s;
 }
 
+double CaisseService::dejaEnTresorerie(const SessionCaisse& s, const DateTime& fin) {
+    // Cash the cashier took on a client's account or an invoice while the
+    // till was open joined the drawer and already reached a cash account as
+    // a settlement, whichever of the shop's cash accounts it was paid into:
+    // the closing moves only the rest. Operations stored before they named
+    // their mode carried the session's reference instead.
+    std::vector<std::string> caisses;
+    try {
+        for (const auto& c : tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse)) caisses.push_back(c.id);
+    } catch (const std::exception&) {
+    }
+    double total = 0;
+    for (const auto& o : db_.getOperationsTresorerieByDateRange(s.dateOuverture, fin)) {
+        if (std::find(caisses.begin(), caisses.end(), o.compteId) == caisses.end() ||
+            o.categorie != tresorerie::CategorieOperation::reglementClient ||
+            o.statut != tresorerie::StatutOperation::validee)
+            continue;
+        const bool duTiroir = o.modeReglement ? *o.modeReglement == facturation::ModeReglement::especes &&
+                                                    o.createdBy == s.caissierId
+                                              : o.reference == s.reference;
+        if (duTiroir) total += o.type == tresorerie::TypeOperation::entree ? o.montant : -o.montant;
+    }
+    return total;
+}
+
 std::optional<SessionCaisse> CaisseService::sessionParId(const std::string& id) {
     for (auto& s : db_.getSessionsCaisse())
         if (s.id == id) return std::move(s);
@@ -522,14 +543,25 @@ void CaisseService::encaisserAutresModes(const SessionCaisse& s, const DateTime&
     // Money that is no cash never sits in the drawer: it reaches its own
     // account at the closing, as the counted cash does. The sales' entries
     // already debited each mode's chart account.
-    const std::pair<TypePaiement, double> modes[] = {{TypePaiement::cb, s.totalCarte()},
-                                                     {TypePaiement::mobileMoney, s.totalMobileMoney},
-                                                     {TypePaiement::cheque, s.totalCheques},
-                                                     {TypePaiement::virement, s.totalVirements}};
+    const TotauxPaiementsSession totaux{.cb = s.totalCB,
+                                        .mobileMoney = s.totalMobileMoney,
+                                        .cheques = s.totalCheques,
+                                        .virements = s.totalVirements};
+    deplacerAutresModes(s, totaux, tresorerie::TypeOperation::entree, "Encaissement ", "", date, parId, parNom);
+}
+
+void CaisseService::deplacerAutresModes(const SessionCaisse& s, const TotauxPaiementsSession& t,
+                                        tresorerie::TypeOperation type, const std::string& avant,
+                                        const std::string& apres, const DateTime& date, const std::string& parId,
+                                        const std::string& parNom) {
+    const std::pair<TypePaiement, double> modes[] = {{TypePaiement::cb, t.cb - t.mobileMoney},
+                                                     {TypePaiement::mobileMoney, t.mobileMoney},
+                                                     {TypePaiement::cheque, t.cheques},
+                                                     {TypePaiement::virement, t.virements}};
     for (const auto& [mode, montant] : modes) {
         if (montant <= kTolerance) continue;
-        stockerOperation(tresorerie_.compteDuModeOuCree(mode), tresorerie::TypeOperation::entree, montant,
-                         "Encaissement " + std::string(typePaiementLabel(mode)) + " POS — ", s, date, parId, parNom);
+        stockerOperation(tresorerie_.compteDuModeOuCree(mode), type, montant,
+                         avant + std::string(typePaiementLabel(mode)) + apres + " POS — ", s, date, parId, parNom);
     }
 }
 
@@ -570,6 +602,16 @@ void CaisseService::annulerVente(const Vente& vente, bool encaissementsRendus) {
             s.totalAvoirs = moins(s.totalAvoirs, t.avoirs);
             if (s.statut == StatutCaisse::fermee && s.fondCaisseFinal)
                 s.ecartCaisse = *s.fondCaisseFinal - (s.fondCaisseInitial + s.totalEspeces);
+            // A closed session already took its card, mobile-money, cheque and
+            // transfer takings to their accounts: what is handed back now
+            // leaves those accounts (the sale's mirror entry or the refund's
+            // own entry moves the books).
+            if (s.statut == StatutCaisse::fermee) {
+                const auto user = acteur_ ? acteur_() : std::nullopt;
+                deplacerAutresModes(s, t, tresorerie::TypeOperation::sortie, "Remboursement ", " " + vente.reference,
+                                    maintenantCaisse(), user ? user->id : std::string("system"),
+                                    user ? user->fullName() : std::string("Système"));
+            }
             s.updatedAt = maintenantCaisse();
             db_.updateSessionCaisse(s);
             ecrites.push_back(s);

@@ -47,7 +47,8 @@ struct TotauxPaiementsSession {
 // cancelled from another screen or machine is not erased by the next sale.
 // The treasury operations move their accounts' balances but post no entry
 // of their own: the sale entries carry the takings (each mode on its own
-// account) and the closing entry the variance and the deposit.
+// account) and the closing entry the variance and the deposit. The opening's
+// float brought from outside the drawer is the one that posts its entry.
 class CaisseService {
 public:
     static constexpr const char* kTiersPayant = "Tiers payant";
@@ -161,16 +162,24 @@ private:
                              const std::vector<std::string>* seulsPaiements);
     std::optional<tresorerie::CompteTresorerie> compteCaisse();
     std::optional<tresorerie::CompteTresorerie> compteVersement(const std::string& id);
+    // The cash of the session's drawer that already reached a cash account
+    // before the closing (the cashier's cash settlements of the session).
+    double dejaEnTresorerie(const SessionCaisse& session, const DateTime& fin);
     // What the last closing left in the drawer, unless a session has been opened since.
     double reportDisponible();
     void stockerOperation(const tresorerie::CompteTresorerie& compte, tresorerie::TypeOperation type, double montant,
                           const std::string& libelle, const SessionCaisse& session, const DateTime& date,
-                          const std::string& parId, const std::string& parNom);
+                          const std::string& parId, const std::string& parNom, bool avecEcriture = false);
     // The closing's cash-in of the session's card, mobile-money, cheque and
     // transfer takings, each on the account of its kind (made when the shop
     // has none yet).
     void encaisserAutresModes(const SessionCaisse& session, const DateTime& date, const std::string& parId,
                               const std::string& parNom);
+    // One operation per mode of what is no cash in t, on the account of its
+    // kind, labelled avant + the mode + apres + " POS — " + the session's reference.
+    void deplacerAutresModes(const SessionCaisse& session, const TotauxPaiementsSession& t,
+                             tresorerie::TypeOperation type, const std::string& avant, const std::string& apres,
+                             const DateTime& date, const std::string& parId, const std::string& parNom);
 
     IsarDatabaseService& db_;
     tresorerie::TresorerieService& tresorerie_;

@@ -124,6 +124,13 @@ protected:
     }
     double solde(const std::string& compteId) { return treso->getCompteById(compteId)->soldeCourant; }
     void plusTard() { clock->advance(10min); }
+    // The closings' entries: a float brought into a drawer posts its own
+    // operation's entry, which these leave out.
+    std::vector<comptabilite::Ecriture> ecrituresDesClotures() {
+        auto e = ecritures();
+        std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.operationTresorerieId.has_value(); });
+        return e;
+    }
 
     MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
     std::unique_ptr<ventes::CaisseNotices> notices;
@@ -262,7 +269,7 @@ TEST_F(CaisseServiceTest, RecordingCountsOnlyAStoredValidatedSaleOfTheSessionOnc
     }
 }
 
-TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAndTheDrawerWithoutEntries) {
+TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAndTheFloatBroughtInItsOwn) {
     const auto banque = tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
                                                      .type = tresorerie::TypeCompte::banque};
     service->addCompteTresorerie(banque);
@@ -285,10 +292,14 @@ TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAnd
     EXPECT_EQ(solde(caisseCompte.id), 49000);
     EXPECT_EQ(solde("bq-1"), 100000);
 
-    // One entry: the closing's, in the OD journal; the drawer's operations add none.
+    // Two entries: the float brought into the drawer, and the closing's in
+    // the OD journal; the closing's operations add none.
     const auto e = ecritures();
-    ASSERT_EQ(e.size(), 1u);
-    EXPECT_EQ(lignes(e[0]), (std::vector<std::string>{"658000:1000:0", "530000:0:1000", "512000:100000:0",
+    ASSERT_EQ(e.size(), 2u);
+    const auto od = e[0].journalCode == "OD" ? e[0] : e[1];
+    const auto fond = e[0].journalCode == "OD" ? e[1] : e[0];
+    EXPECT_EQ(lignes(fond), (std::vector<std::string>{"530000:50000:0", "760000:0:50000"}));
+    EXPECT_EQ(lignes(od), (std::vector<std::string>{"658000:1000:0", "530000:0:1000", "512000:100000:0",
                                                       "530000:0:100000"}));
 }
 
@@ -299,7 +310,7 @@ TEST_F(CaisseServiceTest, CountedCashEqualToTheFloatMovesNothingAtClosing) {
     const auto f = fermer(50000);
     EXPECT_EQ(f.ecartCaisse, 0);
     EXPECT_EQ(operations(caisseCompte.id).size(), 1u);  // the opening's only
-    EXPECT_TRUE(ecritures().empty());
+    EXPECT_TRUE(ecrituresDesClotures().empty());
 }
 
 TEST_F(CaisseServiceTest, TheCashAccountHoldsWhatTheDrawerHoldsAcrossSessions) {
@@ -409,7 +420,7 @@ TEST_F(CaisseServiceTest, ADepositToAnUnknownAccountIsRefusedBeforeAnythingIsSto
     EXPECT_EQ(refus([&] { fermer(60000, 10000, "compte-absent"); }), "Compte de versement introuvable");
     EXPECT_EQ(stockee(s.id).statut, StatutCaisse::ouverte);
     EXPECT_EQ(operations(caisseCompte.id).size(), 1u);
-    EXPECT_TRUE(ecritures().empty());
+    EXPECT_TRUE(ecrituresDesClotures().empty());
     EXPECT_EQ(fermer(60000).statut, StatutCaisse::fermee);
 }
 
@@ -451,7 +462,7 @@ TEST_F(CaisseServiceTest, FloatsCountsAndDepositsAreRefusedUnlessAmountsWithinTh
         EXPECT_EQ(refus(f), raison);
         EXPECT_EQ(stockee(s.id).statut, StatutCaisse::ouverte);
         EXPECT_EQ(operations(caisseCompte.id).size(), 1u);
-        EXPECT_TRUE(ecritures().empty());
+        EXPECT_TRUE(ecrituresDesClotures().empty());
     }
     EXPECT_EQ(fermer(10000).statut, StatutCaisse::fermee);
 }
@@ -555,7 +566,7 @@ TEST_F(CaisseLanTest, AClientTillOpensRecordsAndClosesOnTheServer) {
               (std::vector<std::string>{"+50000:Ouverture caisse POS — " + s.reference,
                                         "+99000:Clôture caisse POS — " + s.reference}));
     EXPECT_EQ(solde(caisseCompte.id), 149000);
-    const auto e = ecritures();
+    const auto e = ecrituresDesClotures();
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(lignes(e[0]), (std::vector<std::string>{"658000:1000:0", "530000:0:1000"}));
 }
@@ -604,7 +615,7 @@ TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) 
     for (const auto& c : cas) {
         SCOPED_TRACE(c.refus);
         const std::string caissier = "caissier-" + std::to_string(++tour);
-        const auto avant = ecritures().size();
+        const auto avant = ecrituresDesClotures().size();
         const auto s = ouvrir(50000, caissier);
         plusTard();
         caisse->enregistrerVente(vente("v" + caissier, 100000, {paiement(TypePaiement::especes, 100000)}, caissier),
@@ -629,7 +640,7 @@ TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) 
         EXPECT_EQ(duCaissier, c.caisse);
         EXPECT_EQ(enBanque, c.banque);
         EXPECT_EQ(solde("bq-1") - soldeBanque, c.banque.empty() ? 0 : 100000);
-        EXPECT_EQ(ecritures().size() - avant, c.ecritures);
+        EXPECT_EQ(ecrituresDesClotures().size() - avant, c.ecritures);
     }
 }
 
@@ -759,7 +770,7 @@ TEST_F(CaisseLanTest, APressAfterLostAnswersClosesOnceAndNotifiesOnce) {
     EXPECT_EQ(operations(caisseCompte.id),
               (std::vector<std::string>{"+50000:Ouverture caisse POS — " + s.reference,
                                         "+99000:Clôture caisse POS — " + s.reference}));
-    EXPECT_EQ(ecritures().size(), 1u);
+    EXPECT_EQ(ecrituresDesClotures().size(), 1u);
 }
 
 }  // namespace

@@ -7,11 +7,23 @@
 namespace tavrin {
 
 class IsarDatabaseService;
+namespace notifications {
+class NotificationService;
+}
 
 namespace ventes {
 
 // The counter's right to type the price of an article sold without one.
 inline constexpr const char* kDroitSaisirPrix = "panier_saisir_prix";
+// Set in the server machine's preferences once the administrators were told of that right.
+inline constexpr const char* kDroitSaisirPrixAnnonce = "annonce_droit_panier_saisir_prix";
+
+// Run by the server machine at its start: once, each active administrator
+// is told that the right to type a price now exists (no stored group held it
+// before) and which point-of-sale users lack it, so that a till whose users
+// typed prices before is set right before it refuses a sale. Whether the
+// notices went (a failure leaves the announcement for the next start).
+bool annoncerDroitSaisirPrix(IsarDatabaseService& db, notifications::NotificationService& notices);
 
 // The payments each as its mode allows them, read against the database in
 // the caller's transaction: finite amounts, credit and "Avoir" only for a

@@ -111,8 +111,25 @@ void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, con
                                                                           .referenceId = vente.id,
                                                                           .referenceLabel = label}));
     };
-    enregistrer(clients::TypeMouvementCompte::credit, vente.montantHT(),
-                "Annulation de la vente " + vente.reference + ".", "Annulation vente " + vente.reference);
+    // A sale validated by the previous version credited its Avoir payments to
+    // the account as if money had been handed in (its stored movements say
+    // so): that credit already gave the Avoir back, so the cancellation gives
+    // back the rest of the sale, and the Avoir once.
+    double avoirDejaCredite = 0;
+    for (const auto& p : vente.paiements) {
+        if (!(p.montant > 0) || p.type != TypePaiement::avoir || !facturation::paiementTireSurLeCompteClient(p))
+            continue;
+        const std::string label = "Vente " + vente.reference + " — " + p.nomMode.value_or("Avoir");
+        const bool credite = std::any_of(existants.begin(), existants.end(), [&](const auto& m) {
+            return m.referenceId == vente.id && m.origine == clients::OrigineM::vente &&
+                   m.type == clients::TypeMouvementCompte::credit && m.referenceLabel == label;
+        });
+        if (credite) avoirDejaCredite += p.montant;
+    }
+    const double rendu = std::max(0.0, vente.montantHT() - avoirDejaCredite);
+    if (rendu > 0.01)
+        enregistrer(clients::TypeMouvementCompte::credit, rendu, "Annulation de la vente " + vente.reference + ".",
+                    "Annulation vente " + vente.reference);
     const double rembourse = annulation_aides::montantPaiementsClientARembourser(vente);
     if (clientARembourse && rembourse > 0.01)
         enregistrer(clients::TypeMouvementCompte::debit, rembourse,

@@ -11,6 +11,10 @@
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "features/facturation/services/mode_reglement_paiement.h"
+#include "features/notifications/services/notification_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+#include "features/users/services/user_service.h"
+#include "platform/preferences.h"
 #include "features/ventes/services/stock_reservation_service.h"
 #include "features/ventes/services/ventes_paiements_serveur.h"
 
@@ -70,6 +74,42 @@ void reglerPaiementsSurLeTotal(IsarDatabaseService& db, Vente& vente) {
         it->montant -= rendu;
         monnaie -= rendu;
     }
+}
+
+bool annoncerDroitSaisirPrix(IsarDatabaseService& db, notifications::NotificationService& notices) {
+    Preferences& prefs = db.machinePreferences();
+    if (prefs.getBool(kDroitSaisirPrixAnnonce).value_or(false)) return true;
+    std::vector<users::User> admins;
+    std::string sansLeDroit;
+    for (const auto& stocke : db.getUsers()) {
+        // With its group's rights, as a sign-in resolves them.
+        const auto lu = users::acteurDeLOperation(db, LanOperationCaller{.account = stocke.username});
+        if (!lu) continue;
+        const users::User& u = *lu;
+        if (users::UserService::isEffectiveAdmin(u)) {
+            admins.push_back(u);
+        } else if (u.hasAccessToModule("pos") && !u.hasFeaturePermission("pos", kDroitSaisirPrix)) {
+            if (!sansLeDroit.empty()) sansLeDroit += ", ";
+            sansLeDroit += u.fullName();
+        }
+    }
+    const std::string message =
+        "Le droit « Saisir un prix » du point de vente existe désormais : sans lui, un article sans prix ne peut "
+        "plus être vendu. " +
+        (sansLeDroit.empty() ? std::string("Tous les utilisateurs du point de vente l'ont.")
+                             : "Utilisateurs qui ne l'ont pas : " + sansLeDroit + ".");
+    try {
+        for (const auto& a : admins)
+            notices.createNotification({.userId = a.id,
+                                        .type = notifications::NotificationType::newMessage,
+                                        .title = "Nouveau droit : Saisir un prix",
+                                        .message = message,
+                                        .metadata = Json{{"droit", kDroitSaisirPrix}}});
+    } catch (const std::exception&) {
+        return false;
+    }
+    prefs.setBool(kDroitSaisirPrixAnnonce, true);
+    return true;
 }
 
 }  // namespace tavrin::ventes

@@ -146,9 +146,13 @@ void VentesService::enregistrerMouvementsCompte(const Vente& vente, const std::v
     const std::string clientId = *vente.clientId;
     const std::string libelle = "Vente " + vente.reference;
     const double net = vente.montantHT();
+    // What the client settled, in money or with the credit held on the
+    // account (an "Avoir"): a sale paid in full that way is no deposit sale.
     double acompte = 0;
     for (const auto& p : vente.paiements)
-        if (validation_aides::paiementDuClient(p)) acompte += p.montant;
+        if (validation_aides::paiementDuClient(p) ||
+            (p.montant > 0 && p.type == TypePaiement::avoir && facturation::paiementTireSurLeCompteClient(p)))
+            acompte += p.montant;
     const bool venteAcompte = acompte > 0.01 && acompte < net - 0.01;
     auto enregistrer = [&](clients::TypeMouvementCompte type, double montant, std::string note, std::string label) {
         db_.enregistrerMouvement(clients::MouvementCompteClient::nouveau(
