@@ -143,6 +143,16 @@ TEST(VentesMontantsServeur, ThePayersShareIsBoundByTheStoredClientsCoverageAtEve
     EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 96);
 }
 
+TEST(VentesMontantsServeur, ASalesNumberIsTheServersWhateverTheTillSends) {
+    SiteDesVentes site;
+    Vente v = panierTiers("v1", std::nullopt, {paye("e", TypePaiement::especes, 2000)});
+    v.reference = "TK-0001";
+    ASSERT_EQ(site.valider(v).status, 200);
+    const std::string numero = site.db.getVenteById("v1")->reference;
+    EXPECT_NE(numero, "TK-0001");
+    EXPECT_EQ(site.db.getFactureById(site.fs.getFacturesByOrigineId("v1").at(0).id)->numero, numero);
+}
+
 TEST(VentesMontantsServeur, ASaleWithoutPayerClearsThePayerATillSent) {
     SiteDesVentes site;
     ASSERT_EQ(site.valider(panierTiers("v1", "cli-sans", {paye("e", TypePaiement::especes, 2000)})).status, 200);
