@@ -1,6 +1,7 @@
 #include "core/database/isar_database_service_crm.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/database/isar_database_service_family.h"
 #include "core/database/isar_models/conversation/chat_message_isar.h"
@@ -277,6 +278,9 @@ void IsarCrmOperations::convertProspectToClient(const crm::Prospect& p) {
     // The code is drawn inside the transaction that stores the client, so a
     // concurrent conversion waits for this one and sees its code.
     s.isar().writeTxn([&] {
+        // A client is kept under the prospect's id: one stored there already
+        // (its account, its debt) is never replaced by a blank one.
+        if (s.getClientModelById(p.id)) throw std::runtime_error("Un client existe déjà sous cet identifiant");
         s.addClientModel(build(s.generateClientCodeModel()));
         s.deleteProspect(p.id);
     });

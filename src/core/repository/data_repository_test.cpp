@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "app_main.h"
@@ -91,21 +92,15 @@ TEST_F(DataRepositoryAgainstServerTest, TheClientModeServiceForwardsThroughTheRe
     EXPECT_EQ(till->service.generateClientCodeModel(), "CLI000002");
 }
 
-TEST_F(DataRepositoryAgainstServerTest, TwoTillsDecrementingOneStockRowBothCount) {
+// A stock row moves by a stock movement's operation only: a till's bare
+// delta is refused by the server and moves nothing.
+TEST_F(DataRepositoryAgainstServerTest, ATillsBareStockDeltaIsRefusedAndMovesNothing) {
+    service->updateStockForEmplacement("art-1", "emp-1", 20);
     auto a = connectedClient();
-    auto b = connectedClient();
-    a->repository.updateStockForEmplacement("art-1", "emp-1", 20);
-    constexpr int kSales = 6;
-    const auto sell = [](ClientMachine& till) {
-        for (int i = 0; i < kSales; ++i) till.repository.updateStockForEmplacement("art-1", "emp-1", -1);
-    };
-    std::thread first(sell, std::ref(*a));
-    std::thread second(sell, std::ref(*b));
-    first.join();
-    second.join();
-    const auto row = service->getStockEmplacementByArticleAndEmplacement("art-1", "emp-1");
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->quantite, 20 - 2 * kSales);
+    EXPECT_THROW(a->repository.updateStockForEmplacement("art-1", "emp-1", -1), std::runtime_error);
+    EXPECT_THROW(a->repository.updateStock("art-1", 5), std::runtime_error);
+    EXPECT_THROW(a->repository.updateArticleVarianteStock("v-1", 5), std::runtime_error);
+    EXPECT_EQ(service->getStockEmplacementByArticleAndEmplacement("art-1", "emp-1")->quantite, 20);
 }
 
 // Two tills creating clients at once: each code is drawn from the server's

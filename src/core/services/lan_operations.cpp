@@ -95,27 +95,14 @@ namespace {
 // stock writes), served wherever a LAN server runs: keyed like the modules'
 // operations so that a retry after a lost answer moves the stock once.
 void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
-    // The stock figures move under a machine's credential only: a till or an
-    // office machine sends them for the operations its own user was allowed;
-    // an account asking the server directly has no such operation behind it.
+    // A stock figure moves only by a movement, with that movement's right
+    // and entry: a bare delta would move goods no movement ever records, so
+    // these routes stay (a machine of an older version hears why) and refuse.
     const auto poste = LanOperationRight::machinesOnly();
-    registry.add(kOpStockLigneDelta, poste, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
-        const std::string lieu = json::requireString(a, "emplacementId");
-        const double q = json::requireDouble(a, "quantite");
-        if (const auto v = json::optString(a, "varianteId"))
-            db.updateStockForEmplacementVariante(*v, lieu, q);
-        else
-            db.updateStockForEmplacement(json::requireString(a, "articleId"), lieu, q);
-        return Json{{"ok", true}};
-    });
-    registry.add(kOpStockArticleDelta, poste, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
-        db.updateStock(json::requireString(a, "articleId"), json::requireDouble(a, "quantite"));
-        return Json{{"ok", true}};
-    });
-    registry.add(kOpStockVarianteDelta, poste, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
-        db.updateArticleVarianteStock(json::requireString(a, "varianteId"), json::requireDouble(a, "quantite"));
-        return Json{{"ok", true}};
-    });
+    for (const char* op : {kOpStockLigneDelta, kOpStockArticleDelta, kOpStockVarianteDelta})
+        registry.add(op, poste, [](IsarDatabaseService&, const LanOperationCaller&, const Json&) -> Json {
+            throw LanOperationRefused("Le stock ne change que par un mouvement de stock");
+        });
     // A period of the treasury operations, read through the server's date
     // index instead of the whole list downloaded and filtered on the client.
     registry.addRead(kReadOperationsTresorerieParPeriode, LanOperationRight::module("tresorerie"),

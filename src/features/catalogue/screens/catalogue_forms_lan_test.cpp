@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "core/services/image_sync_service.h"
+#include "features/stocks/models/emplacement.h"
 #include "features/catalogue/screens/article_form_screen.h"
 #include "features/catalogue/screens/catalogue_import_export_flow.h"
 #include "features/catalogue/screens/groupes_prix_screen.h"
@@ -266,6 +267,8 @@ TEST_F(CatalogueFormsLanTest, ANewPriceGridSavedAgainAfterALostAnswerIsStoredOnc
 // asked again (the same creation pressed again) it leaves a stock that moved
 // meanwhile as it is.
 TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) {
+    for (const char* id : {"E1", "E2"})
+        service->addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = id});
     const std::vector<StockInitialVariante> lignes{{"E1", 12}, {"E2", 3}};
     offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV9", lignes); });
     ASSERT_TRUE(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E1"));
@@ -273,7 +276,8 @@ TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) 
     EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E2")->articleId, "A1");
 
     service->updateStockForEmplacementVariante("AV9", "E1", -2.0);
-    offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV9", lignes); });
+    EXPECT_THROW(offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV9", lignes); }),
+                 std::runtime_error);
     EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E1")->quantite, 10)
         << "a stock that moved since stays";
 

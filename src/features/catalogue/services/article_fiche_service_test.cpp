@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/stocks/models/emplacement.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
@@ -46,6 +47,8 @@ protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
         prix = std::make_unique<stocks::ArticleEntrepotService>(*service);
+        for (const char* id : {"E1", "E2"})
+            service->addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = id});
         // A source "Savon" with a barcode, stock at two locations, two
         // own-stock variants with a row each, one variant sharing the
         // article's stock, a group price and a per-warehouse price.

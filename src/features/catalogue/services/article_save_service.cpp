@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -16,6 +17,7 @@
 #include "features/users/services/lan_operation_acteur.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/stocks/services/entrepot_service.h"
 #include "platform/dispatcher.h"
@@ -134,6 +136,9 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
             if (e.variantesActives && !article.conserveVariante(v.id)) article.variantes.push_back(v);
         db.updateArticle(article);
     } else {
+        // A new article holds no stock until its opening stock enters below.
+        article.stockActuel = 0;
+        for (auto& v : article.variantes) v.stockActuel = 0;
         db.addArticle(article);
     }
 
@@ -149,13 +154,9 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
             } else {
                 // Rows stored before the variant (by its own form) moved no
                 // figure: the new variant starts at what they hold.
-                if (!v.stockLieAuProduit && !v.id.empty()) {
-                    const auto rows = db.getStocksEmplacementByVariante(v.id);
-                    if (!rows.empty()) {
-                        v.stockActuel = 0;
-                        for (const auto& r : rows) v.stockActuel += r.quantite;
-                    }
-                }
+                v.stockActuel = 0;
+                if (!v.stockLieAuProduit && !v.id.empty())
+                    for (const auto& r : db.getStocksEmplacementByVariante(v.id)) v.stockActuel += r.quantite;
                 db.addArticleVariante(v);
             }
             if (v.stockLieAuProduit) continue;
@@ -172,7 +173,18 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
 
     for (const auto& g : e.groupesPrix) db.upsertArticleGroupePrix(g);
 
-    for (const auto& row : e.lignesStock) db.addStockEmplacement(row);
+    // The opening stock of the article this write creates, by its entry
+    // movements; a stored article's rows move by stock operations only.
+    if (!stocke && !e.lignesStock.empty()) {
+        // The article's own rows, then each variant's (a copy carries both).
+        std::map<std::optional<std::string>, std::vector<StockInitialVariante>> parProprietaire;
+        for (const auto& row : e.lignesStock)
+            parProprietaire[row.varianteId].push_back({row.emplacementId, row.quantite});
+        for (auto& [varianteId, lignes] : parProprietaire)
+            entrerStockInitial(db, {.articleId = article.id, .articleNom = article.nom, .articleCode = article.code,
+                                    .varianteId = varianteId, .lignes = std::move(lignes),
+                                    .userId = article.createdBy});
+    }
 
     for (const auto& p : e.prixEntrepots) db.saveArticleEntrepot(p);
     for (const auto& w : e.entrepotsSansPrix) db.deleteArticleEntrepot(stocks::ArticleEntrepot::buildId(article.id, w));
@@ -209,7 +221,14 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
             e.article.createdBy = acteur->id;
             e.article.createdByName = acteur->fullName();
         }
-        const auto avant = appliquerEcritureArticle(db, e);
+        ArticleEcrit avant;
+        try {
+            avant = appliquerEcritureArticle(db, e);
+        } catch (const LanOperationRefused&) {
+            throw;
+        } catch (const std::runtime_error& err) {
+            throw LanOperationRefused(err.what());
+        }
         // The server's own counter reads its cache: told on its main thread,
         // after the route's transaction has ended.
         Dispatcher::main().post([e] {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/stocks/models/emplacement.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
@@ -51,6 +52,11 @@ protected:
         prixEntrepot->initialize();
     }
 
+    // The locations the stock rows below name, stored.
+    void lieux() {
+        for (const char* id : {"E1", "E2"})
+            service->addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = id});
+    }
     ArticleSaveService saver() {
         return ArticleSaveService({.db = *service,
                                    .prixEntrepot = *prixEntrepot,
@@ -121,6 +127,7 @@ protected:
 };
 
 TEST_F(ArticleSave, ANewGoodTakesAFreeCodeAndItsTypedStockGoesToItsRowsWhichBringItsFigure) {
+    lieux();
     article("old-1", "PDT000002");  // count 1 + 1 is taken: the next free code follows
     auto s = nouveau();
     s.emplacementTravailId = "E1";
@@ -293,6 +300,7 @@ TEST_F(ArticleSave, PrintZoneCountsFollowTheArticle) {
 }
 
 TEST_F(ArticleSave, VariantsOffDeleteTheStoredOnesAndOwnStockRowsFollowTheArticle) {
+    lieux();
     ArticleVariante v1{.id = "av1", .varianteId = "V1", .varianteNom = "S", .createdAt = kT0, .updatedAt = kT0};
     ArticleVariante v2{.id = "av2", .varianteId = "V2", .varianteNom = "M", .createdAt = kT0, .updatedAt = kT0};
     // The variant form stored its own stock before the article existed.
@@ -371,6 +379,7 @@ TEST_F(ArticleSave, ANewGoodWithoutWorkingLocationAndTheSingleWarehouseRule) {
 }
 
 TEST_F(ArticleSave, AFailedSaveWritesNothingAndItsRetryWritesOneArticle) {
+    lieux();
     auto s = nouveau();
     s.emplacementTravailId = "E1";
     s.stockActuel = "5";
@@ -382,11 +391,13 @@ TEST_F(ArticleSave, AFailedSaveWritesNothingAndItsRetryWritesOneArticle) {
     EXPECT_FALSE(prixEntrepot->getPrix(identite->id, "W1"));
     accepter();
 
-    // An article of the drawn id already stored (the answer of a first attempt
-    // lost) is written again, keeping its creation.
+    // An article of the drawn id already stored with its opening stock (the
+    // answer of a first attempt lost) is written again, keeping its creation,
+    // its stock entered once.
     const auto premier = identite;
     horloge = kT1;
     article(premier->id, premier->code);
+    service->updateStockForEmplacement(premier->id, "E1", 5);
     const auto a = saver().enregistrer(s, utilisateur("u1", true), identite);
     EXPECT_EQ(a.id, premier->id);
     EXPECT_EQ(a.code, premier->code);
@@ -432,6 +443,7 @@ struct PosteArticles : tavrin::testing::LanClientMachineInTempDir<> {
 };
 
 TEST_F(ArticleSave, AClientMachineHasTheServerStoreTheWholeArticleOnceForItsKey) {
+    lieux();
     registerArticleSaveLanOperations(LanOperationRegistry::instance());
     EmbeddedCouchServer server({.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
     ASSERT_TRUE(server.start(false));

@@ -1,5 +1,6 @@
 #include "features/catalogue/services/catalogue_ecritures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -8,10 +9,14 @@
 #include "core/repository/lan_operation_key.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/catalogue/models/catalogue_rights.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/stocks/models/mouvement_stock.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
 #include "platform/date_time.h"
+#include "platform/timed_id.h"
 
 namespace tavrin::catalogue {
 
@@ -35,18 +40,14 @@ bool peutGererArticles(const std::optional<users::User>& user) {
 }
 
 void appliquerStocksInitiaux(IsarDatabaseService& db, const std::string& articleId, const std::string& varianteId,
-                             const std::vector<StockInitialVariante>& lignes) {
-    const DateTime t = DateTime::now();
-    for (const auto& l : lignes) {
-        if (db.getStockEmplacementByVarianteAndEmplacement(varianteId, l.emplacementId)) continue;
-        db.addStockEmplacement(stocks::StockEmplacement{.id = stocks::StockEmplacement::buildVarianteId(varianteId, l.emplacementId),
-                                                        .articleId = articleId,
-                                                        .varianteId = varianteId,
-                                                        .emplacementId = l.emplacementId,
-                                                        .quantite = l.quantite,
-                                                        .createdAt = t,
-                                                        .updatedAt = t});
+                             const std::vector<StockInitialVariante>& lignes, std::optional<std::string> userId) {
+    std::string nom, code;
+    if (const auto article = articleId.empty() ? std::nullopt : db.getArticleById(articleId)) {
+        nom = article->nom;
+        code = article->code;
     }
+    entrerStockInitial(db, {.articleId = articleId, .articleNom = nom, .articleCode = code, .varianteId = varianteId,
+                            .lignes = lignes, .userId = std::move(userId)});
 }
 
 // What each deletion reads, journals and removes, and the right it needs.
@@ -115,6 +116,53 @@ void appliquerSuppression(IsarDatabaseService& db, const SuppressionDecrite& d, 
 
 }  // namespace
 
+void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
+    if (s.varianteId)
+        if (const auto v = db.getArticleVarianteById(*s.varianteId);
+            (v && v->stockActuel != 0) || !db.getStocksEmplacementByVariante(*s.varianteId).empty())
+            throw std::runtime_error("Le stock initial de cette variante est déjà enregistré");
+    const auto lieux = db.getEmplacements();
+    const DateTime now = MongoSyncService::now();
+    int rang = 0;
+    for (const auto& l : s.lignes) {
+        if (!std::isfinite(l.quantite) || l.quantite < 0)
+            throw std::runtime_error("Le stock initial doit être un nombre positif ou nul");
+        const auto lieu = std::find_if(lieux.begin(), lieux.end(), [&](const auto& e) { return e.id == l.emplacementId; });
+        if (lieu == lieux.end()) throw std::runtime_error("Emplacement introuvable");
+        const auto row = s.varianteId ? db.getStockEmplacementByVarianteAndEmplacement(*s.varianteId, l.emplacementId)
+                                      : db.getStockEmplacementByArticleAndEmplacement(s.articleId, l.emplacementId);
+        if (row) throw std::runtime_error("Le stock initial de cet emplacement est déjà enregistré");
+        if (l.quantite > 0) {
+            stocks::MouvementStock m;
+            m.id = timedId("STI", now, "_" + s.varianteId.value_or(s.articleId) + "_" + std::to_string(++rang));
+            m.type = stocks::TypeMouvement::entree;
+            m.reference = m.id;
+            m.date = now;
+            m.createdAt = now;
+            m.motif = "Stock initial";
+            m.emplacementDestinationId = lieu->id;
+            m.emplacementDestinationNom = lieu->nom;
+            m.userId = s.userId;
+            m.statut = stocks::StatutDemande::livree;
+            m.lignes.push_back({.articleId = s.articleId, .articleNom = s.articleNom, .articleCode = s.articleCode,
+                                .quantite = l.quantite, .stockAvant = 0, .stockApres = l.quantite,
+                                .quantiteRecue = l.quantite, .varianteId = s.varianteId});
+            db.addMouvementStock(m);
+        }
+        if (!s.varianteId) {
+            db.updateStockForEmplacement(s.articleId, l.emplacementId, l.quantite);
+            continue;
+        }
+        db.updateStockForEmplacementVariante(*s.varianteId, l.emplacementId, l.quantite);
+        // A variant's row names its article once the article is stored.
+        if (auto stored = db.getStockEmplacementByVarianteAndEmplacement(*s.varianteId, l.emplacementId);
+            stored && stored->articleId.empty() && !s.articleId.empty()) {
+            stored->articleId = s.articleId;
+            db.updateStockEmplacement(*stored);
+        }
+    }
+}
+
 JournalActeur journalActeur(const std::optional<users::User>& user) {
     return user ? JournalActeur{user->id, user->fullName()} : JournalActeur{};
 }
@@ -168,7 +216,7 @@ void creerStocksInitiauxVariante(IsarDatabaseService& db, const std::string& art
                                  const std::vector<StockInitialVariante>& lignes) {
     if (lignes.empty()) return;
     if (db.hasDatabase()) {
-        db.runBatchedSyncEvents([&] { appliquerStocksInitiaux(db, articleId, varianteId, lignes); });
+        db.runBatchedSyncEvents([&] { appliquerStocksInitiaux(db, articleId, varianteId, lignes, std::nullopt); });
         return;
     }
     Json liste = Json::array();
@@ -187,8 +235,8 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
     });
     registry.add(kOpStocksInitiauxVariante, LanOperationRight::feature(kModuleCatalogue, kEcrituresDroitArticles),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        if (!peutGererArticles(users::acteurDeLOperation(db, caller)))
-            throw LanOperationRefused("Vous n'avez pas le droit de modifier des produits");
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!peutGererArticles(acteur)) throw LanOperationRefused("Vous n'avez pas le droit de modifier des produits");
         // A variant the article form holds before its article is stored names none.
         const Json* article = args.is_object() ? json::find(args, "articleId") : nullptr;
         if (article && (!article->is_string() || article->get<std::string>().size() > kEcrituresIdMax))
@@ -206,7 +254,13 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
                 throw LanOperationRefused("Argument invalide: quantite");
             lignes.push_back({ecrituresId(l, "emplacementId"), q->get<double>()});
         }
-        appliquerStocksInitiaux(db, articleId, varianteId, lignes);
+        try {
+            appliquerStocksInitiaux(db, articleId, varianteId, lignes, acteur ? std::optional(acteur->id) : std::nullopt);
+        } catch (const LanOperationRefused&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            throw LanOperationRefused(e.what());
+        }
         return Json::object();
     });
     for (const auto quoi : {SuppressionCatalogue::categorie, SuppressionCatalogue::famille,

@@ -34,15 +34,31 @@ inline constexpr const char* kOpStocksInitiauxVariante = "catalogue.stocksInitia
 // press whose answer was lost, or by another machine meanwhile).
 void supprimerFormule(IsarDatabaseService& db, const std::string& formuleId);
 
-// The opening stock of a new variant at each location: a row the location
-// already holds for the variant stays as it is (a second press of the same
-// creation never resets a stock that moved since).
+// The opening stock of a new variant at each location, entered as
+// entrerStockInitial enters it: a variant whose stock already stands is
+// refused, so a second press never resets a stock that moved since.
 struct StockInitialVariante {
     std::string emplacementId;
     double quantite = 0;
 };
 void creerStocksInitiauxVariante(IsarDatabaseService& db, const std::string& articleId, const std::string& varianteId,
                                  const std::vector<StockInitialVariante>& lignes);
+
+// The opening stock of an article or a variant just created, in the caller's
+// transaction: each quantity enters by an entry movement of its own naming
+// the article, the location and who entered it, and raises its row and its
+// owner's figure. Refused (std::runtime_error) for a quantity that is not a
+// finite number of zero or more, a location not stored, a row already
+// stored, and a variant whose stock already stands.
+struct StockInitial {
+    std::string articleId;  // empty for a variant whose article is not stored yet
+    std::string articleNom;
+    std::string articleCode;
+    std::optional<std::string> varianteId;
+    std::vector<StockInitialVariante> lignes;
+    std::optional<std::string> userId;
+};
+void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s);
 
 // Who a deletion is journalled for. A client machine names its signed-in
 // user in the operation's arguments (userId, userName); the server keeps

@@ -185,13 +185,14 @@ TEST_F(ClientImportTest, CsvRowsAreReadLikeThePreviewAndTheirHeadersFound) {
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[0].nom, "Awa");
     EXPECT_EQ(stored[0].groupeId, "g1");
-    EXPECT_EQ(stored[0].pointsFidelite, 5);
+    // Loyalty points move by sales only: the server starts an imported client at none.
+    EXPECT_EQ(stored[0].pointsFidelite, 0);
     EXPECT_EQ(stored[1].nom, "Bako");
     EXPECT_EQ(stored[1].groupeId, "g1");
     EXPECT_EQ(stored[2].nom, "Diallo; fils");
     EXPECT_EQ(stored[2].groupeId, std::nullopt);
     EXPECT_EQ(stored[3].nom, "Ligne\nsuite");
-    EXPECT_EQ(stored[3].pointsFidelite, 2);
+    EXPECT_EQ(stored[3].pointsFidelite, 0);
     EXPECT_EQ(service->getGroupes().size(), 1u);
     EXPECT_EQ(toastOf(s.get()), QString::fromUtf8("4 importé(s)"));
     EXPECT_EQ(MessageBar::of(s.get())->kind(), MessageKind::success);

@@ -35,10 +35,43 @@ void cdloSupprimer(IsarDatabaseService& db, const std::string& id, const ClientS
     });
 }
 
+// A client as an import row leaves it: the fields the import reads from a
+// row, over the client stored under that id when there is one. The account's
+// balance, the loyalty points, the purchase counters, the payer flag and the
+// creation are the server's: a file never sets them.
+Client cdloClientImporte(const std::optional<Client>& stocke, const Client& ligne) {
+    Client c;
+    if (stocke) {
+        c = *stocke;
+    } else {
+        c.id = ligne.id;
+        c.code = ligne.code;
+        c.createdAt = ligne.createdAt;
+        c.createdBy = ligne.createdBy;
+        c.createdByName = ligne.createdByName;
+    }
+    c.nom = ligne.nom;
+    c.remiseIndividuelleType = ligne.remiseIndividuelleType;
+    c.remiseIndividuelleValeur = ligne.remiseIndividuelleValeur;
+    c.couvertureTiers = ligne.couvertureTiers;
+    c.accepteSMS = ligne.accepteSMS;
+    c.accepteWhatsApp = ligne.accepteWhatsApp;
+    c.accepteMail = ligne.accepteMail;
+    c.actif = ligne.actif;
+    c.groupeId = ligne.groupeId;
+    c.tiersPayantId = ligne.tiersPayantId;
+    c.champsPersonnalises = ligne.champsPersonnalises;
+    c.updatedAt = ligne.updatedAt;
+    return c;
+}
+
 void cdloImporter(IsarDatabaseService& db, const std::vector<Groupe>& groupes, const std::vector<Client>& clients) {
     db.runInWriteTransaction([&] {
         for (const auto& g : groupes) db.addGroupe(g);
-        db.saveClientsModelsBatch(clients);
+        std::vector<Client> importes;
+        importes.reserve(clients.size());
+        for (const auto& c : clients) importes.push_back(cdloClientImporte(db.getClientModelById(c.id), c));
+        db.saveClientsModelsBatch(importes);
     });
 }
 

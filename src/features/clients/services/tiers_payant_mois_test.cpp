@@ -88,6 +88,10 @@ protected:
     Vente vendre(const std::string& clientId, const std::string& tiers, std::vector<ventes::LigneVente> lignes,
                  double partTiers, double especes) {
         clock->advance(1min);
+        // The payer of a sale is the one its stored client is covered by.
+        auto client = *service->getClientModelById(clientId);
+        client.tiersPayantId = tiers;
+        service->updateClientModel(client);
         Vente v = ventesService->creerNouvelleVente(kCaissier, "Awa");
         v.lignes = std::move(lignes);
         v.paiements = {paiement(TypePaiement::avoir, partTiers, "Tiers payant")};

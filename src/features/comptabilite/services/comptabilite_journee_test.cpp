@@ -15,6 +15,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
+#include "features/clients/models/tiers_payant.h"
 #include "features/tresorerie/services/depot_compte_client.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/clients/screens/client_detail_transactions.h"
@@ -124,6 +125,15 @@ protected:
         if (couverture) {
             v.tiersPayantId = "tp-1";
             v.couvertureTiers = couverture;
+            if (!service->getTiersPayantById("tp-1"))
+                service->addTiersPayant(clients::TiersPayant{.id = "tp-1", .code = "TP1", .nom = "Mutuelle"});
+        }
+        // The payer and the rate are those of the stored client at the sale.
+        if (clientId) {
+            auto c = *service->getClientModelById(*clientId);
+            c.tiersPayantId = couverture ? std::optional<std::string>("tp-1") : std::nullopt;
+            c.couvertureTiers = couverture;
+            service->updateClientModel(c);
         }
         const Vente validee = ventesService->validerVente(v, std::nullopt, kCaissier, "Awa");
         caisse->enregistrerVente(validee, kCaissier);

@@ -202,18 +202,20 @@ TEST_F(ComptaLanTest, AnOperationMadeOnAClientIsStoredOnTheServerWithItsNumber) 
                       .nom = "Caisse", .type = tresorerie::TypeCompte::caisse});
     EXPECT_EQ(a.treso.generateNumeroCompte(tresorerie::TypeCompte::caisse), "CA-002");
 
-    std::set<std::string> numeros;
+    // Each number is the server's, whatever number a machine's copy carries.
+    int n = 0;
     for (PosteClient* c : {&a, &b, &a}) {
-        tresorerie::OperationTresorerie op{.id = "op-" + std::to_string(numeros.size()),
-                                           .numero = c->treso.generateNumeroOperation(),
+        tresorerie::OperationTresorerie op{.id = "op-" + std::to_string(n++),
+                                           .numero = "OPT-1999-99999",
                                            .type = tresorerie::TypeOperation::entree,
                                            .categorie = tresorerie::CategorieOperation::autreEntree,
                                            .compteId = "caisse", .compteNom = "Caisse",
                                            .dateOperation = DateTime::local(2026, 3, 15), .montant = 100,
                                            .libelle = "Fond", .statut = tresorerie::StatutOperation::validee};
-        numeros.insert(op.numero);
         c->treso.addOperation(op, {.sansEcriture = true});
     }
+    std::set<std::string> numeros;
+    for (const auto& o : service->getOperationsTresorerie()) numeros.insert(o.numero);
     EXPECT_EQ(numeros, (std::set<std::string>{"OPT-2026-00001", "OPT-2026-00002", "OPT-2026-00003"}));
     EXPECT_EQ(service->getOperationsTresorerie().size(), 3u);
     // A machine's hand entry is a draft on the server, whatever its copy

@@ -161,9 +161,11 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
         if (!crmUserHolds(acteur, crmRightConvertirClient()) && !crmUserHolds(acteur, crmRightLeadChangerStatut()))
             throw LanOperationRefused(kCrmPermissionRefusee);
         const Prospect p = Prospect::fromJson(args.at("prospect"));
-        db.convertProspectToClient(p);
-        const auto client = db.getClientModelById(p.id);
-        return Json{{"clientId", p.id}, {"code", client ? client->code : ""}};
+        return crmOperationRefusable([&] {
+            db.convertProspectToClient(p);
+            const auto client = db.getClientModelById(p.id);
+            return Json{{"clientId", p.id}, {"code", client ? client->code : ""}};
+        });
     });
     registry.add(kOpChangerStatutLead, LanOperationRight::feature(kModuleCrmLeads, "changer_statut"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {

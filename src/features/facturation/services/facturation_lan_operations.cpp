@@ -49,6 +49,11 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
         const bool machine = caller.machine;
         return factureRegle([acteur, machine](FacturationService& fs, const Json& a) {
             Facture f = Facture::fromJson(a.at("facture"));
+            // A supplier's invoice is a debt of the business: it needs the
+            // right the purchases' invoices need, not the invoicing clerk's.
+            if (f.categorie == CategorieFacture::fournisseur &&
+                !(acteur && (acteur->isAdmin || acteur->hasFeaturePermission("achat", "enregistrer_facture"))))
+                throw LanOperationRefused(kPermissionRefusee);
             // Its creator is the account asking; a machine names the user signed in at its till.
             if (!machine && acteur) {
                 f.createdBy = acteur->id;

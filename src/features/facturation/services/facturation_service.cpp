@@ -11,6 +11,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -1160,6 +1161,18 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
             }
             f->updatedAt = now;
             db().updateFacture(*f);
+        }
+        // The money the settlement brought into or took from a treasury
+        // account leaves that account's balance with it.
+        for (auto o : aPaye ? db().getOperationsTresorerieByReglementId(annule.id)
+                            : std::vector<tresorerie::OperationTresorerie>{}) {
+            if (o.statut != tresorerie::StatutOperation::validee) continue;
+            db().updateOperationTresorerie(o.copyWith(now, {.statut = tresorerie::StatutOperation::annulee}));
+            if (const auto compte = db().getCompteTresorerieById(o.compteId))
+                db().updateCompteTresorerie(compte->copyWith(
+                    {.soldeCourant = compte->soldeInitial +
+                                     OperationTresorerieIsar::totalValideesDuCompte(db().isar(), o.compteId),
+                     .updatedAt = now}));
         }
         const auto ecritures = db().getEcritures();
         std::set<std::string> annulations;

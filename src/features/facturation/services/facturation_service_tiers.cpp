@@ -37,25 +37,8 @@ std::vector<double> FacturationService::partsTiersPayantParLigne(const ventes::V
     auto& d = db();
     std::vector<double> poids(v.lignes.size(), 0.0);
     if (v.tiersPayantId) {
-        const std::optional<clients::TiersPayant> tiers = d.getTiersPayantById(*v.tiersPayantId);
-        const std::vector<clients::RegleCouverture> regles =
-            tiers ? d.getReglesCouverture(tiers->id) : std::vector<clients::RegleCouverture>{};
-        std::vector<catalogue::Article> lus;
-        std::vector<catalogue::Categorie> categoriesLues;
-        lus.reserve(v.lignes.size());
-        categoriesLues.reserve(v.lignes.size());
-        for (const auto& l : v.lignes)
-            if (!l.articleId.empty())
-                if (auto a = d.getArticleById(l.articleId)) {
-                    if (auto c = d.getCategorieById(a->categorieId)) categoriesLues.push_back(std::move(*c));
-                    lus.push_back(std::move(*a));
-                }
-        std::unordered_map<std::string, const catalogue::Article*> articles;
-        for (const auto& a : lus) articles.emplace(a.id, &a);
-        std::unordered_map<std::string, const catalogue::Categorie*> categories;
-        for (const auto& c : categoriesLues) categories.emplace(c.id, &c);
-        const ventes::pos::CouvertureContexte ctx{
-            .tiersPayant = &tiers, .regles = &regles, .articles = &articles, .categories = &categories};
+        const ventes::pos::CouvertureStockee stockee(d, v);
+        const ventes::pos::CouvertureContexte ctx = stockee.contexte();
         for (std::size_t i = 0; i < v.lignes.size(); ++i)
             poids[i] = std::max(valeurs[i], 0.0) * ventes::pos::tauxCouvertureLigne(v, v.lignes[i], ctx);
     }

@@ -198,6 +198,10 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
                         dejaLa = true;
                         return *stockee;
                     }
+        // A movement id names one movement: another receipt under it would
+        // write over that movement, and its entry would never be posted.
+        if (mouvementId && db_.getMouvementStockById(*mouvementId))
+            throw StockRefusee("Ce mouvement de stock est déjà enregistré");
         if (eb->statut != StatutExpressionBesoin::enAttenteLivraison &&
             eb->statut != StatutExpressionBesoin::partiellementLivree)
             throw StockRefusee("Cette expression ne peut pas être réceptionnée");

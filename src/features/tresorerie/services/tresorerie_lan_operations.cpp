@@ -53,12 +53,14 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     // (a machine's till user), and a change keeps who first entered it.
     // A hand entry is a draft, unreconciled, whatever the copy sent says: only
     // an approval, a payment or the cash desk validates an operation and moves
-    // a balance, each by its own operation and right. An entry sent without
-    // a number (a hand entry) is numbered here, once for the key.
+    // a balance, each by its own operation and right. A new entry is
+    // numbered here, once for the key, whatever number the copy carries.
     registry.add(kOpAjouterOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
                  tresorerieRegle([](TresorerieService& t, const Json& a) {
                      OperationTresorerie o = OperationTresorerie::fromJson(a.at("operation"));
-                     if (o.numero.empty()) o.numero = t.generateNumeroOperation();
+                     // Its number is the server's: a draft edited keeps the one it got.
+                     const auto stockee = t.getOperationById(o.id);
+                     o.numero = stockee ? stockee->numero : t.generateNumeroOperation();
                      if (const auto auteur = json::optString(a, "userId"); auteur && !auteur->empty()) {
                          o.createdBy = *auteur;
                          o.createdByName = json::stringOr(a, "userName", "");

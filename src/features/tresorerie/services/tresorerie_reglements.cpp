@@ -156,11 +156,19 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         if (!facture) throw std::runtime_error("Facture non trouvée");
         if (!p.encaissement && facture->categorie != CategorieFacture::fournisseur)
             throw std::runtime_error("Cette facture n'est pas une facture fournisseur");
+        // Money coming in pays what a client owes: on a supplier's invoice it
+        // would read as that supplier paid, and the account would hold it.
+        if (p.encaissement && facture->categorie != CategorieFacture::client)
+            throw std::runtime_error("Cette facture n'est pas une facture client");
         // The whole payment is one transaction: its settlement on the invoice
         // means everything of it is stored.
         if (std::find(facture->reglementIds.begin(), facture->reglementIds.end(), reglementId) !=
             facture->reglementIds.end())
             return;
+        // A payment id names one settlement: under another invoice it would
+        // write over the first one's settlement and treasury operation.
+        if (db_.getReglementById(reglementId) || db_.getOperationTresorerieById("op_" + tail))
+            throw std::runtime_error("Ce paiement est déjà enregistré sur une autre facture");
         const auto compte = getCompteById(p.compteId);
         if (!compte) throw std::runtime_error("Compte non trouvé");
         if (!(p.montant > 0) || !std::isfinite(p.montant)) throw std::runtime_error("Le montant doit être positif");

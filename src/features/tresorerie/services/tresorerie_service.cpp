@@ -1,6 +1,7 @@
 #include "features/tresorerie/services/tresorerie_service.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -305,6 +306,10 @@ void TresorerieService::addOperation(const OperationTresorerie& operation, Ajout
     }
     const bool validee = operation.statut == StatutOperation::validee;
     db_.runInWriteTransaction([&] {
+        // A validated operation has moved its account and posted its entry:
+        // it is never written over; a correction is an operation of its own.
+        if (const auto stockee = getOperationById(operation.id); stockee && stockee->statut != StatutOperation::brouillon)
+            throw std::runtime_error("Cette opération est déjà validée : enregistrez une opération de correction.");
         db_.addOperationTresorerie(operation);
         if (validee) recalculerSoldeCompte(operation.compteId);
     });
@@ -360,10 +365,17 @@ void TresorerieService::approuverDemandeVirement(const OperationTresorerie& dema
         if (source->id == destination->id)
             throw std::runtime_error("Le compte source et le compte destination doivent être différents.");
 
+        // A transfer takes from its source what it gives its destination,
+        // whatever type or sign the request was entered with.
+        const double montant = std::abs(stockee->montant);
+        if (!(montant > 0) || !std::isfinite(montant)) throw std::runtime_error("Le montant doit être positif");
+
         const DateTime now = maintenant();
         validee = stockee->copyWith(
             now, {.libelle = "Bon de transfert " + stockee->numero + " - " + stockee->libelle,
                   .statut = StatutOperation::validee});
+        validee.type = TypeOperation::sortie;
+        validee.montant = montant;
         db_.updateOperationTresorerie(validee);
         recalculerSoldeCompte(source->id);
         recalculerSoldeCompte(destination->id);
@@ -376,7 +388,7 @@ void TresorerieService::approuverDemandeVirement(const OperationTresorerie& dema
             .compteId = destination->id,
             .compteNom = destination->nom,
             .dateOperation = now,
-            .montant = stockee->montant,
+            .montant = montant,
             .libelle = "Réception virement depuis " + source->nom + " - " + stockee->libelle,
             .reference = "Bon transfert " + stockee->numero,
             .compteDestinationId = source->id,

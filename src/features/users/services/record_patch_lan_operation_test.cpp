@@ -475,47 +475,22 @@ TEST_P(EditionConcurrente, AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsE
     EXPECT_EQ(service->getEcrituresByFacture("fac2").size(), 1u);
 }
 
-TEST_P(EditionConcurrente, AStockWriteWhoseAnswerIsLostAppliesOnceWhenRetried) {
+TEST_P(EditionConcurrente, AClientMachinesBareStockDeltaIsRefusedAndMovesNothing) {
     if (!posteClient()) GTEST_SKIP() << "une écriture de poste client";
+    // Stock moves by a movement's own operation: a bare delta from a client
+    // machine is refused by the server, and neither the figures nor the rows move.
     service->addArticle(catalogue::Article{.id = "a9", .categorieId = "cat1", .code = "PDT000009", .nom = "Sel",
                                            .stockActuel = 10});
     service->addArticleVariante(catalogue::ArticleVariante{.id = "av9", .articleId = "a9", .varianteId = "V",
                                                            .stockActuel = 10});
-    proxy->loseAnswers({1}, "_operation/stocks.");
-    poste->db.updateStock("a9", -2);
-    proxy->loseAnswers({1}, "_operation/stocks.");
-    poste->db.updateArticleVarianteStock("av9", -3);
-    proxy->loseAnswers({1}, "_operation/stocks.");
-    poste->db.updateStockForEmplacement("a9", "E1", 4);
-    EXPECT_EQ(proxy->lostSoFar(), 1);
-    EXPECT_EQ(service->getArticleById("a9")->stockActuel, 12) << "10 - 2, then the row's 4 once";
-    EXPECT_EQ(service->getArticleVarianteById("av9")->stockActuel, 7);
-    EXPECT_EQ(service->getStockEmplacementByArticleAndEmplacement("a9", "E1")->quantite, 4);
-}
-
-TEST_P(EditionConcurrente, StockDeltasOfTwoClientMachinesAllCountAndAMissingRowStartsAtTheDelta) {
-    if (!posteClient()) GTEST_SKIP() << "des écritures de postes clients";
-    service->updateStockForEmplacement("a1", "e1", 50);
-    service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "a1", .varianteId = "V"});
-    PostePatch autre(proxy->url(), server->localCredential());
-    ASSERT_TRUE(autre.connected);
-    auto vendre = [](IsarDatabaseService* db) {
-        for (int i = 0; i < 5; ++i) db->updateStockForEmplacement("a1", "e1", -1);
-    };
-    std::thread a(vendre, &poste->db);
-    std::thread b(vendre, &autre.db);
-    a.join();
-    b.join();
-    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", "e1")->quantite, 40);
-
-    poste->db.updateStockForEmplacement("a2", "e1", 3);
-    poste->db.updateStockForEmplacementVariante("v1", "e1", -2);
-    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a2", "e1")->quantite, 3);
-    const auto rangs = service->getStocksEmplacementByVariante("v1");
-    ASSERT_EQ(rangs.size(), 1u);
-    EXPECT_EQ(rangs[0].articleId, "a1");
-    EXPECT_DOUBLE_EQ(rangs[0].quantite, -2);
-    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", "e1")->quantite, 40);
+    for (const auto& ecrire : std::vector<std::function<void()>>{
+             [&] { poste->db.updateStock("a9", -2); }, [&] { poste->db.updateArticleVarianteStock("av9", -3); },
+             [&] { poste->db.updateStockForEmplacement("a9", "E1", 4); },
+             [&] { poste->db.updateStockForEmplacementVariante("av9", "E1", -2); }})
+        EXPECT_THROW(ecrire(), std::runtime_error);
+    EXPECT_EQ(service->getArticleById("a9")->stockActuel, 10);
+    EXPECT_EQ(service->getArticleVarianteById("av9")->stockActuel, 10);
+    EXPECT_TRUE(service->getStocksEmplacementByArticle("a9").empty());
 }
 
 TEST_P(EditionConcurrente, AClientMachinesWarehouseEditReachesTheServersCacheAndListenersAtOnce) {

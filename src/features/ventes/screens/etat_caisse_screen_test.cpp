@@ -9,6 +9,7 @@
 #include "core/currency/app_constants.h"
 #include "features/catalogue/models/article.h"
 #include "features/clients/models/client.h"
+#include "features/clients/models/tiers_payant.h"
 #include "core/widgets/message_bar.h"
 #include "pdf_read_back.h"
 #include "recording_printing.h"
@@ -65,6 +66,17 @@ protected:
         return s;
     }
     SessionCaisse stored() { return *service->getSessionCaisseOuverteParCaissier(caissier.id); }
+    // A client the payer "tp-1" covers whole: its sales may carry the payer's share.
+    void clientCouvert() {
+        service->addTiersPayant(clients::TiersPayant{.id = "tp-1", .code = "TP1", .nom = "Mutuelle"});
+        clients::Client c;
+        c.id = "cli-tp";
+        c.code = "CLI_0002";
+        c.nom = "Binta";
+        c.tiersPayantId = "tp-1";
+        c.couvertureTiers = 1;
+        service->addClientModel(c);
+    }
     SessionCaisse session;
 };
 
@@ -206,6 +218,8 @@ TEST_F(EtatCaisseScreenTest, OpenedAndRefreshedWhileSalesAndAClosingHappenItLeav
     Vente tp = ventesService->creerNouvelleVente(caissier.id, caissier.fullName());
     tp.lignes = {ventes::LigneVente{.id = "l-tp", .articleId = "art-Riz", .articleNom = "Riz", .quantite = 1,
                                     .prixUnitaireHT = 10000, .emplacementId = "E1"}};
+    clientCouvert();
+    tp.clientId = "cli-tp";
     tp.tiersPayantId = "tp-1";
     tp.couvertureTiers = 0.8;
     tp.paiements = {paiement(TypePaiement::avoir, 8000, "Tiers payant", "tp-1"), paiement(TypePaiement::mobileMoney, 2000)};
@@ -270,6 +284,7 @@ TEST_F(EtatCaisseScreenTest, TheRecountKeepsWhatTheDrawerStillHolds) {
     c.code = "CLI_0001";
     c.nom = "Awa";
     service->addClientModel(c);
+    clientCouvert();
     const auto tiers = [&](double part) { return paiement(TypePaiement::avoir, part, "Tiers payant", "tp-1"); };
     struct Cas {
         const char* nom;
@@ -288,7 +303,11 @@ TEST_F(EtatCaisseScreenTest, TheRecountKeepsWhatTheDrawerStillHolds) {
     };
     std::vector<std::pair<const Cas*, Vente>> ventes;
     for (const Cas& k : cas) {
-        Vente v = valider(k.paiements, 1, 10000, k.client ? std::optional<std::string>("cli-1") : std::nullopt);
+        // A sale the payer covers is a covered client's.
+        const bool couverte = std::any_of(k.paiements.begin(), k.paiements.end(),
+                                          [](const ventes::Paiement& p) { return p.nomMode == "Tiers payant"; });
+        Vente v = valider(k.paiements, 1, 10000,
+                          k.client ? std::optional<std::string>(couverte ? "cli-tp" : "cli-1") : std::nullopt);
         if (k.annuleeRendue)
             ventesService->annulerVente(v, std::string("Erreur"), caissier.id, caissier.fullName(), *k.annuleeRendue);
         ventes.emplace_back(&k, v);
@@ -311,7 +330,8 @@ TEST_F(EtatCaisseScreenTest, TheRecountKeepsWhatTheDrawerStillHolds) {
     // What the recount reads: the refund movement naming each client sale paid back with
     // what the client paid in person, none for one the payer covered alone (nothing to give
     // back) and none for a client not paid back.
-    const auto mouvements = service->getMouvementsCompteClient("cli-1");
+    auto mouvements = service->getMouvementsCompteClient("cli-1");
+    for (auto& m : service->getMouvementsCompteClient("cli-tp")) mouvements.push_back(std::move(m));
     for (const auto& [k, v] : ventes) {
         if (!k->client || !k->annuleeRendue) continue;
         double payeEnPersonne = 0;

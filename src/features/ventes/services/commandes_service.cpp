@@ -19,6 +19,20 @@ Commande commandeDuServeur(IsarDatabaseService& db, const char* operation, const
     return Commande::fromJson(venteSurServeur(db, operation, args).at("commande"));
 }
 
+// The order's lines at the prices, taxes and discounts the server derives for
+// a sale, with the acting user's discount rights: the order is cashed at what
+// it stores, so what it stores is never a till's figure. `convenue` is the
+// order as stored, whose agreed prices and discounts stand on a cart reload.
+void prixDeLaCommande(IsarDatabaseService& db, const ActingUser& acteur, Commande& c,
+                      const std::optional<Commande>& convenue) {
+    Vente v;
+    v.id = c.id;
+    v.lignes = c.lignes;
+    v.remiseGlobale = c.remiseGlobale;
+    v.clientId = c.clientId;
+    c.lignes = prixDuServeur(db, acteur, v, convenue, c.entrepotId).lignes;
+}
+
 }  // namespace
 
 Json PanierCommande::toJson() const {
@@ -104,6 +118,7 @@ Commande CommandesService::enregistrerNouvelleCommande(const Commande& nouvelle)
     if (auto deja = db_.getCommandeById(nouvelle.id)) return *deja;
     exigerDroitPos(acteur_, "commande_creer");
     Commande c = nouvelle;
+    prixDeLaCommande(db_, acteur_, c, std::nullopt);
     if (c.reference.empty()) c.reference = generateReference();
     verifierReservation(c);
     db_.addCommande(c);
@@ -120,12 +135,14 @@ Commande CommandesService::modifierDepuisPanier(const std::string& commandeId, c
     Commande c = std::move(*stockee);
     if (c.statut == StatutCommande::facturee) throw VenteRefusee(kCommandeDejaEncaissee);
     if (c.statut == StatutCommande::annulee) throw VenteRefusee(kCommandeAnnulee);
+    const Commande convenue = c;
     c.lignes = panier.lignes;
     c.remiseGlobale = panier.remiseGlobale;
     if (panier.clientId) {
         c.clientId = panier.clientId;
         c.clientNom = panier.clientNom;
     }
+    prixDeLaCommande(db_, acteur_, c, convenue);
     c.tableId = panier.tableId;
     c.tableNom = panier.tableNom;
     c.salleNom = panier.salleNom;
@@ -297,6 +314,8 @@ LanOperationRegistry::Handler operationDesCommandes(OperationDeCommande f) {
         CommandesDuServeur s(db, caller);
         try {
             return Json{{"commande", f(s, caller, args).toJson()}};
+        } catch (const PrixVenteChange& e) {
+            throw LanOperationRefused(e.what(), e.detail());
         } catch (const VenteRefusee& e) {
             throw LanOperationRefused(e.what());
         }

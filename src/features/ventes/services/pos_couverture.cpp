@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/database/isar_database_service_native.h"
+
 namespace tavrin::ventes::pos {
 
 double normaliserTaux(double taux) {
@@ -24,6 +26,23 @@ const clients::RegleCouverture* posRegle(const std::vector<clients::RegleCouvert
 }
 
 }  // namespace
+
+CouvertureStockee::CouvertureStockee(IsarDatabaseService& db, const Vente& vente) {
+    if (!vente.tiersPayantId) return;
+    tiersPayant = db.getTiersPayantById(*vente.tiersPayantId);
+    if (tiersPayant) regles = db.getReglesCouverture(tiersPayant->id);
+    // Reserved first: the maps point into these vectors.
+    articlesLus.reserve(vente.lignes.size());
+    categoriesLues.reserve(vente.lignes.size());
+    for (const auto& l : vente.lignes)
+        if (!l.articleId.empty())
+            if (auto a = db.getArticleById(l.articleId)) {
+                if (auto c = db.getCategorieById(a->categorieId)) categoriesLues.push_back(std::move(*c));
+                articlesLus.push_back(std::move(*a));
+            }
+    for (const auto& a : articlesLus) articles.emplace(a.id, &a);
+    for (const auto& c : categoriesLues) categories.emplace(c.id, &c);
+}
 
 double tauxCouvertureLigne(const Vente& vente, const LigneVente& ligne, const CouvertureContexte& ctx) {
     if (!vente.tiersPayantId) return 0;

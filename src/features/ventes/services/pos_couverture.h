@@ -13,6 +13,10 @@
 #include "features/clients/models/tiers_payant.h"
 #include "features/ventes/models/vente.h"
 
+namespace tavrin {
+class IsarDatabaseService;
+}
+
 namespace tavrin::ventes::pos {
 
 // A rate stored as a fraction (0.8) or a percentage (80): above 1 is divided
@@ -24,6 +28,25 @@ struct CouvertureContexte {
     const std::vector<clients::RegleCouverture>* regles = nullptr;
     const std::unordered_map<std::string, const catalogue::Article*>* articles = nullptr;
     const std::unordered_map<std::string, const catalogue::Categorie*>* categories = nullptr;
+};
+
+// The payer, its rules and the articles of a sale as stored now, read in the
+// caller's transaction: how the server machine rates a sale the way the
+// counter did, from the records rather than from what a till sends.
+struct CouvertureStockee {
+    CouvertureStockee(IsarDatabaseService& db, const Vente& vente);
+    CouvertureStockee(const CouvertureStockee&) = delete;
+    CouvertureStockee& operator=(const CouvertureStockee&) = delete;
+    CouvertureContexte contexte() const {
+        return {.tiersPayant = &tiersPayant, .regles = &regles, .articles = &articles, .categories = &categories};
+    }
+
+    std::optional<clients::TiersPayant> tiersPayant;
+    std::vector<clients::RegleCouverture> regles;
+    std::vector<catalogue::Article> articlesLus;
+    std::vector<catalogue::Categorie> categoriesLues;
+    std::unordered_map<std::string, const catalogue::Article*> articles;
+    std::unordered_map<std::string, const catalogue::Categorie*> categories;
 };
 
 // The rate of one line, in 0..1; category rules are tried before family

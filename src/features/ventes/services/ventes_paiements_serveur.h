@@ -25,10 +25,16 @@ inline constexpr const char* kDroitSaisirPrixAnnonce = "annonce_droit_panier_sai
 // notices went (a failure leaves the announcement for the next start).
 bool annoncerDroitSaisirPrix(IsarDatabaseService& db, notifications::NotificationService& notices);
 
+// The payer, rate and price group of the sale's client as stored, in place
+// of what the till sent; none on a sale without client. A client id that is
+// not stored is refused (VenteRefusee).
+void couvertureDuClientStocke(IsarDatabaseService& db, Vente& vente);
+
 // The payments each as its mode allows them, read against the database in
 // the caller's transaction: finite amounts, credit and "Avoir" only for a
 // stored client, an "Avoir" within the credit that client holds, the payer's
-// share only on a sale with a client or a payer. Refused (VenteRefusee) with
+// share only for a stored client with a payer, within what its coverage
+// gives the sale's lines (the sale's stored payer rows counted with the new). Refused (VenteRefusee) with
 // the reason.
 void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const std::vector<Paiement>& paiements);
 

@@ -39,6 +39,18 @@ inline constexpr const char* kCommandeAnnulee = "Cette commande a été annulée
 // Its message names each article and its new price as the counter writes
 // it; the prices travel with it so that the counter can show the cart at
 // them and, once the cashier agrees, send that new cart.
+class PrixVenteChange;
+
+// The lines' prices, taxes and discounts as the server machine derives them
+// from the stored catalogue, the client's price group, the promotions in
+// force and the acting user's rights; an order's line keeps the price and
+// discount agreed when the order was taken. Refused with PrixVenteChange
+// when a line's price is not the current one, VenteRefusee otherwise.
+// entrepotCommande, when given, is the warehouse whose prices apply (an
+// order's) in place of the sale's location's.
+Vente prixDuServeur(IsarDatabaseService& db, const ActingUser& acteur, const Vente& vente,
+                    const std::optional<Commande>& commande, const std::string& entrepotCommande = "");
+
 class PrixVenteChange : public VenteRefusee {
 public:
     struct PrixActuel {
@@ -178,7 +190,6 @@ private:
     // allowed by the seller's rights. Refused (PrixVenteChange) when a line
     // shows another price, or with the reason when a discount is not allowed.
     Vente venteAuxPrixDuServeur(const Vente& vente, const std::optional<Commande>& commande);
-    std::optional<std::string> groupeTarifDuClient(const Vente& vente);
     bool gestionStocks() const;
     bool stocksNegatifs() const;
     bool venteMultiEntrepot() const;

@@ -14,6 +14,7 @@
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/services/pos_couverture.h"
 #include "platform/preferences.h"
 #include "features/ventes/services/stock_reservation_service.h"
 #include "features/ventes/services/ventes_paiements_serveur.h"
@@ -27,7 +28,60 @@ namespace paiements_aides {
 // from reading as 0.0100000001 after the sums.
 constexpr double kMarge = kToleranceReglement + 1e-7;
 
+bool paiementsRenseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+// The payer's share a sale may carry: the coverage the stored client's payer
+// gives these lines, never above the sale's net total; with every payer row
+// counted, those already stored on it and those being added.
+void verifierPartTiersPayant(IsarDatabaseService& db, const Vente& vente, const std::optional<clients::Client>& client,
+                             const std::vector<Paiement>& paiements) {
+    double ajoutee = 0;
+    for (const auto& p : paiements)
+        if (p.estTiersPayant()) ajoutee += p.montant;
+    if (ajoutee <= 0) return;
+    if (!client) throw VenteRefusee("La part du tiers payant demande un client enregistré");
+    if (client->estTiersPayant || !paiementsRenseigne(client->tiersPayantId) ||
+        vente.tiersPayantId != client->tiersPayantId)
+        throw VenteRefusee("Ce client n'a pas de tiers payant");
+    double deja = 0;
+    for (const auto& s : vente.paiements)
+        if (s.estTiersPayant() && std::none_of(paiements.begin(), paiements.end(),
+                                               [&](const Paiement& p) { return p.id == s.id; }))
+            deja += s.montant;
+    const pos::CouvertureStockee couverture(db, vente);
+    const double permise = pos::montantTiers(vente, couverture.contexte());
+    if (deja + ajoutee > permise + kMarge)
+        throw VenteRefusee("La part du tiers payant ne peut dépasser " + AppConstants::formatCurrency(permise));
+}
+
 }  // namespace paiements_aides
+
+void couvertureDuClientStocke(IsarDatabaseService& db, Vente& vente) {
+    vente.tiersPayantId.reset();
+    vente.couvertureTiers.reset();
+    vente.groupeTiersId.reset();
+    if (!paiements_aides::paiementsRenseigne(vente.clientId)) {
+        vente.clientId.reset();
+        return;
+    }
+    const auto client = db.getClientModelById(*vente.clientId);
+    // What the sale leaves unpaid is the client's debt: a client nobody
+    // stored would owe it to no one.
+    if (!client) throw VenteRefusee("Client introuvable");
+    // A payer organisation buying for itself is covered by nobody.
+    if (client->estTiersPayant || !paiements_aides::paiementsRenseigne(client->tiersPayantId)) return;
+    const auto tiers = db.getTiersPayantById(*client->tiersPayantId);
+    const auto payeur = tiers ? std::nullopt : db.getClientModelById(*client->tiersPayantId);
+    if (!tiers && !payeur) return;
+    vente.tiersPayantId = client->tiersPayantId;
+    vente.couvertureTiers = client->couvertureTiers;
+    if (!vente.couvertureTiers && tiers) vente.couvertureTiers = tiers->couvertureDefaut;
+    if (!vente.couvertureTiers && payeur) vente.couvertureTiers = payeur->couvertureTiers;
+    vente.groupeTiersId = client->groupeTiersId;
+    if (!vente.groupeTiersId && tiers) vente.groupeTiersId = tiers->groupeId;
+    if (!vente.groupeTiersId && payeur) vente.groupeTiersId = payeur->groupeTiersId;
+    if (!vente.groupeTiersId && payeur) vente.groupeTiersId = payeur->groupeId;
+}
 
 void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const std::vector<Paiement>& paiements) {
     const bool avecClient = vente.clientId && !vente.clientId->empty();
@@ -40,12 +94,12 @@ void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const 
         if (p.montant == 0) continue;
         if (p.type == TypePaiement::credit && !client)
             throw VenteRefusee("Une vente à crédit demande un client enregistré");
-        // The payer's share is owed by the payer the sale names: without one,
-        // an "Avoir" under that name would take goods for no one's money.
-        if (p.estTiersPayant() && !client && !(vente.tiersPayantId && !vente.tiersPayantId->empty()))
-            throw VenteRefusee("La part du tiers payant demande un client ou un tiers payant");
         if (p.type == TypePaiement::avoir && facturation::paiementTireSurLeCompteClient(p)) avoirs += p.montant;
     }
+    // The payer's share is owed by the payer of the sale's client: without
+    // one, or beyond its coverage, an "Avoir" under that name would take
+    // goods for no one's money and credit the client's account with it.
+    paiements_aides::verifierPartTiersPayant(db, vente, client, paiements);
     if (avoirs <= 0) return;
     // An "Avoir" is no money: it uses the credit the client holds on the
     // account, as read in this transaction.

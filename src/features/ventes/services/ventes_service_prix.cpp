@@ -58,16 +58,18 @@ Vente PrixVenteChange::appliquer(Vente panier) const {
     return panier;
 }
 
-std::optional<std::string> VentesService::groupeTarifDuClient(const Vente& vente) {
+namespace prix_aides {
+
+std::optional<std::string> groupeTarifDuClient(IsarDatabaseService& db, const Vente& vente) {
     // The group comes from the stored client, as the counter completes it
     // when the client is chosen; a group sent without a client is no one's.
     if (!vente.clientId || vente.clientId->empty()) return std::nullopt;
-    const auto c = db_.getClientModelById(*vente.clientId);
+    const auto c = db.getClientModelById(*vente.clientId);
     if (!c) return std::nullopt;
     if (c->groupeTiersId) return c->groupeTiersId;
     if (c->tiersPayantId) {
-        if (const auto tp = db_.getTiersPayantById(*c->tiersPayantId); tp && tp->groupeId) return tp->groupeId;
-        if (const auto payeur = db_.getClientModelById(*c->tiersPayantId)) {
+        if (const auto tp = db.getTiersPayantById(*c->tiersPayantId); tp && tp->groupeId) return tp->groupeId;
+        if (const auto payeur = db.getClientModelById(*c->tiersPayantId)) {
             if (payeur->groupeTiersId) return payeur->groupeTiersId;
             if (payeur->groupeId) return payeur->groupeId;
         }
@@ -75,23 +77,26 @@ std::optional<std::string> VentesService::groupeTarifDuClient(const Vente& vente
     return c->groupeId;
 }
 
-Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::optional<Commande>& commande) {
+}  // namespace prix_aides
+
+Vente prixDuServeur(IsarDatabaseService& db, const ActingUser& acteur, const Vente& vente,
+                    const std::optional<Commande>& commande, const std::string& entrepotCommande) {
     using prix_aides::aLeDroit;
     if (!(vente.remiseGlobale >= 0 && vente.remiseGlobale <= 100)) throw VenteRefusee("Remise globale invalide");
 
-    if (vente.remiseGlobale > 0 && !aLeDroit(acteur_, "panier_remise_globale")) {
+    if (vente.remiseGlobale > 0 && !aLeDroit(acteur, "panier_remise_globale")) {
         // The order's own discount, or the client's individual one that the
         // counter applies by itself when the client is chosen.
         bool accordee = commande && std::abs(commande->remiseGlobale - vente.remiseGlobale) < 1e-9;
         if (!accordee && vente.clientId)
-            if (const auto c = db_.getClientModelById(*vente.clientId);
+            if (const auto c = db.getClientModelById(*vente.clientId);
                 c && c->remiseIndividuelleType == std::optional<std::string>("pourcentage") &&
                 c->remiseIndividuelleValeur)
                 accordee = std::abs(std::clamp(*c->remiseIndividuelleValeur, 0.0, 100.0) - vente.remiseGlobale) < 1e-9;
         if (!accordee) throw VenteRefusee("Vous n'avez pas le droit d'appliquer une remise globale.");
     }
 
-    const auto groupe = groupeTarifDuClient(vente);
+    const auto groupe = prix_aides::groupeTarifDuClient(db, vente);
     const DateTime now = DateTime::now();
     // The articles as stored now, with their group prices, and the promotions in force.
     std::vector<catalogue::Article> articles;
@@ -99,24 +104,26 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
         if (l.formuleId || l.articleId.empty()) continue;
         if (std::any_of(articles.begin(), articles.end(), [&](const auto& a) { return a.id == l.articleId; }))
             continue;
-        if (auto a = db_.getArticleById(l.articleId)) {
-            auto enrichi = pos::enrichirPrixGroupes({std::move(*a)}, db_.getArticleGroupesPrixByArticle(l.articleId));
+        if (auto a = db.getArticleById(l.articleId)) {
+            auto enrichi = pos::enrichirPrixGroupes({std::move(*a)}, db.getArticleGroupesPrixByArticle(l.articleId));
             articles.push_back(std::move(enrichi.front()));
         }
     }
-    const pos::PromotionsMap promotions = pos::buildPromotionsMap(db_.getPromotionsActives(), articles, groupe);
+    const pos::PromotionsMap promotions = pos::buildPromotionsMap(db.getPromotionsActives(), articles, groupe);
     pos::PosTarifs::PrixEntrepot prixEntrepot;
     std::optional<std::string> entrepotId;
-    if (const auto modules = db_.getParametresModules())
+    if (const auto modules = db.getParametresModules())
         for (const auto& m : modules->modules)
             if (m.id == "pos") {
                 const Json* actif = json::find(m.parametresSpecifiques, "gestionPrixEntrepot");
-                if (actif && actif->is_boolean() && actif->get<bool>() && vente.emplacementId)
-                    for (const auto& e : db_.getEmplacements())
+                if (actif && actif->is_boolean() && actif->get<bool>() && !entrepotCommande.empty())
+                    entrepotId = entrepotCommande;
+                else if (actif && actif->is_boolean() && actif->get<bool>() && vente.emplacementId)
+                    for (const auto& e : db.getEmplacements())
                         if (e.id == *vente.emplacementId && !e.entrepotId.empty()) entrepotId = e.entrepotId;
             }
     if (entrepotId) {
-        auto lignes = std::make_shared<std::vector<stocks::ArticleEntrepot>>(db_.getArticleEntrepots());
+        auto lignes = std::make_shared<std::vector<stocks::ArticleEntrepot>>(db.getArticleEntrepots());
         prixEntrepot = [lignes, id = *entrepotId](const std::string& articleId) -> std::optional<double> {
             for (const auto& r : *lignes)
                 if (r.articleId == articleId && r.entrepotId == id) return r.prixVente;
@@ -133,7 +140,7 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
             throw VenteRefusee("Quantité invalide pour \"" + l.articleNom + "\"");
         if (!(l.remise >= 0 && l.remise <= 100)) throw VenteRefusee("Remise invalide pour \"" + l.articleNom + "\"");
         const LigneVente* commandee = prix_aides::ligneDeCommande(commande, l);
-        if (l.remise > 0 && !aLeDroit(acteur_, "panier_remise_ligne") &&
+        if (l.remise > 0 && !aLeDroit(acteur, "panier_remise_ligne") &&
             !(commandee && std::abs(commandee->remise - l.remise) < 1e-9))
             throw VenteRefusee("Vous n'avez pas le droit d'appliquer une remise sur une ligne.");
         // The VAT rate follows the same source as the price: the order's
@@ -145,7 +152,7 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
             attendu = commandee->prixUnitaireHT;
             l.tva = commandee->tva;
         } else if (l.formuleId) {
-            const auto f = db_.getFormuleById(*l.formuleId);
+            const auto f = db.getFormuleById(*l.formuleId);
             if (!f) throw VenteRefusee("\"" + l.articleNom + "\" n'est plus en vente.");
             attendu = f->prixVente;
             l.tva = f->tva;
@@ -155,7 +162,7 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
             if (a == articles.end()) throw VenteRefusee("\"" + l.articleNom + "\" n'est plus en vente.");
             l.tva = a->tva;
             if (l.varianteId) {
-                const auto v = db_.getArticleVarianteById(*l.varianteId);
+                const auto v = db.getArticleVarianteById(*l.varianteId);
                 if (!v || v->articleId != l.articleId) throw VenteRefusee("\"" + l.articleNom + "\" n'est plus en vente.");
                 attendu = pos::PosTarifs::resoudrePrixVariante(*v, groupe);
             } else {
@@ -168,7 +175,7 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
         if (attendu == 0 && !commandee) {
             if (!(l.prixUnitaireHT >= 0 && std::isfinite(l.prixUnitaireHT)))
                 throw VenteRefusee("Prix invalide pour \"" + l.articleNom + "\"");
-            if (l.prixUnitaireHT > 0 && !aLeDroit(acteur_, kDroitSaisirPrix))
+            if (l.prixUnitaireHT > 0 && !aLeDroit(acteur, kDroitSaisirPrix))
                 throw VenteRefusee("Vous n'avez pas le droit de saisir le prix de \"" + l.articleNom + "\".");
             continue;
         }
@@ -180,6 +187,12 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
         l.prixUnitaireHT = attendu;
     }
     if (!changes.empty()) throw PrixVenteChange(message, std::move(changes));
+    return out;
+}
+
+Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::optional<Commande>& commande) {
+    Vente out = prixDuServeur(db_, acteur_, vente, commande);
+    couvertureDuClientStocke(db_, out);
     reglerPaiementsSurLeTotal(db_, out);
     return out;
 }

@@ -345,7 +345,11 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
         for (auto& p : validee.paiements) p.sessionCaisseId.reset();
         verifierStocksDisponibles(validee, commandeId);
         validee.pointsFideliteGagnes = pointsDeLaVente(validee);
-        if (vente.reference.starts_with("BR-")) {
+        // The sale's number is the server's: an order's sale is named after
+        // the stored order, any other takes the next ticket number.
+        if (commande) {
+            validee.reference = Vente::referenceDepuisCommande(commande->reference);
+        } else {
             if (!aval_.facturation) throw VenteRefusee("Numérotation des tickets indisponible");
             validee.reference = aval_.facturation->generateNumeroTicketPOS(codeAppareil());
         }

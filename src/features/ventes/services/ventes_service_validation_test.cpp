@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/currency/app_constants.h"
+#include "features/clients/models/tiers_payant.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -328,6 +329,12 @@ TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry
 // payer's share; paid back, the balance is as before the sale. Asked again,
 // nothing more is written.
 TEST_F(ValidationVenteTest, ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClientPaid) {
+    // The client is covered by the payer at 80 %.
+    service->addTiersPayant(clients::TiersPayant{.id = "tp-1", .code = "TP1", .nom = "Mutuelle"});
+    auto couvert = client();
+    couvert.tiersPayantId = "tp-1";
+    couvert.couvertureTiers = 80;
+    service->updateClientModel(couvert);
     for (const bool rembourse : {false, true}) {
         SCOPED_TRACE(rembourse);
         const double soldeAvant = client().solde;
@@ -679,7 +686,7 @@ TEST_F(PaiementsVenteTest, PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingS
         {"crédit sans client", paye({paiement("k", TypePaiement::credit, net)}),
          "Une vente à crédit demande un client enregistré"},
         {"crédit d'un client inconnu", paye({paiement("k", TypePaiement::credit, net)}, "inconnu"),
-         "Une vente à crédit demande un client enregistré"},
+         "Client introuvable"},
         {"avoir sans client", paye({paiement("a", TypePaiement::avoir, net)}),
          "Un paiement par avoir demande un client enregistré"},
         {"avoir au-delà du crédit du client", paye({paiement("a", TypePaiement::avoir, net)}, "cli-1"),
@@ -687,7 +694,10 @@ TEST_F(PaiementsVenteTest, PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingS
              AppConstants::formatCurrency(net) + " demandés"},
         {"tiers payant sans client",
          paye({Paiement{.id = "t", .type = TypePaiement::avoir, .nomMode = "Tiers payant", .montant = net}}),
-         "La part du tiers payant demande un client ou un tiers payant"},
+         "La part du tiers payant demande un client enregistré"},
+        {"tiers payant d'un client sans tiers payant",
+         paye({Paiement{.id = "t", .type = TypePaiement::avoir, .nomMode = "Tiers payant", .montant = net}}, "cli-1"),
+         "Ce client n'a pas de tiers payant"},
         {"paiement NaN", paye({paiement("e", TypePaiement::especes, nan)}), "Montant de paiement invalide"},
         {"paiement infini", paye({paiement("e", TypePaiement::especes, inf)}), "Montant de paiement invalide"},
         // The sale is paid in cash; only its figure goes wrong.

@@ -1,0 +1,166 @@
+// Stock moves only by a movement: asked over HTTP by accounts holding only
+// each operation's right, an article save, a variant's initial stock, a
+// reception and the bare stock deltas leave every row as a movement puts it.
+#include <gtest/gtest.h>
+
+#include "core/repository/data_repository_stocks.h"
+#include "core/services/lan_operations.h"
+#include "features/catalogue/services/article_save_service.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/stocks/services/stock_lan_operations.h"
+#include "lan_figures_site.h"
+
+namespace tavrin::testing {
+namespace {
+
+using stocks::MouvementStock;
+
+// Two stored locations; an article holding 88 at E1 and a variant of it
+// holding 10 at E1.
+struct SiteDuStock : FiguresSite {
+    SiteDuStock() {
+        catalogue::registerArticleSaveLanOperations(LanOperationRegistry::instance());
+        catalogue::registerCatalogueEcrituresLanOperations(LanOperationRegistry::instance());
+        stocks::registerStocksLanOperations(LanOperationRegistry::instance());
+        account("u-cat", "catalogue", users::PermissionMap{{"catalogue", {"gerer_articles"}}});
+        account("u-mag", "magasinier", users::PermissionMap{{"stocks", {"reception_livraison"}}});
+        for (const char* id : {"E1", "E2"})
+            db.addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = std::string("Rayon ") + id});
+        db.addArticle(article("a1"));
+        db.updateStockForEmplacement("a1", "E1", 88);
+        catalogue::ArticleVariante v;
+        v.id = "v-1";
+        v.articleId = "a1";
+        db.addArticleVariante(v);
+        db.updateStockForEmplacementVariante("v-1", "E1", 10);
+    }
+
+    static catalogue::Article article(const std::string& id) {
+        catalogue::Article a;
+        a.id = id;
+        a.code = "C" + id;
+        a.nom = "Article " + id;
+        a.prixVente = 1000;
+        return a;
+    }
+    static stocks::StockEmplacement ligne(const std::string& articleId, const std::string& lieu, double quantite) {
+        return {.id = stocks::StockEmplacement::buildId(articleId, lieu), .articleId = articleId, .emplacementId = lieu,
+                .quantite = quantite};
+    }
+    FiguresAnswer enregistrer(catalogue::Article a, bool creation, std::vector<stocks::StockEmplacement> lignes) {
+        catalogue::ArticleEcriture e{.article = std::move(a), .creation = creation, .lignesStock = std::move(lignes)};
+        return ask("catalogue", catalogue::kOpEnregistrerArticle, Json{{"ecriture", e.toJson()}});
+    }
+    FiguresAnswer initial(const std::string& variante, const std::string& lieu, double quantite) {
+        return ask("catalogue", catalogue::kOpStocksInitiauxVariante,
+                   Json{{"articleId", "a1"}, {"varianteId", variante},
+                        {"lignes", Json::array({Json{{"emplacementId", lieu}, {"quantite", quantite}}})}});
+    }
+    // Every stock row as "owner@location=quantity", sorted, with the owners' figures.
+    std::vector<std::string> lignes() {
+        std::vector<std::string> out;
+        for (const auto& r : db.getAllStocksEmplacement())
+            out.push_back(r.varianteId.value_or(r.articleId) + "@" + r.emplacementId + "=" + std::to_string(r.quantite));
+        std::sort(out.begin(), out.end());
+        for (const auto& a : db.getArticles()) out.push_back(a.id + "=" + std::to_string(a.stockActuel));
+        return out;
+    }
+};
+
+TEST(StockFigures, AnArticleSaveSetsNoStockAndAnOpeningStockEntersByAMovement) {
+    SiteDuStock site;
+    const auto avant = site.lignes();
+    catalogue::Article a1 = site.article("a1");
+    a1.stockActuel = 1'000'000;
+    a1.nom = "Article renommé";
+    ASSERT_EQ(site.enregistrer(a1, false, {site.ligne("a1", "E1", 1'000'000), site.ligne("a1", "E2", 500'000)}).status,
+              200);
+    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article renommé");
+    EXPECT_EQ(site.lignes(), avant);
+
+    struct Cas {
+        const char* nom;
+        stocks::StockEmplacement ligne;
+        const char* raison;
+    };
+    for (const auto& c : {Cas{"négatif", site.ligne("a2", "E1", -5), "Le stock initial doit être un nombre positif"},
+                          Cas{"emplacement inconnu", site.ligne("a2", "E-x", 5), "Emplacement introuvable"}}) {
+        SCOPED_TRACE(c.nom);
+        expectRefused(site.enregistrer(site.article("a2"), true, {c.ligne}), c.raison);
+        EXPECT_FALSE(site.db.getArticleById("a2"));
+    }
+    EXPECT_EQ(site.lignes(), avant);
+
+    catalogue::Article a2 = site.article("a2");
+    a2.stockActuel = 999;
+    ASSERT_EQ(site.enregistrer(a2, true, {site.ligne("a2", "E2", 5)}).status, 200);
+    EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a2", "E2")->quantite, 5);
+    EXPECT_DOUBLE_EQ(site.db.getArticleById("a2")->stockActuel, 5) << "the movement's figure, not the form's";
+    const auto mouvements = site.db.getMouvementsStock();
+    ASSERT_EQ(mouvements.size(), 1u);
+    EXPECT_EQ(mouvements[0].type, stocks::TypeMouvement::entree);
+    EXPECT_EQ(mouvements[0].motif, std::optional<std::string>("Stock initial"));
+    EXPECT_EQ(mouvements[0].emplacementDestinationId, std::optional<std::string>("E2"));
+    ASSERT_EQ(mouvements[0].lignes.size(), 1u);
+    EXPECT_DOUBLE_EQ(mouvements[0].lignes[0].quantite, 5);
+    EXPECT_EQ(mouvements[0].userId, std::optional<std::string>("u-cat"));
+}
+
+TEST(StockFigures, AVariantsInitialStockIsRefusedNegativeElsewhereOrOnceItsStockStands) {
+    SiteDuStock site;
+    const auto avant = site.lignes();
+    expectRefused(site.initial("v-neuve", "E1", -500), "Le stock initial doit être un nombre positif");
+    expectRefused(site.initial("v-neuve", "E-x", 50), "Emplacement introuvable");
+    expectRefused(site.initial("v-1", "E2", 1'000'000), "Le stock initial de cette variante est déjà enregistré");
+    EXPECT_EQ(site.lignes(), avant);
+    EXPECT_TRUE(site.db.getMouvementsStock().empty());
+
+    ASSERT_EQ(site.initial("v-neuve", "E2", 7).status, 200);
+    const auto row = site.db.getStockEmplacementByVarianteAndEmplacement("v-neuve", "E2");
+    ASSERT_TRUE(row);
+    EXPECT_DOUBLE_EQ(row->quantite, 7);
+    EXPECT_EQ(row->articleId, "a1");
+    ASSERT_EQ(site.db.getMouvementsStock().size(), 1u);
+    EXPECT_EQ(site.db.getMouvementsStock()[0].lignes.at(0).varianteId, std::optional<std::string>("v-neuve"));
+}
+
+TEST(StockFigures, AReceptionUnderAStoredMovementsIdAndABareDeltaAreRefused) {
+    SiteDuStock site;
+    for (const char* id : {"eb1", "eb2"}) {
+        expression_besoin::ExpressionBesoin e;
+        e.id = id;
+        e.numero = std::string("EB-") + id;
+        e.dateCreation = e.createdAt = e.updatedAt = DateTime::now();
+        e.statut = expression_besoin::StatutExpressionBesoin::enAttenteLivraison;
+        e.emplacementId = "E1";
+        e.lignes = {{.articleId = "a1", .articleCode = "Ca1", .articleNom = "Article a1", .quantite = 10,
+                     .prixUnitaire = 300}};
+        expression_besoin::ExpressionBesoinService(site.db).create(e);
+    }
+    const auto recevoir = [&](const char* eb) {
+        return site.ask("magasinier", stocks::kOpEnregistrerReceptionEB,
+                        Json{{"quantites", Json{{"a1_", 10}}}, {"expressionId", eb}, {"mouvementId", "mvt-1"}});
+    };
+    ASSERT_EQ(recevoir("eb1").status, 200);
+    const MouvementStock premier = *site.db.getMouvementStockById("mvt-1");
+    const auto apres = site.lignes();
+    expectRefused(recevoir("eb2"), "Ce mouvement de stock est déjà enregistré");
+    EXPECT_EQ(site.db.getMouvementStockById("mvt-1")->reference, premier.reference);
+    EXPECT_EQ(site.db.getExpressionBesoinById("eb2")->statut, expression_besoin::StatutExpressionBesoin::enAttenteLivraison);
+    EXPECT_EQ(site.lignes(), apres);
+    // 88 and the 10 received.
+    EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 98);
+
+    // A machine's bare delta moves nothing.
+    const LanResponse delta = lanRequest(
+        LanEndpoint{site.url(), site.server->localCredential().first, site.server->localCredential().second}, "POST",
+        std::string("/tavrin_erp/_operation/") + kOpStockLigneDelta,
+        Json{{"key", "cle-delta"}, {"args", {{"articleId", "a1"}, {"emplacementId", "E1"}, {"quantite", 1e6}}}}.dump(),
+        std::chrono::milliseconds(5000));
+    EXPECT_EQ(delta.status, 422) << delta.body;
+    EXPECT_EQ(site.lignes(), apres);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
