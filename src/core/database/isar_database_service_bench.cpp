@@ -233,13 +233,13 @@ struct ServiceBenchSyncFile : ServiceBenchFile {
     ServiceBenchSyncFile() : ServiceBenchFile("tavrin-bench-sync") {
         auto& s = *service;
         s.isar().writeTxn([&] {
-            for (int i = 0; i < 100000; ++i) s.addVente(ventes::Vente{.id = "v" + std::to_string(i), .reference = "R"});
+            for (int i = 0; i < ::tavrin::banc::echelle(100000); ++i) s.addVente(ventes::Vente{.id = "v" + std::to_string(i), .reference = "R"});
         });
         since = MongoSyncService::now() + std::chrono::milliseconds(1);
         while (MongoSyncService::now() < since) {
         }
         s.isar().writeTxn([&] {
-            for (int i = 0; i < 1000; ++i)
+            for (int i = 0; i < ::tavrin::banc::echelle(1000); ++i)
                 s.updateVente(ventes::Vente{.id = "v" + std::to_string(i * 100), .reference = "R2"});
         });
     }

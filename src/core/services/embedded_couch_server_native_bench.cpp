@@ -341,8 +341,9 @@ void BM_VentesDocumentGet(benchmark::State& state) {
         return;
     }
     auto client = bench.client();
+    const Json seeded = couchBenchVentes(count, 0);
     bench.service->runInWriteTransaction([&] {
-        for (const auto& v : couchBenchVentes(count, 0).at("ventes")) bench.service->addVente(ventes::Vente::fromJson(v));
+        for (const auto& v : seeded.at("ventes")) bench.service->addVente(ventes::Vente::fromJson(v));
     });
     std::size_t bytes = 0;
     for (auto _ : state) {

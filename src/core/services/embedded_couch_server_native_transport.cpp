@@ -1296,27 +1296,12 @@ void LanHttpTransport::answerParked(std::unique_ptr<Connection> c, const LanAnsw
         }
         return sendParkedNow(std::move(c), batch->bytes_);
     }
-    std::string bytes = lanTransportAnswerText(answer, !c->closeAfter && !stopping_, keepAliveSeconds);
+    const std::string bytes = lanTransportAnswerText(answer, !c->closeAfter && !stopping_, keepAliveSeconds);
     // What the socket takes at once leaves from this thread, without waiting
     // for the reactor's turn: a change answering many held polls reaches
     // them as fast as they are written. The reactor only takes the
     // connections back, with whatever did not fit.
     if (!stopping_) return sendParkedNow(std::move(c), bytes);
-    bool wake = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (!stopping_) {
-            // A wake already pending takes this one too: a change answering
-            // hundreds of polls wakes the reactor once.
-            wake = answers_.empty() && returned_.empty() && resumed_.empty();
-            answers_.emplace_back(std::move(c), std::move(bytes));
-            c.reset();
-        }
-    }
-    if (!c) {
-        if (wake) wakeReactor();
-        return;
-    }
     // Stopping: the reactor may be gone; what fits goes now.
     std::size_t sent = 0;
     lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_);
@@ -1342,6 +1327,7 @@ void LanHttpTransport::sendParkedNow(std::unique_ptr<Connection> c, std::string_
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
+            // A wake already pending takes this one too.
             wake = answers_.empty() && returned_.empty() && resumed_.empty();
             answers_.emplace_back(std::move(c), std::string(bytes.substr(sent)));
             c.reset();

@@ -31,9 +31,10 @@ struct LanAnswer;
 // routes of routes() and hands the connection back, so that a body that
 // trickles in holds no worker. Long-polls of the
 // change feed are offered to the park hook first: a parked poll holds no
-// thread at all, and its answer, once given, is written by the epoll
-// thread. The polls the hook declines run on a pool of their own, so that
-// they never take the workers that answer requests.
+// thread at all, and its answer, once given, is written by the thread that
+// gives it (the epoll thread writes what the socket did not take at once).
+// The polls the hook declines run on a pool of their own, so that they
+// never take the workers that answer requests.
 //
 // Every accepted socket has TCP_NODELAY; answers go out in one write when
 // they fit, and the acknowledgement of each read is sent at once, so that a

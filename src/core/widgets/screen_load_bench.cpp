@@ -20,7 +20,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/services/sync_change_log_service.h"
 #include "core/widgets/screen_load.h"
-#include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/notifications/models/app_notification.h"
 #include "bench_kit.h"
 #include "platform/preferences.h"
 
@@ -68,10 +68,11 @@ void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
 
         QWidget ecran;
         IsarDatabaseService* base = &poste;
-        const auto compte = [](int k) {
+        // A notice of the bell's list, a document client machines still write whole.
+        const auto avis = [](int k) {
             const std::string n = std::to_string(k);
-            return tresorerie::CompteTresorerie{.id = "c" + n, .numero = "CA-" + n, .nom = "Caisse " + n,
-                                                .type = tresorerie::TypeCompte::caisse};
+            return notifications::AppNotification{.id = "n" + n, .title = "Avis " + n, .userId = "admin",
+                                                  .createdAt = DateTime::now()};
         };
         std::vector<double> travailleur, principal;
         int k = 0;
@@ -80,10 +81,10 @@ void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
                 // The screen's road: the press returns at once, the save on a worker.
                 BusyPress press(&ecran);
                 SlStallMeter meter;
-                const auto c = compte(k++);
+                const auto c = avis(k++);
                 press.run(
                     [base, c]() -> std::function<void()> {
-                        base->addCompteTresorerie(c);
+                        base->addNotification(c);
                         return {};
                     },
                     {});
@@ -94,9 +95,9 @@ void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
                 // The road it replaced: the same save from the main thread.
                 SlStallMeter meter;
                 bool fait = false;
-                const auto c = compte(k++);
+                const auto c = avis(k++);
                 QTimer::singleShot(0, [&] {
-                    base->addCompteTresorerie(c);
+                    base->addNotification(c);
                     fait = true;
                 });
                 while (!fait) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

@@ -67,7 +67,7 @@ struct StkBenchShop : KpiBenchFile {
                 articles.put(row);
             }
             auto stocksCol = db.collection<StockEmplacementIsar>();
-            for (std::int64_t i = 0; i < 20000; ++i) {
+            for (std::int64_t i = 0; i < ::tavrin::banc::echelle(20000); ++i) {
                 const std::int64_t art = i % kStkBenchArticles;
                 stocks::StockEmplacement s{.id = "se" + std::to_string(i), .articleId = "a" + std::to_string(art),
                                            .emplacementId = "e" + std::to_string(i / kStkBenchArticles),
@@ -77,7 +77,7 @@ struct StkBenchShop : KpiBenchFile {
                 stocksCol.put(row);
             }
             auto mouvements = db.collection<MouvementStockIsar>();
-            for (std::int64_t i = 0; i < 2000; ++i) {
+            for (std::int64_t i = 0; i < ::tavrin::banc::echelle(2000); ++i) {
                 stocks::MouvementStock m;
                 m.id = "e" + std::to_string(i);
                 m.type = stocks::TypeMouvement::entree;

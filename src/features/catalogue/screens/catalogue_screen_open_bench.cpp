@@ -75,7 +75,7 @@ struct CatOpenBenchFile {
                     .id = "c" + std::to_string(i), .familleId = "f" + std::to_string(i % 40), .code = "C",
                     .nom = "Categorie " + std::to_string(i), .couleur = "0xFF0F7B0F", .createdAt = t, .updatedAt = t}));
             auto articles = db.collection<ArticleIsar>();
-            for (int i = 0; i < 100000; ++i)
+            for (int i = 0; i < ::tavrin::banc::echelle(100000); ++i)
                 articles.put(ArticleIsar::fromDomain(Article{
                     .id = "a" + std::to_string(i), .categorieId = "c" + std::to_string(i % 300),
                     .code = "ART" + std::to_string(i), .nom = "Article " + std::to_string((i * 7919) % 100000),
@@ -88,7 +88,7 @@ struct CatOpenBenchFile {
                 emplacements.put(EmplacementIsar::fromDomain(emp));
             }
             auto stock = db.collection<StockEmplacementIsar>();
-            for (int i = 0; i < 100000; ++i) {
+            for (int i = 0; i < ::tavrin::banc::echelle(100000); ++i) {
                 const std::string a = "a" + std::to_string(i), e = "e" + std::to_string(i % 5);
                 stock.put(StockEmplacementIsar::fromDomain(stocks::StockEmplacement{
                     .id = stocks::StockEmplacement::buildId(a, e), .articleId = a, .emplacementId = e,

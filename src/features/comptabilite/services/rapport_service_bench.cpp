@@ -66,7 +66,7 @@ struct RapportBenchBooks {
         for (int year = years - 1; year >= 0; --year) {
             db->runInWriteTransaction([&] {
                 const DateTime from = DateTime::local(2026 - year, 1, 1);
-                for (int i = 0; i < 25000; ++i) {
+                for (int i = 0; i < ::tavrin::banc::echelle(25000); ++i) {
                     const Compte& a = comptes[i % 60];
                     const Compte& b = comptes[(i * 7 + 3) % 60];
                     const Compte& banque = *std::find_if(comptes.begin(), comptes.end(),

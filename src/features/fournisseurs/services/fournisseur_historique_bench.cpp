@@ -42,7 +42,7 @@ struct HistBench {
         db = std::make_unique<IsarDatabaseService>(
             IsarDatabaseService::Options{.directory = dir, .preferences = prefs.get(), .changeLog = &changeLog});
         db->initialize(true, false);
-        const int pas = kHistBenchMouvements / kHistBenchEntrees;
+        const int pas = std::max(1, kHistBenchMouvements / kHistBenchEntrees);
         db->runInWriteTransaction([&] {
             for (int i = 0; i < kHistBenchMouvements; ++i) {
                 const bool sienne = i % pas == 0;

@@ -70,7 +70,7 @@ void BM_NotificationsOnTenThousand(benchmark::State& state) {
         DataRepositoryCore core({.connection = &site.connection(), .database = &site.db});
         const auto doc = core.readFresh(notifications::NotificationService::kFile);
         Json records = Json::array();
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < ::tavrin::banc::echelle(10000); ++i)
             records.push_back(notifications::AppNotification{.id = "notif_seed_" + std::to_string(i),
                                                              .title = "Nouveau ticket assigné",
                                                              .message = "Ticket " + std::to_string(i) + ": imprimante",

@@ -3,6 +3,8 @@
 // image alone.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -16,7 +18,7 @@ namespace {
 
 std::vector<Tache> gwbTasks() {
     std::vector<Tache> out;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < ::tavrin::banc::echelle(1000); ++i) {
         Tache t;
         t.id = "tache_" + std::to_string(i);
         t.projetId = "p";

@@ -4,6 +4,8 @@
 // recomputation of the shown list costs.
 #include <benchmark/benchmark.h>
 
+#include "bench_essai.h"
+
 #include "features/tpe/screens/tpe_screen_state.h"
 
 namespace tavrin::tpe {
@@ -14,7 +16,7 @@ std::vector<TpeTransaction> tpeBenchList() {
         std::vector<TpeTransaction> out;
         const char* statuses[] = {"SUCCESSFUL", "pending", "FAILED"};
         const DateTime start = DateTime::utc(2025, 1, 1);
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < ::tavrin::banc::echelle(20000); ++i) {
             TpeTransaction t;
             t.id = "tpe_" + std::to_string(1700000000000 + i);
             t.phoneNumber = "06" + std::to_string(1000000 + i * 7);

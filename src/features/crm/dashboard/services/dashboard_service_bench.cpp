@@ -60,16 +60,16 @@ void BM_CrmDashboardGetStats(benchmark::State& state) {
     IsarDatabaseService db({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
     db.initialize(true, false);
     const DateTime base = DateTime::local(2025, 1, 1, 8);
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < ::tavrin::banc::echelle(10000); ++i)
         db.addLead(crm::Lead{.id = "l" + std::to_string(i), .titre = "Lead", .montantEstime = 100.0 + i,
                              .status = static_cast<crm::LeadStatus>(i % 8), .dateCreation = base});
     std::vector<crm::Prospect> prospects;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < ::tavrin::banc::echelle(10000); ++i)
         prospects.push_back(crm::Prospect{.id = "p" + std::to_string(i), .nom = "Nom", .prenom = "Prénom",
                                           .dateCreation = base + std::chrono::hours(i), .derniereActivite = base});
     db.addProspects(prospects);
     for (const auto& t : crmDashBenchTickets(20000)) db.addTicket(t);
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < ::tavrin::banc::echelle(20000); ++i)
         db.addActivite(crm::Activite{.id = "a" + std::to_string(i), .titre = "RDV",
                                      .statut = static_cast<crm::StatutActivite>(i % 5),
                                      .dateDebut = base + std::chrono::hours(i), .dateFin = base + std::chrono::hours(i + 1)});
