@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "core/repository/lan_http.h"
 #include "core/services/lan_operations.h"
+#include "core/services/lan_operation_declarations.h"
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -255,6 +257,63 @@ TEST_F(LanOperationRightsTest, EveryOperationDeclaresItsRightAndRefusesAnAccount
     const LanResponse ok = demander("rh", kSeedDepartmentsOperation, departements);
     EXPECT_EQ(ok.status, 200) << ok.body;
     EXPECT_EQ(serveur.db.getDepartments().size(), 1u);
+}
+
+// The operations still to declare what they act on; the list only shrinks.
+const std::set<std::string>& pasEncoreDeclarees() {
+    static const std::set<std::string> noms{
+        "achats.associerPrix", "achats.associerPrixCharges", "achats.enregistrerFactureFournisseur",
+        "achats.passerEnAttenteLivraison", "analytiques.indicateurs", "analytiques.indicateursStock", "annulerAvoir",
+        "annulerFacture", "annulerReglement", "autoriserSoldeFacture", "caisse.ouvrir", "catalogue.approvisionner",
+        "catalogue.enregistrerArticle", "catalogue.stocksInitiauxVariante", "catalogue.supprimerArticle",
+        "catalogue.supprimerCategorie", "catalogue.supprimerFamille", "catalogue.supprimerFormule",
+        "catalogue.supprimerGrillePrix", "catalogue.supprimerPromotion", "chat.envoyer", "chat.marquerLu",
+        "chat.ouvrirConversation", "commentaires.lire", "commentaires.publier", "commentaires.supprimer",
+        "comptabilite.enregistrerEcriture", "comptabilite.rapportBalance", "comptabilite.rapportBilan",
+        "comptabilite.rapportCompteResultat", "comptabilite.rapportGrandLivre", "convertProspectToClient",
+        "creerClientAnnuaire", "creerFacture", "creerFactureGlobaleTiersPayant", "creerTiersPayant",
+        "crm.changerStatutLead", "crm.changerTicket", "crm.creerActivite", "crm.creerLead", "crm.creerProspects",
+        "crm.creerTicket", "crm.devisAutomatiqueLead", "crm.supprimerLead", "crm.supprimerTicket", "devis.accepter",
+        "devis.convertirEnFacture", "devis.creer", "devis.envoyer", "devis.refuser", "devis.supprimer",
+        "donnees.appliquerModifications", "donnees.journalAudit", "donnees.operationsTresoreriePage",
+        "donnees.operationsTresorerieParPeriode", "enregistrerGroupeAnnuaire", "enregistrerMessageClient",
+        "expressionBesoin.confirmerCharge", "expressionBesoin.creer", "expressionBesoin.passerEnAttenteLivraison",
+        "expressionBesoin.passerEnAttentePrix", "expressionBesoin.prendreEnChargeCharge",
+        "expressionBesoin.supprimer", "expressionBesoin.supprimerBonCommande", "expressionBesoin.valider",
+        "finaliserVenteApresDestockage", "fournisseurs.creer", "fournisseurs.supprimer", "importLigneCatalogue",
+        "importerClientsAnnuaire", "importerPointagesLot", "messagerie.creerCampagne", "messagerie.enregistrerEnvoi",
+        "messagerie.modifierCampagne", "messagerie.supprimerCampagne", "messagerie.verifierEnvoi",
+        "modules.libelles", "modules.renommer", "parametres.compterZones", "parametres.enregistrer",
+        "personnel.annulerConge", "personnel.creerConge", "personnel.creerDepartement", "personnel.creerPersonnel",
+        "personnel.creerPoste", "personnel.genererFichesPaie", "personnel.payerFichePaie",
+        "personnel.supprimerConge", "personnel.supprimerDepartement", "personnel.supprimerPersonnel",
+        "personnel.supprimerPoste", "personnel.terminerConge", "personnel.validerFichePaie",
+        "seedDefaultCompetences", "seedDefaultDepartments", "stocks.ajouterArticleEmplacement",
+        "stocks.articleDelta", "stocks.creerDemandeApprovisionnement", "stocks.creerEmplacement",
+        "stocks.creerEntrepot", "stocks.deciderDemandeDestockage", "stocks.effectuerSortie",
+        "stocks.effectuerTransfert", "stocks.enregistrerReceptionEB", "stocks.ligneDelta",
+        "stocks.retirerLigneEmplacement", "stocks.supprimerEmplacement", "stocks.supprimerEntrepot",
+        "stocks.transferStockEmplacements", "stocks.varianteDelta", "supprimerClientAnnuaire",
+        "supprimerGroupeAnnuaire", "supprimerRegleCouverture", "supprimerTiersPayants", "tpe.fusionner",
+        "tpe.statut", "tresorerie.addOperation", "tresorerie.approuverDemandeVirement", "tresorerie.creerCompte",
+        "tresorerie.creerCompteDefaut", "tresorerie.depotCompteClient",
+        "tresorerie.dissocierRapprochement", "tresorerie.rapprocher",
+        "tresorerie.supprimerCompte", "utilisateurs.changerStatut", "utilisateurs.creerCompte",
+        "utilisateurs.creerGroupe", "utilisateurs.definirMotDePasse", "utilisateurs.importer",
+        "utilisateurs.modifierCompte", "utilisateurs.modifierGroupe", "utilisateurs.reinitialiserMotDePasse",
+        "utilisateurs.supprimerCompte", "utilisateurs.supprimerGroupe", "validerAvoir", "validerFacture",
+        "validerReglement", "validerVente", "ventes.commande.annuler", "ventes.commande.avancer",
+        "ventes.commande.creer", "ventes.commande.modifierPanier", "ventes.ouvrirCommandeTable"};
+    return noms;
+}
+
+TEST_F(LanOperationRightsTest, EveryOperationDeclaresWhatItActsOn) {
+    auto& registry = LanOperationRegistry::instance();
+    for (const auto& nom : registry.names()) {
+        if (nom.starts_with("test.")) continue;
+        SCOPED_TRACE(nom);
+        EXPECT_NE(lanOperationDeclaration(registry, nom).declared(), pasEncoreDeclarees().contains(nom));
+    }
 }
 
 TEST_F(LanOperationRightsTest, AKeyReplayedByAnotherAccountIsANewKey) {
