@@ -12,7 +12,9 @@
 // An id argument is a path into the arguments: "venteId", "vente.id" (a
 // nested argument), and a part ending in "[]" takes each element of a list
 // ("clients[].id": one record per element; "ids[]": a list of ids). A
-// collection numbered by integers takes integer ids, the others texts.
+// collection numbered by integers takes integer ids, the others texts. A
+// declaration checked only when its argument is given (whenGiven) takes an
+// empty text or null as not given.
 
 #include <optional>
 #include <string>
@@ -44,6 +46,11 @@ struct LanOperationCreation {
     // Checked only when the argument is given (an empty text or null counts
     // as not given): without it the handler draws the id itself.
     bool whenGiven = false;
+    // A stored id is the same creation pressed again after its answer was
+    // lost: the handler answers the record as stored and writes nothing (an
+    // operation's add never replaces a stored record), so the route lets it
+    // through. A repeated id within the request is still refused.
+    bool pressAgainAnswered = false;
     // Fields of the new record that are the server's, written into the
     // record argument (the object holding the id) over whatever the till
     // sent: its workflow state ({"statut", "brouillon"}), figures kept by

@@ -11,6 +11,7 @@
 
 #include "core/database/audit_log_query.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/operation_writes.h"
 #include "core/database/operations_tresorerie_query.h"
 #include "core/database/sync_document_kinds.h"
 #include "core/repository/data_repository_administration.h"
@@ -74,6 +75,9 @@ Json lanOperationHandled(const LanOperationRegistry::Handler& handler, IsarDatab
                          const LanOperationCaller& caller, const Json& args) {
     try {
         return handler(db, caller, args);
+    } catch (const RecordAlreadyStored& e) {
+        // A handler that would store a new record over a stored one.
+        throw LanOperationRefused(e.what());
     } catch (const JsonReadError& e) {
         throw LanOperationBadArgument(e.key(), lanBadArgumentProblem(e));
     } catch (const Json::out_of_range& e) {
@@ -118,6 +122,10 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
         db.updateArticleVarianteStock(json::requireString(a, "varianteId"), json::requireDouble(a, "quantite"));
         return Json{{"ok", true}};
     });
+    // A till's own figure moves name no record by its id: the stock row is
+    // the one of its article (or variant) and place, made when absent.
+    for (const char* op : {kOpStockLigneDelta, kOpStockArticleDelta, kOpStockVarianteDelta})
+        lanOperationActsOnNoRecord(registry, op, "une ligne de stock nommée par son article et son lieu");
     // A period of the treasury operations, read through the server's date
     // index instead of the whole list downloaded and filtered on the client.
     registry.addRead(kReadOperationsTresorerieParPeriode, LanOperationRight::module("tresorerie"),
@@ -130,6 +138,7 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
                              rows.push_back(o.toJson());
                          return Json{{"operations", std::move(rows)}};
                      });
+    lanOperationActsOnNoRecord(registry, kReadOperationsTresorerieParPeriode, "lecture d'une période");
     // A page of the treasury operations list with its totals and day totals,
     // filtered, sorted and summed by the server's own queries: a keystroke on
     // a client machine never downloads the operations.
@@ -143,6 +152,7 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
         }
         return operationsPageToJson(db.getOperationsTresoreriePage(requete));
     });
+    lanOperationActsOnNoRecord(registry, kReadOperationsTresoreriePage, "lecture d'une page et de ses totaux");
     // A page of the audit journal, filtered and ordered by the server's own
     // query: a keystroke on a client machine never downloads the journal.
     registry.addRead(kReadJournalAudit, LanOperationRight::administrator(),
@@ -161,6 +171,7 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
         }
         return Json{{"entries", std::move(rows)}};
     });
+    lanOperationActsOnNoRecord(registry, kReadJournalAudit, "lecture du journal");
 }
 
 }  // namespace
@@ -179,13 +190,13 @@ void lanForgetDeclarations(const LanOperationRegistry& registry, const std::stri
 void LanOperationRegistry::add(const std::string& name, LanOperationRight right, Handler handler) {
     lanForgetDeclarations(*this, name);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), false});
+    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), false, {}});
 }
 
 void LanOperationRegistry::addRead(const std::string& name, LanOperationRight right, Handler handler) {
     lanForgetDeclarations(*this, name);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), true});
+    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), true, {}});
 }
 
 // --- what an operation acts on ---------------------------------------------------------
@@ -360,10 +371,10 @@ void LanOperationRecord::check(IsarDatabaseService& db, const Json& args, const 
     std::vector<const Json*> ids;
     lanOperationArgumentsAt(args, idArgument, ids);
     for (const Json* id : ids) {
-        if (!id) {
-            if (whenGiven) continue;
-            throw LanOperationBadArgument(idArgument, "manquant");
-        }
+        // An empty text or null names nothing, as an absent argument.
+        const bool vide = !id || id->is_null() || (id->is_string() && id->get_ref<const std::string&>().empty());
+        if (vide && whenGiven) continue;
+        if (!id) throw LanOperationBadArgument(idArgument, "manquant");
         lanOperationCheckStored(*this, db, lanOperationIdText(*id, collection, idArgument), acting);
     }
 }
@@ -390,7 +401,7 @@ void LanOperationCreation::check(IsarDatabaseService& db, Json& args, const user
             (*holder)[key] = generateId(idPrefix);
         } else if (given) {
             const std::string id = lanOperationIdText(*it, collection, idArgument);
-            if (!seen.insert(id).second || db.getDocumentAsMap(collection, id))
+            if (!seen.insert(id).second || (!pressAgainAnswered && db.getDocumentAsMap(collection, id)))
                 throw LanOperationRefused(exists.empty() ? "Un enregistrement existe déjà sous cet identifiant"
                                                          : exists);
         } else if (!whenGiven) {
@@ -634,10 +645,12 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
             if (const auto refus = lanOperationActeursDuPoste(db, entry->right, *args, acteurDuPoste))
                 return lanOperationError(403, "forbidden", *refus);
         const users::User* agit = acteur ? &*acteur : acteurDuPoste ? &*acteurDuPoste : nullptr;
-        if (entry->read)
+        if (entry->read) {
+            for (const auto& record : entry->records) record.check(db, *args, agit);
             return lanJsonAnswer(200, Json{{"ok", true},
                                            {"result", lanOperationHandled(entry->handler, db, caller, *args)},
                                            {"replayed", false}});
+        }
         IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
         // Kept per account: another account sending this key asks anew and
         // never hears the first one's result.
@@ -647,6 +660,8 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
             AppliedOperations::run(db, name, cle, *args, [&] {
                 // The record as stored in this very transaction: nothing
                 // between this read and the handler's writes can change it.
+                // An add of the handler never replaces a stored record.
+                const OperationWrites::Scope writes;
                 for (const auto& record : entry->records) record.check(db, *args, agit);
                 for (const auto& creation : creations) creation.check(db, *args, agit);
                 return lanOperationHandled(entry->handler, db, caller, *args);

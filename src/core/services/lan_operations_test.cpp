@@ -455,5 +455,32 @@ TEST_F(LanOperationRouteTest, ACreationRefusesAStoredIdOrTakesTheOneTheServerDra
     EXPECT_THROW(lanOperationActsOnNoRecord(registry, "test.creerVentes", "lecture"), std::logic_error);
 }
 
+// An operation's handler that adds a record under a stored id is refused
+// with nothing written; outside any operation (the cloud mirror's pull, a
+// local save) the add still writes the record whole under its id.
+TEST_F(LanOperationRouteTest, AnOperationsAddNeverReplacesAStoredRecord) {
+    LanOperationRegistry::instance().add(
+        "test.ajouterVente", LanOperationRight::anySignedInAccount(),
+        [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+            db.addVente(ventes::Vente{.id = a.at("id").get<std::string>(), .reference = "REF-OPERATION"});
+            return Json::object();
+        });
+    service->addVente(ventes::Vente{.id = "v-stockee", .reference = "REF-STOCKEE", .remiseGlobale = 5});
+
+    const auto refus = post("test.ajouterVente", R"({"key":"aj1","args":{"id":"v-stockee"}})");
+    EXPECT_EQ(refus.status, 422) << refus.body;
+    EXPECT_EQ(corps(refus).value("reason", ""), "Un enregistrement existe déjà sous cet identifiant");
+    EXPECT_EQ(service->getVenteById("v-stockee")->reference, "REF-STOCKEE");
+    EXPECT_DOUBLE_EQ(service->getVenteById("v-stockee")->remiseGlobale, 5);
+    EXPECT_EQ(AppliedOperations::count(*service), 0);
+
+    const auto neuve = post("test.ajouterVente", R"({"key":"aj2","args":{"id":"v-neuve"}})");
+    ASSERT_EQ(neuve.status, 200) << neuve.body;
+    EXPECT_EQ(service->getVenteById("v-neuve")->reference, "REF-OPERATION");
+
+    service->addVente(ventes::Vente{.id = "v-stockee", .reference = "REF-COPIE"});
+    EXPECT_EQ(service->getVenteById("v-stockee")->reference, "REF-COPIE");
+}
+
 }  // namespace
 }  // namespace tavrin::testing
