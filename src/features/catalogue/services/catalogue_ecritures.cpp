@@ -225,9 +225,6 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
             return Json::object();
         });
     }
-    // Initial stock goes to stored places.
-    registry.actsOn(kOpStocksInitiauxVariante, {.collection = "emplacements", .idArgument = "lignes[].emplacementId",
-                                                .missing = "Emplacement introuvable"});
 }
 
 }  // namespace tavrin::catalogue

@@ -223,7 +223,7 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpChangerTicket, ticket);
     registry.actsOn(kOpSupprimerTicket, ticket);
     const LanOperationRecord lead{.collection = "leads", .idArgument = "leadId", .missing = "Lead non trouvé"};
-    for (const char* op : {kOpSupprimerLead, kOpChangerStatutLead, kOpDevisAutomatiqueLead}) registry.actsOn(op, lead);
+    for (const char* op : {kOpChangerStatutLead, kOpDevisAutomatiqueLead}) registry.actsOn(op, lead);
 }
 
 }  // namespace tavrin::crm

@@ -36,7 +36,7 @@ void ajouterEtapePaie(LanOperationRegistry& registry, const char* operation, Sta
                      }
                  });
     registry.actsOn(operation, {.collection = "fiches_paie", .idArgument = "ficheId",
-                                .missing = "Fiche de paie introuvable"});
+                                .missing = "Cette fiche de paie a été supprimée entre-temps"});
 }
 
 // The most members one generation names: more than any site employs.

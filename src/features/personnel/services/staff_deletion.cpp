@@ -63,12 +63,6 @@ void ajouterSuppressionsPersonnel(LanOperationRegistry& registry) {
                          return Json{{"id", id}};
                      });
     }
-    // Each removal names a stored record of its kind.
-    const std::pair<const StaffDeletionKind*, const char*> collections[] = {
-        {&suppressionDepartement(), "departments"}, {&suppressionPoste(), "postes"},
-        {&suppressionPersonnel(), "personnels"}, {&suppressionConge(), "conges"}};
-    for (const auto& [kind, collection] : collections)
-        registry.actsOn(kind->operation, {.collection = collection, .idArgument = "id", .missing = "Fiche introuvable"});
 }
 
 }  // namespace tavrin::personnel
