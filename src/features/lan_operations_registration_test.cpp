@@ -6,10 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 
+#include "core/database/sync_document_kinds.h"
+#include "core/models/commentaire.h"
 #include "core/repository/lan_http.h"
 #include "core/services/lan_operations.h"
+#include "core/services/lan_operation_declarations.h"
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -255,6 +260,132 @@ TEST_F(LanOperationRightsTest, EveryOperationDeclaresItsRightAndRefusesAnAccount
     const LanResponse ok = demander("rh", kSeedDepartmentsOperation, departements);
     EXPECT_EQ(ok.status, 200) << ok.body;
     EXPECT_EQ(serveur.db.getDepartments().size(), 1u);
+}
+
+// The operations still to declare what they act on; the list only shrinks.
+const std::set<std::string>& pasEncoreDeclarees() {
+    static const std::set<std::string> noms{
+        "catalogue.enregistrerArticle", "catalogue.stocksInitiauxVariante", "catalogue.supprimerArticle",
+        "catalogue.supprimerCategorie", "catalogue.supprimerFamille", "catalogue.supprimerFormule",
+        "catalogue.supprimerGrillePrix", "catalogue.supprimerPromotion", "crm.supprimerLead", "devis.supprimer",
+        "donnees.appliquerModifications", "enregistrerGroupeAnnuaire", "fournisseurs.supprimer",
+        "importLigneCatalogue", "importerClientsAnnuaire", "importerPointagesLot", "personnel.genererFichesPaie",
+        "personnel.supprimerConge", "personnel.supprimerDepartement", "personnel.supprimerPersonnel",
+        "personnel.supprimerPoste", "tpe.fusionner", "utilisateurs.creerCompte", "utilisateurs.importer",
+        "utilisateurs.reinitialiserMotDePasse", "validerVente"
+    };
+    return noms;
+}
+
+TEST_F(LanOperationRightsTest, EveryOperationDeclaresWhatItActsOn) {
+    auto& registry = LanOperationRegistry::instance();
+    for (const auto& nom : registry.names()) {
+        if (nom.starts_with("test.")) continue;
+        SCOPED_TRACE(nom);
+        EXPECT_NE(lanOperationDeclaration(registry, nom).declared(), pasEncoreDeclarees().contains(nom));
+    }
+}
+
+// Arguments that hold value at an argument path, as a till sends them:
+// "vente.id" {"vente": {"id": v}}, "ids[]" {"ids": [v]}.
+Json argumentsAuChemin(const std::string& chemin, const Json& valeur) {
+    const auto point = chemin.find('.');
+    std::string partie = chemin.substr(0, point);
+    const bool liste = partie.ends_with("[]");
+    if (liste) partie.resize(partie.size() - 2);
+    const Json dedans = point == std::string::npos ? valeur : argumentsAuChemin(chemin.substr(point + 1), valeur);
+    return Json{{partie, liste ? Json::array({dedans}) : dedans}};
+}
+
+// The permissions that hold exactly a right as describe() writes it (its
+// first alternative); none for the rights every account or no account holds.
+std::optional<users::PermissionMap> permissionsDuDroit(const std::string& droit) {
+    const std::string premier = droit.substr(0, droit.find(" | "));
+    const auto barre = premier.find('/');
+    if (barre == std::string::npos) return std::nullopt;
+    const std::string module = premier.substr(0, barre), fonction = premier.substr(barre + 1);
+    return users::PermissionMap{{module, {fonction == "*" ? std::string("lire") : fonction}}};
+}
+
+// Over every registered operation that names or creates a record, asked by
+// an account holding exactly its right: the record named not stored, an id
+// it creates already stored, a record in a state it does not take, another
+// user's record. Each is refused with its own text and nothing moves.
+TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWrongStateOrAnothers) {
+    serveur.db.addVente(ventes::Vente{.id = "v-payee", .reference = "BR-payee", .statut = ventes::StatutVente::payee});
+    serveur.db.addSessionCaisse(ventes::SessionCaisse{.id = "s-admin", .reference = "S-admin",
+                                                      .caissierId = "u-admin", .statut = ventes::StatutCaisse::ouverte});
+    serveur.db.addCommentaire(Commentaire{.id = "cmt-admin", .targetId = "a1", .targetType = "article",
+                                          .userId = "u-admin", .content = "Vu", .createdAt = DateTime::now()});
+    serveur.db.addClientModel(clients::Client{.id = "c1", .code = "C1", .nom = "Client"});
+    serveur.db.addFacture(facturation::Facture{.id = "f1", .numero = "F-1"});
+
+    auto& registry = LanOperationRegistry::instance();
+    int comptes = 0, refus = 0;
+    const auto refuse = [&](const std::string& qui, const std::string& nom, const Json& args,
+                            const std::string& raison, const char* cas) {
+        SCOPED_TRACE(nom + " " + cas + " " + args.dump());
+        const auto avant = ecritures();
+        const auto cles = AppliedOperations::count(serveur.db);
+        const LanResponse r = demander(qui, nom, args);
+        EXPECT_EQ(r.status, 422) << r.body;
+        EXPECT_EQ(corps(r).value("reason", ""), raison);
+        EXPECT_EQ(ecritures(), avant);
+        EXPECT_EQ(AppliedOperations::count(serveur.db), cles);
+        ++refus;
+    };
+    for (const auto& nom : registry.names()) {
+        if (nom.starts_with("test.")) continue;
+        const auto entree = registry.entry(nom);
+        const LanOperationDeclaration d = lanOperationDeclaration(registry, nom);
+        if (!d.noRecord.empty() || entree->right.forMachinesOnly()) continue;
+        // An account holding exactly the right; an administrator's for the
+        // rights only administrators hold, the shop's first account for any.
+        std::string qui = entree->right.describe() == "administrateur" ? "gerant" : "rien";
+        if (const auto droits = permissionsDuDroit(entree->right.describe())) {
+            qui = "t" + std::to_string(++comptes);
+            compte(("u-" + qui).c_str(), qui.c_str(), false, *droits);
+        }
+        // The sync documents name the cash sessions so.
+        const auto documents = [&](const std::string& collection) {
+            return serveur.db.getAllDocumentsAsJsonList(collection == "sessions_caisse" ? "sessionsCaisse" : collection);
+        };
+        const auto absent = [](const std::string& collection) {
+            return syncNumbersDocuments(collection) ? Json(987654321) : Json("absent-136");
+        };
+        if (!d.records.empty()) {
+            const LanOperationRecord& r = d.records.front();
+            refuse(qui, nom, argumentsAuChemin(r.idArgument, absent(r.collection)), r.missing, "absent");
+            for (const Json& doc : documents(r.collection)) {
+                const Json id = doc.value("id", Json());
+                if (!r.stateField.empty()) {
+                    const std::string etat = doc.value(r.stateField, "");
+                    if (std::find(r.states.begin(), r.states.end(), etat) == r.states.end()) {
+                        refuse(qui, nom, argumentsAuChemin(r.idArgument, id), r.wrongState, "état");
+                        break;
+                    }
+                }
+            }
+            if (!r.ownerField.empty() && qui != "gerant")
+                for (const Json& doc : documents(r.collection))
+                    if (doc.value(r.ownerField, "") == "u-admin") {
+                        refuse(qui, nom, argumentsAuChemin(r.idArgument, doc.value("id", Json())), r.notYours,
+                               "d'un autre");
+                        break;
+                    }
+            continue;
+        }
+        for (const LanOperationCreation& c : d.creations) {
+            if (c.serverDrawsId || c.pressAgainAnswered) continue;
+            const auto docs = documents(c.collection);
+            if (docs.empty()) continue;
+            refuse(qui, nom, argumentsAuChemin(c.idArgument, docs.front().value("id", Json())),
+                   c.exists.empty() ? "Un enregistrement existe déjà sous cet identifiant" : c.exists, "déjà stocké");
+            break;
+        }
+    }
+    // Every operation naming a record met a missing one, and many more cases ran.
+    EXPECT_GT(refus, 80);
 }
 
 TEST_F(LanOperationRightsTest, AKeyReplayedByAnotherAccountIsANewKey) {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/operation_writes.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/services/sync_change_log_service.h"
 #include "platform/json.h"
@@ -254,10 +255,28 @@ void write(IsarDatabaseService& s, const std::string& documentId, std::string_vi
 
 // --- writes ---------------------------------------------------------------------
 
+// Writes the record whole under its id through the identity index: a stored
+// record of the id is replaced. The road of the copies written as another
+// store holds them (the cloud mirror's pull) and of the local saves outside
+// any operation; an operation's add refuses a stored id (add).
 template <Kind K>
-void add(IsarDatabaseService& s, const typename K::Record& r, std::string_view operation = SyncEvent::kInsert) {
+void putWhole(IsarDatabaseService& s, const typename K::Record& r, std::string_view operation = SyncEvent::kInsert) {
     auto row = K::Row::fromDomain(r);
     write<K>(s, idText(K::idOf(r)), operation, [&] { putRow<K>(s, row); }, payloadOf<K>(r));
+}
+
+// Adds a new record. Within a LAN operation (OperationWrites) a record
+// stored under its id refuses the add (RecordAlreadyStored, nothing
+// written): a change of a stored record is an update of the record read in
+// the same transaction, never a new record put over it.
+template <Kind K>
+void add(IsarDatabaseService& s, const typename K::Record& r, std::string_view operation = SyncEvent::kInsert) {
+    if (!OperationWrites::active()) return putWhole<K>(s, r, operation);
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        if (storedKey<K>(db, K::idOf(r))) throw RecordAlreadyStored(std::string(K::collection), idText(K::idOf(r)));
+        putWhole<K>(s, r, operation);
+    });
 }
 
 // Update by business identifier: the stored row (looked up in the write's

@@ -567,7 +567,7 @@ std::int64_t IsarStocksOperations::countArticleEntrepots() {
 void IsarStocksOperations::saveArticleEntrepot(const stocks::ArticleEntrepot& a) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().saveArticleEntrepot(a);
-    family::add<ArticleEntrepotKind>(s, a, SyncEvent::kUpdate);
+    family::update<ArticleEntrepotKind>(s, a, SyncEvent::kUpdate);
 }
 
 void IsarStocksOperations::deleteArticleEntrepot(const std::string& id) {

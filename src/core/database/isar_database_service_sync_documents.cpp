@@ -1,4 +1,5 @@
 #include "core/database/isar_database_service_sync_documents.h"
+#include "core/database/sync_document_kinds.h"
 
 #include <algorithm>
 #include <charconv>
@@ -110,6 +111,7 @@ class SyncCollection {
 public:
     virtual ~SyncCollection() = default;
     virtual bool knowsSingleRead() const = 0;
+    virtual bool integerIds() const { return false; }
     virtual bool knowsUpdateTime() const = 0;
     virtual void exportAll(IsarDatabaseService& s, std::vector<Json>& out) = 0;
     virtual void exportChangedSince(IsarDatabaseService& s, std::int64_t sinceUs, std::vector<Json>& out) = 0;
@@ -147,6 +149,7 @@ public:
         : name_(name), singleRead_(singleRead), update_(update), flagged_(flagged), writer_(writer) {}
 
     bool knowsSingleRead() const override { return singleRead_; }
+    bool integerIds() const override { return kSyncIntegerId<Row>; }
     bool knowsUpdateTime() const override { return true; }
 
     void exportAll(IsarDatabaseService& s, std::vector<Json>& out) override {
@@ -652,6 +655,17 @@ std::vector<Json> IsarSyncDocumentsOperations::getDocumentsChangedSince(std::str
     else
         c->exportChangedSince(s, sinceUs, out);
     return out;
+}
+
+bool syncReadsSingleDocument(std::string_view collectionName) {
+    if (collectionName == "sessions_caisse") collectionName = "sessionsCaisse";
+    auto* c = syncRegistry().find(collectionName);
+    return c && c->knowsSingleRead();
+}
+
+bool syncNumbersDocuments(std::string_view collectionName) {
+    auto* c = syncRegistry().find(collectionName);
+    return c && c->integerIds();
 }
 
 std::optional<Json> IsarSyncDocumentsOperations::getDocumentAsMap(std::string_view collectionName,

@@ -459,7 +459,7 @@ void IsarVentesOperations::addDevis(const devis::Devis& d) {
 void IsarVentesOperations::updateDevis(const devis::Devis& d) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().updateDevis(d);
-    family::add<DevisModuleKind>(s, d, SyncEvent::kUpdate);
+    family::update<DevisModuleKind>(s, d, SyncEvent::kUpdate);
 }
 
 void IsarVentesOperations::deleteDevis(const std::string& id) {

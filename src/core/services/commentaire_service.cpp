@@ -7,6 +7,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -117,6 +118,12 @@ void registerCommentaireLanOperations(LanOperationRegistry& registry) {
                      }
                      return Json{{"supprime", true}};
                  });
+    lanOperationActsOnNoRecord(registry, kOpLire, "lecture du fil d'un enregistrement");
+    lanOperationCreates(registry, kOpPublier, {.collection = "commentaires", .idArgument = "id",
+                                               .exists = "Ce commentaire existe déjà"});
+    // Only its author removes a comment.
+    registry.actsOn(kOpSupprimer, {.collection = "commentaires", .idArgument = "id", .missing = "Commentaire introuvable",
+                                   .ownerField = "userId", .notYours = "Seul l'auteur peut supprimer ce commentaire"});
 }
 
 }  // namespace tavrin::commentaires

@@ -1,15 +1,19 @@
 #include "core/services/lan_operations.h"
+#include "core/services/lan_operation_declarations.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "core/database/audit_log_query.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/operation_writes.h"
 #include "core/database/operations_tresorerie_query.h"
+#include "core/database/sync_document_kinds.h"
 #include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_stocks.h"
 #include "core/services/embedded_couch_server_native.h"
@@ -72,6 +76,9 @@ Json lanOperationHandled(const LanOperationRegistry::Handler& handler, IsarDatab
                          const LanOperationCaller& caller, const Json& args) {
     try {
         return handler(db, caller, args);
+    } catch (const RecordAlreadyStored& e) {
+        // A handler that would store a new record over a stored one.
+        throw LanOperationRefused(e.what());
     } catch (const JsonReadError& e) {
         throw LanOperationBadArgument(e.key(), lanBadArgumentProblem(e));
     } catch (const Json::out_of_range& e) {
@@ -103,6 +110,10 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
         registry.add(op, poste, [](IsarDatabaseService&, const LanOperationCaller&, const Json&) -> Json {
             throw LanOperationRefused("Le stock ne change que par un mouvement de stock");
         });
+    // They name no record by its id: the row is the one of an article (or
+    // variant) and place.
+    for (const char* op : {kOpStockLigneDelta, kOpStockArticleDelta, kOpStockVarianteDelta})
+        lanOperationActsOnNoRecord(registry, op, "une ligne de stock nommée par son article et son lieu");
     // A period of the treasury operations, read through the server's date
     // index instead of the whole list downloaded and filtered on the client.
     registry.addRead(kReadOperationsTresorerieParPeriode, LanOperationRight::module("tresorerie"),
@@ -115,6 +126,7 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
                              rows.push_back(o.toJson());
                          return Json{{"operations", std::move(rows)}};
                      });
+    lanOperationActsOnNoRecord(registry, kReadOperationsTresorerieParPeriode, "lecture d'une période");
     // A page of the treasury operations list with its totals and day totals,
     // filtered, sorted and summed by the server's own queries: a keystroke on
     // a client machine never downloads the operations.
@@ -128,6 +140,7 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
         }
         return operationsPageToJson(db.getOperationsTresoreriePage(requete));
     });
+    lanOperationActsOnNoRecord(registry, kReadOperationsTresoreriePage, "lecture d'une page et de ses totaux");
     // A page of the audit journal, filtered and ordered by the server's own
     // query: a keystroke on a client machine never downloads the journal.
     registry.addRead(kReadJournalAudit, LanOperationRight::administrator(),
@@ -146,6 +159,7 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
         }
         return Json{{"entries", std::move(rows)}};
     });
+    lanOperationActsOnNoRecord(registry, kReadJournalAudit, "lecture du journal");
 }
 
 }  // namespace
@@ -157,21 +171,100 @@ LanOperationRegistry& LanOperationRegistry::instance() {
     return registry;
 }
 
+namespace {
+void lanForgetDeclarations(const LanOperationRegistry& registry, const std::string& name);
+}  // namespace
+
 void LanOperationRegistry::add(const std::string& name, LanOperationRight right, Handler handler) {
+    lanForgetDeclarations(*this, name);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), false});
+    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), false, {}});
 }
 
 void LanOperationRegistry::addRead(const std::string& name, LanOperationRight right, Handler handler) {
+    lanForgetDeclarations(*this, name);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), true});
+    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), true, {}});
 }
 
+// --- what an operation acts on ---------------------------------------------------------
+
+namespace {
+
+// The creations and "no record" declarations, beside the registry's entries
+// (which hold the records named), by registry and name.
+struct LanDeclarationsStore {
+    std::mutex mutex;
+    std::map<std::pair<const LanOperationRegistry*, std::string>, LanOperationDeclaration> byName;
+};
+
+LanDeclarationsStore& lanDeclarations() {
+    static LanDeclarationsStore store;
+    return store;
+}
+
+void lanForgetDeclarations(const LanOperationRegistry& registry, const std::string& name) {
+    auto& d = lanDeclarations();
+    std::lock_guard lock(d.mutex);
+    d.byName.erase({&registry, name});
+}
+
+// The declarations of a registered operation, for one more: the collection
+// must be readable document by document (the route reads it so). Call with
+// the store's lock held.
+LanOperationDeclaration& lanDeclarationFor(const LanOperationRegistry& registry, const std::string& name,
+                                           const std::string& collection) {
+    if (!registry.entry(name)) throw std::logic_error("Opération non enregistrée: " + name);
+    if (!collection.empty() && !syncReadsSingleDocument(collection))
+        throw std::logic_error("Collection illisible document par document pour " + name + ": " + collection);
+    auto& declaration = lanDeclarations().byName[{&registry, name}];
+    if (!declaration.noRecord.empty()) throw std::logic_error("Opération déclarée sans enregistrement: " + name);
+    return declaration;
+}
+
+}  // namespace
+
 void LanOperationRegistry::actsOn(const std::string& name, LanOperationRecord record) {
+    if (record.idArgument.empty()) throw std::logic_error("Argument d'identifiant manquant: " + name);
+    {
+        std::lock_guard lock(lanDeclarations().mutex);
+        lanDeclarationFor(*this, name, record.collection);
+    }
     std::lock_guard lock(mutex_);
     const auto it = entries_.find(name);
     if (it == entries_.end()) throw std::logic_error("Opération non enregistrée: " + name);
     it->second.records.push_back(std::move(record));
+}
+
+void lanOperationCreates(LanOperationRegistry& registry, const std::string& name, LanOperationCreation creation) {
+    if (creation.idArgument.empty()) throw std::logic_error("Argument d'identifiant manquant: " + name);
+    if (creation.serverDrawsId && syncNumbersDocuments(creation.collection))
+        throw std::logic_error("Identifiant numéroté tiré par le serveur: " + name);
+    std::lock_guard lock(lanDeclarations().mutex);
+    lanDeclarationFor(registry, name, creation.collection).creations.push_back(std::move(creation));
+}
+
+void lanOperationActsOnNoRecord(LanOperationRegistry& registry, const std::string& name, std::string why) {
+    if (why.empty()) throw std::logic_error("Raison manquante: " + name);
+    const auto entry = registry.entry(name);
+    std::lock_guard lock(lanDeclarations().mutex);
+    auto& declaration = lanDeclarationFor(registry, name, {});
+    if ((entry && !entry->records.empty()) || !declaration.creations.empty())
+        throw std::logic_error("Opération déclarée avec ses enregistrements: " + name);
+    declaration.noRecord = std::move(why);
+}
+
+LanOperationDeclaration lanOperationDeclaration(const LanOperationRegistry& registry, const std::string& name) {
+    const auto entry = registry.entry(name);
+    if (!entry) return {};
+    LanOperationDeclaration out;
+    {
+        auto& d = lanDeclarations();
+        std::lock_guard lock(d.mutex);
+        if (const auto it = d.byName.find({&registry, name}); it != d.byName.end()) out = it->second;
+    }
+    out.records = entry->records;
+    return out;
 }
 
 bool LanOperationRegistry::isRead(const std::string& name) const {
@@ -203,33 +296,108 @@ std::vector<std::string> LanOperationRegistry::names() const {
 
 // --- the record an operation names ---------------------------------------------------
 
-void LanOperationRecord::check(IsarDatabaseService& db, const Json& args, const users::User* acting) const {
-    const Json* id = &args;
-    for (std::size_t from = 0; id;) {
-        const auto dot = idArgument.find('.', from);
-        const std::string part = idArgument.substr(from, dot == std::string::npos ? dot : dot - from);
-        id = id->is_object() ? json::find(*id, part) : nullptr;
-        if (dot == std::string::npos) break;
-        from = dot + 1;
+namespace {
+
+// The values at an argument path: "vente.id", or with a part ending in "[]"
+// each element of a list ("clients[].id", "ids[]"). A missing part gives
+// nullptr.
+template <class J>
+void lanOperationArgumentsAt(J& node, std::string_view path, std::vector<J*>& out) {
+    const auto dot = path.find('.');
+    std::string_view part = path.substr(0, dot);
+    const std::string_view rest = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+    const bool each = part.ends_with("[]");
+    if (each) part.remove_suffix(2);
+    const auto it = node.is_object() ? node.find(std::string(part)) : node.end();
+    if (!node.is_object() || it == node.end()) {
+        out.push_back(nullptr);
+        return;
     }
-    if (!id) {
-        if (whenGiven) return;
-        throw LanOperationBadArgument(idArgument, "manquant");
+    const auto descend = [&](J& v) {
+        if (rest.empty())
+            out.push_back(&v);
+        else
+            lanOperationArgumentsAt(v, rest, out);
+    };
+    if (!each) return descend(*it);
+    if (!it->is_array()) throw LanOperationBadArgument(std::string(part), "liste attendue");
+    for (auto& element : *it) descend(element);
+}
+
+// A record's id as its collection stores it: a text, or a whole number for
+// the few kinds numbered so.
+std::string lanOperationIdText(const Json& id, const std::string& collection, const std::string& argument) {
+    if (syncNumbersDocuments(collection)) {
+        if (id.is_number_integer()) return std::to_string(id.get<std::int64_t>());
+        throw LanOperationBadArgument(argument, "entier attendu");
     }
-    if (!id->is_string() || id->get_ref<const std::string&>().empty())
-        throw LanOperationBadArgument(idArgument, "texte attendu");
-    const auto stored = db.getDocumentAsMap(collection, id->get<std::string>());
-    if (!stored || !stored->is_object()) throw LanOperationRefused(missing);
-    if (!stateField.empty()) {
-        const Json* state = json::find(*stored, stateField);
+    if (id.is_string() && !id.get_ref<const std::string&>().empty()) return id.get<std::string>();
+    throw LanOperationBadArgument(argument, "texte attendu");
+}
+
+// One id the declaration names, against its record as stored.
+void lanOperationCheckStored(const LanOperationRecord& r, IsarDatabaseService& db, const std::string& id,
+                             const users::User* acting) {
+    const auto stored = db.getDocumentAsMap(r.collection, id);
+    if (!stored || !stored->is_object()) throw LanOperationRefused(r.missing);
+    if (!r.stateField.empty()) {
+        const Json* state = json::find(*stored, r.stateField);
         const bool taken = state && state->is_string() &&
-                           std::find(states.begin(), states.end(), state->get<std::string>()) != states.end();
-        if (!taken) throw LanOperationRefused(wrongState);
+                           std::find(r.states.begin(), r.states.end(), state->get<std::string>()) != r.states.end();
+        if (!taken) throw LanOperationRefused(r.wrongState);
     }
-    if (!ownerField.empty() && acting) {
-        const Json* owner = json::find(*stored, ownerField);
+    if (!r.ownerField.empty() && acting) {
+        const Json* owner = json::find(*stored, r.ownerField);
         const bool own = owner && owner->is_string() && owner->get<std::string>() == acting->id;
-        if (!own && !(othersRight && othersRight->heldBy(*acting))) throw LanOperationRefused(notYours);
+        if (!own && !(r.othersRight && r.othersRight->heldBy(*acting))) throw LanOperationRefused(r.notYours);
+    }
+}
+
+}  // namespace
+
+void LanOperationRecord::check(IsarDatabaseService& db, const Json& args, const users::User* acting) const {
+    std::vector<const Json*> ids;
+    lanOperationArgumentsAt(args, idArgument, ids);
+    for (const Json* id : ids) {
+        // An empty text or null names nothing, as an absent argument.
+        const bool vide = !id || id->is_null() || (id->is_string() && id->get_ref<const std::string&>().empty());
+        if (vide && whenGiven) continue;
+        if (!id) throw LanOperationBadArgument(idArgument, "manquant");
+        lanOperationCheckStored(*this, db, lanOperationIdText(*id, collection, idArgument), acting);
+    }
+}
+
+// --- the records an operation creates -------------------------------------------------
+
+void LanOperationCreation::check(IsarDatabaseService& db, Json& args, const users::User* acting) const {
+    // The objects holding the id: the path without its last key.
+    const auto dot = idArgument.rfind('.');
+    const std::string key = dot == std::string::npos ? idArgument : idArgument.substr(dot + 1);
+    std::vector<Json*> holders;
+    if (dot == std::string::npos)
+        holders.push_back(&args);
+    else
+        lanOperationArgumentsAt(args, std::string_view(idArgument).substr(0, dot), holders);
+    std::set<std::string> seen;
+    for (Json* holder : holders) {
+        if (!holder && whenGiven) continue;
+        if (!holder || !holder->is_object()) throw LanOperationBadArgument(idArgument, "manquant");
+        const auto it = holder->find(key);
+        const bool given = it != holder->end() && !it->is_null() &&
+                           !(it->is_string() && it->get_ref<const std::string&>().empty());
+        if (serverDrawsId) {
+            (*holder)[key] = generateId(idPrefix);
+        } else if (given) {
+            const std::string id = lanOperationIdText(*it, collection, idArgument);
+            if (!seen.insert(id).second || (!pressAgainAnswered && db.getDocumentAsMap(collection, id)))
+                throw LanOperationRefused(exists.empty() ? "Un enregistrement existe déjà sous cet identifiant"
+                                                         : exists);
+        } else if (!whenGiven) {
+            throw LanOperationBadArgument(idArgument, "manquant");
+        }
+        for (const auto& [field, value] : serverFields) (*holder)[field] = value;
+        if (acting && !actorField.empty()) (*holder)[actorField] = acting->id;
+        if (acting && !actorNameField.empty()) (*holder)[actorNameField] = acting->fullName();
     }
 }
 
@@ -478,19 +646,25 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
             lanOperationActeurEstLAppelant(*acteur, *args);
         }
         const users::User* agit = acteur ? &*acteur : nullptr;
-        if (entry->read)
+        if (entry->read) {
+            for (const auto& record : entry->records) record.check(db, *args, agit);
             return lanJsonAnswer(200, Json{{"ok", true},
                                            {"result", lanOperationHandled(entry->handler, db, caller, *args)},
                                            {"replayed", false}});
+        }
         IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
         // Kept per account: another account sending this key asks anew and
         // never hears the first one's result.
         const std::string cle = caller.account + "\n" + key->get<std::string>();
+        const auto creations = lanOperationDeclaration(LanOperationRegistry::instance(), name).creations;
         auto outcome =
             AppliedOperations::run(db, name, cle, *args, [&] {
                 // The record as stored in this very transaction: nothing
                 // between this read and the handler's writes can change it.
+                // An add of the handler never replaces a stored record.
+                const OperationWrites::Scope writes;
                 for (const auto& record : entry->records) record.check(db, *args, agit);
+                for (const auto& creation : creations) creation.check(db, *args, agit);
                 phase_trace::mark(phase_trace::Phase::checks);
                 Json result = lanOperationHandled(entry->handler, db, caller, *args);
                 phase_trace::mark(phase_trace::Phase::apply);

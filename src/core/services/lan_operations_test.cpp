@@ -1,6 +1,7 @@
 // The keyed operation route of the LAN server, with an operation of the
 // test's own: each key applied once, its result kept; the route's refusals.
 #include "core/services/lan_operations.h"
+#include "core/services/lan_operation_declarations.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "core/repository/lan_operation_key.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
+#include "features/personnel/models/conge.h"
 #include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/vente.h"
 #include "lan_account_requests.h"
@@ -358,6 +360,126 @@ TEST_F(LanOperationRouteTest, TheRecordAnOperationNamesIsReadAsStoredBeforeItRun
     // The server machine's own requests act for nobody: the state still holds.
     EXPECT_EQ(post("test.fermer", R"({"key":"m1","args":{"sessionId":"s-autre"}})").status, 200);
     EXPECT_EQ(post("test.fermer", R"({"key":"m2","args":{"sessionId":"s-fermee"}})").status, 422);
+}
+
+// A creation lands on no stored record: an id the till chose is refused
+// when stored (or given twice in the request) before the handler runs; an
+// id the server draws replaces whatever the till sent, in the arguments the
+// handler reads.
+TEST_F(LanOperationRouteTest, ACreationRefusesAStoredIdOrTakesTheOneTheServerDraws) {
+    std::vector<Json> vus;
+    auto& registry = LanOperationRegistry::instance();
+    const auto handler = [&](IsarDatabaseService&, const LanOperationCaller&, const Json& a) {
+        vus.push_back(a);
+        return Json{{"ok", true}};
+    };
+    registry.add("test.creerVentes", LanOperationRight::anySignedInAccount(), handler);
+    lanOperationCreates(registry, "test.creerVentes",
+                        {.collection = "ventes", .idArgument = "ventes[].id", .exists = "Cette vente existe déjà"});
+    registry.add("test.creerSession", LanOperationRight::anySignedInAccount(), handler);
+    lanOperationCreates(registry, "test.creerSession",
+                        {.collection = "sessions_caisse", .idArgument = "session.id", .serverDrawsId = true,
+                         .idPrefix = "session", .serverFields = {{"statut", "ouverte"}}, .actorField = "caissierId",
+                         .actorNameField = "caissierNom"});
+    registry.add("test.creerConge", LanOperationRight::anySignedInAccount(), handler);
+    lanOperationCreates(registry, "test.creerConge", 
+                        {.collection = "conges", .idArgument = "conge.id", .whenGiven = true});
+    service->addVente(ventes::Vente{.id = "v-stockee", .reference = "v-stockee"});
+    service->addConge(personnel::Conge{.id = 7, .personnelId = 1});
+
+    struct Cas {
+        const char* operation;
+        Json args;
+        int status;
+        const char* raison;  // of a refusal
+    };
+    const auto ventes = [](std::initializer_list<const char*> ids) {
+        Json l = Json::array();
+        for (const char* id : ids) l.push_back(Json{{"id", id}});
+        return Json{{"ventes", l}};
+    };
+    const Cas cas[] = {
+        {"test.creerVentes", ventes({"v-neuve", "v-stockee"}), 422, "Cette vente existe déjà"},
+        {"test.creerVentes", ventes({"v-neuve", "v-neuve"}), 422, "Cette vente existe déjà"},
+        {"test.creerVentes", {{"ventes", Json::array({Json{{"nom", "x"}}})}}, 400,
+         "Argument invalide : ventes[].id (manquant)"},
+        {"test.creerVentes", {{"ventes", "v-neuve"}}, 400, "Argument invalide : ventes (liste attendue)"},
+        {"test.creerConge", {{"conge", {{"id", 7}}}}, 422, "Un enregistrement existe déjà sous cet identifiant"},
+        {"test.creerConge", {{"conge", {{"id", "7"}}}}, 400, "Argument invalide : conge.id (entier attendu)"},
+        {"test.creerVentes", ventes({"v-neuve", "v-autre"}), 200, ""},
+        {"test.creerVentes", ventes({}), 200, ""},
+        {"test.creerConge", {{"conge", {{"id", 8}}}}, 200, ""},
+        {"test.creerConge", {{"conge", {{"id", nullptr}}}}, 200, ""},
+        {"test.creerConge", Json::object(), 200, ""},
+    };
+    int n = 0;
+    std::size_t passes = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.operation) + " " + c.args.dump());
+        const auto r = post(c.operation, Json{{"key", "cre" + std::to_string(++n)}, {"args", c.args}}.dump());
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status == 200)
+            ++passes;
+        else
+            EXPECT_EQ(corps(r).value("reason", ""), c.raison);
+    }
+    EXPECT_EQ(vus.size(), passes) << "no refused request reached its handler";
+    EXPECT_EQ(AppliedOperations::count(*service), static_cast<std::int64_t>(passes)) << "nor kept its key";
+
+    // Sent with a stored session's id, or none: the handler reads a fresh
+    // one, in the state and under the cashier the server writes.
+    service->addSessionCaisse(ventes::SessionCaisse{.id = "s-stockee", .reference = "s-stockee"});
+    addAskingAccount(*service, "u-caisse", "caisse", false, {});
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
+    const Json envoyees[] = {
+        {{"id", "s-stockee"}, {"fondCaisse", 10}, {"statut", "fermee"}, {"caissierId", "u-autre"}},
+        {{"fondCaisse", 10}}};
+    for (const Json& session : envoyees) {
+        vus.clear();
+        const auto r = askAsAccount(url, "caisse", "test.creerSession", "cre" + std::to_string(++n),
+                                    Json{{"session", session}});
+        ASSERT_EQ(r.status, 200) << r.body;
+        ASSERT_EQ(vus.size(), 1u);
+        const Json& vue = vus[0]["session"];
+        EXPECT_TRUE(vue.value("id", "").starts_with("session-")) << vue.dump();
+        EXPECT_EQ(vue["fondCaisse"], 10);
+        EXPECT_EQ(vue["statut"], "ouverte");
+        EXPECT_EQ(vue["caissierId"], "u-caisse");
+        EXPECT_FALSE(vue.value("caissierNom", "").empty());
+    }
+    // A declaration names a registered operation and a collection read one by one.
+    EXPECT_THROW(lanOperationCreates(registry, "test.inconnue", {.collection = "ventes", .idArgument = "id"}),
+                 std::logic_error);
+    EXPECT_THROW(lanOperationCreates(registry, "test.creerVentes", {.collection = "pointages", .idArgument = "id"}),
+                 std::logic_error);
+    EXPECT_THROW(lanOperationActsOnNoRecord(registry, "test.creerVentes", "lecture"), std::logic_error);
+}
+
+// An operation's handler that adds a record under a stored id is refused
+// with nothing written; outside any operation (the cloud mirror's pull, a
+// local save) the add still writes the record whole under its id.
+TEST_F(LanOperationRouteTest, AnOperationsAddNeverReplacesAStoredRecord) {
+    LanOperationRegistry::instance().add(
+        "test.ajouterVente", LanOperationRight::anySignedInAccount(),
+        [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+            db.addVente(ventes::Vente{.id = a.at("id").get<std::string>(), .reference = "REF-OPERATION"});
+            return Json::object();
+        });
+    service->addVente(ventes::Vente{.id = "v-stockee", .reference = "REF-STOCKEE", .remiseGlobale = 5});
+
+    const auto refus = post("test.ajouterVente", R"({"key":"aj1","args":{"id":"v-stockee"}})");
+    EXPECT_EQ(refus.status, 422) << refus.body;
+    EXPECT_EQ(corps(refus).value("reason", ""), "Un enregistrement existe déjà sous cet identifiant");
+    EXPECT_EQ(service->getVenteById("v-stockee")->reference, "REF-STOCKEE");
+    EXPECT_DOUBLE_EQ(service->getVenteById("v-stockee")->remiseGlobale, 5);
+    EXPECT_EQ(AppliedOperations::count(*service), 0);
+
+    const auto neuve = post("test.ajouterVente", R"({"key":"aj2","args":{"id":"v-neuve"}})");
+    ASSERT_EQ(neuve.status, 200) << neuve.body;
+    EXPECT_EQ(service->getVenteById("v-neuve")->reference, "REF-OPERATION");
+
+    service->addVente(ventes::Vente{.id = "v-stockee", .reference = "REF-COPIE"});
+    EXPECT_EQ(service->getVenteById("v-stockee")->reference, "REF-COPIE");
 }
 
 }  // namespace

@@ -305,6 +305,11 @@ void registerAchatsLanOperations(LanOperationRegistry& registry) {
                          a.associerPrixChargesIci(json::requireString(args, "id"), AssociationPrix::fromJson(args));
                      return Json{{"expression", e.toJson()}};
                  }));
+    // Each names the requisition it works on, as stored.
+    const LanOperationRecord expression{.collection = "expressions_besoin", .idArgument = "id",
+                                        .missing = expression_besoin::kExpressionIntrouvable};
+    for (const char* op : {kOpPasserEnAttenteLivraison, kOpEnregistrerFacture, kOpAssocierPrix, kOpAssocierPrixCharges})
+        registry.actsOn(op, expression);
 }
 
 }  // namespace tavrin::achats

@@ -11,6 +11,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/analytiques/services/analytics_kpi_lan.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
@@ -677,6 +678,8 @@ void registerAnalytiquesLanReads(LanOperationRegistry& registry) {
                          return indicateursStockToJson(
                              AnalyticsKpiService(db).getStockIndicateursForPeriod(periode.first, periode.second));
                      });
+    lanOperationActsOnNoRecord(registry, kReadIndicateurs, "lecture d'indicateurs calculés sur une période");
+    lanOperationActsOnNoRecord(registry, kReadIndicateursStock, "lecture d'indicateurs calculés sur une période");
 }
 
 }  // namespace analytiques

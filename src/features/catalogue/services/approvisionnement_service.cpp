@@ -6,6 +6,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -329,6 +330,13 @@ void registerApprovisionnementLanOperations(LanOperationRegistry& registry) {
         return Json{{"mouvement", r.mouvement ? r.mouvement->toJson() : Json()},
                     {"expression", r.expression ? r.expression->toJson() : Json()}};
     });
+    // A new movement, of a stored article, into a stored place.
+    lanOperationCreates(registry, kOpApprovisionner, {.collection = "mouvements_stock", .idArgument = "id",
+                                                      .exists = "Ce mouvement de stock existe déjà"});
+    registry.actsOn(kOpApprovisionner,
+                    {.collection = "articles", .idArgument = "article.id", .missing = "Article introuvable"});
+    registry.actsOn(kOpApprovisionner,
+                    {.collection = "emplacements", .idArgument = "emplacementId", .missing = "Emplacement introuvable"});
 }
 
 }  // namespace tavrin::catalogue

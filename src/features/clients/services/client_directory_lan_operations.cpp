@@ -9,6 +9,7 @@
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/client_rights.h"
@@ -369,6 +370,27 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         cdloSupprimerRegle(db, id);
         return Json{{"regleId", id}};
     });
+    // New records never land on stored ones, and a new client's account
+    // figures start at nothing: they move only through their operations.
+    lanOperationCreates(registry, kOpCreerClientAnnuaire,
+                        {.collection = "clients", .idArgument = "client.id", .exists = "Ce client existe déjà",
+                         .whenGiven = true,
+                         .serverFields = {{"solde", 0}, {"pointsFidelite", 0}, {"totalAchats", 0},
+                                          {"nombreCommandes", 0}}});
+    lanOperationCreates(registry, kOpCreerTiersPayant,
+                        {.collection = "tiers_payants", .idArgument = "tiersPayant.id",
+                         .exists = "Ce tiers payant existe déjà", .whenGiven = true});
+    lanOperationCreates(registry, kOpEnregistrerMessageClient,
+                        {.collection = "messages", .idArgument = "message.id", .exists = "Ce message existe déjà",
+                         .whenGiven = true});
+    registry.actsOn(kOpSupprimerClientAnnuaire,
+                    {.collection = "clients", .idArgument = "clientId", .missing = "Client introuvable"});
+    registry.actsOn(kOpSupprimerGroupeAnnuaire,
+                    {.collection = "groupes_clients", .idArgument = "groupeId", .missing = "Groupe introuvable"});
+    registry.actsOn(kOpSupprimerTiersPayants,
+                    {.collection = "tiers_payants", .idArgument = "ids[]", .missing = "Tiers payant introuvable"});
+    registry.actsOn(kOpSupprimerRegleCouverture, {.collection = "regles_couverture", .idArgument = "regleId",
+                                                  .missing = "Règle de couverture introuvable"});
     registry.add(kOpImporterClientsAnnuaire, LanOperationRight::anyOf({LanOperationRight::feature("clients", "importer"), LanOperationRight::feature("crm_clients", "importer")}),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The import's group creations run under the import right too.

@@ -287,6 +287,10 @@ void registerTiersPayantLanOperations(LanOperationRegistry& registry) {
         const auto f = tpeCreerIci(db, fs, d);
         return Json{{"facture", f ? f->toJson() : Json(nullptr)}};
     });
+    registry.actsOn(kOpCreerFactureGlobaleTiersPayant, {.collection = "tiers_payants", .idArgument = "tiersPayantId",
+                                                        .missing = "Tiers payant introuvable"});
+    registry.actsOn(kOpCreerFactureGlobaleTiersPayant,
+                    {.collection = "ventes", .idArgument = "venteIds[]", .missing = "Vente introuvable", .whenGiven = true});
 }
 
 }  // namespace tavrin::clients

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/comptabilite/models/ecriture.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -28,6 +29,9 @@ void registerComptabiliteLanOperations(LanOperationRegistry& registry) {
             throw LanOperationRefused(e.what());
         }
     });
+    // A new entry never lands on a stored one (a posted entry is corrected by another).
+    lanOperationCreates(registry, kOpEnregistrerEcriture, {.collection = "ecritures", .idArgument = "ecriture.id",
+                                                           .exists = "Cette écriture existe déjà", .whenGiven = true});
 }
 
 // --- the reports a client machine reads (rapport_lan.h) -------------------------------------
@@ -239,6 +243,8 @@ void registerRapportLanReads(LanOperationRegistry& registry) {
                              return rapportGrandLivreToJson(tout);
                          });
                      });
+    for (const char* read : {kReadRapportBalance, kReadRapportCompteResultat, kReadRapportBilan, kReadRapportGrandLivre})
+        lanOperationActsOnNoRecord(registry, read, "lecture d'un état calculé sur les écritures");
 }
 
 }  // namespace tavrin::comptabilite

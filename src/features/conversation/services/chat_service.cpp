@@ -5,6 +5,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -243,6 +244,17 @@ void registerChatLanOperations(LanOperationRegistry& registry) {
                          return c ? Json{{"conversation", c->toJson()}} : Json::object();
                      });
                  });
+    // A new conversation or message never lands on a stored one; a message
+    // and a reading name a stored conversation (its participants are the
+    // service's to check).
+    lanOperationCreates(registry, kOpChatOuvrir, {.collection = "conversations", .idArgument = "id",
+                                                  .exists = "Identifiant de conversation déjà utilisé"});
+    lanOperationCreates(registry, kOpChatEnvoyer, {.collection = "chat_messages", .idArgument = "id",
+                                                   .exists = "Identifiant de message déjà utilisé"});
+    const LanOperationRecord conversation{.collection = "conversations", .idArgument = "conversationId",
+                                          .missing = "Conversation introuvable"};
+    registry.actsOn(kOpChatEnvoyer, conversation);
+    registry.actsOn(kOpChatMarquerLu, conversation);
 }
 
 ChatService& ChatService::instance() {

@@ -2,6 +2,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -207,6 +208,24 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
             throw LanOperationRefused(e.what());
         }
     });
+    // New records never land on stored ones; the others name theirs.
+    lanOperationCreates(registry, kOpCreerTicket, {.collection = "tickets", .idArgument = "ticket.id",
+                                                   .exists = "Ce ticket existe déjà", .whenGiven = true, .pressAgainAnswered = true});
+    lanOperationCreates(registry, kOpCreerLead, {.collection = "leads", .idArgument = "lead.id",
+                                                 .exists = "Ce lead existe déjà", .whenGiven = true, .pressAgainAnswered = true});
+    lanOperationCreates(registry, kOpCreerProspects, {.collection = "prospects", .idArgument = "prospects[].id",
+                                                      .exists = "Ce prospect existe déjà", .whenGiven = true, .pressAgainAnswered = true});
+    lanOperationCreates(registry, kOpCreerActivite, {.collection = "activites", .idArgument = "activite.id",
+                                                     .exists = "Cette activité existe déjà", .whenGiven = true, .pressAgainAnswered = true});
+    // A prospect becomes a client under its own id: never over a stored client.
+    lanOperationCreates(registry, kOpConvertProspectToClient,
+                        {.collection = "clients", .idArgument = "prospect.id", .exists = "Ce client existe déjà"});
+    const LanOperationRecord ticket{.collection = "tickets", .idArgument = "ticketId",
+                                    .missing = "Ce ticket a été supprimé entre-temps"};
+    registry.actsOn(kOpChangerTicket, ticket);
+    registry.actsOn(kOpSupprimerTicket, ticket);
+    const LanOperationRecord lead{.collection = "leads", .idArgument = "leadId", .missing = "Lead non trouvé"};
+    for (const char* op : {kOpChangerStatutLead, kOpDevisAutomatiqueLead}) registry.actsOn(op, lead);
 }
 
 }  // namespace tavrin::crm

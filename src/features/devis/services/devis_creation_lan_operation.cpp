@@ -3,6 +3,7 @@
 #include "features/devis/services/devis_creation_lan_operation.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/devis/services/devis_service.h"
@@ -26,6 +27,10 @@ void registerDevisCreationLanOperation(LanOperationRegistry& registry) {
             throw LanOperationRefused(e.what());
         }
     });
+    // A new quote never lands on a stored one; it starts as a draft.
+    lanOperationCreates(registry, kOpCreerDevis,
+                        {.collection = "devis", .idArgument = "devis.id", .exists = "Ce devis existe déjà",
+                         .whenGiven = true, .serverFields = {{"statut", "brouillon"}}});
 }
 
 }  // namespace tavrin::devis

@@ -8,6 +8,7 @@
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/devis/services/devis_creation_lan_operation.h"
 #include "core/services/mongo_sync_service.h"
@@ -345,6 +346,9 @@ void registerDevisLanOperations(LanOperationRegistry& registry) {
                          return Json{{"supprime", true}};
                      })(db, caller, args);
                  });
+    const LanOperationRecord devisNomme{.collection = "devis", .idArgument = "devisId", .missing = "Devis non trouvé"};
+    for (const char* op : {kOpConvertirDevis, kOpEnvoyerDevis, kOpAccepterDevis, kOpRefuserDevis})
+        registry.actsOn(op, devisNomme);
 }
 
 void DevisService::deleteDevis(const std::string& id, const std::function<void(const Devis&)>& journaliser) {

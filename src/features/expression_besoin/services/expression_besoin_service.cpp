@@ -10,6 +10,7 @@
 #include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -537,6 +538,23 @@ void registerExpressionBesoinLanOperations(LanOperationRegistry& registry) {
                      }
                      return Json::object();
                  });
+    // Each names its requisition as stored. A purchase order of another's
+    // requisition goes only with the purchasing desk's right to place one; a
+    // charge is confirmed by its requester or an administrator.
+    const LanOperationRecord expression{.collection = "expressions_besoin", .idArgument = "id",
+                                        .missing = kExpressionIntrouvable};
+    for (const char* op : {kOpEbValider, kOpEbPasserEnAttentePrix, kOpEbPasserEnAttenteLivraison,
+                           kOpEbPrendreEnChargeCharge, kOpEbSupprimer})
+        registry.actsOn(op, expression);
+    LanOperationRecord duDemandeur = expression;
+    duDemandeur.ownerField = "demandeurId";
+    duDemandeur.notYours = kPermissionRefusee;
+    duDemandeur.othersRight = R::administrator();
+    registry.actsOn(kOpEbConfirmerCharge, duDemandeur);
+    duDemandeur.othersRight = R::anyOf({R::feature("achat", "passer_commande"), R::administrator()});
+    registry.actsOn(kOpEbSupprimerBonCommande, duDemandeur);
+    lanOperationCreates(registry, kOpEbCreer, {.collection = "expressions_besoin", .idArgument = "id",
+                                               .exists = "Cette expression de besoin existe déjà", .whenGiven = true});
 }
 
 }  // namespace tavrin::expression_besoin

@@ -5,6 +5,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
@@ -93,6 +94,21 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpAnnulerAvoir, LanOperationRight::feature("facturation_devis", "annuler_avoir"), factureRegle([](FacturationService& fs, const Json& a) {
                      return Json{{"avoir", fs.annulerAvoir(json::requireString(a, "avoirId")).toJson()}};
                  }));
+    // The records each operation names, read as stored in its transaction;
+    // a new invoice never lands on a stored one, and starts as a draft.
+    const LanOperationRecord facture{.collection = "factures", .idArgument = "factureId",
+                                     .missing = "Facture non trouvée"};
+    for (const char* op : {kOpAnnulerFacture, kOpValiderFacture, kOpAutoriserSoldeFacture})
+        registry.actsOn(op, facture);
+    const LanOperationRecord reglement{.collection = "reglements", .idArgument = "reglementId",
+                                       .missing = "Règlement non trouvé"};
+    for (const char* op : {kOpAnnulerReglement, kOpValiderReglement}) registry.actsOn(op, reglement);
+    const LanOperationRecord avoir{.collection = "avoirs", .idArgument = "avoirId", .missing = "Avoir non trouvé"};
+    for (const char* op : {kOpValiderAvoir, kOpAnnulerAvoir}) registry.actsOn(op, avoir);
+    lanOperationCreates(registry, kOpCreerFacture,
+                        {.collection = "factures", .idArgument = "facture.id", .exists = "Cette facture existe déjà",
+                         .whenGiven = true, .serverFields = {{"statut", "brouillon"}}, .actorField = "createdBy",
+                         .actorNameField = "createdByName"});
 }
 
 Json facturationSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {

@@ -4,6 +4,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "platform/json.h"
 
@@ -77,6 +78,9 @@ void registerFournisseursLanOperations(LanOperationRegistry& registry) {
                      });
                      return Json{{"supprime", supprime}};
                  });
+    lanOperationCreates(registry, kOpCreerFournisseur, {.collection = "fournisseurs", .idArgument = "fournisseur.id",
+                                                        .exists = "Ce fournisseur existe déjà", .whenGiven = true,
+                                                        .pressAgainAnswered = true});
 }
 
 }  // namespace tavrin::fournisseurs

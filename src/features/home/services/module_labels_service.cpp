@@ -5,6 +5,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "platform/json.h"
 #include "platform/text.h"
@@ -107,6 +108,8 @@ void registerModuleLabelsLanOperations(LanOperationRegistry& registry) {
                      }
                      return Json{{"renomme", true}};
                  });
+    lanOperationActsOnNoRecord(registry, kOpLireLibellesModules, "lecture des libellés");
+    lanOperationActsOnNoRecord(registry, kOpRenommerModule, "un réglage des libellés, pas un enregistrement nommé");
 }
 
 }  // namespace tavrin::home

@@ -9,6 +9,7 @@
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -313,6 +314,13 @@ void registerCampagneLanOperations(LanOperationRegistry& registry) {
                          throw LanOperationRefused(e.what());
                      }
                  });
+    lanOperationCreates(registry, kOpCreerCampagne,
+                        {.collection = "campagnes", .idArgument = "campagne.id", .exists = "Cette campagne existe déjà",
+                         .whenGiven = true});
+    registry.actsOn(kOpModifierCampagne,
+                    {.collection = "campagnes", .idArgument = "patch.id", .missing = "Campagne introuvable"});
+    for (const char* op : {kOpSupprimerCampagne, kOpVerifierEnvoiCampagne, kOpEnregistrerEnvoiCampagne})
+        registry.actsOn(op, {.collection = "campagnes", .idArgument = "campagneId", .missing = "Campagne introuvable"});
 }
 
 EnvoiCampagneResultat CampagneService::envoyer(const users::User* user, const Campagne& campagne,

@@ -9,6 +9,7 @@
 #include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/embedded_couch_server_native_auth.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/parametres/models/parametres_modules.h"
@@ -436,6 +437,9 @@ void registerParametresLanOperations(LanOperationRegistry& registry) {
                          throw LanOperationRefused(e.what());
                      }
                  });
+    lanOperationActsOnNoRecord(registry, kOpCompterZones, "un compte des zones de rangement, pas un enregistrement");
+    lanOperationActsOnNoRecord(registry, kOpEnregistrerParametres,
+                               "un document de réglages, changé par une modification champ par champ");
 }
 
 }  // namespace tavrin::parametres

@@ -1,6 +1,7 @@
 #include "features/personnel/services/personnel_lan_operations.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/personnel/services/conge_service.h"
@@ -18,6 +19,10 @@ void ajouterCreationPersonnel(LanOperationRegistry& registry, const StaffCreatio
                  [&kind](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
                      return creerFicheDemandee(db, kind, args);
                  });
+    // Its id is the one the creating press drew: never a stored record's.
+    lanOperationCreates(registry, kind.operation,
+                        {.collection = kind.collection, .idArgument = std::string(kind.champ) + ".id",
+                         .exists = "Cette fiche existe déjà", .whenGiven = true});
 }
 
 void ajouterEtapePaie(LanOperationRegistry& registry, const char* operation, StatutPaie attendu) {
@@ -30,6 +35,8 @@ void ajouterEtapePaie(LanOperationRegistry& registry, const char* operation, Sta
                          throw LanOperationRefused(e.what());
                      }
                  });
+    registry.actsOn(operation, {.collection = "fiches_paie", .idArgument = "ficheId",
+                                .missing = "Cette fiche de paie a été supprimée entre-temps"});
 }
 
 // The most members one generation names: more than any site employs.
@@ -106,6 +113,13 @@ void registerPersonnelLanOperations(LanOperationRegistry& registry) {
             throw LanOperationRefused(e.what());
         }
     });
+    // Defaults go only into an empty collection: never over a stored record.
+    lanOperationActsOnNoRecord(registry, kSeedDepartmentsOperation,
+                               "des valeurs par défaut, écrites seulement dans une collection vide");
+    lanOperationActsOnNoRecord(registry, kSeedCompetencesOperation,
+                               "des valeurs par défaut, écrites seulement dans une collection vide");
+    for (const char* op : {kOpAnnulerConge, kOpTerminerConge})
+        registry.actsOn(op, {.collection = "conges", .idArgument = "congeId", .missing = "Congé introuvable"});
 }
 
 }  // namespace tavrin::personnel

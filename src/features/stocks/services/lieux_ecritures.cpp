@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/stocks/models/transfert_stock_emplacement.h"
@@ -288,6 +289,19 @@ void registerLieuxEcrituresLanOperations(LanOperationRegistry& registry) {
                      retirerLigneIci(db, lieuId(a, "id"));
                      return Json::object();
                  }));
+    // A new place never lands on a stored one; a removal names a stored one.
+    lanOperationCreates(registry, kOpCreerEntrepot, {.collection = "entrepots", .idArgument = "id",
+                                                     .exists = "Cet entrepôt existe déjà", .whenGiven = true});
+    lanOperationCreates(registry, kOpCreerEmplacement, {.collection = "emplacements", .idArgument = "id",
+                                                        .exists = "Cet emplacement existe déjà", .whenGiven = true});
+    registry.actsOn(kOpCreerEmplacement, {.collection = "entrepots", .idArgument = "entrepotId",
+                                          .missing = "Cet entrepôt a été supprimé entre-temps", .whenGiven = true});
+    registry.actsOn(kOpSupprimerEntrepot,
+                    {.collection = "entrepots", .idArgument = "id", .missing = "Entrepôt introuvable"});
+    registry.actsOn(kOpSupprimerEmplacement,
+                    {.collection = "emplacements", .idArgument = "id", .missing = "Emplacement introuvable"});
+    registry.actsOn(kOpRetirerLigneEmplacement,
+                    {.collection = "stock_emplacements", .idArgument = "id", .missing = "Ligne de stock introuvable"});
 }
 
 }  // namespace tavrin::stocks

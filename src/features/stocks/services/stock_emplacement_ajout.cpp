@@ -101,6 +101,10 @@ void registerAjoutArticleEmplacementLanOperation(LanOperationRegistry& registry)
                          throw LanOperationRefused(e.what());
                      }
                  });
+    registry.actsOn(kOpAjouterArticleEmplacement, {.collection = "emplacements", .idArgument = "emplacementId",
+                                                   .missing = "Cet emplacement a été supprimé entre-temps"});
+    registry.actsOn(kOpAjouterArticleEmplacement, {.collection = "articles", .idArgument = "articleId",
+                                                   .missing = "Cet article a été supprimé entre-temps"});
 }
 
 }  // namespace tavrin::stocks

@@ -9,6 +9,7 @@
 #include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
@@ -188,6 +189,23 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                      s.db.transferStockEmplacements(moves);
                      return Json{{"moves", static_cast<std::int64_t>(moves.size())}};
                  }));
+    // A movement the till names is a new one: a second exit, request or
+    // reception never rewrites a stored movement under its id.
+    for (const char* op : {kOpEffectuerSortie, kOpCreerDemandeApprovisionnement, kOpEnregistrerReceptionEB})
+        lanOperationCreates(registry, op,
+                            {.collection = "mouvements_stock", .idArgument = "mouvementId",
+                             .exists = "Ce mouvement de stock existe déjà", .whenGiven = true});
+    registry.actsOn(kOpEnregistrerReceptionEB, {.collection = "expressions_besoin", .idArgument = "expressionId",
+                                                .missing = "Expression de besoin introuvable"});
+    lanOperationCreates(registry, kOpEffectuerTransfert,
+                        {.collection = "mouvements_stock", .idArgument = "mouvementId",
+                         .exists = "Ce mouvement de stock existe déjà", .whenGiven = true});
+    // Each move takes a stored stock row to a stored place.
+    registry.actsOn(kTransferStockEmplacementsOperation,
+                    {.collection = "stock_emplacements", .idArgument = "moves[].sourceId",
+                     .missing = "Ligne de stock introuvable", .whenGiven = true});
+    registry.actsOn(kOpDeciderDemande,
+                    {.collection = "mouvements_stock", .idArgument = "demandeId", .missing = "Demande introuvable"});
 }
 
 Json stockSurServeur(IsarDatabaseService& db, const char* operation, const std::optional<std::string>& mouvementId,

@@ -45,6 +45,7 @@ struct DepotServeur : LanSiteServer {
             a.code = "Ca1";
             a.nom = "Article a1";
             db.addArticle(a);
+            db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .nom = "Rayon"});
             db.updateStockForEmplacement("a1", "E1", 500);  // the row brings the article's figure
             ExpressionBesoin e;
             e.id = "eb1";

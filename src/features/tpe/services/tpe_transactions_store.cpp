@@ -128,6 +128,8 @@ void registerTpeLanOperations(LanOperationRegistry& registry) {
                          paidAt = DateTime::tryParse(p->get<std::string>());
                      return Json{{"ecrit", enregistrerStatutTpe(db, id, status, paidAt)}};
                  });
+    registry.actsOn(kOpStatutTpe,
+                    {.collection = "tpe_transactions", .idArgument = "id", .missing = "Transaction introuvable"});
 }
 
 }  // namespace tavrin::tpe

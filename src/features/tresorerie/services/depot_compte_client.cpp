@@ -7,6 +7,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -151,6 +152,12 @@ void registerDepotCompteClientLanOperation(LanOperationRegistry& registry) {
             throw LanOperationRefused(e.what());
         }
     });
+    // A new movement on a stored client's account.
+    lanOperationCreates(registry, kOpDepotCompteClient,
+                        {.collection = "mouvements_compte_client", .idArgument = "mouvement.id",
+                         .exists = "Ce mouvement existe déjà"});
+    registry.actsOn(kOpDepotCompteClient,
+                    {.collection = "clients", .idArgument = "mouvement.clientId", .missing = "Client introuvable"});
 }
 
 }  // namespace tavrin::tresorerie

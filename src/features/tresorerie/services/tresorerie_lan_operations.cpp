@@ -4,6 +4,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
@@ -127,6 +128,28 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                      t.dissocierRapprochement(json::requireString(a, "operationId"));
                      return Json::object();
                  }));
+    // A hand entry is a new draft, unreconciled, entered by the caller: never
+    // a stored operation rewritten under its id.
+    lanOperationCreates(registry, kOpAjouterOperation,
+                        {.collection = "operations_tresorerie", .idArgument = "operation.id",
+                         .exists = "Cette opération de trésorerie existe déjà",
+                         .serverFields = {{"statut", "brouillon"}, {"estRapprochee", false}},
+                         .actorField = "createdBy", .actorNameField = "createdByName"});
+    lanOperationCreates(registry, kOpCreerCompte,
+                        {.collection = "comptes_tresorerie", .idArgument = "compte.id",
+                         .exists = "Ce compte de trésorerie existe déjà", .whenGiven = true});
+    lanOperationActsOnNoRecord(registry, kOpCreerCompteDefaut,
+                               "le compte par défaut, trouvé ou créé par le service sous un identifiant qu'il tire");
+    registry.actsOn(kOpSupprimerCompte,
+                    {.collection = "comptes_tresorerie", .idArgument = "compteId", .missing = "Compte non trouvé"});
+    registry.actsOn(kOpApprouverVirement, {.collection = "operations_tresorerie", .idArgument = "demande.id",
+                                           .missing = "Opération introuvable"});
+    const LanOperationRecord operation{.collection = "operations_tresorerie", .idArgument = "operationId",
+                                       .missing = "Opération introuvable"};
+    registry.actsOn(kOpRapprocher, operation);
+    registry.actsOn(kOpRapprocher,
+                    {.collection = "reglements", .idArgument = "reglementId", .missing = "Règlement introuvable"});
+    registry.actsOn(kOpDissocier, operation);
 }
 
 Json tresorerieSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {

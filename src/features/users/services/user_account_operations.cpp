@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/personnel/models/personnel.h"
@@ -487,6 +488,15 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                      for (const auto& u : change.members) members.push_back(ops_sansSecrets(u));
                      return Json{{"groupe", change.group.toJson()}, {"membres", std::move(members)}};
                  }));
+    // Each change names a stored account or group; a new group never lands on a stored one.
+    const LanOperationRecord compte{.collection = "users", .idArgument = "compteId", .missing = ops_kUnknownAccount};
+    for (const char* op : {kOpModifierCompte, kOpChangerStatutCompte, kOpDefinirMotDePasse, kOpSupprimerCompte})
+        registry.actsOn(op, compte);
+    const LanOperationRecord groupe{.collection = "permission_groups", .idArgument = "groupeId",
+                                    .missing = ops_kUnknownGroup};
+    for (const char* op : {kOpSupprimerGroupe, kOpModifierGroupe}) registry.actsOn(op, groupe);
+    lanOperationCreates(registry, kOpCreerGroupe, {.collection = "permission_groups", .idArgument = "groupe.id",
+                                                   .exists = "Ce groupe existe déjà", .whenGiven = true});
 }
 
 }  // namespace tavrin::users

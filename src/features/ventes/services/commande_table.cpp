@@ -1,6 +1,7 @@
 #include "features/ventes/services/commande_table.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/clients/models/table_salle.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -78,6 +79,10 @@ void registerCommandeTableLanOperation(LanOperationRegistry& registry) {
                          throw LanOperationRefused(e.what());
                      }
                  });
+    // The table's new order never lands on a stored one.
+    lanOperationCreates(registry, kOpOuvrirCommandeTable,
+                        {.collection = "commandes", .idArgument = "commandeId",
+                         .exists = "Cette commande existe déjà"});
 }
 
 }  // namespace tavrin::ventes

@@ -3,6 +3,7 @@
 #include "features/users/services/user_service.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -374,6 +375,14 @@ void registerCommandesLanOperations(LanOperationRegistry& registry) {
                      return s.commandes.annulerCommande(
                          Commande{.id = commandeTexteBorne(a, "commandeId", kCommandeIdMax)}, motif);
                  }));
+    // A new order never lands on a stored one; the others name theirs.
+    lanOperationCreates(registry, kOpCommandeCreer,
+                        {.collection = "commandes", .idArgument = "commande.id",
+                         .exists = "Cette commande existe déjà", .whenGiven = true});
+    const LanOperationRecord commande{.collection = "commandes", .idArgument = "commandeId",
+                                      .missing = kCommandeIntrouvable};
+    for (const char* op : {kOpCommandeModifierPanier, kOpCommandeAvancer, kOpCommandeAnnuler})
+        registry.actsOn(op, commande);
 }
 
 }  // namespace tavrin::ventes

@@ -6,10 +6,12 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
+#include "features/stocks/models/mouvement_stock.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -20,6 +22,9 @@
 namespace tavrin::ventes {
 
 namespace {
+
+constexpr const char* kVenteSansRefusDeDestockage =
+    "Cette vente n'attend pas l'annulation d'un déstockage refusé";
 
 // One operation's services, for one call: the acting account is the asker's.
 struct VentesDuServeur {
@@ -111,6 +116,13 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                      const auto& u = s.acteur;
                      if (!u || !(u->isAdmin || u->hasFeaturePermission("stocks", "reception_livraison")))
                          throw VenteRefusee(kPermissionRefusee);
+                     // Only the sale whose destocking request the keeper refused.
+                     const std::string venteId = a.at("vente").at("id").get<std::string>();
+                     bool refusee = false;
+                     for (const auto& m : s.db.getMouvementsStockByTypeAndStatut(
+                              stocks::TypeMouvement::sortie, stocks::StatutDemande::demandeDestockageRejetee))
+                         refusee = refusee || m.venteId == std::optional<std::string>(venteId);
+                     if (!refusee) throw VenteRefusee(kVenteSansRefusDeDestockage);
                      const Vente v = s.ventes.annulerVenteApresRefusDestockage(
                          Vente::fromJson(a.at("vente")), json::optString(a, "raison"), json::stringOr(a, "userId", ""),
                          json::stringOr(a, "userName", ""));
@@ -153,7 +165,14 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
         .states = {"validee", "payee", "enAttenteDestockage", "annulee"},
         .wrongState = "Cette vente n'est pas dans un état qui permet son annulation"};
     registry.actsOn(kOpAnnulerVente, venteAnnulable);
-    registry.actsOn(kOpAnnulerVenteRefusDestockage, venteAnnulable);
+    registry.actsOn(kOpAnnulerVenteRefusDestockage,
+                    {.collection = "ventes", .idArgument = "vente.id", .missing = "Vente introuvable",
+                     .stateField = "statut", .states = {"enAttenteDestockage"},
+                     .wrongState = kVenteSansRefusDeDestockage});
+    registry.actsOn(kOpFinaliserVente, {.collection = "ventes", .idArgument = "venteId", .missing = "Vente introuvable"});
+    // The session opened is new: the service draws its id.
+    lanOperationCreates(registry, kOpCaisseOuvrir,
+                        {.collection = "sessions_caisse", .idArgument = "sessionId", .whenGiven = true});
     const LanOperationRecord sessionNommee{
         .collection = "sessions_caisse", .idArgument = "sessionId", .missing = "Caisse introuvable",
         .whenGiven = true, .stateField = "statut", .states = {"ouverte"},

@@ -1,0 +1,94 @@
+#pragma once
+
+// What an operation acts on, declared where it is registered, beside its
+// right: the stored records it names (LanOperationRegistry::actsOn, with
+// LanOperationRecord), the records it creates (lanOperationCreates), or, for
+// an operation that names and creates no stored record of its own (a read, a
+// recomputation), that it acts on none and why (lanOperationActsOnNoRecord).
+// Every registered operation and read declares one of them, as it declares
+// its right. The operation route checks the declarations in the operation's
+// own write transaction, before the handler runs.
+//
+// An id argument is a path into the arguments: "venteId", "vente.id" (a
+// nested argument), and a part ending in "[]" takes each element of a list
+// ("clients[].id": one record per element; "ids[]": a list of ids). A
+// collection numbered by integers takes integer ids, the others texts. A
+// declaration checked only when its argument is given (whenGiven) takes an
+// empty text or null as not given.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/services/lan_operations.h"
+
+namespace tavrin {
+
+// A record an operation creates. The route either draws the record's id
+// itself and writes it into the argument (whatever the till sent there), or
+// keeps the id the till chose (so that its offline copy and its retry name
+// the same record) and refuses it (LanOperationRefused, nothing moves) when
+// a record of the collection is stored under it or the request gives it
+// twice. A creation thus never lands on a stored record: a change of one is
+// an operation that names it (actsOn).
+struct LanOperationCreation {
+    // The collection as the document route names it ("ventes", "clients").
+    std::string collection;
+    // The argument holding the new record's id ("vente.id", "clients[].id").
+    std::string idArgument;
+    // The refusal of an id already stored ("Cette vente existe déjà"); none:
+    // a text of its own.
+    std::string exists;
+    // The server draws the id, generateId(idPrefix): the till's is dropped.
+    bool serverDrawsId = false;
+    std::string idPrefix;
+    // Checked only when the argument is given (an empty text or null counts
+    // as not given): without it the handler draws the id itself.
+    bool whenGiven = false;
+    // A stored id is the same creation pressed again after its answer was
+    // lost: the handler answers the record as stored and writes nothing (an
+    // operation's add never replaces a stored record), so the route lets it
+    // through. A repeated id within the request is still refused.
+    bool pressAgainAnswered = false;
+    // Fields of the new record that are the server's, written into the
+    // record argument (the object holding the id) over whatever the till
+    // sent: its workflow state ({"statut", "brouillon"}), figures kept by
+    // operations.
+    std::vector<std::pair<std::string, Json>> serverFields;
+    // The fields naming who created it ("createdBy", "createdByName"):
+    // written with the user the operation runs for (the server machine's
+    // own requests keep theirs).
+    std::string actorField;
+    std::string actorNameField;
+
+    // Refuses a stored or repeated id, or writes the drawn ones into args;
+    // then writes the server's fields. acting: the user the operation runs
+    // for, none for the server machine's own requests.
+    void check(IsarDatabaseService& db, Json& args, const users::User* acting) const;
+};
+
+// Everything an operation declared it acts on.
+struct LanOperationDeclaration {
+    std::vector<LanOperationRecord> records;
+    std::vector<LanOperationCreation> creations;
+    // Why it names and creates no stored record; empty when it declares some.
+    std::string noRecord;
+
+    bool declared() const { return !records.empty() || !creations.empty() || !noRecord.empty(); }
+};
+
+// Declares a record the operation registered under name creates (once per
+// kind it creates). Part of its registration: called right after add.
+void lanOperationCreates(LanOperationRegistry& registry, const std::string& name, LanOperationCreation creation);
+// Declares that the operation names and creates no stored record of its
+// own, with why ("lecture", "recalcule les indicateurs").
+// Each declaration (actsOn included) throws std::logic_error for an operation
+// not registered, a collection whose documents cannot be read one by one,
+// an empty id argument or reason, or "no record" beside records.
+void lanOperationActsOnNoRecord(LanOperationRegistry& registry, const std::string& name, std::string why);
+// What the operation declared (nothing for an unknown name). A new add of
+// the name starts its declarations anew.
+LanOperationDeclaration lanOperationDeclaration(const LanOperationRegistry& registry, const std::string& name);
+
+}  // namespace tavrin
