@@ -415,8 +415,11 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
 
     for (const auto& a : r.avertissements) message("Vente enregistrée, mais: " + a, PosMessage::warning);
     if (r.avertissements.empty()) {
-        if (commandeEncaissee && messageCommande)
-            message(*messageCommande, PosMessage::success);
+        // An order that is done leaves with its sale: the cart is already the
+        // next client's, and the ticket says what was paid.
+        if (commandeEncaissee && messageCommande) {
+            if (!reset) message(*messageCommande, PosMessage::success);
+        }
         else if (messageSuccesVente)
             message(*messageSuccesVente, PosMessage::success);
     }

@@ -335,7 +335,9 @@ TEST_F(PosCheckoutTest, AnOrderPaidInFullClearsTheCartAndTheTableAndPrintsItsNum
     std::erase(ticket, '\n');
     EXPECT_NE(ticket.find("FACTURE N° CMD-26000001"), std::string::npos) << ticket;
     EXPECT_EQ(ticket.find("CMDCMD"), std::string::npos) << ticket;
-    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-26000001 encaissée !");
+    // The order is done and leaves with its sale: no success message over the
+    // next client's cart.
+    for (const auto& m : caissier.messages) EXPECT_EQ(m.first.find("encaissée"), std::string::npos) << m.first;
     EXPECT_EQ(service->getCommandeById("cmd-x")->statut, ventes::StatutCommande::facturee);
 
     // The cart is the next client's: empty, no order, no table.
@@ -445,7 +447,7 @@ TEST_F(PosCheckoutTest, TheRestOfAnOrderPaidAtALaterStepCountsEachPaymentOnce) {
     main->drain();
     ASSERT_EQ(caissier.ventesMontrees.size(), 2u);
     EXPECT_NEAR(caissier.ventesMontrees[1].resteAPayer(), 6000, 0.001);
-    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-0002 encaissée !");
+    for (const auto& m : caissier.messages) EXPECT_EQ(m.first.find("encaissée"), std::string::npos) << m.first;
 
     const auto ventes = payees();
     ASSERT_EQ(ventes.size(), 1u);
@@ -700,7 +702,8 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NEAR(t.caissier.ventesMontrees.back().resteAPayer(), 1500, 0.001);
                         EXPECT_TRUE(s.venteEnCours()->lignes.empty());
                     },
-                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000, "Commande CMD-0001 encaissée !"},
+                    // The order done leaves with its sale: no success message after it.
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000, ventes::kVenteDejaValidee},
         // A sale cancelled from the cash state while still in the cart stays cancelled.
         RouteCaisse{"CancelledElsewhereThenPaidAgain",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
@@ -811,7 +814,8 @@ INSTANTIATE_TEST_SUITE_P(
                         s.payer();
                         t.main->drain();
                     },
-                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 1000, "Commande CMD-0001 encaissée !"},
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 1000,
+                    "Commande CMD-0001 enregistrée avec acompte."},
         // "Nouvelle commande" on a validated sale's cart copies none of its sold lines.
         RouteCaisse{"NewOrderFromAValidatedSaleCopiesNothing",
                     [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
