@@ -1,5 +1,6 @@
 #include "core/repository/lan_http.h"
 
+#include "core/repository/http_failure_text.h"
 #include "core/repository/lan_call_guard.h"
 
 #include <httplib.h>
@@ -150,8 +151,21 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
     const LanRequestAbortScope scope(abort, client);
     const httplib::Result result = send();
     if (abort && abort->aborted()) throw LanConnectionError("Requête interrompue");
-    if (!result) throw LanConnectionError("Serveur LAN injoignable: " + httplib::to_string(result.error()));
+    if (!result) throw LanConnectionError("Serveur LAN injoignable: " + httpFailureText(result.error()));
     return LanResponse{result->status, result->body};
+}
+
+std::string httpFailureText(httplib::Error error) {
+    switch (error) {
+        case httplib::Error::Connection: return "connexion impossible";
+        case httplib::Error::Read: return "réponse interrompue";
+        case httplib::Error::Write: return "envoi interrompu";
+        case httplib::Error::ConnectionTimeout: return "délai de connexion dépassé";
+        case httplib::Error::Canceled: return "requête annulée";
+        case httplib::Error::SSLConnection: return "connexion sécurisée impossible";
+        case httplib::Error::SSLServerVerification: return "certificat du serveur refusé";
+        default: return "erreur réseau";
+    }
 }
 
 }  // namespace tavrin
