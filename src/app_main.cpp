@@ -343,6 +343,7 @@ QWidget* createRootView(QWidget* parent) {
          .syncSettings = [](std::function<void()> back) -> QWidget* {
              return new parametres::ParametresScreen({.initialSection = QStringLiteral("synchronisation"),
                                                       .onBack = std::move(back),
+                                                      .backButton = true,
                                                       .isAdmin = [] {
                                                           return users::UserService::isEffectiveAdmin(
                                                               users::UserService::instance().currentUser());

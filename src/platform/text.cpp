@@ -286,4 +286,17 @@ int naturalCompare(std::string_view a, std::string_view b) {
     return ra.size() < rb.size() ? -1 : 1;
 }
 
+bool takesPlural(double n) { return n >= 2 || n <= -2; }
+
+std::string countNoun(long long n, std::string_view singular, std::string_view plural) {
+    std::string out = std::to_string(n) + " ";
+    if (!takesPlural(static_cast<double>(n)))
+        out += singular;
+    else if (plural.empty())
+        out.append(singular).append("s");
+    else
+        out += plural;
+    return out;
+}
+
 }  // namespace tavrin::text

@@ -26,4 +26,11 @@ std::size_t length(std::string_view s);
 // "Table 10". Negative, zero or positive; A01 and A1 are equal.
 int naturalCompare(std::string_view a, std::string_view b);
 
+// Whether a French noun counted n takes its plural: from 2 on ("0 vente",
+// "1,5 kilo", "2 ventes").
+bool takesPlural(double n);
+// The count and its noun, French style: "1 vente", "2 ventes", "0 vente".
+// Without a plural given, the singular with an "s".
+std::string countNoun(long long n, std::string_view singular, std::string_view plural = {});
+
 }  // namespace tavrin::text

@@ -1,5 +1,6 @@
 #include "core/repository/lan_http.h"
 
+#include "core/repository/http_failure_text.h"
 #include "core/repository/lan_call_guard.h"
 
 #include <httplib.h>
@@ -12,26 +13,6 @@
 #include "platform/log.h"
 
 namespace tavrin {
-
-namespace {
-
-// What the user reads after "Serveur LAN injoignable: ", in French.
-std::string lanHttpErreurEnFrancais(httplib::Error e) {
-    switch (e) {
-        case httplib::Error::Connection: return "connexion impossible";
-        case httplib::Error::ConnectionTimeout: return "délai de connexion dépassé";
-        case httplib::Error::Read: return "réponse interrompue";
-        case httplib::Error::Write: return "envoi interrompu";
-        case httplib::Error::Canceled: return "requête annulée";
-        case httplib::Error::BindIPAddress: return "adresse locale indisponible";
-        case httplib::Error::SSLConnection:
-        case httplib::Error::SSLLoadingCerts:
-        case httplib::Error::SSLServerVerification: return "connexion sécurisée impossible";
-        default: return "erreur réseau";
-    }
-}
-
-}  // namespace
 
 std::string lanAnswerReason(const std::string& body) {
     const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
@@ -171,8 +152,23 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
     const LanRequestAbortScope scope(abort, client);
     const httplib::Result result = send();
     if (abort && abort->aborted()) throw LanConnectionError("Requête interrompue");
-    if (!result) throw LanConnectionError("Serveur LAN injoignable: " + lanHttpErreurEnFrancais(result.error()));
+    if (!result) throw LanConnectionError("Serveur LAN injoignable: " + httpFailureText(result.error()));
     return LanResponse{result->status, result->body};
+}
+
+std::string httpFailureText(httplib::Error error) {
+    switch (error) {
+        case httplib::Error::Connection: return "connexion impossible";
+        case httplib::Error::Read: return "réponse interrompue";
+        case httplib::Error::Write: return "envoi interrompu";
+        case httplib::Error::ConnectionTimeout: return "délai de connexion dépassé";
+        case httplib::Error::Canceled: return "requête annulée";
+        case httplib::Error::BindIPAddress: return "adresse locale indisponible";
+        case httplib::Error::SSLConnection:
+        case httplib::Error::SSLLoadingCerts: return "connexion sécurisée impossible";
+        case httplib::Error::SSLServerVerification: return "certificat du serveur refusé";
+        default: return "erreur réseau";
+    }
 }
 
 }  // namespace tavrin

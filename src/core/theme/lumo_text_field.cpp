@@ -98,6 +98,13 @@ LumoTextField::LumoTextField(Options options, QWidget* parent) : QWidget(parent)
     editor->installEventFilter(this);
     setFocusProxy(editor);
     row->addWidget(editor, 1);
+    if (!options_.suffixText.isEmpty()) {
+        auto* suffix = new QLabel(options_.suffixText, box_);
+        suffix->setObjectName("suffixText");
+        suffix->setFont(AppTheme::textFont(14));
+        suffix->setStyleSheet(QStringLiteral("color: #757575; background: transparent;"));
+        row->addWidget(suffix, 0, multiline ? Qt::AlignTop : Qt::AlignVCenter);
+    }
     outer->addWidget(box_);
     error_ = new QLabel(this);
     error_->setObjectName("errorText");

@@ -22,6 +22,7 @@ struct LumoTextFieldOptions {
     QString text{};  // initial text
     QString hint{};
     std::string prefixIcon{};  // Material icon name
+    QString suffixText{};      // the unit after the text ("FCFA", "%")
     std::function<void(const QString&)> onChanged{};
     // Absent: single-line text when maxLines is 1, else multi-line.
     std::optional<LumoKeyboardType> keyboardType{};

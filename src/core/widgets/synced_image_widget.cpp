@@ -165,6 +165,7 @@ void SyncedImageWidget::rebuild() {
         placeholder_->hide();
     }
     update();
+    if (resolved()) emit settled();
 }
 
 void SyncedImageWidget::resizeEvent(QResizeEvent* event) {

@@ -50,11 +50,17 @@ public:
     const std::optional<std::filesystem::path>& resolvedFile() const { return resolvedFile_; }
     bool loading() const { return loading_; }
     bool notFound() const { return notFound_; }
+    // Resolved at least once and not fetching now.
+    bool resolved() const { return resolvedOnce_ && !loading_; }
     // What is on screen: the placeholder, or the picture.
     bool showsPlaceholder() const { return picture_.isNull(); }
     const QImage& picture() const { return picture_; }
 
     QSize sizeHint() const override;
+
+signals:
+    // A resolution ended: the picture is shown, or the placeholder stays.
+    void settled();
 
 protected:
     void showEvent(QShowEvent* event) override;

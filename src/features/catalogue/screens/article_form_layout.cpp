@@ -68,6 +68,44 @@ QFrame* aflCard(const char* icon, const QString& titre, QVBoxLayout*& content, c
     return c;
 }
 
+// The barcode field's characters: letters, digits, the hyphen and the line
+// break a scanner ends with. Any other character is dropped, one by one, so
+// that a pasted code keeps its good characters instead of being refused whole.
+class AflBarcodeValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        QString kept;
+        kept.reserve(input.size());
+        int newPos = pos;
+        for (int i = 0; i < input.size(); ++i) {
+            const QChar c = input[i];
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '\n' || c == '\r';
+            if (ok)
+                kept += c;
+            else if (i < pos)
+                --newPos;
+        }
+        input = kept;
+        pos = newPos;
+        return Acceptable;
+    }
+};
+
+// The unit written inside the right end of a field ("FCFA", "%").
+void aflSuffix(QLineEdit* edit, const QString& unit) {
+    auto* label = new QLabel(unit, edit);
+    label->setObjectName("suffix");
+    label->setStyleSheet("color: #757575; background: transparent; border: none;");
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(edit);
+    row->setContentsMargins(0, 0, 8, 0);
+    row->addStretch();
+    row->addWidget(label);
+    edit->setTextMargins(0, 0, label->sizeHint().width() + 8, 0);
+}
+
 QLineEdit* aflField(const char* name, const QString& placeholder = {}) {
     auto* e = new QLineEdit;
     e->setObjectName(name);
@@ -252,7 +290,7 @@ QWidget* ArticleFormScreen::buildMainForm() {
     codeBarre_ = aflField("codeBarreField", "Scanner ou saisir");
     // Letters, digits and the hyphen; the scanner's line break is let through
     // so that it ends the scan.
-    codeBarre_->setValidator(new QRegularExpressionValidator(QRegularExpression("[A-Za-z0-9\\-\\r\\n]*"), codeBarre_));
+    codeBarre_->setValidator(new AflBarcodeValidator(codeBarre_));
     codeBarre_->installEventFilter(this);
     codeProduit_ = aflField("codeProduitField", "Référence interne");
     ligne->addWidget(aflLabelled("Code-barres", codeBarre_));
@@ -282,15 +320,18 @@ QWidget* ArticleFormScreen::buildMainForm() {
     prixLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, ligneWidget);
     prixLayout_->setContentsMargins(0, 0, 0, 0);
     const QString sym = aflQs(AppConstants::currencySymbol);
-    prixAchat_ = aflField("prixAchatField", sym);
-    prixVente_ = aflField("prixVenteField", sym);
-    tva_ = aflField("tvaField", "%");
+    prixAchat_ = aflField("prixAchatField");
+    prixVente_ = aflField("prixVenteField");
+    tva_ = aflField("tvaField");
+    aflSuffix(prixAchat_, sym);
+    aflSuffix(prixVente_, sym);
+    aflSuffix(tva_, "%");
     prixAchatError_ = aflError("prixAchatError");
     prixVenteError_ = aflError("prixVenteError");
-    auto* tvaBox = aflLabelled("TVA (%)", tva_);
+    auto* tvaBox = aflLabelled("TVA", tva_);
     tvaBox->setObjectName("tvaBox");
-    prixLayout_->addWidget(aflLabelled("Prix d'achat * (" + sym + ")", prixAchat_, prixAchatError_), 1);
-    prixLayout_->addWidget(aflLabelled("Prix de vente * (" + sym + ")", prixVente_, prixVenteError_), 1);
+    prixLayout_->addWidget(aflLabelled("Prix d'achat *", prixAchat_, prixAchatError_), 1);
+    prixLayout_->addWidget(aflLabelled("Prix de vente *", prixVente_, prixVenteError_), 1);
     prixLayout_->addWidget(tvaBox);
     pv->addWidget(ligneWidget);
     for (auto* e : {prixAchat_, prixVente_})

@@ -308,6 +308,25 @@ TEST_F(ArticleFormScreenTest, ABarcodeScanEndsWithALineFeedOrEnter) {
     QApplication::sendEvent(field, &accent);
     QTest::keyClicks(field, "!");  // refused characters are dropped
     EXPECT_EQ(field->text(), "XY-9");
+    // A pasted code keeps its good characters: only the disallowed one goes.
+    field->clear();
+    field->insert("4006 381#333931");
+    EXPECT_EQ(field->text(), "4006381333931");
+}
+
+TEST_F(ArticleFormScreenTest, ThePriceFieldsCarryTheirUnitAsASuffix) {
+    open();
+    const auto labelled = [this](const char* text) {
+        for (auto* l : screen->findChildren<QLabel*>())
+            if (l->text() == QString::fromUtf8(text)) return true;
+        return false;
+    };
+    EXPECT_TRUE(labelled("Prix d'achat *"));
+    EXPECT_TRUE(labelled("Prix de vente *"));
+    EXPECT_TRUE(labelled("TVA"));
+    EXPECT_EQ(find<QLineEdit>("prixAchatField")->findChild<QLabel*>("suffix")->text(), "FCFA");
+    EXPECT_EQ(find<QLineEdit>("prixVenteField")->findChild<QLabel*>("suffix")->text(), "FCFA");
+    EXPECT_EQ(find<QLineEdit>("tvaField")->findChild<QLabel*>("suffix")->text(), "%");
 }
 
 TEST_F(ArticleFormScreenTest, ANewCategorySelectsItAndCancellingKeepsTheChoice) {

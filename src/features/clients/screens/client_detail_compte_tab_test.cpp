@@ -64,7 +64,7 @@ TEST_F(ClientDetailCompteTest, TheBalanceComesFromTheMovementsAndADepositReloads
         {.type = TypeMouvementCompte::debit, .montant = 7000, .soldeApres = -2000, .origine = OrigineM::vente},
         {.type = TypeMouvementCompte::credit, .montant = 5000, .soldeApres = 5000, .origine = OrigineM::depot}};
     tab.setData(awa, mouvements);
-    EXPECT_EQ(tab.findChild<QLabel*>("solde")->text(), "-2000 FCFA");
+    EXPECT_EQ(tab.findChild<QLabel*>("solde")->text(), QString::fromUtf8("-2\u202F000 FCFA"));
     EXPECT_EQ(tab.findChild<QLabel*>("soldeIcone")->property("iconName").toString(), "warning");
     const auto tuiles = tab.findChild<CompteMouvementsList*>()->shownTexts();
     ASSERT_EQ(tuiles.size(), 2);

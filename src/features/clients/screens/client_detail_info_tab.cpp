@@ -143,9 +143,9 @@ QWidget* cdiMouvement(const MouvementCompteClient& m) {
     sous->setStyleSheet("color: #8A8A8A;");
     v->addWidget(sous);
     auto* badges = new QHBoxLayout;
-    badges->addWidget(new LumoBadge(QString(credit ? "+" : "-") + QString::number(std::llround(m.montant)) + " FCFA",
+    badges->addWidget(new LumoBadge(QString(credit ? "+" : "-") + QString::fromStdString(AppConstants::formatCurrency(m.montant, 0)),
                                     {.color = c}, w));
-    badges->addWidget(new LumoBadge("Solde: " + QString::number(std::llround(m.soldeApres)) + " FCFA",
+    badges->addWidget(new LumoBadge("Solde: " + QString::fromStdString(AppConstants::formatCurrency(m.soldeApres, 0)),
                                     {.color = QColor(0x75, 0x75, 0x75)}, w));
     badges->addStretch(1);
     v->addLayout(badges);

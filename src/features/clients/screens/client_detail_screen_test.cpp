@@ -166,7 +166,7 @@ TEST_F(ClientDetailScreenTest, OpensOnTheLoadedFileWithItsSevenTabs) {
 
     // The account's balance comes from the movements, not the record's 500.
     ecran->selectTab(ClientDetailScreen::compte);
-    EXPECT_EQ(ecran->compteTab()->findChild<QLabel*>("solde")->text(), "-2000 FCFA");
+    EXPECT_EQ(ecran->compteTab()->findChild<QLabel*>("solde")->text(), QString::fromUtf8("-2\u202F000 FCFA"));
 
     // A narrow window writes the total in thousands.
     ecran->resize(420, 800);

@@ -36,7 +36,7 @@ ClientDetailStatut clientDetailStatut(ventes::StatutVente s) {
     using enum ventes::StatutVente;
     switch (s) {
     case brouillon: return {"Brouillon", cdtOrange, "edit"};
-    case validee: return {"validee", cdtBlue, "check_circle"};
+    case validee: return {"Validée", cdtBlue, "check_circle"};
     case payee: return {QString::fromUtf8("Payée"), cdtGreen, "payments"};
     case annulee: return {QString::fromUtf8("Annulée"), cdtRed, "cancel"};
     case enAttenteDestockage: return {QString::fromUtf8("En attente déstockage"), cdtOrange, "hourglass_empty"};

@@ -48,7 +48,7 @@ TEST(ClientDetailTransactions, EveryStatusHasItsLabelColourAndIcon) {
         const char* label;
         const char* icone;
     } ventesCas[] = {{V::brouillon, "Brouillon", "edit"},
-                     {V::validee, "validee", "check_circle"},
+                     {V::validee, "Validée", "check_circle"},
                      {V::payee, "Payée", "payments"},
                      {V::annulee, "Annulée", "cancel"},
                      {V::enAttenteDestockage, "En attente déstockage", "hourglass_empty"}};

@@ -10,6 +10,8 @@
 #include <QPixmapCache>
 #include <QStyleHints>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_screen.h"
@@ -360,6 +362,28 @@ void ClientItemDelegate::tapAt(const QModelIndex& index, const QPoint& pos) {
         if (screen_->canDelete() && deleteButtonRect(r).contains(pos)) return screen_->deleteClient(c);
     }
     screen_->tapClient(c);
+}
+
+QString ClientItemDelegate::toolTipAt(const QModelIndex& index, const QPoint& pos) const {
+    if (!index.isValid() || screen_->viewMode() == ViewMode::grid || screen_->selectionMode() ||
+        screen_->isMobileLayout())
+        return {};
+    const QRect r = view_->visualRect(index);
+    if (screen_->canSendMessage() && messageButtonRect(r).contains(pos)) return QStringLiteral("Historique");
+    if (screen_->canDelete() && deleteButtonRect(r).contains(pos)) return QStringLiteral("Supprimer");
+    return {};
+}
+
+bool ClientItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip) {
+        const QString tip = toolTipAt(index, event->pos());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), tip, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 bool ClientItemDelegate::eventFilter(QObject* watched, QEvent* event) {

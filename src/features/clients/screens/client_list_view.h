@@ -64,6 +64,11 @@ public:
     QMenu* lastMenu() const { return lastMenu_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The tooltip of the wide row's message and delete buttons under pos
+    // (view coordinates); empty elsewhere.
+    QString toolTipAt(const QModelIndex& index, const QPoint& pos) const;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     void paintWideRow(QPainter& p, const QRect& r, const Client& c, bool hovered) const;

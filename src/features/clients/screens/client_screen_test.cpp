@@ -286,6 +286,18 @@ TEST_F(ClientScreenTest, RightsDecideTheControlsAndTheDeletion) {
               (QStringList{QString::fromUtf8("Détails"), "Modifier", "Supprimer"}));
 }
 
+// The wide row's icons say what they do.
+TEST_F(ClientScreenTest, TheWideRowIconsCarryTheirTooltips) {
+    client("c1", "Awa");
+    auto s = openScreen();
+    s->changeViewMode(ViewMode::list);
+    const QModelIndex row = s->clientView()->model()->index(0, 0);
+    const QRect r = s->delegate()->itemRect(0);
+    EXPECT_EQ(s->delegate()->toolTipAt(row, s->delegate()->messageButtonRect(r).center().toPoint()), "Historique");
+    EXPECT_EQ(s->delegate()->toolTipAt(row, s->delegate()->deleteButtonRect(r).center().toPoint()), "Supprimer");
+    EXPECT_EQ(s->delegate()->toolTipAt(row, r.topLeft() + QPoint(4, 4)), QString());
+}
+
 TEST_F(ClientScreenTest, BulkDeletionJournalsAndRemovesRecordsAndCards) {
     for (const char* id : {"c1", "c2", "c3", "c4"}) client(id, std::string("Nom ") + id);
     auto s = openScreen();

@@ -29,9 +29,10 @@ TEST(DepotSoldeTexts, AmountsAndBalances) {
                {"1.2.3", std::nullopt}, {"", std::nullopt}, {".5", 0.5}};
     for (const auto& c : cas) EXPECT_EQ(DepotSoldeDialog::lireMontant(c.texte), c.montant) << c.texte;
     EXPECT_EQ(DepotSoldeDialog::soldeTexte(0), "+0 FCFA");
-    EXPECT_EQ(DepotSoldeDialog::soldeTexte(-2500), "-2500 FCFA");
-    EXPECT_EQ(DepotSoldeDialog::soldeTexte(-1500.4), "-1500 FCFA");
-    EXPECT_EQ(DepotSoldeDialog::soldeTexte(1234567.6), "+1234568 FCFA") << "no separators";
+    EXPECT_EQ(DepotSoldeDialog::soldeTexte(-2500), QString::fromUtf8("-2\u202F500 FCFA"));
+    EXPECT_EQ(DepotSoldeDialog::soldeTexte(-1500.4), QString::fromUtf8("-1\u202F500 FCFA"));
+    EXPECT_EQ(DepotSoldeDialog::soldeTexte(13000), QString::fromUtf8("+13\u202F000 FCFA"));
+    EXPECT_EQ(DepotSoldeDialog::soldeTexte(1234567.6), QString::fromUtf8("+1\u202F234\u202F568 FCFA")) << "grouped as every amount";
 }
 
 TEST(CompteClientTiles, OriginLabelsSignsAndLocalDates) {
@@ -173,7 +174,7 @@ TEST_F(DepotCompteTest, AnAmountEditedAfterALostAnswerIsNotASecondDeposit) {
     EXPECT_EQ(mouvements[0].id, id);
     EXPECT_EQ(client().solde, 1500);
     EXPECT_EQ(d.dejaEnregistre(),
-              QString::fromUtf8("Ce dépôt était déjà enregistré : 1000 FCFA. Aucun second dépôt n'a été enregistré."));
+              QString::fromUtf8("Ce dépôt était déjà enregistré : 1\u202F000 FCFA. Aucun second dépôt n'a été enregistré."));
 }
 
 TEST_F(DepotCompteTest, TheAccountShowsTheStoredBalance) {
@@ -192,7 +193,7 @@ TEST_F(DepotCompteTest, TheAccountShowsTheStoredBalance) {
     d->findChild<QLineEdit*>("montantController")->setText("1000");
     d->save();
     clientScreensAttendre();
-    EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), "+1500 FCFA") << "read again from the database";
+    EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), QString::fromUtf8("+1\u202F500 FCFA")) << "read again from the database";
     ASSERT_EQ(ecran.mouvements().size(), 1u);
 
     // A debt: red, with the way to settle it.
@@ -201,7 +202,7 @@ TEST_F(DepotCompteTest, TheAccountShowsTheStoredBalance) {
     serveur.db.updateClientModel(c);
     ecran.load();
     clientScreensAttendre();
-    EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), "-1500 FCFA");
+    EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), QString::fromUtf8("-1\u202F500 FCFA"));
     EXPECT_FALSE(ecran.findChild<QPushButton*>("solder")->isHidden());
     EXPECT_TRUE(ecran.findChild<QLabel*>("solde")->styleSheet().contains(QColor::fromRgba(AppTheme::failure).name()));
 }

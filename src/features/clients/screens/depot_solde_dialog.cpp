@@ -1,5 +1,6 @@
 #include "features/clients/screens/depot_solde_dialog.h"
 
+#include "core/currency/app_constants.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,8 +57,8 @@ std::optional<double> DepotSoldeDialog::lireMontant(const QString& text) {
 }
 
 QString DepotSoldeDialog::soldeTexte(double solde) {
-    const long long r = std::llround(solde);
-    return (solde >= 0 ? "+" : "") + QString::number(r) + " FCFA";
+    // The shared amount text: its thousands grouping and the currency in force.
+    return (solde >= 0 ? "+" : "") + QString::fromStdString(AppConstants::formatCurrency(std::round(solde), 0));
 }
 
 DepotSoldeDialog::DepotSoldeDialog(Client client, ClientScreensServices services, QWidget* parent)
@@ -222,7 +223,7 @@ void DepotSoldeDialog::save() {
                     // An earlier try had landed: what it stored stands, nothing more was added.
                     self->dejaEnregistre_ =
                         QString::fromUtf8("Ce dépôt était déjà enregistré : ") +
-                        QString::number(std::llround(stored.montant)) + " FCFA" +
+                        QString::fromStdString(AppConstants::formatCurrency(stored.montant, 0)) +
                         (stored.note ? QString::fromUtf8(" (") + QString::fromStdString(*stored.note) + ")" : QString()) +
                         QString::fromUtf8(". Aucun second dépôt n'a été enregistré.");
                     if (QWidget* dessous = self->parentWidget())

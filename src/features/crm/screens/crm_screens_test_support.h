@@ -67,6 +67,8 @@ protected:
     }
     void TearDown() override {
         crmWait();
+        // A watcher whose dialog never came must not answer the next test's.
+        for (QTimer* w : qApp->findChildren<QTimer*>("crmModalWatch", Qt::FindDirectChildrenOnly)) delete w;
         pile.reset();
         crmWait();
         activites.reset();

@@ -69,7 +69,7 @@ StatutPresentation statutPresentation(StatutFacture s) {
         case StatutFacture::brouillon:
             return {"Brouillon", QColor("#9E9E9E"), "edit_note", QString::fromUtf8("Cette facture peut être modifiée")};
         case StatutFacture::validee:
-            return {"validee", QColor("#2196F3"), "check_circle_outline", "En attente de paiement"};
+            return {QString::fromUtf8("Validée"), QColor("#2196F3"), "check_circle_outline", "En attente de paiement"};
         case StatutFacture::envoyee:
             return {QString::fromUtf8("Envoyée"), QColor("#FF9800"), "send", QString::fromUtf8("Envoyée au client")};
         case StatutFacture::partiellementPayee:

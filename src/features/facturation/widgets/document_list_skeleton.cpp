@@ -53,6 +53,7 @@ DocumentListSkeleton::DocumentListSkeleton(Options options, QWidget* parent) : Q
         count->setObjectName("statCount_" + item.key);
         bl->addWidget(count);
         auto* label = new QLabel(item.label);
+        label->setObjectName("statLabel_" + item.key);
         label->setStyleSheet("color: #6B6B6B;");
         bl->addWidget(label);
         b->setMinimumHeight(34);
@@ -152,7 +153,11 @@ DocumentListSkeleton::DocumentListSkeleton(Options options, QWidget* parent) : Q
 
 void DocumentListSkeleton::setStatCount(const QString& key, const QString& count) {
     for (std::size_t i = 0; i < options_.stats.size(); ++i)
-        if (options_.stats[i].key == key) statCounts_[i]->setText(count);
+        if (options_.stats[i].key == key) {
+            statCounts_[i]->setText(count);
+            // A longer count widens the button: its label is never cut ("12 Tota").
+            statButtons_[i]->setMinimumWidth(statButtons_[i]->layout()->sizeHint().width());
+        }
 }
 
 void DocumentListSkeleton::addStatTile(QWidget* tile) { statsRow_->insertWidget(statsRow_->indexOf(trailing_), tile); }

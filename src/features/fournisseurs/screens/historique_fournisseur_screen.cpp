@@ -1,5 +1,6 @@
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
 
+#include "platform/text.h"
 #include <QAbstractListModel>
 #include <QDate>
 #include <QDialog>
@@ -518,7 +519,7 @@ QString HistoriqueFournisseurScreen::statutLabel(const MouvementStock& m) {
     case StatutDemande::demandeDestockageRejetee: return QStringLiteral("Déstockage rejeté");
     case StatutDemande::enAttenteTransfert: return QStringLiteral("En attente de transfert");
     case StatutDemande::enAnalyse: return QStringLiteral("En cours d'analyse");
-    case StatutDemande::validee: return QStringLiteral("validee");
+    case StatutDemande::validee: return QString::fromUtf8("Validée");
     case StatutDemande::refusee: return QStringLiteral("Refusée");
     case StatutDemande::enCours: return QStringLiteral("BC créé");
     case StatutDemande::bcEnvoye: return QStringLiteral("BC envoyé");
@@ -532,7 +533,8 @@ QString HistoriqueFournisseurScreen::statutLabel(const MouvementStock& m) {
 
 QStringList HistoriqueFournisseurScreen::cardStrip(const MouvementStock& m) {
     return {QString::number(m.lignes.size()) + (m.lignes.size() >= 2 ? " articles" : " article"),
-            QString::number(static_cast<long long>(histUnites(m))) + QStringLiteral(" unités"), histMontant(m.montantTTC)};
+            QString::fromStdString(text::countNoun(static_cast<long long>(histUnites(m)), "unité")),
+            histMontant(m.montantTTC)};
 }
 
 QString HistoriqueFournisseurScreen::formatMilliers(double x) {

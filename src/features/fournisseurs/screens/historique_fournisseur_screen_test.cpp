@@ -100,7 +100,7 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     auto* s = historique();
     ASSERT_EQ(s->mouvements().size(), 1u);
     auto m = s->mouvements()[0];
-    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", "1 unités", "1.2M FCFA"}));
+    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1 unité"), "1.2M FCFA"}));
     auto* d = s->openDetail(m);
     EXPECT_FALSE(d->findChild<QLabel*>("detailTva"));  // no VAT line at 0
     EXPECT_TRUE(d->findChild<QLabel*>("detailInfo"));

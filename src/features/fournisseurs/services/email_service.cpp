@@ -5,6 +5,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "core/repository/http_failure_text.h"
 #include "features/facturation/services/document_email.h"
 #include "platform/csv.h"
 #include "platform/ids.h"
@@ -151,7 +152,7 @@ EmailResult EmailService::envoyerEmailAvecPieceJointe(const std::string& html, c
         if (!options_.extraCaCertificate.empty()) client.set_ca_cert_path(options_.extraCaCertificate.c_str());
         client.enable_server_certificate_verification(true);
         const auto reponse = client.Post(kSendPath, json::dumpCompact(corps), "application/json");
-        if (!reponse) throw std::runtime_error(httplib::to_string(reponse.error()));
+        if (!reponse) throw std::runtime_error("Service d'envoi injoignable: " + httpFailureText(reponse.error()));
 
         const Json lu = objetJson(reponse->body);
         if (reponse->status == 200) {

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
+
+#include <cmath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -261,18 +264,30 @@ void HomeScreen::rebuild() {
     stack_->setCurrentIndex(1);
     scroll_->verticalScrollBar()->setValue(scrollPos);
     if (!animated_) {
-        // The page comes in once, fading in over 600 ms.
+        // The page comes in once over 600 ms: a fade, and a rise from 2 % of
+        // its height below.
         animated_ = true;
         auto* effect = new QGraphicsOpacityEffect(scroll_);
         effect->setOpacity(0);
         scroll_->setGraphicsEffect(effect);
-        auto* anim = new QPropertyAnimation(effect, "opacity", effect);
+        auto* anim = new QVariantAnimation(effect);
         anim->setDuration(600);
         anim->setStartValue(0.0);
         anim->setEndValue(1.0);
         anim->setEasingCurve(QEasingCurve::OutCubic);
         QPointer<QScrollArea> area(scroll_);
-        connect(anim, &QPropertyAnimation::finished, scroll_, [area] {
+        QPointer<HomeScreen> self(this);
+        // The page in place now: a rebuild meanwhile puts a new one there.
+        const auto step = [effect, area, self](double v) {
+            effect->setOpacity(v);
+            if (!area || !self || !self->body_) return;
+            const int below = static_cast<int>(std::lround((1.0 - v) * 0.02 * area->height()));
+            self->body_->move(self->body_->x(), -area->verticalScrollBar()->value() + below);
+        };
+        step(0.0);
+        connect(anim, &QVariantAnimation::valueChanged, effect, [step](const QVariant& v) { step(v.toDouble()); });
+        connect(anim, &QVariantAnimation::finished, scroll_, [area, step] {
+            step(1.0);
             if (area) area->setGraphicsEffect(nullptr);
         });
         anim->start(QAbstractAnimation::DeleteWhenStopped);

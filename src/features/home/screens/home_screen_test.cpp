@@ -1,11 +1,15 @@
 #include "features/home/screens/home_screen.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +251,42 @@ TEST_F(HomeScreenTest, NonAdministratorMenusAndDisabledCards) {
     EXPECT_FALSE(menuEntries(card("crm_leads")).contains("Ouvrir"));
 }
 
+// Once loaded, the page comes in fading and rising from 2 % of its height below.
+TEST_F(HomeScreenTest, ThePageRisesIntoPlaceAsItFadesIn) {
+    signInWith({"pos"});
+    inputs.navigate = [](QWidget* w, const QString&) { delete w; };
+    screen = std::make_unique<HomeScreen>(inputs, context());
+    screen->resize(1280, 800);
+    screen->show();
+    // Looked at as soon as the page is built, before its entry has run.
+    QWidget* body = nullptr;
+    for (int i = 0; i < 200 && !body; ++i) {
+        ScreenLoad::waitForTests();
+        QCoreApplication::processEvents();
+        body = screen->findChild<QWidget*>("homeBody");
+    }
+    ASSERT_NE(body, nullptr);
+    // A page a rebuild replaced waits for its deletion: the one shown is read.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    body = screen->findChild<QWidget*>("homeBody");
+    ASSERT_NE(body, nullptr);
+    auto* area = qobject_cast<QScrollArea*>(body->parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(area->graphicsEffect());
+    ASSERT_NE(fade, nullptr) << "still coming in";
+    auto* entry = fade->findChild<QVariantAnimation*>();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->duration(), 600);
+    entry->setCurrentTime(300);
+    entry->setCurrentTime(0);
+    EXPECT_EQ(body->y(), static_cast<int>(std::lround(0.02 * area->height()))) << "starts below its place";
+    EXPECT_DOUBLE_EQ(fade->opacity(), 0);
+    entry->setCurrentTime(600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(body->y(), 0);
+    EXPECT_EQ(area->graphicsEffect(), nullptr) << "the fade is removed once done";
+}
+
 // The floor plan's card follows the table management switch, at the next
 // refresh of the open home.
 TEST_F(HomeScreenTest, TheFloorPlanCardFollowsTableManagement) {
@@ -255,6 +295,11 @@ TEST_F(HomeScreenTest, TheFloorPlanCardFollowsTableManagement) {
     open();
     ASSERT_TRUE(card("plan_salle"));
     EXPECT_TRUE(card("plan_salle")->params().disabled);
+    // Switched off, a click says where its switch is and opens nothing.
+    QTest::mouseClick(card("plan_salle"), Qt::LeftButton);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(MessageBar::of(card("plan_salle"))->text(),
+              QString::fromUtf8("Le plan de salle est désactivé : activez « Gestion des tables » dans Paramètres › Clients."));
     auto g = *settings->parametresGeneraux();
     g.clients.gestionTables = true;
     settings->sauvegarderParametresGeneraux(g);

@@ -30,6 +30,7 @@
 #include "features/home/widgets/home_views.h"
 #include "features/home/widgets/shell_palette.h"
 #include "features/home/widgets/shell_style.h"
+#include "features/home/widgets/home_cards.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/clock.h"
@@ -292,6 +293,15 @@ void ErpShell::switchTo(QWidget* screen, const QString& title) {
 }
 
 void ErpShell::switchToScreen(const std::string& screenId, const QString& title) {
+    // The side bar lists the floor plan whatever its switch: switched off,
+    // it says where to switch it on instead of opening.
+    if (screenId == "VueSalleScreen") {
+        const auto g = context_.parametres().parametresGeneraux();
+        if (!g || !g->clients.gestionTables) {
+            explainDisabledModule(this, "plan_salle");
+            return;
+        }
+    }
     QWidget* screen = createModuleScreen(context_.registry(), screenId,
                                          [this](QWidget* s, const QString& t) { switchTo(s, t); });
     if (screen) switchTo(screen, title);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "core/services/app_terminology_service.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
+#include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/synced_image_widget.h"
 #include "features/home/services/module_labels_service.h"
@@ -628,6 +630,40 @@ TEST_F(ErpShellTest, TheSignedInUsersStaffPhotoShowsInTheBar) {
     for (auto* image : shell->findChildren<SyncedImageWidget*>())
         shown = shown || image->image() == std::optional<std::string>("img_pers_7.jpg");
     EXPECT_TRUE(shown);
+}
+
+// A company logo that cannot be read leaves a narrow gap before the name,
+// not an empty 40 px box; the floor plan switched off does not open from
+// the side bar but says where its switch is.
+TEST_F(ErpShellTest, AnUnreadableLogoLeavesAGapAndTheFloorPlanSwitchedOffSaysWhereToSwitchItOn) {
+    auto g = settings->parametresGeneraux().value_or(parametres::ParametresGeneraux::defaut());
+    g.identite.raisonSociale = "Epicerie Awa";
+    g.identite.logoPath = "/nonexistent/logo-absent.png";
+    g.clients.gestionTables = false;
+    settings->sauvegarderParametresGeneraux(g);
+    registerScreen("VueSalleScreen");
+    auto* shell = openShell();
+    QApplication::processEvents();
+    auto* logo = shell->findChild<SyncedImageWidget*>("topbarLogo");
+    auto* gap = shell->findChild<QWidget*>("logoGap");
+    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(gap, nullptr);
+    for (int i = 0; i < 50 && gap->isHidden(); ++i) {
+        settle();
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(logo->isHidden()) << logo->resolved() << logo->image().value_or("<none>");
+    EXPECT_FALSE(gap->isHidden()) << logo->resolved() << logo->image().value_or("<none>");
+    EXPECT_EQ(gap->width(), 12);
+
+    shell->switchToScreen("VueSalleScreen", "Plan de salle");
+    EXPECT_EQ(shell->currentModule(), nullptr) << "nothing opened";
+    EXPECT_EQ(MessageBar::of(shell)->text(),
+              QString::fromUtf8("Le plan de salle est désactivé : activez « Gestion des tables » dans Paramètres › Clients."));
+    g.clients.gestionTables = true;
+    settings->sauvegarderParametresGeneraux(g);
+    shell->switchToScreen("VueSalleScreen", "Plan de salle");
+    EXPECT_NE(shell->currentModule(), nullptr);
 }
 
 }  // namespace

@@ -235,6 +235,11 @@ ErpTopbar::ErpTopbar(StatusSources sources, QWidget* parent) : QWidget(parent) {
     logo->setBorderRadius(20);
     logo->hide();
     logo_ = logo;
+    logoGap_ = new QWidget(this);
+    logoGap_->setObjectName(QStringLiteral("logoGap"));
+    logoGap_->setFixedSize(12, 1);
+    logoGap_->hide();
+    connect(logo, &SyncedImageWidget::settled, this, [this] { showLogoOrGap(); });
     company_ = new QLabel(this);
     company_->setObjectName(QStringLiteral("companyName"));
     company_->setFont(AppTheme::textFont(15, QFont::Bold));
@@ -282,6 +287,7 @@ ErpTopbar::ErpTopbar(StatusSources sources, QWidget* parent) : QWidget(parent) {
     chip->setAttribute(Qt::WA_StyledBackground);
 
     row->addWidget(logo_, 0, Qt::AlignVCenter);
+    row->addWidget(logoGap_, 0, Qt::AlignVCenter);
     row->addWidget(company_, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(search_, 0, Qt::AlignVCenter);
@@ -289,12 +295,24 @@ ErpTopbar::ErpTopbar(StatusSources sources, QWidget* parent) : QWidget(parent) {
     row->addWidget(chip, 0, Qt::AlignVCenter);
 }
 
+void ErpTopbar::showLogoOrGap() {
+    // A logo that cannot be shown leaves a narrow gap, not an empty 40 px box.
+    auto* logo = static_cast<SyncedImageWidget*>(logo_);
+    const bool wanted = !inputs_.logoPath.isEmpty();
+    const auto failed = [&] { return wanted && logo->resolved() && logo->showsPlaceholder(); };
+    // Showing the logo resolves it, which may come back here first.
+    if (!failed()) logo->setVisible(wanted);
+    const bool gap = failed();
+    if (gap) logo->hide();
+    logoGap_->setVisible(gap);
+}
+
 void ErpTopbar::setInputs(TopbarInputs inputs) {
     inputs_ = std::move(inputs);
     const bool tablet = isTablet(this);
     auto* logo = static_cast<SyncedImageWidget*>(logo_);
-    logo->setVisible(!inputs_.logoPath.isEmpty());
     logo->setImage(inputs_.logoPath.isEmpty() ? std::nullopt : std::optional(inputs_.logoPath.toStdString()));
+    showLogoOrGap();
     company_->setVisible(!inputs_.companyName.isEmpty() && !tablet);
     company_->setText(QFontMetrics(company_->font()).elidedText(inputs_.companyName, Qt::ElideRight, 180));
     search_->setVisible(bool(inputs_.onSearch));

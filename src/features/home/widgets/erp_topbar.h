@@ -129,6 +129,9 @@ private:
 
     TopbarInputs inputs_;
     QWidget* logo_;
+    // Stands where a logo that cannot be shown would be.
+    QWidget* logoGap_;
+    void showLogoOrGap();
     QLabel* company_;
     ErpSearchBar* search_;
     ErpStatusBadge* badge_;

@@ -28,6 +28,7 @@
 #include "core/responsive/device_type.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo.h"
+#include "core/widgets/message_bar.h"
 #include "features/home/widgets/home_charts.h"
 
 namespace tavrin::home {
@@ -191,6 +192,20 @@ RenameModuleDialog::RenameModuleDialog(const ModuleItem& item, const std::option
 
 RenameResult RenameModuleDialog::result3() const { return {plural_->text(), desc_->text(), singular_->text()}; }
 
+QString disabledModuleHint(const std::string& moduleCode) {
+    // The floor plan has no switch of its own in the module settings: the
+    // user would look for it there in vain.
+    if (moduleCode == "plan_salle")
+        return QString::fromUtf8("Le plan de salle est désactivé : activez « Gestion des tables » "
+                                 "dans Paramètres › Clients.");
+    return {};
+}
+
+void explainDisabledModule(QWidget* where, const std::string& moduleCode) {
+    const QString hint = disabledModuleHint(moduleCode);
+    if (!hint.isEmpty()) showMessage(where, hint, MessageKind::warning);
+}
+
 // ---- module card -----------------------------------------------------------------
 
 ModuleCard::ModuleCard(ModuleCardParams params, QWidget* parent) : QWidget(parent), p_(std::move(params)) {
@@ -323,7 +338,11 @@ void ModuleCard::mouseReleaseEvent(QMouseEvent* e) {
         showContextMenu(e->globalPosition().toPoint());
         return;
     }
-    if (e->button() == Qt::LeftButton && !p_.disabled && rect().contains(e->position().toPoint())) go();
+    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint())) return;
+    if (p_.disabled)
+        explainDisabledModule(this, p_.item.moduleCode);
+    else
+        go();
 }
 
 namespace {
@@ -334,7 +353,7 @@ bool isActivation(const QKeyEvent* e) {
 
 void ModuleCard::keyPressEvent(QKeyEvent* e) {
     // The keyboard opens what a click opens, and the menu key the card menu.
-    if (isActivation(e) && !p_.disabled) return go();
+    if (isActivation(e)) return p_.disabled ? explainDisabledModule(this, p_.item.moduleCode) : go();
     if (e->key() == Qt::Key_Menu) return showContextMenu(mapToGlobal(rect().center()));
     QWidget::keyPressEvent(e);
 }
@@ -603,11 +622,15 @@ void CompactModuleTile::mouseReleaseEvent(QMouseEvent* e) {
         if (value == "qa" && toggle_) toggle_();
         return;
     }
-    if (e->button() == Qt::LeftButton && !disabled_) go();
+    if (e->button() != Qt::LeftButton) return;
+    if (disabled_)
+        explainDisabledModule(this, item_.moduleCode);
+    else
+        go();
 }
 
 void CompactModuleTile::keyPressEvent(QKeyEvent* e) {
-    if (isActivation(e) && !disabled_) return go();
+    if (isActivation(e)) return disabled_ ? explainDisabledModule(this, item_.moduleCode) : go();
     QWidget::keyPressEvent(e);
 }
 

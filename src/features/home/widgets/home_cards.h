@@ -76,6 +76,12 @@ private:
     QLineEdit* desc_;
 };
 
+// What a tap on a switched-off module tells the user: where its switch is.
+// Empty when the module's switch has nothing to say.
+QString disabledModuleHint(const std::string& moduleCode);
+// Shows that hint in the message bar of where, when there is one.
+void explainDisabledModule(QWidget* where, const std::string& moduleCode);
+
 struct ModuleCardParams {
     ModuleItem item;
     bool disabled = false;

@@ -297,7 +297,7 @@ void JournauxCaisseScreen::refreshView() {
                             {open ? "Ouverte" : QString::fromUtf8("Fermée"), state, true, 12, false, false, true}},
                            {{jcAmount(s.totalVentesTTC), QColor(AppTheme::primary), true, 17}}});
         c.lines.push_back({{{"Caissier: " + jcQs(s.caissierNom), QColor(0x6B, 0x6B, 0x6B)}},
-                           {{QString::number(s.nombreVentes) + " ventes", QColor(0x6B, 0x6B, 0x6B)}}});
+                           {{QString::fromStdString(text::countNoun(s.nombreVentes, "vente")), QColor(0x6B, 0x6B, 0x6B)}}});
         ventes::CardLine items;
         const QColor grey(0x8A, 0x8A, 0x8A), dark(0x1A, 0x1A, 0x1A);
         items.left = {{"Ouverture", grey, false, 12}, {jcCardDate(s.dateOuverture), dark, true},

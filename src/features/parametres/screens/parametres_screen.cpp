@@ -72,6 +72,18 @@ ParametresScreen::ParametresScreen(Options options, QWidget* parent) : QWidget(p
     bar->setFixedHeight(56);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(20, 0, 12, 0);
+    if (options_.backButton && options_.onBack) {
+        barLayout->setContentsMargins(8, 0, 12, 0);
+        auto* back = new QToolButton(bar);
+        back->setObjectName("backButton");
+        back->setToolTip("Retour");
+        back->setIcon(AppTheme::icon("arrow_back", QColor::fromRgb(AppTheme::onSurface), 22));
+        back->setAutoRaise(true);
+        connect(back, &QToolButton::clicked, this, [this] {
+            if (options_.onBack) options_.onBack();
+        });
+        barLayout->addWidget(back);
+    }
     auto* title = new QLabel("Paramètres", bar);
     title->setProperty("appBarTitle", true);
     title->setFont(AppTheme::textFont(20, QFont::Bold));

@@ -30,6 +30,10 @@ public:
         std::optional<QString> moduleCode{};
         std::optional<QString> initialSection{};
         std::function<void()> onBack{};
+        // A back arrow in the top bar that runs onBack: for the settings shown
+        // without a shell around them (from the sign-in screen), whose only
+        // other way out would be Escape.
+        bool backButton = false;
         // Null: the process-wide service.
         ParametresService* service = nullptr;
         // Is the current user an administrator; none: nobody is.

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -170,6 +171,22 @@ TEST_F(ParametresScreenTest, ASwitchedOffModuleCarriesALockAndStillOpens) {
 TEST_F(ParametresScreenTest, EscapeRunsTheBackCallback) {
     auto& s = open(false);
     QTest::keyClick(&s, Qt::Key_Escape);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(s.findChild<QToolButton*>("backButton"), nullptr) << "inside a shell, the shell's arrow leads back";
+}
+
+// Shown from the sign-in screen, with no shell around it, the screen has a
+// back arrow of its own.
+TEST_F(ParametresScreenTest, WithoutAShellTheBackArrowRunsTheBackCallback) {
+    ParametresScreen s({.initialSection = QStringLiteral("synchronisation"), .onBack = [this] { ++backs; },
+                        .backButton = true, .service = &settings(), .isAdmin = [] { return false; }});
+    s.resize(1280, 800);
+    s.show();
+    ParametresSection::waitForBackgroundForTests();
+    auto* back = s.findChild<QToolButton*>("backButton");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->toolTip(), "Retour");
+    back->click();
     EXPECT_EQ(backs, 1);
 }
 

@@ -74,7 +74,7 @@ CatalogueSection::CatalogueSection(ParametresService& service, QWidget* parent)
     };
     constexpr TileChoice kTiles[] = {{DispositionCatalogue::grille, "Grille", "grid_view"},
                                    {DispositionCatalogue::liste, "Liste", "view_list"},
-                                   {DispositionCatalogue::chart, "Chart", "view_module"}};
+                                   {DispositionCatalogue::chart, "Mosaïque", "view_module"}};
     for (const auto& row : kTiles) {
         auto* tile = new QPushButton(row.label);
         tile->setObjectName(QStringLiteral("disposition_%1").arg(dispositionName(row.value)));

@@ -222,7 +222,7 @@ VentesSection::VentesSection(ParametresService& service, QWidget* parent)
     auto* paiement = addCard("Modes de paiement", "payments", "modesPaiementCard");
     connect(ventesHeaderRow(paiement, {}, "Ajouter", "ajouterModePaiement"), &QPushButton::clicked,
             this, [this] { ajouterModePaiement(); });
-    paiement->addWidget(ventesMuted("Configurez les modes disponibles dans le dialog de paiement"));
+    paiement->addWidget(ventesMuted("Configurez les modes disponibles dans la fenêtre de paiement"));
     modesPaiementList_ = new QVBoxLayout;
     modesPaiementList_->setSpacing(6);
     paiement->addLayout(modesPaiementList_);

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 
+#include "core/currency/app_constants.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_work.h"
@@ -334,8 +335,10 @@ TpeCreateTransactionDialog::TpeCreateTransactionDialog(Options options, QWidget*
                          return e.isEmpty() ? std::nullopt : std::optional(e);
                      }});
     compte_->setObjectName(QStringLiteral("compteField"));
-    montant_ = field(QStringLiteral("Montant (FCFA)"),
-                     {.hint = QStringLiteral("0"), .prefixIcon = "payments", .keyboardType = LumoKeyboardType::number,
+    montant_ = field(QStringLiteral("Montant"),
+                     {.hint = QStringLiteral("0"), .prefixIcon = "payments",
+                      .suffixText = QString::fromStdString(AppConstants::currencySymbol),
+                      .keyboardType = LumoKeyboardType::number,
                       .validator = [this](const QString& t) -> std::optional<QString> {
                           if (!checked_) return std::nullopt;
                           const QString e = checkMontant(t);

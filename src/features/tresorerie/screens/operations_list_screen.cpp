@@ -320,6 +320,15 @@ QVariant OperationsListModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             if (l.position < 0) return texteJour(vue_.groupes[static_cast<std::size_t>(l.groupe)].jour);
             return QString::fromStdString(operation(index.row())->libelle);
+        case Qt::ToolTipRole: {
+            // What the row cuts to its width, whole.
+            if (l.position < 0) return {};
+            const auto* op = operation(index.row());
+            QString t = QString::fromStdString(op->libelle) + "\n" + QString::fromStdString(op->numero) +
+                        QStringLiteral(" · ") + QString::fromStdString(op->compteNom);
+            if (op->tiersNom) t += QStringLiteral(" · ") + QString::fromStdString(*op->tiersNom);
+            return t;
+        }
         default: return {};
     }
 }

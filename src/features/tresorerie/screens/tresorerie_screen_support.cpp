@@ -73,7 +73,7 @@ QString tresoLibelleStatut(facturation::StatutFacture statut) {
     using facturation::StatutFacture;
     switch (statut) {
     case StatutFacture::brouillon: return QStringLiteral("Brouillon");
-    case StatutFacture::validee: return QStringLiteral("validee");
+    case StatutFacture::validee: return QString::fromUtf8("Validée");
     case StatutFacture::envoyee: return QString::fromUtf8("Envoyée");
     case StatutFacture::partiellementPayee: return QString::fromUtf8("Partiellement payée");
     case StatutFacture::payee: return QString::fromUtf8("Payée");

@@ -52,7 +52,7 @@ bool tsDroit(const std::optional<users::User>& user, const char* feature) {
 QString tsLibelleStatut(StatutOperation statut) {
     switch (statut) {
         case StatutOperation::brouillon: return QStringLiteral("Brouillon");
-        case StatutOperation::validee: return QStringLiteral("validee");
+        case StatutOperation::validee: return QString::fromUtf8("Validée");
         case StatutOperation::annulee: return QStringLiteral("Annulée");
     }
     return {};

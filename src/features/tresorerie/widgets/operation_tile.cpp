@@ -23,7 +23,14 @@ OperationTile::OperationTile(OperationTresorerie operation, facturation::Factura
       load_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName("operationTile");
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    majInfoBulle();
     loadFacture();
+}
+
+void OperationTile::majInfoBulle() {
+    // A narrow tile cuts its number and account ("OPT-2026-000…"): the
+    // tooltip holds them whole.
+    setToolTip(titre() + "\n" + otText(operation_.numero) + QStringLiteral(" · ") + otText(operation_.compteNom));
 }
 
 OperationTile::~OperationTile() = default;
@@ -31,6 +38,7 @@ OperationTile::~OperationTile() = default;
 void OperationTile::setOperation(OperationTresorerie operation) {
     const bool autreFacture = operation.factureId != operation_.factureId;
     operation_ = std::move(operation);
+    majInfoBulle();
     if (autreFacture) loadFacture();
     update();
 }
@@ -84,7 +92,7 @@ QString OperationTile::texteBadge() const {
     if (verrouillee()) return QString::fromUtf8("Verrouillé");
     switch (operation_.statut) {
     case StatutOperation::brouillon: return QStringLiteral("Brouillon");
-    case StatutOperation::validee: return QStringLiteral("validee");
+    case StatutOperation::validee: return QString::fromUtf8("Validée");
     case StatutOperation::annulee: return QString::fromUtf8("Annulée");
     }
     return {};

@@ -60,6 +60,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void majInfoBulle();
     void loadFacture();
 
     OperationTresorerie operation_;

@@ -66,14 +66,14 @@ TEST_F(TresoWidgetsTest, TileLocksOnlyForADepositWhoseBalanceIsNotAllowed) {
         QRgb colour;
     };
     const Case cases[] = {
-        {std::nullopt, StatutOperation::validee, false, "validee", 0xFF4CAF50},
+        {std::nullopt, StatutOperation::validee, false, "Validée", 0xFF4CAF50},
         {std::string(), StatutOperation::brouillon, false, "Brouillon", 0xFF9E9E9E},
         {"inconnue", StatutOperation::annulee, false, "Annulée", 0xFFF44336},
         {"acompte", StatutOperation::annulee, true, "Verrouillé", 0xFF9E9E9E},
         {"acompte", StatutOperation::validee, true, "Verrouillé", 0xFF9E9E9E},
         {"autorise", StatutOperation::brouillon, false, "Brouillon", 0xFF9E9E9E},
-        {"payee", StatutOperation::validee, false, "validee", 0xFF4CAF50},
-        {"rien", StatutOperation::validee, false, "validee", 0xFF4CAF50},
+        {"payee", StatutOperation::validee, false, "Validée", 0xFF4CAF50},
+        {"rien", StatutOperation::validee, false, "Validée", 0xFF4CAF50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factureId.value_or("(none)"));
@@ -90,7 +90,7 @@ TEST_F(TresoWidgetsTest, TileLocksOnlyForADepositWhoseBalanceIsNotAllowed) {
 TEST_F(TresoWidgetsTest, TileShowsItsOwnStatusFirstThenFollowsTheCurrentInvoiceOnly) {
     twFacture("acompte", 50, false);
     OperationTile tile(twOperation("acompte"), fs.get());
-    EXPECT_EQ(tile.texteBadge(), "validee");  // before the answer arrives
+    EXPECT_EQ(tile.texteBadge(), QString::fromUtf8("Validée"));  // before the answer arrives
     ventes::LatestLoad::waitForTests();
     EXPECT_EQ(tile.ligneAcompte(), "Acompte en attente de solder la facture client");
 

@@ -261,7 +261,7 @@ std::vector<User> GroupsManagementScreen::addableUsers(const PermissionGroup& gr
 }
 
 void GroupsManagementScreen::refresh() {
-    badge_->setText(QString::number(users().groups().size()) + " groupes");
+    badge_->setText(QString::fromStdString(text::countNoun(static_cast<long long>(users().groups().size()), "groupe")));
     const auto shown = filteredGroups();
     std::vector<AdminRow> rows;
     for (const auto& g : shown)

@@ -121,6 +121,8 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     EXPECT_EQ(search->completer()->model()->rowCount(), 1) << "only the member without an account";
     form->choosePersonnel(personnel::Personnel{.id = 2, .nom = "Cd Ef", .prenom = "Ab", .email = "ab@x.test"});
     EXPECT_EQ(form->findChild<QLineEdit*>("usernameController")->text(), "a.cdef");
+    ASSERT_TRUE(form->findChild<QLabel*>("usernameHelp"));
+    EXPECT_EQ(form->findChild<QLabel*>("usernameHelp")->text(), "Auto-genere au format p.nom, modifiable");
     auto* group = form->findChild<QComboBox*>("groupSelector");
     group->setCurrentIndex(group->findData("g-vente"));
     ASSERT_TRUE(form->submit());

@@ -132,6 +132,11 @@ void UserFormDialog::build(std::vector<AppModule> modules) {
     username_->setObjectName("usernameController");
     username_->addAction(AppTheme::icon("person", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
     layout->addWidget(username_);
+    if (creating_) {
+        auto* help = textLabel("Auto-genere au format p.nom, modifiable", 11, QFont::Normal, QColor(AppTheme::mutedText));
+        help->setObjectName("usernameHelp");
+        layout->addWidget(help);
+    }
     usernameError_ = errorLabel("usernameError");
     layout->addWidget(usernameError_);
 

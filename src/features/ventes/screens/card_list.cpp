@@ -129,7 +129,7 @@ void CardListModel::setCards(std::vector<Card> cards) {
 }
 
 QVariant CardListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
     QStringList lines;
     for (const auto& line : card(index.row()).lines) {
         QStringList runs;
@@ -137,7 +137,9 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
         for (const auto& s : line.right) runs << s.text;
         lines << runs.join(" ");
     }
-    return lines.join(" | ");
+    // A narrow list cuts a long run ("CMD-260000…"): the tooltip holds every
+    // run whole, one line per card line.
+    return lines.join(role == Qt::ToolTipRole ? "\n" : " | ");
 }
 
 CardList::CardList(QWidget* parent) : QListView(parent), model_(new CardListModel(this)) {

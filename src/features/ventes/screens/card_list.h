@@ -48,7 +48,8 @@ public:
     void setCards(std::vector<Card> cards);
     const Card& card(int row) const { return cards_[std::size_t(row)]; }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(cards_.size()); }
-    // The display role: every run of the card, lines joined by " | ".
+    // The display role: every run of the card, lines joined by " | "; the
+    // tooltip role the same runs, one card line a line.
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:

@@ -103,7 +103,7 @@ QLabel* fermetureBand(const char* name) {
 }  // namespace
 
 QString fmtQte(double q) {
-    if (std::fabs(q - std::trunc(q)) > 1e-9) return QString::number(q, 'f', 1);
+    if (std::fabs(q - std::trunc(q)) > 1e-9) return QString::number(q, 'f', 1).replace('.', ',');
     return QString::number(static_cast<long long>(std::llround(q)));
 }
 
@@ -170,7 +170,7 @@ std::vector<JournalRow> buildJournalRows(const JournalInputs& in) {
     if (n == 1) range = fermetureQs(ventes.front().reference);
     else if (n > 1) range = "(" + fermetureQs(ventes.front().reference) + " - " + fermetureQs(ventes.back().reference) + ")";
     rows.push_back({K::row, nText + " Ticket" + (n >= 2 ? "s" : "") + " " + range, "+0%",
-                    n == 0 ? dash : fmtQte(ca / double(n)) + " en moy."});
+                    n == 0 ? dash : fermetureQs(MontantFormat{.decimals = 0}.format(ca / double(n))) + " en moy."});
     rows.push_back({K::row,
                     fmtQte(q) + " article" + (q > 1 ? "s" : "") + " vendu" + (q > 1 ? "s" : ""), "+0%",
                     q > 0 && n > 0 ? fmtQte(q / double(n)) + " en moy." : dash});

@@ -49,7 +49,7 @@ struct JournalInputs {
 
 // The rows of the journal table, laid out like the printed cash journal.
 std::vector<JournalRow> buildJournalRows(const JournalInputs& in);
-// One decimal when the quantity has a fraction (2.5), none otherwise (3).
+// One decimal, after a comma, when the quantity has a fraction (2,5), none otherwise (3).
 QString fmtQte(double q);
 // The variance colours: green within a hundredth, orange for an excess, red for a shortage.
 QColor ecartColor(double ecart);

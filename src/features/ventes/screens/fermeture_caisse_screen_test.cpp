@@ -1,4 +1,5 @@
 #include "features/ventes/screens/fermeture_caisse_screen.h"
+#include "features/ventes/screens/etat_caisse_screen.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -245,6 +246,75 @@ TEST_F(FermetureCaisseScreenTest, PrintsTheJournalAndSavesItWhenPrintingFails) {
     pdf::setShareSink({});
 }
 
+// The whole amount of a money text, whatever its grouping spaces.
+double fermetureAmountOf(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c.isDigit() || c == '-') digits += c;
+    return digits.toDouble();
+}
+
+// Every mode the session counts has its line on the screen, the printed
+// journal and the closing ticket, and the lines add up to the turnover: a
+// client's credit spent at the till included.
+TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket) {
+    caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 5000);
+    const auto sell = [&](const char* id, double montant, TypePaiement type) {
+        clock->advance(std::chrono::minutes(3));
+        vendre(vente(id, {{std::string("Article ") + id, 1, montant}}, {paiement(type, montant)}, DateTime::now()));
+    };
+    sell("v1", 20000, TypePaiement::especes);
+    sell("v2", 12000, TypePaiement::cb);
+    sell("v3", 10000, TypePaiement::mobileMoney);
+    sell("v4", 7000, TypePaiement::avoir);
+    const auto fcfa = [](const char* thousands) { return amount(std::string(thousands) + kNnbsp + "000 FCFA"); };
+
+    ScopedRecordingPrinting printing;
+    printing->printers = {PrinterDescription{.name = "Caisse-A4", .isDefault = true},
+                          PrinterDescription{.name = "Ticket"}};
+    auto screen = open();
+    std::vector<std::array<QString, 3>> modes;
+    double sum = 0;
+    for (const auto& r : screen->journalRows())
+        if (r.label.startsWith("Encaissement")) {
+            modes.push_back({r.label, r.middle, r.amount});
+            sum += fermetureAmountOf(r.amount);
+        }
+    EXPECT_EQ(modes, (std::vector<std::array<QString, 3>>{{QString::fromUtf8("Encaissement Espèces"), "x 1", fcfa("20")},
+                                                           {"Encaissement Carte bancaire", "x 1", fcfa("12")},
+                                                           {"Encaissement Mobile Money", "x 1", fcfa("10")},
+                                                           {"Encaissement Avoirs", "x 1", fcfa("7")}}));
+    EXPECT_EQ(sum, 49000);
+    const QString summary = textOf<QLabel>(screen.get(), "entrySummary");
+    EXPECT_TRUE(summary.contains("Total ventes (tous modes)") && summary.contains(fcfa("49"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Avoirs</td><td align='right'>" + fcfa("7"))) << summary.toStdString();
+
+    // Compared without spaces: the read-back centres "x 1" in its cell as "x1".
+    const auto compact = [](std::string t) {
+        std::erase(t, ' ');
+        return t;
+    };
+    screen->findChild<QPushButton*>("printJournal")->click();
+    ASSERT_EQ(printing->jobs.size(), 1u);
+    const std::string journal = compact(pdfText(printing->jobs[0].pdfBytes));
+    for (const char* line : {"Encaissement Espèces x 1 20 000 FCFA", "Encaissement Carte bancaire x 1 12 000 FCFA",
+                             "Encaissement Mobile Money x 1 10 000 FCFA", "Encaissement Avoirs x 1 7 000 FCFA",
+                             "Chiffre d'affaires TTC (x 4) 49 000 FCFA"})
+        EXPECT_NE(journal.find(compact(line)), std::string::npos) << line << "\n" << journal;
+
+    ventes::EtatCaisseScreen etat(*screen->session(), services());
+    etat.resize(1280, 800);
+    etat.show();
+    settle();
+    etat.findChild<QPushButton*>("printEtatCaisse")->click();
+    settle();
+    ASSERT_EQ(printing->jobs.size(), 2u);
+    const std::string ticket = compact(pdfText(printing->jobs[1].pdfBytes));
+    for (const char* line : {"Encaiss. Espèces x 1 20 000 FCFA", "Encaiss. Carte bancaire x 1 12 000 FCFA",
+                             "Encaiss. Mobile Money x 1 10 000 FCFA", "Encaiss. Avoirs x 1 7 000 FCFA"})
+        EXPECT_NE(ticket.find(compact(line)), std::string::npos) << line << "\n" << ticket;
+}
+
 TEST_F(FermetureCaisseScreenTest, CountsOnlyListedSalesAndClosesAPreviousDaySession) {
     caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 0);
     const DateTime opened = DateTime::now();
@@ -273,7 +343,7 @@ TEST_F(FermetureCaisseScreenTest, CountsOnlyListedSalesAndClosesAPreviousDaySess
     EXPECT_EQ(ids, (std::vector<std::string>{"v1", "helped"}));
     const auto rows = screen->journalRows();
     EXPECT_EQ(rows[2].label, "2 Tickets (TKT-v1 - TKT-helped)");
-    EXPECT_EQ(rows[3].label, QString::fromUtf8("5.5 articles vendus"));
+    EXPECT_EQ(rows[3].label, QString::fromUtf8("5,5 articles vendus"));
 
     type(screen->findChild<QLineEdit*>("fondController"), "5500");
     whenDialog("confirmDialog", [](QDialog* d) {
@@ -348,8 +418,8 @@ TEST(FermetureJournalRows, TicketsQuantitiesAndPayerSplit) {
     in.ventes = {a};
     rows = rowsOf();
     EXPECT_EQ(rows[2].label, "1 Ticket T1");
-    EXPECT_EQ(rows[3].label, "5.5 articles vendus");
-    EXPECT_EQ(find(rows, "Riz")->middle, "x 2.5 art.");
+    EXPECT_EQ(rows[3].label, "5,5 articles vendus");
+    EXPECT_EQ(find(rows, "Riz")->middle, "x 2,5 art.");
     EXPECT_EQ(find(rows, "Sel")->middle, "x 3 art.");
 
     in.fondText = "0";

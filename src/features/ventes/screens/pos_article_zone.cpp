@@ -703,6 +703,15 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
         onglets_.push_back(b);
         onglets->addWidget(b);
     }
+    // The Favoris keep their order while the cashier sells; this button is
+    // the one way, besides opening the counter, to order them again.
+    auto* reclasser = new QPushButton(rangeeOnglets);
+    reclasser->setObjectName("actualiserFavoris");
+    reclasser->setFlat(true);
+    reclasser->setIcon(AppTheme::icon("refresh", QColor(0x64, 0x74, 0x8B), 20));
+    reclasser->setToolTip("Actualiser le classement des favoris");
+    connect(reclasser, &QPushButton::clicked, this, [this] { s_.actualiserFavoris(); });
+    onglets->addWidget(reclasser);
     onglets->addStretch();
 
     pile_ = new QStackedWidget(this);

@@ -29,6 +29,7 @@
 #include "features/ventes/widgets/type_livraison_dialog.h"
 #include "features/clients/models/table_salle.h"
 #include "features/clients/models/tiers_payant.h"
+#include "features/ventes/screens/cash_screen_support.h"
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_dialogs.h"
 #include "features/ventes/screens/pos_panier_panel.h"
@@ -224,6 +225,41 @@ TEST_F(PosCheckoutTest, CashPaymentRecordsTheSaleEverywhereAndPrintsTheTicket) {
     EXPECT_TRUE(s.venteEnCours()->lignes.empty());
     EXPECT_NE(s.venteEnCours()->id, v.id);
     EXPECT_FALSE(s.busy());
+}
+
+// The Favoris tiles stay where the cashier found them while sales are made;
+// they take the quantities sold when the counter opens and when asked.
+TEST_F(PosCheckoutTest, TheFavorisKeepTheirOrderWhileSellingAndTakeTheSalesWhenRefreshed) {
+    article("a2", 500, 0);
+    article("a3", 700, 0);
+    stock("a2", "E1", 10);
+    stock("a3", "E1", 10);
+    service->addVente(ventes::Vente{.id = "passee", .reference = "T-passee", .date = DateTime::now(),
+                                    .lignes = {{.id = "l1", .articleId = "a3", .quantite = 5},
+                                               {.id = "l2", .articleId = "a2", .quantite = 3}},
+                                    .statut = StatutVente::payee});
+    ouvrirCaisse();
+    auto& s = comptoir();
+    s.selectTab("populaires");
+    const auto favoris = [&s] {
+        std::vector<std::string> ids;
+        for (auto i : s.articlesFiltres()) ids.push_back(s.articles()[i].id);
+        return ids;
+    };
+    const std::vector<std::string> ouverture{"a3", "a2", "a1"};
+    EXPECT_EQ(favoris(), ouverture) << "ordered by what sold before the counter opened";
+    for (int k = 0; k < 3; ++k) {
+        for (int q = 0; q < 3; ++q) s.ajouterArticle(art("a1"));
+        caissier.paiements.push_back(std::vector{especes(20000)});
+        s.payer();
+        main->drain();
+        ASSERT_EQ(payees().size(), static_cast<std::size_t>(2 + k)) << caissier.dernierMessage();
+        EXPECT_EQ(favoris(), ouverture) << "after sale " << k + 1;
+    }
+    EXPECT_DOUBLE_EQ(s.quantitesVendues().at("a1"), 9) << "the counts follow the sales";
+    s.actualiserFavoris();
+    main->drain();
+    EXPECT_EQ(favoris(), (std::vector<std::string>{"a1", "a3", "a2"}));
 }
 
 TEST_F(PosCheckoutTest, SessionClosedElsewhereValidatesNothing) {
@@ -1122,6 +1158,37 @@ TEST_F(PosCheckoutScreenTest, ClosingTheCashLeavesTheCounterOnlyWhenClosed) {
     QApplication::processEvents();
     EXPECT_EQ(pile.depth(), 1);
     EXPECT_EQ(pile.top(), accueil);
+}
+
+// The cash state opened from the top bar goes over the counter: its back
+// arrow comes back to the counter and its cart, not to the home page.
+TEST_F(PosCheckoutScreenTest, TheCashStateBackArrowReturnsToTheCounter) {
+    avecCommandes = true;
+    ouvrirCaisse();
+    auto* accueil = new QWidget;
+    PageStack pile(accueil);
+    pile.resize(1280, 800);
+    auto e = ecran();
+    ventes::pos::PosScreen* comptoir = e.get();
+    pile.push(e.release());
+    pile.show();
+    QApplication::processEvents();
+    comptoir->state().onBarcodeScanned("EANa1");
+    auto* chip = comptoir->topBar()->findChild<QPushButton*>("sessionChip");
+    ASSERT_NE(chip, nullptr);
+    chip->click();
+    ASSERT_EQ(pile.depth(), 3);
+    auto* etat = pile.top();
+    EXPECT_EQ(etat->objectName(), "EtatCaisseScreen");
+    ventes::LatestLoad::waitForTests();
+    auto* retour = etat->findChild<QPushButton*>("backButton");
+    ASSERT_NE(retour, nullptr);
+    retour->click();
+    QApplication::processEvents();
+    main->drain();
+    EXPECT_EQ(pile.depth(), 2);
+    EXPECT_EQ(pile.top(), comptoir);
+    EXPECT_EQ(lignes(), std::vector<std::string>{"a1x1@1000/E1"}) << "the cart is still there";
 }
 
 TEST_F(PosCheckoutScreenTest, TheOrderTagAndTheOrderRequiredPayArea) {

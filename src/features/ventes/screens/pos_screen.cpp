@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "core/widgets/message_bar.h"
+#include "core/widgets/page_stack.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "features/parametres/services/parametres_service.h"
@@ -105,27 +106,20 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
                     actualiserTopBar();
                     actualiserCommandes();
                 },
-            .historique =
-                [this] {
-                    if (services_.ouvrirPage) services_.ouvrirPage(new VentesListScreen, "Historique des ventes");
-                },
-            .toutesCommandes =
-                [this] {
-                    if (services_.ouvrirPage)
-                        services_.ouvrirPage(new CommandesConsultationScreen, "Toutes les commandes");
-                },
+            .historique = [this] { ouvrirPage(new VentesListScreen, "Historique des ventes"); },
+            .toutesCommandes = [this] { ouvrirPage(new CommandesConsultationScreen, "Toutes les commandes"); },
             .fermerCaisse = [this] { fermerCaisse(); },
             .ouvrirCaisse = [this] { ouvrirCaisse(); },
             .session =
                 [this] {
                     const auto& s = state_->sessionCaisse();
-                    if (!s || !services_.ouvrirPage) return;
-                    auto* page = new EtatCaisseScreen(*s);
+                    if (!s) return;
+                    auto* page = new EtatCaisseScreen(*s, services_.commandes.value_or(CashScreenServices{}));
                     QPointer<PosScreen> moi(this);
                     connect(page, &QObject::destroyed, this, [moi] {
                         if (moi) moi->state_->loadData(true);
                     });
-                    services_.ouvrirPage(page, "État de caisse");
+                    ouvrirPage(page, "État de caisse");
                 }},
         this);
     racine->addWidget(topBar_);
@@ -262,6 +256,20 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
     pages_->addWidget(expiree_);
 
     state_->setOnChanged([this](unsigned c) { actualiser(c); });
+}
+
+void PosScreen::ouvrirPage(QWidget* page, const QString& titre) {
+    // Over the counter in its own page stack, so that the page's back arrow
+    // comes back to the counter (with its cart) and not to the home page.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* pile = qobject_cast<PageStack*>(w)) {
+            pile->push(page);
+            return;
+        }
+    if (services_.ouvrirPage)
+        services_.ouvrirPage(page, titre);
+    else
+        delete page;
 }
 
 PosScreen::~PosScreen() {
@@ -596,7 +604,7 @@ void PosScreen::ouvrirFicheArticle(const catalogue::Article& a, const std::vecto
         auto* l = new QLabel("<small>" + label.toHtmlEscaped() + "</small><br><b>" + valeur.toHtmlEscaped() + "</b>", &d);
         v->addWidget(l);
     };
-    tuile("Prix TTC", QString::number(std::llround(state_->resoudrePrix(a))) + " FCFA");
+    tuile("Prix TTC", QString::fromStdString(AppConstants::formatCurrency(std::round(state_->resoudrePrix(a)), 0)));
     if (a.tva > 0) {
         QString t = QString::fromStdString(formatDouble(a.tva));
         if (!t.contains('.')) t += ".0";

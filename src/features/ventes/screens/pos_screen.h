@@ -82,6 +82,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // A page over the counter: pushed on the counter's page stack, else
+    // handed to the opener of the services.
+    void ouvrirPage(QWidget* page, const QString& titre);
     void ouvrirFicheArticle(const catalogue::Article& a, const std::vector<catalogue::ArticleVariante>& liste,
                             bool service, const StockMap& table);
     void actualiser(unsigned changes);

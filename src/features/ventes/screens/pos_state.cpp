@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <unordered_set>
+#include <utility>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_core.h"
@@ -77,6 +78,7 @@ struct PosState::LoadResult {
     PromotionsMap promotions;
     std::vector<stocks::Emplacement> emplacementsPdv, emplacementsStock;
     StockMap stockMap;
+    std::unordered_map<std::string, double> vendus;
     Vente brouillon;
     std::optional<std::string> erreur;
     bool serveurAbsent = false;
@@ -89,6 +91,8 @@ struct PosState::RefreshResult {
     std::vector<stocks::Emplacement> emplacementsStock;
     StockMap stockMap;
     std::unordered_map<std::string, double> vendus;
+    // Asked by the cashier: the Favoris take the counts read here.
+    bool favoris = false;
     std::optional<std::string> erreur;
     bool serveurAbsent = false;
 };
@@ -466,6 +470,7 @@ void PosState::loadData(bool silent) {
                 r->stockMap = buildStockMapByTarget(r->emplacementsStock, cibles, lus.lignes);
                 appliquerStocks(articles, r->variantes, lus.totaux);
             }
+            for (const auto& [id, q] : db.getQuantitesVenduesParArticle()) r->vendus.emplace(id, q);
             r->articles = std::move(articles);
         } catch (const std::exception& e) {
             r->erreur = posTexteErreur(e);
@@ -532,7 +537,8 @@ void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<
     promotionsMap_ = std::move(r->promotions);
     formules_ = std::move(r->formules);
     tablesSalle_ = std::move(r->tables);
-    quantitesVendues_.clear();
+    quantitesVendues_ = std::move(r->vendus);
+    rangFavoris_ = quantitesVendues_;
     setArticles(std::move(r->articles));
     // A full load shows every article again; the filters apply at the next action.
     articlesFiltres_.resize(articles_.size());
@@ -552,7 +558,7 @@ void PosState::setArticles(std::vector<Article> articles) {
     articlesById_.clear();
     articlesById_.reserve(articles_.size());
     for (const auto& a : articles_) articlesById_.emplace(a.id, &a);
-    index_.rebuild(articles_, quantitesVendues_);
+    index_.rebuild(articles_, rangFavoris_);
     ordrePrixValide_ = false;
 }
 
@@ -569,6 +575,7 @@ void PosState::refreshArticles() {
     for (const auto& [id, list] : variantesParArticle_) variantes.insert(variantes.end(), list.begin(), list.end());
     auto r = std::make_shared<RefreshResult>();
     r->variantes = std::move(variantes);
+    r->favoris = std::exchange(favorisDemandes_, false);
     runWorker([this, r, actif, multi] {
         auto& db = s_.db;
         const StrictLanReads strict;
@@ -599,6 +606,11 @@ void PosState::refreshArticles() {
     });
 }
 
+void PosState::actualiserFavoris() {
+    favorisDemandes_ = true;
+    refreshArticles();
+}
+
 void PosState::applyRefresh(std::shared_ptr<RefreshResult> r) {
     refreshEnCours_ = false;
     if (shown_ && !r->erreur) {
@@ -607,6 +619,7 @@ void PosState::applyRefresh(std::shared_ptr<RefreshResult> r) {
             stockMap_ = std::move(r->stockMap);
         }
         quantitesVendues_ = std::move(r->vendus);
+        if (r->favoris) rangFavoris_ = quantitesVendues_;
         variantesParArticle_ = indexVariantesByArticle(r->variantes);
         setArticles(std::move(r->articles));
         articlesFiltres_ = applyFilters(searchText_);

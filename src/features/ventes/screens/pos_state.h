@@ -259,6 +259,9 @@ public:
     // A sale, a refresh tick and a new article list all come here; one
     // running reload takes every request made meanwhile as one more.
     void refreshArticles();
+    // The cashier asks for the Favoris order again: the articles are read
+    // again and the tiles take the quantities sold up to now.
+    void actualiserFavoris();
     void chargerStocksVirtuels();
     void refreshPromotions();
 
@@ -336,6 +339,9 @@ public:
     const StockMap& stockMap() const { return stockMap_; }
     const std::map<std::string, std::int64_t>& stocksVirtuels() const { return stocksVirtuels_; }
     const std::unordered_map<std::string, double>& quantitesVendues() const { return quantitesVendues_; }
+    // The quantities the Favoris tiles are ordered by, as they were when the
+    // counter opened or the cashier last asked for them.
+    const std::unordered_map<std::string, double>& rangFavoris() const { return rangFavoris_; }
     const std::vector<stocks::Emplacement>& emplacementsPdv() const { return emplacementsPdv_; }
     const std::vector<stocks::Emplacement>& emplacementsStock() const { return emplacementsStock_; }
     const std::vector<clients::TableSalle>& tablesSalle() const { return tablesSalle_; }
@@ -527,6 +533,10 @@ private:
     StockMap stockMap_;
     std::map<std::string, std::int64_t> stocksVirtuels_;
     std::unordered_map<std::string, double> quantitesVendues_;
+    // Kept apart from the live counts: tiles that moved after every sale
+    // would put another article under a cashier who taps by position.
+    std::unordered_map<std::string, double> rangFavoris_;
+    bool favorisDemandes_ = false;
 
     std::optional<Vente> venteEnCours_;
     std::optional<clients::Client> clientSelectionne_;

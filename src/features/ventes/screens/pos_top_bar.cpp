@@ -1,5 +1,6 @@
 #include "features/ventes/screens/pos_top_bar.h"
 
+#include "platform/text.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -113,9 +114,9 @@ void PosTopBar::setInputs(const Inputs& in) {
         chip->setObjectName("sessionChip");
         chip->setCursor(Qt::PointingHandCursor);
         chip->setIcon(pictogramme("receipt_long"));
-        chip->setText(QString("%1\n%2 ventes · %3  ›")
+        chip->setText(QString("%1\n%2 · %3  ›")
                           .arg(QString::fromStdString(in.session->reference))
-                          .arg(in.session->nombreVentes)
+                          .arg(QString::fromStdString(text::countNoun(in.session->nombreVentes, "vente")))
                           .arg(QString::fromStdString(AppConstants::formatCurrency(in.session->totalVentesTTC))));
         chip->setStyleSheet("QPushButton{background:rgba(255,255,255,40);color:white;border-radius:8px;"
                             "padding:2px 10px;text-align:left;}");
@@ -166,7 +167,10 @@ void PosTopBar::setInputs(const Inputs& in) {
     uh->addWidget(disque);
     auto* n = new QLabel(user);
     n->setObjectName("nomUtilisateur");
-    n->setText(n->fontMetrics().elidedText(in.nomUtilisateur, Qt::ElideRight, 100));
+    // A long name is cut with its whole text in the tooltip.
+    const QString affiche = n->fontMetrics().elidedText(in.nomUtilisateur, Qt::ElideRight, 140);
+    n->setText(affiche);
+    n->setToolTip(affiche == in.nomUtilisateur ? QString() : in.nomUtilisateur);
     uh->addWidget(n);
     h_->addWidget(user);
 }

@@ -41,7 +41,7 @@ TEST(PosTopBar, CashButtonAndChipFollowTheSessionAndRights) {
     auto* c = bar.findChild<QPushButton*>("sessionChip");
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->text().contains("POS-17122026-AD-001"));
-    EXPECT_TRUE(c->text().contains("0 ventes · 0 FCFA")) << c->text().toStdString();
+    EXPECT_TRUE(c->text().contains("0 vente · 0 FCFA")) << c->text().toStdString();
     c->click();
     EXPECT_EQ(chip, 1);
 

@@ -81,7 +81,7 @@ QString vlQte(double q) {
 QString ventesListStatutLabel(StatutVente s) {
     switch (s) {
         case StatutVente::brouillon: return "Brouillon";
-        case StatutVente::validee: return "validee";
+        case StatutVente::validee: return QString::fromUtf8("Validée");
         case StatutVente::payee: return QString::fromUtf8("Payée");
         case StatutVente::annulee: return QString::fromUtf8("Annulée");
         case StatutVente::enAttenteDestockage: return QString::fromUtf8("En attente déstockage");

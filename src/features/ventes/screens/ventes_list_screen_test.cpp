@@ -195,7 +195,7 @@ TEST_F(VentesListScreenTest, NothingYetAndTheDetailsDialog) {
     EXPECT_EQ(textOf<QLabel>(&d, "netPaye").toStdString(), "1" + kSep + "500 FCFA");
     EXPECT_EQ(textOf<QLabel>(&d, "resteAPayer"), "500 FCFA");
     EXPECT_EQ(textOf<QLabel>(&d, "paiement_1"), QString::fromUtf8("Espèces (R-7)"));
-    EXPECT_EQ(ventes::ventesListStatutLabel(StatutVente::validee), "validee");
+    EXPECT_EQ(ventes::ventesListStatutLabel(StatutVente::validee), QString::fromUtf8("Validée"));
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ std::vector<EncaissementMode> encaissementsParMode(const SessionCaisse& s, const
                        s.totalMobileMoney});
     if (s.totalCheques > 0) out.push_back({TypePaiement::cheque, "Chèques", std::nullopt, s.totalCheques});
     if (s.totalVirements > 0) out.push_back({TypePaiement::virement, "Virements", std::nullopt, s.totalVirements});
+    // A client's credit spent at the till is no money taken, yet it is part
+    // of the turnover: without its line the modes would not add up to it.
+    if (s.totalAvoirs > 0.01)
+        out.push_back({TypePaiement::avoir, "Avoirs", nombre(TypePaiement::avoir), s.totalAvoirs});
     return out;
 }
 

@@ -28,7 +28,10 @@ std::string fmt(double v) { return AppConstants::formatCurrency(v, 0); }
 std::string num(double v) { return MontantFormat{.decimals = 0}.format(v); }
 std::string qty(double v) {
     if (v == std::round(v)) return std::to_string(static_cast<long long>(std::round(v)));
-    return formatFixed(v, 1);
+    std::string t = formatFixed(v, 1);
+    for (char& c : t)
+        if (c == '.') c = ',';
+    return t;
 }
 std::string jTwo(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 std::string date(const DateTime& d) {

@@ -107,8 +107,8 @@ TEST(JournalCaissePdf, SalesBreakdownsAndAFooterOnEveryPage) {
     ASSERT_GE(pages.size(), 2u);
     EXPECT_NEAR(pages[0].width, 595, 0.5);
     const std::string all = flatJournal(pdfText(bytes));
-    for (const char* p : {"60 Tickets (VT1 - VT60)", "60.5 articles vendus", "ARTICLES (60) x 60.5 art.",
-                          "Article 1 x 1.5 art. 1 500", "Clôture 14/12/2026 21:00:00 Ibrahima", "ÉCART CONSTATÉ",
+    for (const char* p : {"60 Tickets (VT1 - VT60)", "60,5 articles vendus", "ARTICLES (60) x 60,5 art.",
+                          "Article 1 x 1,5 art. 1 500", "Clôture 14/12/2026 21:00:00 Ibrahima", "ÉCART CONSTATÉ",
                           "Encaissement Espèces x 60"})
         EXPECT_TRUE(hasJ(all, p)) << p;
     const std::string count = std::to_string(pages.size());

@@ -376,7 +376,11 @@ int TicketPdfService::coveredRate(const Vente& v) {
 
 std::string TicketPdfService::formatQty(double v) {
     if (v == std::round(v)) return std::to_string(static_cast<long long>(std::round(v)));
-    return formatFixed(v, 2);
+    // French decimals: a comma, never a point.
+    std::string t = formatFixed(v, 2);
+    for (char& c : t)
+        if (c == '.') c = ',';
+    return t;
 }
 
 std::string TicketPdfService::formatRate(double rate) { return tavrin::formatRate(rate); }
@@ -654,7 +658,8 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
     f.push_back(etatSection("CHIFFRE D'AFFAIRES TTC", xn, ca));
     f.push_back(etatRow("Chiffre d'affaires TTC", xn, ca));
     f.push_back(etatRow(std::to_string(n) + " Ticket" + (n >= 2 ? "s" : "") + " " + plage, "+0%",
-                        n >= 1 ? formatQty(session.totalVentesTTC / static_cast<double>(n)) + " moy." : "-"));
+                        n >= 1 ? MontantFormat{.decimals = 0}.format(session.totalVentesTTC / static_cast<double>(n)) + " moy."
+                               : "-"));
     f.push_back(etatRow(a + " art. vendus", "+0%",
                         articlesVendus > 0 && n >= 1 ? formatQty(articlesVendus / static_cast<double>(n)) + " moy."
                                                      : "-"));

@@ -141,7 +141,7 @@ TEST_F(TicketPdfTest, TicketsReadBackAsTheSaleSays) {
          {"> Espèces: 500 FCFA", "Espèces reçues: 2 000 FCFA", "Monnaie rendue: 1 500 FCFA", "Net payé client : 500 FCFA"},
          {}},
         {"crédit", credit,
-         {"> Crédit: 1 500 FCFA", "Net payé client : 0 FCFA", "Reste à payer : 1 500 FCFA", "(1.50)",
+         {"> Crédit: 1 500 FCFA", "Net payé client : 0 FCFA", "Reste à payer : 1 500 FCFA", "(1,50)",
           "Vendeur: Awa Diallo | Signature: VENTE-3F | Lignes x1 / Articles x1"},
          {}},
         {"notes", notes, {"Notes:", "Livrer avant midi", "(2)"}, {}},
@@ -304,11 +304,11 @@ TEST_F(TicketPdfTest, CashStateCountsOnlyPaidSalesAndPrintsTheStoredTotals) {
     std::string t = pdfText(bytes);
     t = flat(t);
     for (const char* p : {"ÉTAT DE CAISSE", "CAISSE CAISSE-0007", "DU 14/12/2026", "2 Tickets (VT1 - VT2)",
-                          "Chiffre d'affaires TTC (x 2) 12 500 FCFA", "6250 moy.", "4.50 art. vendus", "2.25 moy.",
+                          "Chiffre d'affaires TTC (x 2) 12 500 FCFA", "6 250 moy.", "4,50 art. vendus", "2,25 moy.",
                           "Encaiss. Espèces x 2 7 500 FCFA", "Encaiss. Carte bancaire x 1 3 500 FCFA", "Encaiss. Mobile Money - 1 500 FCFA",
                           "Encaiss. Virements - 2 000 FCFA",
                           "Solde Espèces (Théo.) - 17 500 FCFA", "Ouverture 14/12/2026 08:30 Awa", "ARTICLES (2)",
-                          "x 3.50 art. 3 500", "Client de passage", "CAISSIERS (1)", "-Awa x 4.50"})
+                          "x 3,50 art. 3 500", "Client de passage", "CAISSIERS (1)", "-Awa x 4,50"})
         EXPECT_TRUE(hasLoose(t, p)) << p << "\n" << t;
     for (const char* p : {"Autre", "VTX", "Encaiss. Chèques", "Clôture 14"}) EXPECT_FALSE(has(t, p)) << p;
 

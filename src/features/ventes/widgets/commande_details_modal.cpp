@@ -1,5 +1,6 @@
 #include "features/ventes/widgets/commande_details_modal.h"
 
+#include "features/parametres/models/parametres_ventes.h"
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -300,7 +301,11 @@ void CommandeDetailsModal::buildHeader(QWidget* host) {
     top->addStretch(1);
     mid->addLayout(top);
     const auto n = commande_.nombreArticles();
-    auto* sub = counterLabel("☰ " + QString::fromStdString(commande_.typeCommandeId) + "   " + QString::number(n) +
+    // The order type by its name ("Sur place"), never its identifier.
+    std::string typeNom = commande_.typeCommandeId;
+    for (const auto& t : parametres::TypeCommandeConfig::builtins())
+        if (t.id == commande_.typeCommandeId) typeNom = t.libelle;
+    auto* sub = counterLabel("☰ " + QString::fromStdString(typeNom) + "   " + QString::number(n) +
                                  (n >= 2 ? " articles" : " article"),
                              12, c::muted);
     sub->setObjectName("headerSubtitle");

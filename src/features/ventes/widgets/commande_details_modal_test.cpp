@@ -123,7 +123,7 @@ TEST_F(CommandeDetailsModalTest, WorkflowFollowsTheSettingsOfTheMoment) {
 TEST_F(CommandeDetailsModalTest, ConfirmMovesTheOrderOnAndCloses) {
     const auto c = stored(StatutCommande::brouillon);
     auto* d = open(c);
-    EXPECT_EQ(d->findChild<QLabel*>("headerSubtitle")->text(), "☰ surPlace   6 articles");
+    EXPECT_EQ(d->findChild<QLabel*>("headerSubtitle")->text(), "☰ Sur place   6 articles");
     EXPECT_EQ(d->findChild<QLabel*>("statutPill")->text(), "Brouillon");
     EXPECT_TRUE(d->findChild<QLabel*>("pill_brouillon")->property("current").toBool());
     ASSERT_TRUE(visible(d, "primaryButton"));

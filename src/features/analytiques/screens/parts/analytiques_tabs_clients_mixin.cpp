@@ -1,5 +1,6 @@
 #include "features/analytiques/screens/parts/analytiques_tabs_clients_mixin.h"
 
+#include "platform/text.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -326,7 +327,8 @@ AnalyticsDetailPage* openClientDetail(const AnalytiquesScreen& screen, const std
     const DetailContext ctx = detailContextOf(screen);
     AnalyticsDetailPage::Options o;
     o.title = QString::fromStdString(client.nom);
-    o.subtitle = QString::number(client.nbVentes) + QString::fromUtf8(" achats · ") + acmAmount(client.ca) + " CA";
+    o.subtitle = QString::fromStdString(text::countNoun(client.nbVentes, "achat")) + QString::fromUtf8(" · ") +
+                 acmAmount(client.ca) + " CA";
     o.color = colors::violet;
     o.icon = "person_rounded";
     o.debut = ctx.debut;
@@ -476,7 +478,8 @@ TabScaffold* buildClientsTab(const AnalytiquesScreen& screen) {
     for (std::size_t i = 0; i < ranking.size() && i < 10; ++i) {
         const TopClient& c = ranking[i];
         items.push_back({QString::fromStdString(c.nom), acmAmount(c.ca),
-                         QString::number(c.nbVentes) + QString::fromUtf8(" achats · Panier: ") + clientBasket(c),
+                         QString::fromStdString(text::countNoun(c.nbVentes, "achat")) + QString::fromUtf8(" · Panier: ") +
+                             clientBasket(c),
                          c.nom});
     }
     page->add(titledSection(QStringLiteral("Classement Clients"), QStringLiteral("Top 10 par CA"),

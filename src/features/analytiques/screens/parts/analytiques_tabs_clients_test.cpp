@@ -424,7 +424,7 @@ TEST_F(AnalyticsClientsTabsTest, TheClientFilterNarrowsOnlyTheChartRankingAndThe
     auto* rankRows = p->findChild<RankList*>();
     ASSERT_NE(rankRows, nullptr);
     ASSERT_EQ(rankRows->rowCount(), 4u);
-    EXPECT_EQ(rankRows->item(3).subtitle, acmU("0 achats · Panier: —"));
+    EXPECT_EQ(rankRows->item(3).subtitle, acmU("0 achat · Panier: —"));
     clickRow(rankRows, 2);
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(topText("detailTitle"), "Awa");

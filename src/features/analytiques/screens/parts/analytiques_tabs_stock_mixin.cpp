@@ -1,5 +1,6 @@
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
 
+#include "platform/text.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -284,7 +285,8 @@ TabScaffold* buildArticlesTab(const AnalytiquesScreen& screen) {
     std::vector<RankItem> ranked;
     for (std::size_t i = 0; i < sold.size() && i < 5; ++i)
         ranked.push_back({QString::fromStdString(sold[i].nom), fmtAmount(sold[i].ca),
-                          QString::number(sold[i].quantite) + " unités", sold[i].id});
+                          QString::number(sold[i].quantite) + (text::takesPlural(sold[i].quantite) ? " unités" : " unité"),
+                          sold[i].id});
     page->add(stkRow(
         {{stkSection("Top Articles par CA", "Classement ventes",
                      personnelBarChart(articlesTopBars(sold), colors::indigo, fmtAmount,

@@ -1,5 +1,6 @@
 #include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
 
+#include "platform/text.h"
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -98,7 +99,7 @@ std::vector<RankItem> avmClientItems(const std::vector<TopClient>& clients) {
     std::vector<RankItem> items;
     items.reserve(clients.size());
     for (const auto& c : clients)
-        items.push_back({QString::fromStdString(c.nom), avmAmount(c.ca), QString::number(c.nbVentes) + " achats", {}});
+        items.push_back({QString::fromStdString(c.nom), avmAmount(c.ca), QString::fromStdString(text::countNoun(c.nbVentes, "achat")), {}});
     return items;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QVariantAnimation>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -363,6 +364,40 @@ TEST_F(TicketScreens, ListSearchesFiltersSortsAndReloadsAfterTheDetail) {
 }
 
 // Pictures for the eye, written when TAVRIN_SCREENSHOT_DIR is set.
+// The cards come in one after the other, fading and rising; a chosen chip
+// takes its colour over 200 ms.
+TEST_F(TicketScreens, CardsAndChipsComeInAnimated) {
+    for (const char* id : {"1", "2", "3"}) stored(id, StatutTicket::nouveau, PrioriteTicket::normal, 1);
+    auto* screen = new TicketsScreen(svc(), &refresh);
+    pile->push(screen);
+    crmWait();
+    ASSERT_EQ(screen->shownTickets().size(), 3u);
+    QVariantAnimation* entry = nullptr;
+    QVariantAnimation* chips = nullptr;
+    for (auto* a : screen->findChildren<QVariantAnimation*>(Qt::FindDirectChildrenOnly))
+        (a->duration() == 200 ? chips : entry) = a;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->duration(), 300 + 50 * 2) << "the last card ends 50 ms per position later";
+    entry->start();
+    entry->setCurrentTime(0);
+    EXPECT_DOUBLE_EQ(screen->cardEntry(0), 0);
+    entry->setCurrentTime(300);
+    EXPECT_DOUBLE_EQ(screen->cardEntry(0), 1);
+    EXPECT_LT(screen->cardEntry(2), 1);
+    EXPECT_GT(screen->cardEntry(2), 0);
+    entry->setCurrentTime(400);
+    EXPECT_DOUBLE_EQ(screen->cardEntry(2), 1);
+
+    ASSERT_NE(chips, nullptr);
+    screen->findChild<QPushButton*>("chip_resolu")->click();
+    EXPECT_DOUBLE_EQ(screen->chipsChange(), 0) << "starts from the previous selection";
+    EXPECT_EQ(chips->state(), QAbstractAnimation::Running);
+    chips->setCurrentTime(200);
+    EXPECT_DOUBLE_EQ(screen->chipsChange(), 1);
+    EXPECT_TRUE(screen->findChild<QPushButton*>("chip_resolu")->styleSheet().contains("color: #ffffff"));
+    crmWait();  // the filter's reload ends before the next test
+}
+
 TEST_F(TicketScreens, Screenshots) {
     stored("1", StatutTicket::nouveau, PrioriteTicket::critique, 2);
     stored("2", StatutTicket::enCours, PrioriteTicket::urgent, 8);

@@ -15,7 +15,10 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
@@ -80,7 +83,8 @@ double ticketsScrChip(QPainter* p, double x, double y, std::string_view icon, co
 
 class TicketCardDelegate : public QStyledItemDelegate {
 public:
-    TicketCardDelegate(TicketListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+    TicketCardDelegate(TicketListModel* model, const TicketsScreen* screen, QObject* parent)
+        : QStyledItemDelegate(parent), model_(model), screen_(screen) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
         return {option.rect.width(), 168};
     }
@@ -93,6 +97,9 @@ public:
         const QColor primary = QColor::fromRgba(AppTheme::primary);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
+        const double entry = screen_->cardEntry(index.row());
+        p->setOpacity(entry);
+        p->translate(0, 20 * (1 - entry));
         const QRectF carte = QRectF(option.rect).adjusted(16, 6, -16, -6);
         QPainterPath chemin;
         chemin.addRoundedRect(carte, 12, 12);
@@ -158,6 +165,7 @@ public:
 
 private:
     TicketListModel* model_;
+    const TicketsScreen* screen_;
 };
 
 const std::vector<StatutTicket>& ticketsScrStatuts() {
@@ -281,7 +289,18 @@ TicketsScreen::TicketsScreen(TicketScreensServices services, PostedValueNotifier
     emptyHint_ = corps.emptyHint;
     model_ = new TicketListModel(list_);
     list_->setModel(model_);
-    list_->setItemDelegate(new TicketCardDelegate(model_, list_));
+    list_->setItemDelegate(new TicketCardDelegate(model_, this, list_));
+    cardsEntry_ = new QVariantAnimation(this);
+    cardsEntry_->setStartValue(0.0);
+    connect(cardsEntry_, &QVariantAnimation::valueChanged, list_->viewport(), [this] { list_->viewport()->update(); });
+    chipsAnim_ = new QVariantAnimation(this);
+    chipsAnim_->setDuration(200);
+    chipsAnim_->setStartValue(0.0);
+    chipsAnim_->setEndValue(1.0);
+    connect(chipsAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        chipsChange_ = v.toDouble();
+        styleChips();
+    });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) openTicketDetail(model_->at(i.row()).id);
     });
@@ -366,27 +385,65 @@ void TicketsScreen::redraw() {
     statActifs_->setText(QString::number(stats.at("actifs")));
     statCritiques_->setText(QString::number(stats.at("critiques")));
     statResolus_->setText(QString::number(stats.at("resolus")));
-    for (std::size_t i = 0; i < chips_.size(); ++i) {
-        const std::optional<StatutTicket> s =
-            i == 0 ? std::nullopt : std::optional<StatutTicket>(ticketsScrStatuts()[i - 1]);
-        const QColor c = s ? ticketColor(statutTicketColor(*s)) : QColor::fromRgba(AppTheme::primary);
-        const bool on = s == statut_;
-        chips_[i]->setIcon(AppTheme::icon(s ? statutTicketIcon(*s) : "grid_view", on ? QColor(Qt::white) : c, 16));
-        chips_[i]->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600;"
-                                                     " border: 1px solid %1; border-radius: 16px; padding: 6px 12px; }")
-                                          .arg(c.name())
-                                    : QStringLiteral("QPushButton { background: white; color: #374151;"
-                                                     " border: 1px solid #D1D5DB; border-radius: 16px; padding: 6px 12px; }"));
+    if (!chipsFrom_) {
+        chipsFrom_ = statut_;
+    } else if (*chipsFrom_ != statut_ && chipsChange_ >= 1) {
+        chipsChange_ = 0;
+        chipsAnim_->start();
     }
+    styleChips();
     const bool filtre = !search_.isEmpty() || statut_.has_value();
     emptyTitle_->setText(QStringLiteral("Aucun ") + singulier + (filtre ? QStringLiteral(" trouvé") : QString()));
     emptyHint_->setText(filtre ? QStringLiteral("Essayez de modifier vos filtres")
                                : QStringLiteral("Créez votre premier ticket"));
     model_->set(&all_, shown_);
+    if (!loading_ && shown_ != enteredList_) {
+        // A new list of cards comes in, the first card first.
+        enteredList_ = shown_;
+        cardsEntry_->stop();
+        const int last = std::max<int>(0, static_cast<int>(shown_.size()) - 1);
+        cardsEntry_->setDuration(300 + 50 * std::min(last, 40));
+        cardsEntry_->setEndValue(double(cardsEntry_->duration()));
+        cardsEntry_->start();
+    }
     body_->setCurrentIndex(loading_ ? 0 : (shown_.empty() ? 1 : 2));
     fab_->setText(QStringLiteral("Nouveau ") + singulier);
     fab_->setVisible(mayCreate_);
     placeFab();
+}
+
+double TicketsScreen::cardEntry(int position) const {
+    if (!cardsEntry_ || cardsEntry_->state() != QAbstractAnimation::Running) return 1;
+    const double elapsed = cardsEntry_->currentValue().toDouble();
+    const double t = std::clamp(elapsed / (300.0 + 50.0 * position), 0.0, 1.0);
+    return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+}
+
+void TicketsScreen::styleChips() {
+    // Each chip's colours go from its look under the previous selection to
+    // its look under this one.
+    const auto blend = [](const QColor& a, const QColor& b, double t) {
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * t));
+    };
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        const std::optional<StatutTicket> s =
+            i == 0 ? std::nullopt : std::optional<StatutTicket>(ticketsScrStatuts()[i - 1]);
+        const QColor c = s ? ticketColor(statutTicketColor(*s)) : QColor::fromRgba(AppTheme::primary);
+        const bool on = s == statut_;
+        const bool was = chipsFrom_ && s == *chipsFrom_;
+        const double t = chipsChange_;
+        const double fill = (was ? 1 - t : 0) + (on ? t : 0);
+        const QColor bg = blend(Qt::white, c, fill);
+        const QColor fg = blend(QColor(0x37, 0x41, 0x51), Qt::white, fill);
+        const QColor border = blend(QColor(0xD1, 0xD5, 0xDB), c, fill);
+        chips_[i]->setIcon(AppTheme::icon(s ? statutTicketIcon(*s) : "grid_view", fill >= 0.5 ? QColor(Qt::white) : c, 16));
+        chips_[i]->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; %3 border: 1px solid %4;"
+                                                " border-radius: 16px; padding: 6px 12px; }")
+                                     .arg(bg.name(), fg.name(), on ? QStringLiteral("font-weight: 600;") : QString(),
+                                          border.name()));
+    }
+    if (chipsChange_ >= 1) chipsFrom_ = statut_;
 }
 
 void TicketsScreen::resizeEvent(QResizeEvent* event) {

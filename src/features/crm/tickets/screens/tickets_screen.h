@@ -17,6 +17,8 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 
+class QVariantAnimation;
+
 namespace tavrin {
 class LumoTextField;
 class RefreshFollower;
@@ -47,6 +49,11 @@ public:
     void setStatusFilter(std::optional<StatutTicket> statut);
     std::vector<Ticket> shownTickets() const;
     bool isLoading() const { return loading_; }
+    // How far the card at that position has come in (0 to 1): each card
+    // fades in and rises from 20 px below over 300 ms plus 50 ms per position.
+    double cardEntry(int position) const;
+    // How far the status chips' colours have gone to the selection (0 to 1, over 200 ms).
+    double chipsChange() const { return chipsChange_; }
     bool mayCreate() const { return mayCreate_; }
 
     void showTicketForm();
@@ -89,6 +96,14 @@ private:
     QListView* list_ = nullptr;
     TicketListModel* model_ = nullptr;
     QPushButton* fab_ = nullptr;
+    // The cards' entry: milliseconds since the shown list changed.
+    QVariantAnimation* cardsEntry_ = nullptr;
+    std::vector<std::size_t> enteredList_;
+    // The chips' colour change, from the previous selection to this one.
+    QVariantAnimation* chipsAnim_ = nullptr;
+    std::optional<std::optional<StatutTicket>> chipsFrom_;
+    double chipsChange_ = 1;
+    void styleChips();
 };
 
 }  // namespace tavrin::crm

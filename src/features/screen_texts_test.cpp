@@ -1,0 +1,125 @@
+// The texts the screens write themselves, read as a user reads them: no
+// identifier of the code, French decimals, grouped amounts, French plurals.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/currency/app_constants.h"
+#include "features/facturation/widgets/document_list_skeleton.h"
+#include "features/tresorerie/widgets/operation_tile.h"
+#include "features/ventes/screens/card_list.h"
+#include "features/ventes/screens/pos_top_bar.h"
+#include "features/clients/screens/depot_solde_dialog.h"
+#include "features/facturation/screens/facturation_screen_support.h"
+#include "features/home/widgets/home_cards.h"
+#include "features/ventes/screens/fermeture_caisse_screen.h"
+#include "features/ventes/screens/ventes_list_screen.h"
+#include "platform/text.h"
+
+namespace tavrin::testing {
+namespace {
+
+const QString kGroup = QString::fromUtf8("\u202F");
+
+TEST(ScreenTexts, WhatTheScreensWriteThemselves) {
+    AppConstants::resetToDefaults();
+    struct Case {
+        const char* where;
+        QString shown;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"sale status", ventes::ventesListStatutLabel(ventes::StatutVente::validee), QString::fromUtf8("Validée")},
+        {"invoice chip", facturation::statutPresentation(facturation::StatutFacture::validee).label,
+         QString::fromUtf8("Validée")},
+        {"deposit balance", clients::DepotSoldeDialog::soldeTexte(13000), "+13" + kGroup + "000 FCFA"},
+        {"deposit shortfall", clients::DepotSoldeDialog::soldeTexte(-111600), "-111" + kGroup + "600 FCFA"},
+        {"closing quantity", ventes::fmtQte(2.5), "2,5"},
+        {"closing whole quantity", ventes::fmtQte(3), "3"},
+        {"one sale", QString::fromStdString(text::countNoun(1, "vente")), "1 vente"},
+        {"no sale", QString::fromStdString(text::countNoun(0, "vente")), "0 vente"},
+        {"two sales", QString::fromStdString(text::countNoun(2, "vente")), "2 ventes"},
+        {"one purchase", QString::fromStdString(text::countNoun(1, "achat")), "1 achat"},
+        {"units", QString::fromStdString(text::countNoun(12, "unité")), QString::fromUtf8("12 unités")},
+        {"one group", QString::fromStdString(text::countNoun(1, "groupe")), "1 groupe"},
+        {"own plural", QString::fromStdString(text::countNoun(3, "travail", "travaux")), "3 travaux"},
+        {"a percentage", QString::fromStdString(MontantFormat{.decimals = 1}.format(66.666)) + "%", "66,7%"},
+        {"floor plan switched off", home::disabledModuleHint("plan_salle"),
+         QString::fromUtf8("Le plan de salle est désactivé : activez « Gestion des tables » dans Paramètres › Clients.")},
+        {"other modules say nothing", home::disabledModuleHint("crm"), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
+}
+
+// A label is whole when its text fits the room it was given.
+bool screenTextWhole(const QLabel* l) {
+    return QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->contentsRect().width();
+}
+
+// At 1280 x 800 the labels a shop reads first show whole, or cut with their
+// whole text in a tooltip.
+TEST(ScreenTexts, NothingIsCutWithoutItsWholeTextAt1280x800) {
+    AppConstants::resetToDefaults();
+    // The invoice list's counts: "12 Total", never "12 Tota".
+    QWidget window;
+    window.resize(1280, 800);
+    auto* layout = new QVBoxLayout(&window);
+    auto* strip = new facturation::DocumentListSkeleton(
+        {.stats = {{"total", "Total", Qt::gray},
+                   {"brouillon", "Brouillons", Qt::gray},
+                   {"validee", QString::fromUtf8("Validées"), Qt::blue},
+                   {"payee", QString::fromUtf8("Payées"), Qt::green},
+                   {"enRetard", "En retard", Qt::red}}});
+    layout->addWidget(strip);
+    window.show();
+    for (const char* key : {"total", "brouillon", "validee", "payee", "enRetard"}) strip->setStatCount(key, "1 234");
+    strip->setTrailingText(QString::fromUtf8("Total TTC : 12 345 678 FCFA"));
+    QCoreApplication::processEvents();
+    for (const char* key : {"total", "brouillon", "validee", "payee", "enRetard"}) {
+        auto* label = strip->findChild<QLabel*>(QString("statLabel_") + key);
+        ASSERT_NE(label, nullptr) << key;
+        EXPECT_TRUE(screenTextWhole(label)) << key << " " << label->width();
+    }
+    EXPECT_LE(window.minimumSizeHint().width(), 1280);
+
+    // The counter's top bar: a long name is cut with the whole name as tooltip.
+    ventes::pos::PosTopBar bar(ventes::pos::PosTopBar::Actions{});
+    ventes::pos::PosTopBar::Inputs in;
+    in.nomUtilisateur = "Admin Administrateur Principal";
+    bar.setInputs(in);
+    auto* nom = bar.findChild<QLabel*>("nomUtilisateur");
+    ASSERT_NE(nom, nullptr);
+    EXPECT_TRUE(nom->text() == in.nomUtilisateur || nom->toolTip() == in.nomUtilisateur) << nom->text().toStdString();
+    in.nomUtilisateur = "Awa Diallo";
+    bar.setInputs(in);
+    nom = bar.findChild<QLabel*>("nomUtilisateur");
+    EXPECT_EQ(nom->text(), "Awa Diallo");
+    EXPECT_TRUE(nom->toolTip().isEmpty());
+
+    // The orders panel's cards and the treasury tiles keep every text whole in their tooltip.
+    ventes::CardList cards;
+    cards.resize(220, 400);
+    ventes::Card card;
+    card.lines.push_back({{{.text = "CMD-26000012345", .bold = true}}, {{.text = "En cours", .badge = true}}});
+    cards.setCards({card});
+    EXPECT_TRUE(cards.model()->index(0, 0).data(Qt::ToolTipRole).toString().contains("CMD-26000012345"));
+    tresorerie::OperationTresorerie op;
+    op.numero = "OPT-2026-000123";
+    op.compteNom = "Caisse principale du magasin";
+    op.libelle = "Vente comptoir";
+    tresorerie::OperationTile tile(op);
+    tile.resize(260, 72);
+    EXPECT_TRUE(tile.toolTip().contains("OPT-2026-000123")) << tile.toolTip().toStdString();
+    EXPECT_TRUE(tile.toolTip().contains("Caisse principale du magasin"));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
