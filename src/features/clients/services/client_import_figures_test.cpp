@@ -85,7 +85,7 @@ TEST(ClientImportFigures, AProspectConvertedUnderAStoredClientsIdIsRefusedAndThe
     p.nom = "Kaba";
     site.db.addProspect(p);
     expectRefused(site.ask("commercial", crm::kOpConvertProspectToClient, Json{{"prospect", p.toJson()}}),
-                  "Un client existe déjà sous cet identifiant");
+                  "Ce client existe déjà");
     const Client awa = *site.db.getClientModelById("cli-1");
     EXPECT_EQ(awa.nom, "Awa");
     EXPECT_DOUBLE_EQ(awa.solde, -600);

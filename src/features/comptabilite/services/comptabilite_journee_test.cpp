@@ -684,6 +684,14 @@ TEST_F(LivresDuJourTest, OlderRecordsKeepMatchingWhatTheyWereStoredWith) {
     commande.clientId = "cli-3";
     commande.clientNom = "Client cli-3";
     commande = ventesService->validerVente(commande, std::nullopt, kCaissier, "Awa");
+    // As the previous version stored it: the sale and its invoice under the
+    // order's number with its prefix twice (this version numbers a new sale itself).
+    commande.reference = "CMDCMD-26000001";
+    service->updateVente(commande);
+    for (auto f : fs->getFacturesByOrigineId(commande.id)) {
+        f.numero = commande.reference;
+        service->updateFacture(f);
+    }
     const Vente lue = Vente::fromJson(service->getVenteById(commande.id)->toJson());
     EXPECT_EQ(lue.reference, "CMDCMD-26000001");
     payerLeReste(lue, paiement(TypePaiement::cb, 8800));

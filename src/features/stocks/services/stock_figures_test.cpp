@@ -145,7 +145,7 @@ TEST(StockFigures, AReceptionUnderAStoredMovementsIdAndABareDeltaAreRefused) {
     ASSERT_EQ(recevoir("eb1").status, 200);
     const MouvementStock premier = *site.db.getMouvementStockById("mvt-1");
     const auto apres = site.lignes();
-    expectRefused(recevoir("eb2"), "Ce mouvement de stock est déjà enregistré");
+    expectRefused(recevoir("eb2"), "Ce mouvement de stock existe déjà");
     EXPECT_EQ(site.db.getMouvementStockById("mvt-1")->reference, premier.reference);
     EXPECT_EQ(site.db.getExpressionBesoinById("eb2")->statut, expression_besoin::StatutExpressionBesoin::enAttenteLivraison);
     EXPECT_EQ(site.lignes(), apres);

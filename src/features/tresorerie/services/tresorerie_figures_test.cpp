@@ -78,7 +78,7 @@ TEST(TresorerieFigures, EachFigureOfTheTreasuryIsTheServersWhateverTheRequestSay
     expectRefused(site.encaisser("fac-f", "pay-2", 1000), "Cette facture n'est pas une facture client");
     OperationTresorerie reecrite = site.operation("op-v", tresorerie::TypeOperation::entree, 1, StatutOperation::brouillon);
     expectRefused(site.ask("comptable", tresorerie::kOpAjouterOperation, Json{{"operation", reecrite.toJson()}}),
-                  "Cette opération est déjà validée");
+                  "Cette opération de trésorerie existe déjà");
     EXPECT_DOUBLE_EQ(site.regle("fac-1"), 5000);
     EXPECT_DOUBLE_EQ(site.regle("fac-2"), 0);
     EXPECT_DOUBLE_EQ(site.regle("fac-f"), 0);
