@@ -5,8 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "bench_essai.h"
 
 namespace {
 
@@ -32,5 +35,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&rapport);
     benchmark::Shutdown();
     for (const auto& f : rapport.failed()) std::fprintf(stderr, "benchmark en échec: %s\n", f.c_str());
-    return rapport.failed().empty() ? 0 : 1;
+    const int rc = rapport.failed().empty() ? 0 : 1;
+    // A smoke run of every benchmark in one process ends here, without
+    // ending the statics the benchmarks leave (files, screens, the leaked
+    // application): torn down in the exit's order, Qt's per-thread data went
+    // before the widgets and fonts that still needed it. A measuring run
+    // still ends them.
+    if (tavrin::banc::essai()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
+    return rc;
 }

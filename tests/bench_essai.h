@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
 
 namespace tavrin::banc {
@@ -27,6 +30,27 @@ inline benchmark::IterationCount tours(benchmark::IterationCount n) { return ess
 template <class N>
 inline N echelle(N n) {
     return essai() && n >= 1000 ? std::max<N>(1, n / 1000) : n;
+}
+
+// One factor of a size made as a product (days × staff, aisles × bins ×
+// rows): itself, or one in a smoke run, where the other factors alone make
+// the size.
+template <class N>
+inline N facteur(N n) {
+    return essai() ? std::min<N>(n, 1) : n;
+}
+
+// A wait or a length of run the benchmark sets itself (a link's delay, a
+// baseline's seconds): itself, or a thousandth of it in a smoke run.
+inline std::chrono::milliseconds attente(std::chrono::milliseconds d) { return essai() ? d / 1000 : d; }
+
+// The sizes a benchmark is registered with, each as an Arg, or the smallest
+// alone in a smoke run: every size of such a run would measure nothing more.
+inline benchmark::internal::Benchmark* tailles(benchmark::internal::Benchmark* b,
+                                               std::initializer_list<std::int64_t> ns) {
+    if (essai()) return b->Arg(echelle(std::min(ns)));
+    for (const auto n : ns) b->Arg(n);
+    return b;
 }
 
 }  // namespace tavrin::banc

@@ -347,7 +347,7 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
             }
         }
     }
-    proxy.setReplyDelay(200ms);
+    proxy.setReplyDelay(::tavrin::banc::attente(200ms));
     // The till's sales, one about every millisecond until told to stop.
     std::int64_t written = 0;
     auto tillWrites = [&](std::atomic<bool>& done, CloudBenchTillWaits& waits) {
@@ -373,7 +373,7 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
     {
         std::atomic<bool> done{false};
         std::thread till = tillWrites(done, alone);
-        std::this_thread::sleep_for(10s);
+        std::this_thread::sleep_for(::tavrin::banc::attente(10s));
         done = true;
         till.join();
     }
@@ -414,7 +414,9 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
     Clock::setInstance(nullptr);
 }
 
-BENCHMARK(BM_CloudPullRoundWhileATillWrites)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Arg(::tavrin::banc::echelle<std::int64_t>(10000))->Iterations(::tavrin::banc::tours(1))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPullRoundWhileATillWrites)
+    ->Apply([](benchmark::internal::Benchmark* b) { ::tavrin::banc::tailles(b, {100000, 10000}); })
+    ->Iterations(::tavrin::banc::tours(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(::tavrin::banc::echelle<std::int64_t>(100000))->Iterations(::tavrin::banc::tours(1))->UseManualTime()->Unit(benchmark::kMillisecond);
 

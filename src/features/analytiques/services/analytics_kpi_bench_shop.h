@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_essai.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/isar_models/crm/prospect_isar.h"
@@ -19,7 +20,8 @@
 
 namespace tavrin::analytiques {
 
-inline constexpr std::int64_t kKpiBenchSales = 200000;
+// A busy year's sales (a thousandth of them in a smoke run).
+inline const std::int64_t kKpiBenchSales = banc::echelle<std::int64_t>(200000);
 
 // A server machine's database in a folder of its own under the system's
 // temporary folder, emptied before and removed after; the benchmark's shop
@@ -93,9 +95,10 @@ struct KpiBenchShop : KpiBenchFile {
                 ventesCol.put(row);
             }
             auto sessionsCol = db.collection<SessionCaisseIsar>();
-            for (std::int64_t i = 0; i < 1000; ++i) {
+            const std::int64_t sessions = banc::echelle<std::int64_t>(1000);
+            for (std::int64_t i = 0; i < sessions; ++i) {
                 ventes::SessionCaisse s{.id = "s" + std::to_string(i), .reference = "POS-" + std::to_string(i),
-                                        .dateOuverture = at(i, 1000), .fondCaisseInitial = 10000,
+                                        .dateOuverture = at(i, sessions), .fondCaisseInitial = 10000,
                                         .caissierNom = "Vendeur " + std::to_string(i % 50)};
                 s.dateFermeture = s.dateOuverture + std::chrono::hours(9);
                 s.ecartCaisse = static_cast<double>(i % 7) * 100 - 300;
@@ -106,8 +109,9 @@ struct KpiBenchShop : KpiBenchFile {
             auto prospectsCol = db.collection<ProspectIsar>();
             auto ticketsCol = db.collection<TicketIsar>();
             auto devisCol = db.collection<DevisIsar>();
-            for (std::int64_t i = 0; i < 2000; ++i) {
-                const DateTime d = at(i, 2000);
+            const std::int64_t pieces = banc::echelle<std::int64_t>(2000);
+            for (std::int64_t i = 0; i < pieces; ++i) {
+                const DateTime d = at(i, pieces);
                 const std::string n = std::to_string(i);
                 auto lead = LeadIsar::fromDomain({.id = "l" + n, .titre = "Lead " + n, .montantEstime = 1000,
                                                   .status = static_cast<crm::LeadStatus>(i % 8),

@@ -20,7 +20,7 @@ namespace tavrin::personnel {
 namespace {
 
 constexpr int kPaieBenchStaff = 200;
-constexpr int kPaieBenchDays = 250;  // 200 x 250 = 50 000 records, January to September 2025
+const int kPaieBenchDays = ::tavrin::banc::facteur(250);  // 200 x 250 = 50 000 records, January to September 2025
 
 struct PaieBenchFolder {
     std::filesystem::path dir;

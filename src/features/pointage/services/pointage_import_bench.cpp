@@ -32,7 +32,7 @@ struct PointageBenchFolder {
 };
 
 constexpr int kPointageBenchStaff = 200;
-constexpr int kPointageBenchDays = 25;  // 200 x 25 = 5 000 lines
+const int kPointageBenchDays = ::tavrin::banc::facteur(25);  // 200 x 25 = 5 000 lines
 
 std::vector<PointageImportLine> pointageBenchLines() {
     std::vector<PointageImportLine> lines;
@@ -220,6 +220,9 @@ void BM_ImportBadgeuseRawRowsOnly(benchmark::State& state) {
 BENCHMARK(BM_ImportBadgeuseRawRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
 // 65 000 records: 50 staff members over 1 300 days.
+const int kPointageBenchMonthDays = ::tavrin::banc::facteur(1300);
+constexpr int kPointageBenchMonthStaff = 50;
+
 struct PointageBenchMonth {
     PointageBenchFolder folder{"tavrin-bench-pointage-mois"};
     Preferences prefs{folder.dir / "preferences.json"};
@@ -227,7 +230,7 @@ struct PointageBenchMonth {
     IsarDatabaseService db{{.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog}};
     PointageBenchMonth() {
         db.initialize(true, false);
-        pointageBenchFill(db, 1300, 50);
+        pointageBenchFill(db, kPointageBenchMonthDays, kPointageBenchMonthStaff);
     }
     ~PointageBenchMonth() { db.switchToClientMode(); }
 };
@@ -239,7 +242,7 @@ void BM_PointageCalendrierChargement(benchmark::State& state) {
         s.loadPointages();
         benchmark::DoNotOptimize(s.getStatistiquesMois(3, 2024));
     }
-    state.counters["pointages"] = 65000;
+    state.counters["pointages"] = kPointageBenchMonthDays * kPointageBenchMonthStaff;
 }
 BENCHMARK(BM_PointageCalendrierChargement)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(3));
 
@@ -250,7 +253,7 @@ void BM_PointageCalendrierMois(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(s.getStatistiquesMois(3, 2024));
         for (int day = 1; day <= 31; ++day) benchmark::DoNotOptimize(s.getStatistiquesJour(DateTime::local(2024, 3, day)));
-        for (int staff = 1; staff <= 50; ++staff) benchmark::DoNotOptimize(s.getResumeMensuel(staff, 3, 2024));
+        for (int staff = 1; staff <= kPointageBenchMonthStaff; ++staff) benchmark::DoNotOptimize(s.getResumeMensuel(staff, 3, 2024));
     }
 }
 BENCHMARK(BM_PointageCalendrierMois)->Unit(benchmark::kMillisecond);

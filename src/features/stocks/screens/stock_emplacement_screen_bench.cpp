@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kArbreBenchAllees = 20;
 constexpr int kArbreBenchBacs = 24;  // 20 aisles × 24 bins + 20 aisles = 500 locations
-constexpr int kArbreBenchLignesParBac = 104;  // about 50 000 rows
+const int kArbreBenchLignesParBac = ::tavrin::banc::facteur(104);  // about 50 000 rows
 
 struct ArbreBenchFile {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-arbre-emplacements";

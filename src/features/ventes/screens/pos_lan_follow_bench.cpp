@@ -200,7 +200,7 @@ void BM_ComptoirClientRetrouveLeServeur(benchmark::State& state) {
         a.prixVente = prix;
         s.site.service->updateArticle(a);
         // Stops of different lengths meet the feed's retry at different points of its wait.
-        SuiviSite::attendre([] { return false; }, 3000ms + 450ms * static_cast<int>(suivi.size()));
+        SuiviSite::attendre([] { return false; }, ::tavrin::banc::attente(3000ms + 450ms * static_cast<int>(suivi.size())));
         s.site.server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = s.site.service.get(), .preferences = s.site.prefs.get(), .bindAddress = "127.0.0.1",
             .port = s.port});

@@ -68,7 +68,7 @@ void BM_CrmDashboardGetStats(benchmark::State& state) {
         prospects.push_back(crm::Prospect{.id = "p" + std::to_string(i), .nom = "Nom", .prenom = "Prénom",
                                           .dateCreation = base + std::chrono::hours(i), .derniereActivite = base});
     db.addProspects(prospects);
-    for (const auto& t : crmDashBenchTickets(20000)) db.addTicket(t);
+    for (const auto& t : crmDashBenchTickets(::tavrin::banc::echelle(20000))) db.addTicket(t);
     for (int i = 0; i < ::tavrin::banc::echelle(20000); ++i)
         db.addActivite(crm::Activite{.id = "a" + std::to_string(i), .titre = "RDV",
                                      .statut = static_cast<crm::StatutActivite>(i % 5),
@@ -96,7 +96,7 @@ BENCHMARK(BM_CrmDashboardGetStats)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmar
 
 void BM_CrmTicketListKeystroke(benchmark::State& state) {
     const bool filter = state.range(0) != 0;
-    const auto rows = crm::buildTicketSearchRows(crmDashBenchTickets(20000));
+    const auto rows = crm::buildTicketSearchRows(crmDashBenchTickets(::tavrin::banc::echelle(20000)));
     int k = 0;
     const QString searches[] = {"c", "co", "con", "conn", "client 3", "tick-2025-01"};
     for (auto _ : state) {
