@@ -39,7 +39,7 @@ if [[ "$PRESET" == asan ]]; then
   # The benchmarks are built with the tests, and ctest runs each once over
   # small data, so that none stops working unseen (a failure, never a time).
   # TAVRIN_BENCH_SMOKE=OFF leaves them out.
-  cmake --preset asan -DTAVRIN_BENCH_SMOKE="${TAVRIN_BENCH_SMOKE:-OFF}" >/dev/null
+  cmake --preset asan -DTAVRIN_BENCH_SMOKE="${TAVRIN_BENCH_SMOKE:-ON}" >/dev/null
 fi
 bash scripts/build.sh "$PRESET" "${JOBS[@]}"
 phase "the build"
