@@ -159,8 +159,8 @@ TEST(AnalytiquesFilters, CopyWithCountAndChoices) {
 }
 
 TEST(AnalytiquesFormat, PercentAndDayTexts) {
-    EXPECT_EQ(fmtPercent(12.54), "12.5%");
-    EXPECT_EQ(fmtPercent(-5), "-5.0%");
+    EXPECT_EQ(fmtPercent(12.54), "12,5 %");
+    EXPECT_EQ(fmtPercent(-5), "-5,0 %");
     EXPECT_EQ(fmtAmount(12500.4), QString::fromStdString(fmt(12500)));
 }
 
@@ -309,12 +309,12 @@ TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine
     } const cases[] = {
         {0, "Chiffre d'Affaires", "1\u202F000 FCFA"},
         {0, "Ventes", "1"},
-        {0, "Taux Conv. Devis", "100.0%"},
+        {0, "Taux Conv. Devis", "100,0 %"},
         {1, "CA Total", "1\u202F000 FCFA"},
         {3, "Total Articles", "1"},
         {3, "Articles Vendus", "1"},
         {6, "Devis Émis", "1"},
-        {6, "Taux Conversion", "100.0%"},
+        {6, "Taux Conversion", "100,0 %"},
         {6, "Convertis", "1"},
         {6, "Montant Total", "5\u202F000 FCFA"},
         {7, "Prospects", "1"},
@@ -322,7 +322,7 @@ TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine
         {7, "Valeur Pipeline", "5\u202F000 FCFA"},
         {9, "Agents Actifs", "1"},
         {9, "Meilleur Agent", "Awa"},
-        {11, "Conv. Devis", "100.0%"},
+        {11, "Conv. Devis", "100,0 %"},
     };
     std::map<int, std::map<QString, QString>> shown;
     for (const auto& c : cases) {
@@ -561,7 +561,7 @@ TabScaffold* asGallery(const AnalytiquesScreen& s) {
     const char* labels[] = {"Chiffre d'Affaires", "Ventes", "Ticket moyen", "Annulations", "Marge brute"};
     for (int i = 0; i < 5; ++i)
         kpis.push_back({.label = labels[i], .value = fmtAmount(125000.0 * (i + 1)), .icon = "point_of_sale_rounded",
-                        .color = i % 2 ? colors::green : colors::indigo, .trend = i == 3 ? "" : "+12.5%", .positive = i != 1});
+                        .color = i % 2 ? colors::green : colors::indigo, .trend = i == 3 ? "" : "+12,5 %", .positive = i != 1});
     page->add(new KpiGrid(kpis, [](const KpiData&) {}));
     page->add(sectionTitle(QString::fromUtf8("Évolution du CA"), "Sur la période"));
     std::vector<CaEvolutionPoint> pts;

@@ -12,13 +12,13 @@ namespace {
 
 constexpr std::string_view kFmtNarrowSpace = "\u202F";
 
-// Rounded half away from zero to `decimals` (0 or 1) places, a point as the mark.
+// Rounded half away from zero to `decimals` (0 or 1) places, a decimal comma as the mark.
 std::string fmtRounded(double value, int decimals) {
     const double scale = decimals == 0 ? 1.0 : 10.0;
     const auto n = static_cast<std::int64_t>(std::llround(value * scale));
     if (decimals == 0) return std::to_string(n);
     const std::int64_t whole = (n < 0 ? -n : n) / 10, tenth = (n < 0 ? -n : n) % 10;
-    return std::string(n < 0 ? "-" : "") + std::to_string(whole) + "." + std::to_string(tenth);
+    return std::string(n < 0 ? "-" : "") + std::to_string(whole) + "," + std::to_string(tenth);
 }
 
 }  // namespace
@@ -37,6 +37,10 @@ std::string formatCFA(double value) {
         text.replace(at, kFmtNarrowSpace.size(), " ");
     return text + " FCFA";
 }
+
+std::string fmtOneDecimal(double value) { return fmtRounded(value, 1); }
+
+std::string fmtRate(double value) { return fmtOneDecimal(value) + " %"; }
 
 std::string fmtDate(const DateTime& date) {
     const DateTime d = date.toLocal();

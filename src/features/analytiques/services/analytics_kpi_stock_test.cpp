@@ -466,8 +466,8 @@ TEST(AnalyticsFormats, TheSharedTextsOfNumbersAmountsAndDates) {
         double v;
         const char* text;
     };
-    for (const Case& c : {Case{2500000, "2.5M"}, Case{15400, "15k"}, Case{999999, "1000k"}, Case{950, "950"},
-                          Case{1000000, "1.0M"}, Case{-2500000, "-2500000"}, Case{0, "0"}})
+    for (const Case& c : {Case{2500000, "2,5M"}, Case{15400, "15k"}, Case{999999, "1000k"}, Case{950, "950"},
+                          Case{1000000, "1,0M"}, Case{-2500000, "-2500000"}, Case{0, "0"}})
         EXPECT_EQ(fmtCompact(c.v), c.text) << c.v;
     for (const Case& c : {Case{1234567.4, "1 234 567 FCFA"}, Case{999, "999 FCFA"}, Case{-123, "-123 FCFA"},
                           Case{0.5, "1 FCFA"}})
@@ -588,18 +588,18 @@ TEST_F(AnalyticsStockFileTest, SalesAndCatalogueRows) {
         parCategorie.push_back({t.nom, t.id == "c1" ? "Papeterie" : "—", std::to_string(t.quantite), fmt(t.ca)});
     EXPECT_EQ(loaders.loadArticlesByCategorieRows(a, b), parCategorie);
     EXPECT_EQ(parCategorie[0][1], "—");  // an article no longer in the catalogue
-    EXPECT_EQ(loaders.loadClassementPrixRows(), (Rows{{"Cahier", "Papeterie", "200 FCFA", "150 FCFA", "25.0%", "c3"},
-                                                      {"Stylo", "Papeterie", "100 FCFA", "60 FCFA", "40.0%", "c1"},
+    EXPECT_EQ(loaders.loadClassementPrixRows(), (Rows{{"Cahier", "Papeterie", "200 FCFA", "150 FCFA", "25,0 %", "c3"},
+                                                      {"Stylo", "Papeterie", "100 FCFA", "60 FCFA", "40,0 %", "c1"},
                                                       {"Eau", "Boissons", "50 FCFA", "0 FCFA", "—", "c2"},
-                                                      {"Sans", "—", "40 FCFA", "10 FCFA", "75.0%", "c4"}}));
-    EXPECT_EQ(loaders.loadClassementMargeRows(), (Rows{{"Sans", "—", "10 FCFA", "40 FCFA", "75.0%", "c4"},
-                                                       {"Stylo", "Papeterie", "60 FCFA", "100 FCFA", "40.0%", "c1"},
-                                                       {"Cahier", "Papeterie", "150 FCFA", "200 FCFA", "25.0%", "c3"}}));
+                                                      {"Sans", "—", "40 FCFA", "10 FCFA", "75,0 %", "c4"}}));
+    EXPECT_EQ(loaders.loadClassementMargeRows(), (Rows{{"Sans", "—", "10 FCFA", "40 FCFA", "75,0 %", "c4"},
+                                                       {"Stylo", "Papeterie", "60 FCFA", "100 FCFA", "40,0 %", "c1"},
+                                                       {"Cahier", "Papeterie", "150 FCFA", "200 FCFA", "25,0 %", "c3"}}));
     EXPECT_EQ(loaders.loadArticlesParFamilleRows(),
-              (Rows{{"Bureau", "1", "2", "50.0%"}, {"Sans famille", "2", "2", "50.0%"}}));
-    EXPECT_EQ(loaders.loadArticlesParCategorieCountRows(), (Rows{{"Papeterie", "Bureau", "2", "50.0%"},
-                                                                 {"Boissons", "—", "1", "25.0%"},
-                                                                 {"Non catégorisé", "—", "1", "25.0%"}}));
+              (Rows{{"Bureau", "1", "2", "50,0 %"}, {"Sans famille", "2", "2", "50,0 %"}}));
+    EXPECT_EQ(loaders.loadArticlesParCategorieCountRows(), (Rows{{"Papeterie", "Bureau", "2", "50,0 %"},
+                                                                 {"Boissons", "—", "1", "25,0 %"},
+                                                                 {"Non catégorisé", "—", "1", "25,0 %"}}));
 }
 
 // Lines of 2.5 and 1.25 make a quantity of 4; a restocking without supplier shows "—".

@@ -516,7 +516,7 @@ QWidget* donutChartLater(const KpiMap<std::string, double>& shares, TapAction on
 }
 
 QString stockValueAxisLabel(double v) {
-    if (v >= 1'000'000) return QString::number(v / 1'000'000, 'f', 1) + "M";
+    if (v >= 1'000'000) return QString::fromStdString(fmtOneDecimal(v / 1'000'000)) + "M";
     if (v >= 1'000) return QString::number(v / 1'000, 'f', 0) + "k";
     return QString::number(v, 'f', 0);
 }
@@ -591,7 +591,7 @@ QWidget* resolutionTimeChart(const KpiMap<std::string, double>& hoursByPriority,
         const QColor c = resolutionColor(k++);
         auto* row = new QHBoxLayout;
         row->addWidget(styledLabel(QString::fromStdString(key), TS::body().withSize(12)), 1);
-        auto* value = new QLabel(QString::number(hours, 'f', 1) + "h");
+        auto* value = new QLabel(QString::fromStdString(fmtOneDecimal(hours)) + "h");
         value->setObjectName(QStringLiteral("resolutionHours"));
         value->setFont(TS::inter(12, 700));
         value->setStyleSheet(QStringLiteral("color: %1;").arg(colors::css(c)));

@@ -304,9 +304,9 @@ TEST_F(AnalytiquesDetailTest, KpiPagesShowTheirRuleSections) {
     const auto cells = dtCells(tables[0]);
     ASSERT_EQ(cells.size(), 6u);
     EXPECT_EQ(cells[0], "Boissons");
-    EXPECT_EQ(cells[2], "75.0%");
+    EXPECT_EQ(cells[2], "75,0 %");
     EXPECT_EQ(cells[3], "Snacks");
-    EXPECT_EQ(cells[5], "25.0%");
+    EXPECT_EQ(cells[5], "25,0 %");
     stack->pop();
 
     ctx.data.caByCategory = KpiMap<std::string, double>{};

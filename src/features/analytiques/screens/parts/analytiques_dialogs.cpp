@@ -779,7 +779,7 @@ DetailVenteCells detailVenteCells(const DetailVenteArticle& d) {
                          ? adlgQ(formatCFA(d.montantTTC / d.quantiteExacte))
                          : QString::fromUtf8(kAdlgNone);
     c.discounted = d.remise && *d.remise > 0;
-    c.remise = c.discounted ? QString::number(*d.remise, 'f', 1) + "%" : QStringLiteral("-");
+    c.remise = c.discounted ? fmtPercent(*d.remise) : QStringLiteral("-");
     c.total = adlgQ(formatCFA(d.montantTTC));
     if (d.motif && !d.motif->empty()) c.motif = QStringLiteral("Motif: ") + adlgQ(*d.motif);
     return c;

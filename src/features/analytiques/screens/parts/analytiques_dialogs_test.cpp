@@ -129,7 +129,7 @@ TEST(AnalytiquesDialogsSales, CellsOfASalesLine) {
     c = detailVenteCells(d);
     EXPECT_EQ(c.quantite, "0");
     EXPECT_EQ(c.prixUnitaire, "1 000 FCFA");
-    EXPECT_EQ(c.remise, "10.0%");
+    EXPECT_EQ(c.remise, "10,0 %");
     EXPECT_TRUE(c.discounted);
     EXPECT_EQ(c.motif, QString::fromUtf8("Motif: Client fidèle"));
     d.quantiteExacte = 0;

@@ -21,12 +21,7 @@ constexpr const char* kLdrNone = "—";
 // A quantity or count rounded to a whole number, no decimals.
 std::string ldrEntier(double v) { return std::to_string(static_cast<std::int64_t>(std::llround(v))); }
 
-// One decimal, a point as the mark, then "%".
-std::string ldrPourcent(double v) {
-    const auto n = static_cast<std::int64_t>(std::llround(v * 10));
-    const std::int64_t a = n < 0 ? -n : n;
-    return std::string(n < 0 ? "-" : "") + std::to_string(a / 10) + "." + std::to_string(a % 10) + "%";
-}
+std::string ldrPourcent(double v) { return fmtRate(v); }
 
 std::string ldrOr(const std::optional<std::string>& v) { return v && !v->empty() ? *v : std::string(kLdrNone); }
 
@@ -81,7 +76,7 @@ std::string ldrTrim(const std::string& s) {
 double ldrTauxMarge(const KpiArticle& a) { return (a.prixVente - a.prixAchat) / a.prixVente * 100; }
 
 std::string ldrPart(std::int64_t n, std::int64_t total) {
-    return total < 1 ? std::string("0.0%") : ldrPourcent(static_cast<double>(n) / static_cast<double>(total) * 100);
+    return total < 1 ? fmtRate(0) : ldrPourcent(static_cast<double>(n) / static_cast<double>(total) * 100);
 }
 
 bool ldrCompte(const KpiArticle& a) { return a.actif && !a.service; }

@@ -189,6 +189,6 @@ FilterChoices filterChoicesOf(const AnalyticsData& data) {
 QString fmtAmount(double v) { return QString::fromStdString(fmt(v)); }
 QString fmtDay(const DateTime& t) { return QString::fromStdString(fmtDate(t)); }
 
-QString fmtPercent(double v) { return QString::number(v, 'f', 1) + "%"; }
+QString fmtPercent(double v) { return QString::fromStdString(fmtRate(v)); }
 
 }  // namespace tavrin::analytiques

@@ -177,7 +177,7 @@ FilterChoices filterChoicesOf(const AnalyticsData& data);
 // Number texts of the pages, over the shared analytics formats.
 QString fmtAmount(double v);     // fmt as a QString: "12 500 FCFA"
 QString fmtDay(const DateTime& d);  // fmtDate as a QString: "dd/MM/yyyy"
-QString fmtPercent(double v);    // "12.5%"
+QString fmtPercent(double v);    // "12,5 %"
 QString fmtDayMonth(const DateTime& d);  // "dd/MM"
 
 }  // namespace tavrin::analytiques

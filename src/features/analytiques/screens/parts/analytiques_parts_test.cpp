@@ -231,7 +231,7 @@ TEST(AnalytiquesCharts, StockValueAndMovementCurves) {
     EXPECT_DOUBLE_EQ(apValueAxis(flat.get())->max(), 1.1);
     EXPECT_EQ(stockValueAxisLabel(1499), "1k");
     EXPECT_EQ(stockValueAxisLabel(999'999), "1000k");
-    EXPECT_EQ(stockValueAxisLabel(1'000'000), "1.0M");
+    EXPECT_EQ(stockValueAxisLabel(1'000'000), "1,0M");
     EXPECT_EQ(stockValueAxisLabel(800), "800");
 
     const std::vector<StockMovementPoint> pts{{DateTime::local(2026, 3, 1), 3, 9}, {DateTime::local(2026, 3, 2), 5, 1}};
@@ -265,7 +265,7 @@ TEST(AnalytiquesCharts, ResolutionBarsOverFortyEightHours) {
     QList<double> fractions;
     for (auto* b : w->findChildren<QWidget*>("resolutionBar")) fractions << b->property("fraction").toDouble();
     EXPECT_EQ(fractions, (QList<double>{1.0, 0.25, 1.0 / 48, 2.0 / 48, 3.0 / 48}));
-    EXPECT_EQ(w->findChildren<QLabel*>("resolutionHours").front()->text(), "60.0h");
+    EXPECT_EQ(w->findChildren<QLabel*>("resolutionHours").front()->text(), "60,0h");
     EXPECT_EQ(resolutionColor(4), colors::red);
     EXPECT_EQ(resolutionColor(2), colors::sky);
 }
@@ -311,7 +311,7 @@ TEST(AnalytiquesCards, KpiGridColumnsAndTiles) {
     std::vector<KpiData> kpis;
     for (int i = 0; i < 5; ++i)
         kpis.push_back({.label = "Tuile", .value = "1", .icon = "dashboard_rounded", .color = colors::indigo,
-                        .trend = i == 0 ? "+5.0%" : "", .positive = false});
+                        .trend = i == 0 ? "+5,0 %" : "", .positive = false});
     std::vector<QString> tapped;
     KpiGrid grid(kpis, [&](const KpiData& k) { tapped.push_back(k.label); });
     grid.resize(1000, grid.heightForWidth(1000));
@@ -429,15 +429,15 @@ TEST(AnalytiquesLists, FunnelGaugesVariancesAndCashCard) {
     EXPECT_EQ(fractions(gauges.get(), "gaugeBar"), (QList<double>{1.0, 0.0}));
     QStringList gaugeTexts;
     for (auto* l : gauges->findChildren<QLabel*>("gaugeValue")) gaugeTexts << l->text();
-    EXPECT_EQ(gaugeTexts, (QStringList{"130.0%", "-5.0%"}));
+    EXPECT_EQ(gaugeTexts, (QStringList{"130,0 %", "-5,0 %"}));
 
     std::unique_ptr<QWidget> ecarts(ecartCaisseList({{"A", 2.0}, {"B", -7.5}, {"C", 0}}));
     QStringList shown;
     for (auto* row : ecarts->findChildren<QWidget*>("ecartRow"))
         shown << row->findChild<QLabel*>("ecartName")->text() + " " + row->findChild<QLabel*>("ecartPill")->text() + " " +
                      row->findChild<QLabel*>("ecartPill")->property("colour").toString();
-    EXPECT_EQ(shown, (QStringList{"B -7.5% " + colors::red.name(), "A +2.0% " + colors::green.name(),
-                                  "C +0.0% " + colors::green.name()}));
+    EXPECT_EQ(shown, (QStringList{"B -7,5 % " + colors::red.name(), "A +2,0 % " + colors::green.name(),
+                                  "C +0,0 % " + colors::green.name()}));
     KpiMap<std::string, double> ten;
     for (int i = 0; i < 10; ++i) ten.emplace_back("X" + std::to_string(i), i % 2 ? -i : i);
     const auto kept = ecartRowsKept(ten);
@@ -475,9 +475,9 @@ TEST(AnalytiquesLists, SupplierTileAndArticlePage) {
 
     ArticleDetailPage page({.id = "a1", .nom = "Stylo", .prixAchat = 0, .prixVente = 500, .stockActuel = 3, .valeurStock = 0},
                            colors::indigo);
-    EXPECT_EQ(page.valueOf("Taux de Marge"), "0.0%");
+    EXPECT_EQ(page.valueOf("Taux de Marge"), "0,0 %");
     EXPECT_EQ(page.valueOf("Marge Unitaire"), QString::fromStdString(AppConstants::formatCurrency(500)));
-    EXPECT_EQ(page.valueOf("Stock Actuel"), QString::fromUtf8("3.00 unités"));
+    EXPECT_EQ(page.valueOf("Stock Actuel"), QString::fromUtf8("3,00 unités"));
     EXPECT_DOUBLE_EQ(articleMarginRate(400, 500), 25) << "over the purchase price";
 }
 

@@ -373,8 +373,8 @@ TEST_F(AnalyticsStockPagesTest, ArticlesPagesTitlesAndSections) {
     openArticlesByCategorie(context());
     page = top();
     EXPECT_EQ(stpCells(stpViewOf(stpTable<StaticDetailTable>(page, "CA par catégorie"))),
-              (std::vector<std::vector<QString>>{{"#1", "Papeterie", fmtAmount(750000), "75.0%"},
-                                                 {"#2", "Autres", fmtAmount(250000), "25.0%"}}));
+              (std::vector<std::vector<QString>>{{"#1", "Papeterie", fmtAmount(750000), "75,0 %"},
+                                                 {"#2", "Autres", fmtAmount(250000), "25,0 %"}}));
     closeAll();
     showStockAlertsDetail(context());
     stpClickRow(stpTable<AsyncDetailTable>(top(), "Articles en stock bas")->view(), 0);

@@ -124,7 +124,7 @@ std::vector<KpiData> clientsTiles(const AnalyticsData& d) {
         acmTile("Clients Actifs", QString::number(orEmpty(d.nombreClientsUniques)), "people_alt_rounded",
                 colors::violet),
         acmTile("Panier Moyen", acmAmount(panier), "shopping_basket_rounded", colors::sky),
-        acmTile("Fréquence Moy.", QString::number(f, 'f', 1), "repeat_rounded", colors::indigo,
+        acmTile("Fréquence Moy.", QString::fromStdString(fmtOneDecimal(f)), "repeat_rounded", colors::indigo,
                 QStringLiteral("achats")),
         acmTile("Taux Fidélité", fmtPercent(fidelite), "favorite_rounded", colors::red, {}, fidelite > 40),
         acmTile("Taux Conversion", fmtPercent(conversion), "trending_up_rounded", colors::green, {}, conversion > 30),
@@ -221,7 +221,7 @@ AnalytiquesRows devisAgentRows(const KpiMap<std::string, std::int64_t>& agents, 
 
 AnalytiquesRows devisFunnelRows(std::int64_t created, double rate, double amount) {
     return {{"Devis créés", std::to_string(created), "100%", acmStd(acmAmount(amount))},
-            {"Devis envoyés", std::to_string(devisSent(created)), "78.0%", acmStd(acmAmount(amount * 0.78))},
+            {"Devis envoyés", std::to_string(devisSent(created)), "78,0 %", acmStd(acmAmount(amount * 0.78))},
             {"Devis acceptés", std::to_string(devisConverted(created, rate)), acmStd(fmtPercent(rate)),
              acmStd(acmAmount(amount * rate / 100.0))}};
 }

@@ -263,9 +263,9 @@ TEST_F(AnalyticsClientsTabsTest, TheEmptyMapShowsZerosEmptyChartsAndNoAgents) {
     acmExpectTiles(acmTilesOf(clients),
                    {{"Clients Actifs", "0", "", true, violet},
                     {"Panier Moyen", "0 FCFA", "", true, sky},
-                    {"Fréquence Moy.", "0.0", "achats", true, indigo},
-                    {"Taux Fidélité", "0.0%", "", false, red},
-                    {"Taux Conversion", "0.0%", "", false, green},
+                    {"Fréquence Moy.", "0,0", "achats", true, indigo},
+                    {"Taux Fidélité", "0,0 %", "", false, red},
+                    {"Taux Conversion", "0,0 %", "", false, green},
                     {"CLV Estimé", "0 FCFA", "18 mois", true, amber}},
                    "Clients");
     int empty = 0;
@@ -277,7 +277,7 @@ TEST_F(AnalyticsClientsTabsTest, TheEmptyMapShowsZerosEmptyChartsAndNoAgents) {
     acmExpectTiles(acmTilesOf(devisPage),
                    {{"Devis Émis", "0", "", true, amber},
                     {"Montant Total", "0 FCFA", "", true, green},
-                    {"Taux Conversion", "0.0%", "", false, sky},
+                    {"Taux Conversion", "0,0 %", "", false, sky},
                     {"Panier Moyen", "—", "", true, violet},
                     {"Convertis", "0", "", true, green},
                     {"En Attente", "0", "", true, amber}},
@@ -293,8 +293,8 @@ TEST_F(AnalyticsClientsTabsTest, TheEmptyMapShowsZerosEmptyChartsAndNoAgents) {
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(acmCells(acmTable(top(), acmU("Étapes du funnel"))),
               (AcmRows{{acmU("Devis créés"), "0", "100%", "0 FCFA"},
-                       {acmU("Devis envoyés"), "0", "78.0%", "0 FCFA"},
-                       {acmU("Devis acceptés"), "0", "0.0%", "0 FCFA"}}));
+                       {acmU("Devis envoyés"), "0", "78,0 %", "0 FCFA"},
+                       {acmU("Devis acceptés"), "0", "0,0 %", "0 FCFA"}}));
 }
 
 // A month of a small shop read by the indicator service, through the real wiring.
@@ -307,16 +307,16 @@ TEST_F(AnalyticsClientsTabsTest, AFixtureMonthThroughTheIndicatorService) {
     acmExpectTiles(acmTilesOf(clients),
                    {{"Clients Actifs", "3", "", true, violet},
                     {"Panier Moyen", "3\u202F300 FCFA", "", true, sky},
-                    {"Fréquence Moy.", "1.3", "achats", true, indigo},
-                    {"Taux Fidélité", "33.3%", "", false, red},
-                    {"Taux Conversion", "33.3%", "", true, green},
+                    {"Fréquence Moy.", "1,3", "achats", true, indigo},
+                    {"Taux Fidélité", "33,3 %", "", false, red},
+                    {"Taux Conversion", "33,3 %", "", true, green},
                     {"CLV Estimé", "6\u202F600 FCFA", "18 mois", true, amber}},
                    "Clients");
     QWidget* devisPage = page(screen, kAnalyticsDevisTab);
     acmExpectTiles(acmTilesOf(devisPage),
                    {{"Devis Émis", "7", "", true, amber},
                     {"Montant Total", "7\u202F000 FCFA", "", true, green},
-                    {"Taux Conversion", "42.9%", "", false, sky},
+                    {"Taux Conversion", "42,9 %", "", false, sky},
                     {"Panier Moyen", "1\u202F000 FCFA", "", true, violet},
                     {"Convertis", "3", "", true, green},
                     {"En Attente", "4", "", true, amber}},
@@ -417,7 +417,7 @@ TEST_F(AnalyticsClientsTabsTest, TheClientFilterNarrowsOnlyTheChartRankingAndThe
     ASSERT_NE(top(), nullptr);
     const auto segments = acmCells(acmTable(top(), acmU("Répartition par segment")));
     ASSERT_EQ(segments.size(), 4u);
-    EXPECT_EQ(segments[0], (std::vector<QString>{"VIP (5000 FCFA+)", "1", "25.0%"}));
+    EXPECT_EQ(segments[0], (std::vector<QString>{"VIP (5000 FCFA+)", "1", "25,0 %"}));
     back();
 
     // The ranking's subtitle; the client page opens for the first "Awa" even from the second.
@@ -486,11 +486,11 @@ TEST(AnalyticsClientsFigures, EstimatesRoundHalvesAwayFromZero) {
     EXPECT_EQ(devisSent(75), 59);          // 58.5
     EXPECT_EQ(devisSent(0), 0);
     // Segment counts: 50 % of 1 and of 5 clients.
-    EXPECT_EQ(clientSegmentRows({{"A", 50}, {"B", 50}}, 1), (AnalytiquesRows{{"A", "1", "50.0%"}, {"B", "1", "50.0%"}}));
+    EXPECT_EQ(clientSegmentRows({{"A", 50}, {"B", 50}}, 1), (AnalytiquesRows{{"A", "1", "50,0 %"}, {"B", "1", "50,0 %"}}));
     EXPECT_EQ(clientSegmentRows({{"A", 50}}, 5)[0][1], "3");
     // Shares of a zero sum show a dash; rows are by share, largest first.
     EXPECT_EQ(clientSegmentRows({{"A", 0}, {"B", 0}}, 3), (AnalytiquesRows{{"A", "0", "—"}, {"B", "0", "—"}}));
-    EXPECT_EQ(clientSegmentRows({{"A", 20}, {"B", 80}}, 10)[0], (AnalytiquesRow{"B", "8", "80.0%"}));
+    EXPECT_EQ(clientSegmentRows({{"A", 20}, {"B", 80}}, 10)[0], (AnalytiquesRow{"B", "8", "80,0 %"}));
     EXPECT_DOUBLE_EQ(clientsFrequency({}), 0);
     EXPECT_EQ(clientBasket(acmClient("X", 100, 0)), QString::fromUtf8("—"));
 }
@@ -501,8 +501,8 @@ TEST_F(AnalyticsClientsTabsTest, QuoteCountsTheFunnelAndTheAgentPages) {
         double rate, amount;
         const char *rateText, *converted, *pending, *sent;
     } cases[] = {
-        {{{"Alice", 4}, {"Bob", 3}}, 300.0 / 7.0, 7000, "42.9%", "3", "4", "5"},
-        {{{"Alice", 1}}, 0, 900, "0.0%", "0", "1", "1"},
+        {{{"Alice", 4}, {"Bob", 3}}, 300.0 / 7.0, 7000, "42,9 %", "3", "4", "5"},
+        {{{"Alice", 1}}, 0, 900, "0,0 %", "0", "1", "1"},
     };
     for (const auto& c : cases) {
         AnalyticsData d;
@@ -541,8 +541,8 @@ TEST_F(AnalyticsClientsTabsTest, QuoteCountsTheFunnelAndTheAgentPages) {
     EXPECT_EQ(acmNamed(top(), "funnelCount").size(), 3u);
     EXPECT_EQ(acmCells(acmTable(top(), acmU("Étapes du funnel"))),
               (AcmRows{{acmU("Devis créés"), "10", "100%", "10\u202F000 FCFA"},
-                       {acmU("Devis envoyés"), "8", "78.0%", "7\u202F800 FCFA"},
-                       {acmU("Devis acceptés"), "5", "50.0%", "5\u202F000 FCFA"}}));
+                       {acmU("Devis envoyés"), "8", "78,0 %", "7\u202F800 FCFA"},
+                       {acmU("Devis acceptés"), "5", "50,0 %", "5\u202F000 FCFA"}}));
     back();
 
     // An agent's page: its figures, and its own sales without the seller cell.
@@ -558,7 +558,7 @@ TEST_F(AnalyticsClientsTabsTest, QuoteCountsTheFunnelAndTheAgentPages) {
     EXPECT_EQ(acmCells(acmTable(top(), acmU("Indicateurs — Bob"))),
               (AcmRows{{acmU("Devis créés"), "3"},
                        {"Convertis (estimé)", "2"},
-                       {"Taux de conversion", "50.0%"},
+                       {"Taux de conversion", "50,0 %"},
                        {"Montant moyen / devis", "1\u202F000 FCFA"},
                        {acmU("Montant total estimé"), "3\u202F000 FCFA"}}));
     QTableView* sales = acmTable(top(), "Ventes converties par cet agent");

@@ -476,7 +476,7 @@ ConversionTargetRow::ConversionTargetRow(const QString& label, QColor color, con
     auto* name = styledLabel(label, TS::body());
     name->setObjectName(QStringLiteral("conversionRowLabel"));
     line->addWidget(name, 1);
-    value_ = styledLabel(QString::number(value, 'f', 1) + "% / " + acrmNoDecimal(target) + "%",
+    value_ = styledLabel(fmtPercent(value) + " / " + acrmNoDecimal(target) + "%",
                          TS::body().withSize(12).withWeight(700).withColor(reached_ ? colors::green : colors::red));
     value_->setObjectName(QStringLiteral("conversionRowValue"));
     line->addWidget(value_);
@@ -561,7 +561,7 @@ AnalyticsDetailPage* openConversionDevisDetail(const DetailContext& ctx, const C
     for (const auto& [name, count] : acrmByValue(f.devisParAgent))
         agents.push_back({name, std::to_string(count), std::to_string(estimatedResolved(count, d)),
                           fmt(double(count) * mean)});
-    return acrmOpen(ctx, acrmU("Conversion Devis → Vente"), QString::number(d, 'f', 1) + acrmU("% · cible 50%"),
+    return acrmOpen(ctx, acrmU("Conversion Devis → Vente"), fmtPercent(d) + acrmU(" · cible 50%"),
                    colors::amber, "request_quote_rounded",
                    [loaders = ctx.loaders, stages, agents](const DateTime& debut, const DateTime& fin) {
                        const auto L = Qt::AlignLeft, R = Qt::AlignRight;
@@ -591,7 +591,7 @@ AnalyticsDetailPage* openConversionProspectDetail(const DetailContext& ctx, cons
     for (const auto& [name, count] : acrmByValue(f.prospectsParAgent))
         agents.push_back({name, std::to_string(count), std::to_string(estimatedResolved(count, r)),
                           p < 1 ? std::string("—") : acrmStd(fmtPercent(double(count) / double(p) * 100))});
-    return acrmOpen(ctx, acrmU("Conversion Prospect → Client"), QString::number(r, 'f', 1) + acrmU("% · cible 30%"),
+    return acrmOpen(ctx, acrmU("Conversion Prospect → Client"), fmtPercent(r) + acrmU(" · cible 30%"),
                    colors::green, "person_add_rounded", [pipeline, agents](const DateTime&, const DateTime&) {
                        const auto L = Qt::AlignLeft, R = Qt::AlignRight;
                        return std::vector<QWidget*>{
@@ -650,7 +650,7 @@ TabScaffold* buildConversionsTab(const AnalytiquesScreen& screen) {
             v->setSpacing(12);
             v->addWidget(alertRow("favorite_rounded", QStringLiteral("Taux actuel"), fmtPercent(l),
                                   targetReached(l, kTargetFidelite) ? colors::green : colors::red));
-            v->addWidget(alertRow("flag_rounded", QStringLiteral("Cible"), QStringLiteral("40.0%"), colors::greyText));
+            v->addWidget(alertRow("flag_rounded", QStringLiteral("Cible"), fmtPercent(40), colors::greyText));
             v->addWidget(alertRow("people_alt_rounded", QStringLiteral("Clients actifs"), QString::number(clients),
                                   colors::violet));
             return new CardContainer(col);
@@ -671,7 +671,7 @@ TabScaffold* buildConversionsTab(const AnalytiquesScreen& screen) {
                                      {"Tickets résolus", std::to_string(resolved)},
                                      {"Tickets en attente", std::to_string(total - resolved)},
                                      {"Taux de résolution", acrmStd(fmtPercent(k))},
-                                     {"Cible", "70.0%"}})};
+                                     {"Cible", "70,0 %"}})};
         open(*s, detail);
     };
 

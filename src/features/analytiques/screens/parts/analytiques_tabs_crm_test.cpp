@@ -242,7 +242,7 @@ TEST_F(AnalyticsCrmTabsTest, TheEmptyMapOnBothPages) {
     QWidget* crm = open(AnalyticsData{}, kAnalyticsCrmTab);
     expectTiles(crm,
                 {{"Prospects", "0", true, red},
-                 {"Taux Conv.", "0.0%", false, green},
+                 {"Taux Conv.", "0,0 %", false, green},
                  {"Valeur Pipeline", "0 FCFA", true, amber},
                  {"Agents CRM", "0", true, sky},
                  {"Qualifiés", "0", true, violet}},
@@ -254,14 +254,14 @@ TEST_F(AnalyticsCrmTabsTest, TheEmptyMapOnBothPages) {
 
     QWidget* conv = open(AnalyticsData{}, kAnalyticsConversionsTab);
     expectTiles(conv,
-                {{"Conv. Devis", "0.0%", false, amber},
-                 {"Conv. Prospect", "0.0%", false, green},
-                 {"Fidélité", "0.0%", false, red},
-                 {"Tickets Résolus", "0.0%", false, teal}},
+                {{"Conv. Devis", "0,0 %", false, amber},
+                 {"Conv. Prospect", "0,0 %", false, green},
+                 {"Fidélité", "0,0 %", false, red},
+                 {"Tickets Résolus", "0,0 %", false, teal}},
                 "Conversions");
     const auto rows = targetRows(conv);
     ASSERT_EQ(rows.size(), 4u);
-    const char* values[] = {"0.0% / 50%", "0.0% / 30%", "0.0% / 40%", "0.0% / 70%"};
+    const char* values[] = {"0,0 % / 50%", "0,0 % / 30%", "0,0 % / 40%", "0,0 % / 70%"};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_FALSE(rows[i]->reached());
         EXPECT_EQ(rows[i]->valueLabel()->text(), values[i]);
@@ -274,17 +274,17 @@ TEST_F(AnalyticsCrmTabsTest, TheEmptyMapOnBothPages) {
     settle();
     ASSERT_TRUE(details.count(QString::fromUtf8("Répartition Conversions")));
     EXPECT_EQ(sectionOf(details[QString::fromUtf8("Répartition Conversions")], QString::fromUtf8("Répartition par type")).rows,
-              (AnalytiquesRows{{"Devis conv.", "0.0%", "0.0%"},
-                               {"Prospect conv.", "0.0%", "0.0%"},
-                               {"Fidèles", "0.0%", "0.0%"},
-                               {"Perdus", "100.0%", "100.0%"}}));
+              (AnalytiquesRows{{"Devis conv.", "0,0 %", "0,0 %"},
+                               {"Prospect conv.", "0,0 %", "0,0 %"},
+                               {"Fidèles", "0,0 %", "0,0 %"},
+                               {"Perdus", "100,0 %", "100,0 %"}}));
     QTest::mouseClick(rows[3], Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(details.count(QString::fromUtf8("Résolution Tickets")));
     const auto& tickets = details[QString::fromUtf8("Résolution Tickets")];
     EXPECT_EQ(tickets.icon, "done_all_rounded");
     EXPECT_EQ(sectionOf(tickets, QString::fromUtf8("Métriques support")).rows,
               (AnalytiquesRows{{"Tickets total", "0"}, {"Tickets résolus", "0"}, {"Tickets en attente", "0"},
-                               {"Taux de résolution", "0.0%"}, {"Cible", "70.0%"}}));
+                               {"Taux de résolution", "0,0 %"}, {"Cible", "70,0 %"}}));
 }
 
 // Every tile of both pages goes to the generic tile detail; the rule each
@@ -320,7 +320,7 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
     // prospect qualified out of four.
     expectTiles(crm,
                 {{"Prospects", "4", true, red},
-                 {"Taux Conv.", "25.0%", false, green},
+                 {"Taux Conv.", "25,0 %", false, green},
                  {"Valeur Pipeline", "4\u202F750 FCFA", true, amber},
                  {"Agents CRM", "3", true, sky},
                  {"Qualifiés", "1", true, violet}},
@@ -347,10 +347,10 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
     // One quote of four converted, two tickets of four resolved, one client
     // of two came back.
     expectTiles(conv,
-                {{"Conv. Devis", "25.0%", false, amber},
-                 {"Conv. Prospect", "25.0%", false, green},
-                 {"Fidélité", "50.0%", true, red},
-                 {"Tickets Résolus", "50.0%", false, teal}},
+                {{"Conv. Devis", "25,0 %", false, amber},
+                 {"Conv. Prospect", "25,0 %", false, green},
+                 {"Fidélité", "50,0 %", true, red},
+                 {"Tickets Résolus", "50,0 %", false, teal}},
                 "Conversions");
     const auto rows = targetRows(conv);
     ASSERT_EQ(rows.size(), 4u);
@@ -364,7 +364,7 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
     AnalyticsDetailPage* devis = top();
     ASSERT_NE(devis, nullptr);
     EXPECT_TRUE(showsText(devis, QString::fromUtf8("Conversion Devis → Vente")));
-    EXPECT_TRUE(showsText(devis, QString::fromUtf8("25.0% · cible 50%")));
+    EXPECT_TRUE(showsText(devis, QString::fromUtf8("25,0 % · cible 50%")));
     EXPECT_EQ(texts(devis, "funnelCount"), (QStringList{"4", "3", "1"}));
     EXPECT_EQ(rowsOf(devis, QString::fromUtf8("Devis par agent — performance")),
               (AnalytiquesRows{{"Alice", "3", "1", "1\u202F200 FCFA"}, {"Bob", "1", "0", "400 FCFA"}}));
@@ -376,24 +376,24 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
     settle();
     AnalyticsDetailPage* prospects = top();
     ASSERT_NE(prospects, nullptr);
-    EXPECT_TRUE(showsText(prospects, QString::fromUtf8("25.0% · cible 30%")));
+    EXPECT_TRUE(showsText(prospects, QString::fromUtf8("25,0 % · cible 30%")));
     EXPECT_EQ(rowsOf(prospects, QStringLiteral("Pipeline prospects")),
               (AnalytiquesRows{{"Total prospects", "4"},
                                {"Convertis en clients", "1"},
-                               {"Taux actuel", "25.0%"},
+                               {"Taux actuel", "25,0 %"},
                                {"Cible", "30%"},
                                {"Valeur pipeline", "4\u202F750 FCFA"},
                                {"Revenu converti", "1\u202F188 FCFA"}}));
     EXPECT_EQ(rowsOf(prospects, QStringLiteral("Prospects par agent")),
-              (AnalytiquesRows{{"Alice", "2", "1", "50.0%"}, {"Bob", "1", "0", "25.0%"},
-                               {"Non assigné", "1", "0", "25.0%"}}));
+              (AnalytiquesRows{{"Alice", "2", "1", "50,0 %"}, {"Bob", "1", "0", "25,0 %"},
+                               {"Non assigné", "1", "0", "25,0 %"}}));
     stack->pop();
     settle();
 
     QTest::mouseClick(rows[2], Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(details.count(QString::fromUtf8("Taux de Fidélité")));
     std::unique_ptr<QWidget> loyalty(details[QString::fromUtf8("Taux de Fidélité")].sections.at(0).make());
-    EXPECT_EQ(texts(loyalty.get(), "alertValue"), (QStringList{"50.0%", "40.0%", "2"}));
+    EXPECT_EQ(texts(loyalty.get(), "alertValue"), (QStringList{"50,0 %", "40,0 %", "2"}));
     EXPECT_EQ(loyalty->findChildren<QWidget*>("alertRow")[0]->property("colour").toString(), colors::green.name());
 }
 
@@ -411,7 +411,7 @@ TEST_F(AnalyticsCrmTabsTest, TheAgentPageKeepsItsFiguresAndReloadsItsSales) {
     const QString indicators = QString::fromUtf8("Indicateurs CRM — Alice");
     const AnalytiquesRows expected{{"Prospects assignés", "2"},
                                    {"Qualifiés (estimé)", "1"},
-                                   {"Taux de conversion", "25.0%"},
+                                   {"Taux de conversion", "25,0 %"},
                                    {"Valeur pipeline", "2\u202F375 FCFA"}};
     EXPECT_EQ(rowsOf(page, indicators), expected);
     // Statuses of the month: 2 won of 4, 1 new, 1 lost; Alice's 2 leads spread
@@ -419,7 +419,7 @@ TEST_F(AnalyticsCrmTabsTest, TheAgentPageKeepsItsFiguresAndReloadsItsSales) {
     const std::string gagne(crm::leadStatusLabel(crm::LeadStatus::gagne)),
         perdu(crm::leadStatusLabel(crm::LeadStatus::perdu)), nouveau(crm::leadStatusLabel(crm::LeadStatus::nouveau));
     EXPECT_EQ(rowsOf(page, QString::fromUtf8("Statuts Leads — pipeline")),
-              (AnalytiquesRows{{gagne, "1", "50.0%"}, {perdu, "1", "25.0%"}, {nouveau, "1", "25.0%"}}));
+              (AnalytiquesRows{{gagne, "1", "50,0 %"}, {perdu, "1", "25,0 %"}, {nouveau, "1", "25,0 %"}}));
     // Alice's sales of the month, newest first, without the seller column.
     const QString sales = QString::fromUtf8("Ventes converties (prospects → clients)");
     const auto rows = rowsOf(page, sales);
@@ -460,7 +460,7 @@ TEST_F(AnalyticsCrmTabsTest, CrmRoundingTargetAndStatusEstimates) {
         {{{"Ali", 4}}, 12.5, {}, "1", false, {}},
         // 30 is the target, not above it.
         {{{"Ali", 2}, {"Non assigné", 2}}, 30, {}, "1", false, {}},
-        {{{"Ali", 3}}, 30.1, {{"Perdu", 25}, {"Gagné", 75}}, "1", true, {{"Gagné", "2", "75.0%"}, {"Perdu", "1", "25.0%"}}},
+        {{{"Ali", 3}}, 30.1, {{"Perdu", 25}, {"Gagné", 75}}, "1", true, {{"Gagné", "2", "75,0 %"}, {"Perdu", "1", "25,0 %"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -512,11 +512,11 @@ TEST_F(AnalyticsCrmTabsTest, ConversionTargetsEdges) {
         const char* devisValue;
         double devisFill;
     } cases[] = {
-        {50, 30, 40, 0, 0, {false, false, false, false}, {true, true, true, false}, 60, "50.0% / 50%", 0.5},
-        {0, 0, 0, 0, 0, {false, false, false, false}, {false, false, false, false}, 100, "0.0% / 50%", 0},
-        {90, 80, 70, 8, 6, {true, true, true, true}, {true, true, true, true}, 20, "90.0% / 50%", 0.9},
-        {100, 100, 100, 10, 7, {true, true, true, false}, {true, true, true, true}, 0, "100.0% / 50%", 1},
-        {120, 100, 100, 0, 0, {true, true, true, false}, {true, true, true, false}, 0, "120.0% / 50%", 1},
+        {50, 30, 40, 0, 0, {false, false, false, false}, {true, true, true, false}, 60, "50,0 % / 50%", 0.5},
+        {0, 0, 0, 0, 0, {false, false, false, false}, {false, false, false, false}, 100, "0,0 % / 50%", 0},
+        {90, 80, 70, 8, 6, {true, true, true, true}, {true, true, true, true}, 20, "90,0 % / 50%", 0.9},
+        {100, 100, 100, 10, 7, {true, true, true, false}, {true, true, true, true}, 0, "100,0 % / 50%", 1},
+        {120, 100, 100, 0, 0, {true, true, true, false}, {true, true, true, false}, 0, "120,0 % / 50%", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.d);
@@ -555,7 +555,7 @@ TEST_F(AnalyticsCrmTabsTest, ConversionTargetsEdges) {
     AnalyticsData data;
     data.ticketsParAgent = KpiMap<std::string, std::int64_t>{{"Bob", 8}};
     data.nombreTicketsResolved = 6;
-    EXPECT_EQ(conversionTiles(conversionFigures(data))[3].value, "75.0%");
+    EXPECT_EQ(conversionTiles(conversionFigures(data))[3].value, "75,0 %");
 
     // D at 50 exactly: reached in the metrics table, with no gap.
     ConversionFigures f;
@@ -563,10 +563,10 @@ TEST_F(AnalyticsCrmTabsTest, ConversionTargetsEdges) {
     f.prospect = 12.5;
     f.fidelite = 40;
     f.tickets = 75;
-    EXPECT_EQ(conversionMetricRows(f), (AnalytiquesRows{{"Devis → Vente", "50.0%", "50%", "0.0%", "✓ OK"},
-                                                        {"Prospect → Client", "12.5%", "30%", "-17.5%", "✗ Bas"},
-                                                        {"Taux de fidélité", "40.0%", "40%", "0.0%", "✓ OK"},
-                                                        {"Tickets résolus", "75.0%", "70%", "5.0%", "✓ OK"}}));
+    EXPECT_EQ(conversionMetricRows(f), (AnalytiquesRows{{"Devis → Vente", "50,0 %", "50%", "0,0 %", "✓ OK"},
+                                                        {"Prospect → Client", "12,5 %", "30%", "-17,5 %", "✗ Bas"},
+                                                        {"Taux de fidélité", "40,0 %", "40%", "0,0 %", "✓ OK"},
+                                                        {"Tickets résolus", "75,0 %", "70%", "5,0 %", "✓ OK"}}));
 }
 
 TEST_F(AnalyticsCrmTabsTest, TheAllConversionsPage) {
@@ -586,13 +586,13 @@ TEST_F(AnalyticsCrmTabsTest, TheAllConversionsPage) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(showsText(page, QStringLiteral("Analyse Conversions")));
     EXPECT_TRUE(showsText(page, QString::fromUtf8("Toutes les métriques de conversion")));
-    EXPECT_EQ(texts(page, "gaugeValue"), (QStringList{"50.0%", "120.0%", "10.0%", "75.0%"}));
+    EXPECT_EQ(texts(page, "gaugeValue"), (QStringList{"50,0 %", "120,0 %", "10,0 %", "75,0 %"}));
     EXPECT_EQ(page->findChildren<FillBar*>("gaugeBar")[1]->fraction(), 1.0) << "the bar stops at its end";
     EXPECT_EQ(rowsOf(page, QString::fromUtf8("Toutes les métriques de conversion")),
-              (AnalytiquesRows{{"Devis → Vente", "50.0%", "50%", "0.0%", "✓ OK"},
-                               {"Prospect → Client", "120.0%", "30%", "90.0%", "✓ OK"},
-                               {"Taux de fidélité", "10.0%", "40%", "-30.0%", "✗ Bas"},
-                               {"Tickets résolus", "75.0%", "70%", "5.0%", "✓ OK"}}));
+              (AnalytiquesRows{{"Devis → Vente", "50,0 %", "50%", "0,0 %", "✓ OK"},
+                               {"Prospect → Client", "120,0 %", "30%", "90,0 %", "✓ OK"},
+                               {"Taux de fidélité", "10,0 %", "40%", "-30,0 %", "✗ Bas"},
+                               {"Tickets résolus", "75,0 %", "70%", "5,0 %", "✓ OK"}}));
     const auto sales = rowsOf(page, QString::fromUtf8("Transactions de la période"));
     ASSERT_EQ(sales.size(), 3u);
     EXPECT_EQ(sales[2], (AnalytiquesRow{"02/03/2026", "T-v1", "Client Un", "bob", "1\u202F000 FCFA", "Payée"}));

@@ -29,7 +29,7 @@ constexpr std::size_t kAfrCardVolumes = 5;
 
 std::string afrStd(const QString& s) { return s.toStdString(); }
 QString afrQ(const std::string& s) { return QString::fromStdString(s); }
-QString afrOneDecimal(double v) { return QString::number(v, 'f', 1) + QStringLiteral("%"); }
+QString afrOneDecimal(double v) { return fmtPercent(v); }
 QString afrCompact(double v) { return afrQ(fmtCompact(v)); }
 
 QWidget* afrGap(int px) {
@@ -305,7 +305,7 @@ std::vector<KpiData> fournisseursTiles(const AnalyticsData& d) {
              QString::fromUtf8("Sur la période")),
         tile("Top Volume", volumes.empty() ? QString::fromUtf8("—") : afrQ(volumes.front().nom),
              "emoji_events_rounded", colors::amber,
-             QString::number(topVolumeShare(d), 'f', 1) + QStringLiteral("% du total")),
+             fmtPercent(topVolumeShare(d)) + QStringLiteral(" du total")),
         tile("Revenu Fournisseurs", afrCompact(orEmpty(d.revenuFournisseurs)), "trending_up_rounded", colors::violet,
              QString::fromUtf8("Articles vendus liés")),
         tile("Distribution Articles", QString::number(orEmpty(d.articlesDistributionFournisseurs).size()),

@@ -221,7 +221,7 @@ TEST_F(AnalyticsFournisseursTabTest, EmptyMapAndEmptyDatabaseShowZerosAndEmptyCa
         expectTiles({{"Fournisseurs", "0", "Voir la liste", sky},
                      {"Catégories", "0", "Types fournisseurs", indigo},
                      {"Actifs", "0", "Sur la période", green},
-                     {"Top Volume", "—", "0.0% du total", amber},
+                     {"Top Volume", "—", "0,0 % du total", amber},
                      {"Revenu Fournisseurs", "0", "Articles vendus liés", violet},
                      {"Distribution Articles", "0", "Fournisseurs actifs", teal}});
         EXPECT_TRUE(page->findChildren<FournisseurListTile*>().isEmpty());
@@ -252,7 +252,7 @@ TEST_F(AnalyticsFournisseursTabTest, FixtureMonthTilesCardsAndEveryTilesPage) {
     expectTiles({{"Fournisseurs", "5", "Voir la liste", sky},
                  {"Catégories", "2", "Types fournisseurs", indigo},
                  {"Actifs", "3", "Sur la période", green},
-                 {"Top Volume", "Alpha", "52.2% du total", amber},
+                 {"Top Volume", "Alpha", "52,2 % du total", amber},
                  {"Revenu Fournisseurs", "800", "Articles vendus liés", violet},
                  {"Distribution Articles", "3", "Fournisseurs actifs", teal}});
 
@@ -305,10 +305,10 @@ TEST_F(AnalyticsFournisseursTabTest, FixtureMonthTilesCardsAndEveryTilesPage) {
             EXPECT_EQ(texts(p, "fournisseurName"), (QStringList{"Alpha", "Omega", "alpha"}));
             EXPECT_TRUE(texts(p, "fournisseurStatus").isEmpty());
         } else if (tile == QString::fromUtf8("Catégories")) {
-            EXPECT_EQ(cells(p), (std::vector<QStringList>{{"#1", "Alpha", "1\u202F200 FCFA", "52.2%"},
-                                                          {"#2", "Omega", "1\u202F000 FCFA", "43.5%"},
-                                                          {"#3", "alpha", "100 FCFA", "4.3%"}}));
-            EXPECT_EQ(texts(p, "fournisseurSharePercent"), (QStringList{"52.2%", "43.5%", "4.3%"}));
+            EXPECT_EQ(cells(p), (std::vector<QStringList>{{"#1", "Alpha", "1\u202F200 FCFA", "52,2 %"},
+                                                          {"#2", "Omega", "1\u202F000 FCFA", "43,5 %"},
+                                                          {"#3", "alpha", "100 FCFA", "4,3 %"}}));
+            EXPECT_EQ(texts(p, "fournisseurSharePercent"), (QStringList{"52,2 %", "43,5 %", "4,3 %"}));
             EXPECT_EQ(p->findChild<QLabel*>("fournisseurVolumeTotal")->text(),
                       QString::fromUtf8("Volume total: 2\u202F300 FCFA"));
         } else if (tile == "Top Volume") {
@@ -322,7 +322,7 @@ TEST_F(AnalyticsFournisseursTabTest, FixtureMonthTilesCardsAndEveryTilesPage) {
                                    QString::fromUtf8("Dernier appro: 09/03/2026 · 1 appros")}));
         } else if (tile == "Distribution Articles") {
             EXPECT_EQ(cells(p), (std::vector<QStringList>{
-                                    {"Alpha", "2", "66.7%"}, {"alpha", "1", "33.3%"}, {"Omega", "1", "33.3%"}}));
+                                    {"Alpha", "2", "66,7 %"}, {"alpha", "1", "33,3 %"}, {"Omega", "1", "33,3 %"}}));
             EXPECT_EQ(texts(p, "fournisseurShareName"), (QStringList{"Alpha", "alpha", "Omega"}));
         }
         back();
@@ -385,7 +385,7 @@ TEST_F(AnalyticsFournisseursTabTest, NoSupplierActiveInThePeriod) {
     expectTiles({{"Fournisseurs", "1", "Voir la liste", colors::sky},
                  {"Catégories", "1", "Types fournisseurs", colors::indigo},
                  {"Actifs", "0", "Sur la période", colors::green},
-                 {"Top Volume", "—", "0.0% du total", colors::amber},
+                 {"Top Volume", "—", "0,0 % du total", colors::amber},
                  {"Revenu Fournisseurs", "0", "Articles vendus liés", colors::violet},
                  {"Distribution Articles", "0", "Fournisseurs actifs", colors::teal}});
     EXPECT_EQ(page->findChildren<FournisseurListTile*>().size(), 1);  // all dates

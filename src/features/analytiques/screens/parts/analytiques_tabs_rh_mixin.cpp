@@ -135,10 +135,10 @@ AnalytiquesRows priorityRows(const KpiMap<std::string, double>& hours, bool with
         const double target = resolutionTargetHours(key);
         const auto p = arhPriority(key);
         AnalytiquesRow row{p ? std::string(crm::prioriteTicketLabel(*p)) : key,
-                           arhStd(QString::number(mean, 'f', 1)), arhStd(arhNoDecimal(target))};
+                           fmtOneDecimal(mean), arhStd(arhNoDecimal(target))};
         if (withDifference) {
             const double diff = mean - target;
-            row.push_back(arhStd((diff >= 0 ? QStringLiteral("+") : QString()) + QString::number(diff, 'f', 1)));
+            row.push_back(arhStd((diff >= 0 ? QStringLiteral("+") : QString()) + QString::fromStdString(fmtOneDecimal(diff))));
         }
         row.push_back(mean <= target ? "✓ OK" : "✗ Dépassé");
         rows.push_back(std::move(row));
@@ -542,7 +542,7 @@ void openAgentDetail(const AnalytiquesScreen& screen, const std::string& agent) 
                   {"Nb Ventes", std::to_string(f.ventes), dash},
                   {"Ticket Moyen", arhStd(arhAmount(f.ticket)), dash},
                   {"Annulations", std::to_string(f.annulations), dash},
-                  {"Taux Annulation", arhStd(QString::number(f.tauxAnnulation, 'f', 1)) + "%", dash},
+                  {"Taux Annulation", fmtRate(f.tauxAnnulation), dash},
                   {"Sessions Caisse", std::to_string(f.sessions), dash}}),
         arhVentes(QStringLiteral("Toutes les ventes"), colors::orange, arhAgentSalesColumns(), agent)};
     // Shown by the screen period's count: the page's own period does not decide it.

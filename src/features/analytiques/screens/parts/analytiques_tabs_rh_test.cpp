@@ -77,9 +77,9 @@ TEST_F(AnalyticsSupportTabTest, TilesOfNoTicketAndOfTenWithSevenResolved) {
         std::vector<const char*> values;
         bool ratePositive;
     } cases[] = {
-        {std::nullopt, std::nullopt, {"0", "0", "0.0%", "0", "0"}, false},
+        {std::nullopt, std::nullopt, {"0", "0", "0,0 %", "0", "0"}, false},
         {KpiMap<std::string, std::int64_t>{{"Ali", 5}, {"Non assigné", 3}, {"Bea", 2}}, 7,
-         {"10", "7", "70.0%", "3", "3"}, false},
+         {"10", "7", "70,0 %", "3", "3"}, false},
     };
     for (const auto& c : cases) {
         AnalyticsData d;
@@ -113,7 +113,7 @@ TEST_F(AnalyticsSupportTabTest, TilesOfNoTicketAndOfTenWithSevenResolved) {
         EXPECT_EQ(opened[0].subtitle, QString::fromUtf8("5 tickets · Support"));
         EXPECT_EQ(opened[0].sections[0].rows,
                   (AnalytiquesRows{{"Tickets assignés", "5"}, {"Tickets résolus", "4"}, {"Tickets en attente", "1"},
-                                   {"Taux de résolution", "70.0%"}}));
+                                   {"Taux de résolution", "70,0 %"}}));
         for (KpiCard* k : cards) QTest::mouseClick(k, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(kpiTaps.size(), 5u) << "every Support tile goes to the generic detail";
     }
@@ -133,19 +133,19 @@ TEST_F(AnalyticsSupportTabTest, AFilterAgentWithoutTicketsKeepsTheTotals) {
         if (c->tappable() && !qobject_cast<KpiCard*>(c)) QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened[0].title, "Tickets par Agent");
-    EXPECT_EQ(opened[0].sections[0].rows, (AnalytiquesRows{{"#1", "Zoé", "0", "0", "50.0%"}}));
+    EXPECT_EQ(opened[0].sections[0].rows, (AnalytiquesRows{{"#1", "Zoé", "0", "0", "50,0 %"}}));
 }
 
 TEST_F(AnalyticsSupportTabTest, PriorityTargetsOrderAndDifferences) {
     const KpiMap<std::string, double> hours{{"faible", 10}, {"normal", 30}, {"autre", 24}, {"eleve", 8},
                                             {"critique", 5}, {"urgent", 2}};
     EXPECT_EQ(priorityRows(hours, true),
-              (AnalytiquesRows{{"autre", "24.0", "24", "+0.0", "✓ OK"},
-                               {"Critique", "5.0", "4", "+1.0", "✗ Dépassé"},
-                               {"Urgent", "2.0", "8", "-6.0", "✓ OK"},
-                               {"Élevé", "8.0", "8", "+0.0", "✓ OK"},
-                               {"Normal", "30.0", "24", "+6.0", "✗ Dépassé"},
-                               {"Faible", "10.0", "72", "-62.0", "✓ OK"}}));
+              (AnalytiquesRows{{"autre", "24,0", "24", "+0,0", "✓ OK"},
+                               {"Critique", "5,0", "4", "+1,0", "✗ Dépassé"},
+                               {"Urgent", "2,0", "8", "-6,0", "✓ OK"},
+                               {"Élevé", "8,0", "8", "+0,0", "✓ OK"},
+                               {"Normal", "30,0", "24", "+6,0", "✗ Dépassé"},
+                               {"Faible", "10,0", "72", "-62,0", "✓ OK"}}));
     EXPECT_EQ(estimatedResolved(5, 70), 4);
     EXPECT_EQ(estimatedResolved(0, 70), 0);
 }
@@ -262,12 +262,12 @@ TEST_F(AnalyticsRhTabsTest, SupportTilesOfTheEmptyMapAndOfAMonth) {
     expectMonthTables(8, "Support",
                       {{"Total Tickets", "0", "", false, teal},
                        {"Résolus", "0", "", true, green},
-                       {"Taux Résolution", "0.0%", "", false, sky},
+                       {"Taux Résolution", "0,0 %", "", false, sky},
                        {"En Attente", "0", "", false, amber},
                        {"Agents Support", "0", "", true, violet}},
                       {{"Total Tickets", "3", "", true, teal},
                        {"Résolus", "2", "", true, green},
-                       {"Taux Résolution", "66.7%", "", false, sky},
+                       {"Taux Résolution", "66,7 %", "", false, sky},
                        {"En Attente", "1", "", false, amber},
                        {"Agents Support", "2", "", true, violet}});
     QWidget* p = stack->findChild<AnalytiquesScreen*>()->tabPage(8);
@@ -382,7 +382,7 @@ TEST_F(AnalyticsRhTabsTest, AgentPageFiguresAndItsTables) {
                                {"Nb Ventes", "3", "—"},
                                {"Ticket Moyen", "300 FCFA", "—"},
                                {"Annulations", "4", "—"},
-                               {"Taux Annulation", "133.3%", "—"},
+                               {"Taux Annulation", "133,3 %", "—"},
                                {"Sessions Caisse", "2", "—"}}));
     const DetailSection& all = section(awa, "Toutes les ventes");
     EXPECT_EQ(all.kind, DetailSection::Kind::ventesTable);
@@ -398,7 +398,7 @@ TEST_F(AnalyticsRhTabsTest, AgentPageFiguresAndItsTables) {
     EXPECT_EQ(pages[1].sections[0].rows[2], (AnalytiquesRow{"Ticket Moyen", "600 FCFA", "—"}));
     EXPECT_EQ(pages[1].sections[0].rows[0][2], "#1");
     EXPECT_EQ(pages[2].subtitle, QString::fromUtf8("Rang #0 · 0 FCFA CA")) << "an agent outside the ranking";
-    EXPECT_EQ(pages[2].sections[0].rows[4], (AnalytiquesRow{"Taux Annulation", "0.0%", "—"}));
+    EXPECT_EQ(pages[2].sections[0].rows[4], (AnalytiquesRow{"Taux Annulation", "0,0 %", "—"}));
 }
 
 TEST_F(AnalyticsRhTabsTest, ChartPagesAndTheirStaticTables) {

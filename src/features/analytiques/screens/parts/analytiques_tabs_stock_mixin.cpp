@@ -239,7 +239,7 @@ std::vector<std::vector<QString>> caByCategoryRows(const KpiMap<std::string, dou
     int rank = 0;
     for (const auto& [name, v] : sorted)
         rows.push_back({"#" + QString::number(++rank), QString::fromStdString(name), fmtAmount(v),
-                        total > 0 ? QString::number(v / total * 100, 'f', 1) + "%" : QString::fromUtf8("—")});
+                        total > 0 ? fmtPercent(v / total * 100) : QString::fromUtf8("—")});
     return rows;
 }
 

@@ -113,7 +113,7 @@ TEST(AnalyticsArticlesTab, TilesSharesAndRankings) {
     const auto rows = caByCategoryRows(*month.caByCategory);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "#1");
-    EXPECT_EQ(rows[0][3], "75.0%");
+    EXPECT_EQ(rows[0][3], "75,0 %");
     EXPECT_EQ(caByCategoryRows({{"Z", 0}})[0][3], QString::fromUtf8("—"));
     EXPECT_TRUE(caByCategoryRows({}).empty());
 

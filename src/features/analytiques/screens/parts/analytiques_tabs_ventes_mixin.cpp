@@ -20,7 +20,7 @@ namespace tavrin::analytiques {
 namespace {
 
 QString avmCount(std::int64_t n) { return QString::number(n); }
-QString avmOneDecimal(double v) { return QString::number(v, 'f', 1); }
+QString avmOneDecimal(double v) { return QString::fromStdString(fmtOneDecimal(v)); }
 QString avmAmount(double v) { return fmtAmount(v); }
 QString avmNoDecimal(double v) { return QString::number(v, 'f', 0); }
 std::string avmStd(const QString& s) { return s.toStdString(); }

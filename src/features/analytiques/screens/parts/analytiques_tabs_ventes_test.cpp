@@ -119,24 +119,24 @@ protected:
 TEST_F(AnalyticsVentesTabsTest, ResumeTilesOfTheEmptyMapAndOfAMonth) {
     using namespace colors;
     expectMonthTables(0, "Résumé",
-                      {{"Chiffre d'Affaires", "0 FCFA", "+0.0%", true, green},
+                      {{"Chiffre d'Affaires", "0 FCFA", "+0,0 %", true, green},
                        {"Ventes", "0", "", true, indigo},
                        {"Ticket Moyen", "0 FCFA", "", true, sky},
                        {"MRR Estimé", "0 FCFA", "30 jours", true, violet},
-                       {"Marge Brute", "0 FCFA", "0.0%", false, teal},
+                       {"Marge Brute", "0 FCFA", "0,0 %", false, teal},
                        {"Clients Actifs", "0", "", true, amber},
-                       {"Taux Fidélité", "0.0%", "", false, red},
+                       {"Taux Fidélité", "0,0 %", "", false, red},
                        {"Ruptures Stock", "0", "OK", true, green},
-                       {"Taux Conv. Devis", "0.0%", "", false, orange}},
-                      {{"Chiffre d'Affaires", "5\u202F000 FCFA", "+25.0%", true, green},
+                       {"Taux Conv. Devis", "0,0 %", "", false, orange}},
+                      {{"Chiffre d'Affaires", "5\u202F000 FCFA", "+25,0 %", true, green},
                        {"Ventes", "3", "", true, indigo},
                        {"Ticket Moyen", "1\u202F667 FCFA", "", true, sky},
                        {"MRR Estimé", "4\u202F839 FCFA", "30 jours", true, violet},
-                       {"Marge Brute", "2\u202F500 FCFA", "50.0%", true, teal},
+                       {"Marge Brute", "2\u202F500 FCFA", "50,0 %", true, teal},
                        {"Clients Actifs", "2", "", true, amber},
-                       {"Taux Fidélité", "50.0%", "", true, red},
+                       {"Taux Fidélité", "50,0 %", "", true, red},
                        {"Ruptures Stock", "0", "OK", true, green},
-                       {"Taux Conv. Devis", "50.0%", "", false, orange}});
+                       {"Taux Conv. Devis", "50,0 %", "", false, orange}});
     // No banner without out-of-stock articles.
     for (QLabel* l : window->findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains("rupture de stock"));
 }
@@ -144,27 +144,27 @@ TEST_F(AnalyticsVentesTabsTest, ResumeTilesOfTheEmptyMapAndOfAMonth) {
 TEST_F(AnalyticsVentesTabsTest, VentesTilesOfTheEmptyMapAndOfAMonth) {
     using namespace colors;
     expectMonthTables(1, "Ventes",
-                      {{"CA Total", "0 FCFA", "+0.0%", true, green},
+                      {{"CA Total", "0 FCFA", "+0,0 %", true, green},
                        {"Nb Ventes", "0", "", true, indigo},
                        {"Ticket Moyen", "0 FCFA", "", true, sky},
                        {"MRR Estimé", "0 FCFA", "30j", true, violet},
-                       {"Marge Brute", "0 FCFA", "0.0%", false, teal},
+                       {"Marge Brute", "0 FCFA", "0,0 %", false, teal},
                        {"Clients Uniques", "0", "", true, amber},
                        {"Moy/Client", "0 FCFA", "", true, sky},
-                       {"Ventes/Jour", "0.0", "", true, orange},
-                       {"Lignes/Vente", "0.0", "", true, indigo},
-                       {"Annulations", "0", "0.0%", false, red},
+                       {"Ventes/Jour", "0,0", "", true, orange},
+                       {"Lignes/Vente", "0,0", "", true, indigo},
+                       {"Annulations", "0", "0,0 %", false, red},
                        {"Montant Annulé", "0 FCFA", "", false, red}},
-                      {{"CA Total", "5\u202F000 FCFA", "+25.0%", true, green},
+                      {{"CA Total", "5\u202F000 FCFA", "+25,0 %", true, green},
                        {"Nb Ventes", "3", "", true, indigo},
                        {"Ticket Moyen", "1\u202F667 FCFA", "", true, sky},
                        {"MRR Estimé", "4\u202F839 FCFA", "30j", true, violet},
-                       {"Marge Brute", "2\u202F500 FCFA", "50.0%", true, teal},
+                       {"Marge Brute", "2\u202F500 FCFA", "50,0 %", true, teal},
                        {"Clients Uniques", "2", "", true, amber},
                        {"Moy/Client", "2\u202F500 FCFA", "", true, sky},
-                       {"Ventes/Jour", "0.1", "", true, orange},
-                       {"Lignes/Vente", "1.0", "", true, indigo},
-                       {"Annulations", "2", "40.0%", false, red},
+                       {"Ventes/Jour", "0,1", "", true, orange},
+                       {"Lignes/Vente", "1,0", "", true, indigo},
+                       {"Annulations", "2", "40,0 %", false, red},
                        {"Montant Annulé", "1\u202F100 FCFA", "", false, red}});
 }
 
@@ -178,13 +178,13 @@ TEST_F(AnalyticsVentesTabsTest, CaisseTilesOfTheEmptyMapAndOfAMonth) {
                        {"Écart Moyen", "0 FCFA", "Excédent", true, green},
                        {"Ouverture Moy.", "--:--", "", true, amber},
                        {"Fermeture Moy.", "--:--", "", true, violet},
-                       {"Taux Utilisation", "0.0%", "", false, teal}},
+                       {"Taux Utilisation", "0,0 %", "", false, teal}},
                       {{"Sessions Caisse", "2", "", true, sky},
                        {"Fonds Moyen", "7\u202F500 FCFA", "", true, indigo},
                        {"Écart Moyen", "500 FCFA", "Excédent", true, green},
                        {"Ouverture Moy.", "09:30", "", true, amber},
                        {"Fermeture Moy.", "18:30", "", true, violet},
-                       {"Taux Utilisation", "15.0%", "", false, teal}});
+                       {"Taux Utilisation", "15,0 %", "", false, teal}});
     // Every tile tap reaches the generic detail.
     for (KpiCard* c : tiles(window->findChild<AnalytiquesScreen*>()->tabPage(2)))
         QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, 5));
@@ -210,9 +210,9 @@ TEST_F(AnalyticsVentesTabsTest, ResumeBannerBadgesClientsAndHours) {
     EXPECT_TRUE(banner);
     const auto cards = tiles(p);
     ASSERT_EQ(cards.size(), 9u);
-    EXPECT_EQ(cards[0]->data().trend, "-4.2%");
+    EXPECT_EQ(cards[0]->data().trend, "-4,2 %");
     EXPECT_FALSE(cards[0]->data().positive);
-    EXPECT_EQ(cards[4]->data().trend, "20.1%");
+    EXPECT_EQ(cards[4]->data().trend, "20,1 %");
     EXPECT_TRUE(cards[4]->data().positive);
     EXPECT_EQ(cards[7]->data().trend, "Urgent");
     EXPECT_EQ(cards[7]->data().color, colors::red);
@@ -236,7 +236,7 @@ TEST_F(AnalyticsVentesTabsTest, GrowthAndMarginThresholds) {
         double growth, marge;
         const char *growthText, *margeText;
         bool growthGreen, margeGreen;
-    } cases[] = {{0, 20, "+0.0%", "20.0%", true, false}, {-4.2, 20.1, "-4.2%", "20.1%", false, true}};
+    } cases[] = {{0, 20, "+0,0 %", "20,0 %", true, false}, {-4.2, 20.1, "-4,2 %", "20,1 %", false, true}};
     for (const auto& c : cases) {
         AnalyticsData d;
         d.caCroissance = c.growth;
@@ -265,8 +265,8 @@ TEST_F(AnalyticsVentesTabsTest, VentesAgentFilterRankingsAndCancellations) {
     QWidget* p = page(screen, 1);
     const auto cards = tiles(p);
     ASSERT_EQ(cards.size(), 11u);
-    EXPECT_EQ(cards[7]->data().value, "2.5");
-    EXPECT_EQ(cards[8]->data().value, "3.0");
+    EXPECT_EQ(cards[7]->data().value, "2,5");
+    EXPECT_EQ(cards[8]->data().value, "3,0");
     EXPECT_NE(cards[9]->badge(), nullptr) << "the cancellation rate is always on a red badge";
     bool filtered = false;
     for (QLabel* l : p->findChildren<QLabel*>()) filtered |= l->text() == QString::fromUtf8("Filtré: Zoé");
@@ -324,7 +324,7 @@ TEST_F(AnalyticsVentesTabsTest, CaisseVarianceSessionsAndRankings) {
               DetailSection::Kind::sessionsTable);
     ASSERT_TRUE(details.count(QString::fromUtf8("Écart Caisse par Agent")));
     EXPECT_EQ(table(details[QString::fromUtf8("Écart Caisse par Agent")], QString::fromUtf8("Écarts détaillés")).rows,
-              (AnalytiquesRows{{"C", "0.0%", "Excédent"}, {"B", "3.5%", "Excédent"}, {"A", "-12.0%", "Déficit"}}));
+              (AnalytiquesRows{{"C", "0,0 %", "Excédent"}, {"B", "3,5 %", "Excédent"}, {"A", "-12,0 %", "Déficit"}}));
     ASSERT_TRUE(details.count(QString::fromUtf8("Analyse des Écarts de Caisse")));
     const auto& analysis = details[QString::fromUtf8("Analyse des Écarts de Caisse")];
     EXPECT_EQ(analysis.icon, "account_balance_wallet_rounded");
