@@ -42,6 +42,27 @@ inline QApplication& applicationBanc() {
 }
 
 // The pour100-th centile of the timings (100: the worst), 0 when there are none.
+// The sales benchmarks' shop: n articles "a0".. stocked at E1 beyond any
+// run, each as adjust leaves it, and the client "cli-1"; in the caller's
+// write transaction.
+inline void semerArticlesEnStockEtClient(IsarDatabaseService& db, int n,
+                                         const std::function<void(catalogue::Article&)>& adjust) {
+    for (int i = 0; i < n; ++i) {
+        catalogue::Article a;
+        a.id = "a" + std::to_string(i);
+        a.code = "C" + std::to_string(i);
+        a.nom = "Article " + std::to_string(i);
+        adjust(a);
+        db.addArticle(a);
+        db.updateStockForEmplacement(a.id, "E1", 1000000);
+    }
+    clients::Client c;
+    c.id = "cli-1";
+    c.code = "CLI_0001";
+    c.nom = "Client";
+    db.addClientModel(c);
+}
+
 inline double centile(std::vector<double> ms, int pour100) {
     if (ms.empty()) return 0;
     std::sort(ms.begin(), ms.end());

@@ -217,21 +217,10 @@ struct SiteDuChemin {
         facturation::FacturationService fs({.database = db.get(), .compta = &compta});
         fs.initialize();
         db->runInWriteTransaction([&] {
-            for (int i = 0; i < kCheminArticles; ++i) {
-                catalogue::Article a;
-                a.id = "a" + std::to_string(i);
-                a.code = "C" + std::to_string(i);
-                a.nom = "Article " + std::to_string(i);
+            banc::semerArticlesEnStockEtClient(*db, kCheminArticles, [](catalogue::Article& a) {
                 a.tva = 18;
                 a.prixVente = 1180;
-                db->addArticle(a);
-                db->updateStockForEmplacement(a.id, "E1", 1000000);
-            }
-            clients::Client c;
-            c.id = "cli-1";
-            c.code = "CLI_0001";
-            c.nom = "Client";
-            db->addClientModel(c);
+            });
             for (const auto& [id, type] : {std::pair{"BQ", tresorerie::TypeCompte::banque},
                                            std::pair{"CA", tresorerie::TypeCompte::caisse}}) {
                 tresorerie::CompteTresorerie compte;

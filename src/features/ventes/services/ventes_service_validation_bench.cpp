@@ -26,6 +26,7 @@
 #include "features/ventes/services/stock_reservation_service.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 #include "bench_write_replay.h"
 #include "platform/sqlite.h"
 
@@ -76,20 +77,8 @@ struct ValidationBench {
             facturation::FacturationService::Options{.database = db.get(), .compta = compta.get(), .users = users.get()});
         fs->initialize();
         db->runInWriteTransaction([&] {
-            for (int i = 0; i < kValidationBenchArticles; ++i) {
-                catalogue::Article a;
-                a.id = "a" + std::to_string(i);
-                a.code = "C" + std::to_string(i);
-                a.nom = "Article " + std::to_string(i);
-                a.pointsFidelite = 1;
-                db->addArticle(a);
-                db->updateStockForEmplacement(a.id, "E1", 1000000);
-            }
-            clients::Client c;
-            c.id = "cli-1";
-            c.code = "CLI_0001";
-            c.nom = "Client";
-            db->addClientModel(c);
+            banc::semerArticlesEnStockEtClient(*db, kValidationBenchArticles,
+                                               [](catalogue::Article& a) { a.pointsFidelite = 1; });
         });
         session = std::make_unique<EmplacementSessionService>(*db);
         reservation = std::make_unique<ventes::StockReservationService>(*db, ventes::parametresStockes(*db));
