@@ -269,10 +269,9 @@ const std::set<std::string>& pasEncoreDeclarees() {
         "catalogue.supprimerCategorie", "catalogue.supprimerFamille", "catalogue.supprimerFormule",
         "catalogue.supprimerGrillePrix", "catalogue.supprimerPromotion", "crm.supprimerLead", "devis.supprimer",
         "donnees.appliquerModifications", "enregistrerGroupeAnnuaire", "fournisseurs.supprimer",
-        "importLigneCatalogue", "importerClientsAnnuaire", "importerPointagesLot", "personnel.genererFichesPaie",
+        "importLigneCatalogue", "importerClientsAnnuaire",
         "personnel.supprimerConge", "personnel.supprimerDepartement", "personnel.supprimerPersonnel",
-        "personnel.supprimerPoste", "tpe.fusionner", "utilisateurs.creerCompte", "utilisateurs.importer",
-        "utilisateurs.reinitialiserMotDePasse", "validerVente"
+        "personnel.supprimerPoste"
     };
     return noms;
 }
@@ -313,6 +312,7 @@ std::optional<users::PermissionMap> permissionsDuDroit(const std::string& droit)
 // user's record. Each is refused with its own text and nothing moves.
 TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWrongStateOrAnothers) {
     serveur.db.addVente(ventes::Vente{.id = "v-payee", .reference = "BR-payee", .statut = ventes::StatutVente::payee});
+    serveur.db.addVente(ventes::Vente{.id = "v-annulee", .reference = "TK-annulee", .statut = ventes::StatutVente::annulee});
     serveur.db.addSessionCaisse(ventes::SessionCaisse{.id = "s-admin", .reference = "S-admin",
                                                       .caissierId = "u-admin", .statut = ventes::StatutCaisse::ouverte});
     serveur.db.addCommentaire(Commentaire{.id = "cmt-admin", .targetId = "a1", .targetType = "article",
@@ -353,19 +353,22 @@ TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWro
         const auto absent = [](const std::string& collection) {
             return syncNumbersDocuments(collection) ? Json(987654321) : Json("absent-136");
         };
+        // A stored record of the collection in a state the declaration does not take.
+        const auto etatRefuse = [&](const LanOperationRecord& r, const std::string& collection,
+                                    const std::string& argument) {
+            if (r.stateField.empty()) return;
+            for (const Json& doc : documents(collection)) {
+                const std::string etat = doc.value(r.stateField, "");
+                if (std::find(r.states.begin(), r.states.end(), etat) == r.states.end()) {
+                    refuse(qui, nom, argumentsAuChemin(argument, doc.value("id", Json())), r.wrongState, "état");
+                    return;
+                }
+            }
+        };
         if (!d.records.empty()) {
             const LanOperationRecord& r = d.records.front();
             refuse(qui, nom, argumentsAuChemin(r.idArgument, absent(r.collection)), r.missing, "absent");
-            for (const Json& doc : documents(r.collection)) {
-                const Json id = doc.value("id", Json());
-                if (!r.stateField.empty()) {
-                    const std::string etat = doc.value(r.stateField, "");
-                    if (std::find(r.states.begin(), r.states.end(), etat) == r.states.end()) {
-                        refuse(qui, nom, argumentsAuChemin(r.idArgument, id), r.wrongState, "état");
-                        break;
-                    }
-                }
-            }
+            etatRefuse(r, r.collection, r.idArgument);
             if (!r.ownerField.empty() && qui != "gerant")
                 for (const Json& doc : documents(r.collection))
                     if (doc.value(r.ownerField, "") == "u-admin") {
@@ -376,7 +379,9 @@ TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWro
             continue;
         }
         for (const LanOperationCreation& c : d.creations) {
-            if (c.serverDrawsId || c.pressAgainAnswered) continue;
+            // A stored id carried on is refused only in a state not taken.
+            if (c.orStored) etatRefuse(*c.orStored, c.collection, c.idArgument);
+            if (c.serverDrawsId || c.pressAgainAnswered || c.orStored) continue;
             const auto docs = documents(c.collection);
             if (docs.empty()) continue;
             refuse(qui, nom, argumentsAuChemin(c.idArgument, docs.front().value("id", Json())),

@@ -51,6 +51,12 @@ struct LanOperationCreation {
     // operation's add never replaces a stored record), so the route lets it
     // through. A repeated id within the request is still refused.
     bool pressAgainAnswered = false;
+    // A stored id names the record the operation carries on rather than a
+    // new one (a parked sale validated, a validated sale paid further, a
+    // terminal's transaction whose state moved): it is checked as this
+    // record says (its states, its owner; its collection and argument are
+    // the creation's) instead of being refused.
+    std::optional<LanOperationRecord> orStored;
     // Fields of the new record that are the server's, written into the
     // record argument (the object holding the id) over whatever the till
     // sent: its workflow state ({"statut", "brouillon"}), figures kept by
@@ -82,7 +88,10 @@ struct LanOperationDeclaration {
 // kind it creates). Part of its registration: called right after add.
 void lanOperationCreates(LanOperationRegistry& registry, const std::string& name, LanOperationCreation creation);
 // Declares that the operation names and creates no stored record of its
-// own, with why ("lecture", "recalcule les indicateurs").
+// own, with why ("lecture", "recalcule les indicateurs"); or that the
+// route cannot check its records for it, and why: its arguments name them
+// by no id nor key (a file's rows), or its rules leave out those not
+// stored rather than refuse them, reading each as stored.
 // Each declaration (actsOn included) throws std::logic_error for an operation
 // not registered, a collection whose documents cannot be read one by one,
 // an empty id argument or reason, or "no record" beside records.

@@ -335,22 +335,38 @@ std::string lanOperationIdText(const Json& id, const std::string& collection, co
     throw LanOperationBadArgument(argument, "texte attendu");
 }
 
-// One id the declaration names, against its record as stored.
-void lanOperationCheckStored(const LanOperationRecord& r, IsarDatabaseService& db, const std::string& id,
-                             const users::User* acting) {
-    const auto stored = db.getDocumentAsMap(r.collection, id);
-    if (!stored || !stored->is_object()) throw LanOperationRefused(r.missing);
+// The record as stored that the declaration's id names: by its id, or by
+// the stored field it is known by.
+std::optional<Json> lanOperationStoredRecord(const LanOperationRecord& r, IsarDatabaseService& db,
+                                             const std::string& id) {
+    if (r.keyField.empty()) return db.getDocumentAsMap(r.collection, id);
+    for (Json& doc : db.getAllDocumentsAsJsonList(r.collection))
+        if (const Json* key = json::find(doc, r.keyField); key && key->is_string() && key->get<std::string>() == id)
+            return std::move(doc);
+    return std::nullopt;
+}
+
+// A stored record against what the declaration takes: its state, its owner.
+void lanOperationCheckTaken(const LanOperationRecord& r, const Json& stored, const users::User* acting) {
     if (!r.stateField.empty()) {
-        const Json* state = json::find(*stored, r.stateField);
+        const Json* state = json::find(stored, r.stateField);
         const bool taken = state && state->is_string() &&
                            std::find(r.states.begin(), r.states.end(), state->get<std::string>()) != r.states.end();
         if (!taken) throw LanOperationRefused(r.wrongState);
     }
     if (!r.ownerField.empty() && acting) {
-        const Json* owner = json::find(*stored, r.ownerField);
+        const Json* owner = json::find(stored, r.ownerField);
         const bool own = owner && owner->is_string() && owner->get<std::string>() == acting->id;
         if (!own && !(r.othersRight && r.othersRight->heldBy(*acting))) throw LanOperationRefused(r.notYours);
     }
+}
+
+// One id the declaration names, against its record as stored.
+void lanOperationCheckStored(const LanOperationRecord& r, IsarDatabaseService& db, const std::string& id,
+                             const users::User* acting) {
+    const auto stored = lanOperationStoredRecord(r, db, id);
+    if (!stored || !stored->is_object()) throw LanOperationRefused(r.missing);
+    lanOperationCheckTaken(r, *stored, acting);
 }
 
 }  // namespace
@@ -389,9 +405,13 @@ void LanOperationCreation::check(IsarDatabaseService& db, Json& args, const user
             (*holder)[key] = generateId(idPrefix);
         } else if (given) {
             const std::string id = lanOperationIdText(*it, collection, idArgument);
-            if (!seen.insert(id).second || (!pressAgainAnswered && db.getDocumentAsMap(collection, id)))
-                throw LanOperationRefused(exists.empty() ? "Un enregistrement existe déjà sous cet identifiant"
-                                                         : exists);
+            const std::string refus = exists.empty() ? "Un enregistrement existe déjà sous cet identifiant" : exists;
+            if (!seen.insert(id).second) throw LanOperationRefused(refus);
+            if (!pressAgainAnswered || orStored)
+                if (const auto stored = db.getDocumentAsMap(collection, id)) {
+                    if (!orStored) throw LanOperationRefused(refus);
+                    lanOperationCheckTaken(*orStored, *stored, acting);
+                }
         } else if (!whenGiven) {
             throw LanOperationBadArgument(idArgument, "manquant");
         }

@@ -150,6 +150,10 @@ struct LanOperationRecord {
     std::string idArgument;
     // The refusal of a record not stored ("Vente introuvable").
     std::string missing;
+    // The stored field the argument names the record by, when it is not its
+    // id (an account by its e-mail address). The route then reads the
+    // collection whole: for the small ones only (accounts).
+    std::string keyField;
     // Checked only when the argument is given: the operation may still name
     // its record another way (a session by its cashier, who is the caller).
     bool whenGiven = false;

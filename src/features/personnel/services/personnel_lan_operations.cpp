@@ -78,6 +78,12 @@ void registerPersonnelLanOperations(LanOperationRegistry& registry) {
                  [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
                      return genererFichesDemandees(db, args);
                  });
+    // The members are read as stored: one deleted or gone inactive since the
+    // screen listed it is left out (the others are still paid), and each
+    // payslip takes an id drawn here.
+    lanOperationActsOnNoRecord(registry, kOpGenererFichesPaie,
+                               "les employés nommés, lus tels que stockés : un employé absent ou inactif est laissé "
+                               "de côté ; chaque fiche prend un identifiant tiré ici");
     ajouterEtapePaie(registry, kOpValiderFichePaie, StatutPaie::brouillon);
     ajouterEtapePaie(registry, kOpPayerFichePaie, StatutPaie::valide);
     registry.add(kSeedDepartmentsOperation, LanOperationRight::feature("personnel", "creer_departement"),

@@ -1,6 +1,7 @@
 #include "features/pointage/services/pointage_lan_operations.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/pointage/services/pointage_import_operation.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -26,6 +27,10 @@ void registerPointageLanOperations(LanOperationRegistry& registry) {
         const auto r = PointageImportOperation::ecrireLotServeur(db, lot);
         return Json{{"importes", r.importes}, {"erreurs", r.erreurs}};
     });
+    // Each record is a stored member's: a new one gets an id drawn here, one
+    // of a member's day already stored is merged into it.
+    registry.actsOn(kOpImporterPointagesLot, {.collection = "personnels", .idArgument = "pointages[].personnelId",
+                                              .missing = "Cet employé a été supprimé entre-temps"});
 }
 
 }  // namespace tavrin::pointage

@@ -5,6 +5,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/tpe/screens/tpe_screen_state.h"
 
@@ -128,6 +129,13 @@ void registerTpeLanOperations(LanOperationRegistry& registry) {
                          paidAt = DateTime::tryParse(p->get<std::string>());
                      return Json{{"ecrit", enregistrerStatutTpe(db, id, status, paidAt)}};
                  });
+    // The payment service's list under its own ids: a transaction not stored
+    // yet is added, a stored one takes the list's state (never undoing a
+    // payment).
+    lanOperationCreates(registry, kOpFusionnerTpe,
+                        {.collection = "tpe_transactions", .idArgument = "recus[].id",
+                         .exists = "Une transaction figure deux fois dans la liste", .whenGiven = true,
+                         .orStored = LanOperationRecord{}});
     registry.actsOn(kOpStatutTpe,
                     {.collection = "tpe_transactions", .idArgument = "id", .missing = "Transaction introuvable"});
 }

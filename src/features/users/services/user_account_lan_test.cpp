@@ -3,6 +3,7 @@
 // account as stored and checks the rights of whoever acts.
 #include <algorithm>
 #include <fstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "features/users/services/users_import_service.h"
 #include "features/users/services/users_test_fixture.h"
 #include "features/personnel/models/personnel.h"
+#include "platform/ids.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "off_gui_thread.h"
@@ -164,6 +166,37 @@ TEST_F(UserAccountLanTest, AnAccountWithoutTheEditRightChangesNoOnesPasswordStat
     EXPECT_THROW(offGuiThread([&] { poste->db.updateUser(copie); }), LanWriteError);
     inchange("the machine's document write");
     EXPECT_NE(stocke("u-cible").phone, std::optional<std::string>("0700"));
+}
+
+// Before anyone signs in, a client machine names the account by its address
+// and proves the reset by the code: an address nobody holds, or a wrong
+// code, changes no account.
+TEST_F(UserAccountLanTest, APasswordResetBeforeSignInNamesAStoredAccountByItsAddress) {
+    User cible = stocke("u-cible");
+    cible.resetToken = sha256Hex("483920");
+    cible.resetTokenExpiry = DateTime::now().add(std::chrono::hours(1));
+    service->updateUser(cible);
+    const auto reinitialiser = [&](const std::string& email, const std::string& code) {
+        offGuiThread([&] {
+            poste->db.repository().runOperation(kOpReinitialiserMotDePasse, lanOperationKey(kOpReinitialiserMotDePasse),
+                                                Json{{"email", email}, {"code", code}, {"password", "Neuf-2026"}});
+        });
+    };
+    for (const auto& [email, code, raison] :
+         {std::tuple{"personne@exemple.fr", "483920", "Aucun utilisateur avec cet email"},
+          std::tuple{"cible@exemple.fr", "000000", "Token invalide ou expire"}}) {
+        SCOPED_TRACE(email);
+        try {
+            reinitialiser(email, code);
+            ADD_FAILURE() << "aucun refus";
+        } catch (const LanOperationRefused& e) {
+            EXPECT_STREQ(e.what(), raison);
+        }
+        EXPECT_EQ(stocke("u-cible").passwordHash, cible.passwordHash);
+    }
+    reinitialiser("cible@exemple.fr", "483920");
+    EXPECT_TRUE(verifyPassword("Neuf-2026", stocke("u-cible").passwordHash));
+    EXPECT_FALSE(stocke("u-cible").resetToken) << "a code works once";
 }
 
 TEST_F(UserAccountLanTest, AnAdministratorsEditFromAStaleCopyChangesOnlyWhatHeChanged) {

@@ -495,6 +495,18 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
     const LanOperationRecord groupe{.collection = "permission_groups", .idArgument = "groupeId",
                                     .missing = ops_kUnknownGroup};
     for (const char* op : {kOpSupprimerGroupe, kOpModifierGroupe}) registry.actsOn(op, groupe);
+    // An account is made for a stored staff member, under an id drawn here.
+    registry.actsOn(kOpCreerCompte, {.collection = "personnels", .idArgument = "compte.personnelId",
+                                     .missing = "Personnel non trouve"});
+    // Before sign-in, the account is named by its address; its reset code
+    // is checked against the stored one.
+    registry.actsOn(kOpReinitialiserMotDePasse, {.collection = "users", .idArgument = "email",
+                                                 .missing = "Aucun utilisateur avec cet email", .keyField = "email"});
+    // The file's rows name their accounts by address, not by id: each is
+    // read as stored by the import, created under an id drawn here or
+    // changed with the edit right.
+    lanOperationActsOnNoRecord(registry, kOpImporterComptes,
+                               "des comptes nommés par leur adresse dans les lignes du fichier, lus tels que stockés");
     lanOperationCreates(registry, kOpCreerGroupe, {.collection = "permission_groups", .idArgument = "groupe.id",
                                                    .exists = "Ce groupe existe déjà", .whenGiven = true});
 }

@@ -170,6 +170,15 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                      .stateField = "statut", .states = {"enAttenteDestockage"},
                      .wrongState = kVenteSansRefusDeDestockage});
     registry.actsOn(kOpFinaliserVente, {.collection = "ventes", .idArgument = "venteId", .missing = "Vente introuvable"});
+    // The validated sale is the till's cart under the id the till drew (its
+    // retry names the same sale), or the stored sale it carries on: a parked
+    // cart validated in place, a validated sale paid further. A cancelled
+    // sale stays cancelled.
+    lanOperationCreates(registry, kOpValiderVente,
+                        {.collection = "ventes", .idArgument = "vente.id",
+                         .orStored = LanOperationRecord{.stateField = "statut",
+                                                        .states = {"brouillon", "validee", "payee", "enAttenteDestockage"},
+                                                        .wrongState = kVenteAnnulee}});
     // The session opened is new: the service draws its id.
     lanOperationCreates(registry, kOpCaisseOuvrir,
                         {.collection = "sessions_caisse", .idArgument = "sessionId", .whenGiven = true});
