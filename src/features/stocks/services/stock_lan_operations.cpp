@@ -200,10 +200,21 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
     lanOperationCreates(registry, kOpEffectuerTransfert,
                         {.collection = "mouvements_stock", .idArgument = "mouvementId",
                          .exists = "Ce mouvement de stock existe déjà", .whenGiven = true});
+    // A transfer goes from a stored place to another stored one (the same
+    // place on both sides is the service's refusal).
+    for (const char* lieu : {"emplacementSourceId", "emplacementDestinationId"})
+        registry.actsOn(kOpEffectuerTransfert, {.collection = "emplacements", .idArgument = lieu,
+                                                .missing = "Emplacement introuvable", .whenGiven = true});
+    for (const char* entrepot : {"entrepotSourceId", "entrepotDestinationId"})
+        registry.actsOn(kOpEffectuerTransfert, {.collection = "entrepots", .idArgument = entrepot,
+                                                .missing = "Entrepôt introuvable", .whenGiven = true});
     // Each move takes a stored stock row to a stored place.
     registry.actsOn(kTransferStockEmplacementsOperation,
                     {.collection = "stock_emplacements", .idArgument = "moves[].sourceId",
                      .missing = "Ligne de stock introuvable", .whenGiven = true});
+    registry.actsOn(kTransferStockEmplacementsOperation,
+                    {.collection = "emplacements", .idArgument = "moves[].emplacementDestinationId",
+                     .missing = "Emplacement introuvable"});
     registry.actsOn(kOpDeciderDemande,
                     {.collection = "mouvements_stock", .idArgument = "demandeId", .missing = "Demande introuvable"});
 }

@@ -48,6 +48,7 @@ protected:
     static stocks::ArticleSelectionne unite() {
         return stocks::ArticleSelectionne{.articleId = "a1", .nom = "Article a1", .code = "Ca1", .quantite = 1};
     }
+    void SetUp() override { serveur.stockerLieuxDeTransfert(); }
     std::unique_ptr<PosteClient> poste() {
         return std::make_unique<PosteClient>(serveur.proxy->url(), serveur.server->localCredential());
     }
@@ -188,6 +189,15 @@ TEST_F(StockLanOperationsTest, RefusalsAndTransfersComeFromTheServersRules) {
         EXPECT_NE(std::string(e.what()).find("se_a1_E2"), std::string::npos) << e.what();
     }
     EXPECT_DOUBLE_EQ(serveur.rang("a1", "E2"), 120);
+    // Goods never go to a place nobody stored.
+    try {
+        p->db.transferStockEmplacements({T{.sourceId = "se_a1_E2", .emplacementDestinationId = "E-x", .quantite = 1}});
+        ADD_FAILURE() << "aucun refus";
+    } catch (const LanOperationRefused& e) {
+        EXPECT_STREQ(e.what(), "Emplacement introuvable");
+    }
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E2"), 120);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E-x"), -999);
 }
 
 // Every operation checks its right on the account of the request, and one

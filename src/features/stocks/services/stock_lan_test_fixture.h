@@ -62,6 +62,14 @@ struct DepotServeur : LanSiteServer {
         proxy.reset();
         stop();
     }
+    // The places the transfer tests move goods between, stored as every
+    // transfer's places must be: E1 to E3 in W1, E9 in W9.
+    void stockerLieuxDeTransfert() {
+        db.addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Principal", .code = "W1"});
+        db.addEntrepot(stocks::Entrepot{.id = "W9", .nom = "Annexe", .code = "W9"});
+        for (const char* id : {"E2", "E3"}) db.addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .nom = id});
+        db.addEmplacement(stocks::Emplacement{.id = "E9", .entrepotId = "W9", .nom = "Quai"});
+    }
     double rang(const std::string& article, const std::string& lieu) {
         const auto r = db.getStockEmplacementByArticleAndEmplacement(article, lieu);
         return r ? r->quantite : -999;

@@ -3,7 +3,9 @@
 // for the transfer's movement id.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "core/services/lan_operations.h"
 #include "features/parametres/models/parametres_generaux.h"
@@ -16,7 +18,10 @@ namespace {
 class StockTransfertLanTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { stocks::registerStocksLanOperations(LanOperationRegistry::instance()); }
-    void SetUp() override { gestion(true); }
+    void SetUp() override {
+        gestion(true);
+        serveur.stockerLieuxDeTransfert();
+    }
     void gestion(bool on) {
         auto p = parametres::ParametresGeneraux::defaut();
         p.stocks.gestionEntrepots = on;
@@ -76,6 +81,41 @@ TEST_F(StockTransfertLanTest, TwoClientsTransferringFromOneRowAreBothCountedOrTh
     EXPECT_EQ(serveur.db.getMouvementsStockByType(stocks::TypeMouvement::transfert).size(), 3u);
     EXPECT_EQ(serveur.db.getBonsStock().size(), 3u);
     EXPECT_DOUBLE_EQ(serveur.db.getArticleById("a1")->stockActuel, 500) << "a transfer leaves the article's total";
+}
+
+TEST_F(StockTransfertLanTest, ATransferNamingAPlaceNotStoredOrOnePlaceTwiceIsRefusedWithNothingMoved) {
+    Poste p(serveur);
+    struct Cas {
+        const char* nom;
+        std::function<void(stocks::DemandeTransfert&)> change;
+        const char* raison;
+    };
+    const std::vector<Cas> cas = {
+        {"destination", [](auto& d) { d.emplacementDestinationId = "E-x"; }, "Emplacement introuvable"},
+        {"source", [](auto& d) { d.emplacementSourceId = "E-x"; }, "Emplacement introuvable"},
+        {"entrepôt", [](auto& d) { d.entrepotDestinationId = "W-x"; }, "Entrepôt introuvable"},
+        {"même emplacement",
+         [](auto& d) {
+             d.entrepotDestinationId = "W1";
+             d.emplacementDestinationId = "E1";
+         },
+         "La source et la destination doivent être différentes"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        auto d = demande(5);
+        c.change(d);
+        try {
+            p.stock.effectuerTransfert(d);
+            ADD_FAILURE() << "aucun refus";
+        } catch (const stocks::StockRefusee& e) {
+            EXPECT_STREQ(e.what(), c.raison);
+        }
+    }
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 500);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E-x"), -999);
+    EXPECT_TRUE(serveur.db.getMouvementsStockByType(stocks::TypeMouvement::transfert).empty());
+    EXPECT_TRUE(serveur.db.getBonsStock().empty());
 }
 
 TEST_F(StockTransfertLanTest, ATransferWhoseAnswersAreLostMovesOnceAndTheServersSettingRules) {
