@@ -12,6 +12,7 @@
 
 #include "core/database/sync_document_kinds.h"
 #include "core/models/commentaire.h"
+#include "features/conversation/models/internal_conversation.h"
 #include "core/repository/lan_http.h"
 #include "core/services/lan_operations.h"
 #include "core/services/lan_operation_declarations.h"
@@ -319,6 +320,9 @@ TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWro
                                           .userId = "u-admin", .content = "Vu", .createdAt = DateTime::now()});
     serveur.db.addClientModel(clients::Client{.id = "c1", .code = "C1", .nom = "Client"});
     serveur.db.addFacture(facturation::Facture{.id = "f1", .numero = "F-1"});
+    serveur.db.addConversation(conversation::InternalConversation{
+        .id = "conv-admin", .participantIds = {"u-admin", "u-caisse"}, .createdAt = DateTime::now(),
+        .updatedAt = DateTime::now()});
 
     auto& registry = LanOperationRegistry::instance();
     int comptes = 0, refus = 0;
@@ -369,9 +373,15 @@ TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWro
             const LanOperationRecord& r = d.records.front();
             refuse(qui, nom, argumentsAuChemin(r.idArgument, absent(r.collection)), r.missing, "absent");
             etatRefuse(r, r.collection, r.idArgument);
+            // The administrator's record, or one he alone of the accounts here takes part in.
+            const auto deLAdministrateur = [](const Json& proprietaire) {
+                return proprietaire == "u-admin" ||
+                       (proprietaire.is_array() && std::find(proprietaire.begin(), proprietaire.end(),
+                                                             Json("u-admin")) != proprietaire.end());
+            };
             if (!r.ownerField.empty() && qui != "gerant")
                 for (const Json& doc : documents(r.collection))
-                    if (doc.value(r.ownerField, "") == "u-admin") {
+                    if (deLAdministrateur(doc.value(r.ownerField, Json()))) {
                         refuse(qui, nom, argumentsAuChemin(r.idArgument, doc.value("id", Json())), r.notYours,
                                "d'un autre");
                         break;

@@ -356,7 +356,9 @@ void lanOperationCheckTaken(const LanOperationRecord& r, const Json& stored, con
     }
     if (!r.ownerField.empty() && acting) {
         const Json* owner = json::find(stored, r.ownerField);
-        const bool own = owner && owner->is_string() && owner->get<std::string>() == acting->id;
+        const auto isActing = [&](const Json& o) { return o.is_string() && o.get<std::string>() == acting->id; };
+        const bool own = owner && (owner->is_array() ? std::any_of(owner->begin(), owner->end(), isActing)
+                                                     : isActing(*owner));
         if (!own && !(r.othersRight && r.othersRight->heldBy(*acting))) throw LanOperationRefused(r.notYours);
     }
 }

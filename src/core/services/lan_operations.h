@@ -161,8 +161,9 @@ struct LanOperationRecord {
     std::string stateField;
     std::vector<std::string> states;
     std::string wrongState;  // the refusal's text
-    // The field naming the user the record belongs to ("caissierId"); none:
-    // anyone's. Another user's record needs othersRight (none: refused).
+    // The field naming the user the record belongs to ("caissierId"), or
+    // listing the users it belongs to ("participantIds"); none: anyone's.
+    // Another user's record needs othersRight (none: refused).
     std::string ownerField;
     std::optional<LanOperationRight> othersRight;
     std::string notYours;  // the refusal's text

@@ -245,14 +245,15 @@ void registerChatLanOperations(LanOperationRegistry& registry) {
                      });
                  });
     // A new conversation or message never lands on a stored one; a message
-    // and a reading name a stored conversation (its participants are the
-    // service's to check).
+    // and a reading name a stored conversation of the caller's (a
+    // participant's: no right reaches another's).
     lanOperationCreates(registry, kOpChatOuvrir, {.collection = "conversations", .idArgument = "id",
                                                   .exists = "Identifiant de conversation déjà utilisé"});
     lanOperationCreates(registry, kOpChatEnvoyer, {.collection = "chat_messages", .idArgument = "id",
                                                    .exists = "Identifiant de message déjà utilisé"});
     const LanOperationRecord conversation{.collection = "conversations", .idArgument = "conversationId",
-                                          .missing = "Conversation introuvable"};
+                                          .missing = "Conversation introuvable", .ownerField = "participantIds",
+                                          .notYours = kChatPasParticipant};
     registry.actsOn(kOpChatEnvoyer, conversation);
     registry.actsOn(kOpChatMarquerLu, conversation);
 }
