@@ -22,6 +22,9 @@ namespace tavrin::tresorerie {
 
 namespace {
 
+constexpr const char* kTresoDejaValidee =
+    "Cette opération est déjà validée : enregistrez une opération de correction.";
+
 const char* tresoPrefixe(TypeCompte type) {
     switch (type) {
         case TypeCompte::banque: return "BQ";
@@ -309,7 +312,7 @@ void TresorerieService::addOperation(const OperationTresorerie& operation, Ajout
         // A validated operation has moved its account and posted its entry:
         // it is never written over; a correction is an operation of its own.
         if (const auto stockee = getOperationById(operation.id); stockee && stockee->statut != StatutOperation::brouillon)
-            throw std::runtime_error("Cette opération est déjà validée : enregistrez une opération de correction.");
+            throw std::runtime_error(kTresoDejaValidee);
         db_.addOperationTresorerie(operation);
         if (validee) recalculerSoldeCompte(operation.compteId);
     });
@@ -325,6 +328,17 @@ void TresorerieService::updateOperation(const OperationTresorerie& operation) {
         const auto stockee = getOperationById(operation.id);
         if (!stockee) return;
         connue = true;
+        // A validated operation has moved its account and posted its entry:
+        // only its reconciliation follows it; anything else is a correction,
+        // an operation of its own.
+        if (stockee->statut == StatutOperation::validee) {
+            OperationTresorerie rapprochee = *stockee;
+            rapprochee.reglementId = operation.reglementId;
+            rapprochee.estRapprochee = operation.estRapprochee;
+            rapprochee.dateRapprochement = operation.dateRapprochement;
+            rapprochee.updatedAt = operation.updatedAt;
+            if (rapprochee.toJson() != operation.toJson()) throw std::runtime_error(kTresoDejaValidee);
+        }
         db_.updateOperationTresorerie(operation);
         std::vector<std::string> comptes{operation.compteId};
         const auto ajouter = [&](const std::optional<std::string>& id) {

@@ -172,7 +172,10 @@ public:
     void saisirOperation(const OperationTresorerie& operation);
     // Replaces a stored operation and recomputes the balances concerned in
     // one transaction; the journal entry when it has just been validated.
-    // Nothing for an unknown id. The server machine's own: a client machine
+    // Nothing for an unknown id. Of a validated operation only the
+    // reconciliation changes (reglementId, estRapprochee,
+    // dateRapprochement, updatedAt): any other change is refused, a
+    // correction being an operation of its own. The server machine's own: a client machine
     // sends no stored operation back (refused), it asks for an approval,
     // a reconciliation or a new draft.
     void updateOperation(const OperationTresorerie& operation);

@@ -1,6 +1,7 @@
 #include "core/database/record_patch.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -144,9 +145,31 @@ TEST_F(TresorerieTest, AValidatedOperationGetsItsEntryOnceAndADraftNone) {
     ASSERT_EQ(ecritures().size(), 1u);
     EXPECT_EQ(ecritures()[0].operationTresorerieId, std::optional<std::string>(frais.id));
 
-    frais.montant = 60;
-    treso->updateOperation(frais);
-    EXPECT_EQ(solde("a"), 940) << "a changed amount is recomputed";
+    // Validated, it is never rewritten: its amount, account, type or status
+    // stay, and so do the balance and the entry.
+    const auto corrige = [&](const char* cas, const std::function<void(OperationTresorerie&)>& change) {
+        SCOPED_TRACE(cas);
+        OperationTresorerie o = *treso->getOperationById(frais.id);
+        change(o);
+        EXPECT_EQ(refus([&] { treso->updateOperation(o); }),
+                  "Cette opération est déjà validée : enregistrez une opération de correction.");
+        EXPECT_DOUBLE_EQ(treso->getOperationById(frais.id)->montant, 40);
+        EXPECT_EQ(treso->getOperationById(frais.id)->statut, StatutOperation::validee);
+        EXPECT_EQ(solde("a"), 960);
+        EXPECT_EQ(ecritures().size(), 1u);
+    };
+    corrige("montant", [](OperationTresorerie& o) { o.montant = 60; });
+    corrige("retour au brouillon", [](OperationTresorerie& o) { o.statut = StatutOperation::brouillon; });
+    corrige("type", [](OperationTresorerie& o) { o.type = TypeOperation::entree; });
+    corrige("compte", [](OperationTresorerie& o) { o.compteDestinationId = "b"; });
+    // Its reconciliation still follows it.
+    OperationTresorerie rapprochee = *treso->getOperationById(frais.id);
+    rapprochee.reglementId = "reg-1";
+    rapprochee.estRapprochee = true;
+    rapprochee.dateRapprochement = DateTime::now();
+    treso->updateOperation(rapprochee);
+    EXPECT_TRUE(treso->getOperationById(frais.id)->estRapprochee);
+    EXPECT_EQ(solde("a"), 960);
     EXPECT_EQ(ecritures().size(), 1u) << "no second entry";
 
     // An unknown operation is not stored by an update.
