@@ -6,6 +6,7 @@
 #include "features/clients/models/tiers_payant.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_service.h"
 #include "lan_figures_site.h"
 
 namespace tavrin::testing {
@@ -165,6 +166,37 @@ TEST(VentesMontantsServeur, ASaleWithoutPayerClearsThePayerATillSent) {
         EXPECT_FALSE(v.couvertureTiers) << id;
     }
     for (const auto& f : site.db.getAllFactures()) EXPECT_NE(f.clientId, "tp-2");
+}
+
+// A stored cart is carried on under its id: a parked one is validated in
+// place; a cancelled one is never validated again.
+TEST(VentesMontantsServeur, AParkedCartIsValidatedInPlaceAndACancelledSaleStaysCancelled) {
+    SiteDesVentes site;
+    Vente parking = panierTiers("v-park", std::nullopt, {});
+    parking.statut = ventes::StatutVente::brouillon;
+    parking.enParking = true;
+    site.db.addVente(parking);
+    Vente payee = parking;
+    payee.paiements = {paye("e1", TypePaiement::especes, 2000)};
+    const auto ok = site.valider(payee);
+    ASSERT_EQ(ok.status, 200) << ok.body.dump();
+    const Vente v = *site.db.getVenteById("v-park");
+    EXPECT_EQ(v.statut, ventes::StatutVente::payee);
+    EXPECT_FALSE(v.enParking);
+    EXPECT_EQ(site.db.getVentes().size(), 1u);
+    EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 98);
+
+    Vente annulee = v;
+    annulee.id = "v-annulee";
+    annulee.statut = ventes::StatutVente::annulee;
+    site.db.addVente(annulee);
+    Vente copieDuPoste = parking;  // the till's copy still reads as a cart
+    copieDuPoste.id = "v-annulee";
+    copieDuPoste.paiements = {paye("e2", TypePaiement::especes, 2000)};
+    expectRefused(site.valider(copieDuPoste), ventes::kVenteAnnulee);
+    EXPECT_EQ(site.db.getVenteById("v-annulee")->statut, ventes::StatutVente::annulee);
+    EXPECT_EQ(site.db.getVenteById("v-annulee")->paiements.size(), 1u) << "no payment added";
+    EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 98);
 }
 
 ventes::LigneVente ligneCommandee(const std::string& id, double prix, double remise = 0) {
