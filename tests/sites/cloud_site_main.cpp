@@ -1,8 +1,10 @@
-// One site of the two-site cloud sync scenarios: a server machine over its
-// own data folder (XDG_DATA_HOME) whose clock runs a given number of
-// milliseconds off, driven line by line on its standard input with JSON
-// commands, each answered by one JSON line. The sync's periods do not run:
-// the test drives each cycle (a pull then a push) itself.
+// A server machine in a process of its own, over its own data folder
+// (XDG_DATA_HOME), whose clock runs a given number of milliseconds off,
+// driven line by line on its standard input with JSON commands, each
+// answered by one JSON line. One site of the two-site cloud sync scenarios
+// (the sync's periods do not run: the test drives each cycle, a pull then a
+// push, itself), or the server of client machines joined over the LAN
+// ("lanServe" and the commands after it).
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -14,9 +16,18 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/message.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/lan_operations_registration.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/users/models/user.h"
+#include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/vente.h"
 #include "platform/clock.h"
+#include "platform/password_hash.h"
 
 namespace {
 
@@ -60,6 +71,49 @@ Json putThroughLan(EmbeddedCouchServer& lan, const std::string& file, const std:
     return Json{{"status", written->status}};
 }
 
+// The shop a till sells in: the accounts its sales post to, and one article
+// at 1 180 (VAT 18) stocked at E1.
+void siteOpenShop(IsarDatabaseService& db) {
+    comptabilite::ComptabiliteService compta(db);
+    compta.initialize();
+    facturation::FacturationService fs({.database = &db, .compta = &compta});
+    fs.initialize();
+    db.runInWriteTransaction([&] {
+        for (const auto& [id, type] :
+             {std::pair{"BQ", tresorerie::TypeCompte::banque}, std::pair{"CA", tresorerie::TypeCompte::caisse}}) {
+            tresorerie::CompteTresorerie compte;
+            compte.id = id;
+            compte.numero = std::string(id) + "-001";
+            compte.nom = std::string("Compte ") + id;
+            compte.type = type;
+            db.addCompteTresorerie(compte);
+        }
+        catalogue::Article a{.id = "a0", .code = "C0", .nom = "Article 0"};
+        a.tva = 18;
+        a.prixVente = 1180;
+        db.addArticle(a);
+        db.updateStockForEmplacement(a.id, "E1", 1000);
+    });
+}
+
+// The server's answers to its joined machines' questions, read from what
+// it stores.
+Json siteStoredSales(IsarDatabaseService& db) {
+    Json sales = Json::array();
+    for (const auto& v : db.getVentes())
+        sales.push_back(Json{{"id", v.id},
+                             {"validatedBy", v.validatedBy.value_or("")},
+                             {"sessionCaisseId", v.sessionCaisseId.value_or("")},
+                             {"remiseGlobale", v.remiseGlobale}});
+    Json sessions = Json::array();
+    for (const auto& c : db.getSessionsCaisse())
+        sessions.push_back(Json{{"id", c.id},
+                                {"caissierId", c.caissierId},
+                                {"fermeParId", c.fermeParId.value_or("")},
+                                {"ouverte", c.statut == ventes::StatutCaisse::ouverte}});
+    return Json{{"ventes", sales}, {"sessions", sessions}, {"operations", AppliedOperations::count(db)}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +131,15 @@ int main(int argc, char** argv) {
         if (!logs.empty()) lines.push_back(logs.front().message);
     });
 
-    std::unique_ptr<EmbeddedCouchServer> lan;  // started by the first LAN write
+    std::unique_ptr<EmbeddedCouchServer> lan;  // started by the first LAN command
+    const auto startLan = [&] {
+        if (lan) return;
+        const char* data = std::getenv("XDG_DATA_HOME");
+        lan = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .bindAddress = "127.0.0.1", .port = 0,
+            .imagesDirectory = std::filesystem::path(data ? data : ".") / "images"});
+        if (!lan->start(false)) throw std::runtime_error(lan->lastError().value_or("serveur LAN"));
+    };
     std::string line;
     while (std::getline(std::cin, line)) {
         Json reply = Json::object();
@@ -104,14 +166,36 @@ int main(int argc, char** argv) {
                 db.addVente(siteVente(cmd));
             } else if (op == "updateVente") {
                 db.updateVente(siteVente(cmd));
+            } else if (op == "lanServe") {
+                // As the application starts its server: every operation registered.
+                registerApplicationLanOperations(LanOperationRegistry::instance());
+                siteOpenShop(db);
+                startLan();
+                reply["port"] = lan->port();
+            } else if (op == "addUser") {
+                db.addUser(users::User{.id = siteText(cmd, "id"),
+                                       .username = siteText(cmd, "username"),
+                                       .passwordHash = hashPassword(siteText(cmd, "password")),
+                                       .firstName = siteText(cmd, "firstName"),
+                                       .lastName = "Diop",
+                                       .directPermissions = users::PermissionMap::fromJsonMember(cmd, "rights"),
+                                       .createdAt = DateTime::now()});
+            } else if (op == "deactivateUser") {
+                for (auto u : db.getUsers())
+                    if (u.id == siteText(cmd, "id")) {
+                        u.isActive = false;
+                        db.updateUser(u);
+                    }
+            } else if (op == "stored") {
+                reply = siteStoredSales(db);
+            } else if (op == "machines") {
+                Json list = Json::array();
+                for (const auto& m : lan->credentials().machines()) list.push_back(Json{{"id", m.id}, {"name", m.name}});
+                reply["machines"] = list;
+            } else if (op == "removeMachine") {
+                reply["removed"] = lan->credentials().removeMachine(siteText(cmd, "id"));
             } else if (op == "lanMessage") {
-                if (!lan) {
-                    const char* data = std::getenv("XDG_DATA_HOME");
-                    lan = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-                        .service = &db, .bindAddress = "127.0.0.1", .port = 0,
-                        .imagesDirectory = std::filesystem::path(data ? data : ".") / "images"});
-                    if (!lan->start(false)) throw std::runtime_error(lan->lastError().value_or("serveur LAN"));
-                }
+                startLan();
                 const DateTime at =
                     MongoSyncService::now().add(std::chrono::milliseconds(cmd.value("recordDateOffsetMs", 0)));
                 const clients::Message m{.id = siteText(cmd, "id"), .clientId = "cli1",

@@ -103,8 +103,9 @@ std::optional<User> AuthService::authenticate(const std::string& username, const
     const char* mode = lan ? "lan" : "local";
 
     std::optional<User> user;
+    bool journaled = false;
     if (lan) {
-        user = authenticateRemote(name, password);
+        user = authenticateRemote(name, password, journaled);
     } else {
         user = onMainThread([&] {
             userService().initialize();
@@ -113,17 +114,7 @@ std::optional<User> AuthService::authenticate(const std::string& username, const
     }
 
     if (!user) {
-        if (!name.empty()) {
-            try {
-                audit().logSystem({.actionKey = "login_failed",
-                                   .after = Json{{"raison", "Identifiants invalides"}, {"mode", mode}},
-                                   .collection = "users",
-                                   .module = "auth",
-                                   .recordId = name,
-                                   .before = Json::object()});
-            } catch (const std::exception&) {
-            }
-        }
+        if (!journaled) journalRefusedSignIn(name, mode);
         return std::nullopt;
     }
     try {
@@ -134,7 +125,21 @@ std::optional<User> AuthService::authenticate(const std::string& username, const
     return user;
 }
 
-std::optional<User> AuthService::authenticateRemote(const std::string& username, const std::string& password) {
+void AuthService::journalRefusedSignIn(const std::string& username, const char* mode) {
+    if (username.empty()) return;
+    try {
+        audit().logSystem({.actionKey = "login_failed",
+                           .after = Json{{"raison", "Identifiants invalides"}, {"mode", mode}},
+                           .collection = "users",
+                           .module = "auth",
+                           .recordId = username,
+                           .before = Json::object()});
+    } catch (const std::exception&) {
+    }
+}
+
+std::optional<User> AuthService::authenticateRemote(const std::string& username, const std::string& password,
+                                                    bool& journaled) {
     const LanEndpoint endpoint = serverEndpoint();
     LanResponse response;
     try {
@@ -157,7 +162,10 @@ std::optional<User> AuthService::authenticateRemote(const std::string& username,
         // names no figure in the body: the Retry-After's lower bound.
         throw SignInWaitException(wait != answer.end() && wait->is_number_integer() ? wait->get<std::int64_t>() : 1);
     }
-    if (response.status == 403 && error == "wrong_password") return std::nullopt;
+    if (response.status == 403 && error == "wrong_password") {
+        journaled = true;
+        return std::nullopt;
+    }
     if (response.status != 200) {
         const std::string reason = lanAnswerReason(response.body);
         if (reason.empty()) throw ServerUnavailableException();
@@ -169,6 +177,9 @@ std::optional<User> AuthService::authenticateRemote(const std::string& username,
     // The server machine's own screens get no session: they name their user.
     connection().setSession(json::stringOr(answer, "token", ""));
     if (!lock().tryLock(user.id)) {
+        // Journaled while the session still lets this machine write it.
+        journalRefusedSignIn(username, "lan");
+        journaled = true;
         if (auto end = connection().beginEndSession()) end();
         return std::nullopt;
     }

@@ -84,7 +84,11 @@ public:
     bool usesLanPath() const;
 
 private:
-    std::optional<users::User> authenticateRemote(const std::string& username, const std::string& password);
+    // journaled: the refusal is in the journal already (the server journals
+    // the wrong passwords it is sent).
+    std::optional<users::User> authenticateRemote(const std::string& username, const std::string& password,
+                                                  bool& journaled);
+    void journalRefusedSignIn(const std::string& username, const char* mode);
     // A server of an earlier version, which opens no session: the accounts
     // read and checked here.
     std::optional<users::User> authenticateFromUsersDocument(const std::string& username,

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/administrator_changes.h"
 #include "core/services/embedded_couch_server_native_images.h"
@@ -542,8 +543,13 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     if (path == kCouchSessionPath) {
         if (m == "POST") return openSession(request);
         if (m == "DELETE") {
-            if (request.session && request.access == LanAccess::joinedMachine)
-                credentials_.endSession(lanAuthorizationUser(request.authorization), *request.session);
+            if (request.session && request.access == LanAccess::joinedMachine) {
+                const std::string machine = lanAuthorizationUser(request.authorization);
+                // The sign-out is journaled here, while the session still
+                // names its user: the machine no longer acts for anyone.
+                if (!request.sessionUserId.empty()) journalSignOut(machine, request.sessionUserId);
+                credentials_.endSession(machine, *request.session);
+            }
             return couchJson(200, Json{{"ok", true}});
         }
     }
@@ -627,14 +633,55 @@ LanAnswer EmbeddedCouchServer::openSession(const LanRequest& request) {
         a.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(signIn.waitSeconds, 1)));
         return a;
     }
-    if (signIn.outcome == Outcome::refused)
+    if (signIn.outcome == Outcome::refused) {
+        // Journaled by the server, which saw it: nobody is signed in at the
+        // machine to write it.
+        if (!username->empty()) {
+            try {
+                signInAudit(machine).logSystem({.actionKey = "login_failed",
+                                                .after = Json{{"raison", "Identifiants invalides"}, {"mode", "lan"}},
+                                                .collection = "users",
+                                                .module = "auth",
+                                                .recordId = *username,
+                                                .before = Json::object()});
+            } catch (const std::exception& e) {
+                log::warning(std::string("Serveur LAN: échec de connexion non journalisé: ") + e.what());
+            }
+        }
         return couchJson(403, Json{{"error", "wrong_password"}, {"reason", "Identifiants invalides"}});
+    }
     Json user;
     for (const auto& u : service_.getUsers())
         if (u.id == signIn.userId) user = users::stripUserSecrets(u.toJson());
     Json answer{{"ok", true}, {"user", std::move(user)}};
     if (!signIn.token.empty()) answer["token"] = signIn.token;
     return couchJson(200, answer);
+}
+
+// The journal of the server's database, each entry naming the machine it
+// came from (the server's own host for its own screens).
+AuditService EmbeddedCouchServer::signInAudit(const std::string& machine) const {
+    std::string name;
+    for (const auto& m : credentials_.machines())
+        if (LanCredentialCheck::kMachinePrefix + m.id == machine) name = m.name;
+    if (name.empty()) name = AuditService::systemMachineName();
+    return AuditService({.database = &service_, .machineName = [name] { return name; }});
+}
+
+void EmbeddedCouchServer::journalSignOut(const std::string& machine, const std::string& userId) {
+    try {
+        for (const auto& u : service_.getUsers()) {
+            if (u.id != userId) continue;
+            signInAudit(machine).logBy({.actionKey = "logout",
+                                        .after = Json{{"utilisateur", u.username}, {"nomComplet", u.fullName()}},
+                                        .collection = "users",
+                                        .module = "auth",
+                                        .recordId = u.id},
+                                       u.id, u.fullName());
+        }
+    } catch (const std::exception& e) {
+        log::warning(std::string("Serveur LAN: déconnexion non journalisée: ") + e.what());
+    }
 }
 
 LanAnswer EmbeddedCouchServer::meta() {
@@ -676,6 +723,15 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
         return couchForbidden("Cette modification passe par le serveur : " + collection +
                               " ne s'écrit pas depuis un poste client.");
     }
+    // A joined machine writes for the user signed in at it, or not at all.
+    std::optional<LanWriter> writer;
+    if (id.starts_with("col:") && request.access == LanAccess::joinedMachine) {
+        if (request.sessionUserId.empty())
+            return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
+        for (const auto& u : service_.getUsers())
+            if (u.id == request.sessionUserId && u.isActive) writer = LanWriter{u.id, u.fullName()};
+        if (!writer) return couchForbidden(kLanUtilisateurDuPosteInconnu);
+    }
     if (request.bodyTooLarge) return couchJson(413, Json{{"error", "too_large"}});
     Json body;
     try {
@@ -694,9 +750,11 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     if (id.starts_with("col:")) {
         std::int64_t written = 0;
         try {
-            written = writeToIsar(id.substr(4), body, revision);
+            written = writeToIsar(id.substr(4), body, revision, writer ? &*writer : nullptr);
         } catch (const LanConflict& e) {
             return couchJson(409, Json{{"error", "conflict"}, {"reason", e.what()}});
+        } catch (const LanWriteRefused& e) {
+            return couchForbidden(e.what());
         } catch (const std::exception& e) {
             return failed(std::string("Exception: ") + e.what());
         }

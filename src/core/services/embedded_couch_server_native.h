@@ -27,6 +27,7 @@
 
 namespace tavrin {
 
+class AuditService;
 class IsarDatabaseService;
 class LanDiscoveryService;
 class Preferences;
@@ -65,6 +66,20 @@ struct LanAnswer {
 class LanConflict : public std::runtime_error {
 public:
     LanConflict() : std::runtime_error("Document update conflict.") {}
+};
+
+// The user signed in at the joined machine that writes a collection
+// document: what the write stores is that user's doing, nobody else's.
+struct LanWriter {
+    std::string id;
+    std::string name;
+};
+
+// A write that changes what the signed-in user may not change: nothing of
+// it is stored, and its text tells why.
+class LanWriteRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A JSON answer: compact, members in their order, "application/json" with
@@ -172,6 +187,10 @@ private:
     LanAnswer joinMachine(const LanRequest& request);
     LanAnswer machinesList();
     LanAnswer openSession(const LanRequest& request);
+    // The journal entries of a machine's sign-in screen, which no session
+    // can write: refused sign-ins and sign-outs.
+    AuditService signInAudit(const std::string& machine) const;
+    void journalSignOut(const std::string& machine, const std::string& userId);
     LanAnswer putDoc(const std::string& id, const LanRequest& request);
     LanAnswer deleteDoc(const std::string& id);
     // Whether client machines may still write this collection document
@@ -188,9 +207,12 @@ private:
     nlohmann::ordered_json readFromIsar(const std::string& file, std::int64_t& revision, bool withSecrets = true);
     // Writes a collection document's body in one transaction and answers the
     // collection's change counter after it; with a revision, a stale one
-    // throws LanConflict and writes nothing. Throws when it cannot write.
+    // throws LanConflict and writes nothing. For a joined machine's writer,
+    // the body is compared with what is stored in the same transaction:
+    // LanWriteRefused when it changes what that user may not. Throws when it
+    // cannot write.
     std::int64_t writeToIsar(const std::string& file, const nlohmann::ordered_json& body,
-                             const std::optional<std::string>& revision);
+                             const std::optional<std::string>& revision, const LanWriter* writer = nullptr);
 
     struct FeedEvent {
         std::int64_t seq;

@@ -222,7 +222,7 @@ Json EmbeddedCouchServer::readFromIsar(const std::string& file, std::int64_t& re
 }
 
 std::int64_t EmbeddedCouchServer::writeToIsar(const std::string& file, const Json& body,
-                                              const std::optional<std::string>& revision) {
+                                              const std::optional<std::string>& revision, const LanWriter* writer) {
     const couch_bridge::Document& doc = couch_bridge::find(file);
     if (!doc.write) throw std::runtime_error("Écriture de " + file + " non disponible sur ce serveur");
     const std::string key(doc.key);
@@ -240,8 +240,12 @@ std::int64_t EmbeddedCouchServer::writeToIsar(const std::string& file, const Jso
         // between the check and the records.
         const std::string current = "1-" + std::to_string(service_.collectionRevision(doc.schema()));
         if (revision && *revision != current) throw LanConflict();
+        // A joined machine's body is judged against the rows as they are
+        // now, in the transaction that writes it.
+        const Json bound =
+            writer ? couch_bridge::boundToWriter(service_, file, *value, revision.has_value(), *writer) : Json();
         phase_trace::mark(phase_trace::Phase::checks);
-        doc.write(service_, *value, revision.has_value());
+        doc.write(service_, writer ? bound : *value, revision.has_value());
         phase_trace::mark(phase_trace::Phase::apply);
         return service_.collectionRevision(doc.schema());
     });

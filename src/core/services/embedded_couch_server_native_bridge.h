@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/embedded_couch_server_native.h"
 #include "platform/json.h"
 
 namespace tavrin::couch_bridge {
@@ -157,6 +158,14 @@ Document list(std::string_view file, std::string_view key) {
             for (const auto& r : p.removals) std::invoke(Delete, s, idOf(r));
         }};
 }
+
+// The records a joined machine's write stores for the user signed in at it,
+// read against the stored ones inside the write's transaction: the new ones
+// carry that user as the one who acts; a change that only another user (or
+// nobody from a till) may make throws LanWriteRefused, so that nothing of
+// the write is stored. For the documents machines write whole only.
+Json boundToWriter(IsarDatabaseService& s, std::string_view file, const Json& value, bool revisionMatched,
+                   const LanWriter& writer);
 
 // The groups of the table, each in its own file.
 void addClientsAndMessaging(std::vector<Document>& out);

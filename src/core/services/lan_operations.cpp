@@ -568,9 +568,6 @@ namespace {
 constexpr const char* kDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";
 constexpr const char* kPostesSeulement =
     "Vous n'avez pas la permission d'effectuer cette action : opération réservée aux postes de la boutique";
-constexpr const char* kUtilisateurDuPosteInconnu = "Utilisateur du poste inconnu ou inactif";
-constexpr const char* kSessionRequise =
-    "Aucun utilisateur n'est connecté sur ce poste, ou sa session a pris fin : reconnectez-vous";
 
 // Whether the arguments name, as one who acts, a user other than the
 // administrator whose credential an older client machine sends.
@@ -623,18 +620,18 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
         if (entry->right.forMachinesOnly() && !poste) return lanOperationError(403, "forbidden", kPostesSeulement);
         const bool avantConnexion = entry->right.beforeSignIn();
         if (parSession && !avantConnexion) {
-            if (request.sessionUserId.empty()) return lanOperationError(403, "session_required", kSessionRequise);
+            if (request.sessionUserId.empty()) return lanOperationError(403, "session_required", kLanSessionRequise);
             try {
                 std::string compte;
                 for (const auto& u : db.getUsers())
                     if (u.id == request.sessionUserId) compte = u.username;
-                if (compte.empty()) return lanOperationError(403, "forbidden", kUtilisateurDuPosteInconnu);
+                if (compte.empty()) return lanOperationError(403, "forbidden", kLanUtilisateurDuPosteInconnu);
                 caller.account = compte;
                 acteur = users::acteurDeLOperation(db, caller);
             } catch (const std::exception& e) {
                 return lanOperationError(500, "operation_failed", e.what());
             }
-            if (!acteur) return lanOperationError(403, "forbidden", kUtilisateurDuPosteInconnu);
+            if (!acteur) return lanOperationError(403, "forbidden", kLanUtilisateurDuPosteInconnu);
         } else if (!avantConnexion) {
             try {
                 acteur = users::acteurDeLOperation(db, caller);

@@ -268,6 +268,12 @@ inline constexpr const char* kLanRejoindreLePoste =
     "faire rejoindre à nouveau le serveur (Paramètres, Synchronisation) pour que ses opérations soient "
     "faites au nom de l'utilisateur connecté";
 
+// What a joined machine hears when it acts with nobody signed in at it, and
+// when the user of its session is gone or made inactive.
+inline constexpr const char* kLanSessionRequise =
+    "Aucun utilisateur n'est connecté sur ce poste, ou sa session a pris fin : reconnectez-vous";
+inline constexpr const char* kLanUtilisateurDuPosteInconnu = "Utilisateur du poste inconnu ou inactif";
+
 // An argument that names who acted, with the arguments carrying that user's
 // name ("userId" with "userName" and "userNom", "caissierId" with
 // "caissierNom", "fermeParId", "approbateurId", "validatedBy", "createdBy"),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
@@ -227,6 +228,17 @@ User appliquerMotDePasse(IsarDatabaseService& db, const User& who, const std::st
     return stored;
 }
 
+void journalReinitialisation(AuditService& audit, const std::string& email, const User& account) {
+    try {
+        audit.logSystem({.actionKey = "password_reset_completed",
+                         .after = Json{{"email", email}, {"utilisateur", account.username}, {"nomComplet", account.fullName()}},
+                         .collection = "users",
+                         .module = "auth",
+                         .recordId = account.id});
+    } catch (const std::exception&) {
+    }
+}
+
 User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email, const std::string& code,
                                const std::string& password) {
     if (password.empty()) throw UserServiceError("Le mot de passe est requis");
@@ -444,12 +456,16 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                      return Json{{"compte", ops_sansSecrets(appliquerMotDePasse(db, who, json::requireString(a, "compteId"),
                                                                             json::requireString(a, "password")))}};
                  }));
-    // Asked from the sign-in page of a client machine, before anyone signs in.
+    // Asked from the sign-in page of a client machine, before anyone signs
+    // in: journaled here, since nobody at the machine may write the journal.
     registry.add(kOpReinitialiserMotDePasse, LanOperationRight::machinesBeforeSignIn(),
                  ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
-                     return Json{{"compte", ops_sansSecrets(appliquerReinitialisation(
-                                                db, json::requireString(a, "email"), json::requireString(a, "code"),
-                                                json::requireString(a, "password")))}};
+                     const std::string email = json::requireString(a, "email");
+                     const User compte = appliquerReinitialisation(db, email, json::requireString(a, "code"),
+                                                                   json::requireString(a, "password"));
+                     AuditService journal({.database = &db});
+                     journalReinitialisation(journal, email, compte);
+                     return Json{{"compte", ops_sansSecrets(compte)}};
                  }));
     // The password is hashed here: the answer, and the result kept for a
     // retry of the key, carry no secret.

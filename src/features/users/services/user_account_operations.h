@@ -10,6 +10,7 @@
 #include "platform/json.h"
 
 namespace tavrin {
+class AuditService;
 class IsarDatabaseService;
 class LanOperationRegistry;
 }  // namespace tavrin
@@ -93,6 +94,9 @@ User appliquerMotDePasse(IsarDatabaseService& db, const User& who, const std::st
 // The reset by the code sent by e-mail: the code is the proof, no one is signed in.
 User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email, const std::string& code,
                                const std::string& password);
+// The journal's entry of a password reset with its code, by nobody signed
+// in; journaled where the reset is applied. Never fails.
+void journalReinitialisation(AuditService& audit, const std::string& email, const User& account);
 // Creates the account by who, read against the accounts and staff as stored
 // (a name or a staff member already taken is refused), its password hashed
 // here; a group member gets its rights from the group only.

@@ -291,9 +291,13 @@ std::function<void()> UserService::beginLogout() {
     // sign-out: from now on its requests act for nobody.
     auto session = connection().beginEndSession();
     return [this, user, release, session] {
-        try {
-            audit().log("logout", Json{{"utilisateur", user.username}, {"nomComplet", user.fullName()}}, user.id);
-        } catch (const std::exception&) {
+        // The server journals the end of a session it opened: this machine
+        // acts for nobody any more.
+        if (!session) {
+            try {
+                audit().log("logout", Json{{"utilisateur", user.username}, {"nomComplet", user.fullName()}}, user.id);
+            } catch (const std::exception&) {
+            }
         }
         if (release) release();
         if (session) session();
@@ -749,6 +753,7 @@ UserService::PasswordChange UserService::fetchResetPassword(const std::string& e
     if (db.hasDatabase()) {
         change.stored =
             db.runBatchedSyncEvents([&] { return appliquerReinitialisation(db, email, code, newPassword); });
+        journalReinitialisation(audit(), email, account);
     } else {
         try {
             const Json r = db.repository().runOperation(
@@ -758,14 +763,6 @@ UserService::PasswordChange UserService::fetchResetPassword(const std::string& e
         } catch (const LanOperationRefused& e) {
             throw UserServiceError(e.what());
         }
-    }
-    try {
-        audit().logSystem({.actionKey = "password_reset_completed",
-                           .after = Json{{"email", email}, {"utilisateur", account.username}, {"nomComplet", account.fullName()}},
-                           .collection = "users",
-                           .module = "auth",
-                           .recordId = account.id});
-    } catch (const std::exception&) {
     }
     return change;
 }
