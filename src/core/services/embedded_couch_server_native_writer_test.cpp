@@ -15,6 +15,8 @@
 #include "core/repository/lan_http.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/user_account_operations.h"
+#include "features/users/services/user_service.h"
+#include "features/users/services/user_session_lock_service.h"
 #include "platform/ids.h"
 #include "lan_site_machines.h"
 
@@ -291,6 +293,37 @@ TEST_F(JoinedMachineWritesTest, TheServerJournalsRefusedSignInsResetsAndSignOuts
     EXPECT_EQ(out[0].machineName, "caisse 2");
     lanRequest(till, "DELETE", "/tavrin_erp/_session", "", 5000ms);
     EXPECT_EQ(journal("logout").size(), 1u) << "a session ends once";
+}
+
+// Signing out at a till: the lease's release is journaled for the user
+// while the session still stands, then the session ends and the server
+// journals the sign-out; nothing of it is lost to a refused write.
+TEST_F(JoinedMachineWritesTest, ASignOutAtATillJournalsTheLeasesReleaseThenEndsTheSession) {
+    testing::LanClientMachine<> poste(site.url(), {"gerant", "secret"}, site.dir.path() / "poste");
+    ASSERT_TRUE(poste.connected);
+    ASSERT_TRUE(poste.connection.hasSession());
+    AuditService audit({.database = &poste.db, .machineName = [] { return std::string("caisse 3"); }});
+    const auto immediate = Dispatcher::immediate();
+    users::UserSessionLockService lock({.preferences = &poste.prefs,
+                                        .backend = [&]() -> std::shared_ptr<users::SessionLeaseBackend> {
+                                            return std::make_shared<users::LanSessionLeaseBackend>(poste.connection);
+                                        },
+                                        .audit = &audit,
+                                        .worker = [](std::function<void()> work) { work(); },
+                                        .mainDispatcher = immediate.get()});
+    users::UserService account({.database = &poste.db, .lock = &lock, .audit = &audit, .connection = &poste.connection});
+    ASSERT_TRUE(lock.tryLock("u_gerant"));
+    for (const auto& u : site.db.getUsers())
+        if (u.id == "u_gerant") account.setCurrentUser(u);
+    account.logout();
+    EXPECT_FALSE(poste.connection.hasSession());
+    const auto released = journal("session_lock_released");
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].userId, "u_gerant");
+    const auto out = journal("logout");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].userId, "u_gerant");
+    AuditService::clearIdentity();
 }
 
 }  // namespace

@@ -287,20 +287,22 @@ std::function<void()> UserService::beginLogout() {
     if (!currentUser_) return {};
     const User user = *currentUser_;
     auto release = lock().beginUnlock(user.id);
-    // The session this machine signed the user in with ends with the
-    // sign-out: from now on its requests act for nobody.
-    auto session = connection().beginEndSession();
-    return [this, user, release, session] {
-        // The server journals the end of a session it opened: this machine
-        // acts for nobody any more.
-        if (!session) {
+    return [this, user, release] {
+        // The server journals the end of a session it opened; without one,
+        // this machine journals the sign-out itself.
+        if (!connection().hasSession()) {
             try {
                 audit().log("logout", Json{{"utilisateur", user.username}, {"nomComplet", user.fullName()}}, user.id);
             } catch (const std::exception&) {
             }
         }
+        // The lease's release is journaled while the user is still signed in
+        // at the server: once the session ends, this machine writes nothing
+        // in anyone's name. The shell shows the sign-out as busy meanwhile.
         if (release) release();
-        if (session) session();
+        // The session this machine signed the user in with ends with the
+        // sign-out: from now on its requests act for nobody.
+        if (auto session = connection().beginEndSession()) session();
     };
 }
 
