@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database_service_fixture.h"
+#include "features/stocks/models/emplacement.h"
 #include "platform/csv.h"
 #include "temp_dir.h"
 
@@ -50,6 +51,8 @@ protected:
         service->addArticle(a);
         return a;
     }
+    // The location an import's stock enters.
+    void lieu() { service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "Rayon"}); }
     std::optional<Article> parNom(const std::string& nom) {
         for (auto& a : service->getArticles())
             if (a.nom == nom) return a;
@@ -297,6 +300,7 @@ TEST_F(CatalogueCsvTest, FieldReadings) {
 }
 
 TEST_F(CatalogueCsvTest, StockRowsGridPricesAndKeptValues) {
+    lieu();
     famille("F1", "Boissons");
     categorie("C1", "Cat", "F1");
     article("old", "Ancien", "C1", [](Article& a) {
@@ -328,12 +332,14 @@ TEST_F(CatalogueCsvTest, StockRowsGridPricesAndKeptValues) {
     const auto a = *parNom("A");
     const auto stock = service->getStockEmplacementByArticleAndEmplacement(a.id, "E1");
     ASSERT_TRUE(stock);
-    EXPECT_EQ(stock->id, "se_" + a.id + "_E1");
     EXPECT_EQ(stock->quantite, 5);
     EXPECT_EQ(a.stockActuel, 5);
     EXPECT_FALSE(service->getStockEmplacementByArticleAndEmplacement(parNom("B")->id, "E1"));
     EXPECT_FALSE(service->getStockEmplacementByArticleAndEmplacement(parNom("C")->id, "E1"));
-    EXPECT_EQ(service->getAllStocksEmplacement().size(), 3u);  // A, D and Ancien
+    // A new article's stock enters by its opening stock movement; a stored
+    // article's stock moves by stock operations only, whatever the file says.
+    EXPECT_EQ(service->getAllStocksEmplacement().size(), 2u);  // A and D
+    EXPECT_EQ(service->getMouvementsStock().size(), 2u);
     // One group for the two lines that name it; no group for a price of 0 or an unreadable one.
     const auto groupes = service->getGroupes();
     ASSERT_EQ(groupes.size(), 1u);
@@ -353,17 +359,18 @@ TEST_F(CatalogueCsvTest, StockRowsGridPricesAndKeptValues) {
     EXPECT_EQ(ancien.unite, "verre");
     EXPECT_EQ(ancien.zoneImpressionId, "z1");
     EXPECT_EQ(ancien.periodeActiviteDebut, DateTime::local(2024, 5, 1));
-    EXPECT_EQ(ancien.stockActuel, 3);
+    EXPECT_EQ(ancien.stockActuel, 0);
     EXPECT_EQ(a.compteVenteId, std::nullopt);
 
-    // Without a location no stock row is written, the article's stock still follows the file.
+    // Without a location no stock enters: the article holds none.
     const Json sans = importer("nom;categorie;stock_actuel\nSans lieu;Cat;4\n", cles({"nom", "categorie", "stock_actuel"}));
     EXPECT_EQ(sans["imported"], 1);
-    EXPECT_EQ(parNom("Sans lieu")->stockActuel, 4);
-    EXPECT_EQ(service->getAllStocksEmplacement().size(), 3u);
+    EXPECT_EQ(parNom("Sans lieu")->stockActuel, 0);
+    EXPECT_EQ(service->getAllStocksEmplacement().size(), 2u);
 }
 
 TEST_F(CatalogueCsvTest, AFailingStoreDropsItsOwnRowOnlyAndTheImportGoesOn) {
+    lieu();
     famille("F1", "Boissons");
     categorie("C1", "Cat", "F1");
     {

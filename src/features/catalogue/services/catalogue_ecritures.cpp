@@ -117,10 +117,14 @@ void appliquerSuppression(IsarDatabaseService& db, const SuppressionDecrite& d, 
 }  // namespace
 
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
-    if (s.varianteId)
-        if (const auto v = db.getArticleVarianteById(*s.varianteId);
-            (v && v->stockActuel != 0) || !db.getStocksEmplacementByVariante(*s.varianteId).empty())
+    if (s.varianteId) {
+        const auto v = db.getArticleVarianteById(*s.varianteId);
+        // A variant stored under another article is none of this one's.
+        if (v && !v->articleId.empty() && v->articleId != s.articleId)
+            throw std::runtime_error("Cette variante appartient à un autre article");
+        if ((v && v->stockActuel != 0) || !db.getStocksEmplacementByVariante(*s.varianteId).empty())
             throw std::runtime_error("Le stock initial de cette variante est déjà enregistré");
+    }
     const auto lieux = db.getEmplacements();
     const DateTime now = MongoSyncService::now();
     int rang = 0;
@@ -263,6 +267,13 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
         }
         return Json::object();
     });
+    // The opening stock names the stored article its variant belongs to
+    // (none while that article is new) and stored locations; the variant
+    // itself is new or without stock, which the handler reads.
+    registry.actsOn(kOpStocksInitiauxVariante, {.collection = "emplacements", .idArgument = "lignes[].emplacementId",
+                                                .missing = "Emplacement introuvable"});
+    registry.actsOn(kOpStocksInitiauxVariante, {.collection = "articles", .idArgument = "articleId",
+                                                .missing = "Article introuvable", .whenGiven = true});
     for (const auto quoi : {SuppressionCatalogue::categorie, SuppressionCatalogue::famille,
                             SuppressionCatalogue::promotion, SuppressionCatalogue::grillePrix}) {
         const SuppressionDecrite& d = suppressionDecrite(quoi);

@@ -12,6 +12,7 @@
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/catalogue/services/catalogue_csv_service.h"
+#include "features/stocks/models/emplacement.h"
 #include "platform/csv.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -30,6 +31,7 @@ struct ServeurCatalogue : LanSiteServer {
             f.id = "F1";
             f.nom = "Boissons";
             db.addFamille(f);
+            db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "Rayon"});
         });
     }
 };

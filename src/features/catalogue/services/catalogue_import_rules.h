@@ -85,8 +85,14 @@ struct LigneCatalogue {
 };
 
 inline constexpr const char* kOpImportLigneCatalogue = "importLigneCatalogue";
-// Writes the row's records on a database that is open here, in the caller's transaction.
-void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& ligne);
+// Writes the row's records on a database that is open here, in the caller's
+// transaction. A new article is stored without stock, and the row's stock
+// enters at its stored location by an opening stock movement for userId; a
+// stored article takes the row's fields, its code, creation, stock and
+// variants as stored. A new article already stored (the row pressed again)
+// writes nothing. Throws std::runtime_error for an updated article not
+// stored, or a stock or grid price naming another article or an unknown grid.
+void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& ligne, const std::optional<std::string>& userId);
 void registerCatalogueImportLanOperations(LanOperationRegistry& registry);
 
 // One import call: the working tables, the counts and the row rules. Rows

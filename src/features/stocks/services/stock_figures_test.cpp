@@ -7,6 +7,9 @@
 #include "core/services/lan_operations.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
+#include "features/catalogue/services/catalogue_import_rules.h"
+#include "features/users/services/record_patch_lan_operation.h"
+#include "core/database/record_patch.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "lan_figures_site.h"
@@ -23,6 +26,8 @@ struct SiteDuStock : FiguresSite {
         catalogue::registerArticleSaveLanOperations(LanOperationRegistry::instance());
         catalogue::registerCatalogueEcrituresLanOperations(LanOperationRegistry::instance());
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
+        catalogue::registerCatalogueImportLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         account("u-cat", "catalogue", users::PermissionMap{{"catalogue", {"gerer_articles"}}});
         account("u-mag", "magasinier", users::PermissionMap{{"stocks", {"reception_livraison"}}});
         for (const char* id : {"E1", "E2"})
@@ -52,9 +57,10 @@ struct SiteDuStock : FiguresSite {
         catalogue::ArticleEcriture e{.article = std::move(a), .creation = creation, .lignesStock = std::move(lignes)};
         return ask("catalogue", catalogue::kOpEnregistrerArticle, Json{{"ecriture", e.toJson()}});
     }
-    FiguresAnswer initial(const std::string& variante, const std::string& lieu, double quantite) {
+    FiguresAnswer initial(const std::string& variante, const std::string& lieu, double quantite,
+                          const std::string& articleId = "a1") {
         return ask("catalogue", catalogue::kOpStocksInitiauxVariante,
-                   Json{{"articleId", "a1"}, {"varianteId", variante},
+                   Json{{"articleId", articleId}, {"varianteId", variante},
                         {"lignes", Json::array({Json{{"emplacementId", lieu}, {"quantite", quantite}}})}});
     }
     // Every stock row as "owner@location=quantity", sorted, with the owners' figures.
@@ -109,10 +115,13 @@ TEST(StockFigures, AnArticleSaveSetsNoStockAndAnOpeningStockEntersByAMovement) {
 
 TEST(StockFigures, AVariantsInitialStockIsRefusedNegativeElsewhereOrOnceItsStockStands) {
     SiteDuStock site;
+    site.db.addArticle(site.article("a2"));
     const auto avant = site.lignes();
     expectRefused(site.initial("v-neuve", "E1", -500), "Le stock initial doit être un nombre positif");
     expectRefused(site.initial("v-neuve", "E-x", 50), "Emplacement introuvable");
     expectRefused(site.initial("v-1", "E2", 1'000'000), "Le stock initial de cette variante est déjà enregistré");
+    expectRefused(site.initial("v-neuve", "E2", 5, "a-absent"), "Article introuvable");
+    expectRefused(site.initial("v-1", "E2", 5, "a2"), "Cette variante appartient à un autre article");
     EXPECT_EQ(site.lignes(), avant);
     EXPECT_TRUE(site.db.getMouvementsStock().empty());
 
@@ -123,6 +132,111 @@ TEST(StockFigures, AVariantsInitialStockIsRefusedNegativeElsewhereOrOnceItsStock
     EXPECT_EQ(row->articleId, "a1");
     ASSERT_EQ(site.db.getMouvementsStock().size(), 1u);
     EXPECT_EQ(site.db.getMouvementsStock()[0].lignes.at(0).varianteId, std::optional<std::string>("v-neuve"));
+}
+
+// A creation under a stored article's id is that creation pressed again:
+// answered as stored, nothing written. An edit names a stored article, and
+// a write names its own article's stock rows only.
+TEST(StockFigures, AnArticleCreatedUnderAStoredIdOrEditedUnstoredMovesNothing) {
+    SiteDuStock site;
+    const auto avant = site.lignes();
+    catalogue::Article ecrase = site.article("a1");
+    ecrase.nom = "Écrasé";
+    ecrase.stockActuel = 1'000'000;
+    const auto deja = site.enregistrer(ecrase, true, {site.ligne("a1", "E1", 1'000'000), site.ligne("a1", "E2", 500'000)});
+    ASSERT_EQ(deja.status, 200) << deja.body.dump();
+    EXPECT_EQ(deja.body["result"]["existait"], true);
+    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article a1");
+
+    expectRefused(site.enregistrer(site.article("a-absent"), false, {}), "Article introuvable");
+    expectRefused(site.enregistrer(site.article("a3"), true, {site.ligne("a1", "E2", 5)}),
+                  "Stock initial d'un autre article");
+    EXPECT_FALSE(site.db.getArticleById("a-absent"));
+    EXPECT_FALSE(site.db.getArticleById("a3"));
+    EXPECT_EQ(site.lignes(), avant);
+    EXPECT_TRUE(site.db.getMouvementsStock().empty());
+}
+
+// A catalogue import row: a stored article takes the row's fields and keeps
+// its stock whatever the file says; a new one's stock enters by a movement
+// at a stored location; a new price grid holds no discount of its own.
+TEST(StockFigures, ACatalogueImportRowMovesAStoredArticlesStockNever) {
+    SiteDuStock site;
+    const auto ligneImport = [&](catalogue::Article a, bool nouveau, std::optional<stocks::StockEmplacement> stock) {
+        catalogue::LigneCatalogue l{.article = std::move(a), .nouvelArticle = nouveau, .stock = std::move(stock)};
+        return site.ask("catalogue", catalogue::kOpImportLigneCatalogue, l.toJson());
+    };
+    catalogue::Article a1 = site.article("a1");
+    a1.nom = "Article importé";
+    a1.stockActuel = 1'000'000;
+    ASSERT_EQ(ligneImport(a1, false, site.ligne("a1", "E1", 1'000'000)).status, 200);
+    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article importé");
+    EXPECT_DOUBLE_EQ(site.db.getArticleById("a1")->stockActuel, 88);
+    EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 88);
+
+    // Pressed again as new under the stored id: nothing written over it.
+    a1.nom = "Écrasé";
+    ASSERT_EQ(ligneImport(a1, true, site.ligne("a1", "E2", 500'000)).status, 200);
+    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article importé");
+    EXPECT_FALSE(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E2"));
+
+    const auto avant = site.lignes();
+    struct Cas {
+        const char* nom;
+        catalogue::Article article;
+        bool nouveau;
+        stocks::StockEmplacement stock;
+        const char* raison;
+    };
+    for (const auto& c : {Cas{"article absent", site.article("a-absent"), false, site.ligne("a-absent", "E1", 5),
+                              "Article introuvable"},
+                          Cas{"lieu absent", site.article("a4"), true, site.ligne("a4", "E-x", 5), "Emplacement introuvable"},
+                          Cas{"négatif", site.article("a4"), true, site.ligne("a4", "E1", -5),
+                              "Le stock initial doit être un nombre positif"},
+                          Cas{"autre article", site.article("a4"), true, site.ligne("a1", "E2", 5),
+                              "Stock d'un autre article"}}) {
+        SCOPED_TRACE(c.nom);
+        expectRefused(ligneImport(c.article, c.nouveau, c.stock), c.raison);
+    }
+    EXPECT_FALSE(site.db.getArticleById("a4"));
+    EXPECT_EQ(site.lignes(), avant);
+
+    catalogue::Article a4 = site.article("a4");
+    a4.stockActuel = 999;
+    catalogue::LigneCatalogue l{.article = a4, .stock = site.ligne("a4", "E2", 6)};
+    l.nouveauGroupe = clients::Groupe{.id = "grp-1", .nom = "Grossistes", .pourcentageReduction = 100,
+                                      .remiseDefaut = 100};
+    l.prixGroupe = catalogue::ArticleGroupePrix{.id = "a4_grp-1", .articleId = "a4", .groupePrixId = "grp-1",
+                                                .groupePrixNom = "Grossistes", .prixVente = 700};
+    ASSERT_EQ(site.ask("catalogue", catalogue::kOpImportLigneCatalogue, l.toJson()).status, 200);
+    EXPECT_DOUBLE_EQ(site.db.getArticleById("a4")->stockActuel, 6) << "the movement's figure, not the row's";
+    ASSERT_EQ(site.db.getMouvementsStock().size(), 1u);
+    EXPECT_EQ(site.db.getMouvementsStock()[0].userId, std::optional<std::string>("u-cat"));
+    const auto groupes = site.db.getGroupes();
+    ASSERT_EQ(groupes.size(), 1u);
+    EXPECT_DOUBLE_EQ(groupes[0].pourcentageReduction, 0);
+    EXPECT_DOUBLE_EQ(groupes[0].remiseDefaut, 0);
+    EXPECT_EQ(site.db.getArticleGroupesPrixByArticle("a4").size(), 1u);
+}
+
+// A patch of an article adding a variant carrying a stock: the variant holds
+// what its rows hold, none for a new one.
+TEST(StockFigures, AnArticlePatchAddingAVariantBringsNoStock) {
+    SiteDuStock site;
+    catalogue::ArticleVariante v;
+    v.id = "v-2";
+    v.articleId = "a1";
+    v.stockActuel = 1'000'000;
+    RecordPatch p;
+    p.collection = patch_collections::kArticles;
+    p.id = "a1";
+    p.listes["variantes"] = {RecordPatch::Element{.id = "v-2", .mode = RecordPatch::Element::Mode::ajouter,
+                                                  .element = v.toJson()}};
+    const auto r = site.ask("catalogue", kOpAppliquerModifications, Json{{"patches", Json::array({p.toJson()})}});
+    ASSERT_EQ(r.status, 200) << r.body.dump();
+    ASSERT_TRUE(site.db.getArticleVarianteById("v-2"));
+    EXPECT_DOUBLE_EQ(site.db.getArticleVarianteById("v-2")->stockActuel, 0);
+    EXPECT_DOUBLE_EQ(site.db.getArticleVarianteById("v-1")->stockActuel, 10);
 }
 
 TEST(StockFigures, AReceptionUnderAStoredMovementsIdAndABareDeltaAreRefused) {
