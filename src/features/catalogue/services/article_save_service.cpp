@@ -195,11 +195,15 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
 
 namespace {
 
-// A write names the records of its own article only: its group prices, its
-// warehouse prices, and opening stock rows of the article or of the variants
-// it lists.
-void articleEcritureBornee(const ArticleEcriture& e) {
+// A write names the records of its own article only: its variants (new, or
+// stored under it), its group prices, its warehouse prices, and opening
+// stock rows of the article or of the variants it lists.
+void articleEcritureBornee(IsarDatabaseService& db, const ArticleEcriture& e) {
     const std::string& id = e.article.id;
+    for (const auto& v : e.variantes)
+        if (const auto stockee = v.id.empty() ? std::nullopt : db.getArticleVarianteById(v.id);
+            stockee && !stockee->articleId.empty() && stockee->articleId != id)
+            throw LanOperationRefused("Cette variante appartient à un autre article");
     for (const auto& g : e.groupesPrix)
         if (g.articleId != id) throw LanOperationRefused("Prix de groupe d'un autre article");
     for (const auto& p : e.prixEntrepots)
@@ -261,7 +265,7 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
             return deja.toJson();
         }
         if (!e.creation && !stocke) throw LanOperationRefused("Article introuvable");
-        articleEcritureBornee(e);
+        articleEcritureBornee(db, e);
         ArticleEcrit avant;
         try {
             avant = appliquerEcritureArticle(db, e);

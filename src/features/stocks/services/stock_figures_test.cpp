@@ -151,6 +151,13 @@ TEST(StockFigures, AnArticleCreatedUnderAStoredIdOrEditedUnstoredMovesNothing) {
     expectRefused(site.enregistrer(site.article("a-absent"), false, {}), "Article introuvable");
     expectRefused(site.enregistrer(site.article("a3"), true, {site.ligne("a1", "E2", 5)}),
                   "Stock initial d'un autre article");
+    catalogue::ArticleVariante volee;
+    volee.id = "v-1";
+    volee.articleId = "a3";
+    const catalogue::ArticleEcriture vol{.article = site.article("a3"), .variantesActives = true, .variantes = {volee}};
+    expectRefused(site.ask("catalogue", catalogue::kOpEnregistrerArticle, Json{{"ecriture", vol.toJson()}}),
+                  "Cette variante appartient à un autre article");
+    EXPECT_EQ(site.db.getArticleVarianteById("v-1")->articleId, "a1");
     EXPECT_FALSE(site.db.getArticleById("a-absent"));
     EXPECT_FALSE(site.db.getArticleById("a3"));
     EXPECT_EQ(site.lignes(), avant);
