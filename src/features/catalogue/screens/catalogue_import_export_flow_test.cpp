@@ -196,8 +196,7 @@ TEST_F(CatalogueFlowTest, TheStockDestinationOffersTheWarehousesLeaves) {
     flow->importCatalogue();
     EXPECT_TRUE(service->getAllStocksEmplacement().empty());
 
-    // A new article: its stock enters at the chosen location (a stored one's never moves by an import).
-    fichier("catalogue.csv", "nom;categorie;stock\nJus;Boissons;5\n");
+    // The article the first run stored: its count enters at the chosen location.
     auProchainDialogue([](QWidget* d) {
         auto* w = d->findChild<QComboBox*>("entrepot");
         w->setCurrentIndex(w->findText("Boutique"));

@@ -217,6 +217,7 @@ CatalogueImportContexte CatalogueImportContexte::courant() {
     if (const auto& u = users::UserService::instance().signedInUser()) {
         c.userId = u->id;
         c.userName = u->fullName();
+        c.acteur = *u;
     }
     if (const auto p = parametres::ParametresService::instance().parametresGeneraux()) c.zones = p->ventes.zonesImpression;
     return c;
@@ -246,11 +247,12 @@ LigneCatalogue LigneCatalogue::fromJson(const Json& j) {
     return l;
 }
 
-void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l, const std::optional<std::string>& userId) {
+std::optional<std::string> ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l,
+                                                const std::optional<users::User>& acteur) {
     Article a = l.article;
     const auto stocke = db.getArticleById(a.id);
     // The same row pressed again after its answer was lost: stored as first written.
-    if (l.nouvelArticle && stocke) return;
+    if (l.nouvelArticle && stocke) return std::nullopt;
     if (!l.nouvelArticle && !stocke) throw std::runtime_error("Article introuvable");
     // A row names its own article's records only.
     if (l.stock && (l.stock->articleId != a.id || l.stock->varianteId))
@@ -273,11 +275,12 @@ void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l, cons
         db.addArticle(a);
         if (l.stock)
             entrerStockInitial(db, {.articleId = a.id, .articleNom = a.nom, .articleCode = a.code,
-                                    .lignes = {{l.stock->emplacementId, l.stock->quantite}}, .userId = userId});
+                                    .lignes = {{l.stock->emplacementId, l.stock->quantite}},
+                                    .userId = acteur ? std::optional(acteur->id) : std::nullopt});
     } else {
         // The row's fields over the stored article: its code, its creation,
-        // its stock and its variants stay as stored (the stock moves by stock
-        // operations only, whatever the file says).
+        // its stock and its variants stay as stored (the file's count moves
+        // the stock below, by a movement).
         a.code = stocke->code;
         a.createdAt = stocke->createdAt;
         a.createdBy = stocke->createdBy;
@@ -288,6 +291,16 @@ void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l, cons
         db.updateArticle(a);
     }
     if (l.prixGroupe) db.upsertArticleGroupePrix(*l.prixGroupe);
+    // The count of a stored article: the rest of the row stands when the
+    // account may not lower the stock.
+    if (l.nouvelArticle || !l.stock) return std::nullopt;
+    try {
+        compterStock(db, {.articleId = a.id, .emplacementId = l.stock->emplacementId, .quantite = l.stock->quantite,
+                          .acteur = acteur});
+    } catch (const StockCompteRefuse& e) {
+        return e.what();
+    }
+    return std::nullopt;
 }
 
 void registerCatalogueImportLanOperations(LanOperationRegistry& registry) {
@@ -298,14 +311,17 @@ void registerCatalogueImportLanOperations(LanOperationRegistry& registry) {
         if (!ArticleFicheService::peutGerer(acteur))
             throw LanOperationRefused("Vous n'avez pas le droit de modifier des produits");
         const LigneCatalogue l = LigneCatalogue::fromJson(args);
+        std::optional<std::string> stockRefuse;
         try {
-            ecrireLigneCatalogue(db, l, acteur ? std::optional(acteur->id) : std::nullopt);
+            stockRefuse = ecrireLigneCatalogue(db, l, acteur);
         } catch (const LanOperationRefused&) {
             throw;
         } catch (const std::runtime_error& e) {
             throw LanOperationRefused(e.what());
         }
-        return Json{{"articleId", l.article.id}};
+        Json r{{"articleId", l.article.id}};
+        if (stockRefuse) r["stockRefuse"] = *stockRefuse;
+        return r;
     });
     // A row creates its article or updates the stored one of that id, which
     // the handler reads in the transaction (the route lets a stored id
@@ -337,6 +353,9 @@ CatalogueImportRun::CatalogueImportRun(IsarDatabaseService& db, CatalogueImportC
     : db_(db), ctx_(std::move(contexte)), emplacementId_(std::move(emplacementId)), format_(format) {
     // Every row of the import is an operation of this one action.
     cleAction_ = lanOperationKey(kOpImportLigneCatalogue);
+    // Without the signed-in account, the movements name the context's user,
+    // who holds no stock right.
+    if (!ctx_.acteur) ctx_.acteur = users::User{.id = ctx_.userId};
 }
 
 void CatalogueImportRun::chargerTables() {
@@ -426,14 +445,16 @@ std::string CatalogueImportRun::codeGenere(const std::string& nom, int indexLign
     return id;
 }
 
-void CatalogueImportRun::ecrire(const LigneCatalogue& l, int numeroLigne) {
+std::optional<std::string> CatalogueImportRun::ecrire(const LigneCatalogue& l, int numeroLigne) {
     if (db_.hasDatabase()) {
-        db_.runBatchedSyncEventsAsSavepoint([&] { ecrireLigneCatalogue(db_, l, ctx_.userId); });
-        return;
+        std::optional<std::string> stockRefuse;
+        db_.runBatchedSyncEventsAsSavepoint([&] { stockRefuse = ecrireLigneCatalogue(db_, l, ctx_.acteur); });
+        return stockRefuse;
     }
     // A client machine has the server store the row whole, once for its key.
-    db_.repository().runOperation(kOpImportLigneCatalogue, cleAction_ + "-" + std::to_string(numeroLigne),
-                                  l.toJson());
+    const Json r = db_.repository().runOperation(
+        kOpImportLigneCatalogue, cleAction_ + "-" + std::to_string(numeroLigne), l.toJson());
+    return json::optString(r, "stockRefuse");
 }
 
 bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int numeroLigne, int indexLigne) {
@@ -523,8 +544,9 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         // Only a stock the file gives goes into the location.
         const bool stockLu = mappe("stock_actuel");
         const double stockFichier = stockLu ? parseDecimal(v("stock_actuel")).value_or(0) : 0;
-        // The stored article's stock moves by stock operations only; a new
-        // one's enters by its opening stock movement, from the row below.
+        // The figure follows the movements: a new article's stock enters by
+        // its opening stock movement, a stored one's count by a movement of
+        // the difference, both from the row below.
         a.stockActuel = existant ? existant->stockActuel : 0;
         if (lu("code_barre")) a.codeBarre = texteOuRien("code_barre");
         if (lu("code_produit")) a.codeProduit = texteOuRien("code_produit");
@@ -554,7 +576,7 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
             if (auto t = texteOuRien(key)) a.*champ = t;
         }
 
-        if (emplacementId_ && stockLu && stockFichier > 0 && !existant) {
+        if (emplacementId_ && stockLu && stockFichier > 0) {
             stocks::StockEmplacement s;
             s.id = stocks::StockEmplacement::buildId(a.id, *emplacementId_);
             s.articleId = a.id;
@@ -595,7 +617,7 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         }
         l.article = a;
 
-        ecrire(l, numeroLigne);
+        const auto stockRefuse = ecrire(l, numeroLigne);
 
         // Stored: the tables take the row's records for the rows after it.
         if (l.nouvelleFamille) {
@@ -609,6 +631,11 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         articlesParCode_[a.code] = a;
         articlesParNom_[cleNom] = std::move(a);
         ++(l.nouvelArticle ? imported_ : updated_);
+        // The article stands, its count did not move: the line is an error too.
+        if (stockRefuse) {
+            messages_.push_back(prefixe + ": " + *stockRefuse);
+            ++errors_;
+        }
     } catch (const std::exception& e) {
         messages_.push_back(prefixe + ": " + e.what());
         ++errors_;

@@ -164,28 +164,105 @@ TEST(StockFigures, AnArticleCreatedUnderAStoredIdOrEditedUnstoredMovesNothing) {
     EXPECT_TRUE(site.db.getMouvementsStock().empty());
 }
 
-// A catalogue import row: a stored article takes the row's fields and keeps
-// its stock whatever the file says; a new one's stock enters by a movement
-// at a stored location; a new price grid holds no discount of its own.
-TEST(StockFigures, ACatalogueImportRowMovesAStoredArticlesStockNever) {
+FiguresAnswer importerLigne(SiteDuStock& site, const char* compte, catalogue::Article a, bool nouveau,
+                            std::optional<stocks::StockEmplacement> stock) {
+    catalogue::LigneCatalogue l{.article = std::move(a), .nouvelArticle = nouveau, .stock = std::move(stock)};
+    return site.ask(compte, catalogue::kOpImportLigneCatalogue, l.toJson());
+}
+
+// A catalogue import row for a stored article: the location's quantity
+// becomes the file's count by one movement of the difference, whatever
+// figure the row's article carries. a1 holds 88 at E1 and nothing at E2; the
+// row's purchase price of 400 values an exit (8 x 400 = 3 200).
+TEST(StockFigures, ACatalogueImportRowCountsAStoredArticlesStockByOneMovement) {
+    struct Cas {
+        const char* nom;
+        const char* compte;
+        std::optional<stocks::StockEmplacement> stock;
+        const char* refus;  // the whole row refused
+        const char* stockRefuse;  // the row stored, its count refused
+        double e1, e2, figure;  // the rows (-1: none) and a1's stockActuel after
+        std::optional<stocks::TypeMouvement> type;
+        double ecart, apres;
+    };
+    using T = stocks::TypeMouvement;
+    const auto l = &SiteDuStock::ligne;
+    for (const auto& c : {
+             Cas{"plus", "catalogue", l("a1", "E1", 100), nullptr, nullptr, 100, -1, 100, T::entree, 12, 100},
+             Cas{"moins", "inventaire", l("a1", "E1", 80), nullptr, nullptr, 80, -1, 80, T::sortie, 8, 80},
+             Cas{"moins sans le droit de sortie", "catalogue", l("a1", "E1", 80), nullptr,
+                 catalogue::kSortieSansDroit, 88, -1, 88, std::nullopt, 0, 0},
+             Cas{"égal", "catalogue", l("a1", "E1", 88), nullptr, nullptr, 88, -1, 88, std::nullopt, 0, 0},
+             Cas{"lieu sans ligne", "catalogue", l("a1", "E2", 5), nullptr, nullptr, 88, 5, 93, T::entree, 5, 5},
+             Cas{"sans lieu", "catalogue", std::nullopt, nullptr, nullptr, 88, -1, 88, std::nullopt, 0, 0},
+             Cas{"lieu absent", "catalogue", l("a1", "E-x", 5), "Emplacement introuvable", nullptr, 88, -1, 88,
+                 std::nullopt, 0, 0},
+         }) {
+        SCOPED_TRACE(c.nom);
+        SiteDuStock site;
+        site.account("u-inv", "inventaire",
+                     users::PermissionMap{{"catalogue", {"gerer_articles"}}, {"stocks", {"sortie_stock"}}});
+        catalogue::Article a1 = site.article("a1");
+        a1.nom = "Article importé";
+        a1.prixAchat = 400;
+        a1.stockActuel = 1'000'000;
+        const auto r = importerLigne(site, c.compte, a1, false, c.stock);
+        if (c.refus) {
+            expectRefused(r, c.refus);
+        } else {
+            ASSERT_EQ(r.status, 200) << r.body.dump();
+            EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article importé");
+            if (c.stockRefuse) EXPECT_EQ(r.body["result"].value("stockRefuse", ""), c.stockRefuse);
+            else EXPECT_FALSE(r.body["result"].contains("stockRefuse"));
+        }
+        EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, c.e1);
+        const auto e2 = site.db.getStockEmplacementByArticleAndEmplacement("a1", "E2");
+        EXPECT_DOUBLE_EQ(e2 ? e2->quantite : -1, c.e2);
+        EXPECT_DOUBLE_EQ(site.db.getArticleById("a1")->stockActuel, c.figure);
+        const auto mouvements = site.db.getMouvementsStock();
+        if (!c.type) {
+            EXPECT_TRUE(mouvements.empty());
+            continue;
+        }
+        ASSERT_EQ(mouvements.size(), 1u);
+        const MouvementStock& m = mouvements[0];
+        EXPECT_EQ(m.type, *c.type);
+        EXPECT_EQ(m.motif, std::optional<std::string>("Import catalogue"));
+        EXPECT_EQ(m.userId, std::optional<std::string>(c.compte == std::string("inventaire") ? "u-inv" : "u-cat"));
+        EXPECT_EQ(*c.type == T::sortie ? m.emplacementSourceId : m.emplacementDestinationId, c.stock->emplacementId);
+        ASSERT_EQ(m.lignes.size(), 1u);
+        EXPECT_DOUBLE_EQ(m.lignes[0].quantite, c.ecart);
+        EXPECT_DOUBLE_EQ(m.lignes[0].stockApres, c.apres);
+        // An exit posts its entry as every exit does; a count's entry, as an
+        // opening stock, posts none.
+        const auto ecriture = site.db.getEcritureById("ecr_mvt_" + m.id);
+        if (*c.type == T::entree) {
+            EXPECT_FALSE(ecriture);
+            continue;
+        }
+        ASSERT_TRUE(ecriture);
+        std::vector<std::string> lignes;
+        for (const auto& e : ecriture->lignes)
+            lignes.push_back(e.compteNumero + ":" + std::to_string(e.debit) + ":" + std::to_string(e.credit));
+        EXPECT_EQ(lignes, (std::vector<std::string>{"607000:3200.000000:0.000000", "370000:0.000000:3200.000000"}));
+    }
+}
+
+// A catalogue import row: a row pressed again never writes over the stored
+// article; a row names stored records; a new article's stock enters by a
+// movement at a stored location; a new price grid holds no discount of its own.
+TEST(StockFigures, ACatalogueImportRowCreatesOnlyWhatItMayAndANewStockEntersByAMovement) {
     SiteDuStock site;
     const auto ligneImport = [&](catalogue::Article a, bool nouveau, std::optional<stocks::StockEmplacement> stock) {
-        catalogue::LigneCatalogue l{.article = std::move(a), .nouvelArticle = nouveau, .stock = std::move(stock)};
-        return site.ask("catalogue", catalogue::kOpImportLigneCatalogue, l.toJson());
+        return importerLigne(site, "catalogue", std::move(a), nouveau, std::move(stock));
     };
-    catalogue::Article a1 = site.article("a1");
-    a1.nom = "Article importé";
-    a1.stockActuel = 1'000'000;
-    ASSERT_EQ(ligneImport(a1, false, site.ligne("a1", "E1", 1'000'000)).status, 200);
-    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article importé");
-    EXPECT_DOUBLE_EQ(site.db.getArticleById("a1")->stockActuel, 88);
-    EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 88);
-
     // Pressed again as new under the stored id: nothing written over it.
+    catalogue::Article a1 = site.article("a1");
     a1.nom = "Écrasé";
     ASSERT_EQ(ligneImport(a1, true, site.ligne("a1", "E2", 500'000)).status, 200);
-    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article importé");
+    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article a1");
     EXPECT_FALSE(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E2"));
+    EXPECT_TRUE(site.db.getMouvementsStock().empty());
 
     const auto avant = site.lignes();
     struct Cas {
