@@ -266,11 +266,10 @@ TEST_F(LanOperationRightsTest, EveryOperationDeclaresItsRightAndRefusesAnAccount
 // The operations still to declare what they act on; the list only shrinks.
 const std::set<std::string>& pasEncoreDeclarees() {
     static const std::set<std::string> noms{
-        "catalogue.enregistrerArticle", "catalogue.stocksInitiauxVariante", "catalogue.supprimerArticle",
+        "catalogue.supprimerArticle",
         "catalogue.supprimerCategorie", "catalogue.supprimerFamille", "catalogue.supprimerFormule",
         "catalogue.supprimerGrillePrix", "catalogue.supprimerPromotion", "crm.supprimerLead", "devis.supprimer",
-        "donnees.appliquerModifications", "enregistrerGroupeAnnuaire", "fournisseurs.supprimer",
-        "importLigneCatalogue", "importerClientsAnnuaire",
+        "fournisseurs.supprimer",
         "personnel.supprimerConge", "personnel.supprimerDepartement", "personnel.supprimerPersonnel",
         "personnel.supprimerPoste"
     };

@@ -113,7 +113,13 @@ RecordPatchKinds::RecordPatchKinds() {
             },
         .ecrire =
             [](IsarDatabaseService& db, const Json& j) {
-                const auto a = catalogue::Article::fromJson(j);
+                auto a = catalogue::Article::fromJson(j);
+                // A variant the patch adds to the list (a new one, or one
+                // stored under another article) holds the stock its row holds.
+                for (auto& v : a.variantes) {
+                    const auto stockee = db.getArticleVarianteById(v.id);
+                    v.stockActuel = stockee ? stockee->stockActuel : 0;
+                }
                 db.updateArticle(a);
                 // An article written without variants leaves its rows alone: those the
                 // merged list no longer holds go here.

@@ -164,7 +164,7 @@ TEST_F(CatalogueFlowTest, ImportWithoutWarehouseRunsWithoutLocationAndReportsIts
     EXPECT_EQ(flow->importProgress(), 1.0);
     EXPECT_TRUE(service->getAllStocksEmplacement().empty());
     ASSERT_EQ(service->getArticles().size(), 1u);
-    EXPECT_EQ(service->getArticles()[0].stockActuel, 5);
+    EXPECT_EQ(service->getArticles()[0].stockActuel, 0) << "no location, no stock entered";
 }
 
 TEST_F(CatalogueFlowTest, TheStockDestinationOffersTheWarehousesLeaves) {
@@ -196,6 +196,7 @@ TEST_F(CatalogueFlowTest, TheStockDestinationOffersTheWarehousesLeaves) {
     flow->importCatalogue();
     EXPECT_TRUE(service->getAllStocksEmplacement().empty());
 
+    // The article the first run stored: its count enters at the chosen location.
     auProchainDialogue([](QWidget* d) {
         auto* w = d->findChild<QComboBox*>("entrepot");
         w->setCurrentIndex(w->findText("Boutique"));

@@ -13,6 +13,7 @@
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/image_sync_service.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "core/services/mongo_sync_service.h"
@@ -121,12 +122,13 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
         // Only a zone the article was counted in: a zone kept with the switch
         // off was already taken off its count.
         avant.ancienneZoneId = stocke->estDansZoneImpression ? stocke->zoneImpressionId : std::nullopt;
-        // A creation whose first attempt got through stays that creation.
-        if (e.creation) {
-            article.createdAt = stocke->createdAt;
-            article.createdBy = stocke->createdBy;
-            article.createdByName = stocke->createdByName;
-        }
+        // Its code and its creation are the stored article's, whatever the
+        // write carries (a creation whose first attempt got through stays
+        // that creation).
+        article.code = stocke->code;
+        article.createdAt = stocke->createdAt;
+        article.createdBy = stocke->createdBy;
+        article.createdByName = stocke->createdByName;
         // The stock is the stock operations' own, here and in each variant
         // already stored; variants stored meanwhile stay.
         article.stockActuel = stocke->stockActuel;
@@ -191,6 +193,32 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
     return avant;
 }
 
+namespace {
+
+// A write names the records of its own article only: its variants (new, or
+// stored under it), its group prices, its warehouse prices, and opening
+// stock rows of the article or of the variants it lists.
+void articleEcritureBornee(IsarDatabaseService& db, const ArticleEcriture& e) {
+    const std::string& id = e.article.id;
+    for (const auto& v : e.variantes)
+        if (const auto stockee = v.id.empty() ? std::nullopt : db.getArticleVarianteById(v.id);
+            stockee && !stockee->articleId.empty() && stockee->articleId != id)
+            throw LanOperationRefused("Cette variante appartient à un autre article");
+    for (const auto& g : e.groupesPrix)
+        if (g.articleId != id) throw LanOperationRefused("Prix de groupe d'un autre article");
+    for (const auto& p : e.prixEntrepots)
+        if (p.articleId != id || p.id != stocks::ArticleEntrepot::buildId(id, p.entrepotId))
+            throw LanOperationRefused("Prix d'entrepôt d'un autre article");
+    for (const auto& row : e.lignesStock) {
+        const bool saVariante = !row.varianteId || std::any_of(e.variantes.begin(), e.variantes.end(), [&](const auto& v) {
+            return v.id == *row.varianteId;
+        });
+        if (row.articleId != id || !saVariante) throw LanOperationRefused("Stock initial d'un autre article");
+    }
+}
+
+}  // namespace
+
 void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
     // A client machine's edit patches the per-warehouse prices: the server's
     // own counter reads them from its cache, told on its main thread.
@@ -216,11 +244,28 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
         if (!acteur || (!acteur->isAdmin && !acteur->hasFeaturePermission(kModuleCatalogue, kDroitArticles)))
             throw LanOperationRefused(e.creation ? "Vous n'avez pas le droit de créer des produits"
                                                  : "Vous n'avez pas le droit de modifier des produits");
-        // Its creator is the account asking; a machine names the user signed in at its till.
-        if (e.creation && !caller.machine) {
-            e.article.createdBy = acteur->id;
-            e.article.createdByName = acteur->fullName();
+        // Its creator (or its editor) is the account asking; a machine names
+        // the user signed in at its till.
+        if (!caller.machine) {
+            if (e.creation) {
+                e.article.createdBy = acteur->id;
+                e.article.createdByName = acteur->fullName();
+            } else {
+                e.article.updatedBy = acteur->id;
+                e.article.updatedByName = acteur->fullName();
+            }
         }
+        const auto stocke = db.getArticleById(e.article.id);
+        if (e.creation && stocke) {
+            // The same creation pressed again after its answer was lost: the
+            // article stands as first stored, nothing is written over it.
+            ArticleEcrit deja;
+            deja.existait = true;
+            deja.ancienneZoneId = stocke->estDansZoneImpression ? stocke->zoneImpressionId : std::nullopt;
+            return deja.toJson();
+        }
+        if (!e.creation && !stocke) throw LanOperationRefused("Article introuvable");
+        articleEcritureBornee(db, e);
         ArticleEcrit avant;
         try {
             avant = appliquerEcritureArticle(db, e);
@@ -238,6 +283,13 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
         });
         return avant.toJson();
     });
+    // A creation never lands on a stored article: its id stored is the same
+    // creation pressed again, answered as stored. An edit (creation false)
+    // names the stored article by the same id, which the handler reads in the
+    // transaction and refuses when it is not stored.
+    lanOperationCreates(registry, kOpEnregistrerArticle,
+                        {.collection = "articles", .idArgument = "ecriture.article.id",
+                         .exists = "Cet article existe déjà", .pressAgainAnswered = true});
 }
 
 // --- the save --------------------------------------------------------------------------------

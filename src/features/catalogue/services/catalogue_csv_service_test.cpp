@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "database_service_fixture.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
+#include "features/stocks/models/emplacement.h"
 #include "platform/csv.h"
 #include "temp_dir.h"
 
@@ -50,6 +52,8 @@ protected:
         service->addArticle(a);
         return a;
     }
+    // The location an import's stock enters.
+    void lieu() { service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "Rayon"}); }
     std::optional<Article> parNom(const std::string& nom) {
         for (auto& a : service->getArticles())
             if (a.nom == nom) return a;
@@ -297,6 +301,7 @@ TEST_F(CatalogueCsvTest, FieldReadings) {
 }
 
 TEST_F(CatalogueCsvTest, StockRowsGridPricesAndKeptValues) {
+    lieu();
     famille("F1", "Boissons");
     categorie("C1", "Cat", "F1");
     article("old", "Ancien", "C1", [](Article& a) {
@@ -328,12 +333,14 @@ TEST_F(CatalogueCsvTest, StockRowsGridPricesAndKeptValues) {
     const auto a = *parNom("A");
     const auto stock = service->getStockEmplacementByArticleAndEmplacement(a.id, "E1");
     ASSERT_TRUE(stock);
-    EXPECT_EQ(stock->id, "se_" + a.id + "_E1");
     EXPECT_EQ(stock->quantite, 5);
     EXPECT_EQ(a.stockActuel, 5);
     EXPECT_FALSE(service->getStockEmplacementByArticleAndEmplacement(parNom("B")->id, "E1"));
     EXPECT_FALSE(service->getStockEmplacementByArticleAndEmplacement(parNom("C")->id, "E1"));
+    // A new article's stock enters by its opening stock movement, a stored
+    // article's count by a movement of the difference.
     EXPECT_EQ(service->getAllStocksEmplacement().size(), 3u);  // A, D and Ancien
+    EXPECT_EQ(service->getMouvementsStock().size(), 3u);
     // One group for the two lines that name it; no group for a price of 0 or an unreadable one.
     const auto groupes = service->getGroupes();
     ASSERT_EQ(groupes.size(), 1u);
@@ -356,14 +363,42 @@ TEST_F(CatalogueCsvTest, StockRowsGridPricesAndKeptValues) {
     EXPECT_EQ(ancien.stockActuel, 3);
     EXPECT_EQ(a.compteVenteId, std::nullopt);
 
-    // Without a location no stock row is written, the article's stock still follows the file.
+    // Without a location no stock enters: the article holds none.
     const Json sans = importer("nom;categorie;stock_actuel\nSans lieu;Cat;4\n", cles({"nom", "categorie", "stock_actuel"}));
     EXPECT_EQ(sans["imported"], 1);
-    EXPECT_EQ(parNom("Sans lieu")->stockActuel, 4);
+    EXPECT_EQ(parNom("Sans lieu")->stockActuel, 0);
     EXPECT_EQ(service->getAllStocksEmplacement().size(), 3u);
 }
 
+// A count below what the location holds is an exit: without the exit right
+// the article's fields are written, its stock stays and the line is an error.
+TEST_F(CatalogueCsvTest, ACountBelowTheStockNeedsTheExitRight) {
+    lieu();
+    famille("F1", "Boissons");
+    categorie("C1", "Cat", "F1");
+    article("a", "Eau", "C1");
+    service->updateStockForEmplacement("a", "E1", 10);
+    const auto m = cles({"nom", "categorie", "prix_vente", "stock_actuel"});
+    const Json r = importer("nom;categorie;prix_vente;stock_actuel\nEau;Cat;250;4\n", m, "E1");
+    EXPECT_EQ(r["updated"], 1);
+    EXPECT_EQ(r["errors"], 1);
+    EXPECT_EQ(r["errorMessages"], Json::array({std::string("Ligne 2: ") + catalogue::kSortieSansDroit}));
+    EXPECT_EQ(service->getArticleById("a")->prixVente, 250);
+    EXPECT_EQ(service->getStockEmplacementByArticleAndEmplacement("a", "E1")->quantite, 10);
+    EXPECT_TRUE(service->getMouvementsStock().empty());
+
+    contexte.acteur = users::User{.id = "u1", .isAdmin = true};
+    const Json r2 = importer("nom;categorie;prix_vente;stock_actuel\nEau;Cat;250;4\n", m, "E1");
+    EXPECT_EQ(r2["errors"], 0) << r2.dump();
+    EXPECT_EQ(service->getStockEmplacementByArticleAndEmplacement("a", "E1")->quantite, 4);
+    EXPECT_EQ(service->getArticleById("a")->stockActuel, 4);
+    ASSERT_EQ(service->getMouvementsStock().size(), 1u);
+    EXPECT_EQ(service->getMouvementsStock()[0].type, stocks::TypeMouvement::sortie);
+    EXPECT_EQ(service->getMouvementsStock()[0].userId, std::optional<std::string>("u1"));
+}
+
 TEST_F(CatalogueCsvTest, AFailingStoreDropsItsOwnRowOnlyAndTheImportGoesOn) {
+    lieu();
     famille("F1", "Boissons");
     categorie("C1", "Cat", "F1");
     {

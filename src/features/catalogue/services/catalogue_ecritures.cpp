@@ -10,12 +10,14 @@
 #include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
 #include "features/catalogue/models/catalogue_rights.h"
 #include "features/stocks/models/emplacement.h"
 #include "features/stocks/models/mouvement_stock.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
 #include "platform/date_time.h"
+#include "platform/log.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::catalogue {
@@ -117,10 +119,14 @@ void appliquerSuppression(IsarDatabaseService& db, const SuppressionDecrite& d, 
 }  // namespace
 
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
-    if (s.varianteId)
-        if (const auto v = db.getArticleVarianteById(*s.varianteId);
-            (v && v->stockActuel != 0) || !db.getStocksEmplacementByVariante(*s.varianteId).empty())
+    if (s.varianteId) {
+        const auto v = db.getArticleVarianteById(*s.varianteId);
+        // A variant stored under another article is none of this one's.
+        if (v && !v->articleId.empty() && v->articleId != s.articleId)
+            throw std::runtime_error("Cette variante appartient à un autre article");
+        if ((v && v->stockActuel != 0) || !db.getStocksEmplacementByVariante(*s.varianteId).empty())
             throw std::runtime_error("Le stock initial de cette variante est déjà enregistré");
+    }
     const auto lieux = db.getEmplacements();
     const DateTime now = MongoSyncService::now();
     int rang = 0;
@@ -161,6 +167,55 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
             db.updateStockEmplacement(*stored);
         }
     }
+}
+
+std::optional<stocks::MouvementStock> compterStock(IsarDatabaseService& db, const StockCompte& c) {
+    if (!std::isfinite(c.quantite) || c.quantite < 0)
+        throw std::runtime_error("Le stock doit être un nombre positif ou nul");
+    const auto article = db.getArticleById(c.articleId);
+    if (!article) throw std::runtime_error("Article introuvable");
+    const auto lieux = db.getEmplacements();
+    const auto lieu = std::find_if(lieux.begin(), lieux.end(), [&](const auto& e) { return e.id == c.emplacementId; });
+    if (lieu == lieux.end()) throw std::runtime_error("Emplacement introuvable");
+    // Read in this write: the count replaces what the location holds now.
+    const auto row = db.getStockEmplacementByArticleAndEmplacement(c.articleId, c.emplacementId);
+    const double avant = row ? row->quantite : 0;
+    const double ecart = c.quantite - avant;
+    if (ecart == 0) return std::nullopt;
+    const bool sortie = ecart < 0;
+    if (sortie && !(c.acteur && (c.acteur->isAdmin || c.acteur->hasFeaturePermission("stocks", "sortie_stock"))))
+        throw StockCompteRefuse(kSortieSansDroit);
+
+    const DateTime now = MongoSyncService::now();
+    stocks::MouvementStock m;
+    m.id = timedId("IMP", now, "_" + c.articleId + "_" + c.emplacementId);
+    m.type = sortie ? stocks::TypeMouvement::sortie : stocks::TypeMouvement::entree;
+    m.reference = m.id;
+    m.date = now;
+    m.createdAt = now;
+    m.motif = kMotifImportCatalogue;
+    (sortie ? m.emplacementSourceId : m.emplacementDestinationId) = lieu->id;
+    (sortie ? m.emplacementSourceNom : m.emplacementDestinationNom) = lieu->nom;
+    if (c.acteur) m.userId = c.acteur->id;
+    m.statut = stocks::StatutDemande::livree;
+    // An exit values the goods at the stored purchase price, as every exit does.
+    const double prix = sortie ? article->prixAchat : 0;
+    m.lignes.push_back({.articleId = c.articleId, .articleNom = article->nom, .articleCode = article->code,
+                        .quantite = std::abs(ecart), .prixUnitaire = prix, .stockAvant = avant,
+                        .stockApres = c.quantite, .quantiteRecue = sortie ? std::nullopt : std::optional(ecart)});
+    m.montantTotal = prix * std::abs(ecart);
+    m.montantTTC = m.montantTotal;
+    db.addMouvementStock(m);
+    db.updateStockForEmplacement(c.articleId, c.emplacementId, ecart);
+    if (sortie) {
+        try {
+            comptabilite::ComptabiliteService compta(db);
+            db.runBatchedSyncEventsAsSavepoint([&] { compta.genererEcritureMouvementStock(m); });
+        } catch (const std::exception& e) {
+            log::warning(std::string("[Catalogue] Écriture comptable de la sortie non générée: ") + e.what());
+        }
+    }
+    return m;
 }
 
 JournalActeur journalActeur(const std::optional<users::User>& user) {
@@ -263,6 +318,13 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
         }
         return Json::object();
     });
+    // The opening stock names the stored article its variant belongs to
+    // (none while that article is new) and stored locations; the variant
+    // itself is new or without stock, which the handler reads.
+    registry.actsOn(kOpStocksInitiauxVariante, {.collection = "emplacements", .idArgument = "lignes[].emplacementId",
+                                                .missing = "Emplacement introuvable"});
+    registry.actsOn(kOpStocksInitiauxVariante, {.collection = "articles", .idArgument = "articleId",
+                                                .missing = "Article introuvable", .whenGiven = true});
     for (const auto quoi : {SuppressionCatalogue::categorie, SuppressionCatalogue::famille,
                             SuppressionCatalogue::promotion, SuppressionCatalogue::grillePrix}) {
         const SuppressionDecrite& d = suppressionDecrite(quoi);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "features/stocks/models/mouvement_stock.h"
 #include "features/stocks/models/stock_emplacement.h"
 #include "platform/json.h"
 #include "features/users/models/user.h"
@@ -59,6 +61,33 @@ struct StockInitial {
     std::optional<std::string> userId;
 };
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s);
+
+// A count of a stored article at a stored location, as a catalogue import
+// gives it: the location's quantity becomes the count through one movement
+// of the difference, in the caller's transaction (an entry when the count is
+// above what the location holds, an exit when below, none when equal), its
+// reason "Import catalogue", for the account counting; the row carries its
+// article's figure with it. An exit needs the stock exit right, as any exit
+// does, and posts its entry as an exit does (a savepoint that fails alone);
+// an entry is the catalogue's, as an opening stock is. Refused, before
+// anything is written: std::runtime_error for a count that is not a finite
+// number of zero or more, an article or a location not stored;
+// StockCompteRefuse for an exit without its right.
+inline constexpr const char* kMotifImportCatalogue = "Import catalogue";
+inline constexpr const char* kSortieSansDroit =
+    "Stock non modifié : baisser le stock demande le droit de sortie de stock";
+class StockCompteRefuse : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+struct StockCompte {
+    std::string articleId;
+    std::string emplacementId;
+    double quantite = 0;
+    std::optional<users::User> acteur;
+};
+// The movement written, none when the location already held the count.
+std::optional<stocks::MouvementStock> compterStock(IsarDatabaseService& db, const StockCompte& c);
 
 // Who a deletion is journalled for. A client machine names its signed-in
 // user in the operation's arguments (userId, userName); the server keeps

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
@@ -12,6 +13,7 @@
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/catalogue/services/catalogue_csv_service.h"
+#include "features/stocks/models/emplacement.h"
 #include "platform/csv.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -30,6 +32,7 @@ struct ServeurCatalogue : LanSiteServer {
             f.id = "F1";
             f.nom = "Boissons";
             db.addFamille(f);
+            db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "Rayon"});
         });
     }
 };
@@ -77,6 +80,24 @@ TEST(CatalogueImportLanTest, AClientImportLandsOnTheServerGroupPricesIncluded) {
     }
     // Each stored row was one operation of the server, applied once.
     EXPECT_EQ(AppliedOperations::count(db), 2);
+
+    // Imported again, the file's counts: one movement of each difference.
+    csv::writeFileBytes(chemin, "nom;categorie;stock\nEau;Boissons;2\nJus;Sirops;3\n");
+    const Json r2 = catalogue::CatalogueCsvService(client.db)
+                        .importCatalogueFromPath(chemin, {{"nom", "nom"}, {"categorie", "categorie"}, {"stock_actuel", "stock"}},
+                                                 {}, "E1", {});
+    EXPECT_EQ(r2["updated"], 2) << r2.dump();
+    EXPECT_EQ(r2["errors"], 0);
+    std::map<std::string, double> comptes;
+    for (const auto& a : db.getArticles()) {
+        comptes[a.nom] = db.getStockEmplacementByArticleAndEmplacement(a.id, "E1")->quantite;
+        EXPECT_EQ(a.stockActuel, comptes[a.nom]);
+    }
+    EXPECT_EQ(comptes, (std::map<std::string, double>{{"Eau", 2}, {"Jus", 3}}));
+    std::multiset<double> ecarts;
+    for (const auto& m : db.getMouvementsStock())
+        if (m.motif == std::optional<std::string>("Import catalogue")) ecarts.insert(m.lignes.at(0).quantite);
+    EXPECT_EQ(ecarts, (std::multiset<double>{4, 1}));
 }
 
 }  // namespace

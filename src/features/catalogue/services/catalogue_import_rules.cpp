@@ -9,7 +9,9 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
@@ -215,6 +217,7 @@ CatalogueImportContexte CatalogueImportContexte::courant() {
     if (const auto& u = users::UserService::instance().signedInUser()) {
         c.userId = u->id;
         c.userName = u->fullName();
+        c.acteur = *u;
     }
     if (const auto p = parametres::ParametresService::instance().parametresGeneraux()) c.zones = p->ventes.zonesImpression;
     return c;
@@ -244,26 +247,103 @@ LigneCatalogue LigneCatalogue::fromJson(const Json& j) {
     return l;
 }
 
-void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l) {
+std::optional<std::string> ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l,
+                                                const std::optional<users::User>& acteur) {
+    Article a = l.article;
+    const auto stocke = db.getArticleById(a.id);
+    // The same row pressed again after its answer was lost: stored as first written.
+    if (l.nouvelArticle && stocke) return std::nullopt;
+    if (!l.nouvelArticle && !stocke) throw std::runtime_error("Article introuvable");
+    // A row names its own article's records only.
+    if (l.stock && (l.stock->articleId != a.id || l.stock->varianteId))
+        throw std::runtime_error("Stock d'un autre article");
+    if (l.prixGroupe) {
+        const std::string& grille = l.prixGroupe->groupePrixId;
+        const auto groupes = db.getGroupes();
+        const bool connue = (l.nouveauGroupe && l.nouveauGroupe->id == grille) ||
+                            std::any_of(groupes.begin(), groupes.end(), [&](const auto& g) { return g.id == grille; });
+        if (l.prixGroupe->articleId != a.id || !connue) throw std::runtime_error("Grille tarifaire introuvable");
+    }
     if (l.nouvelleFamille) db.addFamille(*l.nouvelleFamille);
     if (l.nouvelleCategorie) db.addCategorie(*l.nouvelleCategorie);
     if (l.nouveauGroupe) db.addGroupe(*l.nouveauGroupe);
-    if (l.nouvelArticle) db.addArticle(l.article);
-    else db.updateArticle(l.article);
-    if (l.stock) db.addStockEmplacement(*l.stock);
+    if (l.nouvelArticle) {
+        // The import makes no variant, and a new article holds no stock
+        // until the file's quantity enters by its opening stock movement.
+        a.variantes.clear();
+        a.stockActuel = 0;
+        db.addArticle(a);
+        if (l.stock)
+            entrerStockInitial(db, {.articleId = a.id, .articleNom = a.nom, .articleCode = a.code,
+                                    .lignes = {{l.stock->emplacementId, l.stock->quantite}},
+                                    .userId = acteur ? std::optional(acteur->id) : std::nullopt});
+    } else {
+        // The row's fields over the stored article: its code, its creation,
+        // its stock and its variants stay as stored (the file's count moves
+        // the stock below, by a movement).
+        a.code = stocke->code;
+        a.createdAt = stocke->createdAt;
+        a.createdBy = stocke->createdBy;
+        a.createdByName = stocke->createdByName;
+        a.stockActuel = stocke->stockActuel;
+        auto variantes = db.getArticleVariantesByArticle(a.id);
+        a.variantes = variantes.empty() ? stocke->variantes : std::move(variantes);
+        db.updateArticle(a);
+    }
     if (l.prixGroupe) db.upsertArticleGroupePrix(*l.prixGroupe);
+    // The count of a stored article: the rest of the row stands when the
+    // account may not lower the stock.
+    if (l.nouvelArticle || !l.stock) return std::nullopt;
+    try {
+        compterStock(db, {.articleId = a.id, .emplacementId = l.stock->emplacementId, .quantite = l.stock->quantite,
+                          .acteur = acteur});
+    } catch (const StockCompteRefuse& e) {
+        return e.what();
+    }
+    return std::nullopt;
 }
 
 void registerCatalogueImportLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpImportLigneCatalogue, LanOperationRight::feature("catalogue", "gerer_articles"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // An import writes articles: the asking account's right to manage them.
-        if (!ArticleFicheService::peutGerer(users::acteurDeLOperation(db, caller)))
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!ArticleFicheService::peutGerer(acteur))
             throw LanOperationRefused("Vous n'avez pas le droit de modifier des produits");
         const LigneCatalogue l = LigneCatalogue::fromJson(args);
-        ecrireLigneCatalogue(db, l);
-        return Json{{"articleId", l.article.id}};
+        std::optional<std::string> stockRefuse;
+        try {
+            stockRefuse = ecrireLigneCatalogue(db, l, acteur);
+        } catch (const LanOperationRefused&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            throw LanOperationRefused(e.what());
+        }
+        Json r{{"articleId", l.article.id}};
+        if (stockRefuse) r["stockRefuse"] = *stockRefuse;
+        return r;
     });
+    // A row creates its article or updates the stored one of that id, which
+    // the handler reads in the transaction (the route lets a stored id
+    // through: a new row pressed again is answered as stored). The family,
+    // category and price grid it makes are new; a new grid holds no discount
+    // of its own (its prices are the rows'). Its stock names a stored location.
+    lanOperationCreates(registry, kOpImportLigneCatalogue,
+                        {.collection = "articles", .idArgument = "article.id", .exists = "Cet article existe déjà",
+                         .pressAgainAnswered = true});
+    lanOperationCreates(registry, kOpImportLigneCatalogue,
+                        {.collection = "familles", .idArgument = "famille.id", .exists = "Cette famille existe déjà",
+                         .whenGiven = true});
+    lanOperationCreates(registry, kOpImportLigneCatalogue,
+                        {.collection = "categories", .idArgument = "categorie.id",
+                         .exists = "Cette catégorie existe déjà", .whenGiven = true});
+    lanOperationCreates(registry, kOpImportLigneCatalogue,
+                        {.collection = "groupes_clients", .idArgument = "groupe.id",
+                         .exists = "Cette grille tarifaire existe déjà", .whenGiven = true,
+                         .serverFields = {{"pourcentageReduction", 0}, {"remiseDefaut", 0},
+                                          {"articleIds", Json::array()}}});
+    registry.actsOn(kOpImportLigneCatalogue, {.collection = "emplacements", .idArgument = "stock.emplacementId",
+                                              .missing = "Emplacement introuvable", .whenGiven = true});
 }
 
 // ------------------------------------------------------------------ the run
@@ -273,6 +353,9 @@ CatalogueImportRun::CatalogueImportRun(IsarDatabaseService& db, CatalogueImportC
     : db_(db), ctx_(std::move(contexte)), emplacementId_(std::move(emplacementId)), format_(format) {
     // Every row of the import is an operation of this one action.
     cleAction_ = lanOperationKey(kOpImportLigneCatalogue);
+    // Without the signed-in account, the movements name the context's user,
+    // who holds no stock right.
+    if (!ctx_.acteur) ctx_.acteur = users::User{.id = ctx_.userId};
 }
 
 void CatalogueImportRun::chargerTables() {
@@ -362,14 +445,16 @@ std::string CatalogueImportRun::codeGenere(const std::string& nom, int indexLign
     return id;
 }
 
-void CatalogueImportRun::ecrire(const LigneCatalogue& l, int numeroLigne) {
+std::optional<std::string> CatalogueImportRun::ecrire(const LigneCatalogue& l, int numeroLigne) {
     if (db_.hasDatabase()) {
-        db_.runBatchedSyncEventsAsSavepoint([&] { ecrireLigneCatalogue(db_, l); });
-        return;
+        std::optional<std::string> stockRefuse;
+        db_.runBatchedSyncEventsAsSavepoint([&] { stockRefuse = ecrireLigneCatalogue(db_, l, ctx_.acteur); });
+        return stockRefuse;
     }
     // A client machine has the server store the row whole, once for its key.
-    db_.repository().runOperation(kOpImportLigneCatalogue, cleAction_ + "-" + std::to_string(numeroLigne),
-                                  l.toJson());
+    const Json r = db_.repository().runOperation(
+        kOpImportLigneCatalogue, cleAction_ + "-" + std::to_string(numeroLigne), l.toJson());
+    return json::optString(r, "stockRefuse");
 }
 
 bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int numeroLigne, int indexLigne) {
@@ -459,7 +544,10 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         // Only a stock the file gives goes into the location.
         const bool stockLu = mappe("stock_actuel");
         const double stockFichier = stockLu ? parseDecimal(v("stock_actuel")).value_or(0) : 0;
-        if (lu("stock_actuel")) a.stockActuel = stockFichier;
+        // The figure follows the movements: a new article's stock enters by
+        // its opening stock movement, a stored one's count by a movement of
+        // the difference, both from the row below.
+        a.stockActuel = existant ? existant->stockActuel : 0;
         if (lu("code_barre")) a.codeBarre = texteOuRien("code_barre");
         if (lu("code_produit")) a.codeProduit = texteOuRien("code_produit");
         if (lu("actif")) a.actif = asBool(v("actif"), true);
@@ -497,8 +585,6 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
             s.createdAt = now;
             s.updatedAt = now;
             l.stock = s;
-            // The figure is the sum of the rows: the row written brings it.
-            a.stockActuel = existant ? existant->stockActuel : 0;
         }
         const std::string grille = v("grille_tarifaire");
         const double prixGrille = parseDecimal(v("prix_grille")).value_or(0);
@@ -531,7 +617,7 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         }
         l.article = a;
 
-        ecrire(l, numeroLigne);
+        const auto stockRefuse = ecrire(l, numeroLigne);
 
         // Stored: the tables take the row's records for the rows after it.
         if (l.nouvelleFamille) {
@@ -545,6 +631,11 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         articlesParCode_[a.code] = a;
         articlesParNom_[cleNom] = std::move(a);
         ++(l.nouvelArticle ? imported_ : updated_);
+        // The article stands, its count did not move: the line is an error too.
+        if (stockRefuse) {
+            messages_.push_back(prefixe + ": " + *stockRefuse);
+            ++errors_;
+        }
     } catch (const std::exception& e) {
         messages_.push_back(prefixe + ": " + e.what());
         ++errors_;

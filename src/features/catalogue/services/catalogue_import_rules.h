@@ -17,6 +17,7 @@
 #include "features/clients/models/groupe.h"
 #include "features/parametres/models/parametres_ventes.h"
 #include "features/stocks/models/stock_emplacement.h"
+#include "features/users/models/user.h"
 #include "platform/date_time.h"
 #include "platform/json.h"
 
@@ -64,6 +65,8 @@ struct CatalogueImportContexte {
     std::string userId = "system";
     std::optional<std::string> userName;  // none: the import's own label
     std::vector<parametres::ZoneImpression> zones;
+    // Whose rights a count moving a stored stock needs, on the server machine.
+    std::optional<users::User> acteur;
 
     // From the signed-in user and the loaded general settings.
     static CatalogueImportContexte courant();
@@ -85,8 +88,19 @@ struct LigneCatalogue {
 };
 
 inline constexpr const char* kOpImportLigneCatalogue = "importLigneCatalogue";
-// Writes the row's records on a database that is open here, in the caller's transaction.
-void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& ligne);
+// Writes the row's records on a database that is open here, in the caller's
+// transaction. A new article is stored without stock, and the row's stock
+// enters at its stored location by an opening stock movement for the actor;
+// a stored article takes the row's fields, its code, creation, stock and
+// variants as stored, then the row's stock is its count at the location
+// (compterStock: one movement of the difference). A new article already
+// stored (the row pressed again) writes nothing. Answers the refusal of a
+// count the actor may not make (the rest of the row written), none when all
+// was written. Throws std::runtime_error for an updated article not stored,
+// a location not stored, or a stock or grid price naming another article or
+// an unknown grid.
+std::optional<std::string> ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& ligne,
+                                                const std::optional<users::User>& acteur);
 void registerCatalogueImportLanOperations(LanOperationRegistry& registry);
 
 // One import call: the working tables, the counts and the row rules. Rows
@@ -125,7 +139,8 @@ private:
                                    Categorie& tampon, const DateTime& now);
     Famille familleCreee(const std::string& nom, std::int64_t ordre, const DateTime& now) const;
     std::string codeGenere(const std::string& nom, int indexLigne);
-    void ecrire(const LigneCatalogue& l, int numeroLigne);
+    // The refusal of the row's count, its other records written; none when all was.
+    std::optional<std::string> ecrire(const LigneCatalogue& l, int numeroLigne);
 
     IsarDatabaseService& db_;
     CatalogueImportContexte ctx_;

@@ -36,21 +36,17 @@ void cdloSupprimer(IsarDatabaseService& db, const std::string& id, const ClientS
     });
 }
 
-// A client as an import row leaves it: the fields the import reads from a
-// row, over the client stored under that id when there is one. The account's
-// balance, the loyalty points, the purchase counters, the payer flag and the
-// creation are the server's: a file never sets them.
-Client cdloClientImporte(const std::optional<Client>& stocke, const Client& ligne) {
+// A new client as an import row makes it: the fields the import reads from
+// a row. The account's balance, the loyalty points, the purchase counters
+// and the payer flag are the server's and start at nothing: a file never
+// sets them.
+Client cdloClientImporte(const Client& ligne) {
     Client c;
-    if (stocke) {
-        c = *stocke;
-    } else {
-        c.id = ligne.id;
-        c.code = ligne.code;
-        c.createdAt = ligne.createdAt;
-        c.createdBy = ligne.createdBy;
-        c.createdByName = ligne.createdByName;
-    }
+    c.id = ligne.id;
+    c.code = ligne.code;
+    c.createdAt = ligne.createdAt;
+    c.createdBy = ligne.createdBy;
+    c.createdByName = ligne.createdByName;
     c.nom = ligne.nom;
     c.remiseIndividuelleType = ligne.remiseIndividuelleType;
     c.remiseIndividuelleValeur = ligne.remiseIndividuelleValeur;
@@ -66,12 +62,27 @@ Client cdloClientImporte(const std::optional<Client>& stocke, const Client& lign
     return c;
 }
 
+// An import makes new groups and new clients only (its rows draw their ids):
+// one already stored is refused, never written over.
 void cdloImporter(IsarDatabaseService& db, const std::vector<Groupe>& groupes, const std::vector<Client>& clients) {
     db.runInWriteTransaction([&] {
-        for (const auto& g : groupes) db.addGroupe(g);
+        const auto stockes = db.getGroupes();
+        for (const auto& g : groupes) {
+            if (g.id.empty() || std::any_of(stockes.begin(), stockes.end(), [&](const Groupe& x) { return x.id == g.id; }))
+                throw LanOperationRefused("Ce groupe existe déjà");
+            // A group the import makes holds no discount of its own.
+            Groupe nouveau = g;
+            nouveau.pourcentageReduction = 0;
+            nouveau.remiseDefaut = 0;
+            nouveau.articleIds.clear();
+            db.addGroupe(nouveau);
+        }
         std::vector<Client> importes;
         importes.reserve(clients.size());
-        for (const auto& c : clients) importes.push_back(cdloClientImporte(db.getClientModelById(c.id), c));
+        for (const auto& c : clients) {
+            if (c.id.empty() || db.getClientModelById(c.id)) throw LanOperationRefused("Ce client existe déjà");
+            importes.push_back(cdloClientImporte(c));
+        }
         db.saveClientsModelsBatch(importes);
     });
 }
@@ -307,7 +318,9 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         std::optional<RecordPatch> patch;
         if (const Json* p = json::find(args, "patch"); p && p->is_object()) {
             patch = RecordPatch::fromJson(*p);
-            if (patch->collection != patch_collections::kGroupes || patch->id != groupe.id)
+            // A change of the group it names, never its removal nor another record.
+            if (patch->collection != patch_collections::kGroupes || patch->id != groupe.id ||
+                patch->mode != RecordPatch::Mode::modifier)
                 throw LanOperationRefused("Modification d'un autre enregistrement que le groupe");
         }
         try {
@@ -402,6 +415,22 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         cdloImporter(db, groupes, clients);
         return Json{{"clients", clients.size()}, {"groupes", groupes.size()}};
     });
+    // An import makes new clients and groups, under the ids its rows drew
+    // (kept across a press again, which its key answers): a stored one is
+    // refused. A group's edit names the stored group by its patch; a new
+    // group stored already is the same creation pressed again.
+    lanOperationCreates(registry, kOpImporterClientsAnnuaire,
+                        {.collection = "clients", .idArgument = "clients[].id", .exists = "Ce client existe déjà",
+                         .actorField = "createdBy", .actorNameField = "createdByName"});
+    lanOperationCreates(registry, kOpImporterClientsAnnuaire,
+                        {.collection = "groupes_clients", .idArgument = "groupes[].id",
+                         .exists = "Ce groupe existe déjà", .whenGiven = true, .actorField = "createdBy",
+                         .actorNameField = "createdByName"});
+    registry.actsOn(kOpEnregistrerGroupeAnnuaire, {.collection = "groupes_clients", .idArgument = "patch.id",
+                                                   .missing = "Ce groupe a été supprimé entre-temps", .whenGiven = true});
+    lanOperationCreates(registry, kOpEnregistrerGroupeAnnuaire,
+                        {.collection = "groupes_clients", .idArgument = "groupe.id", .exists = "Ce groupe existe déjà",
+                         .pressAgainAnswered = true, .actorField = "createdBy", .actorNameField = "createdByName"});
 }
 
 void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, const std::optional<RecordPatch>& patch,

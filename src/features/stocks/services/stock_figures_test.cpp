@@ -7,6 +7,9 @@
 #include "core/services/lan_operations.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
+#include "features/catalogue/services/catalogue_import_rules.h"
+#include "features/users/services/record_patch_lan_operation.h"
+#include "core/database/record_patch.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "lan_figures_site.h"
@@ -23,6 +26,8 @@ struct SiteDuStock : FiguresSite {
         catalogue::registerArticleSaveLanOperations(LanOperationRegistry::instance());
         catalogue::registerCatalogueEcrituresLanOperations(LanOperationRegistry::instance());
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
+        catalogue::registerCatalogueImportLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         account("u-cat", "catalogue", users::PermissionMap{{"catalogue", {"gerer_articles"}}});
         account("u-mag", "magasinier", users::PermissionMap{{"stocks", {"reception_livraison"}}});
         for (const char* id : {"E1", "E2"})
@@ -52,9 +57,10 @@ struct SiteDuStock : FiguresSite {
         catalogue::ArticleEcriture e{.article = std::move(a), .creation = creation, .lignesStock = std::move(lignes)};
         return ask("catalogue", catalogue::kOpEnregistrerArticle, Json{{"ecriture", e.toJson()}});
     }
-    FiguresAnswer initial(const std::string& variante, const std::string& lieu, double quantite) {
+    FiguresAnswer initial(const std::string& variante, const std::string& lieu, double quantite,
+                          const std::string& articleId = "a1") {
         return ask("catalogue", catalogue::kOpStocksInitiauxVariante,
-                   Json{{"articleId", "a1"}, {"varianteId", variante},
+                   Json{{"articleId", articleId}, {"varianteId", variante},
                         {"lignes", Json::array({Json{{"emplacementId", lieu}, {"quantite", quantite}}})}});
     }
     // Every stock row as "owner@location=quantity", sorted, with the owners' figures.
@@ -109,10 +115,13 @@ TEST(StockFigures, AnArticleSaveSetsNoStockAndAnOpeningStockEntersByAMovement) {
 
 TEST(StockFigures, AVariantsInitialStockIsRefusedNegativeElsewhereOrOnceItsStockStands) {
     SiteDuStock site;
+    site.db.addArticle(site.article("a2"));
     const auto avant = site.lignes();
     expectRefused(site.initial("v-neuve", "E1", -500), "Le stock initial doit être un nombre positif");
     expectRefused(site.initial("v-neuve", "E-x", 50), "Emplacement introuvable");
     expectRefused(site.initial("v-1", "E2", 1'000'000), "Le stock initial de cette variante est déjà enregistré");
+    expectRefused(site.initial("v-neuve", "E2", 5, "a-absent"), "Article introuvable");
+    expectRefused(site.initial("v-1", "E2", 5, "a2"), "Cette variante appartient à un autre article");
     EXPECT_EQ(site.lignes(), avant);
     EXPECT_TRUE(site.db.getMouvementsStock().empty());
 
@@ -123,6 +132,195 @@ TEST(StockFigures, AVariantsInitialStockIsRefusedNegativeElsewhereOrOnceItsStock
     EXPECT_EQ(row->articleId, "a1");
     ASSERT_EQ(site.db.getMouvementsStock().size(), 1u);
     EXPECT_EQ(site.db.getMouvementsStock()[0].lignes.at(0).varianteId, std::optional<std::string>("v-neuve"));
+}
+
+// A creation under a stored article's id is that creation pressed again:
+// answered as stored, nothing written. An edit names a stored article, and
+// a write names its own article's stock rows only.
+TEST(StockFigures, AnArticleCreatedUnderAStoredIdOrEditedUnstoredMovesNothing) {
+    SiteDuStock site;
+    const auto avant = site.lignes();
+    catalogue::Article ecrase = site.article("a1");
+    ecrase.nom = "Écrasé";
+    ecrase.stockActuel = 1'000'000;
+    const auto deja = site.enregistrer(ecrase, true, {site.ligne("a1", "E1", 1'000'000), site.ligne("a1", "E2", 500'000)});
+    ASSERT_EQ(deja.status, 200) << deja.body.dump();
+    EXPECT_EQ(deja.body["result"]["existait"], true);
+    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article a1");
+
+    expectRefused(site.enregistrer(site.article("a-absent"), false, {}), "Article introuvable");
+    expectRefused(site.enregistrer(site.article("a3"), true, {site.ligne("a1", "E2", 5)}),
+                  "Stock initial d'un autre article");
+    catalogue::ArticleVariante volee;
+    volee.id = "v-1";
+    volee.articleId = "a3";
+    const catalogue::ArticleEcriture vol{.article = site.article("a3"), .variantesActives = true, .variantes = {volee}};
+    expectRefused(site.ask("catalogue", catalogue::kOpEnregistrerArticle, Json{{"ecriture", vol.toJson()}}),
+                  "Cette variante appartient à un autre article");
+    EXPECT_EQ(site.db.getArticleVarianteById("v-1")->articleId, "a1");
+    EXPECT_FALSE(site.db.getArticleById("a-absent"));
+    EXPECT_FALSE(site.db.getArticleById("a3"));
+    EXPECT_EQ(site.lignes(), avant);
+    EXPECT_TRUE(site.db.getMouvementsStock().empty());
+}
+
+FiguresAnswer importerLigne(SiteDuStock& site, const char* compte, catalogue::Article a, bool nouveau,
+                            std::optional<stocks::StockEmplacement> stock) {
+    catalogue::LigneCatalogue l{.article = std::move(a), .nouvelArticle = nouveau, .stock = std::move(stock)};
+    return site.ask(compte, catalogue::kOpImportLigneCatalogue, l.toJson());
+}
+
+// A catalogue import row for a stored article: the location's quantity
+// becomes the file's count by one movement of the difference, whatever
+// figure the row's article carries. a1 holds 88 at E1 and nothing at E2; the
+// row's purchase price of 400 values an exit (8 x 400 = 3 200).
+TEST(StockFigures, ACatalogueImportRowCountsAStoredArticlesStockByOneMovement) {
+    struct Cas {
+        const char* nom;
+        const char* compte;
+        std::optional<stocks::StockEmplacement> stock;
+        const char* refus;  // the whole row refused
+        const char* stockRefuse;  // the row stored, its count refused
+        double e1, e2, figure;  // the rows (-1: none) and a1's stockActuel after
+        std::optional<stocks::TypeMouvement> type;
+        double ecart, apres;
+    };
+    using T = stocks::TypeMouvement;
+    const auto l = &SiteDuStock::ligne;
+    for (const auto& c : {
+             Cas{"plus", "catalogue", l("a1", "E1", 100), nullptr, nullptr, 100, -1, 100, T::entree, 12, 100},
+             Cas{"moins", "inventaire", l("a1", "E1", 80), nullptr, nullptr, 80, -1, 80, T::sortie, 8, 80},
+             Cas{"moins sans le droit de sortie", "catalogue", l("a1", "E1", 80), nullptr,
+                 catalogue::kSortieSansDroit, 88, -1, 88, std::nullopt, 0, 0},
+             Cas{"égal", "catalogue", l("a1", "E1", 88), nullptr, nullptr, 88, -1, 88, std::nullopt, 0, 0},
+             Cas{"lieu sans ligne", "catalogue", l("a1", "E2", 5), nullptr, nullptr, 88, 5, 93, T::entree, 5, 5},
+             Cas{"sans lieu", "catalogue", std::nullopt, nullptr, nullptr, 88, -1, 88, std::nullopt, 0, 0},
+             Cas{"lieu absent", "catalogue", l("a1", "E-x", 5), "Emplacement introuvable", nullptr, 88, -1, 88,
+                 std::nullopt, 0, 0},
+         }) {
+        SCOPED_TRACE(c.nom);
+        SiteDuStock site;
+        site.account("u-inv", "inventaire",
+                     users::PermissionMap{{"catalogue", {"gerer_articles"}}, {"stocks", {"sortie_stock"}}});
+        catalogue::Article a1 = site.article("a1");
+        a1.nom = "Article importé";
+        a1.prixAchat = 400;
+        a1.stockActuel = 1'000'000;
+        const auto r = importerLigne(site, c.compte, a1, false, c.stock);
+        if (c.refus) {
+            expectRefused(r, c.refus);
+        } else {
+            ASSERT_EQ(r.status, 200) << r.body.dump();
+            EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article importé");
+            if (c.stockRefuse) EXPECT_EQ(r.body["result"].value("stockRefuse", ""), c.stockRefuse);
+            else EXPECT_FALSE(r.body["result"].contains("stockRefuse"));
+        }
+        EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, c.e1);
+        const auto e2 = site.db.getStockEmplacementByArticleAndEmplacement("a1", "E2");
+        EXPECT_DOUBLE_EQ(e2 ? e2->quantite : -1, c.e2);
+        EXPECT_DOUBLE_EQ(site.db.getArticleById("a1")->stockActuel, c.figure);
+        const auto mouvements = site.db.getMouvementsStock();
+        if (!c.type) {
+            EXPECT_TRUE(mouvements.empty());
+            continue;
+        }
+        ASSERT_EQ(mouvements.size(), 1u);
+        const MouvementStock& m = mouvements[0];
+        EXPECT_EQ(m.type, *c.type);
+        EXPECT_EQ(m.motif, std::optional<std::string>("Import catalogue"));
+        EXPECT_EQ(m.userId, std::optional<std::string>(c.compte == std::string("inventaire") ? "u-inv" : "u-cat"));
+        EXPECT_EQ(*c.type == T::sortie ? m.emplacementSourceId : m.emplacementDestinationId, c.stock->emplacementId);
+        ASSERT_EQ(m.lignes.size(), 1u);
+        EXPECT_DOUBLE_EQ(m.lignes[0].quantite, c.ecart);
+        EXPECT_DOUBLE_EQ(m.lignes[0].stockApres, c.apres);
+        // An exit posts its entry as every exit does; a count's entry, as an
+        // opening stock, posts none.
+        const auto ecriture = site.db.getEcritureById("ecr_mvt_" + m.id);
+        if (*c.type == T::entree) {
+            EXPECT_FALSE(ecriture);
+            continue;
+        }
+        ASSERT_TRUE(ecriture);
+        std::vector<std::string> lignes;
+        for (const auto& e : ecriture->lignes)
+            lignes.push_back(e.compteNumero + ":" + std::to_string(e.debit) + ":" + std::to_string(e.credit));
+        EXPECT_EQ(lignes, (std::vector<std::string>{"607000:3200.000000:0.000000", "370000:0.000000:3200.000000"}));
+    }
+}
+
+// A catalogue import row: a row pressed again never writes over the stored
+// article; a row names stored records; a new article's stock enters by a
+// movement at a stored location; a new price grid holds no discount of its own.
+TEST(StockFigures, ACatalogueImportRowCreatesOnlyWhatItMayAndANewStockEntersByAMovement) {
+    SiteDuStock site;
+    const auto ligneImport = [&](catalogue::Article a, bool nouveau, std::optional<stocks::StockEmplacement> stock) {
+        return importerLigne(site, "catalogue", std::move(a), nouveau, std::move(stock));
+    };
+    // Pressed again as new under the stored id: nothing written over it.
+    catalogue::Article a1 = site.article("a1");
+    a1.nom = "Écrasé";
+    ASSERT_EQ(ligneImport(a1, true, site.ligne("a1", "E2", 500'000)).status, 200);
+    EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article a1");
+    EXPECT_FALSE(site.db.getStockEmplacementByArticleAndEmplacement("a1", "E2"));
+    EXPECT_TRUE(site.db.getMouvementsStock().empty());
+
+    const auto avant = site.lignes();
+    struct Cas {
+        const char* nom;
+        catalogue::Article article;
+        bool nouveau;
+        stocks::StockEmplacement stock;
+        const char* raison;
+    };
+    for (const auto& c : {Cas{"article absent", site.article("a-absent"), false, site.ligne("a-absent", "E1", 5),
+                              "Article introuvable"},
+                          Cas{"lieu absent", site.article("a4"), true, site.ligne("a4", "E-x", 5), "Emplacement introuvable"},
+                          Cas{"négatif", site.article("a4"), true, site.ligne("a4", "E1", -5),
+                              "Le stock initial doit être un nombre positif"},
+                          Cas{"autre article", site.article("a4"), true, site.ligne("a1", "E2", 5),
+                              "Stock d'un autre article"}}) {
+        SCOPED_TRACE(c.nom);
+        expectRefused(ligneImport(c.article, c.nouveau, c.stock), c.raison);
+    }
+    EXPECT_FALSE(site.db.getArticleById("a4"));
+    EXPECT_EQ(site.lignes(), avant);
+
+    catalogue::Article a4 = site.article("a4");
+    a4.stockActuel = 999;
+    catalogue::LigneCatalogue l{.article = a4, .stock = site.ligne("a4", "E2", 6)};
+    l.nouveauGroupe = clients::Groupe{.id = "grp-1", .nom = "Grossistes", .pourcentageReduction = 100,
+                                      .remiseDefaut = 100};
+    l.prixGroupe = catalogue::ArticleGroupePrix{.id = "a4_grp-1", .articleId = "a4", .groupePrixId = "grp-1",
+                                                .groupePrixNom = "Grossistes", .prixVente = 700};
+    ASSERT_EQ(site.ask("catalogue", catalogue::kOpImportLigneCatalogue, l.toJson()).status, 200);
+    EXPECT_DOUBLE_EQ(site.db.getArticleById("a4")->stockActuel, 6) << "the movement's figure, not the row's";
+    ASSERT_EQ(site.db.getMouvementsStock().size(), 1u);
+    EXPECT_EQ(site.db.getMouvementsStock()[0].userId, std::optional<std::string>("u-cat"));
+    const auto groupes = site.db.getGroupes();
+    ASSERT_EQ(groupes.size(), 1u);
+    EXPECT_DOUBLE_EQ(groupes[0].pourcentageReduction, 0);
+    EXPECT_DOUBLE_EQ(groupes[0].remiseDefaut, 0);
+    EXPECT_EQ(site.db.getArticleGroupesPrixByArticle("a4").size(), 1u);
+}
+
+// A patch of an article adding a variant carrying a stock: the variant holds
+// what its rows hold, none for a new one.
+TEST(StockFigures, AnArticlePatchAddingAVariantBringsNoStock) {
+    SiteDuStock site;
+    catalogue::ArticleVariante v;
+    v.id = "v-2";
+    v.articleId = "a1";
+    v.stockActuel = 1'000'000;
+    RecordPatch p;
+    p.collection = patch_collections::kArticles;
+    p.id = "a1";
+    p.listes["variantes"] = {RecordPatch::Element{.id = "v-2", .mode = RecordPatch::Element::Mode::ajouter,
+                                                  .element = v.toJson()}};
+    const auto r = site.ask("catalogue", kOpAppliquerModifications, Json{{"patches", Json::array({p.toJson()})}});
+    ASSERT_EQ(r.status, 200) << r.body.dump();
+    ASSERT_TRUE(site.db.getArticleVarianteById("v-2"));
+    EXPECT_DOUBLE_EQ(site.db.getArticleVarianteById("v-2")->stockActuel, 0);
+    EXPECT_DOUBLE_EQ(site.db.getArticleVarianteById("v-1")->stockActuel, 10);
 }
 
 TEST(StockFigures, AReceptionUnderAStoredMovementsIdAndABareDeltaAreRefused) {

@@ -2,6 +2,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
 #include "features/users/services/lan_operation_acteur.h"
 
@@ -34,6 +35,13 @@ void registerRecordPatchLanOperation(LanOperationRegistry& registry) {
             throw LanOperationRefused(e.what());
         }
     });
+    // Each patch names its record in a collection of its own (a form's save
+    // spans an article and its prices): appliquerModificationsIci reads each
+    // as stored in this transaction, refuses a change of one not stored and
+    // a creation of one stored, and never writes the figures its kind keeps.
+    lanOperationActsOnNoRecord(registry, kOpAppliquerModifications,
+                               "chaque modification nomme son enregistrement dans sa propre collection, lu tel "
+                               "qu'enregistré dans la transaction");
 }
 
 }  // namespace tavrin::users
