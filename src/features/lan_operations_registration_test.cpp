@@ -15,6 +15,7 @@
 #include "core/repository/lan_http.h"
 #include "core/services/lan_operations.h"
 #include "core/services/lan_operation_declarations.h"
+#include "features/catalogue/models/article.h"
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -265,13 +266,10 @@ TEST_F(LanOperationRightsTest, EveryOperationDeclaresItsRightAndRefusesAnAccount
 // The operations still to declare what they act on; the list only shrinks.
 const std::set<std::string>& pasEncoreDeclarees() {
     static const std::set<std::string> noms{
-        "catalogue.enregistrerArticle", "catalogue.stocksInitiauxVariante", "catalogue.supprimerArticle",
-        "catalogue.supprimerCategorie", "catalogue.supprimerFamille", "catalogue.supprimerFormule",
-        "catalogue.supprimerGrillePrix", "catalogue.supprimerPromotion", "crm.supprimerLead", "devis.supprimer",
-        "donnees.appliquerModifications", "enregistrerGroupeAnnuaire", "fournisseurs.supprimer",
+        "catalogue.enregistrerArticle", "catalogue.stocksInitiauxVariante",
+        "donnees.appliquerModifications", "enregistrerGroupeAnnuaire",
         "importLigneCatalogue", "importerClientsAnnuaire", "importerPointagesLot", "personnel.genererFichesPaie",
-        "personnel.supprimerConge", "personnel.supprimerDepartement", "personnel.supprimerPersonnel",
-        "personnel.supprimerPoste", "tpe.fusionner", "utilisateurs.creerCompte", "utilisateurs.importer",
+        "tpe.fusionner", "utilisateurs.creerCompte", "utilisateurs.importer",
         "utilisateurs.reinitialiserMotDePasse", "validerVente"
     };
     return noms;
@@ -319,6 +317,16 @@ TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWro
                                           .userId = "u-admin", .content = "Vu", .createdAt = DateTime::now()});
     serveur.db.addClientModel(clients::Client{.id = "c1", .code = "C1", .nom = "Client"});
     serveur.db.addFacture(facturation::Facture{.id = "f1", .numero = "F-1"});
+    serveur.db.addConge(personnel::Conge{.id = 7, .personnelId = 1, .statut = personnel::StatutConge::annule});
+    // Deleted on the server machine: kept stored, marked, until the cloud has
+    // the deletion, and gone to every operation meanwhile.
+    catalogue::Article supprime;
+    supprime.id = "a-supprime";
+    serveur.db.addArticle(supprime);
+    serveur.db.deleteArticle("a-supprime");
+    serveur.db.addDepartment(personnel::Department{.id = 41, .nom = "Fermé"});
+    serveur.db.deleteDepartment(41);
+    const std::map<std::string, Json> marquesSupprimes{{"articles", "a-supprime"}, {"departments", 41}};
 
     auto& registry = LanOperationRegistry::instance();
     int comptes = 0, refus = 0;
@@ -356,6 +364,8 @@ TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWro
         if (!d.records.empty()) {
             const LanOperationRecord& r = d.records.front();
             refuse(qui, nom, argumentsAuChemin(r.idArgument, absent(r.collection)), r.missing, "absent");
+            if (const auto m = marquesSupprimes.find(r.collection); m != marquesSupprimes.end())
+                refuse(qui, nom, argumentsAuChemin(r.idArgument, m->second), r.missing, "marqué supprimé");
             for (const Json& doc : documents(r.collection)) {
                 const Json id = doc.value("id", Json());
                 if (!r.stateField.empty()) {

@@ -338,7 +338,9 @@ std::string lanOperationIdText(const Json& id, const std::string& collection, co
 // One id the declaration names, against its record as stored.
 void lanOperationCheckStored(const LanOperationRecord& r, IsarDatabaseService& db, const std::string& id,
                              const users::User* acting) {
-    const auto stored = db.getDocumentAsMap(r.collection, id);
+    // A row marked deleted stays stored until the cloud has the deletion: to
+    // an operation it is gone.
+    const auto stored = db.getLiveDocumentAsMap(r.collection, id);
     if (!stored || !stored->is_object()) throw LanOperationRefused(r.missing);
     if (!r.stateField.empty()) {
         const Json* state = json::find(*stored, r.stateField);
