@@ -686,18 +686,20 @@ bool syncNumbersDocuments(std::string_view collectionName) {
 
 std::optional<Json> IsarSyncDocumentsOperations::getDocumentAsMap(std::string_view collectionName,
                                                                   const std::string& id) {
-    auto& s = service();
-    auto* c = s.hasDatabase() ? syncSingleReader(collectionName) : nullptr;
-    if (!c) return std::nullopt;
-    return c->single(s, id);
+    return readSingleDocument(collectionName, id, false);
 }
 
 std::optional<Json> IsarSyncDocumentsOperations::getLiveDocumentAsMap(std::string_view collectionName,
                                                                       const std::string& id) {
+    return readSingleDocument(collectionName, id, true);
+}
+
+std::optional<Json> IsarSyncDocumentsOperations::readSingleDocument(std::string_view collectionName,
+                                                                    const std::string& id, bool liveOnly) {
     auto& s = service();
     auto* c = s.hasDatabase() ? syncSingleReader(collectionName) : nullptr;
     if (!c) return std::nullopt;
-    return c->singleLive(s, id);
+    return liveOnly ? c->singleLive(s, id) : c->single(s, id);
 }
 
 std::optional<DateTime> IsarSyncDocumentsOperations::getLocalUpdatedAt(std::string_view collectionName,

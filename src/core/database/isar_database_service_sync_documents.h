@@ -79,6 +79,7 @@ protected:
 
 private:
     IsarDatabaseService& service();
+    std::optional<Json> readSingleDocument(std::string_view collectionName, const std::string& id, bool liveOnly);
 };
 
 }  // namespace tavrin
