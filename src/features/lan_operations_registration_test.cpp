@@ -16,6 +16,7 @@
 #include "core/repository/lan_http.h"
 #include "core/services/lan_operations.h"
 #include "core/services/lan_operation_declarations.h"
+#include "features/catalogue/models/article.h"
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -263,25 +264,11 @@ TEST_F(LanOperationRightsTest, EveryOperationDeclaresItsRightAndRefusesAnAccount
     EXPECT_EQ(serveur.db.getDepartments().size(), 1u);
 }
 
-// The operations still to declare what they act on; the list only shrinks.
-const std::set<std::string>& pasEncoreDeclarees() {
-    static const std::set<std::string> noms{
-        "catalogue.supprimerArticle",
-        "catalogue.supprimerCategorie", "catalogue.supprimerFamille", "catalogue.supprimerFormule",
-        "catalogue.supprimerGrillePrix", "catalogue.supprimerPromotion", "crm.supprimerLead", "devis.supprimer",
-        "fournisseurs.supprimer",
-        "personnel.supprimerConge", "personnel.supprimerDepartement", "personnel.supprimerPersonnel",
-        "personnel.supprimerPoste"
-    };
-    return noms;
-}
-
 TEST_F(LanOperationRightsTest, EveryOperationDeclaresWhatItActsOn) {
     auto& registry = LanOperationRegistry::instance();
     for (const auto& nom : registry.names()) {
         if (nom.starts_with("test.")) continue;
-        SCOPED_TRACE(nom);
-        EXPECT_NE(lanOperationDeclaration(registry, nom).declared(), pasEncoreDeclarees().contains(nom));
+        EXPECT_TRUE(lanOperationDeclaration(registry, nom).declared()) << nom;
     }
 }
 
@@ -322,6 +309,16 @@ TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWro
     serveur.db.addConversation(conversation::InternalConversation{
         .id = "conv-admin", .participantIds = {"u-admin", "u-caisse"}, .createdAt = DateTime::now(),
         .updatedAt = DateTime::now()});
+    serveur.db.addConge(personnel::Conge{.id = 7, .personnelId = 1, .statut = personnel::StatutConge::annule});
+    // Deleted on the server machine: kept stored, marked, until the cloud has
+    // the deletion, and gone to every operation meanwhile.
+    catalogue::Article supprime;
+    supprime.id = "a-supprime";
+    serveur.db.addArticle(supprime);
+    serveur.db.deleteArticle("a-supprime");
+    serveur.db.addDepartment(personnel::Department{.id = 41, .nom = "Fermé"});
+    serveur.db.deleteDepartment(41);
+    const std::map<std::string, Json> marquesSupprimes{{"articles", "a-supprime"}, {"departments", 41}};
 
     auto& registry = LanOperationRegistry::instance();
     int comptes = 0, refus = 0;
@@ -372,6 +369,8 @@ TEST_F(LanOperationRightsTest, EveryDeclaredRecordIsRefusedMissingStoredInTheWro
             const LanOperationRecord& r = d.records.front();
             refuse(qui, nom, argumentsAuChemin(r.idArgument, absent(r.collection)), r.missing, "absent");
             etatRefuse(r, r.collection, r.idArgument);
+            if (const auto m = marquesSupprimes.find(r.collection); m != marquesSupprimes.end())
+                refuse(qui, nom, argumentsAuChemin(r.idArgument, m->second), r.missing, "marqué supprimé");
             // The administrator's record, or one he alone of the accounts here takes part in.
             const auto deLAdministrateur = [](const Json& proprietaire) {
                 return proprietaire == "u-admin" ||

@@ -116,6 +116,8 @@ public:
     virtual void exportAll(IsarDatabaseService& s, std::vector<Json>& out) = 0;
     virtual void exportChangedSince(IsarDatabaseService& s, std::int64_t sinceUs, std::vector<Json>& out) = 0;
     virtual std::optional<Json> single(IsarDatabaseService& s, const std::string& id) = 0;
+    // The document as the screens see it: none for a row marked deleted.
+    virtual std::optional<Json> singleLive(IsarDatabaseService& s, const std::string& id) { return single(s, id); }
     virtual std::optional<DateTime> updatedAt(IsarDatabaseService& s, const std::string& id) = 0;
     virtual std::vector<IsarSyncDocumentsOperations::PendingDocument> pending(IsarDatabaseService&) { return {}; }
     virtual void clearFlags(IsarDatabaseService&, const std::vector<IsarSyncDocumentsOperations::PushedDocument>&) {}
@@ -183,15 +185,9 @@ public:
         });
     }
 
-    std::optional<Json> single(IsarDatabaseService& s, const std::string& id) override {
-        auto& db = s.isar();
-        return db.readTxn([&]() -> std::optional<Json> {
-            auto row = find(db, id);
-            if (!row) return std::nullopt;
-            Json doc = write(*row);
-            syncAddModifiedAt(doc, s.rowStamps(Row::schema(), row->id));
-            return doc;
-        });
+    std::optional<Json> single(IsarDatabaseService& s, const std::string& id) override { return read(s, id, false); }
+    std::optional<Json> singleLive(IsarDatabaseService& s, const std::string& id) override {
+        return read(s, id, true);
     }
 
     std::optional<DateTime> updatedAt(IsarDatabaseService& s, const std::string& id) override {
@@ -284,6 +280,19 @@ public:
     }
 
 private:
+    std::optional<Json> read(IsarDatabaseService& s, const std::string& id, bool liveOnly) {
+        auto& db = s.isar();
+        return db.readTxn([&]() -> std::optional<Json> {
+            auto row = find(db, id);
+            if (!row) return std::nullopt;
+            if constexpr (requires(Row r) { r.deletePending; })
+                if (liveOnly && row->deletePending) return std::nullopt;
+            Json doc = write(*row);
+            syncAddModifiedAt(doc, s.rowStamps(Row::schema(), row->id));
+            return doc;
+        });
+    }
+
     static std::optional<Stamps> find(const std::map<std::int64_t, Stamps>& stamps, std::int64_t key) {
         auto it = stamps.find(key);
         if (it == stamps.end()) return std::nullopt;
@@ -657,11 +666,18 @@ std::vector<Json> IsarSyncDocumentsOperations::getDocumentsChangedSince(std::str
     return out;
 }
 
-bool syncReadsSingleDocument(std::string_view collectionName) {
+namespace {
+
+// The collection that reads one document of the name, none when it cannot.
+SyncCollection* syncSingleReader(std::string_view collectionName) {
     if (collectionName == "sessions_caisse") collectionName = "sessionsCaisse";
     auto* c = syncRegistry().find(collectionName);
-    return c && c->knowsSingleRead();
+    return c && c->knowsSingleRead() ? c : nullptr;
 }
+
+}  // namespace
+
+bool syncReadsSingleDocument(std::string_view collectionName) { return syncSingleReader(collectionName) != nullptr; }
 
 bool syncNumbersDocuments(std::string_view collectionName) {
     auto* c = syncRegistry().find(collectionName);
@@ -670,12 +686,20 @@ bool syncNumbersDocuments(std::string_view collectionName) {
 
 std::optional<Json> IsarSyncDocumentsOperations::getDocumentAsMap(std::string_view collectionName,
                                                                   const std::string& id) {
+    return readSingleDocument(collectionName, id, false);
+}
+
+std::optional<Json> IsarSyncDocumentsOperations::getLiveDocumentAsMap(std::string_view collectionName,
+                                                                      const std::string& id) {
+    return readSingleDocument(collectionName, id, true);
+}
+
+std::optional<Json> IsarSyncDocumentsOperations::readSingleDocument(std::string_view collectionName,
+                                                                    const std::string& id, bool liveOnly) {
     auto& s = service();
-    if (!s.hasDatabase()) return std::nullopt;
-    if (collectionName == "sessions_caisse") collectionName = "sessionsCaisse";
-    auto* c = syncRegistry().find(collectionName);
-    if (!c || !c->knowsSingleRead()) return std::nullopt;
-    return c->single(s, id);
+    auto* c = s.hasDatabase() ? syncSingleReader(collectionName) : nullptr;
+    if (!c) return std::nullopt;
+    return liveOnly ? c->singleLive(s, id) : c->single(s, id);
 }
 
 std::optional<DateTime> IsarSyncDocumentsOperations::getLocalUpdatedAt(std::string_view collectionName,

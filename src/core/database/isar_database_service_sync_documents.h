@@ -41,6 +41,9 @@ public:
     // One document as the export writes it; a row that cannot be read fails
     // with its error.
     std::optional<Json> getDocumentAsMap(std::string_view collectionName, const std::string& id);
+    // The same as the screens see it: none for a row marked deleted (kept
+    // stored only until the cloud has the deletion).
+    std::optional<Json> getLiveDocumentAsMap(std::string_view collectionName, const std::string& id);
     // The row's modification stamp, else its own update date.
     std::optional<DateTime> getLocalUpdatedAt(std::string_view collectionName, const std::string& id);
 
@@ -76,6 +79,7 @@ protected:
 
 private:
     IsarDatabaseService& service();
+    std::optional<Json> readSingleDocument(std::string_view collectionName, const std::string& id, bool liveOnly);
 };
 
 }  // namespace tavrin

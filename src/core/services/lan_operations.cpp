@@ -336,10 +336,11 @@ std::string lanOperationIdText(const Json& id, const std::string& collection, co
 }
 
 // The record as stored that the declaration's id names: by its id, or by
-// the stored field it is known by.
+// the stored field it is known by. A row marked deleted stays stored until
+// the cloud has the deletion: to an operation it is gone.
 std::optional<Json> lanOperationStoredRecord(const LanOperationRecord& r, IsarDatabaseService& db,
                                              const std::string& id) {
-    if (r.keyField.empty()) return db.getDocumentAsMap(r.collection, id);
+    if (r.keyField.empty()) return db.getLiveDocumentAsMap(r.collection, id);
     for (Json& doc : db.getAllDocumentsAsJsonList(r.collection))
         if (const Json* key = json::find(doc, r.keyField); key && key->is_string() && key->get<std::string>() == id)
             return std::move(doc);

@@ -82,6 +82,8 @@ void registerArticleFicheLanOperations(LanOperationRegistry& registry) {
                                     acteurDeLaSuppression(args, caller, acteur));
         return Json::object();
     });
+    registry.actsOn(kOpSupprimerArticle, {.collection = "articles", .idArgument = "articleId",
+                                          .missing = "Cet article a été supprimé entre-temps"});
 }
 
 bool ArticleFicheService::peutGerer(const std::optional<users::User>& user) {

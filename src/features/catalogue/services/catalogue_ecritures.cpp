@@ -57,6 +57,8 @@ struct SuppressionDecrite {
     const char* operation;
     const char* droit;
     const char* collectionJournal;  // null: not journalled
+    const char* collection;         // as the document route names it
+    const char* absent;             // the refusal of a record no longer stored
     std::optional<std::string> (*nomStocke)(IsarDatabaseService&, const std::string&);
     void (*supprimer)(IsarDatabaseService&, const std::string&);
 };
@@ -83,19 +85,22 @@ void ecrituresSupprimerGrille(IsarDatabaseService& db, const std::string& id) {
 const SuppressionDecrite& suppressionDecrite(SuppressionCatalogue quoi) {
     using Db = IsarDatabaseService;
     static const SuppressionDecrite categorie{
-        kOpSupprimerCategorie, "gerer_categories", "categories",
+        kOpSupprimerCategorie, "gerer_categories", "categories", "categories",
+        "Cette catégorie a été supprimée entre-temps",
         [](Db& db, const std::string& id) { return ecrituresNomDe(db.getCategorieById(id)); },
         [](Db& db, const std::string& id) { db.deleteCategorie(id); }};
     static const SuppressionDecrite famille{
-        kOpSupprimerFamille, "gerer_familles", "familles",
+        kOpSupprimerFamille, "gerer_familles", "familles", "familles", "Cette famille a été supprimée entre-temps",
         [](Db& db, const std::string& id) { return ecrituresNomDans(db.getFamilles(), id); },
         [](Db& db, const std::string& id) { db.deleteFamille(id); }};
     static const SuppressionDecrite promotion{
-        kOpSupprimerPromotion, "gerer_promotions", "promotions",
+        kOpSupprimerPromotion, "gerer_promotions", "promotions", "promotions",
+        "Cette promotion a été supprimée entre-temps",
         [](Db& db, const std::string& id) { return ecrituresNomDe(db.getPromotionById(id)); },
         [](Db& db, const std::string& id) { db.deletePromotion(id); }};
     static const SuppressionDecrite grille{
-        kOpSupprimerGrillePrix, "gerer_groupes_prix", nullptr,
+        kOpSupprimerGrillePrix, "gerer_groupes_prix", nullptr, "groupes_clients",
+        "Cette grille tarifaire a été supprimée entre-temps",
         [](Db& db, const std::string& id) { return ecrituresNomDans(db.getGroupes(), id); }, &ecrituresSupprimerGrille};
     switch (quoi) {
         case SuppressionCatalogue::categorie: return categorie;
@@ -284,10 +289,12 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpSupprimerFormule, LanOperationRight::feature(kModuleCatalogue, kDroitGererFormules),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         if (!peutGererFormules(users::acteurDeLOperation(db, caller))) throw LanOperationRefused(kFormuleDroitRefuse);
-        const std::string id = ecrituresId(args, "formuleId");
-        if (db.getFormuleById(id)) db.deleteFormule(id);
+        // The route read the set menu as stored, in this transaction.
+        db.deleteFormule(ecrituresId(args, "formuleId"));
         return Json::object();
     });
+    registry.actsOn(kOpSupprimerFormule, {.collection = "formules", .idArgument = "formuleId",
+                                          .missing = "Cette formule a été supprimée entre-temps"});
     registry.add(kOpStocksInitiauxVariante, LanOperationRight::feature(kModuleCatalogue, kEcrituresDroitArticles),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
@@ -340,6 +347,7 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
                                  acteurDeLaSuppression(args, caller, acteur));
             return Json::object();
         });
+        registry.actsOn(d.operation, {.collection = d.collection, .idArgument = "id", .missing = d.absent});
     }
 }
 

@@ -218,8 +218,14 @@ TEST_F(PromotionServiceTest, AClientReadsTheServersPromotionsAndNoneOnceItStops)
     EXPECT_FALSE(service->getPromotionById("a")->actif) << "the switch reached the server's file";
     EXPECT_EQ(ids(onClient.getPromotionsActives()), (std::vector<std::string>{"b"}));
     onClient.deletePromotion("off", journal);
-    onClient.deletePromotion("off", journal);  // already gone on the server: nothing happens
     EXPECT_FALSE(service->getPromotionById("off")) << "the removal reached the server's file";
+    std::string refus;  // a new deletion of the promotion gone
+    try {
+        onClient.deletePromotion("off", journal);
+    } catch (const std::exception& e) {
+        refus = e.what();
+    }
+    EXPECT_EQ(refus, "Cette promotion a été supprimée entre-temps");
 
     server->stop();
     core.clearCache();  // nothing held from before: the server alone could answer

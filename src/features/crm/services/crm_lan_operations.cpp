@@ -226,6 +226,8 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpSupprimerTicket, ticket);
     const LanOperationRecord lead{.collection = "leads", .idArgument = "leadId", .missing = "Lead non trouvé"};
     for (const char* op : {kOpChangerStatutLead, kOpDevisAutomatiqueLead}) registry.actsOn(op, lead);
+    registry.actsOn(kOpSupprimerLead,
+                    {.collection = "leads", .idArgument = "leadId", .missing = "Ce lead a été supprimé entre-temps"});
 }
 
 }  // namespace tavrin::crm

@@ -349,6 +349,8 @@ void registerDevisLanOperations(LanOperationRegistry& registry) {
     const LanOperationRecord devisNomme{.collection = "devis", .idArgument = "devisId", .missing = "Devis non trouvé"};
     for (const char* op : {kOpConvertirDevis, kOpEnvoyerDevis, kOpAccepterDevis, kOpRefuserDevis})
         registry.actsOn(op, devisNomme);
+    // Any status may be deleted, as on the list and the sheet.
+    registry.actsOn(kOpSupprimerDevis, {.collection = "devis", .idArgument = "devisId", .missing = kDevisDejaSupprime});
 }
 
 void DevisService::deleteDevis(const std::string& id, const std::function<void(const Devis&)>& journaliser) {

@@ -178,7 +178,9 @@ TEST_F(FournisseurServiceTest, RightsAreCheckedForTheSignedInUser) {
 // From a client machine, a creation and a deletion whose answers were lost:
 // pressed again under the action's key, each happens once and answers
 // success, the creation with the supplier the first press stored; the
-// deletion is journalled once, by the server, for the signed-in user.
+// deletion is journalled once, by the server, for the signed-in user. The
+// deletion's press keeps the supplier's key as the list does; a later, new
+// deletion of the supplier gone is refused.
 TEST_F(FournisseurServiceTest, AClientMachinesCreationAndDeletionAfterLostAnswersHappenOnce) {
     auto& poste = clientMachineBehindProxy();
     auto& c = *poste.fournisseurs;
@@ -190,12 +192,13 @@ TEST_F(FournisseurServiceTest, AClientMachinesCreationAndDeletionAfterLostAnswer
         std::size_t stockes;
     };
     std::string nomRendu;
+    LanActionsParDocument suppressions;  // as the suppliers list keeps them
+    const auto supprimer = [&] { suppressions.executer("f1:supprimer", {}, [&] { c.deleteFournisseur("f1"); }); };
     const std::vector<Appui> appuis = {
         {fournisseurs::kOpCreerFournisseur, "creation_f1", [&] { c.addFournisseur(fourn("f1", "Alpha")); },
          // Corrected meanwhile: the first press's supplier stands.
          [&] { nomRendu = c.addFournisseur(fourn("f1", "Alpha corrige")).nom; }, 1},
-        {fournisseurs::kOpSupprimerFournisseur, "suppression_f1", [&] { c.deleteFournisseur("f1"); },
-         [&] { c.deleteFournisseur("f1"); }, 0},
+        {fournisseurs::kOpSupprimerFournisseur, "suppression_f1", supprimer, supprimer, 0},
     };
     for (const auto& a : appuis) {
         const LanOperationKeyScope cle(a.cle);
@@ -208,6 +211,7 @@ TEST_F(FournisseurServiceTest, AClientMachinesCreationAndDeletionAfterLostAnswer
         EXPECT_EQ(db.getFournisseurs().size(), a.stockes) << a.operation << ": once";
     }
     EXPECT_EQ(nomRendu, "Alpha");
+    EXPECT_EQ(fournErreur(supprimer), "Ce fournisseur a été supprimé entre-temps");
     const auto entrees = journalServeur.entries("f1");
     ASSERT_EQ(entrees.size(), 1u);
     EXPECT_EQ(entrees[0]["recordNom"], "Alpha");

@@ -68,10 +68,10 @@ void registerFournisseursLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpSupprimerFournisseur, LanOperationRight::feature("fournisseurs", "supprimer"),
                  [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
                      const std::string id = identifiantDemande(args.contains("fournisseurId") ? args.at("fournisseurId") : Json());
-                     // Journalled here, with the supplier as stored and the user the
-                     // route recorded, only when this run removes it: a press again
-                     // after a lost answer (answered from its key, or finding the
-                     // supplier gone) writes no second entry.
+                     // Journalled here, with the supplier as stored (the route read
+                     // it in this transaction) and the user the route recorded: a
+                     // press again after a lost answer is answered from its key and
+                     // writes no second entry.
                      const bool supprime = supprimerFournisseurIci(db, id, [&](const Fournisseur& f) {
                          JournalOperationService::instance().logDelete("fournisseurs", id, json::stringOr(args, "userId", ""),
                                                                        json::stringOr(args, "userName", ""), f.nom);
@@ -81,6 +81,8 @@ void registerFournisseursLanOperations(LanOperationRegistry& registry) {
     lanOperationCreates(registry, kOpCreerFournisseur, {.collection = "fournisseurs", .idArgument = "fournisseur.id",
                                                         .exists = "Ce fournisseur existe déjà", .whenGiven = true,
                                                         .pressAgainAnswered = true});
+    registry.actsOn(kOpSupprimerFournisseur, {.collection = "fournisseurs", .idArgument = "fournisseurId",
+                                              .missing = "Ce fournisseur a été supprimé entre-temps"});
 }
 
 }  // namespace tavrin::fournisseurs

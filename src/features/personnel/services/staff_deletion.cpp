@@ -25,25 +25,29 @@ void supprimerFiche(IsarDatabaseService& db, const StaffDeletionKind& kind, LanA
 
 const StaffDeletionKind& suppressionDepartement() {
     static const StaffDeletionKind kind{"departement", kOpSupprimerDepartement, "supprimer_departement",
-                                        [](IsarDatabaseService& db, std::int64_t id) { db.deleteDepartment(id); }};
+                                        [](IsarDatabaseService& db, std::int64_t id) { db.deleteDepartment(id); },
+                                        "departments", "Ce département a été supprimé entre-temps"};
     return kind;
 }
 
 const StaffDeletionKind& suppressionPoste() {
     static const StaffDeletionKind kind{"poste", kOpSupprimerPoste, "supprimer_poste",
-                                        [](IsarDatabaseService& db, std::int64_t id) { db.deletePoste(id); }};
+                                        [](IsarDatabaseService& db, std::int64_t id) { db.deletePoste(id); }, "postes",
+                                        "Ce poste a été supprimé entre-temps"};
     return kind;
 }
 
 const StaffDeletionKind& suppressionPersonnel() {
     static const StaffDeletionKind kind{"personnel", kOpSupprimerPersonnel, "supprimer_personnel",
-                                        [](IsarDatabaseService& db, std::int64_t id) { db.deletePersonnel(id); }};
+                                        [](IsarDatabaseService& db, std::int64_t id) { db.deletePersonnel(id); },
+                                        "personnels", "Cet employé a été supprimé entre-temps"};
     return kind;
 }
 
 const StaffDeletionKind& suppressionConge() {
     static const StaffDeletionKind kind{"conge", kOpSupprimerConge, "supprimer_conge",
-                                        [](IsarDatabaseService& db, std::int64_t id) { db.deleteConge(id); }};
+                                        [](IsarDatabaseService& db, std::int64_t id) { db.deleteConge(id); }, "conges",
+                                        "Ce congé a été supprimé entre-temps"};
     return kind;
 }
 
@@ -62,6 +66,14 @@ void ajouterSuppressionsPersonnel(LanOperationRegistry& registry) {
                          kind->supprimer(db, id);
                          return Json{{"id", id}};
                      });
+        LanOperationRecord fiche{.collection = kind->collection, .idArgument = "id", .missing = kind->absent};
+        // The leaves page offers the deletion of a leave still running or to come.
+        if (kind == &suppressionConge()) {
+            fiche.stateField = "statut";
+            fiche.states = {"actif"};
+            fiche.wrongState = "Un congé terminé ou annulé ne peut pas être supprimé";
+        }
+        registry.actsOn(kind->operation, std::move(fiche));
     }
 }
 

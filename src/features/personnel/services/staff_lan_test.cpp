@@ -199,9 +199,16 @@ TEST_F(StaffLanTest, AClientsLeaveDepartmentAndPositionWritesAreStoredOnTheServe
     other.loadAll();
     EXPECT_EQ(other.getPostesByDepartment(atelier.id).size(), 1u);
 
-    conges.deleteConge(leave.id);
+    // A cancelled leave stays: the leaves page deletes a running or planned one only.
+    std::string refus;
+    try {
+        conges.deleteConge(leave.id);
+    } catch (const std::runtime_error& e) {
+        refus = e.what();
+    }
+    EXPECT_EQ(refus, "Un congé terminé ou annulé ne peut pas être supprimé");
     org.deletePoste(chef.id);
-    EXPECT_TRUE(service->getConges().empty());
+    EXPECT_EQ(service->getConges().size(), 1u);
     EXPECT_TRUE(service->getPostes().empty());
 }
 
@@ -258,8 +265,10 @@ TEST_F(StaffLanTest, ACreationKeepsItsIdentifierUntilAPressGoesThrough) {
 
 // A deletion from a client machine whose answers were lost keeps the
 // record's key until a press goes through: the press again meets the first
-// deletion's success and deletes nothing else; a later press on a record
-// already gone is a success as well. The same for each kind of record.
+// deletion's success and deletes nothing else; a later, new press on the
+// record gone is refused with its text and stores no key (the departments,
+// positions and members stay stored, marked deleted, until the cloud has the
+// deletion: gone all the same). The same for each kind of record.
 TEST_F(StaffLanTest, ADeletionPressedAgainAfterALostAnswerDeletesOnce) {
     tavrin::testing::LanLossyProxy proxy(server->port());
     StaffLanPoste perdu(proxy.url(), server->localCredential());
@@ -273,6 +282,7 @@ TEST_F(StaffLanTest, ADeletionPressedAgainAfterALostAnswerDeletesOnce) {
         std::function<std::int64_t()> creerSurServeur;
         std::function<void(std::int64_t)> supprimerSurPoste;
         std::function<std::set<std::int64_t>()> stockes;
+        std::string absent;
     };
     const auto ids = [](const auto& fiches) {
         std::set<std::int64_t> out;
@@ -283,20 +293,24 @@ TEST_F(StaffLanTest, ADeletionPressedAgainAfterALostAnswerDeletesOnce) {
     const std::vector<Cas> cas = {
         {"department", kOpSupprimerDepartement,
          [&] { return creerFicheIci(*service, creationDepartement(), Department{.id = ++suivant, .nom = "Atelier"}).id; },
-         [&](std::int64_t id) { org.deleteDepartment(id); }, [&] { return ids(service->getDepartments()); }},
+         [&](std::int64_t id) { org.deleteDepartment(id); }, [&] { return ids(service->getDepartments()); },
+         "Ce département a été supprimé entre-temps"},
         {"position", kOpSupprimerPoste,
          [&] { return creerFicheIci(*service, creationPoste(), Poste{.id = ++suivant, .titre = "Chef"}).id; },
-         [&](std::int64_t id) { org.deletePoste(id); }, [&] { return ids(service->getPostes()); }},
+         [&](std::int64_t id) { org.deletePoste(id); }, [&] { return ids(service->getPostes()); },
+         "Ce poste a été supprimé entre-temps"},
         {"member", kOpSupprimerPersonnel,
          [&] { return creerFicheIci(*service, creationPersonnel(), staffLanMembre("m").copyWith(++suivant)).id; },
-         [&](std::int64_t id) { staff.deletePersonnel(id); }, [&] { return ids(service->getPersonnels()); }},
+         [&](std::int64_t id) { staff.deletePersonnel(id); }, [&] { return ids(service->getPersonnels()); },
+         "Cet employé a été supprimé entre-temps"},
         {"leave", kOpSupprimerConge,
          [&] {
              return creerFicheIci(*service, creationConge(),
                                   Conge{.id = ++suivant, .personnelId = 1, .dateDebut = DateTime::local(2025, 6, 10),
                                         .dateFin = DateTime::local(2025, 6, 12)}).id;
          },
-         [&](std::int64_t id) { conges.deleteConge(id); }, [&] { return ids(service->getConges()); }},
+         [&](std::int64_t id) { conges.deleteConge(id); }, [&] { return ids(service->getConges()); },
+         "Ce congé a été supprimé entre-temps"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -312,8 +326,14 @@ TEST_F(StaffLanTest, ADeletionPressedAgainAfterALostAnswerDeletesOnce) {
         EXPECT_NO_THROW(c.supprimerSurPoste(victime));
         EXPECT_EQ(AppliedOperations::count(*service), cles + 1) << "the press again replays the first key";
         EXPECT_EQ(c.stockes(), std::set<std::int64_t>{voisin});
-        EXPECT_NO_THROW(c.supprimerSurPoste(victime)) << "already gone";
-        EXPECT_EQ(AppliedOperations::count(*service), cles + 2) << "a new press, a new key";
+        std::string refus;
+        try {
+            c.supprimerSurPoste(victime);
+        } catch (const std::runtime_error& e) {
+            refus = e.what();
+        }
+        EXPECT_EQ(refus, c.absent) << "a new press on a record already gone";
+        EXPECT_EQ(AppliedOperations::count(*service), cles + 1);
         c.supprimerSurPoste(voisin);
         EXPECT_TRUE(c.stockes().empty());
     }

@@ -198,7 +198,8 @@ TEST(LeadServiceOnAClient, WritesLandOnTheServer) {
 // A creation or a deletion whose answers were all lost, pressed again under
 // the action's key as the lead screen keeps it: the server applied the first
 // press, the second meets it and goes through; one lead, and one journal
-// entry for the deletion, written by the server.
+// entry for the deletion, written by the server. A new deletion of the lead
+// gone is refused.
 TEST(LeadServiceOnAClient, ACreationOrADeletionPressedAgainAfterLostAnswersAppliesOnce) {
     tavrin::testing::crm_lan::CrmServeur serveur;
     tavrin::testing::LanLossyProxy proxy(serveur.server->port());
@@ -233,14 +234,27 @@ TEST(LeadServiceOnAClient, ACreationOrADeletionPressedAgainAfterLostAnswersAppli
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        LanOperationKeyScope action(newLanOperationKey());
+        // Each press of the one action under its key, as the screen's pending action runs it.
+        const std::string cle = newLanOperationKey();
+        const auto presser = [&] {
+            const LanOperationKeyScope action(cle);
+            c.presser();
+        };
         proxy.loseAnswers({1, 2, 3}, "_operation");
-        EXPECT_THROW(c.presser(), std::exception);
+        EXPECT_THROW(presser(), std::exception);
         EXPECT_GE(proxy.lostSoFar(), 1);
         proxy.loseAnswers({});
-        EXPECT_NO_THROW(c.presser());
+        EXPECT_NO_THROW(presser());
         c.verifier();
     }
+    std::string refus;
+    try {
+        s.deleteLead("l1");
+    } catch (const std::runtime_error& e) {
+        refus = e.what();
+    }
+    EXPECT_EQ(refus, "Ce lead a été supprimé entre-temps");
+    EXPECT_EQ(journalServeur.entries("l1").size(), 1u);
 }
 
 // An activity logged on a lead from a client machine whose copy of the lead
