@@ -335,8 +335,12 @@ TEST_F(FeedStandInTest, ChecksPublishChangedListsOnceWithoutDuplicates) {
 }
 
 TEST_F(FeedStandInTest, TheSecondaryChecksRunEverySixtySecondsWhileConnected) {
+    // The long poll stays open across the minute. Timing out within it, its
+    // retry would probe the server and read every document again on its own,
+    // as soon as the loop armed its wait: before or after the minute.
+    DataRepositoryFeed patient{core, channels, {.pollTimeout = 120s}};
     server.queueChanges(0);
-    feed.start();
+    patient.start();
     awaitPolls(1);
     clock->advance(59s);
     EXPECT_TRUE(documentGets().empty());

@@ -417,7 +417,10 @@ struct LanHttpTransport::Connection {
     std::size_t bodyLimit = 0;
     std::size_t parsed = 0;
     std::string decoded;
-    // Since when it waits with no request begun.
+    // Since when it waits with no request begun: its accept, or the moment
+    // its last answer left. Stamped there rather than when the reactor takes
+    // it back, which may come after a later connection's answer: the
+    // connection idle the longest is then the one answered first.
     LanSteady::time_point idleSince;
     // What its body counts against LanConnectionLimits::bodyBytes.
     std::size_t reserved = 0;
@@ -933,17 +936,24 @@ void LanHttpTransport::accept() {
 }
 
 bool LanHttpTransport::closeOldestIdle() {
-    auto oldest = waiting_.end();
+    std::vector<decltype(waiting_)::iterator> idle;
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
         const Connection& w = *it->second;
-        if (w.draining || w.readingBody || !w.in.empty()) continue;
-        if (oldest == waiting_.end() || w.idleSince < oldest->second->idleSince) oldest = it;
+        if (!w.draining && !w.readingBody && w.in.empty()) idle.push_back(it);
     }
-    if (oldest == waiting_.end()) return false;
-    std::unique_ptr<Connection> idle = std::move(oldest->second);
-    waiting_.erase(oldest);
-    close(std::move(idle));
-    return true;
+    std::sort(idle.begin(), idle.end(),
+              [](const auto& a, const auto& b) { return a->second->idleSince < b->second->idleSince; });
+    for (const auto& it : idle) {
+        // A request whose first bytes came in but were not read yet (the
+        // reactor takes the new caller first in its round) has begun.
+        char byte;
+        if (::recv(it->first, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) continue;
+        std::unique_ptr<Connection> oldest = std::move(it->second);
+        waiting_.erase(it);
+        close(std::move(oldest));
+        return true;
+    }
+    return false;
 }
 
 void LanHttpTransport::readFrom(std::unique_ptr<Connection> c) {
@@ -983,7 +993,6 @@ void LanHttpTransport::watch(std::unique_ptr<Connection> c) {
         if (lanTransportHeadEnd(c->in, 0) != std::string::npos) return dispatch(std::move(c));
         c->searched = c->in.size();
         c->deadline = LanSteady::now() + (c->in.empty() ? limits_.idleTimeout : limits_.headerDeadline);
-        c->idleSince = LanSteady::now();
     }
     epoll_event e{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = c->fd}};
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c->fd, &e);
@@ -1207,6 +1216,7 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
         } queue{std::exchange(tlsLanAfterAnswer, &afterAnswer)};
         phase_trace::Scope trace(lanRequestPhases(), c->requestStart);
         answered = routes_->serveOne(stream, last, closed);
+        c->idleSince = LanSteady::now();
         sent = !stream.readFailed() && stream.flush();
         phase_trace::mark(phase_trace::Phase::answer);
     }
@@ -1312,6 +1322,7 @@ void LanHttpTransport::answerParked(std::unique_ptr<Connection> c, const LanAnsw
 // back to the reactor, with whatever did not fit for it to write.
 void LanHttpTransport::sendParkedNow(std::unique_ptr<Connection> c, std::string_view bytes) {
     std::size_t sent = 0;
+    c->idleSince = LanSteady::now();
     if (!lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_)) return close(std::move(c));
     if (sent == bytes.size()) {
         c->in.erase(0, c->parkedHead);
@@ -1341,6 +1352,7 @@ void LanHttpTransport::sendParkedNow(std::unique_ptr<Connection> c, std::string_
 // (a peer that stopped reading) on a worker.
 void LanHttpTransport::sendParked(std::unique_ptr<Connection> c, std::string bytes) {
     std::size_t sent = 0;
+    c->idleSince = LanSteady::now();
     if (!lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_)) return close(std::move(c));
     c->in.erase(0, c->parkedHead);
     c->parkedHead = 0;

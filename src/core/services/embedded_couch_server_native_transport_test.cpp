@@ -583,9 +583,9 @@ TEST_F(CouchTransportTest, AtTheBoundTheOldestIdleConnectionGivesWayToANewCaller
         ASSERT_TRUE(kept.back()->send("GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
         ASSERT_TRUE(kept.back()->answer().starts_with("HTTP/1.1 200")) << i;
     }
-    // The oldest begins a request: the next oldest is the idle one.
+    // The oldest begins a request: the next oldest is the idle one, even
+    // before the server read the begun request's first bytes.
     ASSERT_TRUE(kept[0]->send("GET / HTTP/1.1\r\n"));
-    std::this_thread::sleep_for(Millis(50));
 
     RawPeer caller(server->port(), "127.0.4.9");
     ASSERT_TRUE(caller.send("GET / HTTP/1.1\r\nHost: t\r\n\r\n"));

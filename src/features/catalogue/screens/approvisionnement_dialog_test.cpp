@@ -131,15 +131,18 @@ TEST_F(ApprovisionnementDialogTest, PreselectsALeafAndFollowsTheWarehouse) {
     EXPECT_EQ(dialog->entrepotId(), entrepots->entrepotsActifs().front().id);
 }
 
+// A refusal is said as the button is pressed. It is read before waiting: the
+// wait lasts as long as any screen worker of the process, and the message
+// goes away after its few seconds.
 TEST_F(ApprovisionnementDialogTest, RefusesAndKeepsTheEntries) {
     for (const char* texte : {"abc", "0", "-1", "", "1,5"}) {
         SCOPED_TRACE(texte);
         ouvrir(S::ficheArticle, "E1");
         saisir(QString::fromUtf8(texte));
         valider();
-        attendre();
         EXPECT_EQ(message(dialog.get()), QString::fromUtf8(*texte ? "La quantité doit être > 0"
                                                                   : "Veuillez entrer une quantité"));
+        attendre();
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(child<QLineEdit>("quantiteField")->text(), QString::fromUtf8(texte));
     }
@@ -150,8 +153,8 @@ TEST_F(ApprovisionnementDialogTest, RefusesAndKeepsTheEntries) {
     ouvrir(S::ficheArticle, std::nullopt, "W3");
     saisir("5");
     valider();
-    attendre();
     EXPECT_EQ(message(dialog.get()), QString::fromUtf8("Sélectionnez un emplacement"));
+    attendre();
     EXPECT_TRUE(mouvements().empty());
 }
 

@@ -226,7 +226,7 @@ QString ficheMontant(double v) {
     return QString::fromLatin1(buf) + " " + adcQs(AppConstants::currencySymbol);
 }
 
-QString ficheTaux(double v) { return QString::number(v, 'f', 1) + "%"; }
+QString ficheTaux(double v) { return QString::fromStdString(MontantFormat{.decimals = 1}.format(v)) + "%"; }
 
 QString ficheQuantite(double v, const std::string& unite) {
     return QString::number(static_cast<long long>(std::llround(v))) + " " + adcQs(unite);

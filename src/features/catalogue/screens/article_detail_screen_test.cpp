@@ -266,8 +266,8 @@ TEST_F(ArticleDetailTest, FiguresOfThePriceAndJournalCards) {
         QString taux;
         bool favorable;
     };
-    for (const auto& c : {Cas{100, 150, 0, 150, 50, "50.0%", true}, Cas{100, 150, -5, 150, 50, "50.0%", true},
-                          Cas{0, 1180, 18, 1000, 1000, "0.0%", true}, Cas{1100, 1180, 18, 1000, -100, "-9.1%", false}}) {
+    for (const auto& c : {Cas{100, 150, 0, 150, 50, "50,0%", true}, Cas{100, 150, -5, 150, 50, "50,0%", true},
+                          Cas{0, 1180, 18, 1000, 1000, "0,0%", true}, Cas{1100, 1180, 18, 1000, -100, "-9,1%", false}}) {
         const auto f = chiffresPrix(c.a, c.t, c.r);
         EXPECT_DOUBLE_EQ(f.ht, c.ht);
         EXPECT_DOUBLE_EQ(f.marge, c.marge);
@@ -380,7 +380,7 @@ TEST_F(ArticleDetailTest, TheVariantsCardReadsTheRecordsAndTheArticlesRows) {
     ligne("a1", "W1-A", 4, "av9");  // another variant's row does not count for the shared stock
     refresh.set(1);
     settle();
-    EXPECT_EQ(texte("variante0Tva"), "18.0%");
+    EXPECT_EQ(texte("variante0Tva"), "18,0%");
     EXPECT_EQ(texte("variante0Marge"), "-100 " + QString::fromStdString(AppConstants::currencySymbol));
     EXPECT_TRUE(find("variante0Stock")->property("bas").toBool());
     EXPECT_TRUE(texte("variante0Stock").startsWith("Stock : 8 "));

@@ -596,7 +596,7 @@ void ArticleFormScreen::refreshPricing() {
     marge_->setVisible(afficherMarge_);
     if (afficherMarge_) {
         const double m = marge();
-        marge_->setText("Marge: " + aflMontant(m) + " (" + aflQs(formatFixed(margePercent(), 1)) + "%)");
+        marge_->setText("Marge: " + aflMontant(m) + " (" + aflQs(MontantFormat{.decimals = 1}.format(margePercent())) + "%)");
         marge_->setStyleSheet(QString("border-radius: 8px; padding: 8px; background: %1; color: %2;")
                                   .arg(m >= 0 ? "#E8F5E9" : "#FFEBEE", m >= 0 ? "#2E7D32" : "#C62828"));
     }

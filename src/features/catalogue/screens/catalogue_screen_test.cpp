@@ -344,7 +344,7 @@ TEST_F(CatalogueScreenTest, PricesMarginsAndKanbanColumns) {
     const auto m = catalogueMarge(c, byId("a1"));
     ASSERT_TRUE(m);
     EXPECT_TRUE(m->positive);
-    EXPECT_TRUE(m->text.endsWith("(20.0%)")) << m->text.toStdString();
+    EXPECT_TRUE(m->text.endsWith("(20,0%)")) << m->text.toStdString();
     EXPECT_FALSE(catalogueMarge(c, byId("a2"))->positive);
     EXPECT_FALSE(catalogueMarge(c, byId("a3")));
     EXPECT_EQ(catalogueGridStock(2.6), "2");
@@ -382,7 +382,7 @@ TEST_F(CatalogueScreenTest, WarehousePriceReplacesTheSalePriceOnlyAboveZero) {
     EXPECT_EQ(shown, (std::map<std::string, double>{{"zero", 120}, {"w", 250}, {"other", 120}}));
     for (const Article& a : s->lists().articles) {
         if (a.id != "w") continue;
-        EXPECT_TRUE(catalogueMarge(s->viewContext(), a)->text.endsWith("(150.0%)"));
+        EXPECT_TRUE(catalogueMarge(s->viewContext(), a)->text.endsWith("(150,0%)"));
     }
     // The setting off: the article's own price whatever the rows.
     setModule(Json::object(), false);

@@ -241,7 +241,7 @@ std::optional<CatalogueMarge> catalogueMarge(const CatalogueViewContext& c, cons
     const double taux = marge / a.prixAchat * 100.0;
     return CatalogueMarge{marge,
                           QString::fromStdString(AppConstants::montantFormat().format(marge)) + " (" +
-                              QString::number(taux, 'f', 1) + "%)",
+                              QString::fromStdString(MontantFormat{.decimals = 1}.format(taux)) + "%)",
                           marge > 0};
 }
 

@@ -557,7 +557,7 @@ QWidget* FormuleFormScreen::buildLigneTile(int index) {
         auto a = std::find_if(articles_.begin(), articles_.end(), [&](const Article& x) { return x.id == l.articleId; });
         if (a != articles_.end()) {
             const double s = a->stockActuel;
-            const QString n = s == double(std::int64_t(s)) ? QString::number(std::int64_t(s)) : QString::number(s, 'f', 1);
+            const QString n = s == double(std::int64_t(s)) ? QString::number(std::int64_t(s)) : QString::fromStdString(MontantFormat{.decimals = 1}.format(s));
             const QColor sc = s <= 0 ? QColor(AppTheme::failure) : s < 5 ? QColor(AppTheme::warning) : QColor(AppTheme::success);
             chips->addWidget(ffChip("Stock: " + n, sc, "stockChip"));
         }

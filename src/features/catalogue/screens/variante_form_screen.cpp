@@ -550,7 +550,7 @@ void VarianteFormScreen::updateMarge() {
     marge_->setText(AppTheme::iconText(m >= 0 ? "trending_up" : "trending_down") + QStringLiteral(" Marge: ") +
                     vf_q(formatFixed(m, AppConstants::showDecimals ? 2 : 0)) + QStringLiteral(" ") +
                     vf_q(AppConstants::currencySymbol) + QStringLiteral(" (") +
-                    vf_q(formatFixed(margePercent(), 1)) + QStringLiteral("%)"));
+                    vf_q(MontantFormat{.decimals = 1}.format(margePercent())) + QStringLiteral("%)"));
     marge_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(couleur.name()));
 }
 

@@ -191,7 +191,7 @@ TEST_F(VarianteFormTest, MarginFollowsThePrices) {
     field("prixVenteController")->setText("1770");
     EXPECT_DOUBLE_EQ(form->marge(), 500);
     EXPECT_DOUBLE_EQ(form->margePercent(), 50);
-    EXPECT_EQ(child<QLabel>("margeLabel")->text().section(' ', 1), QString::fromUtf8("Marge: 500 FCFA (50.0%)"));
+    EXPECT_EQ(child<QLabel>("margeLabel")->text().section(' ', 1), QString::fromUtf8("Marge: 500 FCFA (50,0%)"));
     field("prixAchatController")->setText("0");
     EXPECT_DOUBLE_EQ(form->margePercent(), 0);
 }

@@ -60,7 +60,7 @@ QString cdiTexte(const ValeurChamp& v) {
 }
 
 // Whole numbers plainly, others with two decimals.
-QString cdiEntierOuDeux(double d) { return d == std::trunc(d) ? cdiNombre(d) : QString::number(d, 'f', 2); }
+QString cdiEntierOuDeux(double d) { return d == std::trunc(d) ? cdiNombre(d) : QString::fromStdString(MontantFormat{.decimals = 2}.format(d)); }
 
 const MapChamps* cdiGroupe(const Client& c, const char* cle) {
     const ValeurChamp* v = c.champsPersonnalises.find(cle);

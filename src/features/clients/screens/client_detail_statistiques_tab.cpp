@@ -63,7 +63,7 @@ QWidget* cdsStatCard(QColor c, const char* icon, const QString& label, const QSt
 }  // namespace
 
 QString clientDetailPartTexte(const ClientDetailStatistiques::Part& p) {
-    return QString::number(p.nombre) + " (" + QString::number(p.pourcentage, 'f', 1) + "%)";
+    return QString::number(p.nombre) + " (" + QString::fromStdString(MontantFormat{.decimals = 1}.format(p.pourcentage)) + "%)";
 }
 
 ClientDetailStatistiques clientDetailStatistiques(const ClientDetailData& d) {

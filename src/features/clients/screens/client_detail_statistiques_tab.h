@@ -33,7 +33,7 @@ struct ClientDetailStatistiques {
     bool aDesLignes = false;
 };
 ClientDetailStatistiques clientDetailStatistiques(const ClientDetailData& d);
-// "1 (33.3%)"
+// "1 (33,3%)"
 QString clientDetailPartTexte(const ClientDetailStatistiques::Part& p);
 
 // "Statistiques": four figures, the split by kind and by status, and the

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "core/currency/app_constants.h"
+#include "core/theme/lumo_badge.h"
 #include "features/clients/screens/client_detail_calendrier_tab.h"
 #include "features/clients/screens/client_detail_facturation_tab.h"
 #include "features/clients/screens/client_detail_historique_tab.h"
@@ -75,7 +76,7 @@ TEST(ClientDetailStatistiques, FiguresOverTheTransactions) {
     EXPECT_DOUBLE_EQ(s.moyenne, (243 + 1000) / 2.0);
     EXPECT_DOUBLE_EQ(s.montantPaye, 243 + 1000) << "the quote never, the sale's own invoice once";
     ASSERT_EQ(s.parType.size(), 3u);
-    EXPECT_EQ(clientDetailPartTexte(s.parType[2]), "1 (25.0%)");
+    EXPECT_EQ(clientDetailPartTexte(s.parType[2]), "1 (25,0%)");
     // Status labels of different kinds are different rows.
     QStringList statuts;
     for (const auto& p : s.parStatut) statuts << p.cle;
@@ -87,7 +88,41 @@ TEST(ClientDetailStatistiques, FiguresOverTheTransactions) {
 
     const auto trois = clientDetailStatistiques(cdttData(
         {cdttVente("A", ventes::StatutVente::validee, {}), cdttVente("B", ventes::StatutVente::validee, {})}, {}, {q}));
-    EXPECT_EQ(clientDetailPartTexte(trois.parType.back()), "1 (33.3%)");
+    EXPECT_EQ(clientDetailPartTexte(trois.parType.back()), "1 (33,3%)");
+}
+
+// The tab as the shop reads it at 1280 x 800: French shares, counts of
+// articles as "3x", and every one of these texts whole.
+TEST(ClientDetailStatistiques, TheTabShowsItsSharesTheFrenchWayAndWholeAt1280x800) {
+    AppConstants::resetToDefaults();
+    const auto d = cdttData({cdttVente("TKT1", ventes::StatutVente::payee, {cdttLigne("Riz parfumé 25 kg", 3.5, 100)}, 0, 3),
+                             cdttVente("TKT2", ventes::StatutVente::payee, {cdttLigne("Sel", 1, 10)}, 0, 3)},
+                            {cdttFacture("FAC-9", facturation::StatutFacture::payee, 1000)});
+    ClientDetailStatistiquesTab tab;
+    tab.resize(1280, 800);
+    tab.show();
+    tab.setData(d, DeviceType::desktop);
+    QCoreApplication::processEvents();
+
+    // The texts of one kind of row, each checked whole in the room it was given.
+    auto shown = [&tab](const char* row, const char* name) {
+        QStringList out;
+        for (auto* r : tab.findChildren<QWidget*>(row)) {
+            auto* w = r->findChild<QWidget*>(name);
+            if (!w) {
+                ADD_FAILURE() << row << " without " << name;
+                continue;
+            }
+            const auto* badge = qobject_cast<LumoBadge*>(w);
+            const QString text = badge ? badge->label() : qobject_cast<QLabel*>(w)->text();
+            EXPECT_GE(w->width(), w->sizeHint().width()) << text.toStdString();
+            out << text;
+        }
+        return out;
+    };
+    EXPECT_EQ(shown("typeRow", "part"), (QStringList{"2 (66,7%)", "1 (33,3%)"}));
+    EXPECT_EQ(shown("statutRow", "part"), (QStringList{"2 (66,7%)", "1 (33,3%)"}));
+    EXPECT_EQ(shown("articleRow", "total"), (QStringList{"3x", "1x"}));
 }
 
 TEST(ClientDetailHistorique, ASaleCardShowsThreeLinesTheDiscountAndTheTotal) {
@@ -105,7 +140,7 @@ TEST(ClientDetailHistorique, ASaleCardShowsThreeLinesTheDiscountAndTheTotal) {
     EXPECT_EQ(card->findChild<QLabel*>("autresLignes")->text(), "... et 2 autres");
     auto valeur = [&](const char* row) { return card->findChild<QWidget*>(row)->findChild<QLabel*>("valeur")->text(); };
     EXPECT_EQ(valeur("sousTotal"), QString::fromStdString(AppConstants::formatCurrency(1000)));
-    EXPECT_EQ(card->findChild<QWidget*>("remise")->findChild<QLabel*>("label")->text(), "Remise (10.0%)");
+    EXPECT_EQ(card->findChild<QWidget*>("remise")->findChild<QLabel*>("label")->text(), "Remise (10,0%)");
     EXPECT_EQ(valeur("remise"), "-" + QString::fromStdString(AppConstants::formatCurrency(100)));
     EXPECT_EQ(valeur("total"), QString::fromStdString(AppConstants::formatCurrency(900)));
 }
@@ -139,7 +174,7 @@ TEST(ClientDetailInfos, CustomValuesFormattedByTheirDefinition) {
         const ChampPersonnalise* def;
         QString attendu;
     } cas[] = {
-        {"12,5", &pct, "12.50 %"},
+        {"12,5", &pct, "12,50 %"},
         {15, &pct, "15 %"},
         {"beaucoup", &pct, "beaucoup"},
         {"2 500 FCFA", &mnt, QString::fromStdString(AppConstants::montantFormat().format(2500)) + " FCFA"},
@@ -162,7 +197,7 @@ TEST(ClientDetailInfos, CustomValuesFormattedByTheirDefinition) {
     cl.champsPersonnalises = MapChamps{{"Plafond", "abc"}, {"champ_1", 7.5}, {"Vide", ""}, {"Note", "VIP"}, {"telephones", MapChamps{{"Fixe", ""}}}};
     const auto vis = clientDetailChampsVisibles(cl, {ChampPersonnalise{.id = "champ_1", .label = "Taux", .type = TypeChamp::pourcentage, .ordre = 2},
                                                      ChampPersonnalise{.id = "champ_2", .label = "Plafond", .type = TypeChamp::montant, .ordre = 1}});
-    EXPECT_EQ(vis, (ClientDetailPaires{{"Plafond", "abc FCFA"}, {"Taux", "7.50 %"}, {"Note", "VIP"}}));
+    EXPECT_EQ(vis, (ClientDetailPaires{{"Plafond", "abc FCFA"}, {"Taux", "7,50 %"}, {"Note", "VIP"}}));
     EXPECT_TRUE(clientDetailTelephones(cl).empty()) << "an empty number is not listed";
 
     cl.champsPersonnalises.set("adresses", MapChamps{{"Domicile", MapChamps{{"ville", " Douala "}}},
@@ -172,7 +207,7 @@ TEST(ClientDetailInfos, CustomValuesFormattedByTheirDefinition) {
     EXPECT_FALSE(clientDetailRemiseIndividuelle(cl));
     cl.remiseIndividuelleType = "pourcentage";
     cl.remiseIndividuelleValeur = 7.5;
-    EXPECT_EQ(clientDetailRemiseIndividuelle(cl), "7.50 %");
+    EXPECT_EQ(clientDetailRemiseIndividuelle(cl), "7,50 %");
     cl.remiseIndividuelleValeur = 10;
     EXPECT_EQ(clientDetailRemiseIndividuelle(cl), "10 %");
     cl.remiseIndividuelleType = "montant";

@@ -90,7 +90,7 @@ QString ClientCard::remiseText(const Client& c) {
     const double v = *c.remiseIndividuelleValeur;
     if (*c.remiseIndividuelleType == "montant")
         return "Remise: " + ccText(AppConstants::montantFormat().format(v)) + " FCFA";
-    const QString n = v == std::floor(v) ? QString::number(static_cast<long long>(v)) : QString::number(v, 'f', 2);
+    const QString n = v == std::floor(v) ? QString::number(static_cast<long long>(v)) : QString::fromStdString(MontantFormat{.decimals = 2}.format(v));
     return "Remise: " + n + " %";
 }
 

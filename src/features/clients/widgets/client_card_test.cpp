@@ -38,7 +38,7 @@ TEST(ClientCardTexts, IndividualDiscount) {
     };
     const std::vector<Case> cases = {
         {"pourcentage", 10.0, "Remise: 10 %"},
-        {"pourcentage", 7.5, "Remise: 7.50 %"},
+        {"pourcentage", 7.5, "Remise: 7,50 %"},
         {"montant", 2500.0, "Remise: " + QString::fromStdString(AppConstants::montantFormat().format(2500)) + " FCFA"},
         {"pourcentage", std::nullopt, ""},
         {std::nullopt, 5.0, ""},

@@ -57,8 +57,8 @@ TEST_F(BilanScreenTest, WorkedYearColumnsSectionsAndProfit) {
     EXPECT_TRUE(lignes("actif").contains("Créances clients | " + texteMontant(0))) << lignes("actif").join("\n").toStdString();
     EXPECT_TRUE(lignes("passif").contains("Dettes fournisseurs | " + texteMontant(0)));
     EXPECT_TRUE(lignes("passif").contains("Résultat de l'exercice | " + texteMontant(160000)));
-    EXPECT_EQ(lignes("produits"), QStringList{"Ventes de produits/marchandises | 100.0% | " + texteMontant(350000)});
-    EXPECT_EQ(lignes("charges"), QStringList{"Achats | 100.0% | " + texteMontant(190000)});
+    EXPECT_EQ(lignes("produits"), QStringList{"Ventes de produits/marchandises | 100,0% | " + texteMontant(350000)});
+    EXPECT_EQ(lignes("charges"), QStringList{"Achats | 100,0% | " + texteMontant(190000)});
     EXPECT_EQ(texte(screen.get(), "resultatMot"), "BÉNÉFICE");
     EXPECT_EQ(texte(screen.get(), "resultatMontant"), texteMontant(160000));
 }

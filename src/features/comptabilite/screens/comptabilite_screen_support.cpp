@@ -58,7 +58,7 @@ QString texteJour(const DateTime& t) { return jourLocal(t).toString(QStringLiter
 
 QString texteMontant(double montant) { return QString::fromStdString(AppConstants::formatLocaleCurrency(montant)); }
 
-QString textePourcentage(double part) { return QString::number(part, 'f', 1) + QStringLiteral("%"); }
+QString textePourcentage(double part) { return QString::fromStdString(MontantFormat{.decimals = 1}.format(part)) + QStringLiteral("%"); }
 
 QColor couleurJournal(const std::string& code) {
     if (code == "VT") return QColor(0x4C, 0xAF, 0x50);

@@ -594,9 +594,9 @@ QWidget* DevisDetailScreen::buildLignesCard(const Devis& d) {
         if (!l.code.empty()) desc->addWidget(label(qs(l.code), "color: #757575; font-size: 11px;"));
         g->addLayout(desc, r, 0);
         // Only "montant" is an amount; any other kind is a percentage, as the line's total reckons it.
-        const QString remise = l.remiseType == "montant" ? devisMoney(l.remise) : decimalText(l.remise) + "%";
-        const QString cells[] = {decimalText(l.quantite), devisMoney(l.prixUnitaireHT), remise,
-                                 decimalText(l.tauxTva) + "%",
+        const QString remise = l.remiseType == "montant" ? devisMoney(l.remise) : decimalAffiche(l.remise) + "%";
+        const QString cells[] = {decimalAffiche(l.quantite), devisMoney(l.prixUnitaireHT), remise,
+                                 decimalAffiche(l.tauxTva) + "%",
                                  devisMoney(l.quantite * l.prixUnitaireHT - l.montantRemise())};
         for (int i = 0; i < 5; ++i) {
             auto* cell = label(cells[i], i == 4 ? "font-weight: bold;" : "");
@@ -669,7 +669,7 @@ QWidget* DevisDetailScreen::buildTotalsCard(const Devis& d) {
     if (d.remiseGlobale > 0) row("Remise globale", -d.montantRemiseGlobale(), "remiseGlobale", false, 14, "#4CAF50");
     v->addWidget(divider());
     row("Total HT", d.totalHT(), "totalHT", true);
-    for (const auto& t : d.detailTva()) row("TVA (" + decimalText(t.taux) + "%)", t.montantTva, nullptr, false, 12);
+    for (const auto& t : d.detailTva()) row("TVA (" + decimalAffiche(t.taux) + "%)", t.montantTva, nullptr, false, 12);
     row("Total TVA", d.totalTVA(), "totalTVA");
     v->addWidget(divider());
     row("Total TTC", d.totalTTC(), "totalTTC", true, 20, QColor(AppTheme::primary).name());

@@ -269,7 +269,7 @@ std::vector<std::pair<double, QString>> DevisFormScreen::choixTva() const {
     for (const auto& t : taxes_) {
         bool seen = false;
         for (const auto& [taux, _] : out) seen = seen || taux == t.taux;
-        if (!seen) out.emplace_back(t.taux, dfQs(t.nom) + " (" + decimalText(t.taux) + "%)");
+        if (!seen) out.emplace_back(t.taux, dfQs(t.nom) + " (" + decimalAffiche(t.taux) + "%)");
     }
     return out;
 }
@@ -469,8 +469,8 @@ void DevisFormScreen::refreshLignes() {
     lignesTable_->setRowCount(static_cast<int>(lignes_.size()));
     for (int r = 0; r < static_cast<int>(lignes_.size()); ++r) {
         const auto& l = lignes_[static_cast<std::size_t>(r)];
-        const QString cells[] = {dfQs(l.description), decimalText(l.quantite), devisMoney(l.prixUnitaireHT),
-                                 decimalText(l.tauxTva) + "%",
+        const QString cells[] = {dfQs(l.description), decimalAffiche(l.quantite), devisMoney(l.prixUnitaireHT),
+                                 decimalAffiche(l.tauxTva) + "%",
                                  devisMoney(l.prixUnitaireHT * l.quantite - l.montantRemise())};
         for (int i = 0; i < 5; ++i) {
             auto* item = new QTableWidgetItem(cells[i]);
@@ -541,7 +541,7 @@ void DevisFormScreen::showAddLigneDialog() {
             }
         }
         if (!found) {
-            tva->addItem("TVA (" + decimalText(taux) + "%)", taux);
+            tva->addItem("TVA (" + decimalAffiche(taux) + "%)", taux);
             tva->setCurrentIndex(tva->count() - 1);
         }
     };

@@ -113,6 +113,8 @@ QString decimalText(double v) {
     return QString::number(v, 'g', 15);
 }
 
+QString decimalAffiche(double v) { return decimalText(v).replace('.', ','); }
+
 QString devisMoney(double amount) { return ventes::cashMoney(amount); }
 QString devisDay(const DateTime& t) { return ventes::cashDayText(t); }
 QString devisDayAtTime(const DateTime& t) { return ventes::cashDayAtTimeText(t); }

@@ -83,8 +83,10 @@ bool confirmerDevis(QWidget* parent, const char* name, const QString& titre, con
 QString supprimerDevisJournalise(DevisService& service, JournalOperationService& journal, const Devis& d,
                                  const std::string& userId, const std::string& userName);
 
-// A decimal the way the quote screens write it: 2 as "2.0", 19.25 as "19.25".
+// A decimal the way the quote screens' fields hold it: 2 as "2.0", 19.25 as "19.25".
 QString decimalText(double v);
+// The same decimal as the quote screens show it, with a decimal comma: "2,0", "19,25".
+QString decimalAffiche(double v);
 // The currency format of the quote screens (fr_FR grouping, current symbol).
 QString devisMoney(double amount);
 // "dd/MM/yyyy" and "dd/MM/yyyy à HH:mm", local time.

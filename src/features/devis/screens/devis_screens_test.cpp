@@ -113,8 +113,8 @@ TEST_F(DevisScreensTest, AnExpiredSentQuoteIsAcceptedButNeverConverted) {
     EXPECT_EQ(textOf<QLabel>(sheet.get(), "expiryBox"), qtext("Expiré depuis 0 jour(s)"));
     // The discount column: an amount only for "montant", a percentage for any other kind.
     EXPECT_EQ(textOf<QLabel>(sheet.get(), "cell_0_3"), devis::devisMoney(150));
-    EXPECT_EQ(textOf<QLabel>(sheet.get(), "cell_1_3"), "10.0%");
-    EXPECT_EQ(textOf<QLabel>(sheet.get(), "cell_0_1"), "2.0");
+    EXPECT_EQ(textOf<QLabel>(sheet.get(), "cell_1_3"), "10,0%");
+    EXPECT_EQ(textOf<QLabel>(sheet.get(), "cell_0_1"), "2,0");
     sheet->findChild<QPushButton*>("accepterButton")->click();
     settle();
     EXPECT_EQ(sheet->devis()->statut, StatutDevis::accepte);
@@ -212,7 +212,7 @@ TEST_F(DevisScreensTest, FormTotalsFollowTheLinesAndTheGlobalDiscount) {
     form->showAddLigneDialog();
     EXPECT_EQ(form->lignes().size(), 2u);
     EXPECT_EQ(form->choixTva(), (std::vector<std::pair<double, QString>>{
-                                    {19.25, "TVA (19.25%)"}, {0, qtext("Exonéré de TVA (0.0%)")}, {5.5, qtext("TVA réduite (5.5%)")}}));
+                                    {19.25, "TVA (19,25%)"}, {0, qtext("Exonéré de TVA (0,0%)")}, {5.5, qtext("TVA réduite (5,5%)")}}));
 
     // Validity: whole days of 24 hours from the quote date.
     type(form->findChild<QLineEdit*>("dureeField"), "30");

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/currency/app_constants.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
@@ -375,7 +376,7 @@ QWidget* FacturationScreen::balanceAgee() {
         auto* a = new QLabel(ecranMontant(amount));
         a->setStyleSheet(QString("color: %1; font-weight: bold; border: none;").arg(b.color.name()));
         col->addWidget(a);
-        auto* p = new QLabel(QString::number(share, 'f', 1) + "%");
+        auto* p = new QLabel(QString::fromStdString(MontantFormat{.decimals = 1}.format(share)) + "%");
         p->setObjectName(QString("balanceShare_") + b.key);
         p->setStyleSheet("color: #8A8A8A; font-size: 11px; border: none;");
         col->addWidget(p);

@@ -112,7 +112,7 @@ std::optional<std::string> factureReferenceCroisee(const Facture& f) {
 
 QString ecranTexte(const std::string& s) { return QString::fromStdString(s); }
 QString ecranMontant(double amount) { return ecranTexte(AppConstants::formatLocaleCurrency(amount)); }
-QString ecranNombre(double v) { return ecranTexte(formatDouble(v)); }
+QString ecranNombre(double v) { return ecranTexte(formatDouble(v)).replace('.', ','); }
 QString ecranJour(const DateTime& t) {
     const DateTime l = t.toLocal();
     return QString("%1/%2/%3").arg(l.day(), 2, 10, QChar('0')).arg(l.month(), 2, 10, QChar('0')).arg(l.year());

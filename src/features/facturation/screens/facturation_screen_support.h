@@ -73,7 +73,7 @@ std::optional<std::string> factureReferenceCroisee(const Facture& f);
 
 QString ecranTexte(const std::string& s);
 QString ecranMontant(double amount);         // fr_FR currency format with the current symbol
-QString ecranNombre(double v);               // shortest form with one decimal at least: "2.0", "2.5"
+QString ecranNombre(double v);               // shortest form with one decimal at least, a decimal comma: "2,0", "2,5"
 QString ecranJour(const DateTime& t);        // "dd/MM/yyyy", local time
 QString ecranJourHeure(const DateTime& t);   // "dd/MM/yyyy HH:mm", local time
 // The discount column: an amount for "montant", a percentage otherwise.

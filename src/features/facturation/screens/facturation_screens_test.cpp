@@ -63,8 +63,8 @@ TEST_F(FacturationScreensTest, WriteThenValidateFromTheHubThroughTheSheet) {
     d->findChild<QLineEdit*>("remiseField")->setText("10");
     d->findChild<QPushButton*>("addButton")->click();
     settle();
-    EXPECT_EQ(cell(form, 0, 1), "2.0");
-    EXPECT_EQ(cell(form, 0, 3), "10.0%");
+    EXPECT_EQ(cell(form, 0, 1), "2,0");
+    EXPECT_EQ(cell(form, 0, 3), "10,0%");
     EXPECT_EQ(cell(form, 0, 5), ecranMontant(2700));
     EXPECT_EQ(textOf<QLabel>(form, "sousTotalHT"), ecranMontant(2700));
     EXPECT_EQ(textOf<QLabel>(form, "totalTVA"), ecranMontant(519.75));
@@ -89,7 +89,7 @@ TEST_F(FacturationScreensTest, WriteThenValidateFromTheHubThroughTheSheet) {
     settle();
     auto* sheet = top<FactureDetailScreen>(stack);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(cell(sheet, 0, 3), "10.0%");
+    EXPECT_EQ(cell(sheet, 0, 3), "10,0%");
     whenDialog("validerDialog", [](QDialog* dlg) { clickIn(dlg, "confirmButton"); });
     sheet->findChild<QPushButton*>("validerButton")->click();
     settle();
@@ -508,8 +508,8 @@ TEST_F(FacturationScreensTest, HubOverdueBucketsAndFiveUpcomingDues) {
     ASSERT_EQ(hub->enRetard().size(), 1u);
     EXPECT_NE(hub->findChild<QWidget*>("facturesEnRetard"), nullptr);
     EXPECT_EQ(hub->findChild<QLabel*>("retardBadge")->text(), "+12j");
-    EXPECT_EQ(textOf<QLabel>(hub, "balanceShare_0-30"), "100.0%");
-    EXPECT_EQ(textOf<QLabel>(hub, "balanceShare_nonEchu"), "0.0%");
+    EXPECT_EQ(textOf<QLabel>(hub, "balanceShare_0-30"), "100,0%");
+    EXPECT_EQ(textOf<QLabel>(hub, "balanceShare_nonEchu"), "0,0%");
     EXPECT_EQ(hub->echeances().size(), 5u);
     EXPECT_EQ(hub->findChildren<QLabel*>("echeanceNumero").size(), 5);
     EXPECT_EQ(hub->findChildren<QLabel*>("echeanceBadge").front()->text(), "1j");

@@ -34,6 +34,7 @@
 #include "features/facturation/widgets/ligne_saisie_checks.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/document_settings.h"
+#include "platform/number_format.h"
 
 namespace tavrin::facturation {
 
@@ -454,7 +455,7 @@ void FactureFormScreen::applyOpeningValues(const std::optional<Facture>& found) 
     remiseGlobaleType_ = f.remiseGlobaleType;
     notes_->setPlainText(ecranTexte(f.notes.value_or("")));
     const QSignalBlocker block(remiseField_);
-    remiseField_->setText(ecranNombre(remiseGlobale_));
+    remiseField_->setText(ecranTexte(formatDouble(remiseGlobale_)));  // the field reads a decimal point
 }
 
 QStringList FactureFormScreen::clientSuggestions(const QString& typed) const {

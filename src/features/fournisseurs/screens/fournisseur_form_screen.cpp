@@ -486,7 +486,7 @@ std::vector<CanalCommunication> FournisseurFormScreen::canauxCommunication() con
 }
 
 QString FournisseurFormScreen::formatNumber(double x) {
-    if (x >= 1000000) return QString::number(x / 1000000, 'f', 1) + "M";
+    if (x >= 1000000) return QString::fromStdString(MontantFormat{.decimals = 1}.format(x / 1000000)) + "M";
     if (x >= 1000) {
         const auto entier = static_cast<long long>(x);
         return QString::number(entier / 1000) + " " + QStringLiteral("%1").arg(entier % 1000, 3, 10, QChar('0'));

@@ -299,7 +299,7 @@ TEST_F(FormulaireTest, TotalAchatsFormAsATable) {
         const char* texte;
     };
     for (const auto& c : {Cas{999, "999"}, Cas{1000, "1 000"}, Cas{1005, "1 005"}, Cas{12345, "12 345"},
-                          Cas{1234567, "1.2M"}, Cas{2500000, "2.5M"}})
+                          Cas{1234567, "1,2M"}, Cas{2500000, "2,5M"}})
         EXPECT_EQ(FournisseurFormScreen::formatNumber(c.x), c.texte) << c.x;
 }
 

@@ -438,7 +438,7 @@ QString FournisseursScreen::countText() const {
 }
 
 QString FournisseursScreen::formatNumber(double x) {
-    if (x >= 1000000) return QString::number(x / 1000000, 'f', 1) + "M";
+    if (x >= 1000000) return QString::fromStdString(MontantFormat{.decimals = 1}.format(x / 1000000)) + "M";
     if (x >= 1000) return QString::number(std::llround(x / 1000)) + "K";
     return QString::fromStdString(AppConstants::montantFormat().format(x));
 }

@@ -128,7 +128,7 @@ TEST_F(AnnuaireTest, CountsStatisticsAndCompactAmounts) {
         const char* texte;
     };
     for (const auto& m : {Montant{999, "999"}, Montant{1500, "2K"}, Montant{45600, "46K"}, Montant{999600, "1000K"},
-                          Montant{2345678, "2.3M"}})
+                          Montant{2345678, "2,3M"}})
         EXPECT_EQ(FournisseursScreen::formatNumber(m.x), m.texte) << m.x;
 }
 

@@ -648,8 +648,8 @@ QDialog* HistoriqueFournisseurScreen::openDetail(const MouvementStock& m) {
     total(QStringLiteral("Total HT"), formatMilliers(m.montantTotal) + devise, "detailTotalHt", "color: #374151;");
     if (m.tva > 0)
         total(QStringLiteral("TVA (") +
-                  (m.tva == std::floor(m.tva) ? QString::number(m.tva, 'f', 1)
-                                              : QString::number(m.tva, 'g', QLocale::FloatingPointShortest)) +
+                  (m.tva == std::floor(m.tva) ? QString::fromStdString(MontantFormat{.decimals = 1}.format(m.tva))
+                                              : QString::number(m.tva, 'g', QLocale::FloatingPointShortest).replace('.', ',')) +
                   "%)",
               formatMilliers(m.montantTTC - m.montantTotal) + devise, "detailTva", "color: #374151;");
     auto* r2 = new QFrame;

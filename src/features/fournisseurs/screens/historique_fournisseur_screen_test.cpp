@@ -73,7 +73,7 @@ TEST_F(HistoriqueTest, OnlyThisSuppliersEntriesWithChipsAndCounts) {
     EXPECT_EQ(s->findChild<QLabel*>("statLivrees")->text(), "1");
     EXPECT_EQ(s->findChild<QLabel*>("statEnAttente")->text(), "1");
     // The cancelled entry counts in the total: 2000 + 1500 + 2 345 678 + 10.
-    EXPECT_EQ(s->findChild<QLabel*>("statTotal")->text(), "2.3M FCFA");
+    EXPECT_EQ(s->findChild<QLabel*>("statTotal")->text(), "2,3M FCFA");
     EXPECT_EQ(chip(s, "tous"), "Tous  4");
     EXPECT_EQ(chip(s, "en_attente"), "En attente  1");
     EXPECT_EQ(chip(s, "annulee"), "Annulée  1");
@@ -100,7 +100,7 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     auto* s = historique();
     ASSERT_EQ(s->mouvements().size(), 1u);
     auto m = s->mouvements()[0];
-    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1 unité"), "1.2M FCFA"}));
+    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1 unité"), "1,2M FCFA"}));
     auto* d = s->openDetail(m);
     EXPECT_FALSE(d->findChild<QLabel*>("detailTva"));  // no VAT line at 0
     EXPECT_TRUE(d->findChild<QLabel*>("detailInfo"));
@@ -115,7 +115,7 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     EXPECT_EQ(d->findChild<QLabel*>("detailTva")->text(), "180 FCFA");
     EXPECT_FALSE(d->findChild<QLabel*>("detailInfo"));
     bool libelle = false;
-    for (auto* l : d->findChildren<QLabel*>()) libelle = libelle || l->text() == "TVA (18.0%)";
+    for (auto* l : d->findChildren<QLabel*>()) libelle = libelle || l->text() == "TVA (18,0%)";
     EXPECT_TRUE(libelle);
     d->close();
     EXPECT_EQ(HistoriqueFournisseurScreen::longDate(DateTime::local(2025, 3, 3, 9, 5)), "Lun 3 Mar 2025 à 09:05");

@@ -433,7 +433,7 @@ QWidget* dashDonutCard(const std::map<PaymentMode, double>& payments, QWidget* p
         auto* name = dcLabel(QString::fromStdString(paymentLabel(t)), 12, QFont::Medium, dcDark, card);
         name->setObjectName("legendName");
         row->addWidget(name, 1);
-        row->addWidget(dcLabel(QString::number(v / total * 100, 'f', 1) + "%", 12, QFont::Bold, c, card));
+        row->addWidget(dcLabel(QString::fromStdString(MontantFormat{.decimals = 1}.format(v / total * 100)) + "%", 12, QFont::Bold, c, card));
         col->addLayout(row);
     }
     col->addStretch();

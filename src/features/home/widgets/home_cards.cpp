@@ -925,7 +925,7 @@ QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget
             const QString name = QString::fromStdString(paymentLabel(entries[i].first));
             auto* n = hcLabel(right ? name + " " + dot : dot + " " + name, 11, QFont::DemiBold, c, w);
             n->setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
-            auto* pct = hcLabel(QString::number(entries[i].second / total * 100, 'f', 1) + "%", 11, QFont::Normal,
+            auto* pct = hcLabel(QString::fromStdString(MontantFormat{.decimals = 1}.format(entries[i].second / total * 100)) + "%", 11, QFont::Normal,
                                   c, w);
             pct->setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
             l->addWidget(n);

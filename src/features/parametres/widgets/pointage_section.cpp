@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/param_controls.h"
@@ -124,7 +125,7 @@ std::int64_t PointageSection::pauseEffective(const ParametresPointage& p) {
 
 QString PointageSection::formatHeures(double hours) {
     if (std::floor(hours) == hours) return QString::number(static_cast<long long>(hours)) + "h";
-    return QString::number(hours, 'f', 1) + "h";
+    return QString::fromStdString(MontantFormat{.decimals = 1}.format(hours)) + "h";
 }
 
 QString PointageSection::formatHeure(std::int64_t h, std::int64_t m) {

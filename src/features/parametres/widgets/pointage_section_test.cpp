@@ -102,7 +102,7 @@ TEST_F(SimpleSectionsTest, DerivedHoursAndBreaks) {
     } cases[] = {
         {8 * 60, 17 * 60, 2, 60, 12 * 60, 13 * 60, "8h", 60},
         {8 * 60, 17 * 60, 4, 60, 12 * 60, 13 * 60, "8h", 60},
-        {8 * 60, 16 * 60 + 30, 2, 60, 0, 0, "7.5h", 60},
+        {8 * 60, 16 * 60 + 30, 2, 60, 0, 0, "7,5h", 60},
         {17 * 60, 8 * 60, 2, 60, 0, 0, "0h", 60},          // departure before arrival
         {8 * 60, 9 * 60, 2, 120, 0, 0, "0h", 120},         // break longer than the day
         {8 * 60, 17 * 60, 4, 60, 13 * 60, 12 * 60, "9h", 0},  // break end before its start
@@ -190,7 +190,7 @@ TEST_F(SimpleSectionsTest, TimeTilesAndMinuteFieldsSaveWhatReads) {
     EXPECT_EQ(stored().pointage.heureFinPrevu, 16);
     EXPECT_EQ(stored().pointage.minuteFinPrevu, 30);
     EXPECT_EQ(s.findChild<QLabel*>("depart_2_value")->text(), "16:30");
-    EXPECT_EQ(s.findChild<QLabel*>("heures_2")->text(), "7.5h");
+    EXPECT_EQ(s.findChild<QLabel*>("heures_2")->text(), "7,5h");
 
     typeInto(s.findChild<ParamTextInput*>("tolerance_2"), "12");
     ParametresSection::waitForBackgroundForTests();

@@ -19,6 +19,7 @@
 
 #include <tuple>
 
+#include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_badge.h"
@@ -74,7 +75,7 @@ const PaieStatutLook& paieLook(StatutPaie s) {
 
 QString paieMontant(double v) { return ventes::cashMoney(v); }
 
-QString paieHeures(double h) { return QString::number(h, 'f', 1) + QStringLiteral("h"); }
+QString paieHeures(double h) { return QString::fromStdString(MontantFormat{.decimals = 1}.format(h)) + QStringLiteral("h"); }
 
 QString paieDate(const DateTime& t) { return ventes::cashDayTimeText(t.toLocal()); }
 

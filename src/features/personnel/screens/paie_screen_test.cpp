@@ -207,7 +207,7 @@ TEST_F(PaieScreenTest, CardsValidateThenPayAndTheSheetShowsThePayslip) {
     const FichePaie f = *s->service().getFichePaieById(1);
     EXPECT_EQ(label(d, "detailTitle"), "Fiche de paie - Avril 2025");
     EXPECT_EQ(label(d, "detailName"), "Ana Nom1");
-    EXPECT_EQ(label(d, "detailHeuresSupp"), "2.5h");
+    EXPECT_EQ(label(d, "detailHeuresSupp"), "2,5h");
     EXPECT_EQ(label(d, "detailMajoration"), "×1.25");
     EXPECT_EQ(label(d, "detailDeductions"), QStringLiteral("-") + ventes::cashMoney(10000));
     EXPECT_EQ(label(d, "detailNet"), ventes::cashMoney(f.salaireNet()));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/currency/app_constants.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "platform/log.h"
@@ -21,16 +22,14 @@ std::string noticeDate(const DateTime& d) {
 struct NoticeFigures {
     std::string jours;    // without decimals
     bool pluriel;         // above one day
-    std::string solde;    // one decimal, a point
+    std::string solde;    // one decimal, a decimal comma
 };
 
 NoticeFigures noticeFigures(const Conge& c, const Personnel& p) {
     const double n = c.nombreJours();
     char jours[32];
     std::snprintf(jours, sizeof jours, "%.0f", n);
-    char solde[32];
-    std::snprintf(solde, sizeof solde, "%.1f", p.soldeConges - n);
-    return {jours, n > 1, solde};
+    return {jours, n > 1, MontantFormat{.decimals = 1}.format(p.soldeConges - n)};
 }
 
 }  // namespace

@@ -76,13 +76,13 @@ TEST_F(NotificationDialogTest, TheTextsCountWorkingDaysAndTheBalance) {
     EXPECT_EQ(email,
               "Bonjour Ana,\n\nVotre congé a été programmé avec succès.\n\n"
               "\nDÉTAILS DU CONGÉ\n================\nDate de début: 09/06/2025\nDate de fin: 11/06/2025\n"
-              "Type: Congés payés\nDurée: 3 jours ouvrés\n\nSOLDE RESTANT\n=============\n22.0 jours de congés\n\n"
+              "Type: Congés payés\nDurée: 3 jours ouvrés\n\nSOLDE RESTANT\n=============\n22,0 jours de congés\n\n"
               "Profitez bien de votre repos !\n\nL'équipe Ressources Humaines\nTavrin ERP\n\n---\n"
               "Cet email a été envoyé automatiquement, merci de ne pas y répondre.\n");
     EXPECT_EQ(NotificationService::whatsAppText(noticeLeave(), p),
               "\U0001F3D6\uFE0F *Congé programmé*\n\nBonjour Ana,\n\nVotre congé a été enregistré :\n\n"
               "📅 *Du* 09/06/2025 *au* 11/06/2025\n📊 *Type :* Congés payés\n\u23F1\uFE0F *Durée :* 3 jours\n\n"
-              "💼 *Solde restant :* 22.0 jours\n\nBon repos ! 🌴\n\n_L'équipe RH - Tavrin_\n");
+              "💼 *Solde restant :* 22,0 jours\n\nBon repos ! 🌴\n\n_L'équipe RH - Tavrin_\n");
     EXPECT_EQ(NotificationService::emailSubject(noticeLeave()), "📅 Congé programmé - Congés payés");
 
     struct Case {
@@ -93,8 +93,8 @@ TEST_F(NotificationDialogTest, TheTextsCountWorkingDaysAndTheBalance) {
         const char* solde;
     };
     const std::vector<Case> cases{
-        {"one day", DateTime::local(2025, 6, 9), DateTime::local(2025, 6, 9), "Durée: 1 jour ouvré\n", "*Durée :* 1 jour\n", "24.0"},
-        {"a weekend", DateTime::local(2025, 6, 7), DateTime::local(2025, 6, 8), "Durée: 0 jour ouvré\n", "*Durée :* 0 jour\n", "25.0"},
+        {"one day", DateTime::local(2025, 6, 9), DateTime::local(2025, 6, 9), "Durée: 1 jour ouvré\n", "*Durée :* 1 jour\n", "24,0"},
+        {"a weekend", DateTime::local(2025, 6, 7), DateTime::local(2025, 6, 8), "Durée: 0 jour ouvré\n", "*Durée :* 0 jour\n", "25,0"},
     };
     for (const auto& c : cases) {
         Conge l = noticeLeave();

@@ -19,8 +19,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <cstdio>
 
+#include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/pointage/screens/pointage_detail_screen.h"
 #include "features/pointage/screens/pointage_screen.h"
@@ -38,9 +38,7 @@ constexpr QRgb kPtcGris = 0xFF8A8A8A;
 
 QString ptcS(std::int64_t n) { return n >= 2 ? QStringLiteral("s") : QString(); }
 QString ptcUn(double v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.1f", v);
-    return QString::fromLatin1(b);
+    return QString::fromStdString(MontantFormat{.decimals = 1}.format(v));
 }
 double ptcHeures(const Pointage& p) {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::minutes>(p.heuresTravaillees()).count()) / 60.0;

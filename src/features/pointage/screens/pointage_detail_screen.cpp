@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_badge.h"
@@ -271,11 +271,10 @@ QWidget* PointageDetailScreen::buildSummaryStats() {
           A == 0 ? QStringLiteral("Aucune absence ce mois")
                  : QStringLiteral("%1 jour%2 manqué%2 ce mois").arg(A).arg(ptdS(A)),
           kPtdViolet, "cardAbsences");
-    char moyenne[32];
-    std::snprintf(moyenne, sizeof moyenne, "%.1f",
-                  n == 0 ? 0.0 : static_cast<double>(minutes) / static_cast<double>(n) / 60.0);
+    const std::string moyenne = MontantFormat{.decimals = 1}.format(
+        n == 0 ? 0.0 : static_cast<double>(minutes) / static_cast<double>(n) / 60.0);
     carte("schedule", QStringLiteral("Heures totales"), ptdQ(Pointage::formatDuration(resume_.heuresTravaillees)),
-          QStringLiteral("Moyenne : %1h par jour").arg(QString::fromLatin1(moyenne)), kPtdPrimary, "cardHeures");
+          QStringLiteral("Moyenne : %1h par jour").arg(QString::fromStdString(moyenne)), kPtdPrimary, "cardHeures");
     carte("more_time", QStringLiteral("Heures supplémentaires"), ptdQ(Pointage::formatDuration(resume_.heuresSupp)),
           resume_.heuresSupp >= std::chrono::minutes(1) ? QStringLiteral("Cumulées sur le mois en cours")
                                                         : QStringLiteral("Aucune heure supp. ce mois"),

@@ -111,7 +111,7 @@ TEST_F(PointageDetailScreenTest, EmptyMonthShowsZeroCards) {
     EXPECT_EQ(text("cardJoursDetail"), QStringLiteral("Taux de présence : 0%"));
     EXPECT_EQ(text("cardAbsencesDetail"), QStringLiteral("Aucune absence ce mois"));
     EXPECT_EQ(text("cardHeures"), QStringLiteral("0min"));
-    EXPECT_EQ(text("cardHeuresDetail"), QStringLiteral("Moyenne : 0.0h par jour"));
+    EXPECT_EQ(text("cardHeuresDetail"), QStringLiteral("Moyenne : 0,0h par jour"));
     EXPECT_EQ(text("cardSuppDetail"), QStringLiteral("Aucune heure supp. ce mois"));
     EXPECT_EQ(text("headerHoraires"), QStringLiteral("08:00 - 17:00"));
     EXPECT_EQ(text("headerDepartment"), QStringLiteral("<none>"));  // no department
@@ -158,7 +158,7 @@ TEST_F(PointageDetailScreenTest, PlannedDayDrivesTheOvertimeCardNotTheLine) {
     open();
     EXPECT_EQ(text("cardSupp"), QStringLiteral("30min"));
     EXPECT_EQ(itemText(0, "recordSupp"), QStringLiteral("<none>"));
-    EXPECT_EQ(text("cardHeuresDetail"), QStringLiteral("Moyenne : 7.2h par jour"));
+    EXPECT_EQ(text("cardHeuresDetail"), QStringLiteral("Moyenne : 7,3h par jour"));
 }
 
 TEST_F(PointageDetailScreenTest, FourPunchRowWithoutReturnAndAveraging) {
@@ -181,7 +181,7 @@ TEST_F(PointageDetailScreenTest, FourPunchRowWithoutReturnAndAveraging) {
     EXPECT_EQ(itemText(0, "recordRetourPause"), QStringLiteral("Retour Pause: --:--"));
     EXPECT_EQ(itemText(0, "recordPause"), QStringLiteral("<none>"));
     EXPECT_EQ(itemText(1, "recordPause"), QStringLiteral("Pause: 1h"));
-    EXPECT_EQ(text("cardHeuresDetail"), QStringLiteral("Moyenne : 7.5h par jour"));
+    EXPECT_EQ(text("cardHeuresDetail"), QStringLiteral("Moyenne : 7,5h par jour"));
 
     s.previousMonth();
     EXPECT_EQ(text("detailMonthLabel"), QStringLiteral("Février 2024"));
@@ -245,7 +245,7 @@ TEST(PointageDetailChartsTest, ChartsReadTheMonthRecords) {
         ASSERT_EQ(ring->count(), 1);
         EXPECT_EQ(ring->slices()[0]->color(), QColor::fromRgba(0xFF7B1FA2));
         EXPECT_EQ(label(&charts, "cumulProgression"), QStringLiteral("0%"));
-        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("-16.0h"));
+        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("-16,0h"));
         std::unique_ptr<QWidget> ponct(pointageBuildPerformanceIndicators(r, s));
         EXPECT_EQ(ponct->findChild<QWidget*>(QStringLiteral("ponctualiteBar")), nullptr);
         EXPECT_EQ(label(ponct.get(), "ponctHeurePct"), QStringLiteral("0%"));
@@ -265,7 +265,7 @@ TEST(PointageDetailChartsTest, ChartsReadTheMonthRecords) {
         EXPECT_EQ(target->pen().style(), Qt::CustomDashLine);
         EXPECT_EQ(ptdtChartPart<QScatterSeries>(&charts, "dotsAtTarget")->count(), 1);
         EXPECT_EQ(ptdtChartPart<QScatterSeries>(&charts, "dotsBelowTarget")->count(), 1);
-        EXPECT_EQ(label(&charts, "cumulRealise"), QStringLiteral("20.7h"));
+        EXPECT_EQ(label(&charts, "cumulRealise"), QStringLiteral("20,7h"));
         EXPECT_EQ(label(&charts, "cumulProgression"), QStringLiteral("129%"));
     }
     {  // one complete record: singular words, 100 and 0; realised equal to expected
@@ -276,7 +276,7 @@ TEST(PointageDetailChartsTest, ChartsReadTheMonthRecords) {
         EXPECT_EQ(label(ponct.get(), "ponctRetardPct"), QStringLiteral("0%"));
         EXPECT_EQ(label(ponct.get(), "ponctHeureCount"), QStringLiteral("1 jour"));
         PointageChartsSection charts(r, {}, s);
-        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("+0.0h"));
+        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("+0,0h"));
         EXPECT_EQ(charts.findChild<QProgressBar*>(QStringLiteral("cumulBar"))->value(), 1000);
     }
     {  // 09:10 against a 09:00 start adds 10 minutes
@@ -290,7 +290,7 @@ TEST(PointageDetailChartsTest, ChartsReadTheMonthRecords) {
         zero.heureFinPrevu = 9;  // 08:00 to 09:00 less one hour
         PointageChartsSection charts({rec(4, 8, 0, 12)}, {}, zero);
         EXPECT_EQ(ptdtChartPart<QScatterSeries>(&charts, "dotsBelowTarget")->count(), 0);
-        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("+3.0h"));
+        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("+3,0h"));
         EXPECT_EQ(label(&charts, "cumulProgression"), QStringLiteral("0%"));
     }
     {  // widths

@@ -18,8 +18,8 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <cstdio>
 
+#include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
@@ -138,9 +138,7 @@ QColor pointageStatutColor(const std::string& statut) {
 }
 
 QString pointageHeuresDecimal(double heures) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1fh", heures);
-    return QString::fromLatin1(buf);
+    return QString::fromStdString(MontantFormat{.decimals = 1}.format(heures)) + "h";
 }
 
 void pointageMoisSuivant(int& mois, int& annee) {

@@ -163,7 +163,7 @@ TEST_F(PointageScreenTest, WeekendRecordsCountInBarAndTableButNotOnTheCalendar) 
     EXPECT_EQ(text("statPointages"), QStringLiteral("3"));
     EXPECT_EQ(text("statAbsences"), QStringLiteral("1"));
     EXPECT_EQ(text("statRetards"), QStringLiteral("1"));
-    EXPECT_EQ(text("statHeuresSupp"), QStringLiteral("2.0h"));
+    EXPECT_EQ(text("statHeuresSupp"), QStringLiteral("2,0h"));
     EXPECT_FALSE(day(16)->isEnabled());
     EXPECT_EQ(day(16)->findChild<QLabel*>(QStringLiteral("dayPresents")), nullptr);
     EXPECT_EQ(day(18)->findChild<QLabel*>(QStringLiteral("dayPresents"))->text(), QStringLiteral("✓ 1"));

@@ -1,5 +1,6 @@
 #include "features/stocks/screens/demandes_destockage_screen.h"
 
+#include "core/currency/app_constants.h"
 #include "core/repository/lan_operation_key.h"
 
 #include <QAbstractListModel>
@@ -39,7 +40,7 @@ namespace {
 
 QString qteTexte(double q) {
     return std::abs(q - std::round(q)) < 1e-9 ? QString::number(static_cast<long long>(std::llround(q)))
-                                               : QString::number(q, 'f', 2);
+                                               : QString::fromStdString(MontantFormat{.decimals = 2}.format(q));
 }
 bool contientDest(const std::optional<std::string>& t, const QString& q) {
     return t && QString::fromStdString(*t).toLower().contains(q);

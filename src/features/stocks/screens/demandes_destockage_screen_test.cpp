@@ -32,7 +32,7 @@ TEST(CarteDestockageTexts, LinesQuantitiesAndChips) {
     EXPECT_EQ(c.chips, (QStringList{"Articles: 6", "Quantité totale: 5"})) << "4.5 rounds up; no sale, no source";
     ASSERT_EQ(c.lignes.size(), 4u);
     EXPECT_EQ(c.lignes[0], std::make_pair(QString("Art 0 (C0)"), QString("x3")));
-    EXPECT_EQ(c.lignes[1].second, "x1.50");
+    EXPECT_EQ(c.lignes[1].second, "x1,50");
     EXPECT_EQ(c.autres, "+2 autre(s) article(s)");
     EXPECT_TRUE(c.motif.isEmpty());
     m.lignes.resize(4);

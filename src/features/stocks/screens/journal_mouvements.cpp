@@ -241,7 +241,7 @@ QString formatMontant(double x) {
         return QString::number(milliers, 'f', 0) + " " + QString("%1").arg(reste, 3, 10, QChar('0'));
     }
     if (x == std::floor(x)) return QString::number(x, 'f', 0);
-    return QString::number(x, 'f', 2);
+    return QString::fromStdString(MontantFormat{.decimals = 2}.format(x));
 }
 
 QString montantDevise(double x) { return formatMontant(x) + " " + QString::fromStdString(AppConstants::currencySymbol); }

@@ -135,7 +135,7 @@ TEST(JournalMouvements, DayBoundsKeepWholeLocalDays) {
 TEST(JournalMouvements, AmountsGridsAndNames) {
     const std::pair<double, const char*> amounts[] = {
         {1234567.8, "1234 567"}, {1500, "1 500"}, {1000.75, "1 000"}, {1000.5, "1 000"},
-        {999.5, "999.50"},       {12.5, "12.50"}, {12, "12"},         {-3.25, "-3.25"}};
+        {999.5, "999,50"},       {12.5, "12,50"}, {12, "12"},         {-3.25, "-3,25"}};
     for (const auto& [x, text] : amounts) EXPECT_EQ(formatMontant(x), text) << x;
 
     const std::tuple<int, int, bool> grids[] = {{1400, 5, false}, {1100, 4, false}, {800, 3, false},

@@ -88,14 +88,14 @@ TEST_F(StockEmplacementScreenTest, TreeTotalsAlertsSearchAndLabels) {
     s->toggle("A");
     s->toggle("A1");
     s->toggle("A2");
-    EXPECT_EQ(shown(*s), (QStringList{"Allée A 17", "  Bac 1 4", "    Riz x 2.5 !", "    Huile x 1.4", "    +",
-                                      "  Bac 2 11", "    Riz x 5 !", "    Huile x 5.5", "    +", "Allée B 16",
+    EXPECT_EQ(shown(*s), (QStringList{"Allée A 17", "  Bac 1 4", "    Riz x 2,5 !", "    Huile x 1,4", "    +",
+                                      "  Bac 2 11", "    Riz x 5 !", "    Huile x 5,5", "    +", "Allée B 16",
                                       "EMP 1"}));
     s->toggle("B");
     EXPECT_TRUE(shown(*s).contains(QString::fromUtf8("  Riz — v1 x 12")));
 
     s->findChild<QLineEdit*>("searchController")->setText("  HUI ");
-    EXPECT_EQ(shown(*s), (QStringList{"Allée A 17", "  Bac 1 4", "    Huile x 1.4", "  Bac 2 11", "    Huile x 5.5"}));
+    EXPECT_EQ(shown(*s), (QStringList{"Allée A 17", "  Bac 1 4", "    Huile x 1,4", "  Bac 2 11", "    Huile x 5,5"}));
     s->findChild<QLineEdit*>("searchController")->setText("riz");
     EXPECT_TRUE(shown(*s).contains(QString::fromUtf8("  Riz — v1 x 12")));  // a nameless variant matches by its article
     s->findChild<QLineEdit*>("searchController")->setText("zzz");

@@ -13,6 +13,7 @@
 
 #include <cmath>
 
+#include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/stocks/widgets/entrepot_palette.h"
 
@@ -176,7 +177,7 @@ public:
 
 QString quantiteTag(double quantite) {
     if (quantite == std::floor(quantite)) return "x " + QString::number(static_cast<long long>(quantite));
-    return "x " + QString::number(quantite, 'f', 1);
+    return "x " + QString::fromStdString(MontantFormat{.decimals = 1}.format(quantite));
 }
 
 QMimeData* StockDragData::toMime() const {

@@ -70,7 +70,7 @@ QLabel* etatPill(const QString& text, const QColor& c) {
 }
 
 QString etatQte(double q) {
-    if (std::fabs(q - std::trunc(q)) > 1e-9) return QString::number(q, 'f', 1);
+    if (std::fabs(q - std::trunc(q)) > 1e-9) return QString::fromStdString(MontantFormat{.decimals = 1}.format(q));
     return QString::number(static_cast<long long>(std::llround(q)));
 }
 

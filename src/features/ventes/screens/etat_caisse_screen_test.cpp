@@ -171,7 +171,7 @@ TEST_F(EtatCaisseScreenTest, DetailSplitsThePayerShareCashAndCredit) {
     v.notes = "Livrer demain";
     ventes::VenteDetailDialog d(v);
     EXPECT_EQ(textOf<QLabel>(&d, "detailClient"), "Client de passage");
-    EXPECT_EQ(textOf<QLabel>(&d, "detailQte_0"), "2.5");
+    EXPECT_EQ(textOf<QLabel>(&d, "detailQte_0"), "2,5");
     EXPECT_EQ(textOf<QLabel>(&d, "detailQte_1"), "3");
     EXPECT_EQ(textOf<QLabel>(&d, "detailTotal"), money("10" + kNbsp202F + "000"));
     EXPECT_EQ(textOf<QLabel>(&d, "detailNetPaye"), money("1" + kNbsp202F + "500"));

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
@@ -73,7 +74,7 @@ QString vlPlural(int n, const char* word) { return QString::number(n) + " " + wo
 
 QString vlQte(double q) {
     if (std::fabs(q - std::trunc(q)) < 1e-9) return QString::number(static_cast<long long>(std::llround(q)));
-    return QString::number(q, 'f', 2);
+    return QString::fromStdString(MontantFormat{.decimals = 2}.format(q));
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(VentesListScreenTest, NothingYetAndTheDetailsDialog) {
     EXPECT_EQ(textOf<QLabel>(&d, "infoContact"), "Client de passage");
     EXPECT_EQ(textOf<QLabel>(&d, "infoDate"), "17/12/2026 09:05");
     EXPECT_EQ(textOf<QLabel>(&d, "detailsStatut"), QString::fromUtf8("Payée"));
-    EXPECT_EQ(textOf<QLabel>(&d, "ligneQte_0").toStdString(), "1.50x 4" + kSep + "000 FCFA");
+    EXPECT_EQ(textOf<QLabel>(&d, "ligneQte_0").toStdString(), "1,50x 4" + kSep + "000 FCFA");
     EXPECT_EQ(textOf<QLabel>(&d, "ligneQte_1"), "2x 500 FCFA");
     EXPECT_EQ(textOf<QLabel>(&d, "encaisseClient").toStdString(), "2" + kSep + "000 FCFA");
     EXPECT_EQ(textOf<QLabel>(&d, "detteTiers").toStdString(), "5" + kSep + "000 FCFA");

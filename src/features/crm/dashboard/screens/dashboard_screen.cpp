@@ -114,7 +114,7 @@ QString DashboardScreen::formatCurrency(double amount) {
     return (n < 0 ? QStringLiteral("-") : QString()) + digits + " " + QString::fromStdString(AppConstants::currencySymbol);
 }
 
-QString DashboardScreen::percentText(double rate) { return QString::number(rate, 'f', 1) + "%"; }
+QString DashboardScreen::percentText(double rate) { return QString::fromStdString(MontantFormat{.decimals = 1}.format(rate)) + "%"; }
 
 QString DashboardScreen::barText(double ratio) {
     return QString::number(std::clamp(ratio * 100.0, 0.0, 100.0), 'f', 0) + "%";

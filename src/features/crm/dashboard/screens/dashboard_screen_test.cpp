@@ -36,14 +36,14 @@ TEST_F(CrmDashboardScreens, AmountsAndPercentages) {
     EXPECT_EQ(DashboardScreen::formatCurrency(999), "999 " + symbol());
     EXPECT_EQ(DashboardScreen::formatCurrency(2.5), "3 " + symbol());
     EXPECT_EQ(DashboardScreen::formatCurrency(-1234.4), "-1 234 " + symbol());
-    EXPECT_EQ(DashboardScreen::percentText(100.0 / 3.0), "33.3%");
+    EXPECT_EQ(DashboardScreen::percentText(100.0 / 3.0), "33,3%");
     EXPECT_EQ(DashboardScreen::barText(1.5), "100%");
 }
 
 TEST_F(CrmDashboardScreens, NoLeadOneProspect) {
     auto* s = open({.totalProspects = 1});
-    EXPECT_EQ(text(s, "kpiTaux"), "0.0%");
-    EXPECT_EQ(text(s, "ringCentre"), "0.0%");
+    EXPECT_EQ(text(s, "kpiTaux"), "0,0%");
+    EXPECT_EQ(text(s, "ringCentre"), "0,0%");
     EXPECT_EQ(s->conversionRing()->slices().at(0)->value(), 0.0) << "a wholly grey ring";
     EXPECT_EQ(s->conversionRing()->slices().at(1)->value(), 100.0);
     EXPECT_EQ(text(s, "perf_Gagnés"), "0%");
@@ -58,8 +58,8 @@ TEST_F(CrmDashboardScreens, FiguresReachTheCardsAndTheLastPointsOfTheCharts) {
                     .ticketsResolus = 7, .ticketsUrgents = 3, .ticketsCritiques = 1});
     EXPECT_EQ(text(s, "kpiCaPrevu"), "1 234 568 " + symbol());
     EXPECT_EQ(text(s, "kpiCaGagne"), "999 " + symbol());
-    EXPECT_EQ(text(s, "kpiTaux"), "33.3%");
-    EXPECT_EQ(text(s, "ringCentre"), "33.3%");
+    EXPECT_EQ(text(s, "kpiTaux"), "33,3%");
+    EXPECT_EQ(text(s, "ringCentre"), "33,3%");
     EXPECT_EQ(text(s, "perf_Gagnés"), "33%");
     EXPECT_EQ(text(s, "perf_Prospects"), "100%") << "150 prospects for 3 leads";
     EXPECT_EQ(text(s, "statTicketsCritiques"), "1");
