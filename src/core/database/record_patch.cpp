@@ -395,7 +395,7 @@ Json fusionnerRecordPatch(const Json& stocke, const RecordPatch& patch, const Re
             Json& cible = dict->groupe.empty() ? entrees : groupe;
             rpFusionnerChamp(cible, cle, leChange, false, [&](const Json& valeur) {
                 RecordPatchConflit c{patch.collection, patch.id, leChamp,
-                                     nomme ? cle : libelle(nomDict) + " " + cle, valeur};
+                                     nomme ? cle : libelle(nomDict) + " " + cle, valeur, std::nullopt};
                 if (nomme) c.valeurSaisie = rpChamp(leChange, "apres");
                 conflits.push_back(std::move(c));
             });
@@ -410,7 +410,7 @@ Json fusionnerRecordPatch(const Json& stocke, const RecordPatch& patch, const Re
             continue;
         }
         rpFusionnerChamp(out, champ, change, spec.horodatage.contains(champ), [&](const Json& valeur) {
-            conflits.push_back({patch.collection, patch.id, leChamp, libelle(leChamp), valeur});
+            conflits.push_back({patch.collection, patch.id, leChamp, libelle(leChamp), valeur, std::nullopt});
         });
     }
     for (const auto& [nomListe, elements] : patch.listes) {
@@ -448,7 +448,7 @@ Json fusionnerRecordPatch(const Json& stocke, const RecordPatch& patch, const Re
                     const auto it = spec.libelles.find(nom + "." + champ);
                     const std::string lib = (liste.libelle.empty() ? nom : liste.libelle) + " " + nomItem + ", " +
                                             (it == spec.libelles.end() ? champ : it->second);
-                    conflits.push_back({patch.collection, patch.id, nom + "[" + e.id + "]." + champ, lib, valeur});
+                    conflits.push_back({patch.collection, patch.id, nom + "[" + e.id + "]." + champ, lib, valeur, std::nullopt});
                 });
             }
         }

@@ -91,7 +91,7 @@ AddEditEntrepotDialog::AddEditEntrepotDialog(std::optional<Entrepot> entrepot, S
     // Type cards.
     root->addWidget(fieldLabel("Type d'emplacement"));
     auto* cards = new QHBoxLayout;
-    auto card = [this](const char* name, const QString& text) {
+    auto card = [](const char* name, const QString& text) {
         auto* b = new QPushButton(text);
         b->setObjectName(name);
         b->setCheckable(true);

@@ -436,7 +436,7 @@ void TpeCreateTransactionDialog::onCreate() {
 void TpeCreateTransactionDialog::_submit() {
     if (sending_) return;
     checked_ = true;  // the messages show from the first attempt on
-    const bool ok = checkCompte(compte_->text()).isEmpty() & checkMontant(montant_->text()).isEmpty() &
+    const bool ok = checkCompte(compte_->text()).isEmpty() && checkMontant(montant_->text()).isEmpty() &&
                     checkDocument(document_->text()).isEmpty();
     for (auto* f : {compte_, montant_, document_}) f->revalidate();
     if (!ok) return;

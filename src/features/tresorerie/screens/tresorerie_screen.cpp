@@ -606,7 +606,7 @@ void TresorerieScreen::loadData(bool silent) {
     TresorerieService* t = &services_.screens.treso();
     QPointer<TresorerieScreen> moi(this);
     load_->start(
-        [t, moi, silent]() -> std::function<void()> {
+        [t, moi]() -> std::function<void()> {
             auto donnees = chargerTableauDeBord(*t, tsJourLocal(DateTime::now()));
             auto s = std::move(donnees.stats);
             auto c = std::move(donnees.comptes);

@@ -161,9 +161,10 @@ void totalLine(QVBoxLayout* into, const QString& label, double amount, QRgb colo
     into->addLayout(row);
 }
 
+// The shortest form with at least one decimal, written the French way: 2,0x.
 QString quantiteText(double q) {
-    std::string s = formatDouble(q);  // always with a decimal point
-    return QString::fromStdString(s) + "x";
+    QString s = QString::fromStdString(formatDouble(q));
+    return s.replace(QLatin1Char('.'), QLatin1Char(',')) + "x";
 }
 
 }  // namespace

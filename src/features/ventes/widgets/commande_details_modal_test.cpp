@@ -125,6 +125,9 @@ TEST_F(CommandeDetailsModalTest, ConfirmMovesTheOrderOnAndCloses) {
     auto* d = open(c);
     EXPECT_EQ(d->findChild<QLabel*>("headerSubtitle")->text(), "☰ Sur place   6 articles");
     EXPECT_EQ(d->findChild<QLabel*>("statutPill")->text(), "Brouillon");
+    int quantites = 0;
+    for (const auto* l : d->findChildren<QLabel*>()) quantites += l->text() == "2,0x";
+    EXPECT_EQ(quantites, 3) << "each line's quantity of 2, with a decimal comma";
     EXPECT_TRUE(d->findChild<QLabel*>("pill_brouillon")->property("current").toBool());
     ASSERT_TRUE(visible(d, "primaryButton"));
     EXPECT_EQ(button(d, "primaryButton")->text(), "Confirmer");
