@@ -220,11 +220,8 @@ QWidget* adcLigneEmplacement(const stocks::StockEmplacement& r, const ArticleFic
 
 }  // namespace
 
-QString ficheMontant(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, AppConstants::showDecimals ? "%.2f" : "%.0f", v);
-    return QString::fromLatin1(buf) + " " + adcQs(AppConstants::currencySymbol);
-}
+// Grouped with a decimal comma, as every other amount of the application.
+QString ficheMontant(double v) { return adcQs(AppConstants::formatCurrency(v)); }
 
 QString ficheTaux(double v) { return QString::fromStdString(MontantFormat{.decimals = 1}.format(v)) + "%"; }
 

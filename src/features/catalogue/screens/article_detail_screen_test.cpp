@@ -258,9 +258,9 @@ TEST_F(ArticleDetailTest, FiguresOfThePriceAndJournalCards) {
     } remettre;
     AppConstants::showDecimals = true;
     AppConstants::currencySymbol = "FCFA";
-    EXPECT_EQ(ficheMontant(12500), "12500.00 FCFA");
+    EXPECT_EQ(ficheMontant(12500), QString::fromUtf8("12\u202f500,00 FCFA"));
     AppConstants::showDecimals = false;
-    EXPECT_EQ(ficheMontant(12500), "12500 FCFA");
+    EXPECT_EQ(ficheMontant(12500), QString::fromUtf8("12\u202f500 FCFA"));
     struct Cas {
         double a, t, r, ht, marge;
         QString taux;
