@@ -158,7 +158,7 @@ protected:
         const std::string siteId = site->db.getOrCreateMongoSyncDeviceId();
         auto* timer = new QTimer;
         int ticks = 0;
-        QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+        QObject::connect(timer, &QTimer::timeout, timer, [&] {
             for (auto* dialog : QApplication::topLevelWidgets()) {
                 auto* radar = qobject_cast<LanRadarDialog*>(dialog);
                 if (!radar || !radar->isVisible()) continue;

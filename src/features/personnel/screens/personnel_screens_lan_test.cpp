@@ -508,7 +508,7 @@ TEST_F(PersonnelScreensLanTest, DeletionsPressedAgainAfterLostAnswersSucceedOnce
              const Department direction = service->getDepartments().at(0);
              return [ecran, direction] { oui(ecran->deleteDepartment(direction)); };
          },
-         [&] { return service->getDepartments().size(); }},
+         [&] { return service->getDepartments().size(); }, {}},
         {kOpSupprimerPoste,
          [&] {
              auto* ecran = ouvrir(new DepartmentDetailScreen(service->getDepartments().back(), perdu.ecrans(refresh)));
@@ -529,7 +529,7 @@ TEST_F(PersonnelScreensLanTest, DeletionsPressedAgainAfterLostAnswersSucceedOnce
              auto* ecran = ouvrir(new PersonnelScreen(perdu.ecrans(refresh)));
              return [ecran] { ecran->deletePersonnel(2)->findChild<QPushButton*>("deleteOk")->click(); };
          },
-         [&] { return service->getPersonnels().size(); }},
+         [&] { return service->getPersonnels().size(); }, {}},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.operation);

@@ -201,7 +201,7 @@ TEST(VentesMontantsServeur, AParkedCartIsValidatedInPlaceAndACancelledSaleStaysC
 
 ventes::LigneVente ligneCommandee(const std::string& id, double prix, double remise = 0) {
     return {.id = id, .articleId = "a1", .articleNom = "Sirop", .quantite = 2, .prixUnitaireHT = prix,
-            .remise = remise, .tva = 0};
+            .tva = 0, .remise = remise};
 }
 
 TEST(VentesMontantsServeur, AnOrdersPricesDiscountsAndTaxesAreTheServersAndItIsCashedAtThem) {
