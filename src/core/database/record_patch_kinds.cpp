@@ -114,10 +114,12 @@ RecordPatchKinds::RecordPatchKinds() {
         .ecrire =
             [](IsarDatabaseService& db, const Json& j) {
                 auto a = catalogue::Article::fromJson(j);
-                // A variant the patch adds to the list (a new one, or one
-                // stored under another article) holds the stock its row holds.
+                // A variant the patch adds to the list is a new one, holding no
+                // stock; one stored under another article stays that article's.
                 for (auto& v : a.variantes) {
                     const auto stockee = db.getArticleVarianteById(v.id);
+                    if (stockee && stockee->articleId != a.id)
+                        throw RecordPatchRefused("Cette variante appartient à un autre article");
                     v.stockActuel = stockee ? stockee->stockActuel : 0;
                 }
                 db.updateArticle(a);

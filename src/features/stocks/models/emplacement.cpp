@@ -1,5 +1,6 @@
 #include "features/stocks/models/emplacement.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <unordered_set>
@@ -98,6 +99,25 @@ std::vector<Emplacement> emplacementsFeuilles(const std::vector<Emplacement>& em
     for (const auto& e : emplacements)
         if (!parents.contains(e.id)) out.push_back(e);
     return out;
+}
+
+std::string cheminEmplacement(const std::vector<Emplacement>& emplacements, const std::string& emplacementId) {
+    const auto find = [&](const std::string& id) -> const Emplacement* {
+        auto it = std::find_if(emplacements.begin(), emplacements.end(), [&](const Emplacement& e) { return e.id == id; });
+        return it == emplacements.end() ? nullptr : &*it;
+    };
+    const Emplacement* current = find(emplacementId);
+    if (!current) return {};
+    std::string path = current->nom;
+    // A parent cycle can arrive by sync; a true path is never longer than the list.
+    for (std::size_t steps = 0; steps < emplacements.size(); ++steps) {
+        if (!current->parentEmplacementId || current->parentEmplacementId->empty()) break;
+        const Emplacement* parent = find(*current->parentEmplacementId);
+        if (!parent) break;
+        path = parent->nom + " \u2192 " + path;
+        current = parent;
+    }
+    return path;
 }
 
 }  // namespace tavrin::stocks

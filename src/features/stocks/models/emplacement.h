@@ -44,4 +44,8 @@ struct Emplacement {
 // children are inactive, and so not in a list of active ones, is a leaf).
 std::vector<Emplacement> emplacementsFeuilles(const std::vector<Emplacement>& emplacements);
 
+// "Allée A → Niveau 1 → Bac 3": the location's path from its root down among
+// these locations; "" when the id is none of theirs.
+std::string cheminEmplacement(const std::vector<Emplacement>& emplacements, const std::string& emplacementId);
+
 }  // namespace tavrin::stocks

@@ -315,22 +315,7 @@ std::vector<Emplacement> EmplacementService::getEmplacementsRecevables(const std
 
 std::string EmplacementService::getBreadcrumb(const std::string& emplacementId) const {
     std::lock_guard lock(mutex_);
-    const auto find = [&](const std::string& id) -> const Emplacement* {
-        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Emplacement& e) { return e.id == id; });
-        return it == cache_.end() ? nullptr : &*it;
-    };
-    const Emplacement* current = find(emplacementId);
-    if (!current) return {};
-    std::string path = current->nom;
-    // A parent cycle can arrive by sync; a true path is never longer than the cache.
-    for (std::size_t steps = 0; steps < cache_.size(); ++steps) {
-        if (!current->parentEmplacementId || current->parentEmplacementId->empty()) break;
-        const Emplacement* parent = find(*current->parentEmplacementId);
-        if (!parent) break;
-        path = parent->nom + " \u2192 " + path;
-        current = parent;
-    }
-    return path;
+    return cheminEmplacement(cache_, emplacementId);
 }
 
 Emplacement EmplacementService::creerEmplacement(const std::string& entrepotId, const std::string& nom,

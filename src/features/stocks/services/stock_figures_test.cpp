@@ -323,6 +323,29 @@ TEST(StockFigures, AnArticlePatchAddingAVariantBringsNoStock) {
     EXPECT_DOUBLE_EQ(site.db.getArticleVarianteById("v-1")->stockActuel, 10);
 }
 
+// A variant stored under another article is that article's: a patch adding
+// it to this one's list is refused whole, its renaming of the article too.
+TEST(StockFigures, AnArticlePatchAddingAnotherArticlesVariantIsRefusedWithNothingStored) {
+    SiteDuStock site;
+    site.db.addArticle(site.article("a2"));
+    const auto avant = site.lignes();
+    catalogue::ArticleVariante v = *site.db.getArticleVarianteById("v-1");
+    v.articleId = "a2";
+    RecordPatch p;
+    p.collection = patch_collections::kArticles;
+    p.id = "a2";
+    p.champs["nom"] = Json{{"avant", "Article a2"}, {"apres", "Article a2 renommé"}};
+    p.listes["variantes"] = {RecordPatch::Element{.id = "v-1", .mode = RecordPatch::Element::Mode::ajouter,
+                                                  .element = v.toJson()}};
+    expectRefused(site.ask("catalogue", kOpAppliquerModifications, Json{{"patches", Json::array({p.toJson()})}}),
+                  "Cette variante appartient à un autre article");
+    EXPECT_EQ(site.db.getArticleVarianteById("v-1")->articleId, "a1");
+    EXPECT_DOUBLE_EQ(site.db.getArticleVarianteById("v-1")->stockActuel, 10);
+    EXPECT_TRUE(site.db.getArticleVariantesByArticle("a2").empty());
+    EXPECT_EQ(site.db.getArticleById("a2")->nom, "Article a2");
+    EXPECT_EQ(site.lignes(), avant);
+}
+
 TEST(StockFigures, AReceptionUnderAStoredMovementsIdAndABareDeltaAreRefused) {
     SiteDuStock site;
     for (const char* id : {"eb1", "eb2"}) {

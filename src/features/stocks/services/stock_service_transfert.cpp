@@ -1,11 +1,14 @@
 // Transfers of stock between two locations of two warehouses: the rows,
 // the transfer movement and its voucher, as one operation of the stock service.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/stocks/models/entrepot.h"
 #include "features/stocks/models/stock_emplacement.h"
 #include "features/stocks/models/transfert_stock_emplacement.h"
 #include "features/stocks/services/bon_stock_service.h"
@@ -32,6 +35,29 @@ bool transfertRenseigne(const std::optional<std::string>& s) { return s && !s->e
 std::optional<std::string> transfertTexte(const Json& j, std::string_view key) {
     if (const Json* v = json::find(j, key); v && v->is_string()) return v->get<std::string>();
     return std::nullopt;
+}
+
+// One side of a transfer as stored: its location's path, its warehouse's id
+// (the location's own) and name.
+struct LieuTransfert {
+    std::string entrepotId;
+    std::string entrepotNom;
+    std::string chemin;
+    std::string nomComplet() const { return entrepotNom + " / " + chemin; }
+};
+
+// A location the request names beside a warehouse must lie in it: the
+// voucher and the movement name the places as stored, whatever the till wrote.
+LieuTransfert lieuTransfert(const std::vector<Emplacement>& lieux, const std::vector<Entrepot>& entrepots,
+                            const std::string& emplacementId, const std::string& entrepotId, const char* cote) {
+    const auto lieu = std::find_if(lieux.begin(), lieux.end(), [&](const Emplacement& e) { return e.id == emplacementId; });
+    if (lieu == lieux.end()) throw StockRefusee("Emplacement introuvable");
+    if (!entrepotId.empty() && lieu->entrepotId != entrepotId)
+        throw StockRefusee(std::string("L'emplacement ") + cote + " n'appartient pas à l'entrepôt " + cote);
+    const auto entrepot =
+        std::find_if(entrepots.begin(), entrepots.end(), [&](const Entrepot& e) { return e.id == lieu->entrepotId; });
+    if (entrepot == entrepots.end()) throw StockRefusee("Entrepôt introuvable");
+    return {.entrepotId = entrepot->id, .entrepotNom = entrepot->nom, .chemin = cheminEmplacement(lieux, emplacementId)};
 }
 
 }  // namespace
@@ -135,10 +161,15 @@ TransfertEffectue StockService::effectuerTransfertSurServeur(const DemandeTransf
             TransfertEffectue r{.mouvement = *stocke, .bon = {}};
             for (auto& b : db_.getBonsStock())
                 if (b.type == TypeBon::transfert && b.date == stocke->date &&
-                    b.entrepotSourceId == std::optional(d.entrepotSourceId))
+                    (d.entrepotSourceId.empty() || b.entrepotSourceId == std::optional(d.entrepotSourceId)))
                     r.bon = std::move(b);
             return r;
         }
+        const std::vector<Emplacement> lieux = db_.getEmplacements();
+        const std::vector<Entrepot> entrepots = db_.getEntrepots();
+        const LieuTransfert source = lieuTransfert(lieux, entrepots, d.emplacementSourceId, d.entrepotSourceId, "source");
+        const LieuTransfert destination =
+            lieuTransfert(lieux, entrepots, d.emplacementDestinationId, d.entrepotDestinationId, "destination");
         const DateTime now = MongoSyncService::now();
         std::vector<TransfertStockEmplacement> moves;
         std::map<std::string, const LigneTransfert*> parRangee;
@@ -186,14 +217,14 @@ TransfertEffectue StockService::effectuerTransfertSurServeur(const DemandeTransf
         m.motif = d.motif;
         m.notes = d.notes;
         m.emplacementSourceId = d.emplacementSourceId;
-        m.emplacementSourceNom = d.emplacementSourceChemin;
+        m.emplacementSourceNom = source.chemin;
         m.emplacementDestinationId = d.emplacementDestinationId;
-        m.emplacementDestinationNom = d.emplacementDestinationChemin;
+        m.emplacementDestinationNom = destination.chemin;
         m.statut = StatutDemande::brouillon;
         db_.addMouvementStock(m);
-        BonStock bon = BonStockService::nouveauBonTransfert(
-            now, d.entrepotDestinationId, d.entrepotDestinationNom + " / " + d.emplacementDestinationChemin,
-            d.entrepotSourceId, d.entrepotSourceNom + " / " + d.emplacementSourceChemin, lignesBon, d.motif, d.notes);
+        BonStock bon = BonStockService::nouveauBonTransfert(now, destination.entrepotId, destination.nomComplet(),
+                                                           source.entrepotId, source.nomComplet(), lignesBon, d.motif,
+                                                           d.notes);
         db_.addBonStock(bon);
         return TransfertEffectue{.mouvement = std::move(m), .bon = std::move(bon)};
     });

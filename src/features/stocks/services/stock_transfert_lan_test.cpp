@@ -7,8 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/repository/lan_http.h"
 #include "core/services/lan_operations.h"
 #include "features/parametres/models/parametres_generaux.h"
+#include "platform/password_hash.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/stocks/services/stock_lan_test_fixture.h"
 
@@ -21,6 +23,16 @@ protected:
     void SetUp() override {
         gestion(true);
         serveur.stockerLieuxDeTransfert();
+        serveur.db.addUser(magasinier());
+        serveur.db.addUser(users::User{.id = "u-gerant", .username = "gerant", .email = "gerant@example.fr",
+                                       .passwordHash = hashPassword("mdp-gerant"), .isActive = true, .isAdmin = true});
+    }
+    // The account the client machines work as: the transfer right and no other.
+    static users::User magasinier() {
+        return users::User{.id = "u-mag", .username = "magasinier", .email = "magasinier@example.fr",
+                           .passwordHash = hashPassword("mdp-magasinier"),
+                           .directPermissions = users::PermissionMap{{"stocks", {"transfert_stock"}}},
+                           .isActive = true};
     }
     void gestion(bool on) {
         auto p = parametres::ParametresGeneraux::defaut();
@@ -29,9 +41,19 @@ protected:
     }
     // A client machine whose own settings have warehouse management on.
     struct Poste {
-        explicit Poste(stock_lan::DepotServeur& s) : machine(s.proxy->url(), s.server->localCredential()) {}
+        // Joined by an administrator, then the stock keeper signs in at it.
+        explicit Poste(stock_lan::DepotServeur& s) : machine(s.proxy->url(), {"gerant", "mdp-gerant"}) {
+            LanEndpoint joint = machine.connection.endpoint().value_or(LanEndpoint{});
+            joint.session.clear();
+            const LanResponse r = lanRequest(joint, "POST", "/tavrin_erp/_session",
+                                             Json{{"username", "magasinier"}, {"password", "mdp-magasinier"}}.dump(),
+                                             std::chrono::milliseconds(5000));
+            EXPECT_EQ(r.status, 200) << r.body;
+            machine.connection.setSession(Json::parse(r.body, nullptr, false).value("token", ""));
+        }
         stock_lan::PosteClient machine;
-        stocks::StockService stock{machine.db, machine.expressions, machine.session, stock_lan::stockAdmin,
+        stocks::StockService stock{machine.db, machine.expressions, machine.session,
+                                   [] { return std::optional(magasinier()); },
                                    stocks::StockService::Aval{.gestionEntrepots = [] { return true; }}};
     };
     static stocks::DemandeTransfert demande(double quantite) {
@@ -83,7 +105,7 @@ TEST_F(StockTransfertLanTest, TwoClientsTransferringFromOneRowAreBothCountedOrTh
     EXPECT_DOUBLE_EQ(serveur.db.getArticleById("a1")->stockActuel, 500) << "a transfer leaves the article's total";
 }
 
-TEST_F(StockTransfertLanTest, ATransferNamingAPlaceNotStoredOrOnePlaceTwiceIsRefusedWithNothingMoved) {
+TEST_F(StockTransfertLanTest, ATransferNamingAPlaceNotStoredOrOutsideItsWarehouseOrTwiceIsRefusedWithNothingMoved) {
     Poste p(serveur);
     struct Cas {
         const char* nom;
@@ -94,6 +116,10 @@ TEST_F(StockTransfertLanTest, ATransferNamingAPlaceNotStoredOrOnePlaceTwiceIsRef
         {"destination", [](auto& d) { d.emplacementDestinationId = "E-x"; }, "Emplacement introuvable"},
         {"source", [](auto& d) { d.emplacementSourceId = "E-x"; }, "Emplacement introuvable"},
         {"entrepôt", [](auto& d) { d.entrepotDestinationId = "W-x"; }, "Entrepôt introuvable"},
+        {"source hors de son entrepôt", [](auto& d) { d.entrepotSourceId = "W9"; },
+         "L'emplacement source n'appartient pas à l'entrepôt source"},
+        {"destination hors de son entrepôt", [](auto& d) { d.emplacementDestinationId = "E3"; },
+         "L'emplacement destination n'appartient pas à l'entrepôt destination"},
         {"même emplacement",
          [](auto& d) {
              d.entrepotDestinationId = "W1";
@@ -114,23 +140,40 @@ TEST_F(StockTransfertLanTest, ATransferNamingAPlaceNotStoredOrOnePlaceTwiceIsRef
     }
     EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 500);
     EXPECT_DOUBLE_EQ(serveur.rang("a1", "E-x"), -999);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E3"), -999);
     EXPECT_TRUE(serveur.db.getMouvementsStockByType(stocks::TypeMouvement::transfert).empty());
     EXPECT_TRUE(serveur.db.getBonsStock().empty());
 }
 
-TEST_F(StockTransfertLanTest, ATransferWhoseAnswersAreLostMovesOnceAndTheServersSettingRules) {
+// The places are named as stored whatever the till wrote: a location's
+// whole path, its warehouse's name; no warehouse named is the location's own.
+TEST_F(StockTransfertLanTest, ATransferWhoseAnswersAreLostMovesOnceNamesThePlacesAsStoredAndTheServersSettingRules) {
+    serveur.db.addEmplacement(stocks::Emplacement{.id = "E9b", .entrepotId = "W9", .nom = "Bac 1",
+                                                  .parentEmplacementId = std::string("E9")});
     Poste p(serveur);
     serveur.proxy->loseAnswers({1, 2, 3}, "_operation");
-    const auto d = demande(30);
+    auto d = demande(30);
+    d.entrepotSourceNom = d.entrepotDestinationNom = "Entrepôt du poste";
+    d.emplacementSourceChemin = d.emplacementDestinationChemin = "Ailleurs";
+    d.entrepotDestinationId.clear();
+    d.emplacementDestinationId = "E9b";
     EXPECT_ANY_THROW(p.stock.effectuerTransfert(d));
     EXPECT_GE(serveur.proxy->lostSoFar(), 1);
     const auto fait = p.stock.effectuerTransfert(d);
     EXPECT_EQ(fait.mouvement.id, d.mouvementId);
-    EXPECT_EQ(fait.bon.entrepotSourceNom, std::optional<std::string>("Principal / Rayon"));
     EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 470);
-    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E9"), 30);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E9b"), 30);
     ASSERT_EQ(serveur.db.getBonsStock().size(), 1u);
-    EXPECT_EQ(serveur.db.getBonsStock()[0].id, fait.bon.id);
+    const stocks::BonStock bon = serveur.db.getBonsStock()[0];
+    EXPECT_EQ(bon.id, fait.bon.id);
+    EXPECT_EQ(bon.entrepotSourceId, std::optional<std::string>("W1"));
+    EXPECT_EQ(bon.entrepotSourceNom, std::optional<std::string>("Principal / Rayon"));
+    EXPECT_EQ(bon.entrepotDestinationId, std::optional<std::string>("W9"));
+    EXPECT_EQ(bon.entrepotDestinationNom, std::optional<std::string>("Annexe / Quai \u2192 Bac 1"));
+    const auto m = serveur.db.getMouvementStockById(d.mouvementId);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->emplacementSourceNom, std::optional<std::string>("Rayon"));
+    EXPECT_EQ(m->emplacementDestinationNom, std::optional<std::string>("Quai \u2192 Bac 1"));
 
     gestion(false);
     try {
