@@ -175,8 +175,20 @@ TransfertEffectue StockService::effectuerTransfertSurServeur(const DemandeTransf
         std::map<std::string, const LigneTransfert*> parRangee;
         MouvementStock m;
         std::vector<LigneBon> lignesBon;
+        // The names the movement and the voucher keep are the stored ones,
+        // whatever the till wrote beside the ids.
+        std::vector<LigneTransfert> lignes = d.lignes;
+        for (auto& l : lignes) {
+            if (const auto a = db_.getArticleById(l.articleId)) {
+                l.articleNom = a->nom;
+                l.articleCode = a->code;
+            }
+            if (transfertRenseigne(l.varianteId))
+                if (const auto v = db_.getArticleVarianteById(*l.varianteId); v && v->articleId == l.articleId)
+                    l.varianteNom = v->varianteNom;
+        }
         // Each line against its source row as it is now, inside the write.
-        for (const auto& l : d.lignes) {
+        for (const auto& l : lignes) {
             const bool variante = transfertRenseigne(l.varianteId);
             const auto row = variante ? db_.getStockEmplacementByVarianteAndEmplacement(*l.varianteId, d.emplacementSourceId)
                                       : db_.getStockEmplacementByArticleAndEmplacement(l.articleId, d.emplacementSourceId);

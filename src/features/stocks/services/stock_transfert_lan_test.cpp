@@ -145,8 +145,9 @@ TEST_F(StockTransfertLanTest, ATransferNamingAPlaceNotStoredOrOutsideItsWarehous
     EXPECT_TRUE(serveur.db.getBonsStock().empty());
 }
 
-// The places are named as stored whatever the till wrote: a location's
-// whole path, its warehouse's name; no warehouse named is the location's own.
+// The places and articles are named as stored whatever the till wrote: a
+// location's whole path, its warehouse's name, the article's name and code;
+// no warehouse named is the location's own.
 TEST_F(StockTransfertLanTest, ATransferWhoseAnswersAreLostMovesOnceNamesThePlacesAsStoredAndTheServersSettingRules) {
     serveur.db.addEmplacement(stocks::Emplacement{.id = "E9b", .entrepotId = "W9", .nom = "Bac 1",
                                                   .parentEmplacementId = std::string("E9")});
@@ -157,6 +158,8 @@ TEST_F(StockTransfertLanTest, ATransferWhoseAnswersAreLostMovesOnceNamesThePlace
     d.emplacementSourceChemin = d.emplacementDestinationChemin = "Ailleurs";
     d.entrepotDestinationId.clear();
     d.emplacementDestinationId = "E9b";
+    d.lignes[0].articleNom = "Autre chose";
+    d.lignes[0].articleCode = "X-1";
     EXPECT_ANY_THROW(p.stock.effectuerTransfert(d));
     EXPECT_GE(serveur.proxy->lostSoFar(), 1);
     const auto fait = p.stock.effectuerTransfert(d);
@@ -174,6 +177,12 @@ TEST_F(StockTransfertLanTest, ATransferWhoseAnswersAreLostMovesOnceNamesThePlace
     ASSERT_TRUE(m);
     EXPECT_EQ(m->emplacementSourceNom, std::optional<std::string>("Rayon"));
     EXPECT_EQ(m->emplacementDestinationNom, std::optional<std::string>("Quai \u2192 Bac 1"));
+    ASSERT_EQ(m->lignes.size(), 1u);
+    ASSERT_EQ(bon.lignes.size(), 1u);
+    EXPECT_EQ(m->lignes[0].articleNom, "Article a1");
+    EXPECT_EQ(m->lignes[0].articleCode, "Ca1");
+    EXPECT_EQ(bon.lignes[0].articleNom, "Article a1");
+    EXPECT_EQ(bon.lignes[0].articleCode, "Ca1");
 
     gestion(false);
     try {
