@@ -185,7 +185,7 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
         for (auto& [varianteId, lignes] : parProprietaire)
             entrerStockInitial(db, {.articleId = article.id, .articleNom = article.nom, .articleCode = article.code,
                                     .varianteId = varianteId, .lignes = std::move(lignes),
-                                    .userId = article.createdBy});
+                                    .userId = article.createdBy, .prixAchat = article.prixAchat});
     }
 
     for (const auto& p : e.prixEntrepots) db.saveArticleEntrepot(p);

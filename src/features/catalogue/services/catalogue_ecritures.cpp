@@ -44,12 +44,14 @@ bool peutGererArticles(const std::optional<users::User>& user) {
 void appliquerStocksInitiaux(IsarDatabaseService& db, const std::string& articleId, const std::string& varianteId,
                              const std::vector<StockInitialVariante>& lignes, std::optional<std::string> userId) {
     std::string nom, code;
+    double prixAchat = 0;
     if (const auto article = articleId.empty() ? std::nullopt : db.getArticleById(articleId)) {
         nom = article->nom;
         code = article->code;
+        prixAchat = article->prixAchat;
     }
     entrerStockInitial(db, {.articleId = articleId, .articleNom = nom, .articleCode = code, .varianteId = varianteId,
-                            .lignes = lignes, .userId = std::move(userId)});
+                            .lignes = lignes, .userId = std::move(userId), .prixAchat = prixAchat});
 }
 
 // What each deletion reads, journals and removes, and the right it needs.
@@ -123,9 +125,24 @@ void appliquerSuppression(IsarDatabaseService& db, const SuppressionDecrite& d, 
 
 }  // namespace
 
+// The entry of goods that come in without a purchase (an opening stock, a
+// count above what the location held): posted in a savepoint of its own, so
+// that books short of a journal warn and leave the stock as counted.
+static void ecrituresEntreeSansAchat(IsarDatabaseService& db, const stocks::MouvementStock& m) {
+    if (m.montantTotal <= 0) return;
+    try {
+        comptabilite::ComptabiliteService compta(db);
+        db.runBatchedSyncEventsAsSavepoint([&] { compta.genererEcritureEntreeSansAchat(m); });
+    } catch (const std::exception& e) {
+        log::warning(std::string("[Catalogue] Écriture comptable de l'entrée non générée: ") + e.what());
+    }
+}
+
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
+    double prix = std::isfinite(s.prixAchat) && s.prixAchat > 0 ? s.prixAchat : 0;
     if (s.varianteId) {
         const auto v = db.getArticleVarianteById(*s.varianteId);
+        if (v && std::isfinite(v->prixAchat) && v->prixAchat > 0) prix = v->prixAchat;
         // A variant stored under another article is none of this one's.
         if (v && !v->articleId.empty() && v->articleId != s.articleId)
             throw std::runtime_error("Cette variante appartient à un autre article");
@@ -156,9 +173,12 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
             m.userId = s.userId;
             m.statut = stocks::StatutDemande::livree;
             m.lignes.push_back({.articleId = s.articleId, .articleNom = s.articleNom, .articleCode = s.articleCode,
-                                .quantite = l.quantite, .stockAvant = 0, .stockApres = l.quantite,
+                                .quantite = l.quantite, .prixUnitaire = prix, .stockAvant = 0, .stockApres = l.quantite,
                                 .quantiteRecue = l.quantite, .varianteId = s.varianteId});
+            // Valued at its purchase price, paid to nobody: no amount due.
+            m.montantTotal = prix * l.quantite;
             db.addMouvementStock(m);
+            ecrituresEntreeSansAchat(db, m);
         }
         if (!s.varianteId) {
             db.updateStockForEmplacement(s.articleId, l.emplacementId, l.quantite);
@@ -203,15 +223,17 @@ std::optional<stocks::MouvementStock> compterStock(IsarDatabaseService& db, cons
     (sortie ? m.emplacementSourceNom : m.emplacementDestinationNom) = lieu->nom;
     if (c.acteur) m.userId = c.acteur->id;
     m.statut = stocks::StatutDemande::livree;
-    // An exit values the goods at the stored purchase price, as every exit does.
-    const double prix = sortie ? article->prixAchat : 0;
+    // Valued at the stored purchase price, as every exit is; an entry is
+    // paid to nobody, so it has no amount due.
+    const double prix = std::isfinite(article->prixAchat) && article->prixAchat > 0 ? article->prixAchat : 0;
     m.lignes.push_back({.articleId = c.articleId, .articleNom = article->nom, .articleCode = article->code,
                         .quantite = std::abs(ecart), .prixUnitaire = prix, .stockAvant = avant,
                         .stockApres = c.quantite, .quantiteRecue = sortie ? std::nullopt : std::optional(ecart)});
     m.montantTotal = prix * std::abs(ecart);
-    m.montantTTC = m.montantTotal;
+    if (sortie) m.montantTTC = m.montantTotal;
     db.addMouvementStock(m);
     db.updateStockForEmplacement(c.articleId, c.emplacementId, ecart);
+    if (!sortie) ecrituresEntreeSansAchat(db, m);
     if (sortie) {
         try {
             comptabilite::ComptabiliteService compta(db);

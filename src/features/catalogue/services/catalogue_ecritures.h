@@ -59,6 +59,9 @@ struct StockInitial {
     std::optional<std::string> varianteId;
     std::vector<StockInitialVariante> lignes;
     std::optional<std::string> userId;
+    // The unit value the books take it in at: the article's purchase price
+    // (a stored variant's own, when it has one, goes first).
+    double prixAchat = 0;
 };
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s);
 

@@ -276,7 +276,8 @@ std::optional<std::string> ecrireLigneCatalogue(IsarDatabaseService& db, const L
         if (l.stock)
             entrerStockInitial(db, {.articleId = a.id, .articleNom = a.nom, .articleCode = a.code,
                                     .lignes = {{l.stock->emplacementId, l.stock->quantite}},
-                                    .userId = acteur ? std::optional(acteur->id) : std::nullopt});
+                                    .userId = acteur ? std::optional(acteur->id) : std::nullopt,
+                                    .prixAchat = a.prixAchat});
     } else {
         // The row's fields over the stored article: its code, its creation,
         // its stock and its variants stay as stored (the file's count moves

@@ -277,6 +277,9 @@ std::optional<Compte> ComptabiliteService::getCompteMobileMoney() {
 std::optional<Compte> ComptabiliteService::getCompteVirementsDeFonds() {
     return roleOuCree("virementsDeFonds", "585000", "Virements de fonds");
 }
+std::optional<Compte> ComptabiliteService::getCompteVariationStocks() {
+    return roleOuCree("variationStocks", "603700", "Variation des stocks de marchandises", ClasseCompte::classe6_charges);
+}
 
 std::optional<Compte> ComptabiliteService::compteDuTresor(tresorerie::TypeCompte type) {
     switch (type) {
@@ -298,7 +301,7 @@ Compte ComptabiliteService::compteDuTresorOuEchec(tresorerie::TypeCompte type) {
 }
 
 std::optional<Compte> ComptabiliteService::roleOuCree(const std::string& role, const std::string& numero,
-                                                      const std::string& libelle) {
+                                                      const std::string& libelle, ClasseCompte classe) {
     if (auto c = roleOuNumero(compteParRole(role, {std::string_view(numero).substr(0, 3)}), numero)) return c;
     if (!db_.hasDatabase()) return std::nullopt;
     // Charts made before such money was booked lack it; the first entry
@@ -307,7 +310,7 @@ std::optional<Compte> ComptabiliteService::roleOuCree(const std::string& role, c
     const Compte compte{.id = "compte_" + numero,
                         .numero = numero,
                         .libelle = libelle,
-                        .classe = ClasseCompte::classe5_tresorerie,
+                        .classe = classe,
                         .type = TypeCompte::detail,
                         .actif = true,
                         .createdAt = now,

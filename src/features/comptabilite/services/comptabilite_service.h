@@ -115,6 +115,9 @@ public:
     // entry that needs it when it has none (server machine).
     std::optional<Compte> getCompteMobileMoney();
     std::optional<Compte> getCompteVirementsDeFonds();
+    // Goods that come in without a purchase (an opening stock, a count
+    // above the stock) are taken in against the change in stocks.
+    std::optional<Compte> getCompteVariationStocks();
     // The chart account that holds the money of a kind of treasury account:
     // the bank role (else 512000), the cash role (else 530000) or the
     // mobile-money account.
@@ -157,6 +160,10 @@ public:
                                   const tresorerie::CompteTresorerie* compteTresorerie = nullptr);
     void genererEcritureOperation(const tresorerie::OperationTresorerie& operation);
     void genererEcritureMouvementStock(const stocks::MouvementStock& mouvement);
+    // The entry of goods that come in paid to nobody (an opening stock, a
+    // count above the stock): the stock account against the change in
+    // stocks, at the lines' value; once per movement, none at no value.
+    void genererEcritureEntreeSansAchat(const stocks::MouvementStock& mouvement);
 
     // Reverses a posted entry: the same journal and accounts with debit and
     // credit swapped, labelled "Annulation " + the entry's label, linked to
@@ -177,7 +184,8 @@ private:
     std::optional<Compte> roleOuNumero(std::optional<Compte> role, const std::string& numero);
     // The role's account, else the account of that number, else that
     // account made in the chart (class 5) where this machine holds the books.
-    std::optional<Compte> roleOuCree(const std::string& role, const std::string& numero, const std::string& libelle);
+    std::optional<Compte> roleOuCree(const std::string& role, const std::string& numero, const std::string& libelle,
+                                     ClasseCompte classe = ClasseCompte::classe5_tresorerie);
     // compteDuTresor, or a refusal naming the missing account ("Compte Banque introuvable").
     Compte compteDuTresorOuEchec(tresorerie::TypeCompte type);
     // Account 411000, else 411 (the same for 401000 and 401).

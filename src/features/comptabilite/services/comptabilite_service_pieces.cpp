@@ -1,5 +1,6 @@
 // The automatic entries of invoices, settlements, treasury operations and
 // stock movements.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -265,6 +266,32 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
                .date = m.dateLivraisonReelle.value_or(m.date),
                .libelle = "Mouvement stock " + m.reference + " - " + sens,
                .lignes = std::move(lignes),
+               .createdBy = "system",
+               .createdByName = "Système",
+               .validatedBy = std::string("system"),
+               .validatedByName = std::string("Système")};
+    posterEcritureAuto(e);
+}
+
+void ComptabiliteService::genererEcritureEntreeSansAchat(const stocks::MouvementStock& m) {
+    if (m.type != stocks::TypeMouvement::entree || m.id.empty()) return;
+    const std::string ecritureId = "ecr_mvt_" + m.id;
+    if (db_.getEcritureById(ecritureId)) return;
+    double valeur = 0;
+    for (const auto& l : m.lignes) valeur += std::max(0.0, l.montantReel());
+    if (!(valeur > 0) || !std::isfinite(valeur)) return;
+    const auto stock = roleOuNumero(getCompteStockMarchandises(), "370000");
+    if (!stock) throw std::runtime_error("Compte de stock introuvable");
+    const auto variation = getCompteVariationStocks();
+    if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
+    const Journal journal = journalOuEchec("OD", "Journal OD introuvable");
+    const std::string libelle = "Entrée stock - " + m.motif.value_or(std::string("Entrée sans achat"));
+    Ecriture e{.id = ecritureId,
+               .journalId = journal.id,
+               .journalCode = journal.code,
+               .date = m.date,
+               .libelle = "Mouvement stock " + m.reference + " - " + libelle,
+               .lignes = {ligneEcriture(*stock, libelle, valeur, 0), ligneEcriture(*variation, libelle, 0, valeur)},
                .createdBy = "system",
                .createdByName = "Système",
                .validatedBy = std::string("system"),

@@ -100,6 +100,7 @@ TEST(StockFigures, AnArticleSaveSetsNoStockAndAnOpeningStockEntersByAMovement) {
 
     catalogue::Article a2 = site.article("a2");
     a2.stockActuel = 999;
+    a2.prixAchat = 600;
     ASSERT_EQ(site.enregistrer(a2, true, {site.ligne("a2", "E2", 5)}).status, 200);
     EXPECT_DOUBLE_EQ(site.db.getStockEmplacementByArticleAndEmplacement("a2", "E2")->quantite, 5);
     EXPECT_DOUBLE_EQ(site.db.getArticleById("a2")->stockActuel, 5) << "the movement's figure, not the form's";
@@ -111,6 +112,14 @@ TEST(StockFigures, AnArticleSaveSetsNoStockAndAnOpeningStockEntersByAMovement) {
     ASSERT_EQ(mouvements[0].lignes.size(), 1u);
     EXPECT_DOUBLE_EQ(mouvements[0].lignes[0].quantite, 5);
     EXPECT_EQ(mouvements[0].userId, std::optional<std::string>("u-cat"));
+    // The opening stock enters the books at its purchase price, 5 x 600,
+    // against the change in stocks: nobody was paid for it.
+    const auto ecriture = site.db.getEcritureById("ecr_mvt_" + mouvements[0].id);
+    ASSERT_TRUE(ecriture);
+    std::vector<std::string> lignes;
+    for (const auto& e : ecriture->lignes)
+        lignes.push_back(e.compteNumero + ":" + std::to_string(e.debit) + ":" + std::to_string(e.credit));
+    EXPECT_EQ(lignes, (std::vector<std::string>{"370000:3000.000000:0.000000", "603700:0.000000:3000.000000"}));
 }
 
 TEST(StockFigures, AVariantsInitialStockIsRefusedNegativeElsewhereOrOnceItsStockStands) {
@@ -233,18 +242,19 @@ TEST(StockFigures, ACatalogueImportRowCountsAStoredArticlesStockByOneMovement) {
         ASSERT_EQ(m.lignes.size(), 1u);
         EXPECT_DOUBLE_EQ(m.lignes[0].quantite, c.ecart);
         EXPECT_DOUBLE_EQ(m.lignes[0].stockApres, c.apres);
-        // An exit posts its entry as every exit does; a count's entry, as an
-        // opening stock, posts none.
+        // An exit posts its entry as every exit does; goods counted above the
+        // stock come in at their purchase price (400) against the change in
+        // stocks, paid to nobody.
         const auto ecriture = site.db.getEcritureById("ecr_mvt_" + m.id);
-        if (*c.type == T::entree) {
-            EXPECT_FALSE(ecriture);
-            continue;
-        }
         ASSERT_TRUE(ecriture);
         std::vector<std::string> lignes;
         for (const auto& e : ecriture->lignes)
             lignes.push_back(e.compteNumero + ":" + std::to_string(e.debit) + ":" + std::to_string(e.credit));
-        EXPECT_EQ(lignes, (std::vector<std::string>{"607000:3200.000000:0.000000", "370000:0.000000:3200.000000"}));
+        const std::string valeur = std::to_string(400 * c.ecart);
+        EXPECT_EQ(lignes, *c.type == T::sortie
+                              ? (std::vector<std::string>{"607000:3200.000000:0.000000", "370000:0.000000:3200.000000"})
+                              : (std::vector<std::string>{"370000:" + valeur + ":0.000000",
+                                                          "603700:0.000000:" + valeur}));
     }
 }
 
