@@ -66,20 +66,8 @@ void BM_ValiderVentePosteClient(benchmark::State& state) {
         facturation::FacturationService fs({.database = &db, .compta = &compta, .users = &users});
         fs.initialize();
         db.runInWriteTransaction([&] {
-            for (int i = 0; i < kPosteBenchArticles; ++i) {
-                catalogue::Article a;
-                a.id = "a" + std::to_string(i);
-                a.code = "C" + std::to_string(i);
-                a.nom = "Article " + std::to_string(i);
-                a.pointsFidelite = 1;
-                db.addArticle(a);
-                db.updateStockForEmplacement(a.id, "E1", 1000000);
-            }
-            clients::Client c;
-            c.id = "cli-1";
-            c.code = "CLI_0001";
-            c.nom = "Client";
-            db.addClientModel(c);
+            banc::semerArticlesEnStockEtClient(db, kPosteBenchArticles,
+                                               [](catalogue::Article& a) { a.pointsFidelite = 1; });
             // The till's sales are counted in its cashier's open session.
             ventes::SessionCaisse s;
             s.id = "session-admin";
