@@ -125,16 +125,23 @@ void appliquerSuppression(IsarDatabaseService& db, const SuppressionDecrite& d, 
 
 }  // namespace
 
-// The entry of goods that come in without a purchase (an opening stock, a
-// count above what the location held): posted in a savepoint of its own, so
-// that books short of a journal warn and leave the stock as counted.
-static void ecrituresEntreeSansAchat(IsarDatabaseService& db, const stocks::MouvementStock& m) {
+// A stock movement's entry, posted in a savepoint of its own so that books
+// short of a journal warn and leave the stock as counted. Goods that come in
+// without a purchase (an opening stock, a count above what the location
+// held) are taken in against the change in stocks; an exit posts as every
+// exit does.
+static void ecrituresDuMouvementCatalogue(IsarDatabaseService& db, const stocks::MouvementStock& m) {
     if (m.montantTotal <= 0) return;
+    const bool entree = m.type == stocks::TypeMouvement::entree;
     try {
         comptabilite::ComptabiliteService compta(db);
-        db.runBatchedSyncEventsAsSavepoint([&] { compta.genererEcritureEntreeSansAchat(m); });
+        db.runBatchedSyncEventsAsSavepoint([&] {
+            if (entree) compta.genererEcritureEntreeSansAchat(m);
+            else compta.genererEcritureMouvementStock(m);
+        });
     } catch (const std::exception& e) {
-        log::warning(std::string("[Catalogue] Écriture comptable de l'entrée non générée: ") + e.what());
+        log::warning(std::string("[Catalogue] Écriture comptable ") + (entree ? "de l'entrée" : "de la sortie") +
+                     " non générée: " + e.what());
     }
 }
 
@@ -178,7 +185,7 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
             // Valued at its purchase price, paid to nobody: no amount due.
             m.montantTotal = prix * l.quantite;
             db.addMouvementStock(m);
-            ecrituresEntreeSansAchat(db, m);
+            ecrituresDuMouvementCatalogue(db, m);
         }
         if (!s.varianteId) {
             db.updateStockForEmplacement(s.articleId, l.emplacementId, l.quantite);
@@ -233,15 +240,7 @@ std::optional<stocks::MouvementStock> compterStock(IsarDatabaseService& db, cons
     if (sortie) m.montantTTC = m.montantTotal;
     db.addMouvementStock(m);
     db.updateStockForEmplacement(c.articleId, c.emplacementId, ecart);
-    if (!sortie) ecrituresEntreeSansAchat(db, m);
-    if (sortie) {
-        try {
-            comptabilite::ComptabiliteService compta(db);
-            db.runBatchedSyncEventsAsSavepoint([&] { compta.genererEcritureMouvementStock(m); });
-        } catch (const std::exception& e) {
-            log::warning(std::string("[Catalogue] Écriture comptable de la sortie non générée: ") + e.what());
-        }
-    }
+    ecrituresDuMouvementCatalogue(db, m);
     return m;
 }
 
