@@ -4,9 +4,13 @@
 // that no longer works, never one that is slow.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_essai.h"
@@ -15,6 +19,8 @@ namespace {
 
 class BancRapport : public benchmark::ConsoleReporter {
 public:
+    explicit BancRapport(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const auto& run : reports)
             if (run.error_occurred) failed_.push_back(run.benchmark_name() + ": " + run.error_message);
@@ -26,12 +32,44 @@ private:
     std::vector<std::string> failed_;
 };
 
+// The console's options as the library's own reporter takes them from its
+// flags (a reporter of ours is built with the default, colour on): colour
+// only when asked, or left to "auto" with a terminal behind the output, so
+// that a file or a pipe never holds escape codes. Read before Initialize,
+// which takes its flags out of argv.
+bool flagTrue(std::string_view v) {
+    return v == "true" || v == "yes" || v == "on" || v == "1";
+}
+
+benchmark::ConsoleReporter::OutputOptions optionsFromFlags(int argc, char** argv) {
+    std::string_view colour = "auto";
+    bool tabular = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with("--benchmark_color=")) colour = arg.substr(std::strlen("--benchmark_color="));
+        else if (arg == "--benchmark_color") colour = "true";
+        else if (arg.starts_with("--benchmark_counters_tabular="))
+            tabular = flagTrue(arg.substr(std::strlen("--benchmark_counters_tabular=")));
+        else if (arg == "--benchmark_counters_tabular") tabular = true;
+    }
+    bool withColour = flagTrue(colour);
+    if (colour == "auto") {
+        const char* term = std::getenv("TERM");
+        withColour = ::isatty(STDOUT_FILENO) && term && *term && std::string_view(term) != "dumb";
+    }
+    int options = benchmark::ConsoleReporter::OO_None;
+    if (withColour) options |= benchmark::ConsoleReporter::OO_Color;
+    if (tabular) options |= benchmark::ConsoleReporter::OO_Tabular;
+    return static_cast<benchmark::ConsoleReporter::OutputOptions>(options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto options = optionsFromFlags(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    BancRapport rapport;
+    BancRapport rapport(options);
     benchmark::RunSpecifiedBenchmarks(&rapport);
     benchmark::Shutdown();
     for (const auto& f : rapport.failed()) std::fprintf(stderr, "benchmark en échec: %s\n", f.c_str());

@@ -5,8 +5,12 @@
 # the exit code is ctest's, or the fuzz run's when the tests pass.
 #
 # The build is the asan preset: one clang build with AddressSanitizer and
-# UBSan (undefined behaviour aborts) serves the tests, two executables at a
-# time, and the fuzz targets. TAVRIN_CI_PRESET=ci runs the plain optimised
+# UBSan (undefined behaviour aborts) serves the tests and the fuzz targets.
+# Tests run as many at a time as the cores and the memory allow (the figure
+# the configure step wrote, tavrin-test-jobs; TEST_JOBS sets it by hand); the
+# few that measure the wall clock run alone after them (ctest's RUN_SERIAL).
+# The fuzz targets run as many at a time as there are cores, each for its
+# whole time. TAVRIN_CI_PRESET=ci runs the plain optimised
 # build instead, with the fuzz targets from their own build.
 #   bash scripts/test.sh [ctest options...]
 #   TAVRIN_CI_PRESET=ci bash scripts/test.sh
@@ -43,21 +47,22 @@ if [[ "$PRESET" == asan ]]; then
 fi
 bash scripts/build.sh "$PRESET" "${JOBS[@]}"
 phase "the build"
+TEST_JOBS="${TEST_JOBS:-$(cat "build/$PRESET/tavrin-test-jobs" 2>/dev/null || echo 2)}"
+echo "test.sh: $TEST_JOBS tests at a time"
 # The install rules on this tree: what the package would hold starts by itself.
 bash scripts/check-install.sh "build/$PRESET"
 phase "the install check"
 export QT_QPA_PLATFORM=offscreen
 case "$PRESET" in
   asan)
-    bash scripts/with-test-keyring.sh ctest --test-dir build/asan --output-on-failure -j2 "$@"
+    bash scripts/with-test-keyring.sh ctest --test-dir build/asan --output-on-failure -j"$TEST_JOBS" "$@"
     phase "the tests"
-    # Two targets at a time, each for its whole time: a fuzzer keeps one
-    # core busy, and CI has two.
-    FUZZ_PRESET=asan FUZZ_PARALLEL="${FUZZ_PARALLEL:-2}" bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" "${JOBS[@]}"
+    # A fuzzer keeps one core busy: as many targets at once as cores.
+    FUZZ_PRESET=asan FUZZ_PARALLEL="${FUZZ_PARALLEL:-$(nproc)}" bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" "${JOBS[@]}"
     phase "the fuzz run"
     ;;
   *)
-    bash scripts/with-test-keyring.sh ctest --test-dir "build/$PRESET" --output-on-failure "$@"
+    bash scripts/with-test-keyring.sh ctest --test-dir "build/$PRESET" --output-on-failure -j"$TEST_JOBS" "$@"
     bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" "${JOBS[@]}"
     ;;
 esac

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
@@ -53,18 +54,54 @@ struct EcrituresRejouees {
         std::string sql;
     };
     std::vector<Etape> etapes;
+    // What the operation ran on the store's connection: the statements it
+    // stepped itself and those its tables' triggers ran, and the rows
+    // written, table by table.
+    int statements = 0;
+    int triggerStatements = 0;
+    std::map<std::string, int> rowsByTable;
+
+    // "12 rows (notifications 1, _row_stamps 1, …), 9 statements + 3 by triggers"
+    std::string resume() const {
+        std::string tables;
+        for (const auto& [t, n] : rowsByTable) tables += (tables.empty() ? "" : ", ") + t + " " + std::to_string(n);
+        return std::to_string(etapes.size()) + " rows (" + tables + "), " + std::to_string(statements) +
+               " statements + " + std::to_string(triggerStatements) + " by triggers";
+    }
 };
+
+struct CompteInstructions {
+    int statements = 0;
+    int triggerStatements = 0;
+};
+
+inline int compterInstruction(unsigned, void* out, void*, void* sql) {
+    auto* compte = static_cast<CompteInstructions*>(out);
+    const char* text = static_cast<const char*>(sql);
+    if (text && std::string_view(text).starts_with("-- TRIGGER")) ++compte->triggerStatements;
+    else ++compte->statements;
+    return 0;
+}
 
 inline EcrituresRejouees capturerEcritures(IsarDatabaseService& db, const std::function<void()>& action) {
     std::vector<EcritureVue> vues;
-    db.isar().withWriteConnection(
-        [&](SqliteConnection& c) { sqlite3_update_hook(c.handle(), &noterEcriture, &vues); });
+    CompteInstructions compte;
+    db.isar().withWriteConnection([&](SqliteConnection& c) {
+        sqlite3_update_hook(c.handle(), &noterEcriture, &vues);
+        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &compterInstruction, &compte);
+    });
     action();
-    db.isar().withWriteConnection([&](SqliteConnection& c) { sqlite3_update_hook(c.handle(), nullptr, nullptr); });
+    db.isar().withWriteConnection([&](SqliteConnection& c) {
+        sqlite3_update_hook(c.handle(), nullptr, nullptr);
+        sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
+    });
 
     std::map<std::string, const store::SchemaBase*> schemas;
     for (const auto* s : IsarDatabaseService::allSchemas()) schemas[s->name()] = s;
     EcrituresRejouees out;
+    out.statements = compte.statements;
+    out.triggerStatements = compte.triggerStatements;
+    for (const auto& vue : vues) ++out.rowsByTable[vue.table];
     SqliteConnection c(db.isar().path().string(), SqliteConnection::Mode::readOnly);
     std::set<std::pair<std::string, std::int64_t>> inserted;
     for (const auto& vue : vues) {

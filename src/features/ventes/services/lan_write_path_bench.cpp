@@ -18,8 +18,12 @@
 // raw_put_p50_ms and raw_sale_p50_ms, and their ratios) and prints the time
 // of each phase of the PUT and of the sale as the server measured them
 // (median over the rounds), so that the next cut is chosen from figures.
-// The targets: each PUT within twice the raw commit, the polls' answers
-// within 0.3 ms of the PUT's, the sale within three times its raw rows.
+// Beside them, the disk's floor: one small row committed alone on the same
+// file (one_row_p50_ms), and what the PUT and the sale write: their rows,
+// table by table, and the statements they run, their triggers' apart.
+// The targets: each PUT's answer within three times the one-row commit,
+// whatever the polls held; the polls' answers within 0.3 ms of the PUT's;
+// the sale within three times its raw rows.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -322,12 +326,26 @@ void BM_LanWriteBesideDiskCommit(benchmark::State& state) {
     }
     SqliteConnection brut(site.db->isar().path().string(), SqliteConnection::Mode::readWrite);
     brut.exec("PRAGMA synchronous=FULL");
+    // The disk's floor: one small row committed alone, as durably.
+    brut.exec("CREATE TABLE IF NOT EXISTS \"_banc_une_ligne\" (\"id\" INTEGER PRIMARY KEY, \"v\" TEXT)");
+    const auto uneLigne = [&](int k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        brut.executeCached("BEGIN IMMEDIATE");
+        auto& st = brut.prepare("INSERT INTO \"_banc_une_ligne\" (\"v\") VALUES (?)");
+        st.bindAll({std::string("ligne ") + std::to_string(k)});
+        while (st.step()) {
+        }
+        st.reset();
+        brut.executeCached("COMMIT");
+        return msDepuis(t0, std::chrono::steady_clock::now());
+    };
     PollsDuChemin polls(site.server->port(), lanAuthorizationHeader(site.user, site.password), kCheminPolls);
 
-    std::vector<double> rawPut, put0, put50, arrivals, afterPut, rawSale, sale;
+    std::vector<double> oneRow, rawPut, put0, put50, arrivals, afterPut, rawSale, sale;
     std::vector<std::array<double, phase_trace::kPhases>> phasesPut0, phasesPut50, phasesSale;
     auto& totals = lanRequestPhases();
     for (auto _ : state) {
+        oneRow.push_back(uneLigne(round));
         rawPut.push_back(banc::rejouerEcritures(brut, rangsPut, round));
 
         totals.reset();
@@ -377,6 +395,10 @@ void BM_LanWriteBesideDiskCommit(benchmark::State& state) {
     }
     if (put0.empty() || sale.empty()) return;
     const double raw = banc::centile(rawPut, 50);
+    const double floor = banc::centile(oneRow, 50);
+    state.counters["one_row_p50_ms"] = floor;
+    state.counters["put0_x_one_row"] = banc::centile(put0, 50) / floor;
+    state.counters["put50_x_one_row"] = banc::centile(put50, 50) / floor;
     state.counters["raw_put_p50_ms"] = raw;
     state.counters["put0_p50_ms"] = banc::centile(put0, 50);
     state.counters["put50_p50_ms"] = banc::centile(put50, 50);
@@ -399,7 +421,9 @@ void BM_LanWriteBesideDiskCommit(benchmark::State& state) {
     for (std::size_t p = 0; p < phase_trace::kPhases; ++p)
         std::printf("%-12s %10.3f %10.3f %10.3f\n", phase_trace::kPhaseNames[p], median(phasesPut0, p),
                     median(phasesPut50, p), median(phasesSale, p));
-    std::printf("raw commit: PUT's rows %.3f ms, sale's rows %.3f ms\n", raw, banc::centile(rawSale, 50));
+    std::printf("raw commit: one row %.3f ms, PUT's rows %.3f ms, sale's rows %.3f ms\n", floor, raw,
+                banc::centile(rawSale, 50));
+    std::printf("PUT writes %s\nsale writes %s\n", rangsPut.resume().c_str(), rangsVente.resume().c_str());
 }
 BENCHMARK(BM_LanWriteBesideDiskCommit)->Unit(benchmark::kMillisecond)->Iterations(::tavrin::banc::tours(200));
 
