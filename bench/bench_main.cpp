@@ -3,8 +3,9 @@
 // a smoke run (TAVRIN_BENCH_ESSAI=1, see bench_essai.h) catches a benchmark
 // that no longer works, never one that is slow.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
+
+#include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,19 +70,20 @@ int main(int argc, char** argv) {
     const auto options = optionsFromFlags(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The run's one application lives here, as a test executable's does, and
+    // ends when main returns: its font caches go with it, before the exit's
+    // handlers end the toolkit's own statics (a font the platform plugin
+    // keeps would otherwise release its face after the per-thread font data
+    // it needs was gone). The benchmarks take it through applicationBanc().
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    char appName[] = "tavrin_bench";
+    char* appArgv[] = {appName, nullptr};
+    QApplication app(appArgc, appArgv);
     BancRapport rapport(options);
     benchmark::RunSpecifiedBenchmarks(&rapport);
     benchmark::Shutdown();
     for (const auto& f : rapport.failed()) std::fprintf(stderr, "benchmark en échec: %s\n", f.c_str());
     const int rc = rapport.failed().empty() ? 0 : 1;
-    // A smoke run of every benchmark in one process ends here, without
-    // ending the statics the benchmarks leave (files, screens, the leaked
-    // application): torn down in the exit's order, Qt's per-thread data went
-    // before the widgets and fonts that still needed it. A measuring run
-    // still ends them.
-    if (tavrin::banc::essai()) {
-        std::fflush(nullptr);
-        std::_Exit(rc);
-    }
     return rc;
 }

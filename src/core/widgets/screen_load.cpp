@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <chrono>
@@ -15,13 +16,16 @@ namespace tavrin {
 
 namespace {
 
-QThreadPool& screenWorkersPool() {
-    static QThreadPool* pool = [] {
+// The application owns the pool and ends it (waiting for its workers) when
+// it ends; whatever asks for it afterwards, a screen or a test's file ended
+// with the process's statics, finds none.
+QThreadPool* screenWorkersPool() {
+    static QPointer<QThreadPool> pool = [] {
         auto* p = new QThreadPool(QCoreApplication::instance());
         p->setMaxThreadCount(2);
-        return p;
+        return QPointer<QThreadPool>(p);
     }();
-    return *pool;
+    return pool.data();
 }
 
 }  // namespace
@@ -30,7 +34,9 @@ void ScreenLoad::start(std::function<std::function<void()>()> work, std::functio
     const std::uint64_t mine = ++*generation_;
     auto generation = generation_;
     QPointer<QObject> guard(owner_);
-    screenWorkersPool().start([guard, generation, mine, work = std::move(work), onError = std::move(onError)] {
+    QThreadPool* pool = screenWorkersPool();
+    if (!pool) return;  // the application has ended: nothing would apply the result
+    pool->start([guard, generation, mine, work = std::move(work), onError = std::move(onError)] {
         std::function<void()> apply;
         QString error;
         bool failed = false;
@@ -70,17 +76,18 @@ void ScreenLoad::waitForTests() {
     // The main thread keeps delivering its events while the workers run: a
     // worker may itself wait on the main thread (a keychain read on a
     // service's first use), and a blocking wait would hold it to its deadline.
-    auto& pool = screenWorkersPool();
+    QThreadPool* pool = screenWorkersPool();
+    if (!pool) return;  // ended with the application, which waited for its workers
     for (int drained = 0; drained < 20;) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!pool.waitForDone(2)) continue;
+        if (!pool->waitForDone(2)) continue;
         ++drained;
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (pool.activeThreadCount() == 0) {
+        if (pool->activeThreadCount() == 0) {
             QCoreApplication::sendPostedEvents();
-            if (pool.activeThreadCount() == 0) return;
+            if (pool->activeThreadCount() == 0) return;
         }
     }
 }
