@@ -261,12 +261,20 @@ public:
 // credential names who acts.
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request);
 
-// The refusal an older client machine hears when it acts for another user
-// with an administrator's credential.
+// The refusal an older client machine hears when it asks for new work for
+// another user with an administrator's credential: what to do on that
+// machine. A till of this version holding such a credential says so itself.
 inline constexpr const char* kLanRejoindreLePoste =
-    "Ce poste se connecte encore avec les identifiants d'un administrateur : un administrateur doit le "
-    "faire rejoindre à nouveau le serveur (Paramètres, Synchronisation) pour que ses opérations soient "
-    "faites au nom de l'utilisateur connecté";
+    "Ce poste fonctionne encore avec une version précédente de l'application et les identifiants d'un "
+    "administrateur : installez cette version sur ce poste, puis faites-le rejoindre à nouveau le serveur "
+    "depuis sa section « Synchronisation » (Paramètres) ; ses ventes reprendront alors au nom de "
+    "l'utilisateur connecté";
+
+// What a machine removed from the server hears at its next request.
+inline constexpr const char* kLanPosteRetireError = "machine_removed";
+inline constexpr const char* kLanPosteRetire =
+    "Ce poste a été retiré du serveur : un administrateur doit le faire rejoindre à nouveau depuis sa section "
+    "« Synchronisation » (Paramètres, « Rejoindre à nouveau »)";
 
 // What a joined machine hears when it acts with nobody signed in at it, and
 // when the user of its session is gone or made inactive.
