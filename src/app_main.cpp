@@ -48,6 +48,7 @@
 #include "features/lan_operations_registration.h"
 #include "features/ventes/screens/pos_screen_registration.h"
 #include "features/ventes/screens/vue_salle_screen.h"
+#include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_paiements_serveur.h"
@@ -308,6 +309,13 @@ void startApplication() {
 
     startupSequence() = new StartupSequence(
         {.server = &lanServer(), .serverReady = [] {
+             // Floats an earlier version left out of the books, once.
+             try {
+                 if (const int booked = ventes::CaisseService::instance().comptabiliserFondsSansEcriture())
+                     log::info("Fonds de caisse comptabilisés après la mise à jour : " + std::to_string(booked));
+             } catch (const std::exception& e) {
+                 log::warning(std::string("Fonds de caisse non comptabilisés : ") + e.what());
+             }
              ventes::annoncerDroitSaisirPrix(IsarDatabaseService::instance(),
                                              notifications::NotificationService::instance());
          }});
