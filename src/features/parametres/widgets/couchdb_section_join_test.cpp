@@ -28,6 +28,7 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_discovery_service.h"
 #include "core/services/lan_operations.h"
+#include "core/services/auth_service.h"
 #include "core/repository/lan_http.h"
 #include "core/widgets/lan_radar_dialog.h"
 #include "features/parametres/screens/parametres_screen.h"
@@ -295,6 +296,17 @@ TEST_F(CouchdbJoinTest, ATillJoinedTheEarlierWayIsToldAndJoinsAgainFromItsSectio
     ASSERT_TRUE(tavrin::testing::offGuiThread([&] { return poste->connection.initialize(); }));
     EXPECT_EQ(tavrin::testing::offGuiThread([&] { return poste->connection.standing(); }),
               DadudService::Standing::rejoinRequired);
+    // Nobody signs in, so no sale starts: the sign-in says why.
+    AuthService auth({.database = &poste->db, .connection = &poste->connection});
+    const std::string refus = tavrin::testing::offGuiThread([&]() -> std::string {
+        try {
+            auth.authenticate("poste2", "secret-2");
+        } catch (const LanCredentialsRefusedException& e) {
+            return e.what();
+        }
+        return "signed in";
+    });
+    EXPECT_EQ(refus, DadudService::kRejoinRequired);
 
     auto& section = poste->openSettings();
     EXPECT_TRUE(section.offersRejoin());
