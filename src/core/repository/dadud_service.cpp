@@ -30,6 +30,12 @@ std::string DadudService::buildInfoUrl(const std::string& url) {
     return url + "/";
 }
 
+bool DadudService::saysRemoved(int status, const std::string& body) {
+    if (status != 403) return false;
+    const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    return answer.is_object() && json::stringOr(answer, "error", "") == "machine_removed";
+}
+
 std::string DadudService::waitText(std::int64_t seconds) {
     return "Trop de mots de passe refusés depuis ce poste : réessayez dans " +
            std::to_string(std::max<std::int64_t>(seconds, 1)) + " s";
@@ -60,6 +66,7 @@ bool DadudService::askDocumentAccess(const LanEndpoint& endpoint, std::string* r
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/tavrin_erp/_meta", {}, options_.connectTimeout);
         if (response.status == 200) return true;
+        if (saysRemoved(response.status, response.body)) removed_.store(true);
         if (response.status == 403)
             if (std::string r = lanAnswerReason(response.body); !r.empty()) *reason = std::move(r);
     } catch (const std::exception&) {
@@ -83,6 +90,7 @@ bool DadudService::connect(const std::string& url, const std::string& userName, 
         std::lock_guard lock(mutex_);
         if (ok) {
             endpoint_ = candidate;
+            removed_.store(false);
         } else {
             endpoint_.reset();
             if (!reason.empty()) lastRefusal_ = reason;
@@ -271,10 +279,9 @@ DadudService::Standing DadudService::standing() {
         if (isMachineCredential(current->userName)) {
             const LanResponse response =
                 lanRequest(*current, "GET", "/tavrin_erp/_meta", {}, options_.pingTimeout);
-            const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-            const bool removed = response.status == 403 && answer.is_object() &&
-                                 json::stringOr(answer, "error", "") == "machine_removed";
-            return removed ? Standing::removed : Standing::ok;
+            if (!saysRemoved(response.status, response.body)) return Standing::ok;
+            removed_.store(true);
+            return Standing::removed;
         }
         // Only a server that joins machines lists them; one of an earlier
         // version does not know the route.
@@ -338,7 +345,9 @@ bool DadudService::ping() {
     bool answering = false;
     if (current) {
         try {
-            answering = lanRequest(*current, "GET", "/", {}, options_.pingTimeout).status < 500;
+            const LanResponse response = lanRequest(*current, "GET", "/", {}, options_.pingTimeout);
+            answering = response.status < 500;
+            if (saysRemoved(response.status, response.body)) removed_.store(true);
         } catch (const std::exception&) {
             answering = false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -90,6 +91,13 @@ public:
     static constexpr const char* kRemoved =
         "Ce poste a été retiré du serveur : un administrateur doit le faire rejoindre à nouveau depuis Paramètres, "
         "Synchronisation, « Rejoindre à nouveau ».";
+    // Whether an answer of the server said this machine was removed from it
+    // (since the last connection that succeeded); set by the requests that
+    // meet that answer.
+    bool removedFromServer() const { return removed_.load(); }
+    void noteRemovedFromServer() { removed_.store(true); }
+    // Whether an answer's body is the server's "machine removed".
+    static bool saysRemoved(int status, const std::string& body);
     // What a till says of a wait the server imposes after wrong passwords.
     static std::string waitText(std::int64_t seconds);
 
@@ -161,6 +169,7 @@ private:
     std::optional<std::string> lastError_;
     std::optional<std::string> lastRefusal_;
     PostedValueNotifier<bool> connected_{false};
+    mutable std::atomic<bool> removed_{false};
     PostedValueNotifier<std::string> serverUrl_;
 };
 
