@@ -232,6 +232,13 @@ LoginScreen::Options loginOptions() {
             o.startError = TavrinErpApp::serverStartErrorText(outcome, lanServer().isRunning(),
                                                               EmbeddedCouchServer::kDefaultPort, joined());
             o.startErrorStands = [joined] { return !joined() && !lanServer().isRunning(); };
+            // Until the machine is joined again (from the section the page
+            // opens), the reason stands even though it is connected.
+            if (outcome.clientMustJoin)
+                o.startErrorStands = [] {
+                    const DadudService& lan = DadudService::instance();
+                    return lan.removedFromServer() || !DadudService::isMachineCredential(lan.userName());
+                };
             // The paired server heard elsewhere: the till waits here, sending
             // its credentials nowhere until someone agrees.
             if (outcome.movedServer) {
