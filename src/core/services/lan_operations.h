@@ -257,7 +257,9 @@ public:
 // of the session a joined client machine sends (without one it runs
 // nothing: 403). An administrator's credential (a client machine of an
 // earlier version) acts for that administrator only: naming another user is
-// a 403 telling to join the machine again. The server machine's own
+// a 403 `rejoin_required` telling to upgrade that machine and join it again,
+// except for a key it had applied, answered with its first result as every
+// retry is. The server machine's own
 // credential names who acts.
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request);
 
