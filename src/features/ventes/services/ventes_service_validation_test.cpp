@@ -1031,7 +1031,7 @@ TEST_F(PosteJointVenteLanTest, ARemovedMachineAndADeactivatedCashierAreRefusedAt
         EXPECT_EQ(lanAnswerReason(r.body), kLanPosteRetire);
     }
     // A wrong secret of a machine still joined stays a wrong credential.
-    EXPECT_EQ(lanRequest(LanEndpoint{url(), till->connection.userName(), "pas-le-bon"}, "GET", "/tavrin_erp/_meta", "",
+    EXPECT_EQ(lanRequest(LanEndpoint{url(), joindre("caisse-3").first, "pas-le-bon"}, "GET", "/tavrin_erp/_meta", "",
                          std::chrono::milliseconds(5000))
                   .status,
               401);
