@@ -48,6 +48,7 @@
 #include "features/lan_operations_registration.h"
 #include "features/ventes/screens/pos_screen_registration.h"
 #include "features/ventes/screens/vue_salle_screen.h"
+#include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_paiements_serveur.h"
@@ -231,6 +232,13 @@ LoginScreen::Options loginOptions() {
             o.startError = TavrinErpApp::serverStartErrorText(outcome, lanServer().isRunning(),
                                                               EmbeddedCouchServer::kDefaultPort, joined());
             o.startErrorStands = [joined] { return !joined() && !lanServer().isRunning(); };
+            // Until the machine is joined again (from the section the page
+            // opens), the reason stands even though it is connected.
+            if (outcome.clientMustJoin)
+                o.startErrorStands = [] {
+                    const DadudService& lan = DadudService::instance();
+                    return lan.removedFromServer() || !DadudService::isMachineCredential(lan.userName());
+                };
             // The paired server heard elsewhere: the till waits here, sending
             // its credentials nowhere until someone agrees.
             if (outcome.movedServer) {
@@ -308,6 +316,13 @@ void startApplication() {
 
     startupSequence() = new StartupSequence(
         {.server = &lanServer(), .serverReady = [] {
+             // Floats an earlier version left out of the books, once.
+             try {
+                 if (const int booked = ventes::CaisseService::instance().comptabiliserFondsSansEcriture())
+                     log::info("Fonds de caisse comptabilisés après la mise à jour : " + std::to_string(booked));
+             } catch (const std::exception& e) {
+                 log::warning(std::string("Fonds de caisse non comptabilisés : ") + e.what());
+             }
              ventes::annoncerDroitSaisirPrix(IsarDatabaseService::instance(),
                                              notifications::NotificationService::instance());
          }});

@@ -145,6 +145,11 @@ LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>
     server_->Post("/tavrin_erp/_machines", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         record(req);
+        if (withoutJoining_) {
+            res.status = 404;
+            res.set_content(R"({"error":"not_found"})", "application/json");
+            return;
+        }
         const std::string user = "poste-stand-in";
         const std::string secret = "secret-du-poste";
         joinedAuth_ = "Basic " + QByteArray::fromStdString(user + ":" + secret).toBase64().toStdString();

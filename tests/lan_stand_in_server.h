@@ -60,6 +60,11 @@ public:
     void setRoot(std::string body, int status = 200);
     // The meta information's answer (the connection's check of the account).
     void setMeta(std::string body, int status = 200);
+    // A server of an earlier version: it knows no joining (404).
+    void withoutJoining() {
+        std::lock_guard lock(mutex_);
+        withoutJoining_ = true;
+    }
     // Documents whose names start with filePrefix behave as the server's
     // partial lists: a PUT merges its records under key by "id" into the
     // stored ones (deleting none), and one without "_rev" is accepted.
@@ -105,6 +110,7 @@ private:
     std::size_t changesAsked_ = 0;
     std::condition_variable changesQueued_;
     bool stopping_ = false;
+    bool withoutJoining_ = false;
 };
 
 }  // namespace tavrin::testing

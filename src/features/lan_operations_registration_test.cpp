@@ -170,6 +170,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"utilisateurs.creerCompte", "utilisateurs/creer"},
         {"utilisateurs.creerGroupe", "utilisateurs/creer"},
         {"utilisateurs.definirMotDePasse", "tout compte actif"},
+        {"utilisateurs.demanderCodeReinitialisation", "postes, avant la connexion"},
         {"utilisateurs.importer", "utilisateurs/creer"},
         {"utilisateurs.modifierCompte", "utilisateurs/modifier"},
         {"utilisateurs.modifierGroupe", "utilisateurs/modifier"},

@@ -180,6 +180,17 @@ void markMigrationDone(store::Store& db, const std::string& name) {
 
 }  // namespace
 
+bool IsarSeedingOperations::runDataMigrationOnce(const std::string& name, const std::function<void()>& step) {
+    auto db = service().database();
+    if (!db) return false;
+    return db->writeTxn([&] {
+        if (migrationDone(*db, name)) return false;
+        step();
+        markMigrationDone(*db, name);
+        return true;
+    });
+}
+
 void IsarSeedingOperations::migrateVenteLignesPrixAchat() {
     auto db = service().database();
     if (!db) return;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace tavrin {
 
 class IsarDatabaseService;
@@ -37,6 +40,11 @@ public:
     // 2100-12-31 23:59:59 UTC (the bounds themselves stay). Never throws: a
     // failure is a console diagnostic, as nothing at start-up can mend it.
     void cleanupCorruptedAuditTimestamps() noexcept;
+    // Once per database file: runs step in one write transaction that also
+    // records name as done; false (step not run) when it was done already or
+    // the machine holds no database. Failures reach the caller; nothing is
+    // then kept, and the next start tries again.
+    bool runDataMigrationOnce(const std::string& name, const std::function<void()>& step);
 
 protected:
     IsarSeedingOperations() = default;

@@ -30,13 +30,27 @@ std::string DadudService::buildInfoUrl(const std::string& url) {
     return url + "/";
 }
 
-bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized) const {
+bool DadudService::saysRemoved(int status, const std::string& body) {
+    if (status != 403) return false;
+    const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    return answer.is_object() && json::stringOr(answer, "error", "") == "machine_removed";
+}
+
+std::string DadudService::waitText(std::int64_t seconds) {
+    return "Trop de mots de passe refusés depuis ce poste : réessayez dans " +
+           std::to_string(std::max<std::int64_t>(seconds, 1)) + " s";
+}
+
+bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized, std::int64_t* waitSeconds) const {
     *unauthorized = false;
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/", {}, options_.connectTimeout);
         if (response.status == 401) *unauthorized = true;
         const Json info = Json::parse(response.body);
         if (!info.is_object()) return false;
+        if (response.status == 503 && waitSeconds)
+            if (const auto wait = info.find("retryAfter"); wait != info.end() && wait->is_number_integer())
+                *waitSeconds = wait->get<std::int64_t>();
         const auto uuid = info.find("uuid");
         const auto version = info.find("version");
         return uuid != info.end() && uuid->is_string() && version != info.end() && version->is_string();
@@ -52,6 +66,7 @@ bool DadudService::askDocumentAccess(const LanEndpoint& endpoint, std::string* r
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/tavrin_erp/_meta", {}, options_.connectTimeout);
         if (response.status == 200) return true;
+        if (saysRemoved(response.status, response.body)) removed_.store(true);
         if (response.status == 403)
             if (std::string r = lanAnswerReason(response.body); !r.empty()) *reason = std::move(r);
     } catch (const std::exception&) {
@@ -75,6 +90,7 @@ bool DadudService::connect(const std::string& url, const std::string& userName, 
         std::lock_guard lock(mutex_);
         if (ok) {
             endpoint_ = candidate;
+            removed_.store(false);
         } else {
             endpoint_.reset();
             if (!reason.empty()) lastRefusal_ = reason;
@@ -162,7 +178,8 @@ bool DadudService::isMachineCredential(const std::string& userName) { return use
 
 std::optional<std::pair<std::string, std::string>> DadudService::join(const std::string& url,
                                                                       const std::string& adminName,
-                                                                      const std::string& adminPassword) {
+                                                                      const std::string& adminPassword,
+                                                                      bool* olderServer) {
     const auto fail = [&](const std::string& error, const std::string& refusal = {}) {
         std::lock_guard lock(mutex_);
         lastError_ = error;
@@ -177,17 +194,31 @@ std::optional<std::pair<std::string, std::string>> DadudService::join(const std:
     if (adminName.empty()) return fail(kUserNameRequired);
     const LanEndpoint admin{url, adminName, adminPassword};
     bool unauthorized = false;
-    if (!askServerInfo(admin, &unauthorized)) return fail(kConnectFailed);
+    std::int64_t wait = 0;
+    if (!askServerInfo(admin, &unauthorized, &wait)) return fail(wait > 0 ? waitText(wait) : kConnectFailed);
     LanResponse response;
     try {
         std::string name = QSysInfo::machineHostName().toStdString();
         if (name.empty()) name = "poste";
-        response = lanRequest(admin, "POST", "/tavrin_erp/_machines", Json{{"name", name}}.dump(),
-                              options_.connectTimeout);
+        Json body{{"name", name}};
+        // A machine joined before (its key store lost its secret, or the
+        // server removed it) names itself: the server keeps one record per
+        // machine and replaces its secret.
+        const std::string saved = preferences().getString(kUserPreference).value_or("");
+        if (isMachineCredential(saved)) body["machine"] = saved.substr(std::string_view("poste-").size());
+        response = lanRequest(admin, "POST", "/tavrin_erp/_machines", body.dump(), options_.connectTimeout);
     } catch (const std::exception&) {
         return fail(kConnectFailed);
     }
-    if (response.status == 404) return fail(std::string(kConnectFailed) + " : " + kOlderServer);
+    if (response.status == 404) {
+        if (olderServer) *olderServer = true;
+        return fail(std::string(kConnectFailed) + " : " + kOlderServer);
+    }
+    if (response.status == 503) {
+        const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+        const auto w = answer.is_object() ? answer.find("retryAfter") : answer.end();
+        return fail(waitText(w != answer.end() && w->is_number_integer() ? w->get<std::int64_t>() : 1));
+    }
     if (response.status != 200) {
         const std::string reason = lanAnswerReason(response.body);
         return fail(reason.empty() ? std::string(kConnectFailed) : std::string(kConnectFailed) + " : " + reason,
@@ -211,14 +242,21 @@ bool DadudService::saveAndConnect(const std::string& url, const std::string& use
     // The administrator's password goes to the server once and stays
     // nowhere: the machine keeps the credential the server gave it.
     std::pair<std::string, std::string> credential{userName, password};
-    const bool joining = !isMachineCredential(userName);
+    bool joining = !isMachineCredential(userName);
     if (joining) {
-        auto joined = join(url, userName, password);
-        if (!joined) {
+        bool olderServer = false;
+        auto joined = join(url, userName, password, &olderServer);
+        if (joined) {
+            credential = std::move(*joined);
+        } else if (olderServer) {
+            // A server of an earlier version joins no machine: this machine
+            // keeps the road that server understands (the administrator's
+            // credential) until the server is upgraded, then joins again.
+            joining = false;
+        } else {
             connected_.set(false);
             return false;
         }
-        credential = std::move(*joined);
     }
     const bool ok = connect(url, credential.first, credential.second);
     if (!ok) return false;
@@ -232,6 +270,26 @@ bool DadudService::saveAndConnect(const std::string& url, const std::string& use
     prefs.setBool(kClientModeLockedPreference, true);
     prefs.setBool(kServerEnabledPreference, false);
     return true;
+}
+
+DadudService::Standing DadudService::standing() {
+    const auto current = endpoint();
+    if (!current || current->baseUrl == options_.localUrl || current->userName == "tavrin-local") return Standing::ok;
+    try {
+        if (isMachineCredential(current->userName)) {
+            const LanResponse response =
+                lanRequest(*current, "GET", "/tavrin_erp/_meta", {}, options_.pingTimeout);
+            if (!saysRemoved(response.status, response.body)) return Standing::ok;
+            removed_.store(true);
+            return Standing::removed;
+        }
+        // Only a server that joins machines lists them; one of an earlier
+        // version does not know the route.
+        const LanResponse response = lanRequest(*current, "GET", "/tavrin_erp/_machines", {}, options_.pingTimeout);
+        return response.status == 200 ? Standing::rejoinRequired : Standing::ok;
+    } catch (const std::exception&) {
+        return Standing::ok;
+    }
 }
 
 void DadudService::setSession(std::string token) {
@@ -287,7 +345,9 @@ bool DadudService::ping() {
     bool answering = false;
     if (current) {
         try {
-            answering = lanRequest(*current, "GET", "/", {}, options_.pingTimeout).status < 500;
+            const LanResponse response = lanRequest(*current, "GET", "/", {}, options_.pingTimeout);
+            answering = response.status < 500;
+            if (saysRemoved(response.status, response.body)) removed_.store(true);
         } catch (const std::exception&) {
             answering = false;
         }

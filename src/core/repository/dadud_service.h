@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -71,6 +73,34 @@ public:
     // Whether the user name is a joined machine's own credential.
     static bool isMachineCredential(const std::string& userName);
 
+    // Where this machine stands with the server it is connected to, asked
+    // of that server (a network round trip: from a worker).
+    // - ok: nothing to do (its own credential, this machine's own server, or
+    //   an administrator's with a server of an earlier version, which knows
+    //   no other road);
+    // - rejoinRequired: it connects with an administrator's credential, as an
+    //   earlier version joined it, to a server that joins machines: it must
+    //   join again before anyone sells at it;
+    // - removed: the server no longer knows this machine.
+    enum class Standing { ok, rejoinRequired, removed };
+    Standing standing();
+    static constexpr const char* kRejoinRequired =
+        "Ce poste doit être rejoint à nouveau au serveur : il se connecte encore avec les identifiants d'un "
+        "administrateur. Un administrateur le fait depuis Paramètres, Synchronisation, « Rejoindre à nouveau » ; "
+        "aucune vente ne peut se faire sur ce poste d'ici là.";
+    static constexpr const char* kRemoved =
+        "Ce poste a été retiré du serveur : un administrateur doit le faire rejoindre à nouveau depuis Paramètres, "
+        "Synchronisation, « Rejoindre à nouveau ».";
+    // Whether an answer of the server said this machine was removed from it
+    // (since the last connection that succeeded); set by the requests that
+    // meet that answer.
+    bool removedFromServer() const { return removed_.load(); }
+    void noteRemovedFromServer() { removed_.store(true); }
+    // Whether an answer's body is the server's "machine removed".
+    static bool saysRemoved(int status, const std::string& body);
+    // What a till says of a wait the server imposes after wrong passwords.
+    static std::string waitText(std::int64_t seconds);
+
     // The session of the user signed in at this machine, held in memory
     // only and sent with every request until it ends.
     void setSession(std::string token);
@@ -120,13 +150,17 @@ private:
     Preferences& preferences() const;
     SecureKeyStore& secrets() const;
     // GETs the server information; true when it is an object with texts "uuid" and "version".
-    bool askServerInfo(const LanEndpoint& endpoint, bool* unauthorized) const;
+    // waitSeconds: set when the server makes the address wait (wrong
+    // passwords): no verdict on the credential.
+    bool askServerInfo(const LanEndpoint& endpoint, bool* unauthorized, std::int64_t* waitSeconds = nullptr) const;
     bool askDocumentAccess(const LanEndpoint& endpoint, std::string* reason) const;
     std::string savedPassword() const;
     // Asks the server for this machine's own credential with an
     // administrator's; none (lastError set) when refused.
+    // olderServer: set when the server knows no joining (an earlier version).
     std::optional<std::pair<std::string, std::string>> join(const std::string& url, const std::string& adminName,
-                                                            const std::string& adminPassword);
+                                                            const std::string& adminPassword,
+                                                            bool* olderServer = nullptr);
 
     Options options_;
     mutable std::mutex mutex_;
@@ -135,6 +169,7 @@ private:
     std::optional<std::string> lastError_;
     std::optional<std::string> lastRefusal_;
     PostedValueNotifier<bool> connected_{false};
+    mutable std::atomic<bool> removed_{false};
     PostedValueNotifier<std::string> serverUrl_;
 };
 

@@ -155,6 +155,24 @@ TEST_F(DadudServiceTest, SaveAndConnectKeepsTheMachinesOwnCredentialInTheKeyStor
     EXPECT_FALSE(secrets.read(DadudService::kPasswordSecret));
 }
 
+// A till of this version beside a server of the previous one (which joins
+// no machine) keeps the road that server understands: the administrator's
+// credential, as before, so that finding the server again reconnects.
+TEST_F(DadudServiceTest, AServerOfAnEarlierVersionKeepsTheAdministratorsCredentialRoad) {
+    server.withoutJoining();
+    ASSERT_TRUE(service.saveAndConnect(server.url(), "caisse", "tres-secret", std::string("machine-42")))
+        << service.lastError().value_or("");
+    EXPECT_EQ(service.userName(), "caisse");
+    EXPECT_EQ(prefs.getString(DadudService::kUserPreference), "caisse");
+    EXPECT_EQ(secrets.read(DadudService::kPasswordSecret), "tres-secret");
+    EXPECT_FALSE(prefs.containsKey(DadudService::kJoinedByPreference));
+    EXPECT_EQ(service.standing(), DadudService::Standing::ok) << "nothing to join while the server is older";
+    // The server found again at a new address: the same road reconnects.
+    EXPECT_TRUE(service.saveAndConnect(server.url(), service.savedUserName(), service.savedPasswordForReconnect(),
+                                       std::string("machine-42")));
+    EXPECT_EQ(service.userName(), "caisse");
+}
+
 TEST_F(DadudServiceTest, PingCountsAnyStatusBelow500AsAnswering) {
     EXPECT_FALSE(service.ping());  // not connected
     ASSERT_TRUE(service.connect(server.url(), "poste", ""));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
 #include "platform/ids.h"
 
 namespace tavrin {
@@ -98,6 +99,10 @@ std::optional<std::string> DataRepositoryCore::cachedBody(const std::string& fil
     return it->second;
 }
 
+std::string DataRepositoryCore::awayText() const {
+    return connection_->removedFromServer() ? std::string(kLanPosteRetire) : std::string(kServerAway);
+}
+
 std::optional<Json> DataRepositoryCore::fetchDocument(const std::string& file, bool* absent) {
     const auto endpoint = connection_->endpoint();
     if (!endpoint) return std::nullopt;
@@ -106,6 +111,7 @@ std::optional<Json> DataRepositoryCore::fetchDocument(const std::string& file, b
             lanRequest(*endpoint, "GET", kDataRepositoryDocPrefix + file, {}, options_.readTimeout);
         if (response.status != 200) {
             if (absent) *absent = response.status == 404;
+            if (DadudService::saysRemoved(response.status, response.body)) connection_->noteRemovedFromServer();
             log::warning("Lecture de " + file + " refusée par le serveur LAN: " + std::to_string(response.status));
             return std::nullopt;
         }

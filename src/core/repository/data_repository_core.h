@@ -84,6 +84,8 @@ public:
     static constexpr const char* kNotConnected = "Serveur LAN non connecté";
     static constexpr const char* kReadFailed = "Lecture du serveur LAN impossible, modification non enregistrée";
     static constexpr const char* kServerAway = "Serveur LAN injoignable, en attente du serveur";
+    // Why a read got nothing: the server away, or this machine removed from it.
+    std::string awayText() const;
 
     struct Options {
         // Null: the process-wide connection.
@@ -121,7 +123,7 @@ public:
         bool absent = false;
         std::optional<Json> doc = readDocument(file, &absent);
         if (!doc) {
-            if (!absent && StrictLanReads::active()) throw LanReadError(kServerAway);
+            if (!absent && StrictLanReads::active()) throw LanReadError(awayText());
             return {};
         }
         const Json* array = recordArray(*doc, key);

@@ -184,7 +184,7 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
     lanPassword_ = new QLineEdit;
     lanPassword_->setObjectName(QStringLiteral("lanPasswordField"));
     lanPassword_->setEchoMode(QLineEdit::Password);
-    lanPassword_->setPlaceholderText(QStringLiteral("Mot de passe de la connexion"));
+    lanPassword_->setPlaceholderText(QStringLiteral("Mot de passe d'un administrateur du serveur"));
     lanCol->addWidget(lanPassword_);
     lanReconnect_ = new QPushButton(QStringLiteral("Se reconnecter au serveur"));
     lanReconnect_->setObjectName(QStringLiteral("lanReconnectButton"));

@@ -62,6 +62,8 @@ auto onMainThread(F&& fn) -> decltype(fn()) {
 
 LanCredentialsRefusedException::LanCredentialsRefusedException()
     : std::runtime_error(DadudService::kConnectFailed) {}
+LanCredentialsRefusedException::LanCredentialsRefusedException(const std::string& reason)
+    : std::runtime_error(reason) {}
 
 SignInWaitException::SignInWaitException(std::int64_t seconds)
     : std::runtime_error("Trop de mots de passe refusés sur ce poste : réessayez dans " + std::to_string(seconds) +
@@ -150,11 +152,16 @@ std::optional<User> AuthService::authenticateRemote(const std::string& username,
     }
     const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
     const std::string error = answer.is_object() ? json::stringOr(answer, "error", "") : std::string();
-    // A server of an earlier version, or a machine still connected with an
-    // administrator's credential (its operations act for that administrator
-    // only, until it is joined again): the accounts are checked here.
-    if (response.status == 404 || (response.status == 403 && error == "rejoin_required"))
-        return authenticateFromUsersDocument(username, password);
+    // A server of an earlier version opens no session: the accounts are
+    // checked here, as that version's tills do.
+    if (response.status == 404) return authenticateFromUsersDocument(username, password);
+    // A machine still connected with an administrator's credential (joined
+    // the earlier way) signs nobody in: each sale would be refused after the
+    // money was taken. It says so before anyone sells, and how to join again.
+    if (response.status == 403 && error == "rejoin_required")
+        throw LanCredentialsRefusedException(DadudService::kRejoinRequired);
+    if (response.status == 403 && error == "machine_removed")
+        throw LanCredentialsRefusedException(DadudService::kRemoved);
     if (response.status == 401) throw LanCredentialsRefusedException();
     if (response.status == 429 || response.status == 503) {
         const auto wait = answer.is_object() ? answer.find("retryAfter") : answer.end();

@@ -36,6 +36,9 @@ public:
 class LanCredentialsRefusedException : public std::runtime_error {
 public:
     LanCredentialsRefusedException();
+    // The server's own word for this machine: it must join again, or it was
+    // removed from the server.
+    explicit LanCredentialsRefusedException(const std::string& reason);
 };
 
 // Too many wrong passwords were typed at this machine (or from its address):

@@ -257,7 +257,7 @@ TEST_F(AuthServiceClientTest, RehashHappensOnTheServerWhichKeepsTheAccountsOwnRi
     EXPECT_TRUE(auth.authenticate("ancien", "secret"));
 }
 
-TEST_F(AuthServiceClientTest, ARemovedMachineIsAConnectionFailureNotAWrongPassword) {
+TEST_F(AuthServiceClientTest, ARemovedMachineIsToldSoNotThatAPasswordIsWrong) {
     const std::string machine = clientPrefs.getString(DadudService::kUserPreference).value_or("");
     ASSERT_TRUE(server->credentials().removeMachine(machine.substr(std::string("poste-").size())));
     AuthService auth = authOn(client, *clientDb);
@@ -265,7 +265,7 @@ TEST_F(AuthServiceClientTest, ARemovedMachineIsAConnectionFailureNotAWrongPasswo
         auth.authenticate("awa", "secret");
         FAIL() << "no failure";
     } catch (const LanCredentialsRefusedException& e) {
-        EXPECT_STREQ(e.what(), "Connexion echouee - verifiez le serveur et les identifiants");
+        EXPECT_STREQ(e.what(), DadudService::kRemoved);
     }
     EXPECT_TRUE(journal().empty());
 }

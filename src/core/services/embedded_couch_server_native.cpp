@@ -101,10 +101,14 @@ LanAnswer couchUnauthorized() {
 // An address that gave too many wrong passwords hears no verdict until its
 // wait is over: the same answer whatever it sends.
 LanAnswer couchSlowed(std::int64_t seconds) {
+    const std::int64_t wait = std::max<std::int64_t>(seconds, 1);
+    // The wait in the body too: every form tells it as a wait, never as a
+    // wrong password.
     LanAnswer a = couchJson(503, Json{{"error", "service_unavailable"},
                                       {"reason", "Trop de mots de passe refusés depuis cette adresse : "
-                                                 "réessayez dans un instant"}});
-    a.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(seconds, 1)));
+                                                 "réessayez dans un instant"},
+                                      {"retryAfter", wait}});
+    a.headers.emplace_back("Retry-After", std::to_string(wait));
     return a;
 }
 
@@ -459,7 +463,13 @@ std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request)
     request.access = request.authorization ? credentials_.check(*request.authorization, request.peerAddress)
                                            : LanAccess::refused;
     if (openRoot) return std::nullopt;
-    if (request.access == LanAccess::refused) return couchUnauthorized();
+    if (request.access == LanAccess::refused) {
+        // A machine removed from this server hears it, not the answer of a
+        // wrong password: its screens offer to join it again.
+        if (credentials_.isRemovedMachine(lanAuthorizationUser(request.authorization)))
+            return couchJson(403, Json{{"error", kLanPosteRetireError}, {"reason", kLanPosteRetire}});
+        return couchUnauthorized();
+    }
     if (request.access == LanAccess::slowed) return couchSlowed(credentials_.waitSecondsOf(request.peerAddress));
     const std::string account = lanAuthorizationUser(request.authorization);
     const bool local = request.access == LanAccess::machine && account == LanCredentialCheck::kLocalUser;
@@ -591,7 +601,10 @@ LanAnswer EmbeddedCouchServer::joinMachine(const LanRequest& request) {
     if (!body.is_object() || name == body.end() || !name->is_string() || name->get_ref<const std::string&>().empty() ||
         name->get_ref<const std::string&>().size() > 200)
         return couchJson(400, Json{{"error", "bad_request"}, {"reason", "Nom du poste manquant"}});
-    const auto joined = credentials_.joinMachine(name->get<std::string>());
+    // A machine that lost its secret names the id it had.
+    const auto same = body.find("machine");
+    const auto joined = credentials_.joinMachine(
+        name->get<std::string>(), same != body.end() && same->is_string() ? same->get<std::string>() : std::string());
     return couchJson(200, Json{{"ok", true}, {"id", joined.machine.id}, {"name", joined.machine.name},
                                {"user", joined.user}, {"secret", joined.secret}});
 }

@@ -331,14 +331,22 @@ std::optional<LanAccess> LanCredentialCheck::joinedMachineVerdict(const std::str
     return couchAuthSameSecret(sha256Hex(secret), digest) ? LanAccess::joinedMachine : LanAccess::refused;
 }
 
-LanCredentialCheck::MachineCredential LanCredentialCheck::joinMachine(const std::string& name) {
+LanCredentialCheck::MachineCredential LanCredentialCheck::joinMachine(const std::string& name,
+                                                                     const std::string& sameMachine) {
     MachineCredential out;
-    out.machine = LanJoinedMachine{uuidV4(), name, Clock::instance().nowMicrosecondsUtc()};
+    bool again = false;
+    {
+        std::lock_guard lock(mutex_);
+        again = !sameMachine.empty() && machines_.contains(sameMachine);
+    }
+    out.machine = LanJoinedMachine{again ? sameMachine : uuidV4(), name, Clock::instance().nowMicrosecondsUtc()};
     out.user = std::string(kMachinePrefix) + out.machine.id;
     out.secret = couchAuthRandomText(32);
     const std::string digest = sha256Hex(out.secret);
     couchAuthInTables(service_, [&](SqliteConnection& c) {
-        c.execute("INSERT INTO \"_lan_machines\" (\"id\", \"name\", \"joinedAt\", \"secretDigest\") "
+        // One record per machine: joining again replaces its secret, so the
+        // secret it lost opens nothing any more.
+        c.execute("INSERT OR REPLACE INTO \"_lan_machines\" (\"id\", \"name\", \"joinedAt\", \"secretDigest\") "
                   "VALUES (?, ?, ?, ?)",
                   {out.machine.id, out.machine.name, out.machine.joinedAtUs, digest});
     });
@@ -346,6 +354,13 @@ LanCredentialCheck::MachineCredential LanCredentialCheck::joinMachine(const std:
     machines_[out.machine.id] = StoredMachine{out.machine, digest};
     log::info("Serveur LAN: poste « " + name + " » rejoint (" + out.machine.id + ")");
     return out;
+}
+
+bool LanCredentialCheck::isRemovedMachine(std::string_view user) const {
+    if (!user.starts_with(kMachinePrefix)) return false;
+    const std::string_view id = user.substr(std::string_view(kMachinePrefix).size());
+    std::lock_guard lock(mutex_);
+    return !id.empty() && !machines_.contains(id);
 }
 
 bool LanCredentialCheck::removeMachine(const std::string& id) {

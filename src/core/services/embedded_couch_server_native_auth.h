@@ -114,7 +114,13 @@ public:
         std::string user;
         std::string secret;
     };
-    MachineCredential joinMachine(const std::string& name);
+    // sameMachine: the id of a machine joined before that joins again (its
+    // key store lost its secret): its record stays, its secret replaced.
+    // An id not joined here (removed, or never) joins as a new machine.
+    MachineCredential joinMachine(const std::string& name, const std::string& sameMachine = {});
+    // Whether the user name is a joined machine's credential whose machine
+    // is no longer recorded here (removed from this server).
+    bool isRemovedMachine(std::string_view user) const;
     // Forgets the machine and ends its sessions: its credential is refused
     // from the next request on. False when it was not joined.
     bool removeMachine(const std::string& id);

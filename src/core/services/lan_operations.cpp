@@ -661,8 +661,23 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
         // The server machine's own loopback credential never leaves it: what
         // it names stands. Everyone else acts as the account it proved.
         if (acteur) {
-            if (ancienPoste && lanOperationNommeUnAutre(*acteur, *args))
-                return lanOperationError(403, "rejoin_required", kLanRejoindreLePoste);
+            if (ancienPoste && lanOperationNommeUnAutre(*acteur, *args)) {
+                // A press again of what such a machine had done before the
+                // upgrade (its answer lost while the server restarted) is
+                // answered as every retry is; only new work is refused, and
+                // nothing of it is stored.
+                if (entry->read) return lanOperationError(403, "rejoin_required", kLanRejoindreLePoste);
+                struct NouveauTravail {};
+                try {
+                    IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
+                    auto outcome = AppliedOperations::run(db, name, caller.account + "\n" + key->get<std::string>(),
+                                                          *args, []() -> Json { throw NouveauTravail{}; });
+                    return lanJsonAnswer(200, Json{{"ok", true}, {"result", std::move(outcome.result)},
+                                                   {"replayed", outcome.replayed}});
+                } catch (const NouveauTravail&) {
+                    return lanOperationError(403, "rejoin_required", kLanRejoindreLePoste);
+                }
+            }
             lanOperationActeurEstLAppelant(*acteur, *args);
         }
         const users::User* agit = acteur ? &*acteur : nullptr;

@@ -257,16 +257,26 @@ public:
 // of the session a joined client machine sends (without one it runs
 // nothing: 403). An administrator's credential (a client machine of an
 // earlier version) acts for that administrator only: naming another user is
-// a 403 telling to join the machine again. The server machine's own
+// a 403 `rejoin_required` telling to upgrade that machine and join it again,
+// except for a key it had applied, answered with its first result as every
+// retry is. The server machine's own
 // credential names who acts.
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request);
 
-// The refusal an older client machine hears when it acts for another user
-// with an administrator's credential.
+// The refusal an older client machine hears when it asks for new work for
+// another user with an administrator's credential: what to do on that
+// machine. A till of this version holding such a credential says so itself.
 inline constexpr const char* kLanRejoindreLePoste =
-    "Ce poste se connecte encore avec les identifiants d'un administrateur : un administrateur doit le "
-    "faire rejoindre à nouveau le serveur (Paramètres, Synchronisation) pour que ses opérations soient "
-    "faites au nom de l'utilisateur connecté";
+    "Ce poste fonctionne encore avec une version précédente de l'application et les identifiants d'un "
+    "administrateur : installez cette version sur ce poste, puis faites-le rejoindre à nouveau le serveur "
+    "depuis sa section « Synchronisation » (Paramètres) ; ses ventes reprendront alors au nom de "
+    "l'utilisateur connecté";
+
+// What a machine removed from the server hears at its next request.
+inline constexpr const char* kLanPosteRetireError = "machine_removed";
+inline constexpr const char* kLanPosteRetire =
+    "Ce poste a été retiré du serveur : un administrateur doit le faire rejoindre à nouveau depuis sa section "
+    "« Synchronisation » (Paramètres, « Rejoindre à nouveau »)";
 
 // What a joined machine hears when it acts with nobody signed in at it, and
 // when the user of its session is gone or made inactive.

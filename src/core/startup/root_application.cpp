@@ -48,6 +48,7 @@ users::UserService& TavrinErpApp::userService() const {
 
 QString TavrinErpApp::serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port,
                                           bool clientMachine) {
+    if (outcome.clientMustJoin) return QString::fromStdString(*outcome.clientMustJoin);
     if (outcome.clientAccountRefused)
         return QString::fromStdString(std::string(DadudService::kConnectFailed) + " : " + *outcome.clientAccountRefused) +
                QStringLiteral(".\nReconnectez ce poste dans les Parametres de synchronisation avec le nom "

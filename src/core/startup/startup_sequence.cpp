@@ -197,6 +197,9 @@ StartupOutcome StartupSequence::perform() {
             if (!reconnect().connectOnStartup()) {
                 out.clientAccountRefused = connection().lastRefusal();
                 out.movedServer = reconnect().pendingMove();
+            } else if (const auto standing = connection().standing(); standing != DadudService::Standing::ok) {
+                out.clientMustJoin = standing == DadudService::Standing::removed ? DadudService::kRemoved
+                                                                                 : DadudService::kRejoinRequired;
             }
             db.initializeClientMode();
         }

@@ -35,6 +35,10 @@ struct StartupOutcome {
     // A client machine whose saved account the server refuses for the
     // document API (not an administrator's): the server's reason.
     std::optional<std::string> clientAccountRefused;
+    // A client machine connected but that must join its server again before
+    // anyone signs in at it (joined the earlier way, or removed): what the
+    // sign-in page says at once.
+    std::optional<std::string> clientMustJoin;
     // A client machine whose paired server announces itself at another
     // address: the question the sign-in page asks before anything is sent.
     std::optional<LanMovedServer> movedServer;

@@ -26,7 +26,9 @@
 #include "core/sync/cloud_store.h"
 #include "core/startup/root_application.h"
 #include "mongo_test_server.h"
+#include "features/users/models/user.h"
 #include "platform/clock.h"
+#include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
@@ -230,6 +232,36 @@ TEST_F(StartupSequenceTest, AMachineLockedAsClientPublishesItsThreeTextsAndEndsI
     EXPECT_FALSE(service->hasDatabase()) << "client mode even though no server was found";
     EXPECT_FALSE(connection->isInitialized());
     EXPECT_FALSE(outcome.serverStartFailure);
+}
+
+// A till that the previous version joined with an administrator's
+// credential, started beside an upgraded server: it connects, and its sign-in
+// page says from the start that it must be joined again.
+TEST_F(StartupSequenceTest, ATillJoinedTheEarlierWayHearsAtStartThatItMustJoinAgain) {
+    testing::TempDir siteDir;
+    Preferences sitePrefs{siteDir.file("preferences.json")};
+    IsarDatabaseService site{{.directory = siteDir.path(), .preferences = &sitePrefs,
+                              .relaxedDurabilityForTests = true}};
+    site.initialize(true, true);
+    site.addUser(users::User{.id = "u-gerant", .username = "gerant", .email = "g@example.fr",
+                             .passwordHash = hashPassword("mdp-gerant"), .isActive = true, .isAdmin = true});
+    EmbeddedCouchServer siteServer{{.service = &site, .preferences = &sitePrefs, .bindAddress = "127.0.0.1",
+                                    .port = 0}};
+    ASSERT_TRUE(siteServer.start(false));
+    EmbeddedCouchServer::lockAsClient(prefs);
+    prefs.setString(DadudService::kUrlPreference, "http://127.0.0.1:" + std::to_string(siteServer.port()));
+    prefs.setString(DadudService::kUserPreference, "gerant");
+    secrets.write(DadudService::kPasswordSecret, "mdp-gerant");
+
+    const StartupOutcome outcome = runOnce();
+    EXPECT_EQ(outcome.role, Role::client);
+    EXPECT_TRUE(connection->isInitialized()) << "it still reads";
+    EXPECT_EQ(outcome.clientMustJoin, std::optional<std::string>(DadudService::kRejoinRequired));
+    EXPECT_EQ(TavrinErpApp::serverStartErrorText(outcome, false, port, true).toStdString(),
+              DadudService::kRejoinRequired);
+    connection->disconnect();
+    siteServer.stop();
+    site.switchToClientMode();
 }
 
 TEST_F(StartupSequenceTest, ATakenPortLeavesTheMachineTheServerOverItsOwnDatabase) {

@@ -338,6 +338,7 @@ void CouchdbSection::loadState() {
             if (connected_ && !running_) {
                 urlEdit_->setText(QString::fromStdString(s_.connection->baseUrl().value_or("")));
                 setStatus("Connecté à CouchDB — Mode client léger actif", false);
+                checkStanding();
             }
             if (running_) {
                 serverUrl_ = QString::fromStdString(out->url.value_or(""));
@@ -352,6 +353,25 @@ void CouchdbSection::loadState() {
             setStatus("Erreur : " + e, true);
             redraw();
         });
+}
+
+void CouchdbSection::checkStanding() {
+    auto standing = std::make_shared<DadudService::Standing>(DadudService::Standing::ok);
+    DadudService* connection = s_.connection;
+    runInBackground([connection, standing] { *standing = connection->standing(); },
+                    [this, standing] {
+                        if (*standing == DadudService::Standing::ok || running_) return;
+                        rejoin_ = true;
+                        setStatus(QString::fromUtf8(*standing == DadudService::Standing::removed
+                                                        ? DadudService::kRemoved
+                                                        : DadudService::kRejoinRequired),
+                                  true);
+                        const std::string saved = s_.connection->savedUrl();
+                        urlEdit_->setText(QString::fromStdString(
+                            saved.empty() ? s_.connection->baseUrl().value_or("") : saved));
+                        redraw();
+                    },
+                    [](const QString&) {});
 }
 
 void CouchdbSection::afterStart(bool started, const std::optional<std::string>& url,
@@ -433,7 +453,8 @@ void CouchdbSection::connectWithForm() {
     userError_->setVisible(!userError.isEmpty());
     if (!urlError.isEmpty() || !userError.isEmpty() || busy_ || refusedHere()) return;
     QPointer<CouchdbSection> self(this);
-    if (!confirmClientMode() || !self) return;
+    // Joining again changes nothing of the machine's role: it is a client already.
+    if (!rejoin_ && (!confirmClientMode() || !self)) return;
     connectTo(serverUrlFromField(urlEdit_->text()).toStdString(), std::nullopt);
 }
 
@@ -468,6 +489,7 @@ void CouchdbSection::connectTo(const std::string& url, const std::optional<LanSe
                     [this, ok, chosen] {
                         busy_ = false;
                         connected_ = *ok;
+                        if (*ok) rejoin_ = false;
                         if (chosen) urlEdit_->setText(QString::fromStdString(chosen->url()));
                         if (*ok)
                             setStatus(chosen ? "Connecté à " + QString::fromStdString(chosen->name) +
@@ -577,6 +599,21 @@ void CouchdbSection::redrawMachines() {
 
 void CouchdbSection::removeMachine(const std::string& id) {
     if (refusedHere() || !s_.server) return;
+    QString name;
+    for (const auto& m : s_.server->credentials().machines())
+        if (m.id == id) name = QString::fromStdString(m.name);
+    const QString question = QStringLiteral("Retirer le poste « %1 » ? Il ne pourra plus se connecter à ce serveur "
+                                            "tant qu'un administrateur ne l'aura pas fait rejoindre à nouveau.")
+                                 .arg(name);
+    QPointer<CouchdbSection> self(this);
+    const bool yes = s_.confirmRemoveMachine ? s_.confirmRemoveMachine(question) : [&] {
+        QMessageBox box(QMessageBox::Warning, "Retirer le poste", question, QMessageBox::NoButton, this);
+        box.addButton("Annuler", QMessageBox::RejectRole);
+        QPushButton* ok = box.addButton("Retirer", QMessageBox::AcceptRole);
+        box.exec();
+        return box.clickedButton() == ok;
+    }();
+    if (!yes || !self) return;
     const bool removed = s_.server->credentials().removeMachine(id);
     setStatus(removed ? "Poste retiré : il ne peut plus se connecter à ce serveur" : "Ce poste n'est plus rejoint",
               !removed);
@@ -617,15 +654,16 @@ void CouchdbSection::redraw() {
     machinesBox_->setVisible(running_);
     if (running_) redrawMachines();
 
-    connectedCard_->setVisible(!running_ && connected_);
+    connectedCard_->setVisible(!running_ && connected_ && !rejoin_);
     connectedServer_->setText("Serveur : " + QString::fromStdString(s_.connection->baseUrl().value_or("")));
     disconnectButton_->setVisible(!locked_);
     disconnectButton_->setEnabled(admin);
-    formCard_->setVisible(!running_ && !connected_);
+    formCard_->setVisible(!running_ && (!connected_ || rejoin_));
+    radarButton_->setVisible(!rejoin_);
     radarButton_->setEnabled(!busy_ && admin);
     connectButton_->setEnabled(!busy_ && admin);
     for (auto* field : {urlEdit_, userEdit_, passwordEdit_}) field->setReadOnly(!admin);
-    connectButton_->setText(busy_ ? "Connexion en cours..." : "Se connecter");
+    connectButton_->setText(busy_ ? "Connexion en cours..." : rejoin_ ? "Rejoindre à nouveau" : "Se connecter");
     passwordEdit_->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
 }
 

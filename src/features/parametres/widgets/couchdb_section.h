@@ -48,6 +48,8 @@ public:
         // instance of this program; null: dialogs.
         std::function<bool()> confirmClientMode{};
         std::function<bool(const QString&)> confirmEndInstance{};
+        // The question before removing a joined machine; null: a dialog.
+        std::function<bool(const QString&)> confirmRemoveMachine{};
         // The data repository's refresh counter: the record counts are read
         // again on each change. Null: only by the refresh button.
         PostedValueNotifier<int>* refreshCounter = nullptr;
@@ -80,6 +82,9 @@ public:
 
     bool busy() const { return busy_; }
     bool connectedAsClient() const { return connected_; }
+    // This machine must join its server again (joined the earlier way, or
+    // removed from it): the form offers "Rejoindre à nouveau".
+    bool offersRejoin() const { return rejoin_; }
     bool serverRunning() const { return running_; }
     const QString& status() const { return status_; }
     bool statusIsError() const { return statusError_; }
@@ -94,6 +99,9 @@ private:
     void setStatus(const QString& text, bool error);
     void afterStart(bool started, const std::optional<std::string>& url, const std::optional<std::string>& failure);
     void connectTo(const std::string& url, const std::optional<LanServerInfo>& chosen);
+    // Asks the server where this client machine stands (worker), then offers
+    // to join again when it must.
+    void checkStanding();
     void redraw();
     // True (and says why) when the signed-in user may not change the machine's role.
     bool refusedHere();
@@ -103,6 +111,7 @@ private:
     bool connected_ = false;
     bool running_ = false;
     bool locked_ = false;
+    bool rejoin_ = false;
     bool passwordHidden_ = true;
     QString status_;
     bool statusError_ = false;

@@ -27,6 +27,9 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_discovery_service.h"
+#include "core/services/lan_operations.h"
+#include "core/services/auth_service.h"
+#include "core/repository/lan_http.h"
 #include "core/widgets/lan_radar_dialog.h"
 #include "features/parametres/screens/parametres_screen.h"
 #include "features/parametres/services/parametres_service.h"
@@ -35,6 +38,7 @@
 #include "features/users/models/user.h"
 #include "loopback_port.h"
 #include "loopback_udp.h"
+#include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
@@ -274,6 +278,124 @@ TEST_F(CouchdbJoinTest, ATypedAddressWithAUserAndPasswordJoinsAMachineWhoseOwnSe
     EXPECT_TRUE(poste->shown("connectedCard"));
     EXPECT_FALSE(poste->db.hasDatabase());
     ::close(fd);
+}
+
+// A till of this version still holding the administrator's credential (the
+// earlier version joined it so): it says so, and its section joins it again
+// with the administrator's name and password sent once; the key store then
+// holds the machine's own credential, never that password.
+TEST_F(CouchdbJoinTest, ATillJoinedTheEarlierWayIsToldAndJoinsAgainFromItsSection) {
+    ASSERT_TRUE(site->server.start(true));
+    const std::string url = "http://127.0.0.1:" + std::to_string(site->server.port());
+    poste->server.disableAndStop();
+    poste->prefs.setString(DadudService::kUrlPreference, url);
+    poste->prefs.setString(DadudService::kUserPreference, "poste2");
+    poste->secrets.write(DadudService::kPasswordSecret, "secret-2");
+    poste->prefs.setBool(DadudService::kClientModeLockedPreference, true);
+    poste->prefs.setBool(DadudService::kServerEnabledPreference, false);
+    ASSERT_TRUE(tavrin::testing::offGuiThread([&] { return poste->connection.initialize(); }));
+    EXPECT_EQ(tavrin::testing::offGuiThread([&] { return poste->connection.standing(); }),
+              DadudService::Standing::rejoinRequired);
+    // Nobody signs in, so no sale starts: the sign-in says why.
+    AuthService auth({.database = &poste->db, .connection = &poste->connection});
+    const std::string refus = tavrin::testing::offGuiThread([&]() -> std::string {
+        try {
+            auth.authenticate("poste2", "secret-2");
+        } catch (const LanCredentialsRefusedException& e) {
+            return e.what();
+        }
+        return "signed in";
+    });
+    EXPECT_EQ(refus, DadudService::kRejoinRequired);
+
+    auto& section = poste->openSettings();
+    EXPECT_TRUE(section.offersRejoin());
+    EXPECT_EQ(section.status(), QString::fromUtf8(DadudService::kRejoinRequired));
+    ASSERT_TRUE(poste->shown("connectionForm"));
+    EXPECT_FALSE(poste->shown("connectedCard"));
+    EXPECT_EQ(poste->child<QPushButton>("seConnecter")->text(), "Rejoindre à nouveau");
+    EXPECT_EQ(section.urlEdit()->text().toStdString(), url);
+    section.userEdit()->setText("poste2");
+    section.passwordEdit()->setText("secret-2");
+    poste->press("seConnecter");
+    EXPECT_TRUE(section.connectedAsClient()) << section.status().toStdString();
+    EXPECT_FALSE(section.offersRejoin());
+    EXPECT_TRUE(DadudService::isMachineCredential(poste->connection.userName()));
+    EXPECT_NE(poste->secrets.read(DadudService::kPasswordSecret), std::optional<std::string>("secret-2"));
+    EXPECT_EQ(site->server.credentials().machines().size(), 1u);
+    EXPECT_EQ(tavrin::testing::offGuiThread([&] { return poste->connection.standing(); }),
+              DadudService::Standing::ok);
+}
+
+// A machine removed on the server hears it at its next request, and its
+// section, opened without a restart, joins it again; a key store that forgot
+// the secret joins again as the same machine, not one more.
+TEST_F(CouchdbJoinTest, ARemovedOrForgetfulTillJoinsAgainAsOneMachineWithoutARestart) {
+    ASSERT_TRUE(site->server.start(true));
+    const std::string url = "http://127.0.0.1:" + std::to_string(site->server.port());
+    poste->server.disableAndStop();
+    ASSERT_TRUE(tavrin::testing::offGuiThread([&] { return poste->connection.saveAndConnect(url, "poste2", "secret-2"); }));
+    ASSERT_EQ(site->server.credentials().machines().size(), 1u);
+    const std::string id = site->server.credentials().machines()[0].id;
+
+    // The key store kept the secret for the session only: after a restart
+    // the administrator's password joins the same machine again.
+    poste->secrets.remove(DadudService::kPasswordSecret);
+    DadudService restarted{{.preferences = &poste->prefs, .secrets = &poste->secrets}};
+    EXPECT_TRUE(restarted.savedPasswordMissing());
+    ASSERT_TRUE(tavrin::testing::offGuiThread([&] { return restarted.reconnectWithPassword("secret-2"); }))
+        << restarted.lastError().value_or("");
+    ASSERT_EQ(site->server.credentials().machines().size(), 1u) << "one record per machine";
+    EXPECT_EQ(site->server.credentials().machines()[0].id, id);
+    EXPECT_EQ(restarted.userName(), "poste-" + id);
+    const LanEndpoint ancien = *poste->connection.endpoint();
+    EXPECT_EQ(tavrin::testing::offGuiThread([&] {
+                  return lanRequest(ancien, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)).status;
+              }),
+              401)
+        << "the lost secret opens nothing any more";
+
+    // Removed on the server: told so, and joined again from its section.
+    ASSERT_TRUE(tavrin::testing::offGuiThread([&] { return restarted.reconnectWithPassword("secret-2"); }));
+    ASSERT_TRUE(site->server.credentials().removeMachine(id));
+    const LanResponse retire = tavrin::testing::offGuiThread(
+        [&] { return lanRequest(*restarted.endpoint(), "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)); });
+    EXPECT_EQ(retire.status, 403);
+    EXPECT_EQ(lanAnswerReason(retire.body), kLanPosteRetire);
+    EXPECT_EQ(tavrin::testing::offGuiThread([&] { return restarted.standing(); }), DadudService::Standing::removed);
+
+    ASSERT_TRUE(tavrin::testing::offGuiThread([&] { return poste->connection.reconnectWithPassword("secret-2"); }));
+    ASSERT_TRUE(site->server.credentials().removeMachine(site->server.credentials().machines()[0].id));
+    auto& section = poste->openSettings();
+    EXPECT_TRUE(section.offersRejoin());
+    EXPECT_EQ(section.status(), QString::fromUtf8(DadudService::kRemoved));
+    ASSERT_TRUE(poste->shown("connectionForm"));
+    section.userEdit()->setText("poste2");
+    section.passwordEdit()->setText("secret-2");
+    poste->press("seConnecter");
+    EXPECT_TRUE(section.connectedAsClient()) << section.status().toStdString();
+    EXPECT_EQ(site->server.credentials().machines().size(), 1u);
+    EXPECT_EQ(tavrin::testing::offGuiThread([&] { return poste->connection.standing(); }),
+              DadudService::Standing::ok);
+}
+
+// After wrong passwords the server makes the address wait: the join form
+// tells the wait, even for the right password typed meanwhile.
+TEST_F(CouchdbJoinTest, AWaitAfterWrongPasswordsIsToldAsAWaitOnTheJoinForm) {
+    // The wait is timed on the device clock, held still here.
+    Clock::setInstance(std::make_shared<ManualClock>());
+    struct Restore {
+        ~Restore() { Clock::setInstance(nullptr); }
+    } restore;
+    ASSERT_TRUE(site->server.start(true));
+    const std::string url = "http://127.0.0.1:" + std::to_string(site->server.port());
+    poste->server.disableAndStop();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(tavrin::testing::offGuiThread([&] { return poste->connection.saveAndConnect(url, "poste2", "non"); }));
+    EXPECT_FALSE(tavrin::testing::offGuiThread([&] { return poste->connection.saveAndConnect(url, "poste2", "secret-2"); }));
+    const std::string said = poste->connection.lastError().value_or("");
+    EXPECT_NE(said.find("réessayez dans "), std::string::npos) << said;
+    EXPECT_EQ(said.find("identifiants"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ protected:
         auto s = sectionServices();
         s.radar = [this](QWidget*) { return radarChoice; };
         s.confirmClientMode = [this] { return confirmAnswer; };
+        s.confirmRemoveMachine = [this](const QString& question) {
+            removalQuestion = question;
+            return confirmAnswer;
+        };
         return s;
     }
     CouchdbSection& open() { return showSection(services(), 900, 800); }
@@ -101,6 +105,7 @@ protected:
 
     std::optional<LanServerInfo> radarChoice;
     bool confirmAnswer = true;
+    QString removalQuestion;
 };
 
 TEST_F(CouchdbSectionTest, OpeningStartsTheServerAndModeOffLeavesTheFormWithNothingSaved) {
@@ -148,10 +153,17 @@ TEST_F(CouchdbSectionTest, TheJoinedMachinesAreListedAndARemovedOneIsRefusedAtOn
     const auto names = section->findChildren<QLabel*>("poste");
     ASSERT_EQ(names.size(), 1);
     EXPECT_TRUE(names[0]->text().startsWith("Caisse 2 — rejoint le ")) << names[0]->text().toStdString();
+    // "Retirer" asks first; declined, the machine stays.
+    confirmAnswer = false;
+    click("retirerPoste");
+    EXPECT_TRUE(removalQuestion.contains("Caisse 2")) << removalQuestion.toStdString();
+    EXPECT_EQ(server->credentials().machines().size(), 1u);
+    EXPECT_EQ(meta(), 200);
+    confirmAnswer = true;
     click("retirerPoste");
     EXPECT_EQ(again.status(), "Poste retiré : il ne peut plus se connecter à ce serveur");
     EXPECT_TRUE(server->credentials().machines().empty());
-    EXPECT_EQ(meta(), 401);
+    EXPECT_EQ(meta(), 403);
     (void)s;
 }
 

@@ -289,10 +289,14 @@ void TresorerieService::recalculerSoldeCompte(const std::string& compteId) {
     });
 }
 
+void TresorerieService::posterEcriture(const OperationTresorerie& operation) {
+    comptabilite_.genererEcritureOperation(operation);
+}
+
 void TresorerieService::demanderEcriture(const OperationTresorerie& operation) {
     // The operation and its balance stand whatever the books say.
     try {
-        comptabilite_.genererEcritureOperation(operation);
+        posterEcriture(operation);
     } catch (const std::exception& e) {
         log::warning(std::string("Écriture de l'opération ") + operation.numero + " non passée : " + e.what());
     } catch (...) {

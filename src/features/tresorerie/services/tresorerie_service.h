@@ -167,6 +167,9 @@ public:
     // the same transaction and asks for its journal entry (whose failure is
     // dropped) unless told not to.
     void addOperation(const OperationTresorerie& operation, AjoutOperation options = {});
+    // Posts the entry of a validated operation, as its recording does;
+    // failures reach the caller (the recording itself only logs them).
+    void posterEcriture(const OperationTresorerie& operation);
     // An operation or transfer request the user enters: refused without
     // "creer_operation", then stored as addOperation does.
     void saisirOperation(const OperationTresorerie& operation);

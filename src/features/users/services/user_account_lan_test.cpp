@@ -199,6 +199,40 @@ TEST_F(UserAccountLanTest, APasswordResetBeforeSignInNamesAStoredAccountByItsAdd
     EXPECT_FALSE(stocke("u-cible").resetToken) << "a code works once";
 }
 
+// "Mot de passe oublié" at a client machine: the server draws the code where
+// the account is stored and sends it; the machine never sees it, and the
+// code then resets the password once.
+TEST_F(UserAccountLanTest, AResetCodeAskedAtAClientMachineIsDrawnAndSentByTheServer) {
+    std::vector<std::pair<std::string, std::string>> envoyes;
+    setEnvoiCodeReinitialisation([&](const std::string& email, const User&, const std::string& code) {
+        envoyes.emplace_back(email, code);
+    });
+    struct Restore {
+        ~Restore() { setEnvoiCodeReinitialisation(nullptr); }
+    } restore;
+    try {
+        offGuiThread([&] { return duPoste->fetchResetToken("personne@exemple.fr"); });
+        ADD_FAILURE() << "aucun refus";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Aucun utilisateur avec cet email");
+    }
+    const auto demande = offGuiThread([&] { return duPoste->fetchResetToken("cible@exemple.fr"); });
+    ASSERT_EQ(envoyes.size(), 1u);
+    EXPECT_EQ(envoyes[0].first, "cible@exemple.fr");
+    EXPECT_TRUE(demande.code.empty()) << "the code leaves only by the mail";
+    EXPECT_FALSE(demande.stored.resetToken) << "nor its digest";
+    ASSERT_TRUE(stocke("u-cible").resetToken);
+    EXPECT_EQ(*stocke("u-cible").resetToken, sha256Hex(envoyes[0].second));
+
+    offGuiThread([&] {
+        poste->db.repository().runOperation(kOpReinitialiserMotDePasse, lanOperationKey(kOpReinitialiserMotDePasse),
+                                            Json{{"email", "cible@exemple.fr"},
+                                                 {"code", envoyes[0].second},
+                                                 {"password", "Neuf-2026"}});
+    });
+    EXPECT_TRUE(verifyPassword("Neuf-2026", stocke("u-cible").passwordHash));
+}
+
 TEST_F(UserAccountLanTest, AnAdministratorsEditFromAStaleCopyChangesOnlyWhatHeChanged) {
     duPoste->setCurrentUser(stocke("u-chef"));
     // The screen's copy is taken; then, on the server machine, the password

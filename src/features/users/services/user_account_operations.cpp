@@ -263,6 +263,32 @@ User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email
     return stored;
 }
 
+DemandeReinitialisation appliquerDemandeReinitialisation(IsarDatabaseService& db, AuditService& journal,
+                                                         const std::string& email) {
+    std::optional<User> found;
+    for (auto& u : db.getUsers())
+        if (u.email == email) {
+            found = u;
+            break;
+        }
+    if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
+    DemandeReinitialisation out{.compte = *found, .code = UserService::generateRandomToken()};
+    out.compte.resetToken = sha256Hex(out.code);
+    out.compte.resetTokenExpiry = MongoSyncService::now().add(UserService::kResetTokenValidity);
+    out.compte.updatedAt = MongoSyncService::now();
+    db.updateUser(out.compte);
+    try {
+        journal.logSystem({.actionKey = "password_reset_requested",
+                           .after = Json{{"email", email}, {"utilisateur", out.compte.username},
+                                         {"nomComplet", out.compte.fullName()}},
+                           .collection = "users",
+                           .module = "auth",
+                           .recordId = out.compte.id});
+    } catch (const std::exception&) {
+    }
+    return out;
+}
+
 User appliquerCreationCompte(IsarDatabaseService& db, const User& who, const AccountCreation& a) {
     verifierDroitUtilisateurs(who, "creer");
     if (a.username.empty()) throw UserServiceError("Le nom d'utilisateur est requis");
@@ -467,6 +493,17 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                      journalReinitialisation(journal, email, compte);
                      return Json{{"compte", ops_sansSecrets(compte)}};
                  }));
+    // Asked from the sign-in page of any machine: the code is drawn and
+    // mailed here, where the account is stored; the answer (and the result
+    // kept for a retry of the key) carries neither the code nor its digest.
+    registry.add(kOpDemanderCodeReinitialisation, LanOperationRight::machinesBeforeSignIn(),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+                     const std::string email = json::requireString(a, "email");
+                     AuditService journal({.database = &db});
+                     const DemandeReinitialisation demande = appliquerDemandeReinitialisation(db, journal, email);
+                     envoyerCodeReinitialisation(email, demande.compte, demande.code);
+                     return Json{{"compte", ops_sansSecrets(demande.compte)}};
+                 }));
     // The password is hashed here: the answer, and the result kept for a
     // retry of the key, carry no secret.
     registry.add(kOpCreerCompte, LanOperationRight::feature(UserService::kModuleCode, "creer"),
@@ -516,8 +553,9 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                                      .missing = "Personnel non trouve"});
     // Before sign-in, the account is named by its address; its reset code
     // is checked against the stored one.
-    registry.actsOn(kOpReinitialiserMotDePasse, {.collection = "users", .idArgument = "email",
-                                                 .missing = "Aucun utilisateur avec cet email", .keyField = "email"});
+    for (const char* op : {kOpReinitialiserMotDePasse, kOpDemanderCodeReinitialisation})
+        registry.actsOn(op, {.collection = "users", .idArgument = "email", .missing = "Aucun utilisateur avec cet email",
+                             .keyField = "email"});
     // The file's rows name their accounts by address, not by id: each is
     // read as stored by the import, created under an id drawn here or
     // changed with the edit right.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ inline constexpr const char* kOpModifierCompte = "utilisateurs.modifierCompte";
 inline constexpr const char* kOpChangerStatutCompte = "utilisateurs.changerStatut";
 inline constexpr const char* kOpDefinirMotDePasse = "utilisateurs.definirMotDePasse";
 inline constexpr const char* kOpReinitialiserMotDePasse = "utilisateurs.reinitialiserMotDePasse";
+// "Mot de passe oublié" at any machine: the server draws the code and sends it.
+inline constexpr const char* kOpDemanderCodeReinitialisation = "utilisateurs.demanderCodeReinitialisation";
 inline constexpr const char* kOpModifierGroupe = "utilisateurs.modifierGroupe";
 // A users file read on a client machine, its rows imported by the server.
 inline constexpr const char* kOpImporterComptes = "utilisateurs.importer";
@@ -97,6 +100,23 @@ User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email
 // The journal's entry of a password reset with its code, by nobody signed
 // in; journaled where the reset is applied. Never fails.
 void journalReinitialisation(AuditService& audit, const std::string& email, const User& account);
+
+// Draws the reset code of the account of that address where the account is
+// stored (only its digest kept, valid for a day) and journals the request;
+// the code leaves only through the sender below.
+struct DemandeReinitialisation {
+    User compte;
+    std::string code;
+};
+DemandeReinitialisation appliquerDemandeReinitialisation(IsarDatabaseService& db, AuditService& journal,
+                                                         const std::string& email);
+// How the server machine sends a code asked from any machine: by e-mail
+// through the messaging service, in the background (the request never
+// waits for the mail). Tests put their own; null restores the e-mail.
+using EnvoiCodeReinitialisation =
+    std::function<void(const std::string& email, const User& compte, const std::string& code)>;
+void setEnvoiCodeReinitialisation(EnvoiCodeReinitialisation envoi);
+void envoyerCodeReinitialisation(const std::string& email, const User& compte, const std::string& code);
 // Creates the account by who, read against the accounts and staff as stored
 // (a name or a staff member already taken is refused), its password hashed
 // here; a group member gets its rights from the group only.

@@ -88,6 +88,26 @@ void UserService::sendNoticesInBackground(std::function<void(const MessagingServ
 
 void UserService::waitForNotices() { userNoticeThreads().waitAll(); }
 
+namespace {
+EnvoiCodeReinitialisation& envoiCodeReinitialisation() {
+    static EnvoiCodeReinitialisation envoi;
+    return envoi;
+}
+}  // namespace
+
+void setEnvoiCodeReinitialisation(EnvoiCodeReinitialisation envoi) { envoiCodeReinitialisation() = std::move(envoi); }
+
+void envoyerCodeReinitialisation(const std::string& email, const User& compte, const std::string& code) {
+    if (const auto& envoi = envoiCodeReinitialisation()) return envoi(email, compte, code);
+    userNoticeThreads().start([email, first = compte.firstName, last = compte.lastName, code] {
+        try {
+            UserEmailExtension(MessagingService::instance()).sendPasswordResetEmail(email, first, last, code);
+        } catch (const std::exception&) {
+            // A mail that does not leave: the user asks for another code.
+        }
+    });
+}
+
 IsarDatabaseService& UserService::database() const {
     return options_.database ? *options_.database : IsarDatabaseService::instance();
 }
@@ -722,6 +742,19 @@ UserService::PasswordChange UserService::fetchResetToken(const std::string& emai
     const User* found = usersFindBy(change.read.users, [&](const User& u) { return u.email == email; });
     if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
     const User account = *found;
+    // A client machine writes no account: the server draws the code where
+    // the account is stored, journals the request and mails the code.
+    if (!database().hasDatabase()) {
+        try {
+            const Json r = database().repository().runOperation(kOpDemanderCodeReinitialisation,
+                                                                lanOperationKey(kOpDemanderCodeReinitialisation),
+                                                                Json{{"email", email}});
+            change.stored = User::fromJson(r.at("compte"));
+        } catch (const LanOperationRefused& e) {
+            throw UserServiceError(e.what());
+        }
+        return change;
+    }
     change.code = generateRandomToken();
     change.stored = account;
     change.stored.resetToken = sha256Hex(change.code);

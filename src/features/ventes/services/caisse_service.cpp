@@ -1,4 +1,6 @@
 #include "features/ventes/services/caisse_service.h"
+
+#include <unordered_set>
 #include "features/ventes/services/ventes_lan_operations.h"
 
 #include "features/users/services/user_service.h"
@@ -30,6 +32,18 @@ namespace {
 
 constexpr double kTolerance = 0.01;
 constexpr std::string_view kLibelleVersement = "Versement caisse POS — ";
+constexpr std::string_view kLibelleOuverture = "Ouverture caisse POS — ";
+constexpr const char* kEtapeFondsSansEcriture = "caisse_fonds_ouverture_ecritures";
+
+// The category a cash session's treasury operation is stored under, which
+// names its entry's counterpart.
+tresorerie::CategorieOperation caisseCategorieOperation(const std::string& libelle, tresorerie::TypeOperation type) {
+    // A closing's deposit moves the takings from the drawer to another of the
+    // shop's accounts: its two legs are an internal transfer.
+    return libelle.starts_with(kLibelleVersement)      ? tresorerie::CategorieOperation::virement
+           : type == tresorerie::TypeOperation::entree ? tresorerie::CategorieOperation::autreEntree
+                                                       : tresorerie::CategorieOperation::autreSortie;
+}
 
 bool nul(double v) { return std::abs(v) <= kTolerance; }
 
@@ -147,11 +161,7 @@ void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte,
     op.id = IsarDatabaseService::generateId("opt");
     op.numero = tresorerie_.generateNumeroOperation();
     op.type = type;
-    // A closing's deposit moves the takings from the drawer to another of the
-    // shop's accounts: its two legs are an internal transfer.
-    op.categorie = libelle.starts_with(kLibelleVersement) ? CategorieOperation::virement
-                   : type == TypeOperation::entree        ? CategorieOperation::autreEntree
-                                                          : CategorieOperation::autreSortie;
+    op.categorie = caisseCategorieOperation(libelle, type);
     op.compteId = compte.id;
     op.compteNom = compte.nom;
     op.dateOperation = date;
@@ -242,11 +252,31 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
                 if (auto caisse = compteCaisse())
                     stockerOperation(*caisse,
                                      ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
-                                     std::abs(ecart), "Ouverture caisse POS — ", s, s.dateOuverture, caissierId,
+                                     std::abs(ecart), std::string(kLibelleOuverture), s, s.dateOuverture, caissierId,
                                      caissierNom, true);
             });
     });
     return s;
+}
+
+int CaisseService::comptabiliserFondsSansEcriture() {
+    int booked = 0;
+    db_.runDataMigrationOnce(kEtapeFondsSansEcriture, [&] {
+        std::unordered_set<std::string> ecrites;
+        for (const auto& e : db_.getEcritures())
+            if (e.operationTresorerieId) ecrites.insert(*e.operationTresorerieId);
+        for (auto op : db_.getOperationsTresorerie()) {
+            if (!op.libelle.starts_with(kLibelleOuverture) || op.statut != tresorerie::StatutOperation::validee ||
+                ecrites.contains(op.id))
+                continue;
+            // The counterpart a new opening's float gets, whatever the
+            // earlier version stored the operation under.
+            op.categorie = caisseCategorieOperation(op.libelle, op.type);
+            tresorerie_.posterEcriture(op);
+            ++booked;
+        }
+    });
+    return booked;
 }
 
 namespace {

@@ -73,6 +73,13 @@ public:
     // operation in one write, no notice. What the server runs for a client.
     SessionCaisse appliquerOuverture(const std::string& caissierId, const std::string& caissierNom,
                                      double fondCaisse);
+    // Once per database file, at the server machine's start: books the
+    // floats an earlier version put in the drawer without an entry (each
+    // stored "Ouverture caisse POS" operation that has none), each as an
+    // opening books its own float now, so that the cash account's chart
+    // account follows the drawer. A closing never books a float, so none is
+    // booked twice. How many were booked (0 once done, and on a client).
+    int comptabiliserFondsSansEcriture();
 
     // A validation counts its sale in the cashier's session itself, in its
     // own transaction. These two remain for the machines that still record

@@ -303,6 +303,86 @@ TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAnd
                                                       "530000:0:100000"}));
 }
 
+// A data folder as the previous release left it: a session opened in the
+// morning whose float's operation was stored without an entry, and a cash
+// sale in it. The start-up step books that float once, with the counterpart a
+// new opening's float gets; the afternoon's closing books it no more.
+TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClosingBooksItAgain) {
+    const auto soldeCompta = [&](const std::string& numero) {
+        double solde = 0;
+        for (const auto& e : ecritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero == numero) solde += l.debit - l.credit;
+        return solde;
+    };
+    SessionCaisse matin;
+    matin.id = "session-matin";
+    matin.reference = "POS-MATIN";
+    matin.caissierId = "caissier-1";
+    matin.caissierNom = "Awa Diallo";
+    matin.dateOuverture = DateTime::now();
+    matin.fondCaisseInitial = 25000;
+    matin.statut = StatutCaisse::ouverte;
+    service->addSessionCaisse(matin);
+    OperationTresorerie fond;
+    fond.id = "opt-matin";
+    fond.numero = "OPT-2026-000001";
+    fond.type = TypeOperation::entree;
+    fond.categorie = tresorerie::CategorieOperation::autreEntree;
+    fond.compteId = caisseCompte.id;
+    fond.compteNom = caisseCompte.nom;
+    fond.dateOperation = matin.dateOuverture;
+    fond.montant = 25000;
+    fond.libelle = "Ouverture caisse POS — POS-MATIN";
+    fond.reference = "POS-MATIN";
+    fond.statut = tresorerie::StatutOperation::validee;
+    fond.createdBy = "caissier-1";
+    fond.createdByName = "Awa Diallo";
+    fond.createdAt = matin.dateOuverture;
+    fond.updatedAt = matin.dateOuverture;
+    treso->addOperation(fond, {.sansEcriture = true});
+    plusTard();
+    caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
+
+    // Opened by this version: every figure as it was.
+    EXPECT_EQ(solde(caisseCompte.id), 25000);
+    EXPECT_TRUE(ecritures().empty());
+    EXPECT_EQ(stockee("session-matin").totalEspeces, 100000);
+
+    EXPECT_EQ(caisse->comptabiliserFondsSansEcriture(), 1);
+    EXPECT_EQ(soldeCompta("530000"), 25000) << "the cash account's chart account follows the drawer";
+    EXPECT_EQ(solde(caisseCompte.id), 25000) << "the balance had it already";
+    ASSERT_EQ(ecritures().size(), 1u);
+    const auto ancien = ecritures()[0];
+    EXPECT_EQ(ancien.operationTresorerieId, std::optional<std::string>("opt-matin"));
+
+    // A float opened now by another cashier: the same counterpart.
+    plusTard();
+    ouvrir(10000, "caissier-2");
+    std::optional<comptabilite::Ecriture> nouveau;
+    for (const auto& e : ecritures())
+        if (e.id != ancien.id) nouveau = e;
+    ASSERT_TRUE(nouveau);
+    const auto contrepartie = [](const comptabilite::Ecriture& e) {
+        for (const auto& l : e.lignes)
+            if (l.compteNumero != "530000") return l.compteNumero;
+        return std::string();
+    };
+    EXPECT_EQ(contrepartie(ancien), contrepartie(*nouveau));
+    EXPECT_FALSE(contrepartie(ancien).empty());
+
+    // Once per data folder, and the closing books no float again.
+    EXPECT_EQ(nouveauService()->comptabiliserFondsSansEcriture(), 0);
+    plusTard();
+    fermer(125000);
+    EXPECT_EQ(ecrituresDesClotures().size(), 0u) << "counted as expected: no variance to book";
+    EXPECT_EQ(ecritures().size(), 2u);
+    EXPECT_EQ(solde(caisseCompte.id), 135000) << "25 000 + 100 000 of takings + the second float of 10 000";
+    // The sale's own entry is its validation's (not made in this fixture):
+    // the books hold both floats, each once.
+    EXPECT_EQ(soldeCompta("530000"), 35000);
+}
+
 TEST_F(CaisseServiceTest, CountedCashEqualToTheFloatMovesNothingAtClosing) {
     ouvrir(50000);
     caisse->enregistrerVente(vente("v1", 20000, {paiement(TypePaiement::cb, 20000)}), "caissier-1");

@@ -154,8 +154,11 @@ TEST(JoinedTillProcessTest, ATillInAnotherProcessActsForItsSignedInCashierOnly) 
     server.call({{"op", "deactivateUser"}, {"id", "u_awa"}});
     EXPECT_EQ(tillAsk(awa, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}}).status, 403);
     ASSERT_TRUE(server.call({{"op", "removeMachine"}, {"id", machines[0].value("id", "")}}).value("removed", false));
-    EXPECT_EQ(lanRequest(machine, "GET", "/tavrin_erp/_meta", "", 10000ms).status, 401);
-    EXPECT_EQ(tillAsk(awa, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}}).status, 401);
+    // Told it was removed, not that a password is wrong.
+    EXPECT_EQ(lanRequest(machine, "GET", "/tavrin_erp/_meta", "", 10000ms).status, 403);
+    const LanResponse retire = tillAsk(awa, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}});
+    EXPECT_EQ(retire.status, 403);
+    EXPECT_NE(retire.body.find("machine_removed"), std::string::npos) << retire.body;
     EXPECT_EQ(stored(), unchanged);
 }
 

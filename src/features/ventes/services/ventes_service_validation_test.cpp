@@ -1023,8 +1023,51 @@ TEST_F(PosteJointVenteLanTest, ARemovedMachineAndADeactivatedCashierAreRefusedAt
     EXPECT_EQ(active.status, 200) << active.body;
 
     ASSERT_TRUE(server->credentials().removeMachine(poste.first.substr(std::string("poste-").size())));
-    EXPECT_EQ(lanRequest(awa, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)).status, 401);
-    EXPECT_EQ(demander(awa, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}}).status, 401);
+    // Told it was removed, not that a password is wrong: its screens offer to join again.
+    for (const LanResponse& r : {lanRequest(awa, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)),
+                                 demander(awa, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}})}) {
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_NE(r.body.find("machine_removed"), std::string::npos) << r.body;
+        EXPECT_EQ(lanAnswerReason(r.body), kLanPosteRetire);
+    }
+    // A wrong secret of a machine still joined stays a wrong credential.
+    EXPECT_EQ(lanRequest(LanEndpoint{url(), joindre("caisse-3").first, "pas-le-bon"}, "GET", "/tavrin_erp/_meta", "",
+                         std::chrono::milliseconds(5000))
+                  .status,
+              401);
+}
+
+// A till of the previous release, still sending the manager's credential for
+// its cashier: what the server applied for it before the upgrade is answered
+// with its first result when pressed again (an answer lost while the server
+// restarted); only new work is refused, with what to do, and nothing stored.
+TEST_F(PosteJointVenteLanTest, TheOlderRoadGetsTheFirstResultOfAnAppliedKeyAndOnlyNewWorkIsRefused) {
+    Vente vendue = panier({});
+    vendue.paiements = {especes("p", vendue.montantHT())};
+    const Json args{{"vente", vendue.toJson()}, {"userId", "caissier"}};
+    // Stored as the previous release stored it: under the manager's account.
+    const Json premier{{"vente", vendue.toJson()}, {"premier", true}};
+    AppliedOperations::run(*service, ventes::kOpValiderVente, "gerant\nk-avant", args, [&] { return premier; });
+    const LanEndpoint ancien{url(), "gerant", "mdp-gerant"};
+    const auto envoyer = [&](const std::string& cle, const Json& a) {
+        return lanRequest(ancien, "POST", std::string("/tavrin_erp/_operation/") + ventes::kOpValiderVente,
+                          Json{{"key", cle}, {"args", a}}.dump(), std::chrono::milliseconds(5000));
+    };
+    const auto clesAvant = AppliedOperations::count(*service);
+    const auto ventesAvant = service->getVentes().size();
+
+    const LanResponse encore = envoyer("k-avant", args);
+    ASSERT_EQ(encore.status, 200) << encore.body;
+    EXPECT_TRUE(Json::parse(encore.body).value("replayed", false));
+    EXPECT_EQ(Json::parse(encore.body)["result"], premier);
+
+    const LanResponse nouvelle = envoyer("k-nouvelle", args);
+    EXPECT_EQ(nouvelle.status, 403) << nouvelle.body;
+    EXPECT_NE(nouvelle.body.find("rejoin_required"), std::string::npos);
+    EXPECT_EQ(lanAnswerReason(nouvelle.body), kLanRejoindreLePoste);
+    EXPECT_NE(lanAnswerReason(nouvelle.body).find("installez cette version sur ce poste"), std::string::npos);
+    EXPECT_EQ(AppliedOperations::count(*service), clesAvant) << "the refusal stores no key";
+    EXPECT_EQ(service->getVentes().size(), ventesAvant);
 }
 
 }  // namespace
