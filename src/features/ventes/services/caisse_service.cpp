@@ -242,7 +242,7 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
                 if (auto caisse = compteCaisse())
                     stockerOperation(*caisse,
                                      ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
-                                     std::abs(ecart), "Ouverture caisse POS — ", s, s.dateOuverture, caissierId,
+                                     std::abs(ecart), std::string(comptabilite::kLibelleOuvertureCaisse), s, s.dateOuverture, caissierId,
                                      caissierNom, true);
             });
     });
@@ -472,7 +472,8 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
 
         // The session is closed whatever follows; each step below is kept or
         // dropped alone (the entry can be made again from the books).
-        etapeFacultative([&] { comptabilite_.genererEcritureFermetureCaisse(s); });
+        comptabilite_.posterOuGarder("fermeture", s.id, "la clôture de caisse " + s.reference,
+                                     [&] { comptabilite_.genererEcritureFermetureCaisse(s); });
         std::optional<tresorerie::CompteTresorerie> caisse;
         try {
             caisse = compteCaisse();
