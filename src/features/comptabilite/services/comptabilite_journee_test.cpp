@@ -937,6 +937,7 @@ TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
         const char* journal;
         const char* nature;
         std::function<void()> faire;
+        std::size_t attendues = 1;  // a transfer's two legs wait each
     };
     int n = 0;
     const std::vector<Cas> cas{
@@ -959,7 +960,8 @@ TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
                                                      .libelle = "Vers la caisse", .compteDestinationId = "caisse"};
              treso->addOperation(demande);
              treso->approuverDemandeVirement(demande, "admin", "Admin");
-         }},
+         },
+         2},
         {"stock initial", "OD", "entree",
          [&] {
              catalogue::entrerStockInitial(*service, {.articleId = "a18", .articleNom = "Article a18",
@@ -974,11 +976,12 @@ TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
          }},
         {"encaissement", "CA", "reglement",
          [&] {
-             fs->posterReglement(Reglement{.id = "reg-" + std::to_string(++n), .numero = "REG-1",
-                                           .type = TypeReglement::encaissement,
-                                           .modeReglement = facturation::ModeReglement::especes,
-                                           .clientNom = "Client cli-1", .dateReglement = DateTime::now(),
-                                           .montant = 2500, .statut = facturation::StatutReglement::valide});
+             const Reglement r{.id = "reg-" + std::to_string(++n), .numero = "REG-1",
+                               .type = TypeReglement::encaissement,
+                               .modeReglement = facturation::ModeReglement::especes,
+                               .clientNom = "Client cli-1", .dateReglement = DateTime::now(),
+                               .montant = 2500, .statut = facturation::StatutReglement::valide};
+             fs->addReglement(r);
          }},
     };
     for (const Cas& c : cas) {
@@ -987,30 +990,44 @@ TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
         const auto journal = *service->getJournalByCode(c.journal);
         service->deleteJournal(journal.id);
         compta->clearCompteCache();
-        const auto notices = service->getNotifications().size();
-        const auto avant = service->getEcritures().size();
+        const auto notices = [&] {
+            std::vector<notifications::AppNotification> out;
+            for (const auto& x : service->getNotifications())
+                if (x.type == notifications::NotificationType::ecritureEnAttente) out.push_back(x);
+            return out;
+        };
+        const auto dejaDites = notices().size();
+        const auto postees = [&] {
+            std::size_t k = 0;
+            for (const auto& e : service->getEcritures()) k += e.id.starts_with("ecr_attente_") ? 0 : 1;
+            return k;
+        };
         ASSERT_NO_THROW(c.faire());
+        const auto avant = postees();
         const auto attente = compta->ecrituresEnAttente();
-        ASSERT_EQ(attente.size(), 1u);
-        EXPECT_TRUE(attente[0].id.starts_with(std::string("ecr_attente_") + c.nature + "_")) << attente[0].id;
-        EXPECT_TRUE(attente[0].lignes.empty());
-        EXPECT_EQ(attente[0].statut, comptabilite::StatutEcriture::brouillon);
-        const auto dites = service->getNotifications();
-        ASSERT_EQ(dites.size(), notices + 1);
-        const auto& dite = dites.back().createdAt < dites.front().createdAt ? dites.front() : dites.back();
-        EXPECT_EQ(dite.userId, "admin");
-        EXPECT_EQ(dite.type, notifications::NotificationType::ecritureEnAttente);
-        EXPECT_NE(dite.message.find(c.nature == std::string("vente") ? "la vente" : "l"), std::string::npos);
+        ASSERT_EQ(attente.size(), c.attendues);
+        for (const auto& a : attente) {
+            EXPECT_TRUE(a.id.starts_with(std::string("ecr_attente_") + c.nature + "_")) << a.id;
+            EXPECT_TRUE(a.lignes.empty());
+            EXPECT_EQ(a.statut, comptabilite::StatutEcriture::brouillon);
+            EXPECT_NE(a.libelle.find("introuvable"), std::string::npos) << a.libelle;
+        }
+        const auto dites = notices();
+        ASSERT_EQ(dites.size(), dejaDites + c.attendues);
+        for (const auto& d : dites) {
+            EXPECT_EQ(d.userId, "admin");
+            EXPECT_FALSE(d.targetId.empty());
+        }
 
         // Still failing at a retry: kept, told no second time.
         EXPECT_EQ(compta->posterEcrituresEnAttente(), 0);
-        EXPECT_EQ(compta->ecrituresEnAttente().size(), 1u);
-        EXPECT_EQ(service->getNotifications().size(), notices + 1);
+        EXPECT_EQ(compta->ecrituresEnAttente().size(), c.attendues);
+        EXPECT_EQ(notices().size(), dejaDites + c.attendues);
 
         service->addJournal(journal);
-        EXPECT_EQ(compta->posterEcrituresEnAttente(), 1);
+        EXPECT_EQ(compta->posterEcrituresEnAttente(), static_cast<int>(c.attendues));
         EXPECT_TRUE(compta->ecrituresEnAttente().empty());
-        EXPECT_GT(service->getEcritures().size(), avant - 0);
+        EXPECT_EQ(postees(), avant + c.attendues);
         EXPECT_EQ(compta->posterEcrituresEnAttente(), 0);
     }
     double debits = 0, credits = 0;
