@@ -801,7 +801,6 @@ protected:
     void SetUp() override {
         LivresDuJourTest::SetUp();
         settings(true, true);
-        service->addUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
         service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "ent-1", .code = "E1", .nom = "Rayon"});
         for (const auto& [id, prix] : {std::pair<std::string, double>{"a18", 6000}, {"a0", 2000}}) {
             auto a = *service->getArticleById(id);
@@ -1010,13 +1009,17 @@ TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
             EXPECT_TRUE(a.id.starts_with(std::string("ecr_attente_") + c.nature + "_")) << a.id;
             EXPECT_TRUE(a.lignes.empty());
             EXPECT_EQ(a.statut, comptabilite::StatutEcriture::brouillon);
-            EXPECT_NE(a.libelle.find("introuvable"), std::string::npos) << a.libelle;
+            EXPECT_NE(a.libelle.find("Journal"), std::string::npos) << a.libelle;
         }
         const auto dites = notices();
         ASSERT_EQ(dites.size(), dejaDites + c.attendues);
+        // To the administrators, naming the record.
         for (const auto& d : dites) {
-            EXPECT_EQ(d.userId, "admin");
+            const auto users = service->getUsers();
+            EXPECT_TRUE(std::any_of(users.begin(), users.end(),
+                                    [&](const users::User& u) { return u.id == d.userId && u.isAdmin; }));
             EXPECT_FALSE(d.targetId.empty());
+            EXPECT_NE(d.message.find("L'écriture comptable pour "), std::string::npos) << d.message;
         }
 
         // Still failing at a retry: kept, told no second time.

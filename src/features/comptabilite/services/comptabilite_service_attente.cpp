@@ -37,7 +37,7 @@ bool ComptabiliteService::posterOuGarder(const std::string& nature, const std::s
             poster();
             return true;
         } catch (const std::exception& e) {
-            log::warning("Écriture comptable de " + libelle + " non générée : " + e.what());
+            log::warning("Écriture comptable pour " + libelle + " non générée : " + e.what());
             return false;
         }
     }
@@ -58,7 +58,7 @@ bool ComptabiliteService::posterOuGarder(const std::string& nature, const std::s
 
 void ComptabiliteService::garderEnAttente(const std::string& nature, const std::string& id,
                                           const std::string& libelle, const std::string& raison) {
-    log::warning("Écriture comptable de " + libelle + " en attente : " + raison);
+    log::warning("Écriture comptable pour " + libelle + " en attente : " + raison);
     try {
         db_.runBatchedSyncEventsAsSavepoint([&] {
             const std::string attente = idEnAttente(nature, id);
@@ -89,8 +89,8 @@ void ComptabiliteService::garderEnAttente(const std::string& nature, const std::
                 db_.addNotification({.id = timedId("notif", now, "_" + u.id),
                                      .type = notifications::NotificationType::ecritureEnAttente,
                                      .title = "Écriture comptable en attente",
-                                     .message = "L'écriture de " + libelle + " n'a pas pu être passée (" + raison +
-                                                "). Elle est gardée et sera passée de nouveau.",
+                                     .message = "L'écriture comptable pour " + libelle + " n'a pas pu être passée (" +
+                                                raison + "). Elle est gardée et sera passée de nouveau.",
                                      .targetId = id,
                                      .userId = u.id,
                                      .createdAt = now,
@@ -98,7 +98,7 @@ void ComptabiliteService::garderEnAttente(const std::string& nature, const std::
             }
         });
     } catch (const std::exception& e) {
-        log::warning("Écriture comptable de " + libelle + " non gardée : " + e.what());
+        log::warning("Écriture comptable pour " + libelle + " non gardée : " + e.what());
     }
 }
 
