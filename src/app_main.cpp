@@ -21,6 +21,7 @@
 #include "core/services/lan_discovery_service.h"
 #include "core/startup/root_application.h"
 #include "core/startup/startup_sequence.h"
+#include "features/comptabilite/services/comptabilite_service.h"
 #include "features/achats/screens/achats_screens_registration.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/analytiques/screens/analytiques_screens_registration.h"
@@ -325,6 +326,8 @@ void startApplication() {
              }
              ventes::annoncerDroitSaisirPrix(IsarDatabaseService::instance(),
                                              notifications::NotificationService::instance());
+             // The books exist from the first start, and what waited for them is posted.
+             comptabilite::ComptabiliteService::instance().preparerAuDemarrage();
          }});
     const StartupHandle run = startupSequence()->run();
     // With the probe, a second line when the start-up work is over: what lies

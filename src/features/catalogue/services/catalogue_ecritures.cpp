@@ -125,24 +125,20 @@ void appliquerSuppression(IsarDatabaseService& db, const SuppressionDecrite& d, 
 
 }  // namespace
 
-// A stock movement's entry, posted in a savepoint of its own so that books
-// short of a journal warn and leave the stock as counted. Goods that come in
+// A stock movement's entry, posted in a savepoint of its own so that the
+// stock stays as counted whatever the books say (an entry that fails is kept
+// to be posted again and told to the administrators). Goods that come in
 // without a purchase (an opening stock, a count above what the location
-// held) are taken in against the change in stocks; an exit posts as every
-// exit does.
+// held) enter the books as such; an exit posts as every exit does.
 static void ecrituresDuMouvementCatalogue(IsarDatabaseService& db, const stocks::MouvementStock& m) {
     if (m.montantTotal <= 0) return;
     const bool entree = m.type == stocks::TypeMouvement::entree;
-    try {
-        comptabilite::ComptabiliteService compta(db);
-        db.runBatchedSyncEventsAsSavepoint([&] {
-            if (entree) compta.genererEcritureEntreeSansAchat(m);
-            else compta.genererEcritureMouvementStock(m);
-        });
-    } catch (const std::exception& e) {
-        log::warning(std::string("[Catalogue] Écriture comptable ") + (entree ? "de l'entrée" : "de la sortie") +
-                     " non générée: " + e.what());
-    }
+    comptabilite::ComptabiliteService compta(db);
+    compta.posterOuGarder(entree ? "entree" : "mouvement", m.id,
+                          std::string(entree ? "l'entrée de stock " : "la sortie de stock ") + m.reference, [&] {
+                              if (entree) compta.genererEcritureEntreeSansAchat(m);
+                              else compta.genererEcritureMouvementStock(m);
+                          });
 }
 
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {

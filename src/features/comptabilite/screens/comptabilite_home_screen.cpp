@@ -291,6 +291,8 @@ void ComptabiliteHomeScreen::loadData(bool silent) {
             compta->initialize();
             // Invoices validated while their entry could not post go into the books now.
             compta->posterFacturesSansEcriture();
+            // And the automatic entries kept while they could not post.
+            compta->posterEcrituresEnAttente();
             const DateTime now = DateTime::now();
             const DateTime l = now.toLocal();
             const DateTime mois = DateTime::local(l.year(), l.month(), 1);

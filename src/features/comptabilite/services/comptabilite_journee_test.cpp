@@ -12,7 +12,12 @@
 #include <tuple>
 #include <vector>
 
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/rapport_service.h"
+#include "features/notifications/models/app_notification.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/stocks/models/mouvement_stock.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/clients/models/tiers_payant.h"
@@ -43,11 +48,14 @@ protected:
         VentesServicesTest::SetUp();
         settings(false, true);
         compta = std::make_unique<comptabilite::ComptabiliteService>(*service);
-        compta->initialize();
-        treso = std::make_unique<tresorerie::TresorerieService>(*service, *compta);
-        treso->creerCompteDefaut();
-        service->addCompteTresorerie(tresorerie::CompteTresorerie{
-            .id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque});
+        treso = std::make_unique<tresorerie::TresorerieService>(
+            *service, *compta, tresorerie::TresorerieDependances{.acteur = [this] { return std::optional(acteur); }});
+        if (livresPrepares()) {
+            compta->initialize();
+            treso->creerCompteDefaut();
+            service->addCompteTresorerie(tresorerie::CompteTresorerie{
+                .id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque});
+        }
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         users->setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
         fs = std::make_unique<facturation::FacturationService>(facturation::FacturationService::Options{
@@ -72,6 +80,8 @@ protected:
             service->addClientModel(c);
         }
     }
+    // False: a fresh install, no chart, no journal, no treasury account.
+    virtual bool livresPrepares() const { return true; }
     void TearDown() override {
         ventesService->setServicesAval({});
         caisse.reset();
@@ -778,6 +788,316 @@ TEST_F(LivresDuJourTest, ACoveredSaleIsSplitByItsPaymentsInEveryClientFigure) {
             ASSERT_NE(it, indicateurs->topClients.end());
             EXPECT_NEAR(it->ca, c.partClient, 1e-6);
         }
+    }
+}
+
+// --- a shop's first month, from a fresh install -----------------------------------------
+
+// The accounting screen never opened: no chart, no journal, no treasury
+// account until the shop makes them.
+class PremierMoisTest : public LivresDuJourTest {
+protected:
+    bool livresPrepares() const override { return false; }
+    void SetUp() override {
+        LivresDuJourTest::SetUp();
+        settings(true, true);
+        service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "ent-1", .code = "E1", .nom = "Rayon"});
+        for (const auto& [id, prix] : {std::pair<std::string, double>{"a18", 6000}, {"a0", 2000}}) {
+            auto a = *service->getArticleById(id);
+            a.prixAchat = prix;
+            a.stockActuel = 0;
+            service->updateArticle(a);
+        }
+    }
+    tresorerie::CompteTresorerie ouvrirCompte(const std::string& id, tresorerie::TypeCompte type, double solde) {
+        const DateTime now = DateTime::now();
+        return treso->creerCompte({.id = id, .nom = id, .type = type, .soldeInitial = solde, .createdAt = now,
+                                   .updatedAt = now});
+    }
+    // Each kind of treasury account holds what its chart account holds.
+    void tresorEgalAuxLivres(const char* etape) {
+        SCOPED_TRACE(etape);
+        using tresorerie::TypeCompte;
+        for (const auto& [type, numero] : {std::pair{TypeCompte::banque, "512000"}, {TypeCompte::caisse, "530000"},
+                                           {TypeCompte::mobileMoney, "552000"}}) {
+            double tresor = 0;
+            for (const auto& c : treso->getComptesByType(type)) tresor += c.soldeCourant;
+            EXPECT_DOUBLE_EQ(tresor, solde(numero)) << numero;
+        }
+        // The stock account holds what the goods in stock cost.
+        double stock = 0;
+        for (const auto& a : service->getArticles()) stock += a.stockActuel * a.prixAchat;
+        EXPECT_DOUBLE_EQ(stock, solde("370000"));
+        EXPECT_TRUE(compta->ecrituresEnAttente().empty());
+    }
+    double classe(char c) {
+        double s = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (!l.compteNumero.empty() && l.compteNumero[0] == c) s += l.debit - l.credit;
+        return std::round(s * 100) / 100;
+    }
+};
+
+TEST_F(PremierMoisTest, TheMonthsBooksGiveTheShopsRealResultAndEveryAccountFollowsItsChartAccount) {
+    using tresorerie::TypeCompte;
+    ASSERT_EQ(service->getComptesCount(), 0);
+
+    // Opening balances: the owner's money, never a result.
+    ouvrirCompte("banque", TypeCompte::banque, 500000);
+    ouvrirCompte("caisse", TypeCompte::caisse, 150000);
+    ouvrirCompte("mobile", TypeCompte::mobileMoney, 25000);
+    EXPECT_DOUBLE_EQ(solde("108000"), -675000);
+    tresorEgalAuxLivres("les soldes d'ouverture");
+
+    // Opening stock, at the article's creation and as the catalogue import
+    // enters a new article: 10 x 6 000 and 30 x 2 000, the owner's goods.
+    catalogue::entrerStockInitial(*service, {.articleId = "a18", .articleNom = "Article a18", .articleCode = "Ca18",
+                                             .lignes = {{"E1", 10}}, .prixAchat = 6000});
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .articleCode = "Ca0",
+                                             .lignes = {{"E1", 30}}, .prixAchat = 2000});
+    EXPECT_DOUBLE_EQ(solde("370000"), 120000);
+    EXPECT_DOUBLE_EQ(solde("108000"), -795000);
+    tresorEgalAuxLivres("le stock initial");
+
+    // Day one: 50 000 brought into the drawer.
+    caisse->ouvrirCaisse(kCaissier, "Awa", 50000);
+    tresorEgalAuxLivres("le premier fond de caisse");
+    vendre({article18(2)}, {paiement(TypePaiement::especes, 23600)});
+    vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});
+    vendre({article0(2)}, {paiement(TypePaiement::mobileMoney, 10000)});
+    // A supplier delivers 10 x 2 000 of a0, owed to the supplier.
+    stocks::MouvementStock reception{.id = "rec-1", .type = stocks::TypeMouvement::entree, .reference = "REC-1",
+                                     .date = DateTime::now(),
+                                     .lignes = {{.articleId = "a0", .articleNom = "Article a0", .quantite = 10,
+                                                 .prixUnitaire = 2000, .quantiteRecue = 10}},
+                                     .montantTTC = 20000, .fournisseurCode = "F1",
+                                     .fournisseurNom = "Grossiste", .statut = stocks::StatutDemande::livree};
+    service->addMouvementStock(reception);
+    service->updateStock("a0", 10);
+    compta->genererEcritureMouvementStock(reception);
+    clock->advance(1min);
+    // Counted to the franc: 30 000 kept for tomorrow, the rest to the bank.
+    caisse->fermerCaisse(kCaissier, "banque", "admin", "Chef", 30000, 73600, 43600);
+    tresorEgalAuxLivres("la première clôture");
+
+    // Day two: the float lowered to 20 000, 10 000 taken back by the owner.
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 20000);
+    tresorEgalAuxLivres("le fond de caisse diminué");
+    vendre({article18(1)}, {paiement(TypePaiement::especes, 11800)});
+    clock->advance(1min);
+    caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 31000, 31000);  // 800 short
+    tresorEgalAuxLivres("la deuxième clôture");
+
+    // Day three: the float raised to 40 000, 9 000 brought in.
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 40000);
+    tresorEgalAuxLivres("le fond de caisse complété");
+
+    // The trial balance is even and nothing waits.
+    const DateTime debut = DateTime::local(2026, 1, 1), fin = DateTime::local(2026, 12, 31, 23, 59);
+    comptabilite::RapportService rapports(*service);
+    double debits = 0, credits = 0;
+    for (const auto& r : rapports.getBalance(debut, fin)) {
+        debits += r.totalDebit;
+        credits += r.totalCredit;
+    }
+    EXPECT_NEAR(debits, credits, 0.01);
+
+    // By hand: sales 20 000 + 5 000 + 10 000 + 10 000 (VAT apart); what they
+    // cost 2 x 6 000 + 2 000 + 2 x 2 000 + 6 000; the 800 short.
+    const double ventes = 45000, cout = 24000, charges = 800;
+    EXPECT_DOUBLE_EQ(-classe('7'), ventes);
+    EXPECT_DOUBLE_EQ(classe('6'), cout + charges);
+    const auto resultat = rapports.getCompteResultat(debut, fin);
+    EXPECT_NEAR(resultat.totalProduits, ventes, 0.01);
+    EXPECT_NEAR(resultat.totalCharges, cout + charges, 0.01);
+    EXPECT_NEAR(resultat.resultat, ventes - cout - charges, 0.01);
+    // The owner's account: the opening balances, the opening stock and the floats.
+    EXPECT_DOUBLE_EQ(solde("108000"), -(675000 + 120000 + 50000 - 10000 + 9000));
+    EXPECT_DOUBLE_EQ(solde("401000"), -20000);
+    const auto bilan = rapports.getBilan(fin);
+    EXPECT_NEAR(bilan.totalActif(), bilan.totalPassif(), 0.01);
+}
+
+// Every road that posts an entry, its entry failing (its journal gone): the
+// record stands, the entry waits, named, and the administrators hear of it
+// once; the journal back, the wait ends with the entry posted.
+TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
+    using tresorerie::TypeCompte;
+    compta->initialize();
+    ouvrirCompte("caisse", TypeCompte::caisse, 0);
+    ouvrirCompte("banque", TypeCompte::banque, 0);
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .articleCode = "Ca0",
+                                             .lignes = {{"E1", 30}}, .prixAchat = 2000});
+    struct Cas {
+        const char* route;
+        const char* journal;
+        const char* nature;
+        std::function<void()> faire;
+        std::size_t attendues = 1;  // a transfer's two legs wait each
+    };
+    int n = 0;
+    const std::vector<Cas> cas{
+        {"vente", "VT", "vente",
+         [&] {
+             caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+             vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
+         }},
+        {"fermeture", "OD", "fermeture",
+         [&] { caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 4000, 4000); }},
+        {"fond de caisse", "CA", "operation", [&] { caisse->ouvrirCaisse(kCaissier, "Awa", 7000); }},
+        {"solde d'ouverture", "BQ", "ouverture", [&] { ouvrirCompte("banque-2", TypeCompte::banque, 1000); }},
+        {"virement", "BQ", "operation",
+         [&] {
+             tresorerie::OperationTresorerie demande{.id = "vir-" + std::to_string(++n), .numero = "OPT-V",
+                                                     .type = tresorerie::TypeOperation::sortie,
+                                                     .categorie = tresorerie::CategorieOperation::virement,
+                                                     .compteId = "banque", .compteNom = "banque",
+                                                     .dateOperation = DateTime::now(), .montant = 100,
+                                                     .libelle = "Vers la caisse", .compteDestinationId = "caisse"};
+             treso->addOperation(demande);
+             treso->approuverDemandeVirement(demande, "admin", "Admin");
+         },
+         2},
+        {"stock initial", "OD", "entree",
+         [&] {
+             catalogue::entrerStockInitial(*service, {.articleId = "a18", .articleNom = "Article a18",
+                                                      .lignes = {{"E1", 2}}, .prixAchat = 6000});
+         }},
+        {"inventaire au-dessus", "OD", "entree",
+         [&] { catalogue::compterStock(*service, {.articleId = "a0", .emplacementId = "E1", .quantite = 35}); }},
+        {"inventaire en dessous", "OD", "mouvement",
+         [&] {
+             catalogue::compterStock(*service,
+                                     {.articleId = "a0", .emplacementId = "E1", .quantite = 33, .acteur = acteur});
+         }},
+        {"encaissement", "CA", "reglement",
+         [&] {
+             const Reglement r{.id = "reg-" + std::to_string(++n), .numero = "REG-1",
+                               .type = TypeReglement::encaissement,
+                               .modeReglement = facturation::ModeReglement::especes,
+                               .clientNom = "Client cli-1", .dateReglement = DateTime::now(),
+                               .montant = 2500, .statut = facturation::StatutReglement::valide};
+             fs->addReglement(r);
+         }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.route);
+        clock->advance(1min);
+        const auto journal = *service->getJournalByCode(c.journal);
+        service->deleteJournal(journal.id);
+        compta->clearCompteCache();
+        const auto notices = [&] {
+            std::vector<notifications::AppNotification> out;
+            for (const auto& x : service->getNotifications())
+                if (x.type == notifications::NotificationType::ecritureEnAttente) out.push_back(x);
+            return out;
+        };
+        const auto dejaDites = notices().size();
+        const auto postees = [&] {
+            std::size_t k = 0;
+            for (const auto& e : service->getEcritures()) k += e.id.starts_with("ecr_attente_") ? 0 : 1;
+            return k;
+        };
+        ASSERT_NO_THROW(c.faire());
+        const auto avant = postees();
+        const auto attente = compta->ecrituresEnAttente();
+        ASSERT_EQ(attente.size(), c.attendues);
+        for (const auto& a : attente) {
+            EXPECT_TRUE(a.id.starts_with(std::string("ecr_attente_") + c.nature + "_")) << a.id;
+            EXPECT_TRUE(a.lignes.empty());
+            EXPECT_EQ(a.statut, comptabilite::StatutEcriture::brouillon);
+            EXPECT_NE(a.libelle.find("Journal"), std::string::npos) << a.libelle;
+        }
+        const auto dites = notices();
+        ASSERT_EQ(dites.size(), dejaDites + c.attendues);
+        // To the administrators, naming the record.
+        for (const auto& d : dites) {
+            const auto users = service->getUsers();
+            EXPECT_TRUE(std::any_of(users.begin(), users.end(),
+                                    [&](const users::User& u) { return u.id == d.userId && u.isAdmin; }));
+            EXPECT_FALSE(d.targetId.empty());
+            EXPECT_NE(d.message.find("L'écriture comptable pour "), std::string::npos) << d.message;
+        }
+
+        // Still failing at a retry: kept, told no second time.
+        EXPECT_EQ(compta->posterEcrituresEnAttente(), 0);
+        EXPECT_EQ(compta->ecrituresEnAttente().size(), c.attendues);
+        EXPECT_EQ(notices().size(), dejaDites + c.attendues);
+
+        service->addJournal(journal);
+        EXPECT_EQ(compta->posterEcrituresEnAttente(), static_cast<int>(c.attendues));
+        EXPECT_TRUE(compta->ecrituresEnAttente().empty());
+        EXPECT_EQ(postees(), avant + c.attendues);
+        EXPECT_EQ(compta->posterEcrituresEnAttente(), 0);
+    }
+    double debits = 0, credits = 0;
+    for (const auto& e : service->getEcritures())
+        for (const auto& l : e.lignes) {
+            debits += l.debit;
+            credits += l.credit;
+        }
+    EXPECT_NEAR(debits, credits, 0.01);
+}
+
+// A sale whose entry waits, cancelled meanwhile, calls for no entry any more:
+// the wait ends with nothing posted, neither the sale nor its reversal.
+TEST_F(PremierMoisTest, AWaitingSaleCancelledMeanwhileIsLetGoWithoutAnEntry) {
+    compta->initialize();
+    ouvrirCompte("caisse", tresorerie::TypeCompte::caisse, 0);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    const auto vt = *service->getJournalByCode("VT");
+    service->deleteJournal(vt.id);
+    const Vente v = vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
+    ASSERT_EQ(compta->ecrituresEnAttente().size(), 1u);
+    annuler(v, true);
+    service->addJournal(vt);
+    compta->posterEcrituresEnAttente();
+    EXPECT_TRUE(compta->ecrituresEnAttente().empty());
+    for (const auto& e : service->getEcritures()) EXPECT_NE(e.venteId, std::optional(v.id)) << e.libelle;
+}
+
+// An account the chart lacks is made at the entry that needs it, of its class.
+TEST_F(PremierMoisTest, AnAccountTheChartLacksIsMadeByTheEntryThatNeedsIt) {
+    compta->initialize();
+    ouvrirCompte("caisse", tresorerie::TypeCompte::caisse, 0);
+    struct Cas {
+        const char* route;
+        const char* numero;
+        comptabilite::ClasseCompte classe;
+        std::function<void()> faire;
+    };
+    using comptabilite::ClasseCompte;
+    const std::vector<Cas> cas{
+        {"stock initial", "370000", ClasseCompte::classe3_stocks,
+         [&] {
+             catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0",
+                                                      .lignes = {{"E1", 30}}, .prixAchat = 2000});
+         }},
+        {"fond de caisse", "530000", ClasseCompte::classe5_tresorerie,
+         [&] { caisse->ouvrirCaisse(kCaissier, "Awa", 5000); }},
+        {"vente (coût des marchandises)", "603700", ClasseCompte::classe6_charges,
+         [&] { vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)}); }},
+        {"clôture avec manquant", "658000", ClasseCompte::classe6_charges,
+         [&] { caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 9000, 9000); }},
+        {"inventaire en dessous", "603700", ClasseCompte::classe6_charges,
+         [&] {
+             catalogue::compterStock(*service,
+                                     {.articleId = "a0", .emplacementId = "E1", .quantite = 20, .acteur = acteur});
+         }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.route);
+        clock->advance(1min);
+        if (const auto compte = service->getCompteByNumero(c.numero)) service->deleteCompte(compte->id);
+        compta->clearCompteCache();
+        ASSERT_NO_THROW(c.faire());
+        const auto fait = service->getCompteByNumero(c.numero);
+        ASSERT_TRUE(fait);
+        EXPECT_EQ(fait->classe, c.classe);
+        EXPECT_TRUE(compta->ecrituresEnAttente().empty());
     }
 }
 

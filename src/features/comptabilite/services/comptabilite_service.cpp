@@ -283,8 +283,8 @@ std::optional<Compte> ComptabiliteService::getCompteVariationStocks() {
 
 std::optional<Compte> ComptabiliteService::compteDuTresor(tresorerie::TypeCompte type) {
     switch (type) {
-        case tresorerie::TypeCompte::banque: return roleOuNumero(getCompteBanque(), "512000");
-        case tresorerie::TypeCompte::caisse: return roleOuNumero(getCompteCaisse(), "530000");
+        case tresorerie::TypeCompte::banque: return trouveOuCree(getCompteBanque(), "512000", "Banque", ClasseCompte::classe5_tresorerie);
+        case tresorerie::TypeCompte::caisse: return trouveOuCree(getCompteCaisse(), "530000", "Caisse", ClasseCompte::classe5_tresorerie);
         case tresorerie::TypeCompte::mobileMoney: return getCompteMobileMoney();
     }
     return std::nullopt;
@@ -302,7 +302,12 @@ Compte ComptabiliteService::compteDuTresorOuEchec(tresorerie::TypeCompte type) {
 
 std::optional<Compte> ComptabiliteService::roleOuCree(const std::string& role, const std::string& numero,
                                                       const std::string& libelle, ClasseCompte classe) {
-    if (auto c = roleOuNumero(compteParRole(role, {std::string_view(numero).substr(0, 3)}), numero)) return c;
+    return trouveOuCree(compteParRole(role, {std::string_view(numero).substr(0, 3)}), numero, libelle, classe);
+}
+
+std::optional<Compte> ComptabiliteService::trouveOuCree(std::optional<Compte> trouve, const std::string& numero,
+                                                        const std::string& libelle, ClasseCompte classe) {
+    if (auto c = roleOuNumero(std::move(trouve), numero)) return c;
     if (!db_.hasDatabase()) return std::nullopt;
     // Charts made before such money was booked lack it; the first entry
     // that needs one adds it, as the first entry adds the missing journals.
@@ -318,6 +323,24 @@ std::optional<Compte> ComptabiliteService::roleOuCree(const std::string& role, c
     db_.addCompte(compte);
     clearCompteCache();
     return compte;
+}
+
+std::optional<Compte> ComptabiliteService::getCompteExploitant() {
+    return trouveOuCree(compteParRole("exploitant", {"108", "104"}), "108000", "Compte de l'exploitant",
+                        ClasseCompte::classe1_capitaux);
+}
+
+Compte ComptabiliteService::compteStockOuCree() {
+    if (auto c = trouveOuCree(getCompteStockMarchandises(), "370000", "Stocks de marchandises",
+                              ClasseCompte::classe3_stocks))
+        return *c;
+    throw std::runtime_error("Compte de stock introuvable");
+}
+
+void ComptabiliteService::assurerLivres() {
+    if (!db_.hasDatabase() || db_.getComptesCount() > 0) return;
+    initialize();
+    clearCompteCache();
 }
 
 std::optional<Compte> ComptabiliteService::roleOuNumero(std::optional<Compte> role, const std::string& numero) {

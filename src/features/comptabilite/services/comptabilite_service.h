@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,9 @@ struct RecordPatch;
 }
 
 namespace tavrin::comptabilite {
+
+// The label that opens the treasury operation of a cash session's float.
+inline constexpr std::string_view kLibelleOuvertureCaisse = "Ouverture caisse POS — ";
 
 // The books: chart of accounts, journals, fiscal years, posting and
 // numbering of entries, the accounts that serve a role, and the entries that
@@ -118,6 +122,12 @@ public:
     // Goods that come in without a purchase (an opening stock, a count
     // above the stock) are taken in against the change in stocks.
     std::optional<Compte> getCompteVariationStocks();
+    // The owner's account (108..., else 104...): money and goods the owner
+    // brings into the shop or takes back out of it (a drawer's float, a
+    // treasury account's opening balance, an opening stock) are neither
+    // income nor charge. The chart gets 108000 "Compte de l'exploitant" at
+    // the first entry that needs it when it has none (server machine).
+    std::optional<Compte> getCompteExploitant();
     // The chart account that holds the money of a kind of treasury account:
     // the bank role (else 512000), the cash role (else 530000) or the
     // mobile-money account.
@@ -149,6 +159,9 @@ public:
     // Validated invoices (paid or not, never cancelled) whose journal holds
     // no entry for them: their posting failed at the validation.
     std::vector<facturation::Facture> facturesSansEcriture();
+    // What the sale's goods cost: each line's quantity at the purchase price
+    // the line kept, else the stored variant's or article's (services none).
+    double coutDesMarchandisesVendues(const ventes::Vente& vente);
     // Posts each of them, one savepoint each so that one still failing
     // leaves the others posted; the number posted. Nothing on a client
     // machine: the server posts its own.
@@ -158,12 +171,49 @@ public:
     // whatever the payment mode says; without it, on the mode's kind.
     void genererEcritureReglement(const facturation::Reglement& reglement,
                                   const tresorerie::CompteTresorerie* compteTresorerie = nullptr);
+    // A drawer's float (estFondDeCaisse) posts genererEcritureFondDeCaisse's entry.
     void genererEcritureOperation(const tresorerie::OperationTresorerie& operation);
+    // The operation a cash session's opening stores for the cash brought
+    // into the drawer (or taken out of it) beyond what the last closing left.
+    static bool estFondDeCaisse(const tresorerie::OperationTresorerie& operation);
+    // The float's entry: the cash account against the owner's account
+    // (raised: cash debited; lowered: the owner's account debited). Once per
+    // operation ("ecr_fond_" + its id): a second call, or one for a float
+    // already booked otherwise (an entry naming the operation), posts nothing.
+    void genererEcritureFondDeCaisse(const tresorerie::OperationTresorerie& operation);
+    // The opening balance of a treasury account: its chart account against
+    // the owner's account (an overdraft the other way round). Once per
+    // account ("ecr_ouv_" + its id); nothing for a zero balance.
+    void genererEcritureOuvertureCompte(const tresorerie::CompteTresorerie& compte);
     void genererEcritureMouvementStock(const stocks::MouvementStock& mouvement);
-    // The entry of goods that come in paid to nobody (an opening stock, a
-    // count above the stock): the stock account against the change in
-    // stocks, at the lines' value; once per movement, none at no value.
+    // The entry of goods that come in paid to nobody, at the lines' value,
+    // once per movement, none at no value: an opening stock (motif "Stock
+    // initial") is the owner's contribution, against the owner's account; a
+    // count above the stock is a change in stocks, against 603700.
     void genererEcritureEntreeSansAchat(const stocks::MouvementStock& mouvement);
+
+    // --- postings kept for later ----------------------------------------------------
+    // Runs poster (which posts the entry of the record named by nature and
+    // id) in a savepoint of its own. When it fails, the record is kept to be
+    // posted again: a draft entry without lines "ecr_attente_<nature>_<id>"
+    // tells the accountant what waits and why, and every active administrator
+    // receives a notice naming the record (once, not at each retry). The
+    // caller's own write stands either way. Whether the entry was posted.
+    // Natures: "vente", "operation", "mouvement", "entree", "fermeture",
+    // "reglement", "ouverture". A client machine only tries and logs.
+    bool posterOuGarder(const std::string& nature, const std::string& id, const std::string& libelle,
+                        const std::function<void()>& poster);
+    static std::string idEnAttente(const std::string& nature, const std::string& id);
+    // The kept postings, oldest first.
+    std::vector<Ecriture> ecrituresEnAttente();
+    // Posts each kept record again from the record as stored now (one
+    // savepoint each); a record gone or that calls for no entry any more
+    // (a cancelled sale) is let go. The number of entries posted. The server
+    // machine's own: nothing on a client machine.
+    int posterEcrituresEnAttente();
+    // The start of the server machine: the books set up (chart, journals,
+    // year) and the kept postings posted again.
+    void preparerAuDemarrage();
 
     // Reverses a posted entry: the same journal and accounts with debit and
     // credit swapped, labelled "Annulation " + the entry's label, linked to
@@ -188,6 +238,19 @@ private:
                                      ClasseCompte classe = ClasseCompte::classe5_tresorerie);
     // compteDuTresor, or a refusal naming the missing account ("Compte Banque introuvable").
     Compte compteDuTresorOuEchec(tresorerie::TypeCompte type);
+    // The account found, else the account of that number, else that account
+    // made in the chart where this machine holds the books.
+    std::optional<Compte> trouveOuCree(std::optional<Compte> trouve, const std::string& numero,
+                                       const std::string& libelle, ClasseCompte classe);
+    // The stock account, made (370000) when the chart lacks it.
+    Compte compteStockOuCree();
+    // The books set up when the store has none yet (a fresh install whose
+    // accounting screen was never opened): every automatic entry calls it first.
+    void assurerLivres();
+    void garderEnAttente(const std::string& nature, const std::string& id, const std::string& libelle,
+                         const std::string& raison);
+    // Posts the kept record again; false when there is nothing to post any more.
+    void reposter(const std::string& nature, const std::string& id);
     // Account 411000, else 411 (the same for 401000 and 401).
     std::optional<Compte> compteTiers(const std::string& numero);
     Journal journalOuEchec(const std::string& code, const std::string& message);

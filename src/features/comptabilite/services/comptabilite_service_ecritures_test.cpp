@@ -186,13 +186,15 @@ TEST_F(EcrituresAutoTest, ClosingsPostTheirVarianceAndTheirDeposit) {
     }
 }
 
-TEST_F(EcrituresAutoTest, AShortageWithoutCounterpartIsRefused) {
+TEST_F(EcrituresAutoTest, AShortageWithoutCounterpartMakesItAndPostsOncePerSession) {
     sansCompte("658000");
-    ventes::SessionCaisse s{.reference = "SES-2", .dateFermeture = DateTime::local(2026, 3, 10, 20, 0),
-                            .ecartCaisse = -2500};
-    EXPECT_EQ(refus([&] { compta->genererEcritureFermetureCaisse(s); }),
-              "Écriture non équilibrée: Débit=0.0, Crédit=2500.0");
-    EXPECT_TRUE(ecritures().empty());
+    ventes::SessionCaisse s{.id = "ses-2", .reference = "SES-2",
+                            .dateFermeture = DateTime::local(2026, 3, 10, 20, 0), .ecartCaisse = -2500};
+    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureFermetureCaisse(s); })),
+              (Lignes{"658000:2500:0", "530000:0:2500"}));
+    EXPECT_EQ(compta->getCompteByNumero("658000")->classe, ClasseCompte::classe6_charges);
+    compta->genererEcritureFermetureCaisse(s);
+    EXPECT_EQ(ecritures().size(), 1u);
 }
 
 // --- invoices and settlements -------------------------------------------------------------------
@@ -331,7 +333,7 @@ TEST_F(EcrituresAutoTest, StockMovementsPostTheirValue) {
                                    {.articleNom = "Sel", .quantite = 0, .prixUnitaire = 800}});
     const Ecriture e = seule([&] { compta->genererEcritureMouvementStock(sortie); });
     EXPECT_EQ(e.journalCode, "OD");
-    EXPECT_EQ(lignes(e), (Lignes{"607000:1500:0", "370000:0:1500"}));
+    EXPECT_EQ(lignes(e), (Lignes{"603700:1500:0", "370000:0:1500"}));
     EXPECT_EQ(e.libelle, "Mouvement stock MVT-1 - Sortie de stock");
     EXPECT_EQ(e.createdByName, "Système");
 
@@ -345,9 +347,13 @@ TEST_F(EcrituresAutoTest, StockMovementsPostTheirValue) {
     compta->genererEcritureMouvementStock(brouillon);
     EXPECT_EQ(ecritures().size(), 1u);
 
-    sansCompte("607000");
-    EXPECT_EQ(refus([&] { compta->genererEcritureMouvementStock(sortie); }),
-              "Écriture non équilibrée: Débit=0.0, Crédit=1500.0");
+    // An account the chart lacks is made, never a line left out.
+    sansCompte("370000");
+    auto autre = sortie;
+    autre.id = "mvt-2";
+    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureMouvementStock(autre); })),
+              (Lignes{"603700:1500:0", "370000:0:1500"}));
+    EXPECT_EQ(compta->getCompteByNumero("370000")->classe, ClasseCompte::classe3_stocks);
 }
 
 TEST_F(EcrituresAutoTest, AMissingJournalIsNamed) {

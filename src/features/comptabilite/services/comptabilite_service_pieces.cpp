@@ -22,6 +22,7 @@ namespace tavrin::comptabilite {
 void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) {
     if (f.statut != facturation::StatutFacture::validee)
         throw std::runtime_error("La facture doit être validée pour générer une écriture");
+    assurerLivres();
     const bool client = f.categorie == facturation::CategorieFacture::client;
     const std::string code = client ? "VT" : "AC";
     // Posted once: validating the same invoice again posts nothing more (its
@@ -122,6 +123,7 @@ void ComptabiliteService::genererEcritureReglement(const facturation::Reglement&
                                                    const tresorerie::CompteTresorerie* compteTresorerie) {
     if (r.statut != facturation::StatutReglement::valide)
         throw std::runtime_error("Le règlement doit être validé pour générer une écriture");
+    assurerLivres();
     using facturation::ModeReglement;
     using tresorerie::TypeCompte;
     // The account that took the money decides; without one, the mode's kind.
@@ -174,6 +176,8 @@ void ComptabiliteService::genererEcritureReglement(const facturation::Reglement&
 void ComptabiliteService::genererEcritureOperation(const tresorerie::OperationTresorerie& op) {
     using tresorerie::CategorieOperation;
     if (op.statut != tresorerie::StatutOperation::validee) return;
+    if (estFondDeCaisse(op)) return genererEcritureFondDeCaisse(op);
+    assurerLivres();
     std::optional<LigneEcriture> autre;
     const auto fixe = [&](const char* id, const char* numero, const char* libelle) {
         autre = ligneEcriture(id, numero, libelle, op.libelle, 0, 0);
@@ -228,9 +232,10 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
     // movement written again (a retry, a second press) posts nothing twice.
     const std::string ecritureId = m.id.empty() ? std::string() : "ecr_mvt_" + m.id;
     if (!ecritureId.empty() && db_.getEcritureById(ecritureId)) return;
+    assurerLivres();
     const std::string code = m.type == TypeMouvement::entree ? "AC" : "OD";
     const Journal journal = journalOuEchec(code, "Journal " + code + " introuvable");
-    const auto stock = roleOuNumero(getCompteStockMarchandises(), "370000");
+    const std::optional<Compte> stock = compteStockOuCree();
 
     std::vector<LigneEcriture> lignes;
     std::string sens = "Transfert";
@@ -243,19 +248,24 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
         if (m.montantTTC > 0) {
             const bool fournisseur = m.fournisseurCode && !m.fournisseurCode->empty();
             const auto contrepartie =
-                fournisseur ? compteTiers("401000") : roleOuNumero(getCompteBanque(), "512000");
+                fournisseur ? compteTiers("401000") : compteDuTresor(tresorerie::TypeCompte::banque);
             const std::string libelle = fournisseur ? "Achat - " + m.fournisseurNom.value_or(*m.fournisseurCode)
                                                     : std::string("Achat stock comptant");
-            if (contrepartie) lignes.push_back(ligneEcriture(*contrepartie, libelle, 0, m.montantTTC));
+            if (!contrepartie)
+                throw std::runtime_error(fournisseur ? "Compte Fournisseurs introuvable" : "Compte Banque introuvable");
+            lignes.push_back(ligneEcriture(*contrepartie, libelle, 0, m.montantTTC));
         }
     } else if (m.type == TypeMouvement::sortie) {
         sens = "Sortie de stock";
-        const auto achats = roleOuNumero(getCompteAchatsMarchandises(), "607000");
+        // Goods leave the stock account at their cost and reach the result
+        // as a change in stocks, as a sale's goods do.
+        const auto variation = getCompteVariationStocks();
+        if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
         for (const auto& l : m.lignes) {
             const double montant = l.prixUnitaire * l.quantite;
             if (montant <= 0) continue;
-            if (achats) lignes.push_back(ligneEcriture(*achats, "Sortie stock - " + l.articleNom, montant, 0));
-            if (stock) lignes.push_back(ligneEcriture(*stock, "Sortie stock - " + l.articleNom, 0, montant));
+            lignes.push_back(ligneEcriture(*variation, "Sortie stock - " + l.articleNom, montant, 0));
+            lignes.push_back(ligneEcriture(*stock, "Sortie stock - " + l.articleNom, 0, montant));
         }
     }
     if (lignes.empty()) return;
@@ -280,10 +290,15 @@ void ComptabiliteService::genererEcritureEntreeSansAchat(const stocks::Mouvement
     double valeur = 0;
     for (const auto& l : m.lignes) valeur += std::max(0.0, l.montantReel());
     if (!(valeur > 0) || !std::isfinite(valeur)) return;
-    const auto stock = roleOuNumero(getCompteStockMarchandises(), "370000");
-    if (!stock) throw std::runtime_error("Compte de stock introuvable");
-    const auto variation = getCompteVariationStocks();
-    if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
+    assurerLivres();
+    const Compte stock = compteStockOuCree();
+    // An opening stock is the owner's goods brought into the shop, never a
+    // result; a count finds goods the books did not follow, a change in stocks.
+    const bool apport = m.motif && m.motif->starts_with("Stock initial");
+    const auto contrepartie = apport ? getCompteExploitant() : getCompteVariationStocks();
+    if (!contrepartie)
+        throw std::runtime_error(apport ? "Compte de l'exploitant introuvable"
+                                        : "Compte de variation des stocks introuvable");
     const Journal journal = journalOuEchec("OD", "Journal OD introuvable");
     const std::string libelle = "Entrée stock - " + m.motif.value_or(std::string("Entrée sans achat"));
     Ecriture e{.id = ecritureId,
@@ -291,7 +306,76 @@ void ComptabiliteService::genererEcritureEntreeSansAchat(const stocks::Mouvement
                .journalCode = journal.code,
                .date = m.date,
                .libelle = "Mouvement stock " + m.reference + " - " + libelle,
-               .lignes = {ligneEcriture(*stock, libelle, valeur, 0), ligneEcriture(*variation, libelle, 0, valeur)},
+               .lignes = {ligneEcriture(stock, libelle, valeur, 0), ligneEcriture(*contrepartie, libelle, 0, valeur)},
+               .createdBy = "system",
+               .createdByName = "Système",
+               .validatedBy = std::string("system"),
+               .validatedByName = std::string("Système")};
+    posterEcritureAuto(e);
+}
+
+bool ComptabiliteService::estFondDeCaisse(const tresorerie::OperationTresorerie& op) {
+    using tresorerie::CategorieOperation;
+    return (op.categorie == CategorieOperation::autreEntree || op.categorie == CategorieOperation::autreSortie) &&
+           op.libelle.starts_with(kLibelleOuvertureCaisse);
+}
+
+void ComptabiliteService::genererEcritureFondDeCaisse(const tresorerie::OperationTresorerie& op) {
+    if (op.statut != tresorerie::StatutOperation::validee || op.id.empty()) return;
+    if (!(op.montant > 0.01) || !std::isfinite(op.montant)) return;
+    const std::string ecritureId = "ecr_fond_" + op.id;
+    if (db_.getEcritureById(ecritureId)) return;
+    for (const auto& e : db_.getEcritures())
+        if (e.operationTresorerieId == op.id) return;
+    assurerLivres();
+    // The drawer the float went into: its account's kind names its chart
+    // account; an account no longer stored leaves the cash account.
+    auto type = tresorerie::TypeCompte::caisse;
+    if (const auto compte = db_.getCompteTresorerieById(op.compteId)) type = compte->type;
+    const Compte tresor = compteDuTresorOuEchec(type);
+    const auto exploitant = getCompteExploitant();
+    if (!exploitant) throw std::runtime_error("Compte de l'exploitant introuvable");
+    const Journal journal = journalOuEchec(type == tresorerie::TypeCompte::caisse ? "CA" : "BQ", "Journal CA introuvable");
+    const bool apport = op.type == tresorerie::TypeOperation::entree;
+    const std::string libelle = apport ? "Fond de caisse apporté" : "Fond de caisse retiré";
+    Ecriture e{.id = ecritureId,
+               .journalId = journal.id,
+               .journalCode = journal.code,
+               .date = op.dateOperation,
+               .libelle = op.numero + " - " + op.libelle,
+               .lignes = {apport ? ligneEcriture(tresor, libelle, op.montant, 0)
+                                 : ligneEcriture(*exploitant, libelle, op.montant, 0),
+                          apport ? ligneEcriture(*exploitant, libelle, 0, op.montant)
+                                 : ligneEcriture(tresor, libelle, 0, op.montant)},
+               .operationTresorerieId = op.id,
+               .createdBy = op.createdBy,
+               .createdByName = op.createdByName,
+               .validatedBy = op.createdBy,
+               .validatedByName = op.createdByName};
+    posterEcritureAuto(e);
+}
+
+void ComptabiliteService::genererEcritureOuvertureCompte(const tresorerie::CompteTresorerie& c) {
+    const double solde = c.soldeInitial;
+    if (c.id.empty() || !std::isfinite(solde) || std::abs(solde) < 0.01) return;
+    const std::string ecritureId = "ecr_ouv_" + c.id;
+    if (db_.getEcritureById(ecritureId)) return;
+    assurerLivres();
+    const Compte tresor = compteDuTresorOuEchec(c.type);
+    const auto exploitant = getCompteExploitant();
+    if (!exploitant) throw std::runtime_error("Compte de l'exploitant introuvable");
+    const Journal journal =
+        journalOuEchec(c.type == tresorerie::TypeCompte::caisse ? "CA" : "BQ", "Journal de trésorerie introuvable");
+    const std::string libelle = "Solde d'ouverture - " + c.nom;
+    const double m = std::abs(solde);
+    const bool avoir = solde > 0;
+    Ecriture e{.id = ecritureId,
+               .journalId = journal.id,
+               .journalCode = journal.code,
+               .date = c.createdAt,
+               .libelle = libelle,
+               .lignes = {avoir ? ligneEcriture(tresor, libelle, m, 0) : ligneEcriture(*exploitant, libelle, m, 0),
+                          avoir ? ligneEcriture(*exploitant, libelle, 0, m) : ligneEcriture(tresor, libelle, 0, m)},
                .createdBy = "system",
                .createdByName = "Système",
                .validatedBy = std::string("system"),

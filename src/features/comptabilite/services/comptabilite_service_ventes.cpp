@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/catalogue/models/article.h"
+#include "features/catalogue/models/article_variante.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/ventes/models/session_caisse.h"
@@ -69,8 +71,34 @@ struct VenteCredits {
 
 }  // namespace
 
+double ComptabiliteService::coutDesMarchandisesVendues(const ventes::Vente& vente) {
+    double total = 0;
+    for (const auto& l : vente.lignes) {
+        if (!(l.quantite > 0)) continue;
+        // The purchase price the line kept when it was sold; else the stored
+        // variant's or article's. A service holds no stock; a set menu
+        // counts by the price its line kept.
+        std::optional<double> prix = l.prixAchat;
+        if (!prix && !l.formuleId) {
+            try {
+                if (l.varianteId && !l.varianteId->empty())
+                    if (const auto v = db_.getArticleVarianteById(*l.varianteId); v && v->prixAchat > 0)
+                        prix = v->prixAchat;
+                if (!prix)
+                    if (const auto a = db_.getArticleById(l.articleId);
+                        a && a->typeArticle != catalogue::TypeArticle::service)
+                        prix = a->prixAchat;
+            } catch (const std::exception&) {
+            }
+        }
+        if (prix && std::isfinite(*prix) && *prix > 0) total += *prix * l.quantite;
+    }
+    return total;
+}
+
 void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
     if (vente.statut != ventes::StatutVente::validee && vente.statut != ventes::StatutVente::payee) return;
+    assurerLivres();
     const Journal journal = journalOuEchec("VT", "Journal VT introuvable");
 
     const bool avecClient = venteAvecTexte(vente.clientId);
@@ -148,6 +176,18 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
         if (auto compteTva = roleOuNumero(getCompteTVACollectee(), "445710"))
             lignes.push_back(ligneEcriture(*compteTva, "TVA Vente " + vente.reference, 0, tva));
 
+    // The goods leave the stock account at their cost and reach the result
+    // as a change in stocks: the result is the sales less what they cost.
+    // Its mirror at a cancellation gives them back with the stock.
+    const double cout = coutDesMarchandisesVendues(vente);
+    if (cout >= 0.01) {
+        const auto variation = getCompteVariationStocks();
+        if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
+        const std::string texte = "Coût des marchandises vendues " + vente.reference;
+        lignes.push_back(ligneEcriture(*variation, texte, cout, 0));
+        lignes.push_back(ligneEcriture(compteStockOuCree(), texte, 0, cout));
+    }
+
     Ecriture e{.journalId = journal.id,
                .journalCode = journal.code,
                .date = vente.date,
@@ -162,8 +202,12 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
 }
 
 void ComptabiliteService::genererEcritureFermetureCaisse(const ventes::SessionCaisse& session) {
+    // Once per session: posted again from a kept posting, it is not doubled.
+    const std::string ecritureId = session.id.empty() ? std::string() : "ecr_ferm_" + session.id;
+    if (!ecritureId.empty() && db_.getEcritureById(ecritureId)) return;
+    assurerLivres();
     const Journal journal = journalOuEchec("OD", "Journal OD introuvable");
-    const auto caisse = roleOuNumero(getCompteCaisse(), "530000");
+    const auto caisse = compteDuTresor(tresorerie::TypeCompte::caisse);
     if (!caisse) throw std::runtime_error("Compte Caisse introuvable");
     const std::string& ref = session.reference;
 
@@ -172,13 +216,17 @@ void ComptabiliteService::genererEcritureFermetureCaisse(const ventes::SessionCa
         const double v = *session.ecartCaisse;
         if (v > 0) {
             auto contrepartie = getCompteByNumero("759000");
-            if (!contrepartie) contrepartie = getCompteByNumero("758000");
+            if (!contrepartie)
+                contrepartie = trouveOuCree(std::nullopt, "758000", "Produits divers de gestion courante",
+                                            ClasseCompte::classe7_produits);
             lignes.push_back(ligneEcriture(*caisse, "Excédent caisse - " + ref, v, 0));
             if (contrepartie) lignes.push_back(ligneEcriture(*contrepartie, "Excédent caisse - " + ref, 0, v));
         } else {
             const double a = -v;
             auto contrepartie = getCompteByNumero("659000");
-            if (!contrepartie) contrepartie = getCompteByNumero("658000");
+            if (!contrepartie)
+                contrepartie = trouveOuCree(std::nullopt, "658000", "Charges diverses de gestion courante",
+                                            ClasseCompte::classe6_charges);
             if (contrepartie) lignes.push_back(ligneEcriture(*contrepartie, "Manquant caisse - " + ref, a, 0));
             lignes.push_back(ligneEcriture(*caisse, "Manquant caisse - " + ref, 0, a));
         }
@@ -199,7 +247,8 @@ void ComptabiliteService::genererEcritureFermetureCaisse(const ventes::SessionCa
     }
     if (lignes.empty()) return;
 
-    Ecriture e{.journalId = journal.id,
+    Ecriture e{.id = ecritureId,
+               .journalId = journal.id,
                .journalCode = journal.code,
                .date = session.dateFermeture.value_or(DateTime::now()),
                .libelle = "Fermeture caisse - " + ref,

@@ -174,11 +174,8 @@ void FacturationService::addReglementTresorerie(const Reglement& r, const tresor
 
 void FacturationService::posterReglement(const Reglement& r) {
     if (r.statut != StatutReglement::valide) return;
-    try {
-        compta().genererEcritureReglement(r);
-    } catch (const std::exception& e) {
-        log::warning(std::string("Écriture du règlement ") + r.numero + " non générée : " + e.what());
-    }
+    compta().posterOuGarder("reglement", r.id, "le règlement " + r.numero,
+                            [&] { compta().genererEcritureReglement(r); });
 }
 
 std::vector<Facture> FacturationService::getFactures() { return db().getAllFactures(); }

@@ -9,7 +9,7 @@ struct NotificationTypeInfo {
     std::string_view code;
     std::string_view label;
 };
-constexpr std::array<NotificationTypeInfo, 7> kNotificationTypeInfo = {{
+constexpr std::array<NotificationTypeInfo, 8> kNotificationTypeInfo = {{
     {"ticket_assigned", "Ticket assigné"},
     {"ticket_reassigned", "Ticket réassigné"},
     {"lead_assigned", "Lead assigné"},
@@ -17,6 +17,7 @@ constexpr std::array<NotificationTypeInfo, 7> kNotificationTypeInfo = {{
     {"ticket_status_changed", "Statut ticket modifié"},
     {"lead_status_changed", "Statut lead modifié"},
     {"new_message", "Nouveau message"},
+    {"accounting_entry_pending", "Écriture comptable en attente"},
 }};
 }  // namespace
 

@@ -20,12 +20,15 @@ enum class NotificationType {
     ticketStatusChanged,
     leadStatusChanged,
     newMessage,
+    // An automatic journal entry that could not be posted and waits.
+    ecritureEnAttente,
 };
 
 constexpr auto enumTable(NotificationType) {
-    return EnumTable<NotificationType, 7>{"NotificationType",
+    return EnumTable<NotificationType, 8>{"NotificationType",
                                           {"ticketAssigned", "ticketReassigned", "leadAssigned", "activityPlanned",
-                                           "ticketStatusChanged", "leadStatusChanged", "newMessage"}};
+                                           "ticketStatusChanged", "leadStatusChanged", "newMessage",
+                                           "ecritureEnAttente"}};
 }
 
 std::string_view notificationTypeCode(NotificationType t);

@@ -91,6 +91,7 @@ QRgb notificationTypeColor(NotificationType type) {
         case NotificationType::ticketStatusChanged: return P::blue;
         case NotificationType::leadStatusChanged: return P::violet;
         case NotificationType::newMessage: return P::teal;
+        case NotificationType::ecritureEnAttente: return P::amber;
     }
     return P::amber;
 }
@@ -104,6 +105,7 @@ const char* notificationTypeIcon(NotificationType type) {
         case NotificationType::ticketStatusChanged: return "info";
         case NotificationType::leadStatusChanged: return "trending_up";
         case NotificationType::newMessage: return "chat_bubble_outline";
+        case NotificationType::ecritureEnAttente: return "info";
     }
     return "info";
 }
@@ -444,7 +446,8 @@ void NotificationCenter::tapRow(int row) {
                 case NotificationType::activityPlanned:
                     showMessage(context, QString::fromUtf8("Calendrier à implémenter"));
                     break;
-                case NotificationType::newMessage: break;
+                case NotificationType::newMessage:
+                case NotificationType::ecritureEnAttente: break;
             }
         };
     });

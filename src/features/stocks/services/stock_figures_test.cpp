@@ -113,13 +113,13 @@ TEST(StockFigures, AnArticleSaveSetsNoStockAndAnOpeningStockEntersByAMovement) {
     EXPECT_DOUBLE_EQ(mouvements[0].lignes[0].quantite, 5);
     EXPECT_EQ(mouvements[0].userId, std::optional<std::string>("u-cat"));
     // The opening stock enters the books at its purchase price, 5 x 600,
-    // against the change in stocks: nobody was paid for it.
+    // against the owner's account: the owner's goods, neither bought nor earned.
     const auto ecriture = site.db.getEcritureById("ecr_mvt_" + mouvements[0].id);
     ASSERT_TRUE(ecriture);
     std::vector<std::string> lignes;
     for (const auto& e : ecriture->lignes)
         lignes.push_back(e.compteNumero + ":" + std::to_string(e.debit) + ":" + std::to_string(e.credit));
-    EXPECT_EQ(lignes, (std::vector<std::string>{"370000:3000.000000:0.000000", "603700:0.000000:3000.000000"}));
+    EXPECT_EQ(lignes, (std::vector<std::string>{"370000:3000.000000:0.000000", "108000:0.000000:3000.000000"}));
 }
 
 TEST(StockFigures, AVariantsInitialStockIsRefusedNegativeElsewhereOrOnceItsStockStands) {
@@ -242,7 +242,7 @@ TEST(StockFigures, ACatalogueImportRowCountsAStoredArticlesStockByOneMovement) {
         ASSERT_EQ(m.lignes.size(), 1u);
         EXPECT_DOUBLE_EQ(m.lignes[0].quantite, c.ecart);
         EXPECT_DOUBLE_EQ(m.lignes[0].stockApres, c.apres);
-        // An exit posts its entry as every exit does; goods counted above the
+        // An exit posts its entry as every exit does (a change in stocks); goods counted above the
         // stock come in at their purchase price (400) against the change in
         // stocks, paid to nobody.
         const auto ecriture = site.db.getEcritureById("ecr_mvt_" + m.id);
@@ -252,7 +252,7 @@ TEST(StockFigures, ACatalogueImportRowCountsAStoredArticlesStockByOneMovement) {
             lignes.push_back(e.compteNumero + ":" + std::to_string(e.debit) + ":" + std::to_string(e.credit));
         const std::string valeur = std::to_string(400 * c.ecart);
         EXPECT_EQ(lignes, *c.type == T::sortie
-                              ? (std::vector<std::string>{"607000:3200.000000:0.000000", "370000:0.000000:3200.000000"})
+                              ? (std::vector<std::string>{"603700:3200.000000:0.000000", "370000:0.000000:3200.000000"})
                               : (std::vector<std::string>{"370000:" + valeur + ":0.000000",
                                                           "603700:0.000000:" + valeur}));
     }

@@ -390,13 +390,9 @@ std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelecti
         db_.addMouvementStock(m);
         for (std::size_t i = 0; i < m.lignes.size(); ++i) sortirLigne(m.lignes[i], lieux[i]);
         // The entry joins the exit's commit, as a savepoint that fails alone.
-        if (aval_.comptabilite) {
-            try {
-                db_.runBatchedSyncEventsAsSavepoint([&] { aval_.comptabilite->genererEcritureMouvementStock(m); });
-            } catch (const std::exception& e) {
-                log::warning(std::string("[StockService] Écriture comptable de la sortie non générée: ") + e.what());
-            }
-        }
+        if (aval_.comptabilite)
+            aval_.comptabilite->posterOuGarder("mouvement", m.id, "la sortie de stock " + m.reference,
+                                               [&] { aval_.comptabilite->genererEcritureMouvementStock(m); });
         return m.id;
     });
     if (!dejaLa) notifyStockChange();

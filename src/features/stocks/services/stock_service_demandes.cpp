@@ -320,15 +320,9 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
             expressions_.enregistrerReceptionTotale(recues, expressionId, nouveau.id, notes, numero);
         // The goods now owed to the supplier reach the books with the
         // reception, in its commit; a failure leaves the reception standing.
-        if (aval_.comptabilite) {
-            try {
-                db_.runBatchedSyncEventsAsSavepoint(
-                    [&] { aval_.comptabilite->genererEcritureMouvementStock(nouveau); });
-            } catch (const std::exception& e) {
-                log::warning(std::string("[StockService] Écriture comptable de la réception non générée: ") +
-                             e.what());
-            }
-        }
+        if (aval_.comptabilite)
+            aval_.comptabilite->posterOuGarder("mouvement", nouveau.id, "la réception " + nouveau.reference,
+                                               [&] { aval_.comptabilite->genererEcritureMouvementStock(nouveau); });
         return nouveau;
     });
     if (!dejaLa) {

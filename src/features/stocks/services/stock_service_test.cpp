@@ -110,28 +110,41 @@ TEST_F(StockExits, AVariantLineLowersTheVariantAndItsOwnRowAndKeepsItsName) {
     EXPECT_EQ(m.lignes.at(0).varianteNom, "Taille v1");
 }
 
-TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsDropped) {
+TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsKeptAndPostedAgain) {
     prixAchatStocke(article("a1"), 500);
     travaillerA("E1");
     comptabilite::ComptabiliteService compta(*service);
     StockService avecCompta(*service, *expressions, *session, [this] { return magasinier; },
                             StockService::Aval{.comptabilite = &compta});
-    // The books set up, but without their OD journal: the entry fails, the exit stands.
+    // The books set up, but without their OD journal: the entry fails, the
+    // exit stands, and the entry waits, named for the exit, without a line.
     compta.initialize();
     for (const auto& j : service->getJournaux())
         if (j.code == "OD") service->deleteJournal(j.id);
-    avecCompta.effectuerSortie({choix("a1", 2, 500)}, std::nullopt, "M", "Casse", {});
+    const std::string premiere = avecCompta.effectuerSortie({choix("a1", 2, 500)}, std::nullopt, "M", "Casse", {});
     EXPECT_DOUBLE_EQ(stockActuel("a1"), 98);
-    EXPECT_TRUE(service->getEcritures().empty());
+    const auto attente = service->getEcritures();
+    ASSERT_EQ(attente.size(), 1u);
+    EXPECT_EQ(attente[0].id, comptabilite::ComptabiliteService::idEnAttente("mouvement", premiere));
+    EXPECT_TRUE(attente[0].lignes.empty());
     for (const auto& j : service->getJournaux()) service->deleteJournal(j.id);
     // No journal at all (a fresh store): the first entry sets the books up and posts.
     avecCompta.effectuerSortie({choix("a1", 3, 500)}, std::nullopt, "M", "Casse", {});
-    const auto ecritures = service->getEcritures();
-    ASSERT_EQ(ecritures.size(), 1u);
-    EXPECT_EQ(ecritures[0].journalCode, "OD");
+    const auto postees = [&] {
+        std::vector<comptabilite::Ecriture> out;
+        for (const auto& e : service->getEcritures())
+            if (!e.lignes.empty()) out.push_back(e);
+        return out;
+    };
+    ASSERT_EQ(postees().size(), 1u);
+    EXPECT_EQ(postees()[0].journalCode, "OD");
+    // The waiting one posts in its turn.
+    EXPECT_EQ(compta.posterEcrituresEnAttente(), 1);
     double debit = 0;
-    for (const auto& l : ecritures[0].lignes) debit += l.debit;
-    EXPECT_DOUBLE_EQ(debit, 1500);
+    for (const auto& e : postees())
+        for (const auto& l : e.lignes) debit += l.debit;
+    EXPECT_DOUBLE_EQ(debit, 2500);
+    EXPECT_EQ(service->getEcritures().size(), 2u);
     EXPECT_EQ(stockService->getSorties().size(), 2u);
 }
 

@@ -194,6 +194,10 @@ CompteTresorerie TresorerieService::creerCompte(const CompteTresorerie& compte) 
         if (stocke.numero.empty()) stocke.numero = generateNumeroCompte(stocke.type);
         stocke.soldeCourant = stocke.soldeInitial;
         addCompte(stocke);
+        // The opening balance is money the owner puts in: the chart account
+        // follows the account from its first day.
+        comptabilite_.posterOuGarder("ouverture", stocke.id, "l'ouverture du compte " + stocke.nom,
+                                     [&] { comptabilite_.genererEcritureOuvertureCompte(stocke); });
     });
     return stocke;
 }
@@ -294,14 +298,10 @@ void TresorerieService::posterEcriture(const OperationTresorerie& operation) {
 }
 
 void TresorerieService::demanderEcriture(const OperationTresorerie& operation) {
-    // The operation and its balance stand whatever the books say.
-    try {
-        posterEcriture(operation);
-    } catch (const std::exception& e) {
-        log::warning(std::string("Écriture de l'opération ") + operation.numero + " non passée : " + e.what());
-    } catch (...) {
-        log::warning("Écriture de l'opération " + operation.numero + " non passée");
-    }
+    // The operation and its balance stand whatever the books say; an entry
+    // that fails is kept to be posted again and told to the administrators.
+    comptabilite_.posterOuGarder("operation", operation.id, "l'opération " + operation.numero,
+                                 [&] { posterEcriture(operation); });
 }
 
 void TresorerieService::addOperation(const OperationTresorerie& operation, AjoutOperation options) {

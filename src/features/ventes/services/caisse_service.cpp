@@ -32,7 +32,6 @@ namespace {
 
 constexpr double kTolerance = 0.01;
 constexpr std::string_view kLibelleVersement = "Versement caisse POS — ";
-constexpr std::string_view kLibelleOuverture = "Ouverture caisse POS — ";
 constexpr const char* kEtapeFondsSansEcriture = "caisse_fonds_ouverture_ecritures";
 
 // The category a cash session's treasury operation is stored under, which
@@ -252,7 +251,7 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
                 if (auto caisse = compteCaisse())
                     stockerOperation(*caisse,
                                      ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
-                                     std::abs(ecart), std::string(kLibelleOuverture), s, s.dateOuverture, caissierId,
+                                     std::abs(ecart), std::string(comptabilite::kLibelleOuvertureCaisse), s, s.dateOuverture, caissierId,
                                      caissierNom, true);
             });
     });
@@ -266,7 +265,7 @@ int CaisseService::comptabiliserFondsSansEcriture() {
         for (const auto& e : db_.getEcritures())
             if (e.operationTresorerieId) ecrites.insert(*e.operationTresorerieId);
         for (auto op : db_.getOperationsTresorerie()) {
-            if (!op.libelle.starts_with(kLibelleOuverture) || op.statut != tresorerie::StatutOperation::validee ||
+            if (!op.libelle.starts_with(comptabilite::kLibelleOuvertureCaisse) || op.statut != tresorerie::StatutOperation::validee ||
                 ecrites.contains(op.id))
                 continue;
             // The counterpart a new opening's float gets, whatever the
@@ -502,7 +501,8 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
 
         // The session is closed whatever follows; each step below is kept or
         // dropped alone (the entry can be made again from the books).
-        etapeFacultative([&] { comptabilite_.genererEcritureFermetureCaisse(s); });
+        comptabilite_.posterOuGarder("fermeture", s.id, "la clôture de caisse " + s.reference,
+                                     [&] { comptabilite_.genererEcritureFermetureCaisse(s); });
         std::optional<tresorerie::CompteTresorerie> caisse;
         try {
             caisse = compteCaisse();

@@ -298,7 +298,8 @@ TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAnd
     ASSERT_EQ(e.size(), 2u);
     const auto od = e[0].journalCode == "OD" ? e[0] : e[1];
     const auto fond = e[0].journalCode == "OD" ? e[1] : e[0];
-    EXPECT_EQ(lignes(fond), (std::vector<std::string>{"530000:50000:0", "760000:0:50000"}));
+    // The float is the owner's money put in the drawer, never income.
+    EXPECT_EQ(lignes(fond), (std::vector<std::string>{"530000:50000:0", "108000:0:50000"}));
     EXPECT_EQ(lignes(od), (std::vector<std::string>{"658000:1000:0", "530000:0:1000", "512000:100000:0",
                                                       "530000:0:100000"}));
 }

@@ -188,15 +188,12 @@ void VentesService::posterEtFacturer(const Vente& vente, const std::string& user
     auto dansUneEcriture = [this](const std::function<void()>& f) { db_.runBatchedSyncEventsAsSavepoint(f); };
     // Neither the entry nor the invoice undoes the sale: each is stored
     // whole or not at all, and a failure is dropped.
-    if (poster && aval_.comptabilite) {
-        try {
-            dansUneEcriture([&] {
-                aval_.comptabilite->initialize();
-                aval_.comptabilite->genererEcritureVente(vente);
-            });
-        } catch (...) {
-        }
-    }
+    // An entry that fails is kept to be posted again and told to the administrators.
+    if (poster && aval_.comptabilite)
+        aval_.comptabilite->posterOuGarder("vente", vente.id, "la vente " + vente.reference, [&] {
+            aval_.comptabilite->initialize();
+            aval_.comptabilite->genererEcritureVente(vente);
+        });
     if (aval_.facturation) {
         try {
             dansUneEcriture([&] {
