@@ -9,6 +9,7 @@
 #include "features/achats/services/bon_commande_pdf_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/facturation/services/facturation_service_fixture.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "pdf_read_back.h"
 #include "platform/app_folders.h"
 #include "platform/ids.h"
@@ -99,6 +100,44 @@ TEST_F(AchatActionsTest, AwaitDeliveryMakesEachKindsInvoiceAndSaysWhenItCannot) 
 
     // The status machine's own refusal: nothing is attempted.
     EXPECT_EQ(refus([&] { actions->passerEnAttenteLivraison("eb1"); }), "L'expression doit être commandée");
+}
+
+// The invoice made when the order goes to delivery asks, at the cash-out,
+// no more than the goods received: the rest falls due as they arrive.
+TEST_F(AchatActionsTest, TheInvoiceMadeBeforeDeliveryIsDueAsTheGoodsArrive) {
+    auto e = stocker("eb1", S::commandee);
+    e.lignes.push_back({.articleId = "a2", .articleNom = "Huile", .unite = "bidon", .quantite = 3, .prixUnitaire = 20});
+    service->updateExpressionBesoin(e);
+    const auto facture = *actions->passerEnAttenteLivraison("eb1").facture;
+    ASSERT_DOUBLE_EQ(facture.totalTTC(), 2 * 100 + 3 * 20);
+    tresorerie::TresorerieService treso(*service, *compta, tresorerie::TresorerieDependances{
+                                                               .facturation = fs.get(), .acteur = [this] { return user; }});
+    service->addCompteTresorerie(tresorerie::CompteTresorerie{
+        .id = "bq", .numero = "BQ-1", .nom = "Banque", .type = tresorerie::TypeCompte::banque, .soldeInitial = 1000,
+        .soldeCourant = 1000});
+    const auto exigible = [&] { return treso.montantExigible(*fs->getFactureById(facture.id)); };
+    int n = 0;
+    const auto payer = [&](double montant) {
+        return refus([&] {
+            treso.enregistrerDecaissement("bq", "u_admin", "Admin", facture.id, std::nullopt, montant,
+                                          "p" + std::to_string(++n));
+        });
+    };
+    EXPECT_DOUBLE_EQ(exigible(), 0) << "nothing received, nothing due";
+    EXPECT_NE(payer(1).find("Le montant dépasse la valeur des marchandises reçues"), std::string::npos);
+
+    // One sack and five cans (two more than ordered count for no more than the order).
+    expressions->enregistrerReceptionPartielle({{"a1_", 1}, {"a2_", 5}}, "eb1", "mvt-1", std::nullopt, "BR-1",
+                                               DateTime::local(2026, 2, 1));
+    EXPECT_DOUBLE_EQ(exigible(), 100 + 60);
+    EXPECT_NE(payer(161).find("Le montant dépasse la valeur des marchandises reçues"), std::string::npos);
+    EXPECT_EQ(payer(130), "") << "a part of what came";
+    EXPECT_DOUBLE_EQ(exigible(), 30);
+    expressions->enregistrerReceptionTotale({{"a1_", 1}}, "eb1", "mvt-2", std::nullopt, "BR-2");
+    EXPECT_DOUBLE_EQ(exigible(), 130);
+    EXPECT_EQ(payer(130), "");
+    EXPECT_NEAR(fs->getFactureById(facture.id)->montantRestant(), 0, 1e-9);
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("bq")->soldeCourant, 1000 - 260);
 }
 
 TEST_F(AchatActionsTest, RecordedInvoiceTrimsNothingHereAndRefusesASecond) {

@@ -111,8 +111,10 @@ TEST_F(DepotCompteTest, TheDepositTakesAConfiguredModeAndIsRecordedAsASettlement
     ASSERT_TRUE(modes);
     ASSERT_GT(modes->count(), 1);
     EXPECT_EQ(modes->itemText(0), QString::fromUtf8("Espèces")) << "cash first";
+    // A deposit is money: neither the account nor a credit note, though both are active modes.
     for (int i = 0; i < modes->count(); ++i)
-        EXPECT_NE(modes->itemData(i).toInt(), static_cast<int>(ventes::TypePaiement::credit));
+        for (const auto nonMonnaie : {ventes::TypePaiement::credit, ventes::TypePaiement::avoir})
+            EXPECT_NE(modes->itemData(i).toInt(), static_cast<int>(nonMonnaie)) << modes->itemText(i).toStdString();
     modes->setCurrentIndex(modes->findText(QString::fromUtf8("Chèque")));
     d.findChild<QLineEdit*>("montantController")->setText("3000");
     d.findChild<QPushButton*>("enregistrer")->click();

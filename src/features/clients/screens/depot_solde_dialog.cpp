@@ -128,7 +128,7 @@ DepotSoldeDialog::DepotSoldeDialog(Client client, ClientScreensServices services
         std::stable_partition(modes.begin(), modes.end(),
                               [](const auto& m) { return m.type == ventes::TypePaiement::especes; });
         for (const auto& m : modes)
-            if (m.actif && m.type != ventes::TypePaiement::credit)
+            if (m.actif && m.type != ventes::TypePaiement::credit && m.type != ventes::TypePaiement::avoir)
                 mode_->addItem(QString::fromStdString(m.nom), static_cast<int>(m.type));
         if (mode_->count() == 0)
             mode_->addItem(QString::fromUtf8("Espèces"), static_cast<int>(ventes::TypePaiement::especes));

@@ -668,6 +668,83 @@ TEST_F(LivresDuJourTest, EveryTreasuryAccountFollowsItsChartAccountThroughLateRe
     verifier("le fond de caisse complété", {compte + 3200, 2000, 3000});
 }
 
+// Each refund and each cash-in cancelled moves the drawer's expected cash
+// and the books once: a cash-in handed back while the till is open, cash
+// refunded between two sessions and out of the next open drawer, a card
+// refund after a closing that moved the takings, and one after a closing
+// whose move never happened. At each closing and between sessions every
+// treasury account equals its chart account, and no closing books a
+// variance that never was.
+TEST_F(LivresDuJourTest, EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce) {
+    using tresorerie::TypeCompte;
+    const auto admin = std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+    tresorerie::TresorerieService ecrans(*service, *compta,
+                                         tresorerie::TresorerieDependances{.facturation = fs.get(),
+                                                                           .acteur = [&] { return admin; }});
+    const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
+    const auto verifier = [&](const char* etape, double caisses, double banque) {
+        SCOPED_TRACE(etape);
+        EXPECT_DOUBLE_EQ(treso->getCompteById(caisseId)->soldeCourant, caisses);
+        EXPECT_DOUBLE_EQ(solde("530000"), caisses);
+        EXPECT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, banque);
+        EXPECT_DOUBLE_EQ(solde("512000"), banque);
+        EXPECT_DOUBLE_EQ(solde("658000") + solde("659000"), 0) << "no shortage booked";
+        EXPECT_DOUBLE_EQ(solde("758000") + solde("759000"), 0) << "no excess booked";
+    };
+    const auto fermer = [&](double compte) {
+        clock->advance(1min);
+        return caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", compte, compte);
+    };
+
+    caisse->ouvrirCaisse(kCaissier, "Awa", 10000);
+    const Vente especes = vendre({article18(1)}, {paiement(TypePaiement::especes, 11800)});
+    const Vente especes2 = vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
+    const Vente carte = vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});
+    // A cash-in taken into the open drawer and cancelled before the closing.
+    clock->advance(1min);
+    const facturation::Facture f = factureService50000();
+    ecrans.enregistrerEncaissement(caisseId, kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
+                                   std::nullopt, "paie-1");
+    const auto tiroir = [&] { return service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces; };
+    EXPECT_DOUBLE_EQ(tiroir(), 16800 + 50000);
+    clock->advance(1min);
+    fs->annulerReglement("reg_paie-1", "");
+    EXPECT_DOUBLE_EQ(tiroir(), 16800) << "handed back, out of the drawer";
+    const auto premiere = fermer(10000 + 16800);
+    EXPECT_DOUBLE_EQ(premiere.ecartCaisse.value_or(-1), 0);
+    verifier("la première clôture", 26800, 5000);
+
+    // Cash handed back with no till open: out of what the closing left.
+    annuler(especes, true);
+    verifier("le remboursement entre deux sessions", 15000, 5000);
+    for (const auto& lue : service->getSessionsCaisse())
+        if (lue.id == premiere.id) EXPECT_DOUBLE_EQ(lue.ecartCaisse.value_or(-1), 0) << "its count was right";
+    // The next float is what the drawer holds: nothing brought in, nothing taken out.
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 15000);
+    verifier("l'ouverture suivante", 15000, 5000);
+
+    const Vente carte2 = vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});
+    vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
+    // A card refund after a closing that moved the takings to the bank, and
+    // cash refunded out of the drawer open now.
+    annuler(carte, true);
+    annuler(especes2, true);
+    EXPECT_DOUBLE_EQ(tiroir(), 0) << "5 000 sold, 5 000 handed back";
+    const auto seconde = fermer(15000);
+    EXPECT_DOUBLE_EQ(seconde.ecartCaisse.value_or(-1), 0);
+    verifier("la seconde clôture", 15000, 5000);
+
+    // A closing whose move of the card takings never happened (a step that
+    // failed alone): the bank never held that money, the refund takes none from it.
+    for (const auto& o : treso->getOperationsByCompte("bq-1"))
+        if (o.reference == std::optional(seconde.reference)) service->deleteOperationTresorerie(o.id);
+    treso->recalculerSoldeCompte("bq-1");
+    ASSERT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, 0);
+    annuler(carte2, true);
+    verifier("le remboursement d'une clôture restée en chemin", 15000, 0);
+}
+
 // Records the previous version stored, met by this one: an order's sale
 // numbered with its prefix twice and partly paid, read as a till reads it,
 // has its rest paid against its own invoice, once; an Avoir sale whose

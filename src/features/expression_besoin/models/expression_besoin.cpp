@@ -1,5 +1,7 @@
 #include "features/expression_besoin/models/expression_besoin.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace tavrin::expression_besoin {
@@ -213,6 +215,13 @@ double ExpressionBesoin::getQuantiteRecuePourArticle(const std::string& key) con
         auto it = r.articlesRecus.find(key);
         if (it != r.articlesRecus.end()) total += it->second;
     }
+    return total;
+}
+
+double ExpressionBesoin::montantRecu() const {
+    double total = 0;
+    for (const auto& l : lignes)
+        total += std::clamp(getQuantiteRecuePourArticle(ligneKey(l)), 0.0, l.quantite) * l.prixUnitaire.value_or(0);
     return total;
 }
 

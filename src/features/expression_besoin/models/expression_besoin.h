@@ -168,6 +168,9 @@ struct ExpressionBesoin {
     double montantTotalCharges() const;
     bool aDesBonCommandes() const { return !bonCommandes.empty(); }
     double getQuantiteRecuePourArticle(const std::string& ligneKey) const;
+    // The value of the goods received so far, at their ordered prices: what
+    // the supplier may ask for now (a line never counts beyond its quantity).
+    double montantRecu() const;
     // Not bounded below: an over-delivery gives a negative remainder.
     double getQuantiteRestantePourLigneKey(const std::string& ligneKey) const;
 

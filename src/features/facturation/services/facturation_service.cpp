@@ -718,6 +718,14 @@ Facture FacturationService::factureFournisseur(const expression_besoin::Expressi
     };
 }
 
+double FacturationService::montantExigible(const Facture& f) {
+    const double reste = f.montantRestant();
+    if (f.categorie != CategorieFacture::fournisseur || f.origine != OrigineFacture::achat || !f.origineId) return reste;
+    const auto eb = db().getExpressionBesoinById(*f.origineId);
+    if (!eb || eb->type != expression_besoin::TypeExpressionBesoin::articles) return reste;
+    return std::max(0.0, std::min(reste, eb->montantRecu() - f.montantRegle));
+}
+
 Facture FacturationService::creerFactureDepuisAchat(const expression_besoin::ExpressionBesoin& eb,
                                                     std::optional<DateTime> dateFacture,
                                                     std::optional<std::string> numeroFactureFournisseur) {
@@ -1110,6 +1118,22 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
     return reg;
 }
 
+void FacturationService::rendreAuTiroirOuvert(const tresorerie::OperationTresorerie& o, const DateTime& now) {
+    // Cash taken while the cashier's till was open joined what that drawer
+    // should hold at closing; handed back while it is still open, it leaves
+    // that figure too, or the closing would count it as missing.
+    if (o.type != tresorerie::TypeOperation::entree || o.categorie != tresorerie::CategorieOperation::reglementClient ||
+        o.modeReglement != ModeReglement::especes || o.createdBy.empty())
+        return;
+    const auto compte = db().getCompteTresorerieById(o.compteId);
+    if (!compte || compte->type != tresorerie::TypeCompte::caisse) return;
+    auto session = db().getSessionCaisseOuverteParCaissier(o.createdBy);
+    if (!session || o.dateOperation.isBefore(session->dateOuverture)) return;
+    session->totalEspeces -= o.montant;
+    session->updatedAt = now.toLocal();
+    db().updateSessionCaisse(*session);
+}
+
 Reglement FacturationService::annulerReglement(const std::string& reglementId, const std::string& motif) {
     exigerDroit("annuler_reglement");
     if (!db().hasDatabase()) {
@@ -1165,6 +1189,7 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
                             : std::vector<tresorerie::OperationTresorerie>{}) {
             if (o.statut != tresorerie::StatutOperation::validee) continue;
             db().updateOperationTresorerie(o.copyWith(now, {.statut = tresorerie::StatutOperation::annulee}));
+            rendreAuTiroirOuvert(o, now);
             if (const auto compte = db().getCompteTresorerieById(o.compteId))
                 db().updateCompteTresorerie(compte->copyWith(
                     {.soldeCourant = compte->soldeInitial +

@@ -30,6 +30,7 @@ class ComptabiliteService;
 }
 namespace tavrin::tresorerie {
 struct CompteTresorerie;
+struct OperationTresorerie;
 class TresorerieService;
 }
 namespace tavrin::ventes {
@@ -162,6 +163,10 @@ public:
                                     std::optional<std::string> numeroFactureFournisseur = {});
     Facture creerFactureDepuisCharge(const expression_besoin::ExpressionBesoin& eb);
     std::optional<Facture> getFactureAchatParOrigineId(const std::string& origineId);
+    // What may be paid of an invoice now: its remainder, and for the invoice
+    // of a purchase of goods no more than the value received less what was
+    // paid (the rest falls due as the goods arrive).
+    double montantExigible(const Facture& facture);
     // How many invoices of origin achat name each of the given requisitions
     // as their origin (a requisition without any is absent). Counted on the
     // origin index on the server machine, without reading an invoice; from
@@ -249,6 +254,8 @@ public:
     std::optional<users::User> acteur() const;
 
 private:
+    // A cancelled cash-in of a cashier's open till leaves what that drawer should hold.
+    void rendreAuTiroirOuvert(const tresorerie::OperationTresorerie& operation, const DateTime& now);
     // The treasury's payment settles the invoice it read in its own transaction.
     friend class tresorerie::TresorerieService;
     // The whole invoice over the stored one, written by this service's rules

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -114,7 +116,8 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
     auto* mrow = new QHBoxLayout;
     montant_ = new QLineEdit;
     montant_->setObjectName("montantCtrl");
-    montant_->setReadOnly(true);
+    // The remainder to start with; a part payment is typed over it.
+    montant_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9 .,]*"), montant_));
     mrow->addWidget(montant_, 1);
     mrow->addWidget(tresoLabel(decText(AppConstants::currencySymbol), 13, QFont::Medium, kDecGrey));
     ic->addLayout(mrow);
@@ -153,11 +156,15 @@ void DecaissementScreen::loadData() {
     load_->start(
         [this, treso] {
             auto factures = treso->getFacturesFournisseurNonReglees();
+            std::map<std::string, double> exigibles;
+            for (const auto& f : factures) exigibles[f.id] = treso->montantExigible(f);
             auto comptes = tresoComptesActifs(*treso, &CompteTresorerie::peutDecaisser);
-            return std::function<void()>([this, factures = std::move(factures), comptes = std::move(comptes)] {
+            return std::function<void()>([this, factures = std::move(factures), exigibles = std::move(exigibles),
+                                          comptes = std::move(comptes)] {
                 const std::optional<std::string> defaut = tresoCompteParDefaut(comptes);
                 // The whole list comes back; the search applies again at the next keystroke.
                 factures_ = factures;
+                exigibles_ = exigibles;
                 shown_ = factures_;
                 comptes_ = comptes;
                 compteId_ = defaut;
@@ -189,8 +196,15 @@ void DecaissementScreen::selectionnerFacture(const Facture& facture) {
     if (!selected_ || selected_->id != facture.id)
         idPaiement_ = TresorerieService::nouvelIdPaiement(MongoSyncService::now());
     selected_ = facture;
+    // Set once per choice: a refresh of the list keeps what the user typed.
+    montant_->setText(tresoTexteSaisie(exigible(facture)));
     showList();
     showPanel();
+}
+
+double DecaissementScreen::exigible(const Facture& f) const {
+    const auto it = exigibles_.find(f.id);
+    return it == exigibles_.end() ? f.montantRestant() : it->second;
 }
 
 void DecaissementScreen::showCounts() {
@@ -225,14 +239,22 @@ void DecaissementScreen::showPanel() {
     resume_->addWidget(tresoInfoRow("rowTotal", "Total TTC", tresoMontant(f.totalTTC())));
     if (f.montantRegle > 0) resume_->addWidget(tresoInfoRow("rowRegle", "Deja regle", tresoMontant(f.montantRegle), kDecGreen));
     resume_->addWidget(tresoInfoRow("rowReste", "Reste a payer", tresoMontant(f.montantRestant()), kDecRed, true));
-    montant_->setText(tresoTexteSaisie(f.montantRestant()));
-    resteLine_->setText("Reste a payer: " + tresoMontant(f.montantRestant()));
+    // Goods not received yet are not due yet.
+    const double du = exigible(f);
+    if (du < f.montantRestant() - 0.01)
+        resume_->addWidget(tresoInfoRow("rowExigible", QString::fromUtf8("Dû sur les marchandises reçues"),
+                                        tresoMontant(du), kDecRed, true));
+    resteLine_->setText("Reste a payer: " + tresoMontant(f.montantRestant()) +
+                        (du < f.montantRestant() - 0.01 ? QString::fromUtf8(" (dû maintenant : ") + tresoMontant(du) + ")"
+                                                        : QString()));
     panelArea_->setCurrentIndex(1);
 }
 
 void DecaissementScreen::enregistrerDecaissement() {
     if (saving_ || !selected_ || !compteId_) return;
-    const double montant = tresoLireMontant(montant_->text()).value_or(0);
+    QString saisi = montant_->text();
+    saisi.remove(' ');
+    const double montant = tresoLireMontant(saisi).value_or(0);
     if (montant <= 0) {
         showMessage(this, QStringLiteral("Le montant doit etre positif"), MessageKind::failure);
         return;

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ private:
     void filtrerFactures(const QString& query);
     void showList();
     void showPanel();
+    double exigible(const facturation::Facture& facture) const;
     void showCounts();
 
     TresoScreenServices services_;
@@ -64,6 +66,8 @@ private:
     bool saving_ = false;
     std::vector<facturation::Facture> factures_;
     std::vector<facturation::Facture> shown_;
+    // What may be paid now of each listed invoice, read with the list.
+    std::map<std::string, double> exigibles_;
     std::vector<CompteTresorerie> comptes_;
     std::optional<facturation::Facture> selected_;
     std::optional<std::string> compteId_;

@@ -269,6 +269,30 @@ TEST_F(TresoScreensTest, CashOutPaysTheExactRemainderOnceAndTheInvoiceLeavesTheL
     EXPECT_TRUE(s->findChild<QWidget*>("panelEmpty")->isVisible());
 }
 
+// The amount starts at the remainder and pays what is typed: a part
+// payment leaves the rest due, more than the rest is refused.
+TEST_F(TresoScreensTest, CashOutPaysTheAmountTypedNotTheWholeRemainder) {
+    tsFacture("s1", 160000, CategorieFacture::fournisseur, "Sodeci");
+    auto* s = tsOpen(new DecaissementScreen(screenServices()));
+    s->selectionnerFacture(s->factures().front());
+    auto* montant = s->findChild<QLineEdit*>("montantCtrl");
+    EXPECT_FALSE(montant->isReadOnly());
+    const auto payer = [&](const QString& texte) {
+        montant->selectAll();
+        QTest::keyClicks(montant, texte);
+        s->enregistrerDecaissement();
+        ventes::LatestLoad::waitForTests();
+        ventes::LatestLoad::waitForTests();
+    };
+    payer("200 000");
+    EXPECT_EQ(MessageBar::of(s)->text(), QString::fromUtf8("Erreur: Le montant dépasse le reste à payer"));
+    EXPECT_EQ(tsReglementsDe("s1"), 0u);
+    payer("132 000,50");
+    EXPECT_EQ(MessageBar::of(s)->text(), "Decaissement enregistre avec succes");
+    EXPECT_EQ(tsReglementsDe("s1"), 1u);
+    EXPECT_NEAR(fs->getFactureById("s1")->montantRestant(), 160000 - 132000.5, 1e-6);
+}
+
 TEST_F(TresoScreensTest, ReconciliationLinksShowsTheGapAndDissociates) {
     paie->addOperation(OperationTresorerie{.id = "op1", .numero = "OPT-2026-00001", .type = TypeOperation::entree,
                                            .compteId = "bq", .compteNom = "Banque", .dateOperation = maintenant(),

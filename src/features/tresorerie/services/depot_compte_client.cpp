@@ -37,7 +37,11 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
     if (m.type != clients::TypeMouvementCompte::credit || m.origine != clients::OrigineM::depot)
         throw std::runtime_error("Ce mouvement n'est pas un dépôt");
     if (!(m.montant > 0) || !std::isfinite(m.montant)) throw std::runtime_error("Montant invalide");
+    // A deposit is money handed in: a credit note or the account itself would
+    // credit the client with money nobody paid.
     if (d.mode == ventes::TypePaiement::credit) throw std::runtime_error("Un dépôt ne peut pas être fait à crédit");
+    if (d.mode == ventes::TypePaiement::avoir)
+        throw std::runtime_error("Un dépôt ne peut pas être fait par avoir");
     const auto client = db.getClientById(m.clientId);
     if (!client) throw std::runtime_error("Client introuvable");
     const std::string reglementId = "reg_" + m.id;

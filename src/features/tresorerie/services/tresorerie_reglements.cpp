@@ -103,6 +103,8 @@ std::vector<Facture> TresorerieService::getFacturesFournisseurNonReglees() {
     return out;
 }
 
+double TresorerieService::montantExigible(const Facture& facture) { return facturation().montantExigible(facture); }
+
 std::string TresorerieService::nouvelIdPaiement(const DateTime& now) { return timedId("reg", now).substr(4); }
 
 void TresorerieService::enregistrerEncaissement(const std::string& compteId, const std::string& userId,
@@ -173,6 +175,11 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         if (!compte) throw std::runtime_error("Compte non trouvé");
         if (!(p.montant > 0) || !std::isfinite(p.montant)) throw std::runtime_error("Le montant doit être positif");
         if (p.montant > facture->montantRestant() + 0.01) throw std::runtime_error("Le montant dépasse le reste à payer");
+        // An invoice made when the goods were ordered is paid as they arrive.
+        if (!p.encaissement && p.montant > fs.montantExigible(*facture) + 0.01)
+            throw std::runtime_error("Le montant dépasse la valeur des marchandises reçues (" +
+                                     AppConstants::montantFormat().format(fs.montantExigible(*facture)) + " " +
+                                     AppConstants::currencySymbol + ")");
 
         const Reglement reglement{
             .id = reglementId,

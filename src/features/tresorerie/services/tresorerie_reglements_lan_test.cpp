@@ -185,10 +185,17 @@ TEST_F(TresoReglementsLanTest, AClientMachinesDepositIsOneSettlementOnTheModesAc
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(lignes(entries[0]), (std::vector<std::string>{"512000:2500:0", "411000:0:2500"}));
 
-    DepotCompteClient aCredit = depot;
-    aCredit.mouvement.id = "mv_autre";
-    aCredit.mode = ventes::TypePaiement::credit;
-    EXPECT_EQ(refus([&] { enregistrerDepotCompteClient(a.db, aCredit); }), "Un dépôt ne peut pas être fait à crédit");
+    // Neither the account nor a credit note is money handed in: nothing stored, not even the movement.
+    for (const auto& [mode, message] : {std::pair{ventes::TypePaiement::credit, "Un dépôt ne peut pas être fait à crédit"},
+                                        std::pair{ventes::TypePaiement::avoir, "Un dépôt ne peut pas être fait par avoir"}}) {
+        DepotCompteClient refuse = depot;
+        refuse.mouvement.id = "mv_autre";
+        refuse.mode = mode;
+        EXPECT_EQ(refus([&] { enregistrerDepotCompteClient(a.db, refuse); }), message);
+    }
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli")->solde, 2500);
+    EXPECT_EQ(fs->getReglements().size(), 1u);
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("bq")->soldeCourant, 100 + 2500);
 }
 
 TEST_F(TresoReglementsLanTest, ClientAccountsRequestsAndOneApprovalLandOnTheServer) {

@@ -196,6 +196,9 @@ public:
     std::vector<facturation::Facture> getFacturesEncaissement();
     // Supplier invoices neither draft, cancelled nor paid, latest first.
     std::vector<facturation::Facture> getFacturesFournisseurNonReglees();
+    // What may be paid of a supplier invoice now (a purchase's invoice: no
+    // more than the goods received).
+    double montantExigible(const facturation::Facture& facture);
     // One payment: the settlement with its entry (on the account that moved
     // the money), the validated operation already reconciled, the balance
     // and the invoice, as one transaction on the server machine. idPaiement

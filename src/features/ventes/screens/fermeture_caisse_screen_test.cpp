@@ -256,7 +256,8 @@ double fermetureAmountOf(const QString& text) {
 
 // Every mode the session counts has its line on the screen, the printed
 // journal and the closing ticket, and the lines add up to the turnover: a
-// client's credit spent at the till included.
+// client's credit spent at the till, a sale on account and a payer's share
+// included.
 TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket) {
     caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 5000);
     const auto sell = [&](const char* id, double montant, TypePaiement type) {
@@ -267,6 +268,13 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
     sell("v2", 12000, TypePaiement::cb);
     sell("v3", 10000, TypePaiement::mobileMoney);
     sell("v4", 7000, TypePaiement::avoir);
+    // Sold on the client's account, and half covered by a payer organisation:
+    // no money taken, yet part of the turnover.
+    sell("v5", 4000, TypePaiement::credit);
+    clock->advance(std::chrono::minutes(3));
+    vendre(vente("v6", {{"Article v6", 1, 6000}},
+                 {paiement(TypePaiement::avoir, 3000, "Tiers payant", "tp-1"), paiement(TypePaiement::especes, 3000)},
+                 DateTime::now()));
     const auto fcfa = [](const char* thousands) { return amount(std::string(thousands) + kNnbsp + "000 FCFA"); };
 
     ScopedRecordingPrinting printing;
@@ -280,14 +288,18 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
             modes.push_back({r.label, r.middle, r.amount});
             sum += fermetureAmountOf(r.amount);
         }
-    EXPECT_EQ(modes, (std::vector<std::array<QString, 3>>{{QString::fromUtf8("Encaissement Espèces"), "x 1", fcfa("20")},
+    EXPECT_EQ(modes, (std::vector<std::array<QString, 3>>{{QString::fromUtf8("Encaissement Espèces"), "x 2", fcfa("23")},
                                                            {"Encaissement Carte bancaire", "x 1", fcfa("12")},
                                                            {"Encaissement Mobile Money", "x 1", fcfa("10")},
-                                                           {"Encaissement Avoirs", "x 1", fcfa("7")}}));
-    EXPECT_EQ(sum, 49000);
+                                                           {"Encaissement Avoirs", "x 1", fcfa("7")},
+                                                           {QString::fromUtf8("Encaissement Crédit / Tiers payant"), "x 2",
+                                                            fcfa("7")}}));
+    EXPECT_EQ(sum, 59000);
     const QString summary = textOf<QLabel>(screen.get(), "entrySummary");
-    EXPECT_TRUE(summary.contains("Total ventes (tous modes)") && summary.contains(fcfa("49"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("Total ventes (tous modes)") && summary.contains(fcfa("59"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Avoirs</td><td align='right'>" + fcfa("7"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("Crédit / Tiers payant</td><td align='right'>") + fcfa("7")))
+        << summary.toStdString();
 
     // Compared without spaces: the read-back centres "x 1" in its cell as "x1".
     const auto compact = [](std::string t) {
@@ -297,9 +309,10 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
     screen->findChild<QPushButton*>("printJournal")->click();
     ASSERT_EQ(printing->jobs.size(), 1u);
     const std::string journal = compact(pdfText(printing->jobs[0].pdfBytes));
-    for (const char* line : {"Encaissement Espèces x 1 20 000 FCFA", "Encaissement Carte bancaire x 1 12 000 FCFA",
+    for (const char* line : {"Encaissement Espèces x 2 23 000 FCFA", "Encaissement Carte bancaire x 1 12 000 FCFA",
                              "Encaissement Mobile Money x 1 10 000 FCFA", "Encaissement Avoirs x 1 7 000 FCFA",
-                             "Chiffre d'affaires TTC (x 4) 49 000 FCFA"})
+                             "Encaissement Crédit / Tiers payant x 2 7 000 FCFA",
+                             "Chiffre d'affaires TTC (x 6) 59 000 FCFA"})
         EXPECT_NE(journal.find(compact(line)), std::string::npos) << line << "\n" << journal;
 
     ventes::EtatCaisseScreen etat(*screen->session(), services());
@@ -310,8 +323,9 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
     settle();
     ASSERT_EQ(printing->jobs.size(), 2u);
     const std::string ticket = compact(pdfText(printing->jobs[1].pdfBytes));
-    for (const char* line : {"Encaiss. Espèces x 1 20 000 FCFA", "Encaiss. Carte bancaire x 1 12 000 FCFA",
-                             "Encaiss. Mobile Money x 1 10 000 FCFA", "Encaiss. Avoirs x 1 7 000 FCFA"})
+    for (const char* line : {"Encaiss. Espèces x 2 23 000 FCFA", "Encaiss. Carte bancaire x 1 12 000 FCFA",
+                             "Encaiss. Mobile Money x 1 10 000 FCFA", "Encaiss. Avoirs x 1 7 000 FCFA",
+                             "Encaiss. Crédit / Tiers payant x 2 7 000 FCFA", "CHIFFRE D'AFFAIRES TTC (x 6) 59 000 FCFA"})
         EXPECT_NE(ticket.find(compact(line)), std::string::npos) << line << "\n" << ticket;
 }
 

@@ -43,6 +43,7 @@ tresorerie::CategorieOperation caisseCategorieOperation(const std::string& libel
            : type == tresorerie::TypeOperation::entree ? tresorerie::CategorieOperation::autreEntree
                                                        : tresorerie::CategorieOperation::autreSortie;
 }
+constexpr std::string_view kLibelleRemboursementTardif = "Remboursement Espèces ";
 
 bool nul(double v) { return std::abs(v) <= kTolerance; }
 
@@ -148,7 +149,13 @@ double CaisseService::reportDisponible() {
     if (!derniere) return 0;
     for (const auto& s : sessions)
         if (!s.dateOuverture.isBefore(*derniere->dateFermeture)) return 0;  // already taken by that opening
-    return std::max(0.0, derniere->montantReportANouveau.value_or(0));
+    // Cash handed back since that closing, with no drawer open, left what it left.
+    double rendu = 0;
+    for (const auto& o : db_.getOperationsTresorerieByDateRange(*derniere->dateFermeture, maintenantCaisse()))
+        if (o.reference == std::optional(derniere->reference) && o.type == tresorerie::TypeOperation::sortie &&
+            o.statut == tresorerie::StatutOperation::validee && o.libelle.starts_with(kLibelleRemboursementTardif))
+            rendu += o.montant;
+    return std::max(0.0, derniere->montantReportANouveau.value_or(0) - rendu);
 }
 
 void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte, tresorerie::TypeOperation type,
@@ -595,6 +602,83 @@ void CaisseService::deplacerAutresModes(const SessionCaisse& s, const TotauxPaie
     }
 }
 
+TotauxPaiementsSession CaisseService::dejaDeplaceParLaCloture(const SessionCaisse& s, const TotauxPaiementsSession& t) {
+    // What the session's closing moved to each mode's account, less what
+    // earlier refunds took back out of it; a session whose closing never
+    // moved its takings (closed by an earlier version, or whose step failed)
+    // left them in no treasury account, and none gives them back.
+    const auto deplace = [&](TypePaiement mode) {
+        const std::string label(typePaiementLabel(mode));
+        const std::string entree = "Encaissement " + label + " POS — " + s.reference;
+        const std::string sortie = "Remboursement " + label + " ";
+        double net = 0;
+        for (const auto& o : db_.getOperationsTresorerieByDateRange(s.dateOuverture, maintenantCaisse())) {
+            if (o.reference != std::optional(s.reference) || o.statut != tresorerie::StatutOperation::validee) continue;
+            if (o.type == tresorerie::TypeOperation::entree && o.libelle == entree) net += o.montant;
+            if (o.type == tresorerie::TypeOperation::sortie && o.libelle.starts_with(sortie)) net -= o.montant;
+        }
+        return std::max(0.0, net);
+    };
+    TotauxPaiementsSession out;
+    out.mobileMoney = std::min(t.mobileMoney, deplace(TypePaiement::mobileMoney));
+    out.cb = out.mobileMoney + std::min(t.cb - t.mobileMoney, deplace(TypePaiement::cb));
+    out.cheques = std::min(t.cheques, deplace(TypePaiement::cheque));
+    out.virements = std::min(t.virements, deplace(TypePaiement::virement));
+    return out;
+}
+
+void CaisseService::rendreEspecesApresCloture(const SessionCaisse& vendue, double montant, const Vente& vente,
+                                              const std::string& parId, const std::string& parNom) {
+    // The cash counted at that closing went to the cash account and to what
+    // it left in the drawer; handed back now, it comes out of a drawer open
+    // now (the refunder's, else the seller's), which then holds that much
+    // less at its own closing, or out of what the last closing left for the
+    // next opening. Either way the cash account follows at once, and the
+    // sale's mirror entry moves the books once.
+    std::optional<SessionCaisse> tiroir = db_.getSessionCaisseOuverteParCaissier(parId);
+    if (!tiroir) tiroir = db_.getSessionCaisseOuverteParCaissier(vendue.caissierId);
+    if (tiroir) {
+        tiroir->totalEspeces -= montant;
+        tiroir->updatedAt = maintenantCaisse();
+        db_.updateSessionCaisse(*tiroir);
+        std::lock_guard lock(cacheMutex_);
+        if (cache_ && cache_->id == tiroir->id) cache_ = tiroir;
+    }
+    const auto caisse = compteCaisse();
+    if (!caisse) return;
+    using namespace tresorerie;
+    // Without an open drawer, the cash was in what the last closing (of any
+    // cashier) left for the next opening, which then finds that much less.
+    SessionCaisse porteur = tiroir ? *tiroir : vendue;
+    if (!tiroir)
+        for (const auto& c : db_.getSessionsCaisse())
+            if (c.statut == StatutCaisse::fermee && c.dateFermeture && porteur.dateFermeture &&
+                porteur.dateFermeture->isBefore(*c.dateFermeture))
+                porteur = c;
+    const DateTime now = maintenantCaisse();
+    OperationTresorerie op;
+    op.id = IsarDatabaseService::generateId("opt");
+    op.numero = tresorerie_.generateNumeroOperation();
+    op.type = TypeOperation::sortie;
+    // A settlement given back in cash by the drawer's cashier: the closing
+    // of that drawer counts it among what already left (dejaEnTresorerie).
+    op.categorie = CategorieOperation::reglementClient;
+    op.modeReglement = facturation::ModeReglement::especes;
+    op.compteId = caisse->id;
+    op.compteNom = caisse->nom;
+    op.dateOperation = now;
+    op.montant = montant;
+    op.libelle = std::string(kLibelleRemboursementTardif) + vente.reference + " POS — " + porteur.reference;
+    op.reference = porteur.reference;
+    op.statut = StatutOperation::validee;
+    op.estRapprochee = false;
+    op.createdBy = tiroir ? tiroir->caissierId : parId;
+    op.createdByName = tiroir ? tiroir->caissierNom : parNom;
+    op.createdAt = now;
+    op.updatedAt = now;
+    tresorerie_.addOperation(op, {.sansEcriture = true});
+}
+
 std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente& vente) {
     const auto sessions = db_.getSessionsCaisse();
     // The session that counted it; a sale stored before sessions were marked
@@ -624,23 +708,27 @@ void CaisseService::annulerVente(const Vente& vente, bool encaissementsRendus) {
                 s.totalVentesTTC = moins(s.totalVentesTTC, netVente(vente));
                 s.nombreVentes = std::max<std::int64_t>(0, s.nombreVentes - 1);
             }
+            const double especesRendues = std::min(t.especes, s.totalEspeces);
             s.totalEspeces = moins(s.totalEspeces, t.especes);
             s.totalCB = moins(s.totalCB, t.cb);
             s.totalMobileMoney = moins(s.totalMobileMoney, t.mobileMoney);
             s.totalCheques = moins(s.totalCheques, t.cheques);
             s.totalVirements = moins(s.totalVirements, t.virements);
             s.totalAvoirs = moins(s.totalAvoirs, t.avoirs);
-            if (s.statut == StatutCaisse::fermee && s.fondCaisseFinal)
-                s.ecartCaisse = *s.fondCaisseFinal - (s.fondCaisseInitial + s.totalEspeces);
-            // A closed session already took its card, mobile-money, cheque and
-            // transfer takings to their accounts: what is handed back now
-            // leaves those accounts (the sale's mirror entry or the refund's
-            // own entry moves the books).
+            // A closed session's count stays what it was: the cash it counted
+            // was in its drawer, and what is handed back now leaves the drawer
+            // that pays it (below), never this variance a second time.
+            // Its card, mobile-money, cheque and transfer takings went to
+            // their accounts at its closing: what is handed back leaves those
+            // accounts, as far as the closing moved it there (the sale's
+            // mirror entry or the refund's own entry moves the books).
             if (s.statut == StatutCaisse::fermee) {
                 const auto user = acteur_ ? acteur_() : std::nullopt;
-                deplacerAutresModes(s, t, tresorerie::TypeOperation::sortie, "Remboursement ", " " + vente.reference,
-                                    maintenantCaisse(), user ? user->id : std::string("system"),
-                                    user ? user->fullName() : std::string("Système"));
+                const std::string parId = user ? user->id : std::string("system");
+                const std::string parNom = user ? user->fullName() : std::string("Système");
+                deplacerAutresModes(s, dejaDeplaceParLaCloture(s, t), tresorerie::TypeOperation::sortie,
+                                    "Remboursement ", " " + vente.reference, maintenantCaisse(), parId, parNom);
+                if (especesRendues > kTolerance) rendreEspecesApresCloture(s, especesRendues, vente, parId, parNom);
             }
             s.updatedAt = maintenantCaisse();
             db_.updateSessionCaisse(s);

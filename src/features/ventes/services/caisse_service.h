@@ -188,6 +188,14 @@ private:
                              tresorerie::TypeOperation type, const std::string& avant, const std::string& apres,
                              const DateTime& date, const std::string& parId, const std::string& parNom);
 
+    // Of t's card, mobile-money, cheque and transfer takings, what the
+    // session's closing moved to their accounts and no refund took back yet.
+    TotauxPaiementsSession dejaDeplaceParLaCloture(const SessionCaisse& session, const TotauxPaiementsSession& t);
+    // Cash of a closed session's sale handed back: out of the drawer open now
+    // (or what the last closing left) and out of the cash account, once.
+    void rendreEspecesApresCloture(const SessionCaisse& vendue, double montant, const Vente& vente,
+                                   const std::string& parId, const std::string& parNom);
+
     IsarDatabaseService& db_;
     tresorerie::TresorerieService& tresorerie_;
     comptabilite::ComptabiliteService& comptabilite_;

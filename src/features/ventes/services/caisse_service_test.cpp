@@ -443,26 +443,30 @@ TEST_F(CaisseServiceTest, ACancellationLowersTheSessionItWasSoldInFlooredAtZero)
     fermer(60000);
     ASSERT_EQ(stockee(s.id).ecartCaisse, 0);
     plusTard();
-    ouvrir(60000);  // a later session of the same cashier stays untouched
+    const auto suivante = ouvrir(60000);
 
+    // The closed session's count was right: the cash handed back now leaves
+    // the drawer open now, not that session's variance.
     caisse->annulerVente(v1);
     auto lu = stockee(s.id);
     EXPECT_EQ(lu.totalEspeces, 0);
     EXPECT_EQ(lu.totalVentesTTC, 0);
     EXPECT_EQ(lu.nombreVentes, 0);
-    EXPECT_EQ(lu.ecartCaisse, 10000);
+    EXPECT_EQ(lu.ecartCaisse, 0);
+    EXPECT_EQ(stockee(suivante.id).totalEspeces, -10000);
 
-    // More than the session holds: every total stops at 0.
+    // More than the session holds: every total stops at 0, and no more cash leaves.
     caisse->annulerVente(v1.copyWith({.paiements = std::vector<Paiement>{paiement(TypePaiement::especes, 20000)}}));
     lu = stockee(s.id);
     EXPECT_EQ(lu.totalEspeces, 0);
     EXPECT_EQ(lu.totalVentesTTC, 0);
     EXPECT_EQ(lu.nombreVentes, 0);
-    EXPECT_EQ(lu.ecartCaisse, 10000);
+    EXPECT_EQ(lu.ecartCaisse, 0);
     const auto courante = caisse->getSessionActuelle("caissier-1");
     ASSERT_TRUE(courante);
     EXPECT_EQ(courante->totalVentesTTC, 0);
-    EXPECT_NE(courante->id, s.id);
+    EXPECT_EQ(courante->totalEspeces, -10000);
+    EXPECT_EQ(courante->id, suivante.id);
 
     // A sale of nobody's session changes nothing.
     caisse->annulerVente(vente("v9", 500, {paiement(TypePaiement::especes, 500)}, "inconnu"));

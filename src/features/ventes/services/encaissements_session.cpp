@@ -25,6 +25,21 @@ std::vector<EncaissementMode> encaissementsParMode(const SessionCaisse& s, const
     // of the turnover: without its line the modes would not add up to it.
     if (s.totalAvoirs > 0.01)
         out.push_back({TypePaiement::avoir, "Avoirs", nombre(TypePaiement::avoir), s.totalAvoirs});
+    // Nor is what a sale left on the client's account or to a payer
+    // organisation: each sale's net total less what its payments brought.
+    double aCredit = 0;
+    int ventesACredit = 0;
+    for (const Vente* v : ventes) {
+        double paye = 0;
+        for (const auto& p : v->paiements)
+            if (p.type != TypePaiement::credit && !p.estTiersPayant() && p.montant > 0) paye += p.montant;
+        const double reste = v->sousTotal() - v->remiseMontant() - paye;
+        if (reste > 0.01) {
+            aCredit += reste;
+            ++ventesACredit;
+        }
+    }
+    if (aCredit > 0.01) out.push_back({TypePaiement::credit, "Crédit / Tiers payant", ventesACredit, aCredit});
     return out;
 }
 
