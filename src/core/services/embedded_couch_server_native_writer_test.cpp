@@ -454,7 +454,8 @@ TEST_F(JoinedMachineWritesTest, ACashiersTillReadsNoPayrollNorAnothersNoticesOrC
 
     const auto ids = [](const LanResponse& r, const char* key) {
         std::vector<std::string> out;
-        for (const auto& e : Json::parse(r.body)[key]) out.push_back(e.value("id", ""));
+        const Json doc = Json::parse(r.body);
+        for (const auto& e : doc.at(key)) out.push_back(e.value("id", ""));
         return out;
     };
     const LanEndpoint gerant = signedIn("gerant");
@@ -546,7 +547,7 @@ TEST_F(JoinedMachineWritesTest, ATillDrawsNoLegalNumber) {
 // A picture is stored for who may edit what it shows, a bounded number of
 // them per session; the server's own credential is the control.
 TEST_F(JoinedMachineWritesTest, APictureIsStoredOnlyForWhoMayEditItsRecord) {
-    TempDir images;
+    testing::TempDir images;
     site.server.reset();
     site.server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
         .service = &site.db, .preferences = &site.prefs, .bindAddress = "127.0.0.1", .port = 0,
