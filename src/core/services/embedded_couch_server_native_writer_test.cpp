@@ -15,6 +15,7 @@
 
 #include "core/audit/audit_entry.h"
 #include "core/repository/dadud_service.h"
+#include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
 #include "features/conversation/models/internal_conversation.h"
 #include "features/personnel/models/personnel.h"
@@ -596,6 +597,28 @@ TEST_F(JoinedMachineWritesTest, APictureIsStoredOnlyForWhoMayEditItsRecord) {
     EXPECT_FALSE(std::filesystem::exists(images.path() / "articles" / "img_trop.jpg"));
     EXPECT_EQ(put(binta, "/images/articles/img_a1.jpg", "nouvelle"), 200);
     EXPECT_EQ(content("articles", "img_a1.jpg"), "nouvelle");
+}
+
+// A till's copies are read for the user signed in at it: the next user
+// signed in there reads anew, never the one before's notices.
+TEST_F(JoinedMachineWritesTest, ATillsCopiesAreItsSignedInUsers) {
+    site.db.addNotification(writerNotice("n_awa", "u_awa"));
+    site.db.addNotification(writerNotice("n_binta", "u_binta"));
+    Preferences prefs{site.dir.file("till-copies.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    ASSERT_TRUE(connection.connect(site.url(), machine.userName, machine.password));
+    DataRepositoryCore core{{.connection = &connection}};
+    const auto held = [&] {
+        std::vector<std::string> ids;
+        for (const auto& n : core.readAll<AppNotification>("notifications.json", "notifications")) ids.push_back(n.id);
+        return ids;
+    };
+    connection.setSession(till.session);
+    EXPECT_EQ(held(), std::vector<std::string>{"n_awa"});
+    ASSERT_TRUE(core.cachedBody("notifications.json"));
+    connection.setSession(signIn("binta").value_or(""));
+    EXPECT_EQ(held(), std::vector<std::string>{"n_binta"});
 }
 
 }  // namespace
