@@ -126,6 +126,18 @@ std::optional<Json> DataRepositoryCore::fetchDocument(const std::string& file, b
 
 std::optional<Json> DataRepositoryCore::readDocument(const std::string& file, bool* absent) {
     if (!isConnected()) return std::nullopt;
+    // The server answers a till what its signed-in user may read (their own
+    // notices, no payroll without the staff module): copies read for
+    // another user, or before anyone signed in, are not this user's.
+    {
+        const auto endpoint = connection_->endpoint();
+        const std::string session = endpoint ? endpoint->session : std::string();
+        std::lock_guard lock(cacheMutex_);
+        if (session != cacheSession_) {
+            responseCache_.clear();
+            cacheSession_ = session;
+        }
+    }
     if (auto cached = cachedBody(file)) {
         if (auto doc = dataRepositoryParseObject(*cached)) return doc;
         forget(file);

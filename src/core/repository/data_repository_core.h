@@ -391,6 +391,8 @@ private:
     DadudService* connection_;
     mutable std::mutex cacheMutex_;
     std::map<std::string, std::string> responseCache_;
+    // The sign-in session the cached copies were read under.
+    std::string cacheSession_;
 };
 
 }  // namespace tavrin

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "core/services/lan_operations.h"
 #include "core/services/lan_discovery_service.h"
 #include "features/users/models/user.h"
+#include "features/users/services/lan_operation_acteur.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -120,6 +123,14 @@ constexpr const char* kCouchMachineOnly =
 // The joined machines are an administrator's to see and to add.
 constexpr const char* kCouchAdministratorsOnly =
     "Seul un administrateur peut faire rejoindre un poste au serveur ou voir les postes";
+// A joined machine writes the session lock of the user signed in at it.
+constexpr const char* kCouchLockOfAnotherUser =
+    "Ce verrou de session n'est pas celui de l'utilisateur connecté sur ce poste";
+constexpr const char* kCouchLockOfAnotherMachine =
+    "Ce verrou de session est tenu par un autre poste : il reste le sien jusqu'à son expiration";
+// Legal numbers are drawn by the server's operation that uses them.
+constexpr const char* kCouchNumberOfTheServer =
+    "Ce numéro est attribué par le serveur, par l'opération qui l'utilise : un poste ne le tire pas";
 constexpr std::string_view kCouchMachinesPath = "tavrin_erp/_machines";
 constexpr std::string_view kCouchSessionPath = "tavrin_erp/_session";
 
@@ -173,6 +184,21 @@ std::size_t couchBodyLimit(std::string_view target) {
     if (path.starts_with(kCouchOperationPrefix)) return kLanOperationBodyMax;
     if (path.starts_with("tavrin_erp/col:")) return kLanDocumentBodyMax;
     return kLanSmallBodyMax;
+}
+
+// The counters a joined machine still draws from: codes and reference
+// numbers with no legal sequence (client codes, tickets, requisitions,
+// identifiers, account codes, quotes). Invoices, credit notes, payments,
+// receipts and journal pieces are numbered by the operation that records
+// them, so that a number drawn and never used leaves no gap; a block is
+// drawn only for a client import.
+bool couchSequenceForMachines(const std::string& counter, const std::string& key, std::int64_t count) {
+    if (count != 1) return counter == "facturation" && key == "CLI";
+    if (counter == "facturation") {
+        static constexpr std::array<std::string_view, 6> kCodes = {"CLI", "TICK", "EB", "EC", "BC", "BR"};
+        return std::find(kCodes.begin(), kCodes.end(), key) != kCodes.end() || key.starts_with("ID_");
+    }
+    return key.starts_with("CPT_") || key.starts_with("DEV_");
 }
 
 std::string couchHostName() {
@@ -576,9 +602,9 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     if (m == "POST" && path.starts_with(kCouchOperationPrefix)) return couchOperationAnswer(service_, path.substr(kCouchOperationPrefix.size()), request);
     if (path.starts_with(kCouchDbPrefix)) {
         const std::string id = path.substr(kCouchDbPrefix.size());
-        if (m == "GET") return getDoc(id, request.access != LanAccess::joinedMachine);
+        if (m == "GET") return getDoc(id, request);
         if (m == "PUT") return putDoc(id, request);
-        if (m == "DELETE") return deleteDoc(id);
+        if (m == "DELETE") return deleteDoc(id, request);
     }
     if (m == "GET" || m == "PUT") {
         if (const auto image = lanImageRoute(path)) {
@@ -704,15 +730,22 @@ LanAnswer EmbeddedCouchServer::meta() {
     return couchJson(200, body);
 }
 
-LanAnswer EmbeddedCouchServer::getDoc(const std::string& id, bool withSecrets) {
+LanAnswer EmbeddedCouchServer::getDoc(const std::string& id, const LanRequest& request) {
+    const bool joined = request.access == LanAccess::joinedMachine;
     if (id.starts_with("col:")) {
         Json members;
         std::int64_t revision = 0;
+        // Refused before anything is read: a till without the right learns
+        // nothing of the collection, not even whether it is served.
+        if (joined)
+            if (auto refused = machineReadRefusal(id.substr(4), request, nullptr)) return std::move(*refused);
         try {
-            members = readFromIsar(id.substr(4), revision, withSecrets);
+            members = readFromIsar(id.substr(4), revision, /*withSecrets=*/!joined);
         } catch (const std::exception& e) {
             return couchUntyped(404, Json{{"error", "not_found"}, {"reason", std::string("Exception: ") + e.what()}});
         }
+        if (joined)
+            if (auto refused = machineReadRefusal(id.substr(4), request, &members)) return std::move(*refused);
         Json body{{"_id", id}, {"_rev", "1-" + std::to_string(revision)}};
         for (auto& [k, v] : members.items()) body[k] = std::move(v);
         return couchJson(200, body);
@@ -737,14 +770,22 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
                               " ne s'écrit pas depuis un poste client.");
     }
     // A joined machine writes for the user signed in at it, or not at all.
+    const bool joined = request.access == LanAccess::joinedMachine;
     std::optional<LanWriter> writer;
-    if (id.starts_with("col:") && request.access == LanAccess::joinedMachine) {
+    if (id.starts_with("col:") && joined) {
         if (request.sessionUserId.empty())
             return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
-        for (const auto& u : service_.getUsers())
-            if (u.id == request.sessionUserId && u.isActive) writer = LanWriter{u.id, u.fullName()};
-        if (!writer) return couchForbidden(kLanUtilisateurDuPosteInconnu);
+        const auto actor = sessionActor(request);
+        if (!actor) return couchForbidden(kLanUtilisateurDuPosteInconnu);
+        writer = LanWriter{.id = actor->id,
+                           .name = actor->fullName(),
+                           .machine = machineName(lanAuthorizationUser(request.authorization)),
+                           .mayMessageClients =
+                               LanOperationRight::feature("clients", "envoyer_message").heldBy(*actor)};
     }
+    // A session lock is written for the user signed in at the machine only.
+    if (!id.starts_with("col:") && joined)
+        if (auto refused = machineLockRefusal(id, request, nullptr)) return std::move(*refused);
     if (request.bodyTooLarge) return couchJson(413, Json{{"error", "too_large"}});
     Json body;
     try {
@@ -783,9 +824,13 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     if (couchDump(body).size() > kMemoryDocumentMaxBytes) return couchJson(413, Json{{"error", "too_large"}});
     {
         std::lock_guard lock(documentsMutex_);
+        // Judged against the lock as stored, under the lock that writes it.
+        if (joined)
+            if (auto refused = machineLockRefusal(id, request, &body)) return std::move(*refused);
         if (!memoryDocuments_.contains(id) && memoryDocuments_.size() >= kMemoryDocumentsMax)
             return couchJson(503, Json{{"error", "too_many"}, {"reason", "Trop de documents en mémoire"}});
         memoryDocuments_[id] = std::move(body);
+        memoryWriters_[id] = joined ? lanAuthorizationUser(request.authorization) : std::string();
     }
     return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-kv"}});
 }
@@ -795,12 +840,142 @@ std::size_t EmbeddedCouchServer::memoryDocumentCount() {
     return memoryDocuments_.size();
 }
 
-LanAnswer EmbeddedCouchServer::deleteDoc(const std::string& id) {
+LanAnswer EmbeddedCouchServer::deleteDoc(const std::string& id, const LanRequest& request) {
     if (!id.starts_with("col:")) {
+        const bool joined = request.access == LanAccess::joinedMachine;
+        if (joined)
+            if (auto refused = machineLockRefusal(id, request, nullptr)) return std::move(*refused);
         std::lock_guard lock(documentsMutex_);
+        if (joined) {
+            // A till releases the lock it holds; the one another machine
+            // holds for the same user stays (that till would sign out).
+            const auto writer = memoryWriters_.find(id);
+            if (memoryDocuments_.contains(id) && writer != memoryWriters_.end() &&
+                writer->second != lanAuthorizationUser(request.authorization))
+                return couchForbidden(kCouchLockOfAnotherMachine);
+        }
         memoryDocuments_.erase(id);
+        memoryWriters_.erase(id);
     }
     return couchJson(200, Json{{"ok", true}, {"id", id}});
+}
+
+std::optional<users::User> EmbeddedCouchServer::sessionActor(const LanRequest& request) const {
+    if (request.sessionUserId.empty()) return std::nullopt;
+    LanOperationCaller caller;
+    for (const auto& u : service_.getUsers())
+        if (u.id == request.sessionUserId) caller.account = u.username;
+    if (caller.account.empty()) return std::nullopt;
+    auto actor = users::acteurDeLOperation(service_, caller);
+    if (!actor || actor->id != request.sessionUserId || !actor->isActive) return std::nullopt;
+    return actor;
+}
+
+std::string EmbeddedCouchServer::machineName(const std::string& account) const {
+    for (const auto& m : credentials_.machines())
+        if (LanCredentialCheck::kMachinePrefix + m.id == account) return m.name;
+    return {};
+}
+
+namespace {
+
+// What a till reads before anyone signs in at it: the accounts (without
+// their secrets) and their groups for the sign-in, the settings its start
+// and sign-in screens show.
+bool couchReadBeforeSignIn(std::string_view file) {
+    static constexpr std::array<std::string_view, 4> kFiles = {"users.json", "permission_groups.json",
+                                                               "parametres_generaux.json", "parametres_modules.json"};
+    return std::find(kFiles.begin(), kFiles.end(), file) != kFiles.end();
+}
+
+constexpr std::string_view kCouchChatMessagesPrefix = "chat_msgs_";
+constexpr const char* kCouchPayrollOnly =
+    "Vous n'avez pas accès au personnel : les fiches de paie ne se lisent pas depuis ce poste";
+constexpr const char* kCouchConversationOfOthers = "Vous ne participez pas à cette conversation";
+
+// The staff record's pay, bank and identity papers: read only with the
+// staff module, the rest (names, posts, schedules) is the time clock's.
+constexpr std::array<std::string_view, 16> kCouchPayrollFields = {
+    "numeroSecuriteSociale", "numeroCarteIdentite", "dateValiditeCarteIdentite", "salaireBase",
+    "tauxHoraire",           "primes",              "iban",                      "bic",
+    "banque",                "titulaireCompte",     "mutuelle",                  "numeroAdhesionMutuelle",
+    "prevoyance",            "carteIdentitePath",   "cvPath",                    "documentsPaths"};
+
+bool couchTakesPart(IsarDatabaseService& db, const std::string& conversationId, const std::string& userId) {
+    for (const auto& c : db.getConversations())
+        if (c.id == conversationId)
+            return std::find(c.participantIds.begin(), c.participantIds.end(), userId) != c.participantIds.end();
+    return false;
+}
+
+}  // namespace
+
+std::optional<LanAnswer> EmbeddedCouchServer::machineReadRefusal(const std::string& file, const LanRequest& request,
+                                                                 Json* members) {
+    if (couchReadBeforeSignIn(file)) return std::nullopt;
+    if (request.sessionUserId.empty())
+        return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
+    const auto actor = sessionActor(request);
+    if (!actor) return couchForbidden(kLanUtilisateurDuPosteInconnu);
+    const bool staff = actor->hasAccessToModule("personnel");
+    if (!members) {
+        if (file == "fiches_paie.json" && !staff) return couchForbidden(kCouchPayrollOnly);
+        if (file.starts_with(kCouchChatMessagesPrefix)) {
+            std::string conversation = file.substr(kCouchChatMessagesPrefix.size());
+            if (conversation.ends_with(".json")) conversation.resize(conversation.size() - 5);
+            if (!couchTakesPart(service_, conversation, actor->id)) return couchForbidden(kCouchConversationOfOthers);
+        }
+        return std::nullopt;
+    }
+    // A notice is its recipient's, a conversation its participants'.
+    const auto keepOnly = [&](const char* key, const std::function<bool(const Json&)>& keep) {
+        const auto list = members->find(key);
+        if (list == members->end() || !list->is_array()) return;
+        Json kept = Json::array();
+        for (auto& r : *list)
+            if (r.is_object() && keep(r)) kept.push_back(std::move(r));
+        *list = std::move(kept);
+    };
+    if (file == "notifications.json")
+        keepOnly("notifications", [&](const Json& n) { return n.value("userId", "") == actor->id; });
+    if (file == "chat_conversations.json")
+        keepOnly("conversations", [&](const Json& c) {
+            const auto ids = c.find("participantIds");
+            if (ids == c.end() || !ids->is_array()) return false;
+            return std::any_of(ids->begin(), ids->end(), [&](const Json& id) { return id == actor->id; });
+        });
+    if (file == "personnels.json" && !staff)
+        if (const auto list = members->find("personnels"); list != members->end() && list->is_array())
+            for (auto& p : *list)
+                if (p.is_object())
+                    for (const auto field : kCouchPayrollFields) p.erase(std::string(field));
+    return std::nullopt;
+}
+
+std::optional<LanAnswer> EmbeddedCouchServer::machineLockRefusal(const std::string& id, const LanRequest& request,
+                                                                 const Json* body) {
+    if (request.sessionUserId.empty())
+        return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
+    if (id != std::string(kSessionLockPrefix) + request.sessionUserId) return couchForbidden(kCouchLockOfAnotherUser);
+    if (!body) return std::nullopt;
+    const auto userId = body->find("userId");
+    if (userId != body->end() && !(userId->is_string() && *userId == request.sessionUserId))
+        return couchForbidden(kCouchLockOfAnotherUser);
+    // Caller holds documentsMutex_. The user's live lock taken at another
+    // machine is that machine's until it lapses: the till's own sign-in
+    // reads it first and does not take it.
+    const auto stored = memoryDocuments_.find(id);
+    const auto writer = memoryWriters_.find(id);
+    if (stored == memoryDocuments_.end() || writer == memoryWriters_.end() ||
+        writer->second == lanAuthorizationUser(request.authorization))
+        return std::nullopt;
+    const auto expires = stored->second.find("expiresAt");
+    const auto until = expires != stored->second.end() && expires->is_string()
+                           ? DateTime::tryParse(expires->get<std::string>())
+                           : std::nullopt;
+    if (until && until->isAfter(DateTime::nowUtc()))
+        return couchJson(409, Json{{"error", "conflict"}, {"reason", kCouchLockOfAnotherMachine}});
+    return std::nullopt;
 }
 
 LanAnswer EmbeddedCouchServer::sequence(const LanRequest& request) {
@@ -831,6 +1006,11 @@ LanAnswer EmbeddedCouchServer::sequence(const LanRequest& request) {
             return bad("Nombre de numéros invalide");
         if (counterName != "facturation") return bad("Tirage par bloc indisponible pour ce compteur");
         count = c->get<std::int64_t>();
+    }
+    if (request.access == LanAccess::joinedMachine) {
+        if (request.sessionUserId.empty())
+            return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
+        if (!couchSequenceForMachines(counterName, keyText, count)) return couchForbidden(kCouchNumberOfTheServer);
     }
     std::int64_t value = 0;
     {

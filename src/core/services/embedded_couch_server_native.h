@@ -23,6 +23,7 @@
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native_auth.h"
 #include "core/services/embedded_couch_server_native_limits.h"
+#include "features/users/models/user.h"
 #include "platform/subscription.h"
 
 namespace tavrin {
@@ -73,6 +74,12 @@ public:
 struct LanWriter {
     std::string id;
     std::string name;
+    // The name the server knows the machine by: its journal entries say
+    // where they were made, whatever the till writes.
+    std::string machine;
+    // Whether the user may record a message sent to a client (the right of
+    // the operation that records one).
+    bool mayMessageClients = false;
 };
 
 // A write that changes what the signed-in user may not change: nothing of
@@ -170,6 +177,10 @@ public:
     static constexpr const char* kSessionLockPrefix = "user_session_lock:";
     static constexpr std::size_t kMemoryDocumentMaxBytes = 4096;
     static constexpr std::size_t kMemoryDocumentsMax = 10000;
+    // New pictures one signed-in session at a joined machine may add, and
+    // the most a picture folder holds from the machines.
+    static constexpr std::size_t kImagesPerSessionMax = 20;
+    static constexpr std::size_t kImagesPerFolderMax = 20000;
     std::size_t memoryDocumentCount();
 
     // The first IPv4 address of "en0", else the first non-loopback IPv4 of an
@@ -183,7 +194,7 @@ private:
     std::optional<LanAnswer> refusal(const LanRequest& request);
     // withSecrets: the server machine's own and an administrator's
     // credential; a joined machine never reads a password hash or a code.
-    LanAnswer getDoc(const std::string& id, bool withSecrets);
+    LanAnswer getDoc(const std::string& id, const LanRequest& request);
     LanAnswer joinMachine(const LanRequest& request);
     LanAnswer machinesList();
     LanAnswer openSession(const LanRequest& request);
@@ -192,7 +203,21 @@ private:
     AuditService signInAudit(const std::string& machine) const;
     void journalSignOut(const std::string& machine, const std::string& userId);
     LanAnswer putDoc(const std::string& id, const LanRequest& request);
-    LanAnswer deleteDoc(const std::string& id);
+    LanAnswer deleteDoc(const std::string& id, const LanRequest& request);
+    // The user signed in at a joined machine, active, with the rights of
+    // their group; none without a live session.
+    std::optional<users::User> sessionActor(const LanRequest& request) const;
+    // The name the server gave a joined machine ("" for any other credential).
+    std::string machineName(const std::string& account) const;
+    // A joined machine's read of a collection document: what may be read
+    // before anyone signs in, then what the signed-in user's modules cover;
+    // the refusal, or none with members trimmed to the user's own.
+    std::optional<LanAnswer> machineReadRefusal(const std::string& file, const LanRequest& request,
+                                                nlohmann::ordered_json* members);
+    // A joined machine's write of a session lock: the signed-in user's own,
+    // never over the live lock another machine holds.
+    std::optional<LanAnswer> machineLockRefusal(const std::string& id, const LanRequest& request,
+                                                const nlohmann::ordered_json* body);
     // Whether client machines may still write this collection document
     // whole; every other one is refused.
     static bool machinesWriteWhole(std::string_view file);
@@ -201,6 +226,10 @@ private:
     std::filesystem::path imagesDirectory() const;
     LanAnswer getImage(const std::string& category, const std::string& name);
     LanAnswer putImage(const std::string& category, const std::string& name, const LanRequest& request);
+    // A joined machine's picture: its user's right to edit what the folder
+    // holds, and the number of new pictures a session may add.
+    std::optional<LanAnswer> machineImageRefusal(const std::string& category, const std::string& name,
+                                                 const LanRequest& request);
 
     // The body members of a collection document and the collection's change
     // counter, read in one snapshot; throws for a file name it does not serve.
@@ -253,6 +282,11 @@ private:
 
     std::mutex documentsMutex_;
     std::map<std::string, nlohmann::ordered_json, std::less<>> memoryDocuments_;
+    // The joined machine that wrote each session lock ("" for the server's own).
+    std::map<std::string, std::string, std::less<>> memoryWriters_;
+    // New pictures stored per signed-in session.
+    std::mutex imagesMutex_;
+    std::map<std::string, std::size_t, std::less<>> imagesPerSession_;
     // Announcements per document key, in the order the keys first appeared.
     std::vector<std::pair<std::string, std::int64_t>> changeCounters_;
 

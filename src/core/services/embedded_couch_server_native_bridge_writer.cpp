@@ -18,18 +18,25 @@ namespace {
 
 constexpr const char* kWriterNotificationsOfAnother =
     "Cette notification n'est pas la vôtre : seul son destinataire la marque comme lue ou la supprime";
+constexpr const char* kWriterMessageNotPermitted =
+    "Vous n'avez pas la permission d'envoyer un message à un client";
 constexpr const char* kWriterSentMessage =
     "Un message envoyé à un client reste tel qu'il a été envoyé : il ne se modifie ni ne se supprime depuis un poste";
 
 // A new notice names the user who raised it where it names anyone: the
 // chat's sender and its title, a ticket's author.
+// A chat notice is the sender's whatever it carries: with or without its
+// metadata, it names the signed-in user.
 void writerStampNotice(notifications::AppNotification& n, const LanWriter& w) {
+    const bool chat = n.type == notifications::NotificationType::newMessage;
+    if (chat) {
+        n.title = "Message de " + w.name;
+        if (!n.metadata || !n.metadata->is_object()) n.metadata = Json::object();
+        (*n.metadata)["senderId"] = w.id;
+    }
     if (!n.metadata || !n.metadata->is_object()) return;
     Json& m = *n.metadata;
-    if (m.contains("senderId")) {
-        m["senderId"] = w.id;
-        if (n.type == notifications::NotificationType::newMessage) n.title = "Message de " + w.name;
-    }
+    if (m.contains("senderId")) m["senderId"] = w.id;
     if (m.contains("auteurNom")) m["auteurNom"] = w.name;
 }
 
@@ -51,15 +58,17 @@ Json writerNotifications(IsarDatabaseService& s, const Json& value, bool matched
         }
         out.push_back(n.toJson());
     }
-    // Left out of a body at the current revision: removed, by its recipient only.
+    // Left out of a body at the current revision: removed when it is the
+    // user's own. The till reads no one else's notices, so theirs, left
+    // out, stay as stored.
     if (matched)
         for (const auto& [id, n] : stored)
-            if (!sent.contains(id) && n.userId != w.id) throw LanWriteRefused(kWriterNotificationsOfAnother);
+            if (!sent.contains(id) && n.userId != w.id) out.push_back(n.toJson());
     return out;
 }
 
 // A message is the record of what went out: a till adds the ones it sends.
-Json writerMessages(IsarDatabaseService& s, const Json& value, bool matched) {
+Json writerMessages(IsarDatabaseService& s, const Json& value, bool matched, const LanWriter& w) {
     std::map<std::string, Json> stored;
     for (const auto& m : s.getMessages()) stored.emplace(m.id, m.toJson());
     std::set<std::string> sent;
@@ -69,6 +78,9 @@ Json writerMessages(IsarDatabaseService& s, const Json& value, bool matched) {
         Json j = m.toJson();
         const auto it = stored.find(m.id);
         if (it != stored.end() && it->second != j) throw LanWriteRefused(kWriterSentMessage);
+        // A message recorded as sent asks the right of recording one.
+        if (it == stored.end() && m.statut == clients::MessageStatut::envoye && !w.mayMessageClients)
+            throw LanWriteRefused(kWriterMessageNotPermitted);
         out.push_back(std::move(j));
     }
     if (matched)
@@ -77,12 +89,16 @@ Json writerMessages(IsarDatabaseService& s, const Json& value, bool matched) {
     return out;
 }
 
-// The journal is add-only already; a new entry is the signed-in user's.
+// The journal is add-only already; a new entry is the signed-in user's,
+// made now at the machine the server knows it by.
 Json writerAudit(const Json& value, const LanWriter& w) {
     Json out = Json::array();
+    const DateTime now = DateTime::nowUtc();
     for (auto& e : decode<AuditEntry>(value)) {
         e.userId = w.id;
         e.userName = w.name;
+        e.timestamp = now;
+        e.machineName = w.machine;
         out.push_back(e.toJson());
     }
     return out;
@@ -93,7 +109,7 @@ Json writerAudit(const Json& value, const LanWriter& w) {
 Json boundToWriter(IsarDatabaseService& s, std::string_view file, const Json& value, bool revisionMatched,
                    const LanWriter& writer) {
     if (file == "notifications.json") return writerNotifications(s, value, revisionMatched, writer);
-    if (file == "messages.json") return writerMessages(s, value, revisionMatched);
+    if (file == "messages.json") return writerMessages(s, value, revisionMatched, writer);
     if (file == "audit_logs.json") return writerAudit(value, writer);
     throw LanWriteRefused("Cette modification passe par le serveur : " + std::string(file) +
                           " ne s'écrit pas depuis un poste client.");

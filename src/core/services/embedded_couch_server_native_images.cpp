@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "platform/app_folders.h"
 #include "platform/atomic_file.h"
 #include "platform/json.h"
@@ -103,15 +104,80 @@ LanAnswer EmbeddedCouchServer::getImage(const std::string& category, const std::
     }
 }
 
+namespace {
+
+// Who may store a picture in a folder: who may edit the records it shows.
+// The shop's logo, printed on every invoice, is the shop's identity: an
+// administrator's to change.
+std::optional<LanOperationRight> couchImageRight(std::string_view category) {
+    using R = LanOperationRight;
+    if (category == "articles" || category == "formules") return R::feature("catalogue", "gerer_articles");
+    if (category == "clients") return R::anyOf({R::feature("clients", "creer"), R::feature("clients", "modifier")});
+    if (category == "fournisseurs")
+        return R::anyOf({R::feature("fournisseurs", "creer"), R::feature("fournisseurs", "modifier")});
+    if (category == "personnel")
+        return R::anyOf({R::feature("personnel", "creer_personnel"), R::feature("personnel", "modifier_personnel")});
+    if (category == "logos") return R::administrator();
+    return std::nullopt;
+}
+
+LanAnswer couchImageForbidden(const std::string& error, const std::string& reason) {
+    return lanJsonAnswer(403, Json{{"error", error}, {"reason", reason}});
+}
+
+std::size_t couchImageFolderCount(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++count;
+    return count;
+}
+
+}  // namespace
+
+std::optional<LanAnswer> EmbeddedCouchServer::machineImageRefusal(const std::string& category, const std::string&,
+                                                                  const LanRequest& request) {
+    if (request.sessionUserId.empty()) return couchImageForbidden("session_required", kLanSessionRequise);
+    const auto actor = sessionActor(request);
+    if (!actor) return couchImageForbidden("forbidden", kLanUtilisateurDuPosteInconnu);
+    const auto right = couchImageRight(category);
+    if (!right || !right->heldBy(*actor))
+        return couchImageForbidden("forbidden", "Vous n'avez pas la permission de modifier les images de " + category);
+    return std::nullopt;
+}
+
+namespace {
+constexpr const char* kCouchImagesSessionFull =
+    "Trop d'images envoyées pendant cette session : reconnectez-vous pour en envoyer d'autres";
+constexpr const char* kCouchImagesFolderFull = "Le dossier d'images du serveur est plein";
+}  // namespace
+
 LanAnswer EmbeddedCouchServer::putImage(const std::string& category, const std::string& name,
                                         const LanRequest& request) {
     if (request.bodyTooLarge || request.body.size() > kLanImageMaxBytes)
         return lanJsonAnswer(413, Json{{"error", "too_large"}});
+    const bool joined = request.access == LanAccess::joinedMachine;
+    if (joined)
+        if (auto refused = machineImageRefusal(category, name, request)) return std::move(*refused);
     try {
         const auto folder = imagesDirectory() / category;
         std::filesystem::create_directories(folder);
-        // Whole or not at all: a reader never meets half a picture.
+        if (!joined) {
+            // Whole or not at all: a reader never meets half a picture.
+            writeFileAtomically(folder / name, request.body);
+            return lanJsonAnswer(200, Json{{"ok", true}});
+        }
+        // A till's new pictures are counted per session and per folder,
+        // under one lock: two at once never pass the bound together.
+        std::lock_guard lock(imagesMutex_);
+        std::error_code ec;
+        const bool added = !std::filesystem::exists(folder / name, ec);
+        const std::string session = lanAuthorizationUser(request.authorization) + "\n" + request.session.value_or("");
+        std::size_t& sent = imagesPerSession_[session];
+        if (added && sent >= kImagesPerSessionMax) return couchImageForbidden("too_many", kCouchImagesSessionFull);
+        if (added && couchImageFolderCount(folder) >= kImagesPerFolderMax)
+            return couchImageForbidden("too_many", kCouchImagesFolderFull);
         writeFileAtomically(folder / name, request.body);
+        if (added) ++sent;
         return lanJsonAnswer(200, Json{{"ok", true}});
     } catch (const std::exception& e) {
         log::warning(std::string("Serveur LAN: écriture d'image impossible: ") + e.what());

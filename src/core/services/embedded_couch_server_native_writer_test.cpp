@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -12,7 +15,10 @@
 
 #include "core/audit/audit_entry.h"
 #include "core/repository/dadud_service.h"
+#include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
+#include "features/conversation/models/internal_conversation.h"
+#include "features/personnel/models/personnel.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/user_account_operations.h"
 #include "features/users/services/user_service.h"
@@ -47,21 +53,38 @@ Json writerPost(const LanEndpoint& e, const std::string& path, const Json& body)
 class JoinedMachineWritesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Awa is a cashier with no module of her own; Binta edits the
+        // catalogue and writes to clients.
+        auto binta = writerAccount("u_binta", "binta", "Binta");
+        binta.directPermissions = users::PermissionMap{{"catalogue", {"gerer_articles"}},
+                                                       {"clients", {"envoyer_message"}}};
         for (const auto& u : {writerAccount("u_gerant", "gerant", "Gérant", true),
-                              writerAccount("u_awa", "awa", "Awa"), writerAccount("u_binta", "binta", "Binta")})
+                              writerAccount("u_awa", "awa", "Awa"), binta})
             site.db.addUser(u);
-        const Json joined = writerPost(LanEndpoint{site.url(), "gerant", "secret"}, "/tavrin_erp/_machines",
-                                       Json{{"name", "caisse 2"}});
-        ASSERT_TRUE(joined.is_object());
-        machine = LanEndpoint{site.url(), joined.value("user", ""), joined.value("secret", "")};
+        machine = joinMachine("caisse 2");
         till = machine;
         till.session = signIn("awa").value_or("");
         ASSERT_FALSE(till.session.empty());
     }
-    std::optional<std::string> signIn(const std::string& username, const std::string& password = "secret") {
-        const Json a = writerPost(machine, "/tavrin_erp/_session", Json{{"username", username}, {"password", password}});
+    LanEndpoint joinMachine(const std::string& name) {
+        const Json joined =
+            writerPost(LanEndpoint{site.url(), "gerant", "secret"}, "/tavrin_erp/_machines", Json{{"name", name}});
+        EXPECT_TRUE(joined.is_object());
+        return LanEndpoint{site.url(), joined.value("user", ""), joined.value("secret", "")};
+    }
+    std::optional<std::string> signIn(const std::string& username, const std::string& password = "secret",
+                                      std::optional<LanEndpoint> at = std::nullopt) {
+        const Json a = writerPost(at.value_or(machine), "/tavrin_erp/_session",
+                                  Json{{"username", username}, {"password", password}});
         if (!a.is_object()) return std::nullopt;
         return a.value("token", "");
+    }
+    // The same machine with a user signed in at it.
+    LanEndpoint signedIn(const std::string& username, std::optional<LanEndpoint> at = std::nullopt) {
+        LanEndpoint e = at.value_or(machine);
+        e.session = signIn(username, "secret", e).value_or("");
+        EXPECT_FALSE(e.session.empty()) << username;
+        return e;
     }
     // The document as the till reads it, changed, written back at its revision.
     LanResponse rewrite(const LanEndpoint& e, const std::string& file, const std::string& key,
@@ -118,8 +141,16 @@ TEST_F(JoinedMachineWritesTest, ANotificationIsReadOrClearedByItsRecipientOnly) 
          [&](const auto& all) { EXPECT_TRUE(byId(all, "n_awa")->isRead); }},
         {"her own cleared", [](Json& l) { l.erase(l.begin() + (writerFind(l, "n_awa") - &l[0])); }, 200,
          [&](const auto& all) { EXPECT_FALSE(byId(all, "n_awa")); }},
-        {"another's marked read", [](Json& l) { (*writerFind(l, "n_binta"))["isRead"] = true; }, 403, {}},
-        {"another's cleared", [](Json& l) { l.erase(l.begin() + (writerFind(l, "n_binta") - &l[0])); }, 403, {}},
+        // The till never reads Binta's notice: leaving it out removes nothing.
+        {"another's left out", [](Json& l) { EXPECT_EQ(writerFind(l, "n_binta"), nullptr); }, 200,
+         [&](const auto& all) { EXPECT_TRUE(byId(all, "n_binta")); }},
+        {"another's sent back marked read",
+         [](Json& l) {
+             auto n = writerNotice("n_binta", "u_binta").toJson();
+             n["isRead"] = true;
+             l.push_back(n);
+         },
+         403, {}},
         {"her own rewritten", [](Json& l) { (*writerFind(l, "n_awa"))["title"] = "autre"; }, 403, {}},
         {"her own given to another", [](Json& l) { (*writerFind(l, "n_awa"))["userId"] = "u_binta"; }, 403, {}},
         {"a new one sent in another's name",
@@ -130,6 +161,21 @@ TEST_F(JoinedMachineWritesTest, ANotificationIsReadOrClearedByItsRecipientOnly) 
              EXPECT_EQ(n->userId, "u_gerant") << "its recipient stands";
              EXPECT_EQ(n->metadata->value("senderId", ""), "u_awa");
              EXPECT_EQ(n->title, "Message de Awa Diop");
+         }},
+        {"a chat notice without metadata",
+         [](Json& l) {
+             auto n = writerNotice("n_bare", "u_gerant");
+             n.title = "Message de Gérant Diop";
+             n.metadata.reset();
+             l.push_back(n.toJson());
+         },
+         200,
+         [&](const auto& all) {
+             const auto n = byId(all, "n_bare");
+             ASSERT_TRUE(n);
+             EXPECT_EQ(n->title, "Message de Awa Diop");
+             ASSERT_TRUE(n->metadata);
+             EXPECT_EQ(n->metadata->value("senderId", ""), "u_awa");
          }},
     };
     for (const auto& c : cases) {
@@ -181,23 +227,34 @@ TEST_F(JoinedMachineWritesTest, TheTillsBellMarksAndClearsItsUsersNotices) {
 }
 
 TEST_F(JoinedMachineWritesTest, AJournalEntryIsTheSignedInUsersAndASentMessageStaysAsSent) {
+    // Its date and machine are the server's, whatever the till wrote.
     AuditEntry forged{.id = "a1", .module = "ventes", .actionKey = "remise", .actionLabel = "Remise",
                       .collection = "ventes", .recordId = "v1", .userId = "u_binta", .userName = "Binta Diop",
-                      .timestamp = DateTime::nowUtc()};
+                      .timestamp = DateTime::utc(2025, 1, 2, 3, 4, 5), .machineName = "Serveur"};
+    const DateTime before = DateTime::nowUtc();
     const Json entries{{"audit_logs", Json::array({forged.toJson()})}};
     ASSERT_EQ(lanRequest(till, "PUT", "/tavrin_erp/col:audit_logs.json", entries.dump(), 5000ms).status, 200);
     const auto stored = journal("remise");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].userId, "u_awa");
     EXPECT_EQ(stored[0].userName, "Awa Diop");
+    EXPECT_EQ(stored[0].machineName, "caisse 2");
+    EXPECT_FALSE(stored[0].timestamp.isBefore(before.add(-std::chrono::seconds(1))))
+        << stored[0].timestamp.toIso8601String();
 
+    // A message recorded as sent asks the right of sending one: Awa has
+    // none, Binta has it.
     site.db.addMessage({.id = "msg-1", .clientId = "c1", .contenu = "Bienvenue", .dateEnvoi = DateTime::now()});
     const auto messages = [&] { return site.db.getMessages(); };
-    EXPECT_EQ(rewrite(till, "messages.json", "messages", [](Json& l) {
-                  l.push_back(clients::Message{.id = "msg-2", .clientId = "c1", .contenu = "Promo",
-                                               .dateEnvoi = DateTime::now()}.toJson());
-              }).status,
-              200);
+    const auto addPromo = [](Json& l) {
+        l.push_back(clients::Message{.id = "msg-2", .clientId = "c1", .contenu = "Promo", .dateEnvoi = DateTime::now()}
+                        .toJson());
+    };
+    const LanResponse refused = rewrite(till, "messages.json", "messages", addPromo);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_NE(reasonOf(refused).find("permission"), std::string::npos) << refused.body;
+    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(rewrite(signedIn("binta"), "messages.json", "messages", addPromo).status, 200);
     EXPECT_EQ(messages().size(), 2u);
     for (const auto& change : std::vector<std::function<void(Json&)>>{
              [](Json& l) { (*writerFind(l, "msg-1"))["contenu"] = "Autre texte"; },
@@ -324,6 +381,244 @@ TEST_F(JoinedMachineWritesTest, ASignOutAtATillJournalsTheLeasesReleaseThenEndsT
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].userId, "u_gerant");
     AuditService::clearIdentity();
+}
+
+LanResponse writerGet(const LanEndpoint& e, const std::string& file) {
+    return lanRequest(e, "GET", "/tavrin_erp/col:" + file, "", 5000ms);
+}
+
+std::string writerError(const LanResponse& r) {
+    const Json a = Json::parse(r.body, nullptr, false);
+    return a.is_object() ? a.value("error", "") : "";
+}
+
+// The machine's credential alone reads what its sign-in and start screens
+// show, and writes nothing: no lock, no number, no picture.
+TEST_F(JoinedMachineWritesTest, WithNobodySignedInTheMachineReadsOnlyWhatItsSignInShows) {
+    for (const char* file : {"users.json", "permission_groups.json", "parametres_generaux.json",
+                             "parametres_modules.json"}) {
+        SCOPED_TRACE(file);
+        const LanResponse r = writerGet(machine, file);
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body.find("passwordHash"), std::string::npos);
+    }
+    for (const char* file : {"articles.json", "personnels.json", "fiches_paie.json", "notifications.json",
+                             "chat_conversations.json", "chat_msgs_c1.json", "ventes.json"}) {
+        SCOPED_TRACE(file);
+        const LanResponse r = writerGet(machine, file);
+        EXPECT_EQ(r.status, 403);
+        EXPECT_EQ(writerError(r), "session_required");
+        EXPECT_EQ(writerGet(till, file).status, std::string(file) == "fiches_paie.json" ||
+                                                        std::string(file) == "chat_msgs_c1.json"
+                                                    ? 403
+                                                    : 200)
+            << "the control, with Awa signed in";
+    }
+    const Json lock{{"userId", "u_awa"}, {"deviceId", "d1"}, {"expiresAt", "2099-01-01T00:00:00.000Z"}};
+    EXPECT_EQ(lanRequest(machine, "PUT", "/tavrin_erp/user_session_lock:u_awa", lock.dump(), 5000ms).status, 403);
+    EXPECT_EQ(lanRequest(machine, "DELETE", "/tavrin_erp/user_session_lock:u_awa", "", 5000ms).status, 403);
+    EXPECT_EQ(site.server->memoryDocumentCount(), 0u);
+    const Json draw{{"counter", "facturation"}, {"key", "TICK"}};
+    const LanResponse number = lanRequest(machine, "POST", "/tavrin_erp/_sequence", draw.dump(), 5000ms);
+    EXPECT_EQ(number.status, 403);
+    EXPECT_EQ(writerError(number), "session_required");
+    EXPECT_EQ(site.db.nextSequenceFacturation("TICK"), 1) << "no number was drawn";
+    LanEndpoint bytes = machine;
+    bytes.contentType = "application/octet-stream";
+    EXPECT_EQ(lanRequest(bytes, "PUT", "/images/logos/logo_x.jpg", "JPEG", 5000ms).status, 403);
+}
+
+// A cashier's till reads the staff without their pay, bank or papers, no
+// payslip, and only her own notices and conversations; the manager's
+// session is the control.
+TEST_F(JoinedMachineWritesTest, ACashiersTillReadsNoPayrollNorAnothersNoticesOrConversations) {
+    auto p = personnel::Personnel::fromJson(Json{{"id", 1},
+                                                 {"nom", "Ndiaye"},
+                                                 {"prenom", "Moussa"},
+                                                 {"email", "m@exemple.fr"},
+                                                 {"poste", "Vendeur"},
+                                                 {"statut", "actif"}});
+    p.salaireBase = 350000;
+    p.iban = "SN08 0000 1111";
+    p.numeroSecuriteSociale = "1 84 12 75";
+    site.db.addPersonnel(p);
+    site.db.addNotification(writerNotice("n_awa", "u_awa"));
+    site.db.addNotification(writerNotice("n_binta", "u_binta"));
+    const auto conversation = [](const std::string& id, std::vector<std::string> who) {
+        return conversation::InternalConversation{.id = id, .participantIds = std::move(who),
+                                                  .createdAt = DateTime::nowUtc(), .updatedAt = DateTime::nowUtc()};
+    };
+    site.db.addConversation(conversation("c1", {"u_awa", "u_binta"}));
+    site.db.addConversation(conversation("c2", {"u_binta", "u_gerant"}));
+    site.db.addChatMessage({.id = "cm2", .conversationId = "c2", .senderId = "u_binta", .text = "salaires",
+                            .sentAt = DateTime::nowUtc()});
+
+    const auto ids = [](const LanResponse& r, const char* key) {
+        std::vector<std::string> out;
+        const Json doc = Json::parse(r.body);
+        for (const auto& e : doc.at(key)) out.push_back(e.value("id", ""));
+        return out;
+    };
+    const LanEndpoint gerant = signedIn("gerant");
+    const Json staff = Json::parse(writerGet(till, "personnels.json").body)["personnels"];
+    ASSERT_EQ(staff.size(), 1u);
+    EXPECT_EQ(staff[0].value("nom", ""), "Ndiaye");
+    for (const char* field : {"salaireBase", "iban", "numeroSecuriteSociale"}) {
+        EXPECT_FALSE(staff[0].contains(field)) << field;
+        EXPECT_FALSE(Json::parse(writerGet(gerant, "personnels.json").body)["personnels"][0][field].is_null())
+            << field;
+    }
+    EXPECT_EQ(writerGet(till, "fiches_paie.json").status, 403);
+    EXPECT_EQ(writerGet(gerant, "fiches_paie.json").status, 200);
+    EXPECT_EQ(ids(writerGet(till, "notifications.json"), "notifications"), std::vector<std::string>{"n_awa"});
+    EXPECT_EQ(ids(writerGet(till, "chat_conversations.json"), "conversations"), std::vector<std::string>{"c1"});
+    EXPECT_EQ(writerGet(till, "chat_msgs_c1.json").status, 200);
+    const LanResponse others = writerGet(till, "chat_msgs_c2.json");
+    EXPECT_EQ(others.status, 403);
+    EXPECT_EQ(others.body.find("salaires"), std::string::npos);
+    EXPECT_EQ(writerGet(gerant, "chat_msgs_c2.json").status, 200);
+}
+
+// A till writes its own user's lock only, and never takes nor removes the
+// live lock another machine holds.
+TEST_F(JoinedMachineWritesTest, ASessionLockIsTheSignedInUsersOwnAndItsMachines) {
+    const auto lock = [](const std::string& userId, const std::string& device) {
+        return Json{{"_id", "user_session_lock:" + userId}, {"type", "user_session_lock"}, {"userId", userId},
+                    {"deviceId", device},   {"lockedAt", DateTime::nowUtc().toIso8601String()},
+                    {"expiresAt", DateTime::nowUtc().add(std::chrono::minutes(15)).toIso8601String()}}
+            .dump();
+    };
+    const auto stored = [&](const std::string& userId) {
+        const LanResponse r = lanRequest(machine, "GET", "/tavrin_erp/user_session_lock:" + userId, "", 5000ms);
+        return r.status == 200 ? Json::parse(r.body).value("deviceId", "") : std::string();
+    };
+    const std::string binta = "/tavrin_erp/user_session_lock:u_binta";
+    const std::string awa = "/tavrin_erp/user_session_lock:u_awa";
+    EXPECT_EQ(lanRequest(till, "PUT", binta, lock("u_binta", "caisse-2"), 5000ms).status, 403);
+    EXPECT_EQ(lanRequest(till, "PUT", awa, lock("u_binta", "caisse-2"), 5000ms).status, 403) << "named another";
+    EXPECT_EQ(stored("u_binta"), "");
+    // Binta's lock, held by her till at another machine.
+    const LanEndpoint other = joinMachine("caisse 3");
+    const LanEndpoint bintaTill = signedIn("binta", other);
+    ASSERT_EQ(lanRequest(bintaTill, "PUT", binta, lock("u_binta", "caisse-3"), 5000ms).status, 200);
+    EXPECT_EQ(lanRequest(till, "DELETE", binta, "", 5000ms).status, 403);
+    EXPECT_EQ(stored("u_binta"), "caisse-3");
+    // Awa's own lock, held at caisse 2: the same user at caisse 3 neither
+    // takes it while it lives nor removes it.
+    ASSERT_EQ(lanRequest(till, "PUT", awa, lock("u_awa", "caisse-2"), 5000ms).status, 200);
+    const LanEndpoint awaElsewhere = signedIn("awa", other);
+    EXPECT_EQ(lanRequest(awaElsewhere, "PUT", awa, lock("u_awa", "caisse-3"), 5000ms).status, 409);
+    EXPECT_EQ(lanRequest(awaElsewhere, "DELETE", awa, "", 5000ms).status, 403);
+    EXPECT_EQ(stored("u_awa"), "caisse-2");
+    // The control: each till releases its own.
+    EXPECT_EQ(lanRequest(till, "DELETE", awa, "", 5000ms).status, 200);
+    EXPECT_EQ(lanRequest(bintaTill, "DELETE", binta, "", 5000ms).status, 200);
+    EXPECT_EQ(site.server->memoryDocumentCount(), 0u);
+}
+
+// Legal numbers move with the operation that uses them: a till draws none,
+// one or a block; the codes it still numbers pass.
+TEST_F(JoinedMachineWritesTest, ATillDrawsNoLegalNumber) {
+    const LanEndpoint gerant = signedIn("gerant");
+    struct Case {
+        Json body;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {{{"counter", "facturation"}, {"key", "FAC_2026"}, {"count", 1000}}, 403},
+        {{{"counter", "facturation"}, {"key", "FAC_2026"}}, 403},
+        {{{"counter", "facturation"}, {"key", "REG_2026"}}, 403},
+        {{{"counter", "facturation"}, {"key", "TKT_26"}}, 403},
+        {{{"counter", "compta"}, {"key", "VE_2026"}}, 403},
+        {{{"counter", "facturation"}, {"key", "TICK"}, {"count", 5}}, 403},
+        {{{"counter", "facturation"}, {"key", "TICK"}}, 200},
+        {{{"counter", "facturation"}, {"key", "CLI"}, {"count", 5}}, 200},
+    };
+    for (const auto& endpoint : {till, gerant})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.body.dump());
+            EXPECT_EQ(lanRequest(endpoint, "POST", "/tavrin_erp/_sequence", c.body.dump(), 5000ms).status, c.status);
+        }
+    EXPECT_EQ(site.db.nextSequenceFacturation("FAC_2026"), 1);
+    EXPECT_EQ(site.db.nextSequenceFacturation("REG_2026"), 1);
+    EXPECT_EQ(site.db.nextSequenceCompta("VE_2026"), 1);
+    EXPECT_EQ(site.db.nextSequenceFacturation("CLI"), 11);
+}
+
+// A picture is stored for who may edit what it shows, a bounded number of
+// them per session; the server's own credential is the control.
+TEST_F(JoinedMachineWritesTest, APictureIsStoredOnlyForWhoMayEditItsRecord) {
+    testing::TempDir images;
+    site.server.reset();
+    site.server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+        .service = &site.db, .preferences = &site.prefs, .bindAddress = "127.0.0.1", .port = 0,
+        .imagesDirectory = images.path()});
+    ASSERT_TRUE(site.server->start(false));
+    machine.baseUrl = site.url();
+    const auto asBytes = [](LanEndpoint e) {
+        e.contentType = "application/octet-stream";
+        return e;
+    };
+    const LanEndpoint awa = asBytes(signedIn("awa"));
+    const LanEndpoint binta = asBytes(signedIn("binta"));
+    const LanEndpoint gerant = asBytes(signedIn("gerant"));
+    const auto [local, password] = site.server->localCredential();
+    const LanEndpoint server = asBytes(LanEndpoint{site.url(), local, password});
+    const auto put = [](const LanEndpoint& e, const std::string& target, const std::string& bytes) {
+        return lanRequest(e, "PUT", target, bytes, 5000ms).status;
+    };
+    const auto content = [&](const std::string& category, const std::string& name) {
+        std::ifstream in(images.path() / category / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_EQ(put(server, "/images/logos/logo_1.jpg", "LOGO"), 200);
+    struct Case {
+        const char* who;
+        LanEndpoint endpoint;
+        const char* target;
+        int status;
+    };
+    for (const auto& c : std::vector<Case>{{"cashier, the logo", awa, "/images/logos/logo_1.jpg", 403},
+                                           {"cashier, an article", awa, "/images/articles/img_a1.jpg", 403},
+                                           {"catalogue, the logo", binta, "/images/logos/logo_1.jpg", 403},
+                                           {"catalogue, a staff photo", binta, "/images/personnel/p1.jpg", 403},
+                                           {"catalogue, an article", binta, "/images/articles/img_a1.jpg", 200},
+                                           {"administrator, the logo", gerant, "/images/logos/logo_1.jpg", 200}}) {
+        SCOPED_TRACE(c.who);
+        EXPECT_EQ(put(c.endpoint, c.target, c.who), c.status);
+    }
+    EXPECT_EQ(content("logos", "logo_1.jpg"), "administrator, the logo");
+    EXPECT_FALSE(std::filesystem::exists(images.path() / "personnel" / "p1.jpg"));
+    // Binta added one article picture; the session's bound stops the new
+    // ones past it, a picture she replaces still passes.
+    for (std::size_t i = 1; i < EmbeddedCouchServer::kImagesPerSessionMax; ++i)
+        ASSERT_EQ(put(binta, "/images/articles/img_b" + std::to_string(i) + ".jpg", "x"), 200) << i;
+    EXPECT_EQ(put(binta, "/images/articles/img_trop.jpg", "x"), 403);
+    EXPECT_FALSE(std::filesystem::exists(images.path() / "articles" / "img_trop.jpg"));
+    EXPECT_EQ(put(binta, "/images/articles/img_a1.jpg", "nouvelle"), 200);
+    EXPECT_EQ(content("articles", "img_a1.jpg"), "nouvelle");
+}
+
+// A till's copies are read for the user signed in at it: the next user
+// signed in there reads anew, never the one before's notices.
+TEST_F(JoinedMachineWritesTest, ATillsCopiesAreItsSignedInUsers) {
+    site.db.addNotification(writerNotice("n_awa", "u_awa"));
+    site.db.addNotification(writerNotice("n_binta", "u_binta"));
+    Preferences prefs{site.dir.file("till-copies.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    ASSERT_TRUE(connection.connect(site.url(), machine.userName, machine.password));
+    DataRepositoryCore core{{.connection = &connection}};
+    const auto held = [&] {
+        std::vector<std::string> ids;
+        for (const auto& n : core.readAll<AppNotification>("notifications.json", "notifications")) ids.push_back(n.id);
+        return ids;
+    };
+    connection.setSession(till.session);
+    EXPECT_EQ(held(), std::vector<std::string>{"n_awa"});
+    ASSERT_TRUE(core.cachedBody("notifications.json"));
+    connection.setSession(signIn("binta").value_or(""));
+    EXPECT_EQ(held(), std::vector<std::string>{"n_binta"});
 }
 
 }  // namespace

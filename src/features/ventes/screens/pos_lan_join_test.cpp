@@ -31,6 +31,7 @@
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/parametres/widgets/parametres_section.h"
 #include "lan_site_machines.h"
+#include "off_gui_thread.h"
 #include "platform/dispatcher.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -153,6 +154,16 @@ protected:
         press("seConnecter");
         ASSERT_TRUE(s.connectedAsClient()) << s.status().toStdString();
         ASSERT_FALSE(till->db.hasDatabase());
+        // Then its sign-in page signs the till's user in: the counter
+        // reads what that user may.
+        const auto endpoint = till->connection.endpoint();
+        ASSERT_TRUE(endpoint);
+        const LanResponse signedIn = offGuiThread([&] {
+            return lanRequest(*endpoint, "POST", "/tavrin_erp/_session",
+                              Json{{"username", "caisse"}, {"password", "secret-1"}}.dump(), 10s);
+        });
+        ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+        till->connection.setSession(Json::parse(signedIn.body).value("token", ""));
     }
     ventes::pos::PosState& openCounter() {
         comptoir = std::make_unique<JoinComptoir>(till->db, till->connection, till->prefs, till->feed,
