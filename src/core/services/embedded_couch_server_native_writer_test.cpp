@@ -190,6 +190,21 @@ TEST_F(JoinedMachineWritesTest, AJournalEntryIsTheSignedInUsersAndASentMessageSt
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].userId, "u_awa");
     EXPECT_EQ(stored[0].userName, "Awa Diop");
+    // What the till journals as the system's own stays the system's; any
+    // other entry claiming the system is the signed-in user's.
+    for (const auto& [key, system] : {std::pair{"session_lock_acquired", true}, std::pair{"login_failed", true},
+                                      std::pair{"remise_systeme", false}}) {
+        SCOPED_TRACE(key);
+        AuditEntry own = AuditEntry::system({.id = std::string("s-") + key, .module = "auth", .actionKey = key,
+                                             .collection = "users", .recordId = "u_awa",
+                                             .timestamp = DateTime::nowUtc()});
+        const Json body{{"audit_logs", Json::array({own.toJson()})}};
+        ASSERT_EQ(lanRequest(till, "PUT", "/tavrin_erp/col:audit_logs.json", body.dump(), 5000ms).status, 200);
+        const auto kept = journal(key);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].isSystemAction(), system);
+        EXPECT_EQ(kept[0].userName, system ? std::string(AuditEntry::kSystemUserName) : "Awa Diop");
+    }
 
     site.db.addMessage({.id = "msg-1", .clientId = "c1", .contenu = "Bienvenue", .dateEnvoi = DateTime::now()});
     const auto messages = [&] { return site.db.getMessages(); };
