@@ -270,7 +270,8 @@ public:
 // key applied with other arguments (the first result), 500 for a failure. A read runs outside the key store and answers
 // "replayed": false. Keys are kept per account: another account's key is a
 // new key. The arguments naming who acts (lanOperationActorFields) name the
-// caller, overwritten with its id and name: an account's own, or the user
+// caller, overwritten with its id and name (but for those the operation
+// declared as naming whose record it acts on, namesUser): an account's own, or the user
 // of the session a joined client machine sends (without one it runs
 // nothing: 403). An administrator's credential (a client machine of an
 // earlier version) acts for that administrator only: naming another user is
