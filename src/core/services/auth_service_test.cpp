@@ -264,9 +264,8 @@ TEST_F(AuthServiceClientTest, GuessesBetweenGoodSignInsAtATillAreSlowedFromTheFi
     };
     const auto expectWait = [&](const LanResponse& r, const char* what) {
         EXPECT_EQ(r.status, 429) << what;
-        const auto after = r.headers.find("Retry-After");
-        ASSERT_NE(after, r.headers.end()) << what;
-        EXPECT_GE(std::stoi(after->second), 1) << what;
+        const Json answer = Json::parse(r.body, nullptr, false);
+        EXPECT_GE(answer.value("retryAfter", 0), 1) << what << " " << r.body;
     };
     for (int i = 0; i < 4; ++i) EXPECT_EQ(signIn(till, "awa", "faux").status, 403);
     EXPECT_EQ(signIn(till, "binta", "secret").status, 200);

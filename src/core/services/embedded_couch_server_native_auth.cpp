@@ -253,6 +253,11 @@ bool LanCredentialCheck::noteFailureIn(FailureMap& failures, const std::string& 
         if (failures.size() >= kKeysKept) failures.clear();
     }
     Failures& f = failures[key];
+    // Mistypes days apart do not add up to a wait: a count whose last
+    // failure is a quarter of an hour old starts again.
+    constexpr std::int64_t kCountKeptUs = 15 * 60'000'000LL;
+    if (f.count > 0 && nowUs - f.lastUs > kCountKeptUs && nowUs >= f.untilUs) f = Failures{};
+    f.lastUs = nowUs;
     if (f.count == 0) f.aimedAt = aimedAt;
     else if (f.aimedAt != aimedAt) f.several = true;
     ++f.count;

@@ -32,9 +32,10 @@ class IsarDatabaseService;
 //   check: it reaches the server information and the keyed operations,
 //   which check its own rights.
 // - refused: anything else.
-// - slowed: no verdict: the peer's address gave too many wrong passwords and
-//   waits (answered 503 with Retry-After, whatever the credential), so that
-//   a guess during the wait learns nothing, the right password included.
+// - slowed: no verdict: the peer's address, or the account the credential
+//   names, gave too many wrong passwords and waits (answered 503 with
+//   Retry-After, whatever the credential), so that a guess during the wait
+//   learns nothing, the right password included.
 //   A joined machine's secret is never slowed: it is drawn at random, too
 //   long to guess, so a cashier's mistyped passwords never stop its till.
 enum class LanAccess { refused, account, machine, slowed, joinedMachine };
@@ -173,11 +174,13 @@ private:
     // credential lifts only what its own account earned: the account's
     // count, and the address's when every failure counted there aimed at
     // that account (a mistype of one's own password). A good credential of
-    // another account between guesses lifts neither. Timed on the device
-    // clock (microseconds), which tests drive.
+    // another account between guesses lifts neither. A count left a quarter
+    // of an hour without a failure starts again. Timed on the device clock
+    // (microseconds), which tests drive.
     struct Failures {
         std::uint32_t count = 0;
         std::int64_t untilUs = 0;
+        std::int64_t lastUs = 0;  // the last failure counted
         // The account every failure counted aimed at, while there is one.
         std::string aimedAt;
         bool several = false;

@@ -258,7 +258,7 @@ TEST_F(JoinedMachineWritesTest, WithoutALiveSessionNothingIsWritten) {
         }
     for (const auto& [who, endpoint, error] : {std::tuple{"nobody", machine, "session_required"},
                                                std::tuple{"signed out", ended, "session_required"},
-                                               std::tuple{"made inactive", till, "forbidden"}}) {
+                                               std::tuple{"made inactive", till, "session_required"}}) {
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(std::string(who) + " " + files[i]);
             const LanResponse r =
@@ -310,9 +310,10 @@ TEST_F(JoinedMachineWritesTest, TheServerJournalsRefusedSignInsResetsAndSignOuts
     EXPECT_EQ(journal("logout").size(), 1u) << "a session ends once";
 }
 
-// Signing out at a till: the lease's release is journaled for the user
-// while the session still stands, then the session ends and the server
-// journals the sign-out; nothing of it is lost to a refused write.
+// Signing out at a till: the lease's release is journaled (the system's
+// entry, about the user) while the session still stands, then the session
+// ends and the server journals the sign-out; nothing of it is lost to a
+// refused write.
 TEST_F(JoinedMachineWritesTest, ASignOutAtATillJournalsTheLeasesReleaseThenEndsTheSession) {
     testing::LanClientMachine<> poste(site.url(), {"gerant", "secret"}, site.dir.path() / "poste");
     ASSERT_TRUE(poste.connected);
@@ -334,7 +335,8 @@ TEST_F(JoinedMachineWritesTest, ASignOutAtATillJournalsTheLeasesReleaseThenEndsT
     EXPECT_FALSE(poste.connection.hasSession());
     const auto released = journal("session_lock_released");
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0].userId, "u_gerant");
+    EXPECT_TRUE(released[0].isSystemAction());
+    EXPECT_EQ(released[0].recordId, "u_gerant");
     const auto out = journal("logout");
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].userId, "u_gerant");

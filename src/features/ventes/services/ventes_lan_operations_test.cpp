@@ -939,8 +939,7 @@ TEST_F(VentesLanOperationsTest, AClosingNamingACashierClosesHerSessionForAnAdmin
     comptesDuSite(site.serveur);
     addAskingAccount(site.serveur.db, "u-adm", "gerant", true, {});
     const LanResponse r = askAsAccount(site.serveur.url(), "gerant", ventes::kOpCaisseFermer, "cle-fermer",
-                                       Json{{"caissierId", "u-c2"}, {"caissierNom", "Binta"}, {"fondCaisseFinal", 0},
-                                            {"fermeParId", "u-c2"}, {"fermeParNom", "Binta"}});
+                                       Json{{"caissierId", "u-c2"}, {"caissierNom", "Binta"}, {"fondCaisseFinal", 0}});
     ASSERT_EQ(r.status, 200) << r.body;
     const auto session = [&](const char* id) {
         for (auto& s : site.serveur.db.getSessionsCaisse())

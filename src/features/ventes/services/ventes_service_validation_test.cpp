@@ -1147,12 +1147,17 @@ TEST_F(PosteJointVenteLanTest, ARemovedMachineAndADeactivatedCashierAreRefusedAt
     EXPECT_EQ(inactive.status, 403) << inactive.body;
     compte.isActive = true;
     service->updateUser(compte);
-    const LanResponse active = demander(awa, ventes::kOpCaisseFermer, fermer);
+    // Made active again, she signs in anew: the deactivation ended her session.
+    const LanResponse finie = demander(awa, ventes::kOpCaisseFermer, fermer);
+    EXPECT_EQ(finie.status, 403) << finie.body;
+    EXPECT_NE(finie.body.find("session_required"), std::string::npos) << finie.body;
+    const LanEndpoint revenue = avec(poste, ouvrirSession(poste, "awa"));
+    const LanResponse active = demander(revenue, ventes::kOpCaisseFermer, fermer);
     EXPECT_EQ(active.status, 200) << active.body;
 
     ASSERT_TRUE(server->credentials().removeMachine(poste.first.substr(std::string("poste-").size())));
-    EXPECT_EQ(lanRequest(awa, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)).status, 401);
-    EXPECT_EQ(demander(awa, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}}).status, 401);
+    EXPECT_EQ(lanRequest(revenue, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)).status, 401);
+    EXPECT_EQ(demander(revenue, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}}).status, 401);
 }
 
 }  // namespace
