@@ -599,7 +599,7 @@ RecordPatchKinds::RecordPatchKinds() {
     };
 
     // A supplier category: made, edited and removed from the directory by
-    // any account; a system category stays.
+    // who may change the directory; a system category stays.
     kinds_[pc::kCategoriesFournisseurs] = RecordPatchKind{
         .spec = {.horodatage = {},
                  .libelles = {{"nom", "Nom"}, {"description", "Description"}, {"colorValue", "Couleur"}}},
@@ -617,7 +617,7 @@ RecordPatchKinds::RecordPatchKinds() {
                 if (c && c->estSysteme) throw RecordPatchRefused(fournisseurs::kCategorieSysteme);
                 db.deleteCategorieFournisseur(id);
             },
-        .autorise = [](const users::User&) { return true; },
+        .autorise = rpkDroits({{"fournisseurs", "modifier"}}),
     };
 
     // An account of the chart, made and edited from its form or an import.

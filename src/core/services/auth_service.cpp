@@ -66,7 +66,7 @@ LanCredentialsRefusedException::LanCredentialsRefusedException(const std::string
     : std::runtime_error(reason) {}
 
 SignInWaitException::SignInWaitException(std::int64_t seconds)
-    : std::runtime_error("Trop de mots de passe refusés sur ce poste : réessayez dans " + std::to_string(seconds) +
+    : std::runtime_error("Trop de mots de passe refusés sur ce poste ou pour ce compte : réessayez dans " + std::to_string(seconds) +
                          " s"),
       seconds_(seconds) {}
 

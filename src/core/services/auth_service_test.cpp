@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -243,6 +244,102 @@ TEST_F(AuthServiceClientTest, WrongPasswordsAtATillSlowItsSignInsNotItsReads) {
     EXPECT_EQ(lanRequest(*client.endpoint(), "GET", "/tavrin_erp/_meta", "", 5000ms).status, 200);
     clock->advance(2min);
     EXPECT_TRUE(auth.authenticate("awa", "secret"));
+}
+
+// Guesses at one account between sign-ins of another at the same till: the
+// good sign-ins lift nothing, the till waits from the fifth guess on (and
+// again at once after each wait), and the account guessed waits at every
+// other till, while the server machine's own screen still signs it in.
+TEST_F(AuthServiceClientTest, GuessesBetweenGoodSignInsAtATillAreSlowedFromTheFirstWait) {
+    addAccount(account("u_binta", "binta"));
+    LanEndpoint till = *client.endpoint();
+    till.session.clear();
+    const Json other = Json::parse(lanRequest(LanEndpoint{url(), "poste", kAdminPassword}, "POST",
+                                              "/tavrin_erp/_machines", R"({"name":"caisse 3"})", 5000ms)
+                                       .body);
+    const LanEndpoint otherTill{url(), other.value("user", ""), other.value("secret", "")};
+    const auto signIn = [](const LanEndpoint& at, const std::string& user, const std::string& password) {
+        return lanRequest(at, "POST", "/tavrin_erp/_session",
+                          Json{{"username", user}, {"password", password}}.dump(), 5000ms);
+    };
+    const auto expectWait = [&](const LanResponse& r, const char* what) {
+        EXPECT_EQ(r.status, 429) << what;
+        const Json answer = Json::parse(r.body, nullptr, false);
+        EXPECT_GE(answer.value("retryAfter", 0), 1) << what << " " << r.body;
+    };
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(signIn(till, "awa", "faux").status, 403);
+    EXPECT_EQ(signIn(till, "binta", "secret").status, 200);
+    EXPECT_EQ(signIn(till, "awa", "faux").status, 403) << "the fifth guess is still checked";
+    expectWait(signIn(till, "binta", "secret"), "another account at the guessing till");
+    expectWait(signIn(otherTill, "awa", "secret"), "the account guessed at another till");
+    EXPECT_EQ(signIn(otherTill, "binta", "secret").status, 200);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        clock->advance(65s);
+        EXPECT_EQ(signIn(till, "binta", "secret").status, 200);
+        EXPECT_EQ(signIn(till, "awa", "faux").status, 403);
+        expectWait(signIn(till, "binta", "secret"), "after a guess past the wait");
+    }
+    const auto [local, password] = server->localCredential();
+    EXPECT_EQ(signIn(LanEndpoint{url(), local, password}, "awa", "secret").status, 200)
+        << "the server machine's own screen";
+}
+
+// A session ends once 12 h unused, a restart of the server in between
+// included, and at once when its user's password changes or the user is made
+// inactive, restarts or not.
+TEST_F(AuthServiceClientTest, ASessionEndsIdleAcrossRestartsAndWithItsUsersPasswordOrAccount) {
+    addAccount(account("u_binta", "binta"));
+    addAccount(account("u_coumba", "coumba"));
+    const std::string machine = clientPrefs.getString(DadudService::kUserPreference).value_or("");
+    const auto open = [&](const std::string& user) {
+        LanEndpoint till = *client.endpoint();
+        till.session.clear();
+        const LanResponse r = lanRequest(till, "POST", "/tavrin_erp/_session",
+                                         Json{{"username", user}, {"password", "secret"}}.dump(), 5000ms);
+        EXPECT_EQ(r.status, 200) << user;
+        return Json::parse(r.body).value("token", "");
+    };
+    const auto restart = [&] {
+        const int port = server->port();
+        server.reset();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+        ASSERT_TRUE(server->start(false));
+    };
+    const auto userOf = [&](const std::string& token) { return server->credentials().sessionUser(machine, token); };
+    const auto change = [&](const std::string& id, const std::function<void(User&)>& f) {
+        for (auto u : service->getUsers())
+            if (u.id == id) {
+                f(u);
+                service->updateUser(u);
+            }
+    };
+
+    const std::string used = open("awa");
+    const std::string idle = open("awa");
+    const std::string renamed = open("binta");
+    const std::string leaving = open("coumba");
+    clock->advance(11h);
+    EXPECT_EQ(userOf(used), "u_caisse");
+    restart();
+    clock->advance(2h);
+    EXPECT_FALSE(userOf(idle)) << "13 h unused, a restart in between";
+    EXPECT_EQ(userOf(used), "u_caisse") << "used 2 h ago, before the restart";
+
+    change("u_binta", [](User& u) { u.passwordHash = hashPassword("nouveau"); });
+    change("u_coumba", [](User& u) { u.isActive = false; });
+    EXPECT_FALSE(userOf(renamed)) << "password changed";
+    EXPECT_FALSE(userOf(leaving)) << "made inactive";
+    change("u_coumba", [](User& u) { u.isActive = true; });
+    restart();
+    EXPECT_FALSE(userOf(renamed)) << "ended, whatever the restart";
+    EXPECT_FALSE(userOf(leaving)) << "made active again, still ended";
+    EXPECT_EQ(userOf(used), "u_caisse");
+    EXPECT_EQ(server->credentials().sessionCount(), 1u);
+    clock->advance(12h + 1min);
+    restart();
+    EXPECT_FALSE(userOf(used));
 }
 
 TEST_F(AuthServiceClientTest, RehashHappensOnTheServerWhichKeepsTheAccountsOwnRights) {

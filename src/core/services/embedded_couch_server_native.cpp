@@ -108,7 +108,7 @@ LanAnswer couchSlowed(std::int64_t seconds) {
     // The wait in the body too: every form tells it as a wait, never as a
     // wrong password.
     LanAnswer a = couchJson(503, Json{{"error", "service_unavailable"},
-                                      {"reason", "Trop de mots de passe refusés depuis cette adresse : "
+                                      {"reason", "Trop de mots de passe refusés depuis cette adresse ou pour ce compte : "
                                                  "réessayez dans un instant"},
                                       {"retryAfter", wait}});
     a.headers.emplace_back("Retry-After", std::to_string(wait));
@@ -496,8 +496,8 @@ std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request)
             return couchJson(403, Json{{"error", kLanPosteRetireError}, {"reason", kLanPosteRetire}});
         return couchUnauthorized();
     }
-    if (request.access == LanAccess::slowed) return couchSlowed(credentials_.waitSecondsOf(request.peerAddress));
     const std::string account = lanAuthorizationUser(request.authorization);
+    if (request.access == LanAccess::slowed) return couchSlowed(credentials_.waitSecondsOf(request.peerAddress, account));
     const bool local = request.access == LanAccess::machine && account == LanCredentialCheck::kLocalUser;
     // The user signed in at the machine, looked up at every request: a
     // session ended, expired or another machine's names nobody.
@@ -666,7 +666,7 @@ LanAnswer EmbeddedCouchServer::openSession(const LanRequest& request) {
     using Outcome = LanCredentialCheck::SignIn::Outcome;
     if (signIn.outcome == Outcome::slowed) {
         LanAnswer a = couchJson(429, Json{{"error", "too_many_requests"},
-                                          {"reason", "Trop de mots de passe refusés sur ce poste : réessayez dans " +
+                                          {"reason", "Trop de mots de passe refusés sur ce poste ou pour ce compte : réessayez dans " +
                                                          std::to_string(signIn.waitSeconds) + " s"},
                                           {"retryAfter", signIn.waitSeconds}});
         a.headers.emplace_back("Retry-After", std::to_string(std::max<std::int64_t>(signIn.waitSeconds, 1)));

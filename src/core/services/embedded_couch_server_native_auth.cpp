@@ -71,6 +71,7 @@ void LanCredentialCheck::end() {
         machines_.clear();
         sessions_.clear();
         signInFailures_.clear();
+        accountFailures_.clear();
         ++generation_;
     }
     watch.reset();  // outside the lock: a watcher call in flight takes it
@@ -85,6 +86,7 @@ void LanCredentialCheck::forget() {
     std::lock_guard lock(mutex_);
     accepted_.clear();
     prepared_.clear();
+    sessionsToCheck_ = true;
     ++generation_;
 }
 
@@ -154,9 +156,11 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
         // even of a remembered credential (the one worth guessing).
         const auto prepared = prepared_.find(preparedKey);
         const bool preparedFor = use == Use::check && prepared != prepared_.end() && now < prepared->second.until;
-        if (!preparedFor && waitingLocked(peerAddress, nowUs)) return LanAccess::slowed;
+        if (!preparedFor && (waitingLocked(peerAddress, nowUs) || waitingIn(accountFailures_, user, nowUs)))
+            return LanAccess::slowed;
         if (const auto it = accepted_.find(digest); it != accepted_.end()) {
-            if (const auto f = failures_.find(peerAddress); f != failures_.end()) failures_.erase(f);
+            liftIn(failures_, peerAddress, user);
+            liftIn(accountFailures_, user, user);
             return it->second;
         }
         generation = generation_;
@@ -203,7 +207,8 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
         }
         return kRefused;
     }
-    failures_.erase(std::string(peerAddress));
+    liftIn(failures_, peerAddress, user);
+    liftIn(accountFailures_, user, user);
     if (generation == generation_) accepted_[digest] = access;
     return access;
 }
@@ -219,15 +224,25 @@ bool LanCredentialCheck::waitingIn(const FailureMap& failures, std::string_view 
     return nowUs < it->second.untilUs && it->second.untilUs - nowUs <= kLongestWaitUs;
 }
 
-std::int64_t LanCredentialCheck::waitSecondsOf(std::string_view peerAddress) const {
-    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
-    std::lock_guard lock(mutex_);
-    if (!waitingLocked(peerAddress, nowUs)) return 0;
-    return (failures_.find(peerAddress)->second.untilUs - nowUs + 999'999) / 1'000'000;
+std::int64_t LanCredentialCheck::waitSecondsIn(const FailureMap& failures, std::string_view key, std::int64_t nowUs) {
+    if (!waitingIn(failures, key, nowUs)) return 0;
+    return (failures.find(key)->second.untilUs - nowUs + 999'999) / 1'000'000;
 }
 
-bool LanCredentialCheck::noteFailureIn(FailureMap& failures, const std::string& key, std::int64_t nowUs,
-                                       std::int64_t& waitSeconds) {
+std::int64_t LanCredentialCheck::waitSecondsOf(std::string_view peerAddress, std::string_view account) const {
+    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    std::lock_guard lock(mutex_);
+    const std::int64_t byAddress = waitSecondsIn(failures_, peerAddress, nowUs);
+    return account.empty() ? byAddress : std::max(byAddress, waitSecondsIn(accountFailures_, account, nowUs));
+}
+
+void LanCredentialCheck::liftIn(FailureMap& failures, std::string_view key, std::string_view account) {
+    const auto it = failures.find(key);
+    if (it != failures.end() && !it->second.several && it->second.aimedAt == account) failures.erase(it);
+}
+
+bool LanCredentialCheck::noteFailureIn(FailureMap& failures, const std::string& key, const std::string& aimedAt,
+                                       std::int64_t nowUs, std::int64_t& waitSeconds) {
     constexpr std::uint32_t kFree = 5;
     constexpr std::size_t kKeysKept = 4096;
     // Keys whose wait is over long ago are forgotten first; beyond the bound
@@ -238,6 +253,13 @@ bool LanCredentialCheck::noteFailureIn(FailureMap& failures, const std::string& 
         if (failures.size() >= kKeysKept) failures.clear();
     }
     Failures& f = failures[key];
+    // Mistypes days apart do not add up to a wait: a count whose last
+    // failure is a quarter of an hour old starts again.
+    constexpr std::int64_t kCountKeptUs = 15 * 60'000'000LL;
+    if (f.count > 0 && nowUs - f.lastUs > kCountKeptUs && nowUs >= f.untilUs) f = Failures{};
+    f.lastUs = nowUs;
+    if (f.count == 0) f.aimedAt = aimedAt;
+    else if (f.aimedAt != aimedAt) f.several = true;
     ++f.count;
     if (f.count < kFree) return false;
     const auto wait = std::min(std::chrono::seconds(std::int64_t(1) << std::min<std::uint32_t>(f.count - kFree, 6)),
@@ -250,7 +272,11 @@ bool LanCredentialCheck::noteFailureIn(FailureMap& failures, const std::string& 
 void LanCredentialCheck::noteFailureLocked(const std::string& user, std::string_view peerAddress,
                                            std::int64_t nowUs) {
     std::int64_t wait = 0;
-    if (!noteFailureIn(failures_, std::string(peerAddress), nowUs, wait)) return;
+    if (noteFailureIn(accountFailures_, user, user, nowUs, wait))
+        log::warning("Serveur LAN: mot de passe refusé pour « " + user + " » (" +
+                     std::to_string(accountFailures_.find(user)->second.count) + " échecs) ; ce compte attend " +
+                     std::to_string(wait) + " s");
+    if (!noteFailureIn(failures_, std::string(peerAddress), user, nowUs, wait)) return;
     log::warning("Serveur LAN: mot de passe refusé pour « " + user + " » depuis " + std::string(peerAddress) + " (" +
                  std::to_string(failures_.find(peerAddress)->second.count) + " échecs) ; cette adresse attend " +
                  std::to_string(wait) + " s");
@@ -279,9 +305,22 @@ void couchAuthEnsureTables(SqliteConnection& c) {
     c.executeCached("CREATE TABLE IF NOT EXISTS \"_lan_machines\" (\"id\" TEXT PRIMARY KEY, \"name\" TEXT NOT NULL, "
                     "\"joinedAt\" INTEGER NOT NULL, \"secretDigest\" TEXT NOT NULL) WITHOUT ROWID");
     c.executeCached("CREATE TABLE IF NOT EXISTS \"_lan_sessions\" (\"tokenDigest\" TEXT PRIMARY KEY, "
-                    "\"machine\" TEXT NOT NULL, \"userId\" TEXT NOT NULL, \"openedAt\" INTEGER NOT NULL) "
-                    "WITHOUT ROWID");
+                    "\"machine\" TEXT NOT NULL, \"userId\" TEXT NOT NULL, \"openedAt\" INTEGER NOT NULL, "
+                    "\"lastUsedAt\" INTEGER NOT NULL DEFAULT 0, \"stamp\" TEXT NOT NULL DEFAULT '') WITHOUT ROWID");
+    // A table of an earlier version kept no last use nor stamp: its sessions
+    // count from their opening, stamped at the next start.
+    bool lastUsed = false;
+    auto& columns = c.prepare("PRAGMA table_info(\"_lan_sessions\")");
+    while (columns.step()) lastUsed = lastUsed || columns.columnText(1) == "lastUsedAt";
+    columns.reset();
+    if (!lastUsed) {
+        c.execute("ALTER TABLE \"_lan_sessions\" ADD COLUMN \"lastUsedAt\" INTEGER NOT NULL DEFAULT 0");
+        c.execute("ALTER TABLE \"_lan_sessions\" ADD COLUMN \"stamp\" TEXT NOT NULL DEFAULT ''");
+    }
 }
+
+// What a session keeps of its user's password: a digest of its hash.
+std::string couchAuthPasswordStamp(const std::string& passwordHash) { return sha256Hex("session\n" + passwordHash); }
 
 // Runs f on the write connection in a transaction of its own, the tables there.
 template <class F>
@@ -307,16 +346,71 @@ void LanCredentialCheck::loadMachinesAndSessions() {
                                                       m.columnText(3)};
         m.reset();
         // Sessions outlive a restart of the server (a till mid-sale stays
-        // signed in); their idle time starts again from now.
-        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"openedAt\" < ?", {nowUs - 7 * 24 * 3600 * 1'000'000LL});
-        auto& st = c.prepare("SELECT \"tokenDigest\", \"machine\", \"userId\" FROM \"_lan_sessions\"");
-        while (st.step()) sessions[st.columnText(0)] = Session{st.columnText(1), st.columnText(2), nowUs};
+        // signed in), but not their idle time: it counts from their last
+        // use as written, whatever the restarts in between.
+        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"openedAt\" < ? OR "
+                  "(CASE WHEN \"lastUsedAt\" > \"openedAt\" THEN \"lastUsedAt\" ELSE \"openedAt\" END) < ?",
+                  {nowUs - 7 * 24 * 3600 * 1'000'000LL, nowUs - kSessionIdleUs});
+        auto& st = c.prepare("SELECT \"tokenDigest\", \"machine\", \"userId\", \"openedAt\", \"lastUsedAt\", \"stamp\" "
+                             "FROM \"_lan_sessions\"");
+        while (st.step()) {
+            const std::int64_t used = std::max(st.columnInt(3), st.columnInt(4));
+            sessions[st.columnText(0)] = Session{st.columnText(1), st.columnText(2), used, used, st.columnText(5)};
+        }
         st.reset();
     });
-    std::lock_guard lock(mutex_);
-    machines_ = std::move(machines);
-    sessions_ = std::move(sessions);
-    signInFailures_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        machines_ = std::move(machines);
+        sessions_ = std::move(sessions);
+        signInFailures_.clear();
+        sessionsToCheck_ = true;
+    }
+    checkSessionsAgainstUsers();
+}
+
+// Ends the sessions whose user is gone, inactive, or has another password
+// than when they opened.
+void LanCredentialCheck::checkSessionsAgainstUsers() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!sessionsToCheck_) return;
+        // Cleared before the read: a change during it asks for another check.
+        sessionsToCheck_ = false;
+    }
+    std::map<std::string, std::string, std::less<>> stamps;  // the active users' stamps, by id
+    for (const auto& u : service_.getUsers())
+        if (u.isActive) stamps[u.id] = couchAuthPasswordStamp(u.passwordHash);
+    std::vector<std::string> ended;
+    std::vector<std::pair<std::string, std::string>> restamped;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            Session& session = it->second;
+            const auto user = stamps.find(session.userId);
+            if (user != stamps.end() && session.stamp.empty()) {
+                // A session of an earlier version has no stamp: it takes the
+                // current one.
+                session.stamp = user->second;
+                restamped.emplace_back(it->first, session.stamp);
+            }
+            if (user == stamps.end() || session.stamp != user->second) {
+                log::info("Serveur LAN: session de l'utilisateur " + session.userId + " au poste " + session.machine +
+                          " terminée (mot de passe changé ou compte désactivé)");
+                ended.push_back(it->first);
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (ended.empty() && restamped.empty()) return;
+    couchAuthInTables(service_, [&](SqliteConnection& c) {
+        for (const auto& digest : ended)
+            c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
+        for (const auto& [digest, stamp] : restamped)
+            c.execute("UPDATE \"_lan_sessions\" SET \"stamp\" = ? WHERE \"tokenDigest\" = ?", {stamp, digest});
+    });
 }
 
 std::optional<LanAccess> LanCredentialCheck::joinedMachineVerdict(const std::string& user, const std::string& secret) {
@@ -392,12 +486,17 @@ std::string LanCredentialCheck::tokenDigestOf(std::string_view token) const { re
 LanCredentialCheck::SignIn LanCredentialCheck::signIn(const std::string& machine, const std::string& username,
                                                       const std::string& password, bool openSession) {
     SignIn out;
+    // The server machine's own screen is never kept out by guesses made at
+    // other machines: only its own wrong passwords slow it.
+    const bool local = machine == kLocalUser;
     {
         std::lock_guard lock(mutex_);
         const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
-        if (waitingIn(signInFailures_, machine, nowUs)) {
+        const std::int64_t wait = std::max(waitSecondsIn(signInFailures_, machine, nowUs),
+                                           local ? 0 : waitSecondsIn(accountFailures_, username, nowUs));
+        if (wait > 0) {
             out.outcome = SignIn::Outcome::slowed;
-            out.waitSeconds = (signInFailures_.find(machine)->second.untilUs - nowUs + 999'999) / 1'000'000;
+            out.waitSeconds = wait;
             return out;
         }
     }
@@ -419,55 +518,85 @@ LanCredentialCheck::SignIn LanCredentialCheck::signIn(const std::string& machine
     if (!account) {
         std::lock_guard lock(mutex_);
         std::int64_t wait = 0;
-        if (noteFailureIn(signInFailures_, machine, Clock::instance().nowMicrosecondsUtc(), wait))
+        const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+        if (!username.empty() && noteFailureIn(accountFailures_, username, username, nowUs, wait))
+            log::warning("Serveur LAN: connexion refusée pour « " + username + " » ; ce compte attend " +
+                         std::to_string(wait) + " s");
+        if (noteFailureIn(signInFailures_, machine, username, nowUs, wait))
             log::warning("Serveur LAN: connexion refusée pour « " + username + " » au poste " + machine +
                          " ; ce poste attend " + std::to_string(wait) + " s");
         return out;
     }
     if (passwordNeedsRehash(account->passwordHash)) {
         // Only the hash and the stamp move; a failure keeps the old hash,
-        // which still signs in.
+        // which still signs in. The session opened below is stamped with the
+        // new hash.
         try {
             users::User rehashed = *account;
             rehashed.passwordHash = hashPassword(password);
             rehashed.updatedAt = MongoSyncService::now();
             service_.updateUser(rehashed);
+            account->passwordHash = rehashed.passwordHash;
         } catch (const std::exception& e) {
             log::warning(std::string("mise à jour du mot de passe impossible: ") + e.what());
         }
     }
     out.outcome = SignIn::Outcome::opened;
     out.userId = account->id;
-    if (!openSession) {
+    {
         std::lock_guard lock(mutex_);
-        signInFailures_.erase(machine);
-        return out;
+        liftIn(signInFailures_, machine, username);
+        liftIn(accountFailures_, username, username);
     }
+    if (!openSession) return out;
     out.token = couchAuthRandomText(32);
     const std::string digest = tokenDigestOf(out.token);
+    const std::string stamp = couchAuthPasswordStamp(account->passwordHash);
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    std::vector<std::string> idle;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [d, s] : sessions_)
+            if (nowUs - s.lastUsedUs > kSessionIdleUs) idle.push_back(d);
+    }
     couchAuthInTables(service_, [&](SqliteConnection& c) {
-        c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\") "
-                  "VALUES (?, ?, ?, ?)",
-                  {digest, machine, out.userId, nowUs});
+        c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\", "
+                  "\"lastUsedAt\", \"stamp\") VALUES (?, ?, ?, ?, ?, ?)",
+                  {digest, machine, out.userId, nowUs, nowUs, stamp});
+        for (const auto& d : idle) c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {d});
     });
     std::lock_guard lock(mutex_);
-    signInFailures_.erase(machine);
     std::erase_if(sessions_, [&](const auto& s) { return nowUs - s.second.lastUsedUs > kSessionIdleUs; });
-    sessions_[digest] = Session{machine, out.userId, nowUs};
+    sessions_[digest] = Session{machine, out.userId, nowUs, nowUs, stamp};
     return out;
 }
 
 std::optional<std::string> LanCredentialCheck::sessionUser(const std::string& machine, std::string_view token) {
     if (token.empty()) return std::nullopt;
+    checkSessionsAgainstUsers();
     const std::string digest = tokenDigestOf(token);
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
-    std::lock_guard lock(mutex_);
-    const auto it = sessions_.find(digest);
-    if (it == sessions_.end() || it->second.machine != machine) return std::nullopt;
-    if (nowUs - it->second.lastUsedUs > kSessionIdleUs) return std::nullopt;
-    it->second.lastUsedUs = std::max(it->second.lastUsedUs, nowUs);
-    return it->second.userId;
+    std::string userId;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = sessions_.find(digest);
+        if (it == sessions_.end() || it->second.machine != machine) return std::nullopt;
+        if (nowUs - it->second.lastUsedUs > kSessionIdleUs) return std::nullopt;
+        it->second.lastUsedUs = std::max(it->second.lastUsedUs, nowUs);
+        userId = it->second.userId;
+        // The last use reaches the table now and then, not at every request:
+        // a restart then finds the session as idle as it is, give or take.
+        if (it->second.lastUsedUs - it->second.storedUsedUs < kSessionUseWrittenUs) return userId;
+        it->second.storedUsedUs = it->second.lastUsedUs;
+    }
+    try {
+        couchAuthInTables(service_, [&](SqliteConnection& c) {
+            c.execute("UPDATE \"_lan_sessions\" SET \"lastUsedAt\" = ? WHERE \"tokenDigest\" = ?", {nowUs, digest});
+        });
+    } catch (const std::exception& e) {
+        log::warning(std::string("Serveur LAN: dernière utilisation de la session non enregistrée: ") + e.what());
+    }
+    return userId;
 }
 
 void LanCredentialCheck::endSession(const std::string& machine, std::string_view token) {

@@ -32,9 +32,10 @@ class IsarDatabaseService;
 //   check: it reaches the server information and the keyed operations,
 //   which check its own rights.
 // - refused: anything else.
-// - slowed: no verdict: the peer's address gave too many wrong passwords and
-//   waits (answered 503 with Retry-After, whatever the credential), so that
-//   a guess during the wait learns nothing, the right password included.
+// - slowed: no verdict: the peer's address, or the account the credential
+//   names, gave too many wrong passwords and waits (answered 503 with
+//   Retry-After, whatever the credential), so that a guess during the wait
+//   learns nothing, the right password included.
 //   A joined machine's secret is never slowed: it is drawn at random, too
 //   long to guess, so a cashier's mistyped passwords never stop its till.
 enum class LanAccess { refused, account, machine, slowed, joinedMachine };
@@ -87,9 +88,10 @@ public:
         const LanAccess access = check(authorizationHeader, peerAddress);
         return access == LanAccess::account || access == LanAccess::machine || access == LanAccess::joinedMachine;
     }
-    // How long the address still waits before its credentials are checked
-    // again, in whole seconds rounded up (0 when it does not wait).
-    std::int64_t waitSecondsOf(std::string_view peerAddress) const;
+    // How long the address (and the account the request names, when given)
+    // still waits before its credentials are checked again, in whole seconds
+    // rounded up (0 when neither waits).
+    std::int64_t waitSecondsOf(std::string_view peerAddress, std::string_view account = {}) const;
     // The verdict when it needs no password hash (a remembered header, a
     // slowed address, a malformed header, a refusal prepared for this
     // request); nullopt when check() would hash. Consumes nothing.
@@ -129,8 +131,12 @@ public:
     // --- sign-in sessions ---------------------------------------------------------
     // A user signed in at a machine (machine: the credential's user name,
     // "tavrin-local" or "poste-<id>"). The password is checked as the login
-    // does, wrong ones slowed per machine as wrong credentials are per
-    // address; the session's token is answered once and kept as a digest.
+    // does, wrong ones slowed per machine and per account aimed at, as wrong
+    // credentials are per address and account; the session's token is
+    // answered once and kept as a digest. A session ends after
+    // kSessionIdleUs unused (its last use is kept in the table, so a restart
+    // of the server does not revive it), when its user's password changes,
+    // and when the user is deactivated or removed.
     struct SignIn {
         enum class Outcome { opened, refused, slowed } outcome = Outcome::refused;
         std::string token;
@@ -167,15 +173,23 @@ private:
     std::uint64_t generation_ = 0;
     Subscription usersWatch_;
     std::counting_semaphore<2> checks_{2};
-    // Failed password checks per peer address: from the fifth on, the
-    // address gets no verdict for a while (1 s, doubling, at most a minute),
-    // whatever it sends, remembered credentials included; the right password
-    // once the wait is over clears the count. An address, never an account:
-    // the right password from another device still passes at once. Timed on
-    // the device clock (microseconds), which tests drive.
+    // Failed password checks per peer address and per account aimed at:
+    // from the fifth on, the address gets no verdict for a while (1 s,
+    // doubling, at most a minute), whatever it sends, remembered credentials
+    // included, and so does any request naming the account. A good
+    // credential lifts only what its own account earned: the account's
+    // count, and the address's when every failure counted there aimed at
+    // that account (a mistype of one's own password). A good credential of
+    // another account between guesses lifts neither. A count left a quarter
+    // of an hour without a failure starts again. Timed on the device clock
+    // (microseconds), which tests drive.
     struct Failures {
         std::uint32_t count = 0;
         std::int64_t untilUs = 0;
+        std::int64_t lastUs = 0;  // the last failure counted
+        // The account every failure counted aimed at, while there is one.
+        std::string aimedAt;
+        bool several = false;
     };
     using FailureMap = std::map<std::string, Failures, std::less<>>;
     static bool waitingIn(const FailureMap& failures, std::string_view key, std::int64_t nowUs);
@@ -183,11 +197,17 @@ private:
         return waitingIn(failures_, peerAddress, nowUs);
     }
     // Counts one more failure of the key; true when the key waits from now on.
-    static bool noteFailureIn(FailureMap& failures, const std::string& key, std::int64_t nowUs,
-                              std::int64_t& waitSeconds);
+    static bool noteFailureIn(FailureMap& failures, const std::string& key, const std::string& aimedAt,
+                              std::int64_t nowUs, std::int64_t& waitSeconds);
+    // Forgets the key's failures when they all aimed at account.
+    static void liftIn(FailureMap& failures, std::string_view key, std::string_view account);
+    static std::int64_t waitSecondsIn(const FailureMap& failures, std::string_view key, std::int64_t nowUs);
     FailureMap failures_;
     // Wrong sign-in passwords per machine, kept apart from the addresses'.
     FailureMap signInFailures_;
+    // Wrong passwords per account aimed at, whatever the road (a request's
+    // credential or a till's sign-in).
+    FailureMap accountFailures_;
 
     std::optional<LanAccess> joinedMachineVerdict(const std::string& user, const std::string& secret);
     void loadMachinesAndSessions();
@@ -200,9 +220,20 @@ private:
         std::string machine;
         std::string userId;
         std::int64_t lastUsedUs = 0;
+        // The last use as written in the table (written again once it is
+        // kSessionUseWrittenUs old, not at every request).
+        std::int64_t storedUsedUs = 0;
+        // The digest of the user's password hash when the session opened: a
+        // changed password ends the session.
+        std::string stamp;
     };
+    static constexpr std::int64_t kSessionUseWrittenUs = 60'000'000;
     // By the token's digest.
     std::map<std::string, Session, std::less<>> sessions_;
+    // Set by every change of the users: the sessions are checked against
+    // them at the next use.
+    bool sessionsToCheck_ = false;
+    void checkSessionsAgainstUsers();
     // Refusals prepared ahead of their requests, by header digest and
     // address: how many requests each still answers, and until when.
     struct Prepared {

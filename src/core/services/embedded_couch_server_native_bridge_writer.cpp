@@ -94,9 +94,19 @@ Json writerMessages(IsarDatabaseService& s, const Json& value, bool matched, con
 Json writerAudit(const Json& value, const LanWriter& w) {
     Json out = Json::array();
     const DateTime now = DateTime::nowUtc();
+    // What the machine itself journals (its session lock taken and given
+    // back, a sign-in refused) is the system's, whoever is signed in.
+    const auto systemOwn = [](const AuditEntry& e) {
+        return e.isSystemAction() && (e.actionKey == "session_lock_acquired" || e.actionKey == "session_lock_released" ||
+                                      e.actionKey == "login_failed");
+    };
     for (auto& e : decode<AuditEntry>(value)) {
-        e.userId = w.id;
-        e.userName = w.name;
+        if (systemOwn(e)) {
+            e.userName = std::string(AuditEntry::kSystemUserName);
+        } else {
+            e.userId = w.id;
+            e.userName = w.name;
+        }
         e.timestamp = now;
         e.machineName = w.machine;
         out.push_back(e.toJson());

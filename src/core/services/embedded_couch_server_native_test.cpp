@@ -462,9 +462,10 @@ TEST_F(EmbeddedCouchServerTest, AWrongPasswordIsCheckedOncePerRequestWhateverIts
 
 // Wrong passwords from one address: from the fifth, that address hears no
 // verdict whatever it sends (the right password, remembered, included) until
-// its wait is over, while another address is answered at once. A machine's
-// own good requests clear a mistype, and so does the right password after
-// the wait.
+// its wait is over, nor does the account aimed at from anywhere, while
+// another address is answered at once for another account. A machine's own
+// good requests clear a mistype of its own password, and so does the right
+// password after the wait.
 TEST_F(EmbeddedCouchServerTest, WrongPasswordsSlowTheirAddressWhateverItSendsNext) {
     auto& check = server->credentials();
     const std::string right = basicHeader("caisse1", "secret-1");
@@ -487,9 +488,15 @@ TEST_F(EmbeddedCouchServerTest, WrongPasswordsSlowTheirAddressWhateverItSendsNex
     check.prepare(wrong(10), guesser);
     EXPECT_EQ(check.passwordChecks(), checks) << "nothing is hashed for a waiting address";
     EXPECT_GE(check.waitSecondsOf(guesser), 1);
-    // Another device is answered at once, either way.
-    EXPECT_EQ(check.check(right, other), LanAccess::account);
-    EXPECT_EQ(check.check(wrong(1), other), LanAccess::refused);
+    // Another device is answered at once for another account; the account
+    // aimed at waits wherever it is named.
+    service->addUser(users::User{.id = "user-caisse-2", .username = "caisse2", .email = "c2@example.fr",
+                                 .passwordHash = hashPassword("secret-3"), .isActive = true});
+    EXPECT_EQ(check.check(basicHeader("caisse2", "secret-3"), other), LanAccess::account);
+    EXPECT_EQ(check.check(basicHeader("caisse2", "faux"), other), LanAccess::refused);
+    EXPECT_EQ(check.check(right, other), LanAccess::slowed);
+    EXPECT_GE(check.waitSecondsOf(other, "caisse1"), 1);
+    EXPECT_EQ(check.waitSecondsOf(other), 0);
 
     // Over HTTP the wait is one answer for any credential.
     for (int i = 0; i < 5; ++i) check.check(wrong(i), "127.0.0.1");
@@ -504,6 +511,47 @@ TEST_F(EmbeddedCouchServerTest, WrongPasswordsSlowTheirAddressWhateverItSendsNex
     EXPECT_EQ(check.check(right, guesser), LanAccess::account) << "the wait is over";
     EXPECT_EQ(check.check(wrong(12), guesser), LanAccess::refused) << "and the right password cleared the count";
     EXPECT_EQ(check.check(right, guesser), LanAccess::account);
+}
+
+// An employee alternating guesses at another's password with requests under
+// his own account: his good requests lift nothing, and from the first wait
+// on every request of the address waits, and so does the account guessed.
+TEST_F(EmbeddedCouchServerTest, GuessesBetweenGoodRequestsOfAnotherAccountAreSlowedFromTheFirstWait) {
+    service->addUser(users::User{.id = "user-caisse-2", .username = "caisse2", .email = "c2@example.fr",
+                                 .passwordHash = hashPassword("secret-3"), .isActive = true});
+    const std::string own = basicHeader("caisse2", "secret-3");
+    const auto guess = [](int i) { return basicHeader("caisse1", "devine-" + std::to_string(i)); };
+    const auto expectSlowed = [&](const std::string& header, const char* what) {
+        const Reply r = send("GET", "/", header);
+        EXPECT_EQ(r.status, 503) << what;
+        const auto after = r.headers.find("Retry-After");
+        ASSERT_NE(after, r.headers.end()) << what;
+        EXPECT_GE(std::stoi(after->second), 1) << what;
+    };
+    int n = 0;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(send("GET", "/", guess(n++)).status, 401);
+    EXPECT_EQ(send("GET", "/", own).status, 200);
+    EXPECT_EQ(send("GET", "/", guess(n++)).status, 401) << "the fifth guess is still checked";
+    expectSlowed(own, "his own account, after the fifth guess");
+    expectSlowed(basicHeader("caisse1", "secret-1"), "the right password guessed");
+    EXPECT_EQ(server->credentials().check(basicHeader("caisse1", "secret-1"), "192.168.1.30"), LanAccess::slowed)
+        << "the account guessed waits at another address too";
+    EXPECT_EQ(server->credentials().check(own, "192.168.1.30"), LanAccess::account);
+
+    // Each wait over, one more guess earns the next one at once.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        clock->advance(std::chrono::seconds(65));
+        EXPECT_EQ(send("GET", "/", own).status, 200);
+        EXPECT_EQ(send("GET", "/", guess(n++)).status, 401);
+        expectSlowed(own, "after a guess past the wait");
+    }
+    // The right password of the account guessed, after the wait, lifts its
+    // count, and the address's, whose failures all aimed at it.
+    clock->advance(std::chrono::seconds(65));
+    EXPECT_EQ(send("GET", "/", basicHeader("caisse1", "secret-1")).status, 200);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(send("GET", "/", guess(n++)).status, 401);
+    EXPECT_EQ(send("GET", "/", own).status, 200);
 }
 
 TEST_F(EmbeddedCouchServerTest, AcceptsTheLoopbackCredentialFromLoopbackPeersOnly) {

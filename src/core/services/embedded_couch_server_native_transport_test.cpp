@@ -541,16 +541,19 @@ TEST_F(CouchTransportTest, AKeyedOperationRefusesArgumentsNestedBeyondTheBound) 
     EXPECT_FALSE(applied);
 }
 
-// Wrong passwords from one address are slowed there, and only there: the
-// address gets no verdict for a while, whatever it sends, another device is
-// answered meanwhile.
-TEST_F(CouchTransportTest, WrongPasswordsAreSlowedPerAddressOnly) {
+// Wrong passwords from one address are slowed there and for the account
+// they aim at: the address gets no verdict for a while, whatever it sends,
+// nor does the account from anywhere; another device is answered meanwhile
+// for another account.
+TEST_F(CouchTransportTest, WrongPasswordsAreSlowedPerAddressAndAccount) {
     startWith({});
     service->addUser(users::User{.id = "u-caisse", .username = "caisse1", .email = "c@example.fr",
                                  .passwordHash = hashPassword("secret-1"), .isActive = true});
-    const auto ask = [&](const char* from, const std::string& secret) {
+    service->addUser(users::User{.id = "u-caisse-2", .username = "caisse2", .email = "c2@example.fr",
+                                 .passwordHash = hashPassword("secret-2"), .isActive = true});
+    const auto ask = [&](const char* from, const std::string& secret, const char* user = "caisse1") {
         RawPeer peer(server->port(), from);
-        peer.send("GET / HTTP/1.1\r\nHost: t\r\nAuthorization: " + lanAuthorizationHeader("caisse1", secret) +
+        peer.send("GET / HTTP/1.1\r\nHost: t\r\nAuthorization: " + lanAuthorizationHeader(user, secret) +
                   "\r\n\r\n");
         return peer.answer(Millis(10000));
     };
@@ -559,7 +562,9 @@ TEST_F(CouchTransportTest, WrongPasswordsAreSlowedPerAddressOnly) {
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(ask("127.0.0.9", "faux").starts_with("HTTP/1.1 401")) << i;
     for (const char* secret : {"faux", "autre", "secret-1"})
         EXPECT_TRUE(ask("127.0.0.9", secret).starts_with("HTTP/1.1 503")) << "slowed, even with the right one";
-    EXPECT_TRUE(ask("127.0.0.10", "secret-1").starts_with("HTTP/1.1 200")) << "another address is not";
+    EXPECT_TRUE(ask("127.0.0.9", "secret-2", "caisse2").starts_with("HTTP/1.1 503")) << "whatever the account";
+    EXPECT_TRUE(ask("127.0.0.10", "secret-1").starts_with("HTTP/1.1 503")) << "the account guessed, elsewhere";
+    EXPECT_TRUE(ask("127.0.0.10", "secret-2", "caisse2").starts_with("HTTP/1.1 200")) << "another address is not";
 
     // Eight addresses sending wrong passwords while another machine asks.
     std::vector<std::thread> guessers;
@@ -569,7 +574,7 @@ TEST_F(CouchTransportTest, WrongPasswordsAreSlowedPerAddressOnly) {
             for (int i = 0; i < 15; ++i) ask(from.c_str(), "faux-" + std::to_string(i));
         });
     expectRequestsAnswered(10);
-    EXPECT_TRUE(ask("127.0.0.10", "secret-1").starts_with("HTTP/1.1 200"));
+    EXPECT_TRUE(ask("127.0.0.10", "secret-2", "caisse2").starts_with("HTTP/1.1 200"));
     for (auto& t : guessers) t.join();
 }
 

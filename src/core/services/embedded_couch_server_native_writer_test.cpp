@@ -241,6 +241,21 @@ TEST_F(JoinedMachineWritesTest, AJournalEntryIsTheSignedInUsersAndASentMessageSt
     EXPECT_EQ(stored[0].machineName, "caisse 2");
     EXPECT_FALSE(stored[0].timestamp.isBefore(before.add(-std::chrono::seconds(1))))
         << stored[0].timestamp.toIso8601String();
+    // What the till journals as the system's own stays the system's; any
+    // other entry claiming the system is the signed-in user's.
+    for (const auto& [key, system] : {std::pair{"session_lock_acquired", true}, std::pair{"login_failed", true},
+                                      std::pair{"remise_systeme", false}}) {
+        SCOPED_TRACE(key);
+        AuditEntry own = AuditEntry::system({.id = std::string("s-") + key, .module = "auth", .actionKey = key,
+                                             .collection = "users", .recordId = "u_awa",
+                                             .timestamp = DateTime::nowUtc()});
+        const Json body{{"audit_logs", Json::array({own.toJson()})}};
+        ASSERT_EQ(lanRequest(till, "PUT", "/tavrin_erp/col:audit_logs.json", body.dump(), 5000ms).status, 200);
+        const auto kept = journal(key);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].isSystemAction(), system);
+        EXPECT_EQ(kept[0].userName, system ? std::string(AuditEntry::kSystemUserName) : "Awa Diop");
+    }
 
     // A message recorded as sent asks the right of sending one: Awa has
     // none, Binta has it.
@@ -300,7 +315,7 @@ TEST_F(JoinedMachineWritesTest, WithoutALiveSessionNothingIsWritten) {
         }
     for (const auto& [who, endpoint, error] : {std::tuple{"nobody", machine, "session_required"},
                                                std::tuple{"signed out", ended, "session_required"},
-                                               std::tuple{"made inactive", till, "forbidden"}}) {
+                                               std::tuple{"made inactive", till, "session_required"}}) {
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(std::string(who) + " " + files[i]);
             const LanResponse r =
@@ -352,9 +367,10 @@ TEST_F(JoinedMachineWritesTest, TheServerJournalsRefusedSignInsResetsAndSignOuts
     EXPECT_EQ(journal("logout").size(), 1u) << "a session ends once";
 }
 
-// Signing out at a till: the lease's release is journaled for the user
-// while the session still stands, then the session ends and the server
-// journals the sign-out; nothing of it is lost to a refused write.
+// Signing out at a till: the lease's release is journaled (the system's
+// entry, about the user) while the session still stands, then the session
+// ends and the server journals the sign-out; nothing of it is lost to a
+// refused write.
 TEST_F(JoinedMachineWritesTest, ASignOutAtATillJournalsTheLeasesReleaseThenEndsTheSession) {
     testing::LanClientMachine<> poste(site.url(), {"gerant", "secret"}, site.dir.path() / "poste");
     ASSERT_TRUE(poste.connected);
@@ -376,7 +392,8 @@ TEST_F(JoinedMachineWritesTest, ASignOutAtATillJournalsTheLeasesReleaseThenEndsT
     EXPECT_FALSE(poste.connection.hasSession());
     const auto released = journal("session_lock_released");
     ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(released[0].userId, "u_gerant");
+    EXPECT_TRUE(released[0].isSystemAction());
+    EXPECT_EQ(released[0].recordId, "u_gerant");
     const auto out = journal("logout");
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].userId, "u_gerant");

@@ -160,6 +160,10 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
         return Json{{"entries", std::move(rows)}};
     });
     lanOperationActsOnNoRecord(registry, kReadJournalAudit, "lecture du journal");
+    // Its filter on a user names whose entries are read, not who reads.
+    registry.namesUser(kReadJournalAudit, {.argument = "userId", .names = {"userName", "userNom"},
+                                           .othersRight = LanOperationRight::administrator(),
+                                           .notYours = "Ce journal n'est pas le vôtre"});
 }
 
 }  // namespace
@@ -178,13 +182,13 @@ void lanForgetDeclarations(const LanOperationRegistry& registry, const std::stri
 void LanOperationRegistry::add(const std::string& name, LanOperationRight right, Handler handler) {
     lanForgetDeclarations(*this, name);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), false, {}});
+    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), false, {}, {}});
 }
 
 void LanOperationRegistry::addRead(const std::string& name, LanOperationRight right, Handler handler) {
     lanForgetDeclarations(*this, name);
     std::lock_guard lock(mutex_);
-    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), true, {}});
+    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), true, {}, {}});
 }
 
 // --- what an operation acts on ---------------------------------------------------------
@@ -234,6 +238,14 @@ void LanOperationRegistry::actsOn(const std::string& name, LanOperationRecord re
     const auto it = entries_.find(name);
     if (it == entries_.end()) throw std::logic_error("Opération non enregistrée: " + name);
     it->second.records.push_back(std::move(record));
+}
+
+void LanOperationRegistry::namesUser(const std::string& name, LanOperationUserArgument user) {
+    if (user.argument.empty()) throw std::logic_error("Argument d'utilisateur manquant: " + name);
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(name);
+    if (it == entries_.end()) throw std::logic_error("Opération non enregistrée: " + name);
+    it->second.users.push_back(std::move(user));
 }
 
 void lanOperationCreates(LanOperationRegistry& registry, const std::string& name, LanOperationCreation creation) {
@@ -570,10 +582,22 @@ constexpr const char* kDroitRefuse = "Vous n'avez pas la permission d'effectuer 
 constexpr const char* kPostesSeulement =
     "Vous n'avez pas la permission d'effectuer cette action : opération réservée aux postes de la boutique";
 
+// Whether the operation declared the argument as naming whose record it is.
+bool lanOperationArgumentDUtilisateur(const std::vector<LanOperationUserArgument>& users, const std::string& field) {
+    for (const auto& u : users) {
+        if (u.argument == field) return true;
+        for (const auto& n : u.names)
+            if (n == field) return true;
+    }
+    return false;
+}
+
 // Whether the arguments name, as one who acts, a user other than the
 // administrator whose credential an older client machine sends.
-bool lanOperationNommeUnAutre(const users::User& administrateur, const Json& args) {
+bool lanOperationNommeUnAutre(const users::User& administrateur, const Json& args,
+                              const std::vector<LanOperationUserArgument>& users) {
     for (const auto& field : lanOperationActorFields()) {
+        if (lanOperationArgumentDUtilisateur(users, field.id)) continue;
         const auto it = args.find(field.id);
         if (it == args.end() || it->is_null()) continue;
         if (!it->is_string()) return true;
@@ -584,15 +608,32 @@ bool lanOperationNommeUnAutre(const users::User& administrateur, const Json& arg
 }
 
 // An account acts as itself: every actor argument it gives, an id or a
-// name, names it.
-void lanOperationActeurEstLAppelant(const users::User& acteur, Json& args) {
+// name, names it; an argument the operation declared as naming whose record
+// it acts on is not an actor's, and stays as given.
+void lanOperationActeurEstLAppelant(const users::User& acteur, Json& args,
+                                    const std::vector<LanOperationUserArgument>& users) {
     for (const auto& field : lanOperationActorFields()) {
+        if (lanOperationArgumentDUtilisateur(users, field.id)) continue;
         bool donne = args.contains(field.id);
         for (const auto& n : field.names) donne = donne || args.contains(n);
         if (!donne) continue;
         args[field.id] = acteur.id;
         for (const auto& n : field.names)
             if (args.contains(n) || &n == &field.names.front()) args[n] = acteur.fullName();
+    }
+}
+
+// Refuses a user argument naming another than the one who acts, without the
+// right to act on others' records.
+void lanOperationCheckUsers(const std::vector<LanOperationUserArgument>& users, const Json& args,
+                            const users::User& acteur) {
+    for (const auto& u : users) {
+        const auto it = args.find(u.argument);
+        if (it == args.end() || it->is_null()) continue;
+        if (!it->is_string()) throw LanOperationBadArgument(u.argument, "doit être un texte");
+        const auto& id = it->get_ref<const std::string&>();
+        if (id.empty() || id == acteur.id) continue;
+        if (!(u.othersRight && u.othersRight->heldBy(acteur))) throw LanOperationRefused(u.notYours);
     }
 }
 
@@ -661,7 +702,7 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
         // The server machine's own loopback credential never leaves it: what
         // it names stands. Everyone else acts as the account it proved.
         if (acteur) {
-            if (ancienPoste && lanOperationNommeUnAutre(*acteur, *args)) {
+            if (ancienPoste && lanOperationNommeUnAutre(*acteur, *args, entry->users)) {
                 // A press again of what such a machine had done before the
                 // upgrade (its answer lost while the server restarted) is
                 // answered as every retry is; only new work is refused, and
@@ -678,7 +719,8 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
                     return lanOperationError(403, "rejoin_required", kLanRejoindreLePoste);
                 }
             }
-            lanOperationActeurEstLAppelant(*acteur, *args);
+            lanOperationActeurEstLAppelant(*acteur, *args, entry->users);
+            lanOperationCheckUsers(entry->users, *args, *acteur);
         }
         const users::User* agit = acteur ? &*acteur : nullptr;
         if (entry->read) {

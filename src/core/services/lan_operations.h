@@ -174,6 +174,19 @@ struct LanOperationRecord {
     void check(IsarDatabaseService& db, const Json& args, const users::User* acting) const;
 };
 
+// An argument naming the user whose record the operation acts on, not the
+// one who acts: the cashier whose session a closing closes ("caissierId"),
+// the user a read is filtered on ("userId"). The route never rewrites it to
+// the caller (nor the names beside it): it refuses (LanOperationRefused,
+// nothing moves) another user than the caller without othersRight, and
+// leaves it as given otherwise.
+struct LanOperationUserArgument {
+    std::string argument;
+    std::vector<std::string> names;
+    std::optional<LanOperationRight> othersRight;
+    std::string notYours;  // the refusal's text
+};
+
 // The multi-document operations a client machine asks the server machine to
 // run, by name. Each module adds its own (as screens go into the screen
 // registry), so that the server's core names none of them. A handler runs
@@ -192,6 +205,7 @@ public:
         LanOperationRight right;
         bool read = false;
         std::vector<LanOperationRecord> records;
+        std::vector<LanOperationUserArgument> users;
     };
 
     // Adds the operation, or replaces the one of that name. The right is
@@ -203,6 +217,9 @@ public:
     // Declares a record the operation registered under name acts on (part
     // of its registration: called right after add, once per record it names).
     void actsOn(const std::string& name, LanOperationRecord record);
+    // Declares an argument of the operation that names whose record it acts
+    // on (called right after add).
+    void namesUser(const std::string& name, LanOperationUserArgument user);
     bool isRead(const std::string& name) const;
     // A copy of the handler, none for an unknown name.
     std::optional<Handler> find(const std::string& name) const;
@@ -253,7 +270,8 @@ public:
 // key applied with other arguments (the first result), 500 for a failure. A read runs outside the key store and answers
 // "replayed": false. Keys are kept per account: another account's key is a
 // new key. The arguments naming who acts (lanOperationActorFields) name the
-// caller, overwritten with its id and name: an account's own, or the user
+// caller, overwritten with its id and name (but for those the operation
+// declared as naming whose record it acts on, namesUser): an account's own, or the user
 // of the session a joined client machine sends (without one it runs
 // nothing: 403). An administrator's credential (a client machine of an
 // earlier version) acts for that administrator only: naming another user is

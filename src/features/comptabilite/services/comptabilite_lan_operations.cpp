@@ -24,7 +24,32 @@ void registerComptabiliteLanOperations(LanOperationRegistry& registry) {
             throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
         ComptabiliteService compta(db);
         try {
-            return Json{{"ecriture", compta.enregistrerEcriture(Ecriture::fromJson(args.at("ecriture"))).toJson()}};
+            Ecriture e = Ecriture::fromJson(args.at("ecriture"));
+            if (!caller.machine && acteur) {
+                // Who made and validated it, and when, are the server's. An
+                // entry naming the document it comes from (a sale, an invoice)
+                // is not that document's own posting, which the server makes:
+                // it starts as a draft, for its journal to validate.
+                const DateTime now = DateTime::now();
+                const auto nomme = [](const std::optional<std::string>& id) { return id && !id->empty(); };
+                const bool liee = nomme(e.venteId) || nomme(e.factureId) || nomme(e.reglementId) ||
+                                  nomme(e.operationTresorerieId);
+                e.createdBy = acteur->id;
+                e.createdByName = acteur->fullName();
+                e.createdAt = now;
+                e.updatedAt = now;
+                if (liee || e.statut != StatutEcriture::validee) {
+                    e.statut = StatutEcriture::brouillon;
+                    e.validatedBy.reset();
+                    e.validatedByName.reset();
+                    e.validatedAt.reset();
+                } else {
+                    e.validatedBy = acteur->id;
+                    e.validatedByName = acteur->fullName();
+                    e.validatedAt = now;
+                }
+            }
+            return Json{{"ecriture", compta.enregistrerEcriture(std::move(e)).toJson()}};
         } catch (const std::runtime_error& e) {
             throw LanOperationRefused(e.what());
         }

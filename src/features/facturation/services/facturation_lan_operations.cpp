@@ -59,6 +59,14 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
             if (!machine && acteur) {
                 f.createdBy = acteur->id;
                 f.createdByName = acteur->fullName();
+                // Its date within what the form offers: from 1 January of the
+                // last year to 1 January of the next, on the server's calendar.
+                const int annee = DateTime::now().year();
+                const DateTime debut = DateTime::local(annee - 1, 1, 1);
+                const DateTime finExclue = DateTime::local(annee + 1, 1, 2);
+                if (f.dateFacture < debut || !(f.dateFacture < finExclue))
+                    throw LanOperationRefused("La date de la facture doit être comprise entre le 01/01/" +
+                                              std::to_string(annee - 1) + " et le 01/01/" + std::to_string(annee + 1));
             }
             return Json{{"facture", fs.creerFacture(std::move(f)).toJson()}};
         })(db, caller, args);

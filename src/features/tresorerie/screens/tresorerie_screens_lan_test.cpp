@@ -760,6 +760,17 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
             EXPECT_NE(r.body.find("\"j1\""), std::string::npos) << r.body;
         }
     });
+    // Filtered on another user, the journal read is that user's entries, not
+    // the reader's.
+    service->addAuditLog(AuditEntry{.id = "j2", .module = "ventes", .actionKey = "valider", .actionLabel = "Vente",
+                                    .collection = "ventes", .recordId = "r2", .userId = "u-vente",
+                                    .userName = "Vendeuse", .timestamp = DateTime::local(2026, 3, 1, 10)});
+    journal["userId"] = "u-vente";
+    journal["userName"] = "Vendeuse";
+    const LanResponse autre = tavrin::testing::askAsAccount(url, "gerant", kReadJournalAudit, "k-autre", journal);
+    ASSERT_EQ(autre.status, 200) << autre.body;
+    EXPECT_NE(autre.body.find("\"j2\""), std::string::npos) << autre.body;
+    EXPECT_EQ(autre.body.find("\"j1\""), std::string::npos) << autre.body;
 }
 
 // The accounts screen of a client machine deletes through the server: an

@@ -1,5 +1,8 @@
 #include "features/ventes/services/commandes_service.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "features/users/services/user_service.h"
 
 #include "core/database/isar_database_service_native.h"
@@ -299,15 +302,31 @@ const Json& commandeObjet(const Json& args, std::string_view cle) {
 // The server's orders for one operation, acting for the asking account.
 struct CommandesDuServeur {
     CommandesDuServeur(IsarDatabaseService& db, const LanOperationCaller& caller)
-        : acteur(users::acteurDeLOperation(db, caller)),
+        : db(db), acteur(users::acteurDeLOperation(db, caller)),
           reservation(db, parametresStockes(db)),
           commandes(db, reservation, parametresStockes(db), [this] { return acteur; }) {}
+    IsarDatabaseService& db;
     std::optional<users::User> acteur;
     StockReservationService reservation;
     CommandesService commandes;
 };
 
 using OperationDeCommande = std::function<Commande(CommandesDuServeur&, const LanOperationCaller&, const Json&)>;
+
+// Where a new order starts: the first active step of the shop's order
+// workflow, as stored (a draft without any). A later step is reached by
+// moving the order on, with that step's right.
+std::pair<StatutCommande, std::string> commandePremiereEtape(IsarDatabaseService& db) {
+    const auto g = parametresStockes(db)();
+    auto actives = g ? g->commandesRdv.stepsCommande : parametres::StepCommande::builtins();
+    std::erase_if(actives, [](const auto& st) { return !st.actif; });
+    std::stable_sort(actives.begin(), actives.end(), [](const auto& a, const auto& b) { return a.ordre < b.ordre; });
+    const std::string premier = actives.empty() ? "brouillon" : actives.front().id;
+    StatutCommande statut = StatutCommande::brouillon;
+    for (std::size_t i = 0; i < enumTable(StatutCommande{}).names.size(); ++i)
+        if (enumTable(StatutCommande{}).names[i] == premier) statut = static_cast<StatutCommande>(i);
+    return {statut, premier};
+}
 
 // The order's rules refuse with their own text; the asking machine hears it as such.
 LanOperationRegistry::Handler operationDesCommandes(OperationDeCommande f) {
@@ -336,6 +355,9 @@ void registerCommandesLanOperations(LanOperationRegistry& registry) {
                      if (c.statut == StatutCommande::facturee || c.statut == StatutCommande::annulee ||
                          c.statut == StatutCommande::enAttenteDestockage)
                          throw LanOperationRefused(kCommandeInvalide);
+                     // It starts where the shop's workflow starts, whatever
+                     // status the till sent.
+                     std::tie(c.statut, c.stepId) = commandePremiereEtape(s.db);
                      // Its number, dates, payments and history are the server's to write.
                      const DateTime now = MongoSyncService::now();
                      c.reference.clear();

@@ -62,14 +62,18 @@ std::vector<Paiement> paiementsDuServeur(const Json& args, std::string_view cle)
 }
 
 // The sale's rules refuse with their own text; the client machine hears it as such.
-LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServeur&, const Json&)> f) {
-    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+// caissierDuDossier: the cashier named is whose session the operation acts
+// on (declared with namesUser), not who acts.
+LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServeur&, const Json&)> f,
+                                                 bool caissierDuDossier = false) {
+    return [f = std::move(f), caissierDuDossier](IsarDatabaseService& db, const LanOperationCaller& caller,
+                                                 const Json& args) {
         VentesDuServeur s(db, caller, args);
         // Who the sale, the session or the approval is recorded for.
         Json a = args;
         users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "userId", "userName");
         users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "approbateurId", "approbateurNom");
-        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "caissierId", "caissierNom");
+        if (!caissierDuDossier) users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "caissierId", "caissierNom");
         users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "fermeParId", "fermeParNom");
         try {
             return f(s, a);
@@ -136,8 +140,8 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                          json::optDouble(a, "fondCaisse").value_or(0));
                      return Json{{"session", session.toJson()}};
                  }));
-    // The session closed is the one named by its id; a till that names none
-    // closes its caller's own (the caller stands in the cashier's place).
+    // The session closed is the one named by its id, else the open session
+    // of the cashier named (hers, or anyone's for an administrator).
     registry.add(kOpCaisseFermer, LanOperationRight::feature("pos", "caisse_fermer"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const SessionCaisse session = s.caisse.appliquerFermeture(
                          json::stringOr(a, "caissierId", ""), json::optString(a, "compteVersementId"),
@@ -146,7 +150,7 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                          json::optDouble(a, "montantVerse"), json::optString(a, "noteFermeture"),
                          json::optString(a, "sessionId"));
                      return Json{{"session", session.toJson()}};
-                 }));
+                 }, /*caissierDuDossier=*/true));
     registry.add(kOpCaisseEnregistrerVente, LanOperationRight::feature("pos", "paiement_encaisser"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      s.caisse.enregistrerVente(Vente::fromJson(a.at("vente")), json::optString(a, "caissierId"));
                      const auto session = s.caisse.getSessionActuelle(json::optString(a, "caissierId"));
@@ -189,6 +193,12 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
         .othersRight = LanOperationRight::administrator(), .notYours = "Cette caisse n'est pas la vôtre"};
     for (const char* op : {kOpCaisseFermer, kOpCaisseEnregistrerVente, kOpCaissePaiementsAjoutes})
         registry.actsOn(op, sessionNommee);
+    // The cashier a closing names is whose session it closes (the one who
+    // closes is fermeParId): an administrator closes another's, a cashier
+    // only her own.
+    registry.namesUser(kOpCaisseFermer, {.argument = "caissierId", .names = {"caissierNom"},
+                                         .othersRight = LanOperationRight::administrator(),
+                                         .notYours = "Cette caisse n'est pas la vôtre"});
 }
 
 Json venteSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {

@@ -888,6 +888,9 @@ std::vector<RefusCase> refusDesEnregistrements() {
          "La vente BR-v-hors n'appartient pas à cette session de caisse."},
         {"caisse.fermer de la caisse d'un autre caissier", {}, "caissier2", ventes::kOpCaisseFermer,
          constante({{"sessionId", "session-1"}, {"fondCaisseFinal", 0}}), "Cette caisse n'est pas la vôtre"},
+        {"caisse.fermer de la caisse d'un autre caissier nommée par son caissier", {}, "caissier2",
+         ventes::kOpCaisseFermer, constante({{"caissierId", kCaissier}, {"fondCaisseFinal", 0}}),
+         "Cette caisse n'est pas la vôtre"},
         {"caisse.fermer d'une caisse clôturée", {}, "caissier2", ventes::kOpCaisseFermer,
          constante({{"sessionId", "session-0"}, {"fondCaisseFinal", 0}}), "Cette caisse est déjà clôturée"},
         {"caisse.ouvrir avec un fond négatif", {}, "chef", ventes::kOpCaisseOuvrir,
@@ -926,6 +929,28 @@ TEST_F(VentesLanOperationsTest, AnOperationOnARecordNotTheCallersOrNotInItsState
         EXPECT_TRUE(corps.value("reason", "").starts_with(c.raison)) << r.body;
         EXPECT_EQ(site.serveur.etat(), avant);
     }
+}
+
+// The cashier a closing names is whose session it closes: an administrator
+// closes hers with his count, recorded as the one who closed it, and no
+// other session moves.
+TEST_F(VentesLanOperationsTest, AClosingNamingACashierClosesHerSessionForAnAdministrator) {
+    Site site;
+    comptesDuSite(site.serveur);
+    addAskingAccount(site.serveur.db, "u-adm", "gerant", true, {});
+    const LanResponse r = askAsAccount(site.serveur.url(), "gerant", ventes::kOpCaisseFermer, "cle-fermer",
+                                       Json{{"caissierId", "u-c2"}, {"caissierNom", "Binta"}, {"fondCaisseFinal", 0}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    const auto session = [&](const char* id) {
+        for (auto& s : site.serveur.db.getSessionsCaisse())
+            if (s.id == id) return s;
+        ADD_FAILURE() << id;
+        return ventes::SessionCaisse{};
+    };
+    EXPECT_EQ(session("session-2").statut, ventes::StatutCaisse::fermee);
+    EXPECT_EQ(session("session-2").caissierId, "u-c2");
+    EXPECT_EQ(session("session-2").fermeParId, std::optional<std::string>("u-adm"));
+    EXPECT_EQ(session("session-1").statut, ventes::StatutCaisse::ouverte);
 }
 
 TEST_F(VentesLanOperationsTest, ACancellationOfADraftIsRefusedAndMovesNothing) {

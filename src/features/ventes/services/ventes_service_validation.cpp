@@ -336,6 +336,15 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
         // The prices and discounts as the server derives them; the till's
         // totals follow from them.
         validee = venteAuxPrixDuServeur(vente, commande);
+        // Who made the sale is the server's to say: the stored draft's
+        // maker, else the one who validates it (and its entries follow).
+        if (stockee && !stockee->createdBy.empty()) {
+            validee.createdBy = stockee->createdBy;
+            validee.createdByName = stockee->createdByName;
+        } else if (!userId.empty()) {
+            validee.createdBy = userId;
+            validee.createdByName = userName;
+        }
         if (validee.resteAPayer() > 0.01 + 1e-7 && !validation_aides::renseigne(validee.clientId))
             throw VenteRefusee("La vente n'est pas entièrement payée");
         validee.sessionCaisseId.reset();

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
 
 #include "core/currency/app_constants.h"
 #include "features/clients/models/tiers_payant.h"
+#include "features/comptabilite/services/comptabilite_lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_lan_operations.h"
+#include "features/users/services/record_patch_lan_operation.h"
+#include "features/ventes/services/commandes_service.h"
+#include "core/database/record_patch.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/tresorerie/services/tresorerie_service.h"
@@ -1007,6 +1013,128 @@ TEST_F(PosteJointVenteLanTest, NoOperationRunsForAUserTheRequestDidNotProve) {
     EXPECT_EQ(demander(LanEndpoint{url(), "gerant", "mdp-gerant"}, kReadJournalAudit, Json::object()).status, 200);
 }
 
+// Who made a record, where its workflow stands and its date, nested in the
+// record a till sends, are the server's: set to the user signed in at the
+// till or to the record's first state, or refused, with nothing else stored.
+TEST_F(PosteJointVenteLanTest, NestedActorsStatesAndDatesOfARecordArgumentAreTheServers) {
+    comptabilite::registerComptabiliteLanOperations(LanOperationRegistry::instance());
+    ventes::registerCommandesLanOperations(LanOperationRegistry::instance());
+    facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    addAskingAccount(*service, "u-fatou", "fatou", false,
+                     users::PermissionMap{{"pos", {"commande_creer"}},
+                                          {"comptabilite", {"voir"}},
+                                          {"facturation_devis", {"creer_facture"}},
+                                          {"fournisseurs", {"voir", "creer"}}});
+    const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
+    const LanEndpoint fatou = avec(poste, ouvrirSession(poste, "fatou"));
+    const LanEndpoint gerant = avec(poste, ouvrirSession(poste, "gerant"));
+
+    Vente vente = panier({especes("p", 5000)});
+    vente.createdBy = "gerant-id";
+    vente.createdByName = "Gérant";
+    const auto ecriture = [](const std::string& id, const std::optional<std::string>& venteId) {
+        const DateTime hier = DateTime::now().add(-std::chrono::hours(24));
+        return comptabilite::Ecriture{
+            .id = id, .journalId = "j-od", .journalCode = "OD", .date = DateTime::now(), .libelle = "Saisie",
+            .lignes = {{.id = id + "-1", .compteId = "c-571", .compteNumero = "571", .debit = 100},
+                       {.id = id + "-2", .compteId = "c-701", .compteNumero = "701", .credit = 100}},
+            .statut = comptabilite::StatutEcriture::validee, .venteId = venteId, .createdBy = "gerant-id",
+            .createdByName = "Gérant", .createdAt = hier, .validatedBy = "gerant-id", .validatedByName = "Gérant",
+            .validatedAt = hier, .updatedAt = hier};
+    };
+    ventes::Commande commande;
+    commande.id = "cmd-livree";
+    commande.statut = ventes::StatutCommande::livree;
+    commande.stepId = "livree";
+    const int annee = DateTime::now().year();
+    const auto facture = [&](const std::string& id, const DateTime& date) {
+        facturation::Facture f;
+        f.id = id;
+        f.clientId = "cli-1";
+        f.clientNom = "Awa";
+        f.dateFacture = date;
+        f.dateEcheance = date;
+        return Json{{"facture", f.toJson()}};
+    };
+    const Json categorie{{"patches", Json::array({RecordPatch::creation(patch_collections::kCategoriesFournisseurs,
+                                                                        "cat_1", Json{{"id", "cat_1"}, {"nom", "Fret"}})
+                                                      .toJson()})}};
+    struct Cas {
+        const char* nom;
+        const LanEndpoint* qui;
+        const char* op;
+        Json args;
+        const char* refus;  // nullptr: stored, then checked
+        std::function<void()> verifier;
+    };
+    const std::vector<Cas> cas{
+        {"the sale's maker, and its entries'", &awa, ventes::kOpValiderVente, Json{{"vente", vente.toJson()}}, nullptr,
+         [&] {
+             EXPECT_EQ(service->getVenteById(vente.id)->createdBy, "caissier");
+             int entrees = 0;
+             for (const auto& e : service->getEcritures())
+                 if (e.venteId == std::optional(vente.id)) {
+                     ++entrees;
+                     EXPECT_EQ(e.createdBy, "caissier") << e.id;
+                 }
+             EXPECT_GT(entrees, 0);
+         }},
+        {"an entry naming a sale starts as a draft by its maker", &fatou, comptabilite::kOpEnregistrerEcriture,
+         Json{{"ecriture", ecriture("e-liee", "v-autre").toJson()}}, nullptr,
+         [&] {
+             const auto e = service->getEcritureById("e-liee");
+             ASSERT_TRUE(e);
+             EXPECT_EQ(e->statut, comptabilite::StatutEcriture::brouillon);
+             EXPECT_EQ(e->createdBy, "u-fatou");
+             EXPECT_FALSE(e->validatedBy);
+             EXPECT_FALSE(e->validatedAt);
+             EXPECT_GT(e->createdAt, DateTime::now().add(-std::chrono::hours(1)));
+         }},
+        {"an entry validated at its form is its maker's validation", &fatou, comptabilite::kOpEnregistrerEcriture,
+         Json{{"ecriture", ecriture("e-saisie", std::nullopt).toJson()}}, nullptr,
+         [&] {
+             const auto e = service->getEcritureById("e-saisie");
+             ASSERT_TRUE(e);
+             EXPECT_EQ(e->statut, comptabilite::StatutEcriture::validee);
+             EXPECT_EQ(e->createdBy, "u-fatou");
+             EXPECT_EQ(e->validatedBy, std::optional<std::string>("u-fatou"));
+         }},
+        {"an order sent delivered starts at the workflow's first step", &fatou, ventes::kOpCommandeCreer,
+         Json{{"commande", commande.toJson()}}, nullptr,
+         [&] {
+             const auto c = service->getCommandeById("cmd-livree");
+             ASSERT_TRUE(c);
+             EXPECT_NE(c->statut, ventes::StatutCommande::livree);
+             EXPECT_NE(c->stepId, "livree");
+             EXPECT_EQ(c->createdBy, "u-fatou");
+         }},
+        {"an invoice dated before last year", &fatou, facturation::kOpCreerFacture,
+         facture("f-ancienne", DateTime::local(annee - 2, 6, 1)), "La date de la facture doit être comprise", [&] {
+             EXPECT_FALSE(service->getFactureById("f-ancienne"));
+         }},
+        {"an invoice dated past next 1 January", &fatou, facturation::kOpCreerFacture,
+         facture("f-future", DateTime::local(annee + 1, 1, 2, 12)), "La date de la facture doit être comprise", [&] {
+             EXPECT_FALSE(service->getFactureById("f-future"));
+         }},
+        {"a supplier category without the suppliers' right", &fatou, kOpAppliquerModifications, categorie,
+         "Vous n'avez pas le droit", [&] { EXPECT_FALSE(service->getCategorieFournisseurById("cat_1")); }},
+        {"a supplier category with it", &gerant, kOpAppliquerModifications, categorie, nullptr,
+         [&] { EXPECT_TRUE(service->getCategorieFournisseurById("cat_1")); }},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const LanResponse r = demander(*c.qui, c.op, c.args);
+        if (c.refus) {
+            EXPECT_EQ(r.status, 422) << r.body;
+            EXPECT_NE(r.body.find(c.refus), std::string::npos) << r.body;
+        } else {
+            EXPECT_EQ(r.status, 200) << r.body;
+        }
+        c.verifier();
+    }
+}
+
 TEST_F(PosteJointVenteLanTest, ARemovedMachineAndADeactivatedCashierAreRefusedAtTheirNextRequest) {
     const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
     const Json fermer{{"sessionId", "session-caissier"}, {"fondCaisseFinal", 0}};
@@ -1019,13 +1147,18 @@ TEST_F(PosteJointVenteLanTest, ARemovedMachineAndADeactivatedCashierAreRefusedAt
     EXPECT_EQ(inactive.status, 403) << inactive.body;
     compte.isActive = true;
     service->updateUser(compte);
-    const LanResponse active = demander(awa, ventes::kOpCaisseFermer, fermer);
+    // Made active again, she signs in anew: the deactivation ended her session.
+    const LanResponse finie = demander(awa, ventes::kOpCaisseFermer, fermer);
+    EXPECT_EQ(finie.status, 403) << finie.body;
+    EXPECT_NE(finie.body.find("session_required"), std::string::npos) << finie.body;
+    const LanEndpoint revenue = avec(poste, ouvrirSession(poste, "awa"));
+    const LanResponse active = demander(revenue, ventes::kOpCaisseFermer, fermer);
     EXPECT_EQ(active.status, 200) << active.body;
 
     ASSERT_TRUE(server->credentials().removeMachine(poste.first.substr(std::string("poste-").size())));
     // Told it was removed, not that a password is wrong: its screens offer to join again.
-    for (const LanResponse& r : {lanRequest(awa, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)),
-                                 demander(awa, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}})}) {
+    for (const LanResponse& r : {lanRequest(revenue, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)),
+                                 demander(revenue, ventes::kOpCaisseOuvrir, {{"fondCaisse", 0}})}) {
         EXPECT_EQ(r.status, 403) << r.body;
         EXPECT_NE(r.body.find("machine_removed"), std::string::npos) << r.body;
         EXPECT_EQ(lanAnswerReason(r.body), kLanPosteRetire);
