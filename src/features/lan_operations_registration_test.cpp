@@ -101,7 +101,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"expressionBesoin.passerEnAttentePrix", "achat/prendre_en_charge"},
         {"expressionBesoin.prendreEnChargeCharge", "expression_besoin/valider"},
         {"expressionBesoin.supprimer", "expression_besoin/supprimer"},
-        {"expressionBesoin.supprimerBonCommande", "tout compte actif"},
+        {"expressionBesoin.supprimerBonCommande", "achat/associer_prix"},
         {"expressionBesoin.valider", "expression_besoin/valider"},
         {"finaliserVenteApresDestockage", "stocks/reception_livraison"},
         {"fournisseurs.creer", "fournisseurs/creer | achat/associer_prix"},

@@ -20,6 +20,8 @@
 #include "features/clients/screens/depot_solde_dialog.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/home/widgets/home_cards.h"
+#include "features/stocks/models/transfert_stock_emplacement.h"
+#include "features/stocks/screens/journal_mouvements.h"
 #include "features/ventes/screens/fermeture_caisse_screen.h"
 #include "features/ventes/screens/ventes_list_screen.h"
 #include "platform/text.h"
@@ -55,6 +57,39 @@ TEST(ScreenTexts, WhatTheScreensWriteThemselves) {
         {"floor plan switched off", home::disabledModuleHint("plan_salle"),
          QString::fromUtf8("Le plan de salle est désactivé : activez « Gestion des tables » dans Paramètres › Clients.")},
         {"other modules say nothing", home::disabledModuleHint("crm"), QString()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
+}
+
+// The stock, catalogue and purchasing screens: quantities with a decimal
+// comma, amounts cut short to a tenth, movements named in words.
+TEST(ScreenTexts, WhatTheStockAndPurchasingScreensWriteThemselves) {
+    AppConstants::resetToDefaults();
+    stocks::MouvementStock sti;
+    sti.id = sti.reference = "STI_1798661777270_a9_1";
+    sti.motif = "Stock initial";
+    sti.montantTotal = 70000;
+    sti.lignes = {{.articleNom = "Perceuse", .quantite = 2, .prixUnitaire = 35000}};
+    stocks::MouvementStock compte = sti;
+    compte.id = compte.reference = "IMP_1798661777270_a9_DEFAULT_EMP_DEFAULT_PDV";
+    compte.motif.reset();
+    compte.lignes.push_back({.articleNom = "Vis", .quantite = 1});
+    struct Case {
+        const char* where;
+        QString shown;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"transfer refused", QString::fromStdString(stocks::TransfertStockRefuse("se_a1_E1", 2.0, 1.5).what()),
+         QString::fromUtf8("Stock insuffisant pour se_a1_E1 (disponible: 2,0, demandé: 1,5)")},
+        {"quantity", QString::fromStdString(stocks::quantiteFr(12.25)), "12,25"},
+        {"short amount", QString::fromStdString(AppConstants::formatAbrege(2500)), "2,5K"},
+        {"short whole thousands", QString::fromStdString(AppConstants::formatAbrege(3000)), "3K"},
+        {"short millions", QString::fromStdString(AppConstants::formatAbrege(2345678)), "2,3M"},
+        {"opening stock", stocks::journal::titre(sti), QString::fromUtf8("Stock initial · Perceuse")},
+        {"count without reason", stocks::journal::titre(compte),
+         QString::fromUtf8("Entrée de stock · Perceuse et 1 autre(s)")},
+        {"its value", stocks::journal::montantDevise(stocks::journal::valeur(sti)), "70 000 FCFA"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
 }

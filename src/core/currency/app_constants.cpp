@@ -91,6 +91,22 @@ std::string AppConstants::formatLocaleCurrency(double amount) {
 
 MontantFormat AppConstants::montantFormat() { return MontantFormat{.decimals = showDecimals ? 2 : 0}; }
 
+std::string AppConstants::formatAbrege(double amount, bool minuscules) {
+    if (!std::isfinite(amount)) return appConstantsFormatNumber(0, 0);
+    const double a = std::fabs(amount);
+    const std::string signe = amount < 0 ? "-" : "";
+    // Tenths of the unit, rounded once, so that 999 960 reads "1M" and not "1000K".
+    const auto court = [&](double unite, const char* lettre) {
+        const long long dixiemes = std::llround(a / unite * 10);
+        std::string t = std::to_string(dixiemes / 10);
+        if (dixiemes % 10) t += "," + std::to_string(dixiemes % 10);
+        return signe + t + lettre;
+    };
+    if (std::llround(a / 100) >= 10000) return court(1e6, "M");
+    if (std::llround(a) >= 1000) return court(1e3, minuscules ? "k" : "K");
+    return signe + appConstantsFormatNumber(a, 0);
+}
+
 void AppConstants::setShowDecimals(bool value) {
     showDecimals = value;
     showDecimalsNotifier.set(value);

@@ -43,6 +43,10 @@ public:
     static std::string formatLocaleCurrency(double amount);
     // Built at each call, so that it follows the current decimals switch.
     static MontantFormat montantFormat();
+    // An amount cut short for a narrow figure, one decimal kept where it
+    // tells something: 2 500 gives "2,5K", 2 000 "2K", 1 250 000 "1,3M",
+    // 999 "999". minuscules writes "k" as the analytics do.
+    static std::string formatAbrege(double amount, bool minuscules = false);
 
     static void setShowDecimals(bool value);
     static void setCurrency(std::string_view code);

@@ -55,6 +55,19 @@ TEST_F(AppConstantsTest, LocaleFormAndNumberFormatFollowTheSwitch) {
     EXPECT_EQ(AppConstants::montantFormat().format(1500.256), "1" + kNnbsp + "500,26");
 }
 
+// A cut-short figure never reads 2 500 as "3K": one decimal where it tells
+// something, and the switch to millions where thousands would read 1000.
+TEST_F(AppConstantsTest, AbbreviatedAmountsKeepATenth) {
+    const std::pair<double, std::string> cases[] = {
+        {2500, "2,5K"},   {2000, "2K"},     {1449, "1,4K"},    {1450, "1,5K"},  {999, "999"},
+        {999.6, "1K"},     {12345, "12,3K"},  {999949, "999,9K"},
+        {999950, "1M"},   {1250000, "1,3M"}, {-2500, "-2,5K"}, {0, "0"},
+    };
+    AppConstants::setShowDecimals(true);
+    for (const auto& [amount, expected] : cases) EXPECT_EQ(AppConstants::formatAbrege(amount), expected) << amount;
+    EXPECT_EQ(AppConstants::formatAbrege(2500, true), "2,5k");
+}
+
 TEST_F(AppConstantsTest, MapsCodesToSymbols) {
     const std::pair<std::string, std::string> cases[] = {
         {"XAF", "FCFA"}, {"xof", "FCFA"}, {"CFA", "FCFA"}, {"FCFA", "FCFA"}, {" eur ", "€"}, {"€", "€"},

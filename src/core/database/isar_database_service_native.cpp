@@ -1015,7 +1015,8 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
         });
         d.push_back(SummaryDefinition{
             .name = kStockMoveLines,
-            .version = 1,
+            // 2: a delivery's line counts what was received, not what was ordered.
+            .version = 2,
             .source = mouvement,
             .keys = {{"day", "INTEGER"}, {"type", "TEXT"}, {"articleId", "TEXT"}},
             .amounts = {"quantite", "valeur"},
@@ -1023,7 +1024,8 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
             .rows =
                 [mouvementLisible](const std::string& p, const std::string& docFrom) {
                     const std::string l = p + "\"lignesJson\"";
-                    const std::string q = saleLineField("ml", "quantite");
+                    const std::string q =
+                        "IFNULL(" + saleLineMember("ml", "quantiteRecue") + ", " + saleLineField("ml", "quantite") + ")";
                     return SummaryDefinition::Rows{
                         {localDaySql(p + "\"date\""), "IFNULL(" + p + "\"type\", '')",
                          "IFNULL(" + saleLineMember("ml", "articleId") + ", '')", summaryAmount(q),

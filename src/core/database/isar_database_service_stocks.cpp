@@ -495,8 +495,11 @@ void IsarStocksOperations::transferStockEmplacements(const std::vector<stocks::T
                 it = sources.emplace(m.sourceId, std::pair{std::move(record), q}).first;
             }
             double& reste = it->second.second;
-            const double q = m.quantite.value_or(std::max(0.0, reste));
-            if (q <= 0 || q > reste + 1e-9) throw stocks::TransfertStockRefuse(m.sourceId, reste, q);
+            // A whole-row move carries the row as it stands, a row of 0 (a
+            // sold-out article) or below 0 included; a counted move needs
+            // that much on the row.
+            const double q = m.quantite.value_or(reste);
+            if (m.quantite && (q <= 0 || q > reste + 1e-9)) throw stocks::TransfertStockRefuse(m.sourceId, reste, q);
             reste -= q;
             quantites.push_back(q);
         }

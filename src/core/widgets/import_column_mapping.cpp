@@ -97,7 +97,32 @@ ImportColumnMapping ImportColumnMappingModel::autoDetect(const std::vector<Impor
     normalized.reserve(columns.size());
     for (const auto& c : columns) normalized.push_back(normalize(c));
     std::vector<bool> taken(columns.size(), false);
+    const auto take = [&](const ImportFieldDef& field, std::size_t i) {
+        taken[i] = true;
+        mapping[field.key] = columns[i];
+    };
+    // First a column named as a field (its label, key or an alias) goes to
+    // that field: "Stock" is the current stock, not the "Stock minimum" an
+    // earlier field would have taken by containment.
     for (const auto& field : fields) {
+        std::vector<std::string> candidates{field.label, field.key};
+        candidates.insert(candidates.end(), field.aliases.begin(), field.aliases.end());
+        for (const auto& candidate : candidates) {
+            const std::string want = normalize(candidate);
+            if (want.empty()) continue;
+            std::optional<std::size_t> found;
+            for (std::size_t i = 0; i < columns.size() && !found; ++i)
+                if (!taken[i] && normalized[i] == want) found = i;
+            if (found) {
+                take(field, *found);
+                break;
+            }
+        }
+    }
+    // Then the fields still without a column, by a name that contains or is
+    // contained in one of theirs.
+    for (const auto& field : fields) {
+        if (mapping.count(field.key)) continue;
         std::vector<std::string> candidates{field.key};
         candidates.insert(candidates.end(), field.aliases.begin(), field.aliases.end());
         std::optional<std::size_t> found;
@@ -106,17 +131,13 @@ ImportColumnMapping ImportColumnMappingModel::autoDetect(const std::vector<Impor
             for (std::size_t i = 0; i < columns.size() && !found; ++i) {
                 if (taken[i]) continue;
                 const std::string& have = normalized[i];
-                if (have == want || have.find(want) != std::string::npos || want.find(have) != std::string::npos)
-                    found = i;
+                if (have.empty() || want.empty()) continue;
+                if (have.find(want) != std::string::npos || want.find(have) != std::string::npos) found = i;
             }
             if (found) break;
         }
-        if (found) {
-            taken[*found] = true;
-            mapping[field.key] = columns[*found];
-        } else {
-            mapping[field.key] = std::nullopt;
-        }
+        if (found) take(field, *found);
+        else mapping[field.key] = std::nullopt;
     }
     return mapping;
 }

@@ -50,9 +50,12 @@ public:
     // Lower-case, trimmed, French accents dropped, every run of other than
     // a-z and 0-9 one "_", no "_" at either end.
     static std::string normalize(std::string_view name);
-    // For each field in order, its key then its aliases: the first free column
-    // whose normalised name equals, contains or is contained in the candidate's
-    // takes it. An earlier field, then an earlier candidate, wins.
+    // First, for each field in order, a free column whose normalised name
+    // equals its label, key or one of its aliases takes it; then, for each
+    // field still without one, its key then its aliases: the first free
+    // column whose normalised name contains or is contained in the
+    // candidate's. In each pass an earlier field, then an earlier candidate,
+    // wins.
     static ImportColumnMapping autoDetect(const std::vector<ImportFieldDef>& fields,
                                           const std::vector<std::string>& columns);
 

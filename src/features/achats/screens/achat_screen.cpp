@@ -805,15 +805,19 @@ QWidget* AchatScreen::buildDetailPanel(const ExpressionBesoin& e) {
             auto* h = new QHBoxLayout;
             h->addWidget(achTexte(QStringLiteral("<b>") + achatQ(bc.numero).toHtmlEscaped() + QStringLiteral("</b>")), 1);
             h->addWidget(new QLabel(QStringLiteral("<b>") + achatMontant(bc.montantTotal()) + QStringLiteral("</b>")));
-            auto* suppr = new QToolButton;
-            suppr->setObjectName(QStringLiteral("deleteOrder"));
-            suppr->setToolTip(QStringLiteral("Supprimer ce BC"));
-            suppr->setFont(AppTheme::iconFont(18));
-            suppr->setText(AppTheme::iconText("delete"));
-            suppr->setStyleSheet(QStringLiteral("color: #D32F2F;"));
-            suppr->setAutoRaise(true);
-            connect(suppr, &QToolButton::clicked, this, [this, e, bc] { supprimerBonCommande(e, bc); });
-            h->addWidget(suppr);
+            // Only for who may take an order back: the pricing right, which
+            // the server checks alike for either machine.
+            if (canAssocierPrix_) {
+                auto* suppr = new QToolButton;
+                suppr->setObjectName(QStringLiteral("deleteOrder"));
+                suppr->setToolTip(QStringLiteral("Supprimer ce BC"));
+                suppr->setFont(AppTheme::iconFont(18));
+                suppr->setText(AppTheme::iconText("delete"));
+                suppr->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+                suppr->setAutoRaise(true);
+                connect(suppr, &QToolButton::clicked, this, [this, e, bc] { supprimerBonCommande(e, bc); });
+                h->addWidget(suppr);
+            }
             cv->addLayout(h);
             cv->addWidget(achTexte(achatQ(bc.fournisseurNom), "orderSupplier"));
             cv->addWidget(achTexte(QString::number(bc.lignes.size()) + QStringLiteral(" article(s) • Réception : ") +

@@ -318,20 +318,26 @@ TEST_F(AchatScreenTest, PanelActionsByStatusOrdersAndRights) {
     }
     EXPECT_EQ(texteDe(s, "deliveredBanner"), "Commande entièrement livrée - 0 réception(s) | 0 facture(s)");
 
+    const auto icones = [&] {
+        panneau("co");
+        return s->findChild<QScrollArea*>("detailPanel")->findChildren<QToolButton*>("deleteOrder").size();
+    };
+    EXPECT_EQ(icones(), 2) << "one delete icon per order, for who may price";
+
     // Rights: read once when the desk opens.
     pile->pop();
     user = achsUser({"passer_commande"});
     s = ouvrir();
     EXPECT_EQ(panneau("co"), (QStringList{"Passer en attente de livraison"}));
     EXPECT_FALSE(panneau("l00").contains("Enregistrer facture fournisseur"));
+    EXPECT_EQ(icones(), 0) << "no delete icon without the pricing right";
     pile->pop();
     user.reset();
     s = ouvrir();
     EXPECT_TRUE(panneau("co").isEmpty());
     EXPECT_TRUE(panneau("eal").isEmpty());
     EXPECT_FALSE(texteDe(s, "deliveryBanner").isEmpty()) << "banners stay without a user";
-    EXPECT_EQ(s->findChild<QScrollArea*>("detailPanel")->findChildren<QToolButton*>("deleteOrder").size(), 1)
-        << "the delete icons need no right";
+    EXPECT_EQ(icones(), 0);
 }
 
 TEST_F(AchatScreenTest, TakeInHandAwaitDeliveryAndTheLastOrderRemoved) {
@@ -751,12 +757,18 @@ TEST_F(AchatScreenTest, ThePanelAndTheFilterFitA1280x800Window) {
     service->updateExpressionBesoin(li);
     facturer("li", 1);
     stocker("va", S::valide, T::articles, 1);
+    // Partly received, the next delivery awaited, its orders still listed.
+    auto pl = commander(stocker("pl", S::partiellementLivree, T::articles, 4), "BC-20260104-0001",
+                        "Quincaillerie Générale du Littoral", {"a1", "a2", "a3"}, "contact@quincaillerie-littoral.cm");
+    recevoir(pl, 1);
+    pl.prochaineLivraisonPrevue = DateTime::local(2026, 1, 20);
+    service->updateExpressionBesoin(pl);
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     auto* s = ouvrir();
     auto* panneau = s->findChild<QScrollArea*>("detailPanel");
     for (int largeur : {1280, 1050}) {
         pile->resize(largeur, 800);
-        for (const char* id : {"co", "li"}) {
+        for (const char* id : {"co", "li", "pl"}) {
             SCOPED_TRACE(std::to_string(largeur) + " " + id);
             s->select(*service->getExpressionBesoinById(id));
             attendre();

@@ -26,8 +26,7 @@ std::string fmtRounded(double value, int decimals) {
 std::string fmt(double value) { return MontantFormat{.decimals = 0}.format(value) + " FCFA"; }
 
 std::string fmtCompact(double value) {
-    if (value >= 1000000) return fmtRounded(value / 1000000, 1) + "M";
-    if (value >= 1000) return fmtRounded(value / 1000, 0) + "k";
+    if (value >= 1000) return AppConstants::formatAbrege(value, true);
     return fmtRounded(value, 0);
 }
 

@@ -74,7 +74,7 @@ KpiMouvement stkOf(const stocks::MouvementStock& m) {
     out.lignes.reserve(m.lignes.size());
     for (const auto& l : m.lignes)
         out.lignes.push_back({.articleId = l.articleId, .articleNom = l.articleNom, .varianteId = l.varianteId,
-                              .quantite = l.quantite, .prixUnitaire = l.prixUnitaire,
+                              .quantite = l.quantiteRecue.value_or(l.quantite), .prixUnitaire = l.prixUnitaire,
                               .prixUnitaireReel = l.prixUnitaireReel});
     return out;
 }
@@ -97,6 +97,9 @@ KpiArticle stkOf(const catalogue::Article& a) {
 // decides, so both ways give the same lines).
 std::optional<std::vector<KpiMouvement::Ligne>> stkScanLignes(WindowListScanner& scanner, std::string_view text) {
     std::vector<KpiMouvement::Ligne> out;
+    // A delivery's line counts what came in: its received quantity, when
+    // it has one, stands for the ordered one.
+    std::vector<std::optional<double>> recues;
     bool sure = true;
     auto number = [](const WindowScalar& v, double& into) {
         if (v.kind != WindowScalar::Kind::integer && v.kind != WindowScalar::Kind::real) return false;
@@ -108,10 +111,11 @@ std::optional<std::vector<KpiMouvement::Ligne>> stkScanLignes(WindowListScanner&
         [&](bool object) {
             if (!object) sure = false;
             out.emplace_back();
+            recues.emplace_back();
         },
         [](std::string_view k) {
             return k == "articleId" || k == "articleNom" || k == "quantite" || k == "prixUnitaire" ||
-                   k == "prixUnitaireReel" || k == "varianteId";
+                   k == "prixUnitaireReel" || k == "varianteId" || k == "quantiteRecue";
         },
         [&](std::string_view k, const WindowScalar& v) {
             auto& l = out.back();
@@ -130,12 +134,18 @@ std::optional<std::vector<KpiMouvement::Ligne>> stkScanLignes(WindowListScanner&
                 double d = 0;
                 if (number(v, d)) l.prixUnitaireReel = d;
                 else if (!null) sure = false;
+            } else if (k == "quantiteRecue") {
+                double d = 0;
+                if (number(v, d)) recues.back() = d;
+                else if (!null) sure = false;
             } else {
                 if (isText) l.varianteId = v.text;
                 else if (!null) sure = false;
             }
         });
     if (!ok || !sure) return std::nullopt;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (recues[i]) out[i].quantite = *recues[i];
     return out;
 }
 
@@ -172,7 +182,8 @@ std::vector<KpiMouvement> stkReadMouvements(IsarDatabaseService& db, const std::
                     m.lignes.reserve(lignes.size());
                     for (const auto& l : lignes)
                         m.lignes.push_back({.articleId = l.articleId, .articleNom = l.articleNom,
-                                            .varianteId = l.varianteId, .quantite = l.quantite,
+                                            .varianteId = l.varianteId,
+                                            .quantite = l.quantiteRecue.value_or(l.quantite),
                                             .prixUnitaire = l.prixUnitaire, .prixUnitaireReel = l.prixUnitaireReel});
                 }
             } catch (const JsonReadError& e) {

@@ -186,5 +186,27 @@ TEST_F(StockSummaryTest, TheStockIndicatorsEqualTheOnesComputedFromTheDocuments)
     }
 }
 
+// A delivery of 22 of the 30 ordered and a plain entry of 5: the entries
+// count what came in, 27, by the summaries and by the movements alike.
+TEST_F(StockSummaryTest, EntriesCountTheReceivedQuantityNotTheOrderedOne) {
+    service->addArticle({.id = "a1", .nom = "Ciment", .prixAchat = 500});
+    const DateTime jour = DateTime::local(2026, 3, 10, 9);
+    auto livraison = line("a1", 30, 500);
+    livraison.quantiteRecue = 22;
+    service->addMouvementStock(move("reb", TM::entree, jour, {livraison}, "Frn"));
+    service->addMouvementStock(move("ent", TM::entree, jour, {line("a1", 5, 500)}));
+    service->addMouvementStock(move("sor", TM::sortie, jour, {line("a1", 3, 500)}));
+    expectExact("a partial delivery");
+    AnalyticsKpiService kpis(*service);
+    const DateTime debut = DateTime::local(2026, 3, 1), fin = DateTime::local(2026, 3, 31, 23, 59, 59);
+    for (const auto& [voie, m] : {std::pair{"résumés", kpis.getStockIndicateursForPeriod(debut, fin)},
+                                  std::pair{"mouvements", kpis.getStockIndicateursFromDocuments(debut, fin)}}) {
+        SCOPED_TRACE(voie);
+        EXPECT_DOUBLE_EQ(m.stockMovementStats.totalEntrees, 22 + 5);
+        EXPECT_DOUBLE_EQ(m.stockMovementStats.totalSorties, 3);
+        EXPECT_DOUBLE_EQ(m.stockMovementEvolution[9].entrees, 27);
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::analytiques

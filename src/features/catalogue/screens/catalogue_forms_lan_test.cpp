@@ -297,5 +297,23 @@ TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) 
         << "an unknown account holds no right";
 }
 
+// Two stock entries of the variant form at one location leave one row with
+// the later quantity, entered by one movement: never a refusal that stores
+// nothing.
+TEST_F(CatalogueFormsLanTest, TwoEntriesAtOneLocationKeepTheLaterQuantity) {
+    for (const char* id : {"E1", "E2"})
+        service->addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = id});
+    offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV7", {{"E1", 12}, {"E2", 3}, {"E1", 5}}); });
+    ASSERT_TRUE(service->getStockEmplacementByVarianteAndEmplacement("AV7", "E1"));
+    EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV7", "E1")->quantite, 5);
+    EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV7", "E2")->quantite, 3);
+    int entreesE1 = 0;
+    for (const auto& m : service->getMouvementsStock())
+        if (m.emplacementDestinationId == std::optional<std::string>("E1") && !m.lignes.empty() &&
+            m.lignes[0].varianteId == std::optional<std::string>("AV7"))
+            ++entreesE1;
+    EXPECT_EQ(entreesE1, 1);
+}
+
 }  // namespace
 }  // namespace tavrin::testing

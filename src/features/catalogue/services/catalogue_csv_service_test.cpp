@@ -270,8 +270,8 @@ TEST_F(CatalogueCsvTest, FieldReadings) {
     EXPECT_EQ(p1.prixVente, 12.5);
     EXPECT_EQ(p2.prixVente, 0);
     EXPECT_EQ(p3.prixVente, 0);
-    EXPECT_EQ(p1.tva, 20);
-    EXPECT_EQ(p2.tva, 20);
+    EXPECT_EQ(p1.tva, 19.25) << "an empty cell takes the form's default rate";
+    EXPECT_EQ(p2.tva, 19.25);
     EXPECT_EQ(p3.tva, 5.5);
     EXPECT_EQ(p1.pointsFidelite, 0);
     EXPECT_EQ(p2.pointsFidelite, 7);
@@ -438,11 +438,24 @@ TEST(CatalogueImportFieldsTest, TheFieldOrderDecidesThePreselection) {
     ASSERT_EQ(fields.size(), 25u);
     EXPECT_EQ(fields.front().key, "nom");
     EXPECT_EQ(fields.back().key, "prix_grille");
-    // "prix_achat" contains "prix" and comes first.
+    // "Prix" is the sale price's own name: it goes there before "prix_achat",
+    // which only contains it, can take it.
     auto m = ImportColumnMappingModel::autoDetect(fields, {"Designation", "Prix", "Categorie"});
-    EXPECT_EQ(m["prix_achat"], "Prix");
-    EXPECT_EQ(m["prix_vente"], std::nullopt);
+    EXPECT_EQ(m["prix_vente"], "Prix");
+    EXPECT_EQ(m["prix_achat"], std::nullopt);
     EXPECT_EQ(m["nom"], "Designation");
+    // A shop's own file with French headers: each column to the field of its name.
+    m = ImportColumnMappingModel::autoDetect(
+        fields, {"Désignation", "Catégorie", "Prix d'achat", "Prix de vente", "TVA", "Stock", "Stock minimum", "Unité"});
+    const std::pair<const char*, std::optional<std::string>> attendus[] = {
+        {"nom", "Désignation"},        {"categorie", "Catégorie"}, {"prix_achat", "Prix d'achat"},
+        {"prix_vente", "Prix de vente"}, {"tva", "TVA"},            {"stock_actuel", "Stock"},
+        {"stock_min", "Stock minimum"}, {"unite", "Unité"},         {"points_fidelite", std::nullopt},
+    };
+    for (const auto& [cle, colonne] : attendus) EXPECT_EQ(m[cle], colonne) << cle;
+    m = ImportColumnMappingModel::autoDetect(fields, {"Nom", "Stock"});
+    EXPECT_EQ(m["stock_actuel"], "Stock") << "never the minimum, which comes first";
+    EXPECT_EQ(m["stock_min"], std::nullopt);
     // The export's own file: "Code" goes to the barcode, "Code Barre" stays free.
     std::vector<std::string> entete;
     std::string h = CatalogueCsvService::kEntete;
@@ -451,9 +464,14 @@ TEST(CatalogueImportFieldsTest, TheFieldOrderDecidesThePreselection) {
         entete.push_back(h.substr(at, next == std::string::npos ? next : next - at));
         at = next == std::string::npos ? next : next + 1;
     }
+    // The export's own file maps back: the barcode to "Code Barre", the stocks
+    // to their own columns.
     m = ImportColumnMappingModel::autoDetect(fields, entete);
-    EXPECT_EQ(m["code_barre"], "Code");
-    for (const auto& [key, column] : m) EXPECT_NE(column, std::optional<std::string>("Code Barre")) << key;
+    EXPECT_EQ(m["code_barre"], "Code Barre");
+    EXPECT_EQ(m["stock_actuel"], "Stock Actuel");
+    EXPECT_EQ(m["stock_min"], "Stock Min");
+    EXPECT_EQ(m["prix_achat"], "Prix Achat");
+    EXPECT_EQ(m["points_fidelite"], "Points Fidelite");
 }
 
 }  // namespace

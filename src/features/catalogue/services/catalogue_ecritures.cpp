@@ -155,7 +155,16 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
     const auto lieux = db.getEmplacements();
     const DateTime now = MongoSyncService::now();
     int rang = 0;
+    // Two entries for one location give one row: the later quantity wins,
+    // at the place of the first entry.
+    std::vector<StockInitialVariante> lignes;
     for (const auto& l : s.lignes) {
+        auto meme = std::find_if(lignes.begin(), lignes.end(),
+                                 [&](const StockInitialVariante& x) { return x.emplacementId == l.emplacementId; });
+        if (meme == lignes.end()) lignes.push_back(l);
+        else meme->quantite = l.quantite;
+    }
+    for (const auto& l : lignes) {
         if (!std::isfinite(l.quantite) || l.quantite < 0)
             throw std::runtime_error("Le stock initial doit être un nombre positif ou nul");
         const auto lieu = std::find_if(lieux.begin(), lieux.end(), [&](const auto& e) { return e.id == l.emplacementId; });

@@ -219,7 +219,10 @@ CatalogueImportContexte CatalogueImportContexte::courant() {
         c.userName = u->fullName();
         c.acteur = *u;
     }
-    if (const auto p = parametres::ParametresService::instance().parametresGeneraux()) c.zones = p->ventes.zonesImpression;
+    if (const auto p = parametres::ParametresService::instance().parametresGeneraux()) {
+        c.zones = p->ventes.zonesImpression;
+        c.tvaParDefaut = p->ventes.tauxTVA;
+    }
     return c;
 }
 
@@ -518,7 +521,7 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
             a.createdBy = ctx_.userId;
             a.createdByName = createur();
             a.unite = "piece";
-            a.tva = 20;
+            a.tva = ctx_.tvaParDefaut;
         } else {
             if (a.createdBy.empty()) {
                 a.createdBy = ctx_.userId;
@@ -538,7 +541,7 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         if (lu("description")) a.description = texteOuRien("description");
         if (lu("prix_achat")) a.prixAchat = parseDecimal(v("prix_achat")).value_or(0);
         if (lu("prix_vente")) a.prixVente = parseDecimal(v("prix_vente")).value_or(0);
-        if (lu("tva")) a.tva = parseDecimal(v("tva")).value_or(20);
+        if (lu("tva")) a.tva = parseDecimal(v("tva")).value_or(ctx_.tvaParDefaut);
         if (lu("points_fidelite")) a.pointsFidelite = parseWhole(v("points_fidelite")).value_or(0);
         if (lu("unite")) a.unite = texteOuRien("unite").value_or("piece");
         if (lu("stock_min")) a.stockMinimum = parseDecimal(v("stock_min")).value_or(0);

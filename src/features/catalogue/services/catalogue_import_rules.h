@@ -65,6 +65,9 @@ struct CatalogueImportContexte {
     std::string userId = "system";
     std::optional<std::string> userName;  // none: the import's own label
     std::vector<parametres::ZoneImpression> zones;
+    // The VAT a new article takes when the file gives none, as the article
+    // form proposes it: the site's sales rate.
+    double tvaParDefaut = 19.25;
     // Whose rights a count moving a stored stock needs, on the server machine.
     std::optional<users::User> acteur;
 

@@ -29,14 +29,6 @@ std::optional<double> ciDecimal(std::string_view raw) {
     return v;
 }
 
-std::int64_t ciWhole(std::string_view raw) {
-    const std::string t = text::trim(raw);
-    std::int64_t v = 0;
-    const char* end = t.data() + t.size();
-    const auto [p, ec] = std::from_chars(t.data(), end, v);
-    if (t.empty() || ec != std::errc() || p != end) return 0;
-    return v;
-}
 
 const std::string& ciCell(const ClientImportRow& row, const std::string& key) {
     static const std::string none;
@@ -125,7 +117,6 @@ std::vector<ImportFieldDef> buildClientImportFields(const std::vector<ChampPerso
         {"groupe", "Grille tarifaire", false, {"groupe", "grille", "tarif", "groupe_client"}},
         {"remise_pourcentage", "Remise en pourcentage (oui/non)", false, {"remise_pourcentage", "remise_type", "type_remise"}},
         {"remise_valeur", "Valeur remise", false, {"remise", "remise_valeur", "discount"}},
-        {"points_fidelite", "Points fidélité", false, {"points", "points_fidelite"}},
         {"tiers_payeur_nom", "Nom tiers payeur", false, {"tiers_payeur", "tiers_payeur_nom", "nom_tiers"}},
         {"couverture_tiers", "Couverture tiers payant (%)", false, {"couverture", "couverture_tiers", "prise_en_charge"}},
         {"accepte_sms", "Accepte SMS (oui/non)", false, {"sms", "accepte_sms"}},
@@ -184,7 +175,6 @@ Client buildClientFromImportRow(const ClientImportRow& row, ClientImportContext&
     Client c;
     c.id = IsarDatabaseService::generateId("cli");
     c.nom = ciCell(row, "nom");
-    c.pointsFidelite = ciWhole(ciCell(row, "points_fidelite"));
     if (const auto v = ciDecimal(ciCell(row, "remise_valeur"))) {
         c.remiseIndividuelleValeur = *v;
         c.remiseIndividuelleType = importParseBool(ciCell(row, "remise_pourcentage"), true) ? "pourcentage" : "montant";
@@ -295,11 +285,24 @@ ClientImportResult runClientImport(IsarDatabaseService& db, ClientImportContext 
     return result;
 }
 
-std::string clientImportSummary(std::size_t imported, std::size_t errors) {
+std::vector<std::string> clientImportColonnesNonStockees(const std::vector<std::string>& headers) {
+    std::vector<std::string> out;
+    for (const auto& h : headers) {
+        const std::string n = ImportColumnMappingModel::normalize(h);
+        if (n == "points" || n == "points_fidelite" || n == "fidelite" || n == "points_de_fidelite")
+            out.push_back(text::trim(h));
+    }
+    return out;
+}
+
+std::string clientImportSummary(std::size_t imported, std::size_t errors, const std::vector<std::string>& nonStockees) {
     std::string out;
     if (imported > 0) out = std::to_string(imported) + " importé(s)";
     if (errors > 0) out += (out.empty() ? "" : " · ") + std::to_string(errors) + " erreur(s)";
-    return out.empty() ? "Aucune ligne traitée" : out;
+    if (out.empty()) out = "Aucune ligne traitée";
+    for (const auto& c : nonStockees)
+        out += " · colonne « " + c + " » non importée : les points fidélité ne viennent que des ventes";
+    return out;
 }
 
 }  // namespace tavrin::clients

@@ -89,7 +89,13 @@ ClientImportResult runClientImport(IsarDatabaseService& db, ClientImportContext 
                                    const std::function<void(const std::string& label, double value)>& progress,
                                    std::optional<ClientImportEnAttente>* enAttente = nullptr);
 
-// The message-bar text of a run: "7 importé(s) · 3 erreur(s)", "Aucune ligne traitée".
-std::string clientImportSummary(std::size_t imported, std::size_t errors);
+// The file's columns the import reads but never stores: a client's loyalty
+// points come from its sales only, so a "Points fidélité" column is said to
+// be left out rather than taken in silently.
+std::vector<std::string> clientImportColonnesNonStockees(const std::vector<std::string>& headers);
+// The message-bar text of a run: "7 importé(s) · 3 erreur(s)", "Aucune ligne
+// traitée", then a word for each column left out.
+std::string clientImportSummary(std::size_t imported, std::size_t errors,
+                                const std::vector<std::string>& nonStockees = {});
 
 }  // namespace tavrin::clients

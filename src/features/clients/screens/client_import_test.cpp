@@ -120,13 +120,38 @@ TEST(ClientImportRules, BooleansDiscountsAndActiveForms) {
     EXPECT_FALSE(d.accepteMail);
     EXPECT_EQ(d.pointsFidelite, 0);
     EXPECT_EQ(d.id.rfind("cli-", 0), 0u);
-    const Client e = build({{"accepte_whatsapp", "Non"}, {"accepte_sms", "VRAI"}, {"points_fidelite", " 12 "},
-                            {"couverture_tiers", "80"}});
+    const Client e = build({{"accepte_whatsapp", "Non"}, {"accepte_sms", "VRAI"}, {"couverture_tiers", "80"}});
     EXPECT_FALSE(e.accepteWhatsApp);
     EXPECT_TRUE(e.accepteSMS);
-    EXPECT_EQ(e.pointsFidelite, 12);
     EXPECT_EQ(e.couvertureTiers, 80.0);
-    EXPECT_EQ(build({{"points_fidelite", "1.5"}}).pointsFidelite, 0);
+}
+
+// Loyalty points come from sales only: the import offers no field for them
+// and says it leaves such a column out.
+TEST(ClientImportRules, LoyaltyPointsAreNotOfferedAndTheColumnIsNamed) {
+    for (const auto& f : buildClientImportFields({})) EXPECT_NE(f.label, "Points fidélité");
+    const auto laissees = clientImportColonnesNonStockees({"Nom", " Points fidélité ", "Email", "Points"});
+    EXPECT_EQ(laissees, (std::vector<std::string>{"Points fidélité", "Points"}));
+    EXPECT_EQ(clientImportSummary(3, 0, {"Points fidélité"}),
+              "3 importé(s) · colonne « Points fidélité » non importée : les points fidélité ne viennent que des ventes");
+    EXPECT_EQ(clientImportSummary(3, 1), "3 importé(s) · 1 erreur(s)");
+}
+
+// A column named as a field goes to it before any field whose name merely
+// contains it: "Email" is the custom "Email" field, not the marketing consent.
+TEST(ClientImportRules, AFrenchHeaderGoesToTheFieldOfItsOwnName) {
+    const auto fields = buildClientImportFields({{.id = "mail", .label = "Email", .type = TypeChamp::email}});
+    const auto m = ImportColumnMappingModel::autoDetect(
+        fields, {"Nom", "Email", "Accepte email marketing (oui/non)", "SMS", "Grille tarifaire"});
+    const std::pair<const char*, std::optional<std::string>> attendus[] = {
+        {"nom", "Nom"},
+        {"cp_mail", "Email"},
+        {"accepte_mail", "Accepte email marketing (oui/non)"},
+        {"accepte_sms", "SMS"},
+        {"groupe", "Grille tarifaire"},
+        {"actif", std::nullopt},
+    };
+    for (const auto& [cle, colonne] : attendus) EXPECT_EQ(m.at(cle), colonne) << cle;
 }
 
 TEST(ClientImportRules, ColumnsAreFoundByTheirPlaceInThePreviewList) {
@@ -162,9 +187,9 @@ TEST(ClientImportRules, CustomFieldsByType) {
     // The first entries are the groups.
     EXPECT_EQ(m.begin()->first, "emails");
     const auto fields = buildClientImportFields(ctx.champs);
-    ASSERT_EQ(fields.size(), 16u);
-    EXPECT_EQ(fields[11].key, "cp_e");
-    EXPECT_EQ(fields[11].aliases, (std::vector<std::string>{"email_pro", "email pro"}));
+    ASSERT_EQ(fields.size(), 15u);
+    EXPECT_EQ(fields[10].key, "cp_e");
+    EXPECT_EQ(fields[10].aliases, (std::vector<std::string>{"email_pro", "email pro"}));
 }
 
 TEST_F(ClientImportTest, CsvRowsAreReadLikeThePreviewAndTheirHeadersFound) {
@@ -194,7 +219,8 @@ TEST_F(ClientImportTest, CsvRowsAreReadLikeThePreviewAndTheirHeadersFound) {
     EXPECT_EQ(stored[3].nom, "Ligne\nsuite");
     EXPECT_EQ(stored[3].pointsFidelite, 0);
     EXPECT_EQ(service->getGroupes().size(), 1u);
-    EXPECT_EQ(toastOf(s.get()), QString::fromUtf8("4 importé(s)"));
+    EXPECT_EQ(toastOf(s.get()), QString::fromUtf8("4 importé(s) · colonne « Points fidélité » non importée : les "
+                                                  "points fidélité ne viennent que des ventes"));
     EXPECT_EQ(MessageBar::of(s.get())->kind(), MessageKind::success);
     EXPECT_EQ(s->clients().size(), 4u);
     EXPECT_FALSE(s->importDialogOpen());

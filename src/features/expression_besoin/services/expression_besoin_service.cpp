@@ -291,6 +291,9 @@ ExpressionBesoin ExpressionBesoinService::ajouterBonCommande(const std::string& 
 
 ExpressionBesoin ExpressionBesoinService::supprimerBonCommande(const std::string& numeroBonCommande,
                                                                const std::string& id) {
+    // Taking an order back undoes the pricing that made it: the same right,
+    // on the server machine as on the server for a client machine.
+    exigerDroit("achat", "associer_prix");
     if (!db_.hasDatabase())
         return surServeur(kOpEbSupprimerBonCommande, Json{{"id", id}, {"numeroBonCommande", numeroBonCommande}});
     return modifier(id, [&](const ExpressionBesoin& e) {
@@ -506,8 +509,8 @@ void registerExpressionBesoinLanOperations(LanOperationRegistry& registry) {
                  ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json&) {
                      return s.confirmerCharge(id);
                  }));
-    // The purchasing desk's own guard (nothing received, another order left) decides.
-    registry.add(kOpEbSupprimerBonCommande, R::anySignedInAccount(),
+    // The pricing right, then the desk's own guard (nothing received, another order left).
+    registry.add(kOpEbSupprimerBonCommande, R::feature("achat", "associer_prix"),
                  ebOperation([](ExpressionBesoinService& s, const std::string& id, const Json& args) {
                      return s.supprimerBonCommande(json::requireString(args, "numeroBonCommande"), id);
                  }));

@@ -78,6 +78,7 @@ QWidget* dirStat(const char* icon, QLabel*& value, QLabel*& label, const QString
     ic->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
     h->addWidget(ic);
     value = new QLabel("0");
+    value->setObjectName(QStringLiteral("statValue_") + QString::fromUtf8(icon));
     value->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(c.name()));
     h->addWidget(value);
     label = new QLabel(text);
@@ -438,8 +439,7 @@ QString FournisseursScreen::countText() const {
 }
 
 QString FournisseursScreen::formatNumber(double x) {
-    if (x >= 1000000) return QString::fromStdString(MontantFormat{.decimals = 1}.format(x / 1000000)) + "M";
-    if (x >= 1000) return QString::number(std::llround(x / 1000)) + "K";
+    if (x >= 1000) return QString::fromStdString(AppConstants::formatAbrege(x));
     return QString::fromStdString(AppConstants::montantFormat().format(x));
 }
 

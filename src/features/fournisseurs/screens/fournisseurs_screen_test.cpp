@@ -53,6 +53,11 @@ protected:
             serveur->categories->addCategorie(cat("c2", "Bureau", 2));
             for (const auto& f : {a, b, c}) s.addFournisseur(f);
         });
+        // Their purchases as stored: the list's figures are read from these.
+        achat(a.code, 999);
+        achat(b.code, 1000);
+        achat(b.code, 500);
+        achat(c.code, 2345678);
     }
     static std::vector<std::string> ids(const std::vector<Fournisseur>& l) {
         std::vector<std::string> out;
@@ -108,6 +113,8 @@ TEST_F(AnnuaireTest, CountsStatisticsAndCompactAmounts) {
     auto* s = annuaire();
     auto* countLabel = s->findChild<QLabel*>("countLabel");
     EXPECT_EQ(countLabel->text(), "3 fournisseurs");
+    // 999 + 1 500 + 2 345 678 of stored purchases, cut short as 2,3M.
+    EXPECT_EQ(s->findChild<QLabel*>("statValue_payments")->text(), "2,3M FCFA");
     s->findChild<QLineEdit*>("searchDesktop")->setText("zeta");
     EXPECT_EQ(countLabel->text(), "1 fournisseur");
     s->findChild<QLineEdit*>("searchDesktop")->setText("a");
@@ -127,7 +134,7 @@ TEST_F(AnnuaireTest, CountsStatisticsAndCompactAmounts) {
         double x;
         const char* texte;
     };
-    for (const auto& m : {Montant{999, "999"}, Montant{1500, "2K"}, Montant{45600, "46K"}, Montant{999600, "1000K"},
+    for (const auto& m : {Montant{999, "999"}, Montant{1500, "1,5K"}, Montant{45600, "45,6K"}, Montant{999600, "1M"},
                           Montant{2345678, "2,3M"}})
         EXPECT_EQ(FournisseursScreen::formatNumber(m.x), m.texte) << m.x;
 }

@@ -31,6 +31,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "features/fournisseurs/screens/fournisseurs_screen.h"
+#include "features/fournisseurs/services/fournisseur_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "core/widgets/rounded_window.h"
@@ -97,9 +98,12 @@ QString histJour(const DateTime& t) {
     return QDate(l.year(), l.month(), l.day()).toString(QStringLiteral("dd/MM/yyyy"));
 }
 
+// What came in: a delivery's received quantity, else the quantity entered.
+double histQuantite(const stocks::LigneMouvement& l) { return l.quantiteRecue.value_or(l.quantite); }
+
 double histUnites(const MouvementStock& m) {
     double q = 0;
-    for (const auto& l : m.lignes) q += l.quantite;
+    for (const auto& l : m.lignes) q += histQuantite(l);
     return std::trunc(q);
 }
 
@@ -480,8 +484,8 @@ void HistoriqueFournisseurScreen::redraw() {
     for (const auto& m : mouvements_) {
         if (m.statut == StatutDemande::livree || m.statut == StatutDemande::partiellementLivree) ++livrees;
         if (m.statut == StatutDemande::soumise) ++attente;
-        total += m.montantTTC;
     }
+    total = totalAchatsDesEntrees(mouvements_, fournisseur_.code);
     for (int k = 0; k < 2; ++k) {
         statValues_[k * 4 + 0]->setText(QString::number(mouvements_.size()));
         statValues_[k * 4 + 1]->setText(QString::number(livrees));
@@ -613,13 +617,13 @@ QDialog* HistoriqueFournisseurScreen::openDetail(const MouvementStock& m) {
         auto* lv = new QVBoxLayout;
         lv->addWidget(histLigne(QString::fromStdString(l.articleNom), "font-weight: 600;"));
         lv->addWidget(histLigne(QString::fromStdString(l.articleCode), "color: #6B7280; font-size: 12px;"));
-        lv->addWidget(histLigne(QString::number(static_cast<long long>(std::trunc(l.quantite))) + QStringLiteral(" × ") +
-                                histMontant(l.prixUnitaire)));
+        lv->addWidget(histLigne(QString::number(static_cast<long long>(std::trunc(histQuantite(l)))) + QStringLiteral(" × ") +
+                                histMontant(l.prixUnitaireReel.value_or(l.prixUnitaire))));
         lv->addWidget(histLigne(QStringLiteral("Stock: ") + QString::number(static_cast<long long>(std::trunc(l.stockAvant))) +
                                     QStringLiteral(" → ") + QString::number(static_cast<long long>(std::trunc(l.stockApres))),
                                 entree ? "color: #2E7D32;" : "color: #C62828;"));
         h->addLayout(lv, 1);
-        h->addWidget(histLigne(histMontant(l.quantite * l.prixUnitaire), "font-weight: 700;"), 0, Qt::AlignRight);
+        h->addWidget(histLigne(histMontant(l.montantReel()), "font-weight: 700;"), 0, Qt::AlignRight);
         cv->addWidget(ligne);
     }
     static const StatutDemande enAttente[] = {StatutDemande::brouillon, StatutDemande::soumise, StatutDemande::enAnalyse,

@@ -9,6 +9,7 @@
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
+#include "features/fournisseurs/services/fournisseur_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "scoped_time_zone.h"
@@ -122,6 +123,49 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(999), "999");
     EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(1005), "1 005");
     EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(1234567.8), "1234 567");
+}
+
+// A delivery of 22 of the 30 ordered at 500, then a full one of 4 at 250:
+// the page reads what came in, from the stored movements, as the list does.
+TEST_F(HistoriqueTest, APartialReceptionReadsTheReceivedQuantityAndNotDelivered) {
+    const std::string code = "a@acme.cg_-_tavrin_ERP";
+    const auto recue = [&](const std::string& id, double commande, double recu, double prix, StatutDemande statut) {
+        MouvementStock m;
+        m.id = id;
+        m.type = TypeMouvement::entree;
+        m.reference = "BR-" + id;
+        m.date = m.createdAt = DateTime::local(2025, 3, 2, 9, 0);
+        m.fournisseurCode = code;
+        m.statut = statut;
+        m.montantTotal = m.montantTTC = recu * prix;
+        m.lignes = {{.articleNom = "Ciment", .articleCode = "CIM", .quantite = commande, .prixUnitaire = prix,
+                     .quantiteRecue = recu}};
+        db.addMouvementStock(m);
+    };
+    recue("p1", 30, 22, 500, StatutDemande::partiellementLivree);
+    recue("p2", 4, 4, 250, StatutDemande::livree);
+    auto* s = historique();
+    ASSERT_EQ(s->mouvements().size(), 2u);
+    const auto& partielle = s->mouvements()[0].id == "p1" ? s->mouvements()[0] : s->mouvements()[1];
+    struct Figure {
+        QString lu;
+        QString attendu;
+    };
+    const Figure figures[] = {
+        {HistoriqueFournisseurScreen::cardStrip(partielle)[1], QString::fromUtf8("22 unités")},
+        {HistoriqueFournisseurScreen::cardStrip(partielle)[2], "11K FCFA"},
+        {HistoriqueFournisseurScreen::statutLabel(partielle), QString::fromUtf8("Partiellement livrée")},
+        // 22 x 500 + 4 x 250 = 12 000.
+        {s->findChild<QLabel*>("statTotal")->text(), "12K FCFA"},
+        {s->findChild<QLabel*>("statLivrees")->text(), "2"},
+    };
+    for (const auto& f : figures) EXPECT_EQ(f.lu, f.attendu);
+    EXPECT_DOUBLE_EQ(fournisseurs::totalAchatsDesEntrees(s->mouvements(), code), 12000);
+    auto* d = s->openDetail(partielle);
+    bool ligne = false;
+    for (auto* l : d->findChildren<QLabel*>()) ligne = ligne || l->text() == QString::fromUtf8("22 × 500 FCFA");
+    EXPECT_TRUE(ligne) << "the line says what was received";
+    d->close();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
 #include "features/fournisseurs/services/fournisseurs_lan_operations.h"
+#include "features/stocks/models/mouvement_stock.h"
 #include "features/users/services/user_service.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -83,14 +84,32 @@ void FournisseurService::exigerConnexion() const {
     if (!services_.connecte()) throw std::runtime_error(DataRepositoryCore::kNotConnected);
 }
 
+double totalAchatsDesEntrees(const std::vector<stocks::MouvementStock>& entrees, const std::string& fournisseurCode) {
+    double total = 0;
+    for (const auto& m : entrees)
+        if (m.type == stocks::TypeMouvement::entree && m.fournisseurCode == fournisseurCode) total += m.montantTTC;
+    return total;
+}
+
 std::vector<Fournisseur> FournisseurService::getFournisseurs() {
+    std::vector<Fournisseur> liste;
     try {
         exigerConnexion();
-        return repository().getFournisseurs();
+        liste = repository().getFournisseurs();
     } catch (const std::exception& e) {
         log::error(std::string("Erreur lecture fournisseurs: ") + e.what());
         return {};
     }
+    // The stored total is written by no purchase: each supplier's figure is
+    // read from its stored entries, as its own page reads it.
+    try {
+        const auto entrees = database().getMouvementsStockByType(stocks::TypeMouvement::entree);
+        for (auto& f : liste)
+            if (!f.code.empty()) f.totalAchats = totalAchatsDesEntrees(entrees, f.code);
+    } catch (const std::exception& e) {
+        log::error(std::string("Erreur lecture des achats des fournisseurs: ") + e.what());
+    }
+    return liste;
 }
 
 std::vector<Fournisseur> FournisseurService::getFournisseursActifs() {

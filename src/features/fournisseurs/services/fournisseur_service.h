@@ -23,9 +23,18 @@ namespace tavrin {
 class RecordPatchSession;
 }
 
+namespace tavrin::stocks {
+struct MouvementStock;
+}
+
 namespace tavrin::fournisseurs {
 
 class CategorieFournisseurService;
+
+// A supplier's purchases as the stored movements give them: the amount, tax
+// included, of every entry of goods naming its code, whatever its status.
+// The directory, its statistics and the supplier's own page all read it here.
+double totalAchatsDesEntrees(const std::vector<stocks::MouvementStock>& entrees, const std::string& fournisseurCode);
 
 inline constexpr const char* kFournisseurNonTrouve = "Fournisseur non trouvé: ";
 inline constexpr const char* kFournisseurDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";

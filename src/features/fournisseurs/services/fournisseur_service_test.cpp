@@ -64,11 +64,20 @@ TEST_F(FournisseurServiceTest, StatisticsCountEveryCategoryAndIgnoreUnknownOnes)
     s.addFournisseur(fourn("f1", "A", "c1", true, 100));
     s.addFournisseur(fourn("f2", "B", "c1", false, 50.5));
     s.addFournisseur(fourn("f3", "C", "non_categorise", true, 1));
+    // The total is the stored purchases', not the suppliers' own field
+    // (which no purchase writes): A's two entries, B's one, none for C.
+    achat("A@x.cg_-_tavrin_ERP", 60);
+    achat("A@x.cg_-_tavrin_ERP", 40);
+    achat("B@x.cg_-_tavrin_ERP", 50.5);
+    achat("inconnu@x.cg_-_tavrin_ERP", 1000);
     const Json st = s.getStats();
     EXPECT_EQ(st["total"], 3);
     EXPECT_EQ(st["actifs"], 2);
     EXPECT_EQ(st["inactifs"], 1);
-    EXPECT_DOUBLE_EQ(st["totalAchats"].get<double>(), 151.5);
+    EXPECT_DOUBLE_EQ(st["totalAchats"].get<double>(), 150.5);
+    for (const auto& [id, total] : {std::pair{"f1", 100.0}, std::pair{"f2", 50.5}, std::pair{"f3", 0.0}})
+        for (const auto& f : s.getFournisseurs())
+            if (f.id == id) EXPECT_DOUBLE_EQ(f.totalAchats, total) << id;
     EXPECT_EQ(st["parCategorie"].dump(), R"({"Transport":2,"Bureau":0})");
 }
 

@@ -25,6 +25,7 @@
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
 #include "features/fournisseurs/services/fournisseurs_lan_operations.h"
+#include "features/stocks/models/mouvement_stock.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -125,11 +126,25 @@ protected:
         f.createdAt = f.updatedAt = DateTime::local(2025, 1, 1);
         return f;
     }
+    // A delivered entry of goods from the supplier of this code, worth ttc:
+    // what its "Total Achats" is read from.
+    void achat(const std::string& fournisseurCode, double ttc, const std::string& id = {}) {
+        stocks::MouvementStock m;
+        m.id = id.empty() ? "ach_" + fournisseurCode + "_" + std::to_string(++achats_) : id;
+        m.type = stocks::TypeMouvement::entree;
+        m.reference = "REB-" + m.id;
+        m.date = m.createdAt = DateTime::local(2025, 2, 1);
+        m.fournisseurCode = fournisseurCode;
+        m.statut = stocks::StatutDemande::livree;
+        m.montantTotal = m.montantTTC = ttc;
+        db.addMouvementStock(m);
+    }
     static fournisseurs::CategorieFournisseurModel cat(const std::string& id, const std::string& nom, int ordre = 1,
                                                         bool systeme = false) {
         return {.id = id, .nom = nom, .ordre = ordre, .estSysteme = systeme, .createdAt = DateTime::local(2025, 1, 1)};
     }
 
+    int achats_ = 0;
     std::unique_ptr<FournPoste> serveur;
     std::unique_ptr<LanLossyProxy> proxy;
     std::unique_ptr<FournPoste> client;

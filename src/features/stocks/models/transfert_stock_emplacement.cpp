@@ -1,15 +1,23 @@
 #include "features/stocks/models/transfert_stock_emplacement.h"
 
+#include <algorithm>
+
 #include "platform/number_format.h"
 
 namespace tavrin::stocks {
+
+std::string quantiteFr(double q) {
+    std::string t = formatDouble(q);
+    std::replace(t.begin(), t.end(), '.', ',');
+    return t;
+}
 
 namespace {
 
 std::string transfertMessage(const std::string& rowId, const std::optional<double>& disponible, double demande) {
     if (!disponible) return "Ligne de stock introuvable : " + rowId;
-    return "Stock insuffisant pour " + rowId + " (disponible: " + formatDouble(*disponible) +
-           ", demandé: " + formatDouble(demande) + ")";
+    return "Stock insuffisant pour " + rowId + " (disponible: " + quantiteFr(*disponible) +
+           ", demandé: " + quantiteFr(demande) + ")";
 }
 
 }  // namespace

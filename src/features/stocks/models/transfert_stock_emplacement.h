@@ -21,6 +21,10 @@ struct TransfertStockEmplacement {
     static TransfertStockEmplacement fromJson(const Json& j);
 };
 
+// A quantity in a message a French user reads: its shortest exact decimals
+// behind a comma, "2,0", "1,5", "12,25".
+std::string quantiteFr(double q);
+
 // A transfer refused as a whole, nothing written: a source row missing
 // (disponible none) or holding less than asked.
 class TransfertStockRefuse : public std::runtime_error {

@@ -58,7 +58,7 @@ ventes::Card histCard(const JournalItem& item, bool selected, bool kanban, const
     c.bar = kindColor(item);
     c.chevron = !kanban;
     ventes::CardLine first;
-    first.left.push_back({.text = QString::fromStdString(m.reference), .bold = true, .pixelSize = 14});
+    first.left.push_back({.text = titre(m), .bold = true, .pixelSize = 14});
     if (!kanban)
         first.left.push_back({.text = item.entree ? QString::fromUtf8("Entrée") : "Sortie",
                               .color = kindColor(item), .pixelSize = 11, .badge = true,
@@ -68,7 +68,7 @@ ventes::Card histCard(const JournalItem& item, bool selected, bool kanban, const
     c.lines.push_back(first);
     ventes::CardLine second;
     second.left.push_back({.text = QString::number(item.nombreArticles()) +
-                                   (kanban ? " article(s)" : " article(s) - " + montantDevise(m.montantTTC)),
+                                   (kanban ? " article(s)" : " article(s) - " + montantDevise(valeur(m))),
                            .color = QColor(0x55, 0x55, 0x55), .pixelSize = 12});
     if (!kanban) second.right.push_back({.text = formatDate(m.createdAt), .color = kHistGris, .pixelSize = 11});
     c.lines.push_back(second);
@@ -77,7 +77,7 @@ ventes::Card histCard(const JournalItem& item, bool selected, bool kanban, const
         c.lines.push_back({.left = {{.text = QString::fromStdString(*name), .color = kHistGris, .pixelSize = 11}}, .right = {}});
     if (kanban)
         c.lines.push_back({.left = {{.text = formatTime(m.createdAt), .color = kHistGris, .pixelSize = 11}},
-                           .right = {{.text = montantDevise(m.montantTTC), .color = columnColour, .bold = true}}});
+                           .right = {{.text = montantDevise(valeur(m)), .color = columnColour, .bold = true}}});
     return c;
 }
 
@@ -125,7 +125,7 @@ public:
         const qreal tx = icon.right() + 8;
         const QRectF ref(tx, r.top() + 8, r.right() - tx - 8, 20);
         p->drawText(ref, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(f).elidedText(QString::fromStdString(m.reference), Qt::ElideRight, int(ref.width())));
+                    QFontMetrics(f).elidedText(titre(m), Qt::ElideRight, int(ref.width())));
         f.setBold(false);
         f.setPixelSize(11);
         p->setFont(f);
@@ -141,7 +141,7 @@ public:
         p->setFont(f);
         const QRectF bottom(r.left() + 10, r.bottom() - 26, r.width() - 20, 20);
         p->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(f).elidedText(montantDevise(m.montantTTC), Qt::ElideRight, int(bottom.width() - 50)));
+                    QFontMetrics(f).elidedText(montantDevise(valeur(m)), Qt::ElideRight, int(bottom.width() - 50)));
         f.setBold(false);
         f.setPixelSize(11);
         p->setFont(f);
@@ -668,7 +668,7 @@ void HistoriqueMouvementsScreen::refreshViews() {
             const auto col = journal::kanbanColumn(item);
             if (!col) continue;
             kanbanRows_[std::size_t(*col)].push_back(k2);
-            totals[std::size_t(*col)] += item.mouvement().montantTTC;
+            totals[std::size_t(*col)] += valeur(item.mouvement());
             cards[std::size_t(*col)].push_back(histCard(item, item.id() == selectedId, true, colours[*col]));
         }
         for (int c = 0; c < 4; ++c) {
@@ -748,11 +748,12 @@ QWidget* HistoriqueMouvementsScreen::buildDetailContent(const JournalItem& item)
         auto* tv = new QVBoxLayout(totals);
         histAddAmountRow(tv, "Total HT", m.montantTotal);
         if (m.tva > 0) histAddAmountRow(tv, "TVA", m.tva);
-        histAddAmountRow(tv, "Total TTC", m.montantTTC, "font-weight: bold; color: #E53935;");
+        histAddAmountRow(tv, "Total TTC", valeur(m), "font-weight: bold; color: #E53935;");
         v->addWidget(totals);
     } else {
         histAddInfoRow(v, QString::fromUtf8("Référence"), QString::fromStdString(m.reference));
         histAddInfoRow(v, QString::fromUtf8("Créé par"), creatorName(m, users));
+        if (m.motif && !m.motif->empty()) histAddInfoRow(v, "Motif", QString::fromStdString(*m.motif));
         if (m.fournisseurNom) histAddInfoRow(v, "Fournisseur", QString::fromStdString(*m.fournisseurNom));
         if (m.numeroBonCommande) histAddInfoRow(v, "Bon de commande", QString::fromStdString(*m.numeroBonCommande));
         if (m.dateCommande) histAddInfoRow(v, "Date commande", formatDate(*m.dateCommande));
@@ -767,7 +768,7 @@ QWidget* HistoriqueMouvementsScreen::buildDetailContent(const JournalItem& item)
             auto* bh = new QHBoxLayout(box);
             auto* left = new QVBoxLayout;
             left->addWidget(histLabel(QString::fromStdString(l.articleNom), "font-weight: 600;"));
-            auto* qty = histLabel(QString::fromUtf8("Quantité: ") + QString::number(static_cast<long long>(l.quantite)), "color: #757575;");
+            auto* qty = histLabel(QString::fromUtf8("Quantité: ") + formatMontant(l.quantiteRecue.value_or(l.quantite)), "color: #757575;");
             qty->setObjectName("infoValue");
             left->addWidget(qty);
             bh->addLayout(left, 1);
@@ -778,7 +779,7 @@ QWidget* HistoriqueMouvementsScreen::buildDetailContent(const JournalItem& item)
         }
         histAddAmountRow(v, "Montant HT", m.montantTotal);
         histAddAmountRow(v, "TVA", m.tva);
-        histAddAmountRow(v, "Total TTC", m.montantTTC, "font-weight: bold; color: #006699;");
+        histAddAmountRow(v, "Total TTC", valeur(m), "font-weight: bold; color: #006699;");
     }
     thread_->setParent(w);
     thread_->show();
@@ -813,7 +814,7 @@ void HistoriqueMouvementsScreen::refreshDetail() {
     detailContent_ = buildDetailContent(item);
     panelScroll_->setWidget(detailContent_);
     const bool entree = item.entree.has_value();
-    panelTitle_->setText(QString::fromStdString(item.mouvement().reference));
+    panelTitle_->setText(titre(item.mouvement()));
     panelKind_->setText(entree ? QString::fromUtf8("Entrée en stock") : "Sortie de stock");
     panelKind_->setStyleSheet(QString("color: %1;").arg(entree ? kHistVert.name() : kHistRouge.name()));
     parentWidget();

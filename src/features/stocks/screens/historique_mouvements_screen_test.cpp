@@ -133,6 +133,36 @@ TEST_F(HistoriqueMouvementsScreenTest, ListsCountsAndGroupsByDay) {
     EXPECT_EQ(text("emptyText"), QString::fromUtf8("Aucun mouvement trouvé"));
 }
 
+// An opening stock is stored under its bare id, valued before tax only: the
+// journal names it by its reason and article and shows what it is worth.
+TEST_F(HistoriqueMouvementsScreenTest, AnOpeningStockIsNamedInWordsWithItsReasonAndValue) {
+    const DateTime now = DateTime::now();
+    MouvementStock m;
+    m.id = m.reference = "STI_1798661777270_a9_1";
+    m.type = TypeMouvement::entree;
+    m.statut = StatutDemande::livree;
+    m.motif = "Stock initial";
+    m.date = m.createdAt = now;
+    m.montantTotal = 70000;  // 2 x 35 000, paid to nobody: no amount tax included
+    m.lignes.push_back({.articleId = "a9", .articleNom = "Perceuse", .articleCode = "PER", .quantite = 2,
+                        .prixUnitaire = 35000, .stockApres = 2, .quantiteRecue = 2});
+    service->addMouvementStock(m);
+    open();
+    const auto* list = screen->listView();
+    ASSERT_EQ(list->count(), 2);
+    const QString carte = list->cardText(1);
+    const QString attendus[] = {QString::fromUtf8("Stock initial · Perceuse"),
+                                "1 article(s) - " + stocks::journal::montantDevise(70000)};
+    for (const auto& t : attendus) EXPECT_TRUE(carte.contains(t)) << carte.toStdString() << " / " << t.toStdString();
+    EXPECT_FALSE(carte.contains("STI_")) << carte.toStdString();
+    screen->onItemTap(indexOf(m.id));
+    const QStringList rows = screen->detailTexts();
+    EXPECT_TRUE(rows.contains("Motif"));
+    EXPECT_TRUE(rows.contains("Stock initial"));
+    EXPECT_TRUE(rows.contains(stocks::journal::montantDevise(70000))) << rows.join(",").toStdString();
+    EXPECT_EQ(stocks::journal::bonFromMouvement(m).montantTotal, 70000) << "the printed voucher says it too";
+}
+
 TEST_F(HistoriqueMouvementsScreenTest, DetailPanelStaysOnTheTappedMovement) {
     const DateTime now = DateTime::now();
     add("s1", TypeMouvement::sortie, StatutDemande::livree, now, 2500, 0);

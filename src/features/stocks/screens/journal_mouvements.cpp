@@ -30,7 +30,7 @@ QString journalTexteRecherche(const JournalItem& item) {
         if (s) parts << QString::fromStdString(*s);
     };
     const auto& m = item.mouvement();
-    parts << QString::fromStdString(m.reference);
+    parts << QString::fromStdString(m.reference) << titre(m);
     if (item.entree) {
         add(m.fournisseurNom);
         add(m.numeroBonCommande);
@@ -244,6 +244,26 @@ QString formatMontant(double x) {
     return QString::fromStdString(MontantFormat{.decimals = 2}.format(x));
 }
 
+QString titre(const MouvementStock& m) {
+    if (!m.reference.empty() && m.reference != m.id) return QString::fromStdString(m.reference);
+    QString t = m.motif && !m.motif->empty()
+                    ? QString::fromStdString(*m.motif)
+                    : (m.type == TypeMouvement::entree ? QString::fromUtf8("Entrée de stock") : QStringLiteral("Sortie de stock"));
+    if (!m.lignes.empty()) {
+        t += QString::fromUtf8(" · ") + QString::fromStdString(m.lignes.front().articleNom);
+        if (m.lignes.size() > 1) t += QStringLiteral(" et %1 autre(s)").arg(m.lignes.size() - 1);
+    }
+    return t;
+}
+
+double valeur(const MouvementStock& m) {
+    if (m.montantTTC > 0) return m.montantTTC;
+    if (m.montantTotal > 0) return m.montantTotal;
+    double v = 0;
+    for (const auto& l : m.lignes) v += l.montantReel();
+    return v;
+}
+
 QString montantDevise(double x) { return formatMontant(x) + " " + QString::fromStdString(AppConstants::currencySymbol); }
 
 QString formatDate(const DateTime& t) { return ventes::cashDayText(t); }
@@ -314,7 +334,7 @@ BonStock bonFromMouvement(const MouvementStock& m) {
                .entrepotDestinationId = m.emplacementDestinationId,
                .entrepotDestinationNom = m.emplacementDestinationNom,
                .lignes = {},
-               .montantTotal = m.montantTTC,
+               .montantTotal = valeur(m),
                .motif = m.motif,
                .beneficiaire = m.beneficiaire,
                .notes = m.notes,

@@ -102,6 +102,14 @@ GridShape gridShape(int width);
 // delivered, 2 delivered, 3 exits; none for the other entries.
 std::optional<int> kanbanColumn(const JournalItem& item);
 
+// What a movement is called where it is listed: its number, or, for one the
+// system stored under its bare id (an opening stock, a count by import), its
+// reason and what moved: "Stock initial · Perceuse 750 W".
+QString titre(const MouvementStock& m);
+// What a movement is worth: its amount tax included, else its amount before
+// tax, else its lines at the quantity received and the price paid.
+double valeur(const MouvementStock& m);
+
 // Colour of an entry's status chip in the detail.
 QColor statutChipColor(StatutDemande s);
 QString statutLabel(StatutDemande s);

@@ -484,6 +484,49 @@ TEST_F(QuickCreateTest, AisleByLevelUnderAParentMovesItsStockToTheLastLevel) {
     EXPECT_EQ(messageText(screen.get()), QString::fromUtf8("Hiérarchie créée avec succès"));
 }
 
+// A sold-out article keeps its row of 0 at its location: a child made under
+// that location, one by one or as a branch, takes that row like any other,
+// and the branch made again under the same key makes nothing twice.
+TEST_F(QuickCreateTest, ARowOfZeroMovesToTheChildLikeAnyRow) {
+    screen->resize(1280, 800);
+    service->addArticle(catalogue::Article{.id = "a2", .code = "VIS", .nom = "Vis"});
+    const Emplacement rayon = lieu("R", "e1", "Rayon");
+    ligne("a1", "R", 0, 2);  // sold out, its alert threshold kept
+    ligne("a2", "R", 3);
+    emplacements->initialize();
+    screen->showAddEmplacementDialog(rayon);
+    lastDialog("addEmplacementDialog")->findChild<QLineEdit*>("nom")->setText("Bac 1");
+    QDialog* d = confirm("addEmplacementDialog");
+    EXPECT_FALSE(d->isVisible()) << messageText(d).toStdString();
+    const auto enfants = emplacements->getEmplacementsByParent("R");
+    ASSERT_EQ(enfants.size(), 1u);
+    const std::string bac = enfants[0].id;
+    EXPECT_TRUE(rowsAt("R").empty());
+    ASSERT_TRUE(stored(StockEmplacement::buildId("a1", bac)));
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", bac))->quantite, 0);
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", bac))->seuilAlerte, 2);
+    EXPECT_EQ(stored(StockEmplacement::buildId("a2", bac))->quantite, 3);
+
+    // The branch under the sold-out location: made once, the rows on its last place.
+    screen->showQuickCreateDialog(*emplacements->getEmplacementById(bac));
+    d = lastDialog("quickCreateDialog");
+    d->findChild<QWidget*>("niveau_0")->findChild<QLineEdit*>("nombre")->setText("2");
+    confirm("quickCreateDialog");
+    EXPECT_FALSE(d->isVisible()) << messageText(d).toStdString();
+    EXPECT_EQ(messageText(screen.get()), QString::fromUtf8("Hiérarchie créée avec succès"));
+    const auto niveaux = emplacements->getEmplacementsByParent(bac);
+    ASSERT_EQ(niveaux.size(), 2u);
+    EXPECT_TRUE(rowsAt(bac).empty());
+    EXPECT_EQ(rowsAt(niveaux[1].id).size(), 2u);
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", niveaux[1].id))->quantite, 0);
+
+    const QuickCreateLevel level{.count = 2};
+    const auto premier = createHierarchy(*emplacements, "e1", level, std::string("R"), std::string("cle-1"));
+    const auto second = createHierarchy(*emplacements, "e1", level, std::string("R"), std::string("cle-1"));
+    EXPECT_EQ(premier, second);
+    EXPECT_EQ(emplacements->getEmplacementsByParent("R").size(), 3u) << "Bac 1 and the two places, once";
+}
+
 TEST_F(QuickCreateTest, AChildLevelOfZeroLeavesTheStockOnTheParent) {
     const Emplacement p = lieu("P", "e1", "Zone");
     ligne("a1", "P", 7);

@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextLayout>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1178,7 +1180,13 @@ bool StockScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void StockScreen::applyGridShape() {
     if (view_->viewMode() != QListView::IconMode) return;
-    const int width = view_->viewport()->width();
+    // The room a scroll bar takes is kept whether it shows or not: read from
+    // the viewport alone, a bar coming with the taller grid of fewer columns
+    // (and going with the shorter one of more) flipped the grid between two
+    // and three columns at each relayout under the pointer.
+    auto* bar = view_->verticalScrollBar();
+    const int barre = view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view_);
+    const int width = std::max(1, view_->viewport()->width() + (bar->isVisible() ? bar->width() : 0) - barre);
     const StockGridShape shape = stockGridShape(width);
     // A pixel spare: a row exactly as wide as the viewport wraps its last card.
     const int cellWidth = std::max(1, (width - 1) / shape.columns);

@@ -399,8 +399,7 @@ std::vector<const catalogue::Article*> filteredArticles(const StockScreenData& d
 }
 
 QString fmtNum(double v) {
-    if (v >= 1000000) return QString::fromStdString(MontantFormat{.decimals = 1}.format(v / 1000000)) + "M";
-    if (v >= 1000) return QString::number(std::round(v / 1000), 'f', 0) + "K";
+    if (v >= 1000) return QString::fromStdString(AppConstants::formatAbrege(v));
     return QString::fromStdString(AppConstants::montantFormat().format(v));
 }
 

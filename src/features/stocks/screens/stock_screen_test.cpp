@@ -46,7 +46,8 @@ std::vector<std::string> ids(const std::vector<const Article*>& v) {
 
 TEST(StockScreenNumbers, ShortFullAndTruncatedForms) {
     AppConstants::resetToDefaults();
-    EXPECT_EQ(fmtNum(999999), "1000K");  // rounded after the threshold test
+    EXPECT_EQ(fmtNum(999999), "1M");  // never "1000K"
+    EXPECT_EQ(fmtNum(2500), "2,5K");  // never "3K"
     EXPECT_EQ(fmtNum(1500000), "1,5M");
     EXPECT_EQ(fmtNum(1000), "1K");
     EXPECT_EQ(fmtNum(-2500), QString::fromStdString(AppConstants::montantFormat().format(-2500)));

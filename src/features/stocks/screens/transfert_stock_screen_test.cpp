@@ -253,7 +253,7 @@ TEST_F(TransfertScreenTest, AShortSourceRowRefusesTheWholeTransferWithItsCurrent
     put("se_a1_E1", "a1", std::nullopt, "E1", 4);
     s->effectuerTransfert();
     settle();
-    EXPECT_EQ(toastOf(s.get()), "Erreur: Stock insuffisant pour Vis (disponible: 4.00)");
+    EXPECT_EQ(toastOf(s.get()), "Erreur: Stock insuffisant pour Vis (disponible: 4,0, demandé: 10,0)");
     EXPECT_DOUBLE_EQ(rowOf("se_v_v1_E1")->quantite, 5) << "nothing moved, not even the lines that fit";
     EXPECT_DOUBLE_EQ(rowOf("se_a1_F2")->quantite, 4);
     EXPECT_FALSE(rowOf("se_v_v1_F2"));

@@ -564,6 +564,8 @@ void ValidationMouvementScreen::validerMouvement() {
     const std::string motif = isEntree || motif_->text().isEmpty() ? std::string("Sortie de stock") : motif_->text().toStdString();
     const double tva = tauxTVA_;
     const std::string id = mouvementId_;
+    // The exit is stored under the reference the form shows.
+    const std::string reference = reference_->text().toStdString();
     QPointer<ValidationMouvementScreen> self(this);
     const auto done = [self] {
         if (!self) return;
@@ -574,7 +576,7 @@ void ValidationMouvementScreen::validerMouvement() {
     validation_.start(
         [=]() -> std::function<void()> {
             if (isEntree) service->creerDemandeApprovisionnement(lignes, magasin, notes, tva, id);
-            else service->effectuerSortie(lignes, beneficiaire, magasin, motif, notes, id);
+            else service->effectuerSortie(lignes, beneficiaire, magasin, motif, notes, id, reference);
             return [self, done, isEntree] {
                 done();
                 if (!self) return;

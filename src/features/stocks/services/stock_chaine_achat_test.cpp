@@ -91,6 +91,9 @@ TEST_F(StockChaineAchat, ADeliveryBookedFromTwoScreensCountsOnceAndTheCallerNeve
     const DateTime date = DateTime::utc(2026, 3, 20);
     const auto premier = recevoir({{"b1_", 4}, {"b2_", 6}}, true, date, std::string("REB_ecran_1"));
     EXPECT_EQ(premier.fournisseurCode, std::optional<std::string>("F001"));
+    // A delivery that leaves goods to come is stored as partly delivered.
+    EXPECT_EQ(premier.statut, stocks::StatutDemande::partiellementLivree);
+    EXPECT_EQ(service->getMouvementStockById("REB_ecran_1")->statut, stocks::StatutDemande::partiellementLivree);
 
     // The second screen, opened before, books the same delivery note.
     EXPECT_EQ(refusDeChaine([&] { recevoir({{"b1_", 4}, {"b2_", 6}}, true, date, std::string("REB_ecran_2")); }),
@@ -116,6 +119,7 @@ TEST_F(StockChaineAchat, ADeliveryBookedFromTwoScreensCountsOnceAndTheCallerNeve
     // The rest, said partial by a caller that believed more remained: total.
     const auto dernier = recevoir({{"b1_", 6}}, true);
     EXPECT_EQ(dernier.notes, "Réception totale - EB: EB-1");
+    EXPECT_EQ(dernier.statut, stocks::StatutDemande::livree);
     eb = *expressions->getById("eb1");
     EXPECT_EQ(eb.statut, StatutExpressionBesoin::livree);
     EXPECT_DOUBLE_EQ(eb.getQuantiteRecuePourArticle("b1_"), 10);

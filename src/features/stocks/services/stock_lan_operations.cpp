@@ -141,7 +141,8 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                                   s.stock.effectuerSortieDepuis(
                                       articles, beneficiaire, magasin, motif, notes, id,
                                       StockService::EmplacementSource{.id = json::optString(a, "emplacementSourceId"),
-                                                                      .nom = json::optString(a, "emplacementSourceNom")})}};
+                                                                      .nom = json::optString(a, "emplacementSourceNom")},
+                                      json::optString(a, "reference"))}};
                  }));
     registry.add(kOpCreerDemandeApprovisionnement, LanOperationRight::feature("stocks", "entree_stock"),
                  operationDuStock([](StocksDuServeur& s, const Json& a) {

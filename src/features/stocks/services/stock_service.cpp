@@ -324,10 +324,18 @@ std::optional<std::string> StockService::emplacementDeSortie() const {
     return e ? std::optional<std::string>(e->id) : std::nullopt;
 }
 
+bool StockService::referenceDeSortieRecevable(const std::string& reference) {
+    if (!reference.starts_with("SOR-") || reference.size() > 40) return false;
+    return std::all_of(reference.begin(), reference.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+    });
+}
+
 std::string StockService::effectuerSortie(const std::vector<ArticleSelectionne>& articles,
                                           const std::optional<std::string>& beneficiaire, const std::string& magasin,
                                           const std::string& motif, const std::optional<std::string>& notes,
-                                          const std::optional<std::string>& mouvementId) {
+                                          const std::optional<std::string>& mouvementId,
+                                          const std::optional<std::string>& reference) {
     exigerDroit("sortie_stock");
     EmplacementSource source;
     if (const auto& e = session_.emplacementActif()) source = {.id = e->id, .nom = e->nom};
@@ -336,13 +344,14 @@ std::string StockService::effectuerSortie(const std::vector<ArticleSelectionne>&
         if (beneficiaire) args["beneficiaire"] = *beneficiaire;
         if (notes) args["notes"] = *notes;
         if (mouvementId) args["mouvementId"] = *mouvementId;
+        if (reference) args["reference"] = *reference;
         if (source.id) args["emplacementSourceId"] = *source.id;
         if (source.nom) args["emplacementSourceNom"] = *source.nom;
         const Json r = stockSurServeur(db_, kOpEffectuerSortie, mouvementId, args);
         notifyStockChange();
         return r.at("mouvementId").get<std::string>();
     }
-    return effectuerSortieDepuis(articles, beneficiaire, magasin, motif, notes, mouvementId, source);
+    return effectuerSortieDepuis(articles, beneficiaire, magasin, motif, notes, mouvementId, source, reference);
 }
 
 std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelectionne>& articles,
@@ -350,7 +359,8 @@ std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelecti
                                                 const std::string& magasin, const std::string& motif,
                                                 const std::optional<std::string>& notes,
                                                 const std::optional<std::string>& mouvementId,
-                                                const EmplacementSource& source) {
+                                                const EmplacementSource& source,
+                                                const std::optional<std::string>& reference) {
     exigerDroit("sortie_stock");
     bool dejaLa = false;
     const std::string id = enUnTout([&] {
@@ -381,7 +391,10 @@ std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelecti
             lieux.push_back(lieu);
         }
         MouvementStock m = mouvementDuSysteme(std::move(lignes), TypeMouvement::sortie,
-                                              mouvementId.value_or(generateId("SOR")), generateSortieReference(),
+                                              mouvementId.value_or(generateId("SOR")),
+                                              reference && referenceDeSortieRecevable(*reference)
+                                                  ? *reference
+                                                  : generateSortieReference(),
                                               magasin, notes, 0, StatutDemande::livree, true);
         m.motif = motif;
         m.beneficiaire = beneficiaire;

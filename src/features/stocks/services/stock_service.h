@@ -160,7 +160,12 @@ public:
     std::string effectuerSortie(const std::vector<ArticleSelectionne>& articles,
                                 const std::optional<std::string>& beneficiaire, const std::string& magasin,
                                 const std::string& motif, const std::optional<std::string>& notes,
-                                const std::optional<std::string>& mouvementId = std::nullopt);
+                                const std::optional<std::string>& mouvementId = std::nullopt,
+                                const std::optional<std::string>& reference = std::nullopt);
+    // The reference an exit form shows is the one stored: one of the form
+    // "SOR-…" (letters, digits and "-", 40 at most) is kept, any other is
+    // replaced by one drawn where the exit is stored.
+    static bool referenceDeSortieRecevable(const std::string& reference);
     // A supply request in status brouillon; no stock changes. tva is a rate in
     // percent. Each line's purchase price and stock are the stored article's.
     // mouvementId, drawn once by the screen, makes a press again after a lost
@@ -230,7 +235,8 @@ public:
     std::string effectuerSortieDepuis(const std::vector<ArticleSelectionne>& articles,
                                       const std::optional<std::string>& beneficiaire, const std::string& magasin,
                                       const std::string& motif, const std::optional<std::string>& notes,
-                                      const std::optional<std::string>& mouvementId, const EmplacementSource& source);
+                                      const std::optional<std::string>& mouvementId, const EmplacementSource& source,
+                                      const std::optional<std::string>& reference = std::nullopt);
     TransfertEffectue effectuerTransfertSurServeur(const DemandeTransfert& demande);
     // The decision alone, in one transaction; its sale step is the caller's.
     // True when the request has a sale (its id in venteId).

@@ -280,7 +280,9 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
         nouveau.montantTotal = total;
         nouveau.tva = 0;
         nouveau.montantTTC = total;
-        nouveau.statut = StatutDemande::livree;
+        // A delivery that leaves goods to come says so: its supplier's page
+        // must not read it as delivered.
+        nouveau.statut = partielle ? StatutDemande::partiellementLivree : StatutDemande::livree;
         nouveau.notes = notes ? *notes
                               : "Réception " + std::string(partielle ? "partielle" : "totale") + " - EB: " + eb->numero;
         nouveau.numeroBonCommande = eb->numeroBonCommande;

@@ -25,9 +25,8 @@ namespace {
 constexpr double kTransfertTolerance = 1e-9;
 
 std::string transfertInsuffisant(const LigneTransfert& l, double disponible) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.2f", disponible);
-    return "Stock insuffisant pour " + l.displayName() + " (disponible: " + buf + ")";
+    return "Stock insuffisant pour " + l.displayName() + " (disponible: " + quantiteFr(disponible) +
+           ", demandé: " + quantiteFr(l.quantite) + ")";
 }
 
 bool transfertRenseigne(const std::optional<std::string>& s) { return s && !s->empty(); }

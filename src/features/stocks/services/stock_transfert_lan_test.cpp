@@ -97,7 +97,7 @@ TEST_F(StockTransfertLanTest, TwoClientsTransferringFromOneRowAreBothCountedOrTh
     const auto refus = ensemble(p1, p2, 60);
     const int refusees = int(!refus[0].empty()) + int(!refus[1].empty());
     EXPECT_EQ(refusees, 1);
-    EXPECT_EQ(refus[0] + refus[1], "Stock insuffisant pour Article a1 (disponible: 40.00)");
+    EXPECT_EQ(refus[0] + refus[1], "Stock insuffisant pour Article a1 (disponible: 40,0, demandé: 60,0)");
     EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 40);
     EXPECT_DOUBLE_EQ(serveur.rang("a1", "E9"), 460);
     EXPECT_EQ(serveur.db.getMouvementsStockByType(stocks::TypeMouvement::transfert).size(), 3u);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
@@ -516,8 +517,7 @@ QWidget* donutChartLater(const KpiMap<std::string, double>& shares, TapAction on
 }
 
 QString stockValueAxisLabel(double v) {
-    if (v >= 1'000'000) return QString::fromStdString(fmtOneDecimal(v / 1'000'000)) + "M";
-    if (v >= 1'000) return QString::number(v / 1'000, 'f', 0) + "k";
+    if (v >= 1'000) return QString::fromStdString(AppConstants::formatAbrege(v, true));
     return QString::number(v, 'f', 0);
 }
 

@@ -258,8 +258,6 @@ std::string aexOneDecimal(double v) {
 std::string aexCount(std::int64_t v) { return std::to_string(v); }
 // Rounded, halves away from zero, no grouping: a balance may be negative.
 std::string aexWhole(double v) { return std::to_string(std::llround(v)); }
-std::string aexUnits(double v) { return aexWhole(v) + " u."; }
-std::string aexHours(double v) { return aexOneDecimal(v) + "h"; }
 std::string aexAmount(double v) { return fmt(v); }
 
 std::string aexStamp(const DateTime& now) {
@@ -399,14 +397,32 @@ std::string analyticsCsvText(const AnalyticsData& d, const std::vector<std::stri
 
 namespace {
 
+// One cell of the workbook: a label or name as text, a figure as a number
+// that a spreadsheet can sum (an amount in whole units of the currency, a
+// rate in percent with one decimal, a quantity in whole units, hours with one
+// decimal); the column's label says the unit.
+struct AexCell {
+    xlsx::Cell cell;
+    AexCell(const char* text) : cell(std::string(text)) {}
+    AexCell(std::string text) : cell(std::move(text)) {}
+    AexCell(double number) : cell(number) {}
+};
+
+double xlsAmount(double v) { return static_cast<double>(std::llround(v)); }
+double xlsCount(std::int64_t v) { return static_cast<double>(v); }
+double xlsOne(double v) { return static_cast<double>(std::llround(v * 10)) / 10; }
+double xlsRate(double v) { return xlsOne(v); }
+double xlsUnits(double v) { return static_cast<double>(std::llround(v)); }
+double xlsHours(double v) { return xlsOne(v); }
+
 // The rows of one sheet, written from the top down.
 class AexSheet {
 public:
     explicit AexSheet(std::string name) { sheet_.name = std::move(name); }
-    void row(std::vector<std::string> cells) {
+    void row(std::vector<AexCell> cells) {
         std::vector<xlsx::Cell> r;
         r.reserve(cells.size());
-        for (auto& c : cells) r.emplace_back(std::move(c));
+        for (auto& c : cells) r.push_back(std::move(c.cell));
         sheet_.rows.push_back(std::move(r));
     }
     void blank() { sheet_.rows.emplace_back(); }
@@ -414,13 +430,13 @@ public:
         row({title, period, "Généré le " + stamp});
         blank();
     }
-    void pair(std::string label, std::string value) { row({std::move(label), std::move(value)}); }
+    void pair(std::string label, AexCell value) { row({AexCell(std::move(label)), std::move(value)}); }
     template <class V, class F>
     void mapBlock(const char* title, const std::optional<KpiMap<std::string, V>>& map, const char* col1,
                   const char* col2, F format) {
         row({title});
         row({col1, col2});
-        for (const auto& [k, v] : orEmpty(map)) row({k, format(v)});
+        for (const auto& [k, v] : orEmpty(map)) row({AexCell(k), AexCell(format(v))});
         blank();
     }
     xlsx::SheetToWrite take() { return std::move(sheet_); }
@@ -443,49 +459,49 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
         build(s);
         out.push_back(s.take());
     };
-    const auto count = [](std::int64_t v) { return aexCount(v); };
-    const auto rate = [](double v) { return aexRate(v); };
+    const auto count = [](std::int64_t v) { return xlsCount(v); };
+    const auto rate = [](double v) { return xlsRate(v); };
 
     sheet("resume", "Résumé", "RÉSUMÉ PÉRIODE", [&](AexSheet& s) {
         if (d.stats) {
-            s.pair("Chiffre d'Affaires Total", aexAmount(d.stats->ca));
-            s.pair("Nombre de Ventes", aexCount(d.stats->nbVentes));
-            s.pair("Ticket Moyen", aexAmount(d.stats->ticketMoyen));
-            s.pair("Annulations", aexCount(d.stats->nbAnnulations));
-            s.pair("Fonds Caisse Moyen", aexAmount(d.stats->fondsCaisseMoyen));
+            s.pair("Chiffre d'Affaires Total", xlsAmount(d.stats->ca));
+            s.pair("Nombre de Ventes", xlsCount(d.stats->nbVentes));
+            s.pair("Ticket Moyen", xlsAmount(d.stats->ticketMoyen));
+            s.pair("Annulations", xlsCount(d.stats->nbAnnulations));
+            s.pair("Fonds Caisse Moyen", xlsAmount(d.stats->fondsCaisseMoyen));
         }
         s.blank();
-        s.pair("MRR Estimé", aexAmount(orEmpty(d.mrr)));
-        s.pair("Croissance CA", aexRate(orEmpty(d.caCroissance)));
-        s.pair("Marge Brute", aexAmount(orEmpty(d.margeBrute)));
-        s.pair("Taux Marge", aexRate(orEmpty(d.tauxMargeBrute)));
-        s.pair("Clients Uniques", aexCount(orEmpty(d.nombreClientsUniques)));
-        s.pair("Panier Moyen", aexAmount(orEmpty(d.montantMoyenParClient)));
-        s.pair("Taux Fidélité", aexRate(orEmpty(d.tauxFidelite)));
-        s.pair("Taux Annulation", aexRate(orEmpty(d.tauxAnnulation)));
-        s.pair("Montant Annulé", aexAmount(orEmpty(d.montantAnnulations)));
-        s.pair("Articles en Rupture", aexCount(orEmpty(d.articlesEnRupture)));
+        s.pair("MRR Estimé", xlsAmount(orEmpty(d.mrr)));
+        s.pair("Croissance CA", xlsRate(orEmpty(d.caCroissance)));
+        s.pair("Marge Brute", xlsAmount(orEmpty(d.margeBrute)));
+        s.pair("Taux Marge", xlsRate(orEmpty(d.tauxMargeBrute)));
+        s.pair("Clients Uniques", xlsCount(orEmpty(d.nombreClientsUniques)));
+        s.pair("Panier Moyen", xlsAmount(orEmpty(d.montantMoyenParClient)));
+        s.pair("Taux Fidélité", xlsRate(orEmpty(d.tauxFidelite)));
+        s.pair("Taux Annulation", xlsRate(orEmpty(d.tauxAnnulation)));
+        s.pair("Montant Annulé", xlsAmount(orEmpty(d.montantAnnulations)));
+        s.pair("Articles en Rupture", xlsCount(orEmpty(d.articlesEnRupture)));
     });
     sheet("ventes", "Ventes", "VENTES & CA", [&](AexSheet& s) {
         if (d.stats) {
-            s.pair("CA Total", aexAmount(d.stats->ca));
-            s.pair("Nb Ventes", aexCount(d.stats->nbVentes));
-            s.pair("Ticket Moyen", aexAmount(d.stats->ticketMoyen));
+            s.pair("CA Total", xlsAmount(d.stats->ca));
+            s.pair("Nb Ventes", xlsCount(d.stats->nbVentes));
+            s.pair("Ticket Moyen", xlsAmount(d.stats->ticketMoyen));
         }
-        s.pair("Ventes/Jour", aexOneDecimal(orEmpty(d.nombreVentesParJour)));
-        s.pair("Taux Annulation", aexRate(orEmpty(d.tauxAnnulation)));
-        s.pair("Montant Annulé", aexAmount(orEmpty(d.montantAnnulations)));
+        s.pair("Ventes/Jour", xlsOne(orEmpty(d.nombreVentesParJour)));
+        s.pair("Taux Annulation", xlsRate(orEmpty(d.tauxAnnulation)));
+        s.pair("Montant Annulé", xlsAmount(orEmpty(d.montantAnnulations)));
         s.blank();
         s.row({"CA par Agent"});
         s.row({"Agent", "CA", "Nb Ventes"});
         for (const auto& [nom, ca] : orEmpty(d.caByPersonnel))
-            s.row({nom, aexAmount(ca), aexCount(aexLookup(d.nbVentesByPersonnel, nom))});
+            s.row({nom, xlsAmount(ca), xlsCount(aexLookup(d.nbVentesByPersonnel, nom))});
         s.blank();
         s.row({"Top Clients"});
         s.row({"#", "Client", "CA", "Achats"});
         int pos = 0;
         for (const auto& c : orEmpty(d.topClients))
-            s.row({std::to_string(++pos), c.nom, aexAmount(c.ca), aexCount(c.nbVentes)});
+            s.row({std::to_string(++pos), c.nom, xlsAmount(c.ca), xlsCount(c.nbVentes)});
     });
     sheet("agents", "Agents", "PERFORMANCE AGENTS", [&](AexSheet& s) {
         s.row({"Agent", "CA Total", "Nb Ventes", "CA Moyen/Vente", "Annulations"});
@@ -497,39 +513,39 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
         agents.erase(std::unique(agents.begin(), agents.end()), agents.end());
         for (const QString& a : agents) {
             const std::string nom = a.toStdString();
-            s.row({nom, aexAmount(aexLookup(d.caByPersonnel, nom)), aexCount(aexLookup(d.nbVentesByPersonnel, nom)),
-                   aexAmount(aexLookup(d.camoyenByPersonnel, nom)), aexCount(aexLookup(d.annulationsParAgent, nom))});
+            s.row({nom, xlsAmount(aexLookup(d.caByPersonnel, nom)), xlsCount(aexLookup(d.nbVentesByPersonnel, nom)),
+                   xlsAmount(aexLookup(d.camoyenByPersonnel, nom)), xlsCount(aexLookup(d.annulationsParAgent, nom))});
         }
         s.blank();
         s.mapBlock("Écart Caisse par Agent", d.ecartCaissePercentageByAgent, "Agent", "Écart %", rate);
     });
     sheet("clients", "Clients", "CLIENTS", [&](AexSheet& s) {
-        s.pair("Clients Uniques", aexCount(orEmpty(d.nombreClientsUniques)));
-        s.pair("Panier Moyen", aexAmount(orEmpty(d.montantMoyenParClient)));
-        s.pair("Taux Fidélité", aexRate(orEmpty(d.tauxFidelite)));
+        s.pair("Clients Uniques", xlsCount(orEmpty(d.nombreClientsUniques)));
+        s.pair("Panier Moyen", xlsAmount(orEmpty(d.montantMoyenParClient)));
+        s.pair("Taux Fidélité", xlsRate(orEmpty(d.tauxFidelite)));
         s.blank();
         s.row({"Classement Clients"});
         s.row({"#", "Client", "CA", "Nb Achats"});
         int pos = 0;
         for (const auto& c : orEmpty(d.topClients))
-            s.row({std::to_string(++pos), c.nom, aexAmount(c.ca), aexCount(c.nbVentes)});
+            s.row({std::to_string(++pos), c.nom, xlsAmount(c.ca), xlsCount(c.nbVentes)});
     });
     sheet("articles", "Articles", "ARTICLES", [&](AexSheet& s) {
-        s.pair("Valeur Stock", aexAmount(orEmpty(d.valeurTotalStock)));
-        s.pair("Articles en Rupture", aexCount(orEmpty(d.articlesEnRupture)));
-        s.pair("Stock Bas", aexCount(orEmpty(d.articlesBasStock)));
+        s.pair("Valeur Stock", xlsAmount(orEmpty(d.valeurTotalStock)));
+        s.pair("Articles en Rupture", xlsCount(orEmpty(d.articlesEnRupture)));
+        s.pair("Stock Bas", xlsCount(orEmpty(d.articlesBasStock)));
         s.blank();
         s.row({"Top Articles"});
         s.row({"#", "Article", "CA", "Quantité"});
         int pos = 0;
         for (const auto& a : orEmpty(d.topArticles))
-            s.row({std::to_string(++pos), a.nom, aexAmount(a.ca), aexCount(a.quantite)});
+            s.row({std::to_string(++pos), a.nom, xlsAmount(a.ca), xlsCount(a.quantite)});
     });
     sheet("caisse", "Caisse", "CAISSE", [&](AexSheet& s) {
         s.pair("Ouverture Moyenne", d.heureOuvertureMoyenne.value_or("--"));
         s.pair("Fermeture Moyenne", d.heureFermetureMoyenne.value_or("--"));
-        s.pair("Écart Caisse Moyen", aexAmount(std::fabs(orEmpty(d.ecartCaisseMoyen))));
-        s.pair("Taux Utilisation", aexRate(orEmpty(d.tauxUtilisationCaisse)));
+        s.pair("Écart Caisse Moyen", xlsAmount(std::fabs(orEmpty(d.ecartCaisseMoyen))));
+        s.pair("Taux Utilisation", xlsRate(orEmpty(d.tauxUtilisationCaisse)));
         s.blank();
         s.mapBlock("Ouvertures par Agent", d.ouverturesParAgent, "Agent", "Sessions", count);
         s.mapBlock("Écart % par Agent", d.ecartCaissePercentageByAgent, "Agent", "Écart %", rate);
@@ -537,20 +553,20 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
     sheet("stock", "Stock", "STOCK", [&](AexSheet& s) {
         const StockMovementStats m = orEmpty(d.stockMovementStats);
         const EntrepotStats e = orEmpty(d.entrepotStats);
-        s.pair("Valeur Totale Stock", aexAmount(orEmpty(d.valeurTotalStock)));
-        s.pair("Articles en Rupture", aexCount(orEmpty(d.articlesEnRupture)));
-        s.pair("Stock Bas", aexCount(orEmpty(d.articlesBasStock)));
-        s.pair("Total Entrées", aexUnits(m.totalEntrees));
-        s.pair("Total Sorties", aexUnits(m.totalSorties));
-        s.pair("Balance Nette", aexUnits(m.balance));
+        s.pair("Valeur Totale Stock", xlsAmount(orEmpty(d.valeurTotalStock)));
+        s.pair("Articles en Rupture", xlsCount(orEmpty(d.articlesEnRupture)));
+        s.pair("Stock Bas", xlsCount(orEmpty(d.articlesBasStock)));
+        s.pair("Total Entrées", xlsUnits(m.totalEntrees));
+        s.pair("Total Sorties", xlsUnits(m.totalSorties));
+        s.pair("Balance Nette", xlsUnits(m.balance));
         s.blank();
-        s.pair("Entrepôts Total", aexCount(e.total));
-        s.pair("Entrepôts Actifs", aexCount(e.actifs));
+        s.pair("Entrepôts Total", xlsCount(e.total));
+        s.pair("Entrepôts Actifs", xlsCount(e.actifs));
     });
     sheet("fournisseurs", "Fournisseurs", "FOURNISSEURS", [&](AexSheet& s) {
         const FournisseurStats f = orEmpty(d.fournisseurStats);
-        s.pair("Total Fournisseurs", aexCount(f.total));
-        s.pair("Fournisseurs Actifs", aexCount(f.actifs));
+        s.pair("Total Fournisseurs", xlsCount(f.total));
+        s.pair("Fournisseurs Actifs", xlsCount(f.actifs));
         s.blank();
         s.row({"Top Fournisseurs"});
         int pos = 0;
@@ -559,14 +575,14 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
         s.mapBlock("Articles par Fournisseur", d.articlesParFournisseur, "Fournisseur", "Articles", count);
     });
     sheet("devis", "Devis", "DEVIS", [&](AexSheet& s) {
-        s.pair("Montant Total Devis", aexAmount(orEmpty(d.montantTotalDevis)));
-        s.pair("Taux Conversion Devis", aexRate(orEmpty(d.tauxConversionDevis)));
+        s.pair("Montant Total Devis", xlsAmount(orEmpty(d.montantTotalDevis)));
+        s.pair("Taux Conversion Devis", xlsRate(orEmpty(d.tauxConversionDevis)));
         s.blank();
         s.mapBlock("Devis par Agent", d.devisParAgent, "Agent", "Nb Devis", count);
     });
     sheet("crm", "CRM", "CRM", [&](AexSheet& s) {
-        s.pair("Valeur Pipeline", aexAmount(orEmpty(d.montantEstimeProspects)));
-        s.pair("Taux Conversion Prospect", aexRate(orEmpty(d.tauxConversionProspect)));
+        s.pair("Valeur Pipeline", xlsAmount(orEmpty(d.montantEstimeProspects)));
+        s.pair("Taux Conversion Prospect", xlsRate(orEmpty(d.tauxConversionProspect)));
         s.blank();
         s.mapBlock("Prospects par Agent", d.prospectsParAgent, "Agent", "Nb Prospects", count);
         s.mapBlock("Répartition Leads par Statut", d.leadStatusDistribution, "Statut", "Part", rate);
@@ -574,14 +590,14 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
     sheet("tickets", "Support", "SUPPORT", [&](AexSheet& s) {
         const std::int64_t total = aexSum(d.ticketsParAgent);
         const std::int64_t resolved = orEmpty(d.nombreTicketsResolved);
-        s.pair("Total Tickets", aexCount(total));
-        s.pair("Tickets Résolus", aexCount(resolved));
+        s.pair("Total Tickets", xlsCount(total));
+        s.pair("Tickets Résolus", xlsCount(resolved));
         s.pair("Taux Résolution",
-               total <= 0 ? std::string("—") : aexRate(static_cast<double>(resolved) / static_cast<double>(total) * 100));
+               total <= 0 ? AexCell("—") : AexCell(xlsRate(static_cast<double>(resolved) / static_cast<double>(total) * 100)));
         s.blank();
         s.mapBlock("Tickets par Agent", d.ticketsParAgent, "Agent", "Tickets", count);
         s.mapBlock("Temps Résolution par Priorité", d.tempsResolutionParPriorite, "Priorité", "Heures moy.",
-                   [](double v) { return aexHours(v); });
+                   [](double v) { return xlsHours(v); });
     });
     return out;
 }

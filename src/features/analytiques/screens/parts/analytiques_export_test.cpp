@@ -195,7 +195,7 @@ std::vector<xlsx::Sheet> aexReadBack(const AnalyticsData& d, const std::vector<s
 
 using AexRows = std::vector<std::vector<std::string>>;
 
-TEST_F(AnalytiquesExportContents, WorkbookSheetsRowsAndTextCells) {
+TEST_F(AnalytiquesExportContents, WorkbookSheetsRowsAndNumericFigures) {
     const auto one = aexReadBack({}, {"tickets"}, now);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].name, "Support");
@@ -230,35 +230,46 @@ TEST_F(AnalytiquesExportContents, WorkbookSheetsRowsAndTextCells) {
     const auto& resume = all[0].rows;
     EXPECT_EQ(resume[0][0], "RÉSUMÉ PÉRIODE");
     EXPECT_TRUE(resume[2].empty());
-    EXPECT_EQ(resume[3], (std::vector<std::string>{"MRR Estimé", "0 FCFA"}));
+    EXPECT_EQ(resume[3], (std::vector<std::string>{"MRR Estimé", "0"}));
     EXPECT_EQ(resume.size(), 13u);
 
-    const std::string nnbsp = "\u202F";
     EXPECT_EQ(AexRows(all[2].rows.begin() + 2, all[2].rows.begin() + 6),
               (AexRows{{"Agent", "CA Total", "Nb Ventes", "CA Moyen/Vente", "Annulations"},
-                       {"Z1", "2" + nnbsp + "000 FCFA", "3", "0 FCFA", "0"},
-                       {"a1", "1" + nnbsp + "500 FCFA", "0", "0 FCFA", "0"},
-                       {"b1", "0 FCFA", "2", "0 FCFA", "0"}}));
+                       {"Z1", "2000", "3", "0", "0"},
+                       {"a1", "1500", "0", "0", "0"},
+                       {"b1", "0", "2", "0", "0"}}));
     const auto& stock = all[6].rows;
-    EXPECT_EQ(stock[7], (std::vector<std::string>{"Balance Nette", "-13 u."}));
-    EXPECT_EQ(stock[6], (std::vector<std::string>{"Total Sorties", "23 u."}));
+    EXPECT_EQ(stock[7], (std::vector<std::string>{"Balance Nette", "-13"}));
+    EXPECT_EQ(stock[6], (std::vector<std::string>{"Total Sorties", "23"}));
     // A text cell is never evaluated: the supplier's name stays as typed.
     EXPECT_EQ(all[7].rows[6], (std::vector<std::string>{"1", "=Grossiste"}));
     const auto& support = all[10].rows;
     EXPECT_EQ(support[2], (std::vector<std::string>{"Total Tickets", "8"}));
-    EXPECT_EQ(support[4], (std::vector<std::string>{"Taux Résolution", "12.5%"}));
+    EXPECT_EQ(support[4], (std::vector<std::string>{"Taux Résolution", "12.5"}));
     EXPECT_EQ(AexRows(support.begin() + 6, support.end()),
               (AexRows{{"Tickets par Agent"}, {"Agent", "Tickets"}, {"Ali", "3"}, {"Bea", "5"}, {},
-                       {"Temps Résolution par Priorité"}, {"Priorité", "Heures moy."}, {"urgent", "2.5h"}}));
+                       {"Temps Résolution par Priorité"}, {"Priorité", "Heures moy."}, {"urgent", "2.5"}}));
     EXPECT_EQ(aexReadBack({}, {"tickets"}, now)[0].rows[4], (std::vector<std::string>{"Taux Résolution", "—"}));
 
-    // Every cell a text, numbers included, and no style on any sheet.
-    for (const auto& s : analyticsWorkbookSheets(d, aexAllKeys(), "Ce mois", now)) {
+    // Figures are number cells a spreadsheet sums (the two agents' sales add
+    // up to 3 500), labels and names text; no style on any sheet.
+    const auto sheets = analyticsWorkbookSheets(d, aexAllKeys(), "Ce mois", now);
+    for (const auto& s : sheets) {
         EXPECT_FALSE(s.boldFirstRow) << s.name;
         EXPECT_TRUE(s.columnWidths.empty()) << s.name;
         for (const auto& row : s.rows)
-            for (const auto& cell : row) EXPECT_TRUE(std::holds_alternative<std::string>(cell)) << s.name;
+            if (!row.empty()) EXPECT_TRUE(std::holds_alternative<std::string>(row[0])) << s.name;
     }
+    const auto& agents = sheets[2].rows;
+    double somme = 0;
+    for (std::size_t r = 3; r < 6; ++r) {
+        ASSERT_TRUE(std::holds_alternative<double>(agents[r][1])) << r;
+        somme += std::get<double>(agents[r][1]);
+    }
+    EXPECT_DOUBLE_EQ(somme, 3500);
+    EXPECT_EQ(std::get<double>(sheets[6].rows[6][1]), 23) << "the stock exits as a whole number";
+    EXPECT_EQ(std::get<double>(sheets[10].rows[4][1]), 12.5) << "a rate in percent";
+    EXPECT_TRUE(std::holds_alternative<std::string>(sheets[7].rows[6][1])) << "a supplier's name stays text";
 }
 
 // ---------------------------------------------------------------------------
