@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/widgets/amount_validator.h"
 #include "core/currency/app_constants.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
@@ -142,6 +143,7 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
     showCounts();
     refresh_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(); });
     loadData();
+    keepFormFromWheel(this);
 }
 
 DecaissementScreen::~DecaissementScreen() = default;

@@ -99,8 +99,9 @@ TEST_F(TresoScreensTest, AmountTextsAreTheExactRemainderAndTheSheetValidatesIt) 
         bool decimales;
         const char* texte;
     };
-    for (const Case& c : {Case{12500, false, "12500"}, Case{12500, true, "12500.00"}, Case{12500.40, false, "12500.40"},
-                          Case{12500.60, false, "12500.60"}, Case{0.005, false, "0.01"}}) {
+    for (const Case& c : {Case{12500, false, "12500"}, Case{12500, true, "12500,00"}, Case{12500.40, false, "12500,40"},
+                          Case{12500.60, false, "12500,60"}, Case{0.005, false, "0,01"},
+                          Case{46999.97, false, "46999,97"}}) {
         AppConstants::showDecimals = c.decimales;
         EXPECT_EQ(tresoTexteSaisie(c.reste), c.texte) << c.reste;
     }
