@@ -455,7 +455,7 @@ void FactureFormScreen::applyOpeningValues(const std::optional<Facture>& found) 
     remiseGlobaleType_ = f.remiseGlobaleType;
     notes_->setPlainText(ecranTexte(f.notes.value_or("")));
     const QSignalBlocker block(remiseField_);
-    remiseField_->setText(ecranTexte(formatDouble(remiseGlobale_)));  // the field reads a decimal point
+    remiseField_->setText(ecranNombre(remiseGlobale_));  // the field reads a decimal comma too
 }
 
 QStringList FactureFormScreen::clientSuggestions(const QString& typed) const {

@@ -177,7 +177,7 @@ void UserService::createDefaultAdmin() {
                .email = DeploymentSettings::adminEmail(),
                .passwordHash = hashPassword(DeploymentSettings::adminInitialPassword()),
                .firstName = "Admin",
-               .lastName = "Administrator",
+               .lastName = "Administrateur",
                .groupId = std::string(kAdminGroupId),
                .groupName = std::string("Administrateur"),
                .isActive = true,

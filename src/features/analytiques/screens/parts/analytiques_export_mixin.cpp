@@ -320,7 +320,7 @@ std::string analyticsCsvText(const AnalyticsData& d, const std::vector<std::stri
             kv("Ticket Moyen", aexAmount(d.stats->ticketMoyen));
             kv("Annulations", aexCount(d.stats->nbAnnulations));
         }
-        kv("MRR Estimé", aexAmount(orEmpty(d.mrr)));
+        kv("Revenu mensuel estimé", aexAmount(orEmpty(d.mrr)));
         kv("Marge Brute", aexAmount(orEmpty(d.margeBrute)));
         kv("Taux Marge", aexRate(orEmpty(d.tauxMargeBrute)));
         kv("Croissance CA", aexRate(orEmpty(d.caCroissance)));
@@ -455,7 +455,7 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
             s.pair("Fonds Caisse Moyen", aexAmount(d.stats->fondsCaisseMoyen));
         }
         s.blank();
-        s.pair("MRR Estimé", aexAmount(orEmpty(d.mrr)));
+        s.pair("Revenu mensuel estimé", aexAmount(orEmpty(d.mrr)));
         s.pair("Croissance CA", aexRate(orEmpty(d.caCroissance)));
         s.pair("Marge Brute", aexAmount(orEmpty(d.margeBrute)));
         s.pair("Taux Marge", aexRate(orEmpty(d.tauxMargeBrute)));
