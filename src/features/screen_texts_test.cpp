@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>

@@ -291,7 +291,7 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     sv->addWidget(st);
     sv->addWidget(new QLabel("Remise globale"));
     auto* rrow = new QHBoxLayout;
-    remiseField_ = new QLineEdit("0.0");
+    remiseField_ = new QLineEdit("0,0");
     remiseField_->setObjectName("remiseGlobaleField");
     connect(remiseField_, &QLineEdit::textChanged, this, [this](const QString& t) {
         remiseGlobale_ = LigneFactureDialog::lireNombre(t).value_or(0);
