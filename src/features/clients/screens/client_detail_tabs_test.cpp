@@ -122,7 +122,7 @@ TEST(ClientDetailStatistiques, TheTabShowsItsSharesTheFrenchWayAndWholeAt1280x80
         return out;
     };
     EXPECT_EQ(shown("typeRow", "part"), (QStringList{"2 (66,7%)", "1 (33,3%)"}));
-    EXPECT_EQ(shown("statutRow", "part"), (QStringList{"2 (66,7%)", "1 (33,3%)"}));
+    EXPECT_EQ(shown("statutRow", "part"), (QStringList{"3 (100,0%)"})) << "paid sales and the paid invoice: all \"Payée\"";
     EXPECT_EQ(shown("articleRow", "total"), (QStringList{"3x", "1x"}));
 }
 

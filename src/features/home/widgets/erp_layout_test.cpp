@@ -132,13 +132,14 @@ TEST_F(ErpShellTest, EscapeFollowsTheShellRules) {
     pressEscape(shell->currentModule());
     EXPECT_EQ(shell->currentScreenId(), "PosScreen");
 
-    // So do the settings; opened from home they have no way back.
+    // So do the settings; opened from home, their way back leads home.
     shell->goHome();
     shell->openParametres();
     settle();
     EXPECT_EQ(shell->currentScreenId(), "ParametresScreen");
     pressEscape(shell->currentModule());
-    EXPECT_EQ(shell->currentScreenId(), "ParametresScreen");
+    settle();
+    EXPECT_EQ(shell->currentModule(), nullptr);
 
     // Other keys are not the shell's.
     QKeyEvent other(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);

@@ -230,6 +230,8 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
     compte("c1", "Caisse", TypeCompte::caisse, 100000);
     const auto frais = operation("c1", TypeOperation::sortie, 12500, jour(3, 15), StatutOperation::brouillon,
                                  CategorieOperation::fraisGeneraux);
+    const auto autre = operation("c1", TypeOperation::sortie, 3000, jour(3, 15), StatutOperation::brouillon,
+                                 CategorieOperation::fraisGeneraux);
     const auto solde = [&] { return service->getCompteTresorerieById("c1")->soldeCourant; };
     const auto boutons = [](QDialog* d) {
         QStringList out;
@@ -289,8 +291,6 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
     EXPECT_EQ(service->getOperationTresorerieById(validee.id)->statut, StatutOperation::validee);
 
     // A second draft: cancelled, then deleted at the second press.
-    const auto autre = operation("c1", TypeOperation::sortie, 3000, jour(3, 15), StatutOperation::brouillon,
-                                 CategorieOperation::fraisGeneraux);
     open();
     screen->handleOperationTap(autre);
     cliquer(dialogue("operationDetailSheet"), "annulerOperation");

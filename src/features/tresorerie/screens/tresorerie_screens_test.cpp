@@ -161,7 +161,7 @@ TEST_F(TresoScreensTest, APaymentOfTheExactRemainderSettlesTheInvoiceOnceAndKeep
     QTest::mouseClick(pay, Qt::LeftButton);
     PayerSheet* sheet = s->payerSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), "12500.40");
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), "12500,40");
     EXPECT_EQ(sheet->findChild<QComboBox*>("compteCombo")->currentData().toString(), "ca");
     EXPECT_EQ(sheet->findChild<QComboBox*>("modeCombo")->count(), 6);  // every mode but "Avoir client"
     sheet->findChild<QComboBox*>("compteCombo")->setCurrentIndex(0);    // the bank, in the sheet only
@@ -252,7 +252,7 @@ TEST_F(TresoScreensTest, CashOutPaysTheExactRemainderOnceAndTheInvoiceLeavesTheL
     const std::string id = s->idPaiement();
     s->selectionnerFacture(*s->selectedFacture());  // the same invoice keeps its payment id
     EXPECT_EQ(s->idPaiement(), id);
-    EXPECT_EQ(s->findChild<QLineEdit*>("montantCtrl")->text(), "12500.40");
+    EXPECT_EQ(s->findChild<QLineEdit*>("montantCtrl")->text(), "12500,40");
     EXPECT_EQ(s->findChild<QComboBox*>("compteCombo")->currentData().toString(), "ca");
     s->findChild<QComboBox*>("compteCombo")->setCurrentIndex(0);
     QTest::mouseClick(s->findChild<QPushButton*>("enregistrerButton"), Qt::LeftButton);
