@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,6 +25,11 @@
 #include "features/stocks/screens/journal_mouvements.h"
 #include "features/ventes/screens/fermeture_caisse_screen.h"
 #include "features/ventes/screens/ventes_list_screen.h"
+#include "features/clients/screens/client_detail_facturation_tab.h"
+#include "features/clients/screens/client_detail_transactions.h"
+#include "features/facturation/services/document_pdf_blocks.h"
+#include "features/parametres/widgets/param_controls.h"
+#include "features/tresorerie/screens/tresorerie_screen_support.h"
 #include "platform/text.h"
 
 namespace tavrin::testing {
@@ -57,8 +63,33 @@ TEST(ScreenTexts, WhatTheScreensWriteThemselves) {
         {"floor plan switched off", home::disabledModuleHint("plan_salle"),
          QString::fromUtf8("Le plan de salle est désactivé : activez « Gestion des tables » dans Paramètres › Clients.")},
         {"other modules say nothing", home::disabledModuleHint("crm"), QString()},
+        // The client file's badges and amounts.
+        {"invoice badge", clients::clientDetailStatut(facturation::StatutFacture::partiellementPayee).label,
+         QString::fromUtf8("Partiellement payée")},
+        {"quote badge", clients::clientDetailStatut(devis::StatutDevis::accepte).label, QString::fromUtf8("Accepté")},
+        {"quote amount", clients::clientDetailMontantDevis(47000), "47" + kGroup + "000 FCFA"},
+        // The settings' number fields.
+        {"VAT rate field", parametres::settingsDecimalText(19.25, 2), "19,25"},
+        {"cash float field", parametres::settingsDecimalText(50000, 2), "50" + kGroup + "000,00"},
+        {"zero field", parametres::settingsDecimalText(0, 2), "0,00"},
+        // The invoice PDF writes a quantity as its screen does.
+        {"invoice PDF quantity", QString::fromStdString(facturation::document_pdf::formatQuantity(2, "unité")),
+         QString::fromUtf8("2,0 unité")},
+        {"treasury amount with cents", tresorerie::tresoMontantExact(46999.97), "46" + kGroup + "999,97 FCFA"},
+        {"treasury whole amount", tresorerie::tresoMontantExact(12500), "12" + kGroup + "500 FCFA"},
+        {"home's day with treasury moves",
+         home::homeDonutSubtitle(0, home::TresorerieDuJour{.entrees = 20000, .sorties = 160000, .operations = 2}),
+         QString::fromUtf8("Entrées et sorties de trésorerie")},
+        {"home's quiet day", home::homeDonutSubtitle(0, std::nullopt), "Aucune transaction"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
+
+    // With the decimals on, the payment sheet proposes the amount with a
+    // decimal comma; its field takes no grouping space.
+    AppConstants::setShowDecimals(true);
+    EXPECT_EQ(tresorerie::tresoTexteSaisie(12500), "12500,00");
+    EXPECT_EQ(parametres::parseSettingsDecimal("11" + kGroup + "320,75"), 11320.75);
+    AppConstants::resetToDefaults();
 }
 
 // The stock, catalogue and purchasing screens: quantities with a decimal

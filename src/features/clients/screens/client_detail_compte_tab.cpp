@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_detail_sections.h"
 #include "features/clients/screens/depot_solde_dialog.h"
@@ -34,6 +35,10 @@ ClientDetailCompteTab::ClientDetailCompteTab(ClientScreensServices services, QWi
     valeur_->setObjectName("solde");
     valeur_->setFont(AppTheme::textFont(22, QFont::Bold));
     sv->addWidget(valeur_);
+    detail_ = new QLabel(band_);
+    detail_->setObjectName("resteFactures");
+    detail_->setStyleSheet("color: #6B6B6B;");
+    sv->addWidget(detail_);
     h->addLayout(sv, 1);
     auto* depot = new QPushButton(AppTheme::icon("add", Qt::white, 18), QString::fromUtf8("Dépôt"), band_);
     depot->setObjectName("depot");
@@ -50,9 +55,13 @@ ClientDetailCompteTab::ClientDetailCompteTab(ClientScreensServices services, QWi
     setData({}, {});
 }
 
-void ClientDetailCompteTab::setData(const Client& client, const std::vector<MouvementCompteClient>& mouvements) {
+void ClientDetailCompteTab::setData(const Client& client, const std::vector<MouvementCompteClient>& mouvements,
+                                    double resteFactures) {
     client_ = client;
-    solde_ = clientDetailSoldeMouvements(mouvements);
+    solde_ = clientDetailSoldeMouvements(mouvements) - resteFactures;
+    detail_->setVisible(resteFactures > 0);
+    detail_->setText(QString::fromUtf8("dont ") + QString::fromStdString(AppConstants::formatCurrency(resteFactures)) +
+                     QString::fromUtf8(" restant dû sur factures"));
     const bool positif = solde_ >= 0;
     const QColor c = QColor::fromRgba(positif ? AppTheme::success : AppTheme::failure);
     band_->setStyleSheet(QString("QWidget#soldeBand { background: rgba(%1,%2,%3,24); border-radius: 12px; }")

@@ -27,7 +27,9 @@ public:
     explicit ClientDetailCompteTab(ClientScreensServices services, QWidget* parent = nullptr);
 
     // `client` is the freshest record of the client, the one a deposit is for.
-    void setData(const Client& client, const std::vector<MouvementCompteClient>& mouvements);
+    // The balance is the account's movements less what the client still owes
+    // on invoices that never went through the account.
+    void setData(const Client& client, const std::vector<MouvementCompteClient>& mouvements, double resteFactures = 0);
     // Runs once a deposit is stored, for the file to reload.
     void setOnDeposited(std::function<void()> fn) { onDeposited_ = std::move(fn); }
 
@@ -44,6 +46,7 @@ private:
     QWidget* band_;
     QLabel* icone_;
     QLabel* valeur_;
+    QLabel* detail_ = nullptr;
     CompteMouvementsList* liste_;
 };
 

@@ -66,10 +66,6 @@ QColor cdfCouleurDevis(devis::StatutDevis s) {
     return QColor(0x9E, 0x9E, 0x9E);
 }
 
-template <typename E>
-QString cdfCapitales(E v) {
-    return QString::fromUtf8(std::string(enumName(v))).toUpper();
-}
 
 QLabel* cdfChip(const QString& text, QColor c) {
     auto* chip = new QLabel(text);
@@ -113,7 +109,8 @@ QWidget* cdfStat(QColor c, const char* icon, const QString& caption, const QStri
 
 }  // namespace
 
-ClientDetailFacturationChiffres clientDetailFacturationChiffres(const std::vector<ventes::Vente>& ventes) {
+ClientDetailFacturationChiffres clientDetailFacturationChiffres(const std::vector<ventes::Vente>& ventes,
+                                                                const std::vector<facturation::Facture>& factures) {
     ClientDetailFacturationChiffres c;
     for (const auto& v : ventes) {
         const double val = cdfValeur(v);
@@ -123,13 +120,26 @@ ClientDetailFacturationChiffres clientDetailFacturationChiffres(const std::vecto
         if (v.statut == ventes::StatutVente::validee) c.enAttente += val;
     }
     c.nbFactures = static_cast<int>(ventes.size());
+    for (const auto& f : factures) {
+        if (!clientDetailFactureFacturee(f, ventes)) continue;
+        const double total = f.totalTTC();
+        const double regle = std::min(std::max(0.0, f.montantRegle), total);
+        c.totalFacture += total;
+        c.paye += regle;
+        c.enAttente += total - regle;
+        ++c.nbFactures;
+    }
     return c;
 }
 
-QString clientDetailMontantDevis(double montant) {
-    const QLocale en(QLocale::English, QLocale::UnitedStates);
-    return en.toString(montant, 'f', AppConstants::showDecimals ? 2 : 0) + QString::fromUtf8(" €");
+double clientDetailResteFactures(const std::vector<ventes::Vente>& ventes, const std::vector<facturation::Facture>& factures) {
+    double reste = 0;
+    for (const auto& f : factures)
+        if (clientDetailFactureFacturee(f, ventes) && f.montantRestant() > facturation::kSeuilSoldeRegle) reste += f.montantRestant();
+    return reste;
 }
+
+QString clientDetailMontantDevis(double montant) { return cdfMontant(montant); }
 
 ClientDetailFacturationTab::ClientDetailFacturationTab(Client client, ClientDetailServices services, QWidget* parent)
     : QWidget(parent), client_(std::move(client)), services_(services), action_(std::make_unique<ventes::LatestLoad>(this)) {
@@ -152,7 +162,7 @@ void ClientDetailFacturationTab::setData(const ClientDetailData& data, DeviceTyp
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(16);
 
-    const auto ch = clientDetailFacturationChiffres(data.ventes);
+    const auto ch = clientDetailFacturationChiffres(data.ventes, data.factures);
     QWidget* stats[] = {
         cdfStat(QColor(0x00, 0x66, 0x99), "receipt_long", QString::fromUtf8("Total facturé"), cdfMontant(ch.totalFacture),
                 "totalFacture"),
@@ -198,7 +208,7 @@ void ClientDetailFacturationTab::setData(const ClientDetailData& data, DeviceTyp
         auto* num = new QLabel(QString::fromStdString(f.numero), card);
         num->setStyleSheet("font-weight: 700;");
         h->addWidget(num, 1);
-        h->addWidget(cdfChip(cdfCapitales(f.statut), cdfCouleurFacture(f.statut)));
+        h->addWidget(cdfChip(clientDetailStatut(f.statut).label, cdfCouleurFacture(f.statut)));
         cv->addLayout(h);
         auto* montant = new QLabel("Montant: " + cdfMontant(f.totalTTC()), card);
         montant->setObjectName("montant");
@@ -252,7 +262,7 @@ void ClientDetailFacturationTab::setData(const ClientDetailData& data, DeviceTyp
         auto* num = new QLabel(QString::fromStdString(d.numero), card);
         num->setStyleSheet("font-weight: 700;");
         h->addWidget(num, 1);
-        h->addWidget(cdfChip(cdfCapitales(d.statut), cdfCouleurDevis(d.statut)));
+        h->addWidget(cdfChip(clientDetailStatut(d.statut).label, cdfCouleurDevis(d.statut)));
         cv->addLayout(h);
         auto* montant = new QLabel("Montant: " + clientDetailMontantDevis(d.totalTTC()), card);
         montant->setObjectName("montant");

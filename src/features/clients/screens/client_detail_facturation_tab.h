@@ -16,16 +16,21 @@ class LatestLoad;
 
 namespace tavrin::clients {
 
-// The overview figures of "Facturation", from the client's sales only.
+// The overview figures of "Facturation": the client's sales, and the
+// invoices that bill the client on their own (a validated invoice counts its
+// total, what was settled of it and what remains).
 struct ClientDetailFacturationChiffres {
     double totalFacture = 0;
     double paye = 0;
     double enAttente = 0;
     int nbFactures = 0;
 };
-ClientDetailFacturationChiffres clientDetailFacturationChiffres(const std::vector<ventes::Vente>& ventes);
-// A quote's amount: commas between thousands, a point before the decimals
-// (two when the decimals switch is on), then " €".
+ClientDetailFacturationChiffres clientDetailFacturationChiffres(const std::vector<ventes::Vente>& ventes,
+                                                                const std::vector<facturation::Facture>& factures = {});
+// What the client still owes on the invoices that bill the client on their
+// own; a sale's debt is already in the account's movements.
+double clientDetailResteFactures(const std::vector<ventes::Vente>& ventes, const std::vector<facturation::Facture>& factures);
+// A quote's amount in the shop's currency, as every amount of the file.
 QString clientDetailMontantDevis(double montant);
 
 // "Facturation": the overview of the sales, the three latest invoices and

@@ -31,6 +31,7 @@
 #include "features/crm/services/crm_activity_service.h"
 #include "features/crm/widgets/activite_form_dialog.h"
 #include "features/devis/services/devis_service.h"
+#include "features/facturation/screens/facturation_screen_support.h"
 #include "features/facturation/services/facturation_service.h"
 #include "scoped_time_zone.h"
 
@@ -247,7 +248,7 @@ TEST_F(ClientDetailScreenTest, BillingListsThreeInvoicesAndReleasesADepositBalan
     ouvrir();
     ecran->selectTab(ClientDetailScreen::facturation);
     auto* tab = ecran->facturationTab();
-    EXPECT_EQ(tab->findChild<QLabel*>("nbFactures")->text(), "0") << "counted from the sales";
+    EXPECT_EQ(tab->findChild<QLabel*>("nbFactures")->text(), "6") << "the invoices that bill the client count";
     const auto cartes = tab->findChildren<QFrame*>("documentCard");
     ASSERT_EQ(cartes.size(), 3);
     EXPECT_EQ(cartes[0]->property("numero").toString(), "FAC-6");
@@ -279,6 +280,72 @@ TEST_F(ClientDetailScreenTest, BillingListsThreeInvoicesAndReleasesADepositBalan
     poste->users->logout();
     tab->autoriserSolde(stockee);
     EXPECT_EQ(message(), "Utilisateur introuvable");
+}
+
+// A fresh shop's client with one validated invoice stored at 46 999,97,
+// 20 000 of it paid, and a quote: every figure of the billing and account
+// tabs read back from the screen, against the stored records and the sums
+// worked out by hand.
+TEST_F(ClientDetailScreenTest, BillingAndAccountFiguresAreTheStoredInvoicesRoundedWhereShown) {
+    facturation::Facture f = facture("FAC-2026-0001", 5, 20000);
+    f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = 46999.97, .tauxTva = 0}};
+    serveur.db.updateFacture(f);
+    devis::Devis q{.id = "d1", .numero = "DEV-1", .clientId = "cli-1", .dateDevis = DateTime::local(2026, 3, 2)};
+    q.lignes = {devis::LigneDevis{.id = "l", .quantite = 1, .prixUnitaireHT = 47000, .tauxTva = 0}};
+    q.statut = devis::StatutDevis::envoye;
+    serveur.db.addDevis(q);
+    ouvrir(1280);
+    const auto stockee = *serveur.db.getFactureById(f.id);
+    ASSERT_DOUBLE_EQ(stockee.totalTTC(), 46999.97);
+
+    ecran->selectTab(ClientDetailScreen::facturation);
+    auto* tab = ecran->facturationTab();
+    const auto carte = tab->findChildren<QFrame*>("documentCard");
+    ASSERT_EQ(carte.size(), 2);
+    const QString g = QString::fromUtf8("\u202F");
+    const auto montant = [](double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); };
+    struct Case {
+        const char* what;
+        QString shown;
+        QString expected;  // worked out by hand
+        QString fromRecord;
+    };
+    const Case cases[] = {
+        {"billed", tab->findChild<QLabel*>("totalFacture")->text(), "47" + g + "000 FCFA", montant(stockee.totalTTC())},
+        {"paid", tab->findChild<QLabel*>("paye")->text(), "20" + g + "000 FCFA", montant(stockee.montantRegle)},
+        {"pending", tab->findChild<QLabel*>("enAttente")->text(), "27" + g + "000 FCFA", montant(stockee.montantRestant())},
+        {"count", tab->findChild<QLabel*>("nbFactures")->text(), "1", "1"},
+        {"invoice badge", carte[0]->findChild<QLabel*>("statut")->text(), QString::fromUtf8("Partiellement payée"),
+         facturation::statutPresentation(stockee.statut).label},
+        {"invoice amount", carte[0]->findChild<QLabel*>("montant")->text(), "Montant: 47" + g + "000 FCFA",
+         "Montant: " + montant(stockee.totalTTC())},
+        {"quote badge", carte[1]->findChild<QLabel*>("statut")->text(), QString::fromUtf8("Envoyé"), QString::fromUtf8("Envoyé")},
+        {"quote amount", carte[1]->findChild<QLabel*>("montant")->text(), "Montant: 47" + g + "000 FCFA",
+         "Montant: " + montant(q.totalTTC())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown, c.expected) << c.what;
+        EXPECT_EQ(c.shown, c.fromRecord) << c.what;
+    }
+
+    // The account: no movement, 26 999,97 owed on the invoice.
+    ecran->selectTab(ClientDetailScreen::compte);
+    auto* compte = ecran->compteTab();
+    EXPECT_DOUBLE_EQ(compte->solde(), -stockee.montantRestant());
+    EXPECT_EQ(compte->findChild<QLabel*>("solde")->text(), "-27" + g + "000 FCFA");
+    EXPECT_EQ(compte->findChild<QLabel*>("resteFactures")->text(),
+              QString::fromUtf8("dont 27") + g + QString::fromUtf8("000 FCFA restant dû sur factures"));
+
+    // Paid in full, nothing is owed any more and the file says so.
+    f.montantRegle = 46999.97;
+    f.statut = facturation::StatutFacture::payee;
+    serveur.db.updateFacture(f);
+    ouvrir(1280);
+    ecran->selectTab(ClientDetailScreen::compte);
+    EXPECT_DOUBLE_EQ(ecran->compteTab()->solde(), 0);
+    EXPECT_TRUE(ecran->compteTab()->findChild<QLabel*>("resteFactures")->isHidden());
+    ecran->selectTab(ClientDetailScreen::facturation);
+    EXPECT_EQ(ecran->facturationTab()->findChild<QLabel*>("enAttente")->text(), "0 FCFA");
 }
 
 TEST_F(ClientDetailScreenTest, TheSendDialogChecksThenRecordsOneMessage) {

@@ -77,10 +77,11 @@ TEST(ClientDetailStatistiques, FiguresOverTheTransactions) {
     EXPECT_DOUBLE_EQ(s.montantPaye, 243 + 1000) << "the quote never, the sale's own invoice once";
     ASSERT_EQ(s.parType.size(), 3u);
     EXPECT_EQ(clientDetailPartTexte(s.parType[2]), "1 (25,0%)");
-    // Status labels of different kinds are different rows.
+    // A status reads in words whatever the kind: a paid sale and a paid invoice share "Payée".
     QStringList statuts;
     for (const auto& p : s.parStatut) statuts << p.cle;
-    EXPECT_EQ(statuts, (QStringList{QString::fromUtf8("Payée"), QString::fromUtf8("Annulée"), "PAYEE", "BROUILLON"}));
+    EXPECT_EQ(statuts, (QStringList{QString::fromUtf8("Payée"), QString::fromUtf8("Annulée"), "Brouillon"}));
+    EXPECT_EQ(s.parStatut[0].nombre, 2);
     // 2.7 adds 2; a cancelled sale still counts.
     ASSERT_EQ(s.articles.size(), 2u);
     EXPECT_EQ(s.articles[0], (std::pair<QString, long long>{"Sel", 4}));
@@ -121,7 +122,7 @@ TEST(ClientDetailStatistiques, TheTabShowsItsSharesTheFrenchWayAndWholeAt1280x80
         return out;
     };
     EXPECT_EQ(shown("typeRow", "part"), (QStringList{"2 (66,7%)", "1 (33,3%)"}));
-    EXPECT_EQ(shown("statutRow", "part"), (QStringList{"2 (66,7%)", "1 (33,3%)"}));
+    EXPECT_EQ(shown("statutRow", "part"), (QStringList{"3 (100,0%)"})) << "paid sales and the paid invoice: all \"Payée\"";
     EXPECT_EQ(shown("articleRow", "total"), (QStringList{"3x", "1x"}));
 }
 
@@ -233,10 +234,29 @@ TEST(ClientDetailFacturation, FiguresFromTheSalesAndQuoteAmounts) {
     EXPECT_DOUBLE_EQ(d.totalFacture, 2000);
     EXPECT_DOUBLE_EQ(d.paye, 2000);
 
+    // An invoice billing the client on its own counts its total, what was
+    // settled and what remains; a sale's own invoice, a proforma, a draft
+    // and a cancelled one do not.
+    using SF = facturation::StatutFacture;
+    auto partielle = cdttFacture("FAC-1", SF::partiellementPayee, 47000);
+    partielle.montantRegle = 20000;
+    auto proforma = cdttFacture("PRO-1", SF::validee, 500);
+    proforma.type = facturation::TypeFacture::proforma;
+    const auto e = clientDetailFacturationChiffres(
+        {cdttVente("A", ventes::StatutVente::payee, {cdttLigne("x", 1, 1000)})},
+        {partielle, proforma, cdttFacture("A", SF::payee, 1000), cdttFacture("BR-1", SF::brouillon, 300),
+         cdttFacture("AN-1", SF::annulee, 400)});
+    EXPECT_DOUBLE_EQ(e.totalFacture, 1000 + 47000);
+    EXPECT_DOUBLE_EQ(e.paye, 1000 + 20000);
+    EXPECT_DOUBLE_EQ(e.enAttente, 27000);
+    EXPECT_EQ(e.nbFactures, 2);
+    EXPECT_DOUBLE_EQ(clientDetailResteFactures({}, {partielle, proforma}), 27000);
+
+    // A quote's amount reads as every amount of the file, in the shop's currency.
     AppConstants::setShowDecimals(false);
-    EXPECT_EQ(clientDetailMontantDevis(1234567.25), QString::fromUtf8("1,234,567 €"));
+    EXPECT_EQ(clientDetailMontantDevis(1234567.25), QString::fromUtf8("1\u202F234\u202F567 FCFA"));
     AppConstants::setShowDecimals(true);
-    EXPECT_EQ(clientDetailMontantDevis(1234567.25), QString::fromUtf8("1,234,567.25 €"));
+    EXPECT_EQ(clientDetailMontantDevis(1234567.25), QString::fromUtf8("1\u202F234\u202F567,25 FCFA"));
     AppConstants::resetToDefaults();
 }
 

@@ -3,6 +3,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "features/devis/services/devis_pdf_service.h"
+#include "features/facturation/screens/facturation_screen_support.h"
 #include "features/facturation/services/facturation_service.h"
 #include "platform/enum_table.h"
 #include "platform/log.h"
@@ -21,11 +23,6 @@ constexpr QRgb cdtGrey = 0xFF9E9E9E;
 
 [[noreturn]] void cdtUnknown(const char* what) { throw std::out_of_range(std::string("statut inconnu: ") + what); }
 
-// The value's name in capitals: partiellementPayee reads PARTIELLEMENTPAYEE.
-template <typename E>
-QString cdtCapitals(E value) {
-    return QString::fromUtf8(std::string(enumName(value))).toUpper();
-}
 
 }  // namespace
 
@@ -46,7 +43,8 @@ ClientDetailStatut clientDetailStatut(ventes::StatutVente s) {
 
 ClientDetailStatut clientDetailStatut(facturation::StatutFacture s) {
     using enum facturation::StatutFacture;
-    const QString label = cdtCapitals(s);
+    // The status in words, as the invoice screens write it.
+    const QString label = facturation::statutPresentation(s).label;
     switch (s) {
     case brouillon: return {label, cdtOrange, "edit"};
     case validee: return {label, cdtBlue, "check_circle"};
@@ -63,7 +61,7 @@ ClientDetailStatut clientDetailStatut(facturation::StatutFacture s) {
 
 ClientDetailStatut clientDetailStatut(devis::StatutDevis s) {
     using enum devis::StatutDevis;
-    const QString label = cdtCapitals(s);
+    const QString label = QString::fromStdString(devis::DevisPdfService::statutLabel(s));
     switch (s) {
     case brouillon: return {label, cdtGrey, "edit"};
     case envoye: return {label, cdtBlue, "send"};
@@ -73,6 +71,20 @@ ClientDetailStatut clientDetailStatut(devis::StatutDevis s) {
     case converti: return {label, cdtPurple, "transform"};
     }
     cdtUnknown("devis");
+}
+
+bool clientDetailFactureDeVente(const facturation::Facture& f, const std::vector<ventes::Vente>& ventes) {
+    for (const auto& v : ventes) {
+        if (v.reference == f.numero) return true;
+        if (f.origine == facturation::OrigineFacture::vente && f.origineId && *f.origineId == v.id) return true;
+        if (f.referenceExterne && *f.referenceExterne == v.reference) return true;
+    }
+    return false;
+}
+
+bool clientDetailFactureFacturee(const facturation::Facture& f, const std::vector<ventes::Vente>& ventes) {
+    return f.type != facturation::TypeFacture::proforma && f.statut != facturation::StatutFacture::brouillon &&
+           f.statut != facturation::StatutFacture::annulee && !clientDetailFactureDeVente(f, ventes);
 }
 
 std::vector<Transaction> consolidateTransactions(const std::vector<ventes::Vente>& ventes,

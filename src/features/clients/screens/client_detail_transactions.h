@@ -46,6 +46,15 @@ ClientDetailStatut clientDetailStatut(ventes::StatutVente s);
 ClientDetailStatut clientDetailStatut(facturation::StatutFacture s);
 ClientDetailStatut clientDetailStatut(devis::StatutDevis s);
 
+// An invoice that stands for one of these sales (its number is the sale's
+// reference, it was made from the sale, or refers to it): the sale already
+// counts that purchase.
+bool clientDetailFactureDeVente(const facturation::Facture& f, const std::vector<ventes::Vente>& ventes);
+
+// An invoice that bills the client on its own: not a sale's, not a proforma,
+// neither a draft nor cancelled.
+bool clientDetailFactureFacturee(const facturation::Facture& f, const std::vector<ventes::Vente>& ventes);
+
 // The sales, then the invoices, then the quotes, unsorted. An invoice whose
 // number is one of the sales' references is the same purchase and is left
 // out. A record whose transaction cannot be built is skipped with a console

@@ -30,12 +30,12 @@ TEST(ClientDetailTransactions, AmountsOrderAndTheInvoiceOfASaleListedOnce) {
     EXPECT_EQ(t[0].vente->id, "v1");
     EXPECT_EQ(t[1].type, "facture");
     EXPECT_EQ(t[1].id, "f2");
-    EXPECT_EQ(t[1].statut, "PARTIELLEMENTPAYEE");
+    EXPECT_EQ(t[1].statut, QString::fromUtf8("Partiellement payée"));
     EXPECT_NEAR(t[1].montant, 110, 1e-9) << "before VAT plus VAT";
     EXPECT_FALSE(t[1].vente);
     EXPECT_EQ(t[2].type, "devis");
     EXPECT_EQ(t[2].reference, "DEV-1");
-    EXPECT_EQ(t[2].statut, "ACCEPTE");
+    EXPECT_EQ(t[2].statut, QString::fromUtf8("Accepté"));
     EXPECT_DOUBLE_EQ(t[2].montant, 600);
 
     EXPECT_TRUE(consolidateTransactions({}, {}, {}).empty());
@@ -63,18 +63,18 @@ TEST(ClientDetailTransactions, EveryStatusHasItsLabelColourAndIcon) {
         F s;
         const char* label;
         const char* icone;
-    } facturesCas[] = {{F::brouillon, "BROUILLON", "edit"},
-                       {F::validee, "VALIDEE", "check_circle"},
-                       {F::envoyee, "ENVOYEE", "send"},
-                       {F::partiellementPayee, "PARTIELLEMENTPAYEE", "schedule"},
-                       {F::payee, "PAYEE", "payments"},
-                       {F::annulee, "ANNULEE", "cancel"},
-                       {F::nonRemboursee, "NONREMBOURSEE", "pending_actions"},
-                       {F::remboursee, "REMBOURSEE", "check_circle"},
-                       {F::partiellementRemboursee, "PARTIELLEMENTREMBOURSEE", "schedule"}};
+    } facturesCas[] = {{F::brouillon, "Brouillon", "edit"},
+                       {F::validee, "Validée", "check_circle"},
+                       {F::envoyee, "Envoyée", "send"},
+                       {F::partiellementPayee, "Partiellement payée", "schedule"},
+                       {F::payee, "Payée", "payments"},
+                       {F::annulee, "Annulée", "cancel"},
+                       {F::nonRemboursee, "Non remboursée", "pending_actions"},
+                       {F::remboursee, "Remboursée", "check_circle"},
+                       {F::partiellementRemboursee, "Partiellement remboursée", "schedule"}};
     for (const auto& c : facturesCas) {
         const auto s = clientDetailStatut(c.s);
-        EXPECT_EQ(s.label, c.label);
+        EXPECT_EQ(s.label, QString::fromUtf8(c.label));
         EXPECT_STREQ(s.icone, c.icone) << c.label;
     }
     using D = devis::StatutDevis;
@@ -82,12 +82,12 @@ TEST(ClientDetailTransactions, EveryStatusHasItsLabelColourAndIcon) {
         D s;
         const char* label;
         QRgb couleur;
-    } devisCas[] = {{D::brouillon, "BROUILLON", 0xFF9E9E9E}, {D::envoye, "ENVOYE", 0xFF2196F3},
-                    {D::accepte, "ACCEPTE", 0xFF4CAF50},     {D::refuse, "REFUSE", 0xFFF44336},
-                    {D::expire, "EXPIRE", 0xFFFF9800},       {D::converti, "CONVERTI", 0xFF9C27B0}};
+    } devisCas[] = {{D::brouillon, "Brouillon", 0xFF9E9E9E}, {D::envoye, "Envoyé", 0xFF2196F3},
+                    {D::accepte, "Accepté", 0xFF4CAF50},     {D::refuse, "Refusé", 0xFFF44336},
+                    {D::expire, "Expiré", 0xFFFF9800},       {D::converti, "Converti", 0xFF9C27B0}};
     for (const auto& c : devisCas) {
         const auto s = clientDetailStatut(c.s);
-        EXPECT_EQ(s.label, c.label);
+        EXPECT_EQ(s.label, QString::fromUtf8(c.label));
         EXPECT_EQ(s.couleur, c.couleur) << c.label;
     }
 }

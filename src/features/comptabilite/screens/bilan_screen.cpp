@@ -119,7 +119,8 @@ BilanScreen::BilanScreen(RapportScreenServices services, QWidget* parent)
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
-    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(16, 10, 8, 10));
+    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(8, 10, 8, 10));
+    bande->addWidget(boutonRetourPage(this));
     bande->addWidget(biTexte(QStringLiteral("Bilan & Compte de résultat"), QStringLiteral("font-size: 20px; font-weight: 700;"),
                              QStringLiteral("titleLabel")));
     bande->addStretch();

@@ -138,9 +138,7 @@ void ouvrirPageCompta(QWidget* from, QWidget* page) {
     page->show();
 }
 
-BandeauRapport bandeauRapport(QWidget* page, QVBoxLayout* racine, const QString& titre, std::function<void()> reload) {
-    BandeauRapport out;
-    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(8, 10, 8, 10));
+QPushButton* boutonRetourPage(QWidget* page) {
     // Back to the page it was opened from, as the other pages of the books.
     auto* retour = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
     QObject::connect(retour, &QPushButton::clicked, page, [page] {
@@ -151,7 +149,13 @@ BandeauRapport bandeauRapport(QWidget* page, QVBoxLayout* racine, const QString&
             }
         if (page->isWindow()) page->close();
     });
-    bande->addWidget(retour);
+    return retour;
+}
+
+BandeauRapport bandeauRapport(QWidget* page, QVBoxLayout* racine, const QString& titre, std::function<void()> reload) {
+    BandeauRapport out;
+    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(8, 10, 8, 10));
+    bande->addWidget(boutonRetourPage(page));
     auto* t = new QLabel(titre);
     t->setObjectName("titleLabel");
     t->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));

@@ -88,5 +88,8 @@ QWidget* pageVideRapport(const char* icon, const QString& texte, const char* tex
 
 // Opens a page over `from`: on the shell's page stack, else as a window.
 void ouvrirPageCompta(QWidget* from, QWidget* page);
+// The band's back arrow ("backButton"): pops the page from the stack it was
+// pushed on, or closes it when shown as a window of its own.
+QPushButton* boutonRetourPage(QWidget* page);
 
 }  // namespace tavrin::comptabilite

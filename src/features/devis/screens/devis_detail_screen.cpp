@@ -25,6 +25,7 @@
 #include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_bar_parts.h"
+#include "features/facturation/screens/facturation_screen_support.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "features/devis/screens/devis_form_screen.h"
@@ -120,7 +121,11 @@ DevisDetailScreen::DevisDetailScreen(std::string devisId, DevisScreenServices se
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bh = addColouredBand(root, "devisAppBar", QColor(AppTheme::primary), QMargins(16, 10, 16, 10));
+    auto* bh = addColouredBand(root, "devisAppBar", QColor(AppTheme::primary), QMargins(8, 10, 16, 10));
+    // Back to the page the quote was opened over.
+    auto* back = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
+    connect(back, &QPushButton::clicked, this, [this] { facturation::closePage(this); });
+    bh->addWidget(back);
     title_ = label("Devis", "font-size: 18px; font-weight: bold;", "title");
     bh->addWidget(title_);
     bh->addStretch();

@@ -30,6 +30,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_bar_parts.h"
+#include "features/facturation/screens/facturation_screen_support.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
 #include "features/devis/services/devis_service.h"
@@ -68,9 +69,10 @@ QFrame* dfCard(const QString& titre, QVBoxLayout*& v) {
 }
 
 // The number the text reads as (a decimal point), or none.
+// A decimal comma reads like a point: the fields show French numbers.
 std::optional<double> readDecimal(const QString& text) {
     bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
+    const double v = text.trimmed().replace(',', '.').toDouble(&ok);
     if (!ok) return std::nullopt;
     return v;
 }
@@ -93,7 +95,11 @@ DevisFormScreen::DevisFormScreen(Ouverture ouverture, DevisScreenServices servic
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bh = addColouredBand(root, "devisFormAppBar", QColor(AppTheme::primary), QMargins(16, 10, 16, 10));
+    auto* bh = addColouredBand(root, "devisFormAppBar", QColor(AppTheme::primary), QMargins(8, 10, 16, 10));
+    // Back to the page the form was opened over.
+    auto* back = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
+    connect(back, &QPushButton::clicked, this, [this] { facturation::closePage(this); });
+    bh->addWidget(back);
     title_ = dfLabel(isEditMode() ? "Modifier le devis" : "Nouveau devis", "font-size: 18px; font-weight: bold;", "title");
     bh->addWidget(title_);
     bh->addStretch();
@@ -231,7 +237,7 @@ void DevisFormScreen::applyQuote(const Devis& d) {
     lignes_ = d.lignes;
     remiseGlobale_ = d.remiseGlobale;
     remiseGlobaleType_ = d.remiseGlobaleType;
-    remiseField_->setText(decimalText(d.remiseGlobale));
+    remiseField_->setText(decimalAffiche(d.remiseGlobale));
     (d.remiseGlobaleType == "montant" ? remiseMontant_ : remisePourcent_)->setChecked(true);
     notesField_->setPlainText(dfQs(d.notes.value_or("")));
     refreshClientCard();
@@ -660,7 +666,7 @@ QWidget* DevisFormScreen::buildSummary() {
     c->setFixedWidth(360);
     v->addWidget(dfLabel("Remise globale"));
     auto* rh = new QHBoxLayout;
-    remiseField_ = new QLineEdit(decimalText(0));
+    remiseField_ = new QLineEdit(decimalAffiche(0));
     remiseField_->setObjectName("remiseGlobaleField");
     connect(remiseField_, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (const auto v = readDecimal(t)) {

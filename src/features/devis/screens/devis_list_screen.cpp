@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "features/facturation/widgets/list_page_parts.h"
+#include "core/currency/app_constants.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
@@ -322,7 +323,7 @@ void DevisListScreen::refreshStats() {
     };
     for (const char* k : {"totalDevis", "brouillons", "envoyes", "acceptes", "expires"})
         skeleton_->setStatCount(k, QString::number(static_cast<long long>(stat(k))));
-    tauxValue_->setText(QString::number(stat("tauxConversion"), 'f', 1) + "%");
+    tauxValue_->setText(QString::fromStdString(MontantFormat{.decimals = 1}.format(stat("tauxConversion"))) + " %");
     montantValue_->setText(devisMoney(stat("montantTotal")));
 }
 

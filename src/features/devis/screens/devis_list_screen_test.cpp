@@ -86,7 +86,7 @@ TEST_F(DevisListScreenTest, TheConversionRateCountsEveryQuoteThatLeftTheDraft) {
     put("brouillon", StatutDevis::brouillon, now - 24h, now + 24h * 29);
     auto list = open<DevisListScreen>();
     EXPECT_FALSE(list->isLoading());
-    EXPECT_EQ(textOf<QLabel>(list.get(), "tauxConversion"), "60.0%");
+    EXPECT_EQ(textOf<QLabel>(list.get(), "tauxConversion"), "60,0 %");
     EXPECT_EQ(textOf<QLabel>(list.get(), "montantTotal"), devis::devisMoney(6 * 1192.5));
     EXPECT_EQ(textOf<QLabel>(list.get(), "statCount_totalDevis"), "6");
     EXPECT_EQ(textOf<QLabel>(list.get(), "statCount_envoyes"), "2");
@@ -98,7 +98,7 @@ TEST_F(DevisListScreenTest, TheConversionRateCountsEveryQuoteThatLeftTheDraft) {
     EXPECT_EQ(list->shownDevis().size(), 3u);
     EXPECT_EQ(textOf<QLabel>(list.get(), "resultCount"), "3 devis");
     EXPECT_EQ(textOf<QLabel>(list.get(), "statCount_totalDevis"), "6");
-    EXPECT_EQ(textOf<QLabel>(list.get(), "tauxConversion"), "60.0%");
+    EXPECT_EQ(textOf<QLabel>(list.get(), "tauxConversion"), "60,0 %");
 
     // The overdue sent quote is flagged on its card; an accepted one offers
     // conversion, a sent one offers no edit.
@@ -171,7 +171,7 @@ TEST_F(DevisListScreenTest, ThePeriodHoldsBothDaysWholeAndTheSearchIgnoresCase) 
 TEST_F(DevisListScreenTest, AQuoteMadeThroughTheFormShowsOnTheListWithItsValidity) {
     auto list = open<DevisListScreen>();
     EXPECT_EQ(textOf<QLabel>(list.get(), "emptyTitle"), "Aucun devis");
-    EXPECT_EQ(textOf<QLabel>(list.get(), "tauxConversion"), "0.0%");
+    EXPECT_EQ(textOf<QLabel>(list.get(), "tauxConversion"), "0,0 %");
     ASSERT_TRUE(shown(list.get(), "emptyButton"));
     EXPECT_EQ(list->skeleton()->emptyButton()->text(), "Nouveau devis");
 

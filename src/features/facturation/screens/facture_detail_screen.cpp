@@ -528,7 +528,7 @@ QWidget *FactureDetailScreen::totalsCard(const Facture &f) {
     }
     fdRow(v, QString::fromUtf8("Reste à payer"),
           ecranMontant(f.montantRestant()),
-          f.montantRestant() > 0 ? "color: #D83B01;" : "color: #0F7B0F;");
+          f.montantRestant() > kSeuilSoldeRegle ? "color: #D83B01;" : "color: #0F7B0F;");
   }
   return card;
 }

@@ -291,7 +291,7 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     sv->addWidget(st);
     sv->addWidget(new QLabel("Remise globale"));
     auto* rrow = new QHBoxLayout;
-    remiseField_ = new QLineEdit("0.0");
+    remiseField_ = new QLineEdit("0,0");
     remiseField_->setObjectName("remiseGlobaleField");
     connect(remiseField_, &QLineEdit::textChanged, this, [this](const QString& t) {
         remiseGlobale_ = LigneFactureDialog::lireNombre(t).value_or(0);
@@ -455,7 +455,7 @@ void FactureFormScreen::applyOpeningValues(const std::optional<Facture>& found) 
     remiseGlobaleType_ = f.remiseGlobaleType;
     notes_->setPlainText(ecranTexte(f.notes.value_or("")));
     const QSignalBlocker block(remiseField_);
-    remiseField_->setText(ecranTexte(formatDouble(remiseGlobale_)));  // the field reads a decimal point
+    remiseField_->setText(ecranNombre(remiseGlobale_));  // the field reads a decimal comma too
 }
 
 QStringList FactureFormScreen::clientSuggestions(const QString& typed) const {

@@ -294,7 +294,7 @@ ventes::Card FacturesListScreen::card(const Facture& f) const {
         third.left.push_back({(tp ? QString::fromUtf8("Facture client liée : ") : QString::fromUtf8("Facture tiers liée : ")) + ecranTexte(*ref),
                               grey, false, 12, false, false, false, "link"});
     const double reste = f.montantRestant();
-    if (reste > 0 && reste < f.totalTTC()) {
+    if (reste > kSeuilSoldeRegle && reste < f.totalTTC()) {
         third.right.push_back({"Reste: " + ecranMontant(reste), QColor(0xD8, 0x3B, 0x01), true, 12});
         if (f.montantRegle > 0.01 && reste > 0.01) {
             const QString solde = f.soldeAutoriseEnTresorerie && f.dateAutorisationSolde

@@ -1,5 +1,7 @@
 #include "features/facturation/services/document_pdf_blocks.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
@@ -83,7 +85,12 @@ std::string formatRate(double rate) { return tavrin::formatRate(rate); }
 
 std::string wholePercent(double rate) { return std::to_string(std::llround(rate)) + "%"; }
 
-std::string formatQuantity(double q, const std::string& unite) { return formatDouble(q) + " " + unite; }
+std::string formatQuantity(double q, const std::string& unite) {
+    // As the invoice screen writes it: "2,0 unité", a French decimal comma.
+    std::string n = formatDouble(q);
+    std::replace(n.begin(), n.end(), '.', ',');
+    return n + " " + unite;
+}
 
 std::string upper(const std::string& s) {
     // QString's upper-casing follows Unicode, not the process locale.

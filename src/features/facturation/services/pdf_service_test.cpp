@@ -128,7 +128,7 @@ TEST_F(PdfServiceTest, OnePageInvoiceCarriesPanelsLinesTotalsAndFooterOnA4) {
     for (const char* part :
          {"FACTURE", "FAC-2026-00042", "VENDEUR", "FACTURÉ À", "Clinique du Littoral", "12 rue Joss, Douala",
           "compta@littoral.cm", "+237 677 00 11 22", "05/03/2026", "04/04/2026", "VALIDEE", "DESCRIPTION", "QTÉ",
-          "PRIX U. HT", "TOTAL HT", "Réf: SRV-01", "2.0 unité", "2.5 unité", "19,25 %", "Remise (10%)", "TOTAL TTC",
+          "PRIX U. HT", "TOTAL HT", "Réf: SRV-01", "2,0 unité", "2,5 unité", "19,25 %", "Remise (10%)", "TOTAL TTC",
           "Reste à payer", "INFORMATIONS DE PAIEMENT", "• Payable à réception ou selon les conditions convenues",
           "NOTES", "Livraison sous 48 h", "Merci pour votre confiance !"})
         EXPECT_TRUE(contient(t, part)) << part << "\n" << t;

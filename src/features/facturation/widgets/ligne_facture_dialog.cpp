@@ -25,7 +25,8 @@ namespace tavrin::facturation {
 
 namespace {
 QString lfQs(const std::string& s) { return QString::fromStdString(s); }
-QString lfPriceText(double v) { return lfQs(formatFixed(v, AppConstants::showDecimals ? 2 : 0)); }
+// A French decimal comma, which the fields read back (lireNombre).
+QString lfPriceText(double v) { return lfQs(formatFixed(v, AppConstants::showDecimals ? 2 : 0)).replace('.', ','); }
 QString lfLabel(const catalogue::Article& a) { return lfQs(a.code) + " - " + lfQs(a.nom); }
 QString lfVariantName(const catalogue::ArticleVariante& v) { return lfQs(v.varianteNom.value_or(v.varianteId)); }
 }  // namespace

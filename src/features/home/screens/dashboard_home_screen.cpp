@@ -279,7 +279,7 @@ void DashboardHomeScreen::rebuildBody() {
             row->addLayout(left, 7);
             auto* right = new QVBoxLayout;
             right->setSpacing(14);
-            QWidget* donut = dashDonutCard(a->paymentTotals, body);
+            QWidget* donut = dashDonutCard(a->paymentTotals, body, a->tresorerieJour);
             donut->setFixedWidth(268);
             right->addWidget(donut);
             if (a->lowStock && !a->lowStock->empty()) {
@@ -299,7 +299,7 @@ void DashboardHomeScreen::rebuildBody() {
             row->addWidget(dashCaChart(values, p->monthLabels, "Ventes", "CA TTC",
                                        [](double v) { return dqs(ventesCountLabel(v)); }, body),
                            7);
-            QWidget* donut = dashDonutCard(p->paymentTotals, body);
+            QWidget* donut = dashDonutCard(p->paymentTotals, body, p->tresorerieJour);
             donut->setFixedWidth(268);
             row->addWidget(donut, 0, Qt::AlignTop);
             col->addLayout(row);

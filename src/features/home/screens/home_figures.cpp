@@ -380,11 +380,20 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                 if (v.statut == StatutVente::payee && within(v, day))
                     for (const auto& p : v.paiements) paymentTotals[PaymentMode{p.type, p.tiersPayant}] += p.montant;
 
+            // ...and beside them the day's treasury ins and outs, which no sale made.
+            std::optional<TresorerieDuJour> tresorerieJour;
+            if (s.treasuryPeriod) {
+                const Json t = s.treasuryPeriod(day.start, day.end);
+                tresorerieJour = TresorerieDuJour{.entrees = num(t, "entrees"), .sorties = num(t, "sorties"),
+                                                  .operations = integer(t, "operations")};
+            }
+
             if (r.admin) {
                 AdminFigures a;
                 a.monthLabels = labels;
                 a.caByMonth = sm.caByMonth;
                 a.paymentTotals = paymentTotals;
+                a.tresorerieJour = tresorerieJour;
                 if (s.salesStats) {
                     const Json st = s.salesStats();
                     a.caToday = num(st, "caToday");
@@ -419,6 +428,7 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                     }
                 }
                 p.paymentTotals = std::move(paymentTotals);
+                p.tresorerieJour = tresorerieJour;
                 out.pos = std::move(p);
             }
         }

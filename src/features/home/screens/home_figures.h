@@ -45,6 +45,9 @@ struct FigureSources {
     std::function<Json(const DateTime& debut, const DateTime& fin)> stockMovementStats;  // "totalMouvements"
     std::function<std::int64_t()> activePromotions;
     std::function<Json()> treasuryStats;   // "soldeTotal", "entreeMois", "sortieMois"
+    // The validated treasury operations of the period, transfers aside:
+    // "entrees", "sorties" (amounts) and "operations" (their count).
+    std::function<Json(const DateTime& debut, const DateTime& fin)> treasuryPeriod;
     std::function<Json()> supplierStats;   // "actifs", "parCategorie"
     // Active staff and leaves in progress.
     std::function<std::pair<std::int64_t, std::int64_t>()> staff;
@@ -97,6 +100,13 @@ std::vector<TopArticle> topArticles(const std::vector<ventes::Vente>& sales, con
 std::vector<TopClient> topClients(const std::vector<VenteWindowRow>& sales, const Period& year);
 std::vector<TopArticle> topArticles(const std::vector<VenteWindowRow>& sales, const Period& year);
 
+// What came into and went out of the treasury today (payments of invoices,
+// suppliers, expenses entered by hand...), beside the sales' payments.
+struct TresorerieDuJour {
+    double entrees = 0, sorties = 0;
+    std::int64_t operations = 0;
+};
+
 // The administrator's figures. Optional ones come from a figure source.
 struct AdminFigures {
     std::optional<double> caToday;
@@ -107,6 +117,7 @@ struct AdminFigures {
     std::optional<double> soldeTresorerie;
     std::optional<std::vector<catalogue::Article>> lowStock;
     std::map<PaymentMode, double> paymentTotals;
+    std::optional<TresorerieDuJour> tresorerieJour;
     std::vector<double> caByMonth;
     std::vector<std::string> monthLabels;
     std::vector<TopClient> topClients;
@@ -116,6 +127,7 @@ struct AdminFigures {
 struct PosFigures {
     std::int64_t payees = 0, annulees = 0, jour = 0;
     std::map<PaymentMode, double> paymentTotals;  // as the administrator's
+    std::optional<TresorerieDuJour> tresorerieJour;
     std::vector<std::int64_t> ventesByMonth;
     std::vector<std::string> monthLabels;
 };

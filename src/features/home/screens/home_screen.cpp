@@ -461,8 +461,8 @@ QWidget* HomeScreen::chart() {
 }
 
 QWidget* HomeScreen::donut() {
-    if (isAdmin_ && figures_.admin) return paymentDonutCard(figures_.admin->paymentTotals, nullptr);
-    return paymentDonutCard(figures_.pos->paymentTotals, nullptr);
+    if (isAdmin_ && figures_.admin) return paymentDonutCard(figures_.admin->paymentTotals, nullptr, figures_.admin->tresorerieJour);
+    return paymentDonutCard(figures_.pos->paymentTotals, nullptr, figures_.pos->tresorerieJour);
 }
 
 QWidget* HomeScreen::chartsRow() {

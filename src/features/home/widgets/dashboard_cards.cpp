@@ -388,7 +388,9 @@ QWidget* topClientsCard(const std::vector<TopClient>& top, QWidget* parent) {
     return card;
 }
 
-QWidget* dashDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent) {
+QWidget* dashDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent,
+                       const std::optional<TresorerieDuJour>& tresorerie) {
+    const bool treso = tresorerie && tresorerie->operations > 0;
     auto* card = new DashCard(parent);
     card->setObjectName("dashDonutCard");
     double total = 0;
@@ -401,10 +403,14 @@ QWidget* dashDonutCard(const std::map<PaymentMode, double>& payments, QWidget* p
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(18, 16, 18, 16);
     col->addWidget(dcLabel("Paiements du jour", 14, QFont::Bold, dcDark, card));
-    auto* sub = dcLabel(total != 0 ? QString::fromUtf8("Répartition par moyen") : "Aucune transaction", 11, QFont::Normal,
-                      dcGrey, card);
+    auto* sub = dcLabel(homeDonutSubtitle(total, tresorerie), 11, QFont::Normal, dcGrey, card);
     sub->setObjectName("donutSubtitle");
     col->addWidget(sub);
+    if (total == 0 && treso) {
+        homeTresorerieDuJour(col, *tresorerie, card);
+        col->addStretch();
+        return card;
+    }
     if (total == 0) {
         auto* dash = dcLabel(QString::fromUtf8("—"), 36, QFont::Bold, QColor(0xCB, 0xD5, 0xE1), card);
         dash->setObjectName("donutPlaceholder");
@@ -436,6 +442,7 @@ QWidget* dashDonutCard(const std::map<PaymentMode, double>& payments, QWidget* p
         row->addWidget(dcLabel(QString::fromStdString(MontantFormat{.decimals = 1}.format(v / total * 100)) + "%", 12, QFont::Bold, c, card));
         col->addLayout(row);
     }
+    if (treso) homeTresorerieDuJour(col, *tresorerie, card);
     col->addStretch();
     return card;
 }

@@ -38,7 +38,8 @@ QWidget* dashCaChart(const std::vector<double>& values, const std::vector<std::s
                      QWidget* parent);
 QWidget* topArticlesCard(const std::vector<TopArticle>& top, QWidget* parent);
 QWidget* topClientsCard(const std::vector<TopClient>& top, QWidget* parent);
-QWidget* dashDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent);
+QWidget* dashDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent,
+                       const std::optional<TresorerieDuJour>& tresorerie = std::nullopt);
 QWidget* alerteStockCard(const std::vector<catalogue::Article>& articles, QWidget* parent);
 
 }  // namespace tavrin::home

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -303,7 +304,35 @@ void DashboardTopbar::setInputs(DashboardTopbarInputs inputs) {
     }
     tl->addStretch();
     tabScroll->setWidget(tabRow);
+    // At 1280 px the categories may not all fit: arrows on both sides of the
+    // row bring the others into view, shown only while some are out of it.
+    const auto fleche = [&](const char* name, const char* icon, const QString& tip, int pas) {
+        auto* b = new QToolButton(content_);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setFixedSize(28, 36);
+        b->setIcon(AppTheme::icon(icon, tbGrey, 20));
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->hide();
+        QScrollBar* barre = tabScroll->horizontalScrollBar();
+        connect(b, &QToolButton::clicked, b, [barre, pas] { barre->setValue(barre->value() + pas); });
+        return b;
+    };
+    auto* gauche = fleche("tabsLeft", "chevron_left", QString::fromUtf8("Catégories précédentes"), -240);
+    auto* droite = fleche("tabsRight", "chevron_right", QString::fromUtf8("Catégories suivantes"), 240);
+    QScrollBar* barre = tabScroll->horizontalScrollBar();
+    const auto montrer = [gauche, droite, barre] {
+        gauche->setVisible(barre->maximum() > 0);
+        droite->setVisible(barre->maximum() > 0);
+        gauche->setEnabled(barre->value() > barre->minimum());
+        droite->setEnabled(barre->value() < barre->maximum());
+    };
+    connect(barre, &QScrollBar::rangeChanged, gauche, montrer);
+    connect(barre, &QScrollBar::valueChanged, gauche, montrer);
+    row->addWidget(gauche);
     row->addWidget(tabScroll, 1);
+    row->addWidget(droite);
     row->addSpacing(12);
 
     auto* gear = new QToolButton(content_);

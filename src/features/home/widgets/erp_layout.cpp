@@ -344,6 +344,8 @@ void ErpShell::openSettingsWith(std::optional<QString> section, bool withModuleC
     if (withModuleCode && moduleOpen) code = context_.registry().settingsModuleCode(screenId);
     std::function<void()> back;
     if (moduleOpen) back = [this, screenId, title] { restoreModuleBody(screenId, title); };
+    // Opened from the home (the dashboard's gear among others): back to the home.
+    else back = [this] { goHome(); };
     switchTo(createSettingsScreen(context_, code, std::move(section), std::move(back)), QStringLiteral("Paramètres"));
 }
 

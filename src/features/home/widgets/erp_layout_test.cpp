@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/services/app_terminology_service.h"
@@ -131,13 +132,14 @@ TEST_F(ErpShellTest, EscapeFollowsTheShellRules) {
     pressEscape(shell->currentModule());
     EXPECT_EQ(shell->currentScreenId(), "PosScreen");
 
-    // So do the settings; opened from home they have no way back.
+    // So do the settings; opened from home, their way back leads home.
     shell->goHome();
     shell->openParametres();
     settle();
     EXPECT_EQ(shell->currentScreenId(), "ParametresScreen");
     pressEscape(shell->currentModule());
-    EXPECT_EQ(shell->currentScreenId(), "ParametresScreen");
+    settle();
+    EXPECT_EQ(shell->currentModule(), nullptr);
 
     // Other keys are not the shell's.
     QKeyEvent other(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
@@ -246,6 +248,31 @@ TEST_F(ErpShellTest, DashboardHomeHasNeitherSideBarNorTopBarUntilAModuleOpens) {
     EXPECT_FALSE(shell->topbar()->isVisible());
     shell->goHome();
     EXPECT_FALSE(shell->sidebar()->isVisible());
+
+    // The settings opened from the dashboard's gear have their way back home.
+    shell->openParametres();
+    settle();
+    ASSERT_TRUE(qobject_cast<parametres::ParametresScreen*>(shell->currentModule()));
+    auto* back = shell->currentModule()->findChild<QToolButton*>("backButton");
+    ASSERT_TRUE(back);
+    back->click();
+    settle();
+    EXPECT_EQ(shell->currentModule(), nullptr);
+
+    // Back on the classic home, the side bar shows its entries with their icons.
+    g.interfaceUI.layoutAccueil = "classique";
+    settings->sauvegarderParametresGeneraux(g);
+    shell->switchToScreen("CatalogueScreen", "Catalogue");
+    shell->goHome();
+    settle();
+    ASSERT_TRUE(shell->sidebar()->isVisible());
+    const auto boutons = shell->sidebar()->findChildren<QPushButton*>();
+    ASSERT_FALSE(boutons.isEmpty());
+    for (auto* b : boutons) {
+        if (!b->isVisibleTo(shell->sidebar())) continue;
+        EXPECT_GT(b->width(), 0) << b->objectName().toStdString();
+        EXPECT_FALSE(b->icon().isNull() && b->text().isEmpty()) << b->objectName().toStdString();
+    }
 }
 
 TEST_F(ErpShellTest, TheSideBarOpensTheRegisteredModuleScreensAndTheirOwnLinks) {

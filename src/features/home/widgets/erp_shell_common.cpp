@@ -154,9 +154,12 @@ QWidget* createModuleScreen(const ModuleScreenRegistry& registry, const std::str
 QWidget* createSettingsScreen(const ShellContext& context, std::optional<std::string> moduleCode,
                               std::optional<QString> initialSection, std::function<void()> onBack) {
     auto* users = &context.users();
+    // A page opened over another shows its way back: the arrow of its top bar.
+    const bool retour = static_cast<bool>(onBack);
     parametres::ParametresScreen::Options o{
         .initialSection = std::move(initialSection),
         .onBack = std::move(onBack),
+        .backButton = retour,
         .service = &context.parametres(),
         .isAdmin = [users] { return users::UserService::isEffectiveAdmin(users->currentUser()); },
         .watchRefresh = parametres::ParametresScreen::refreshWatcher(context.options.refreshCounter),

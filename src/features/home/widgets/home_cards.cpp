@@ -891,7 +891,28 @@ QWidget* homeCaChartCard(const std::vector<double>& values, const std::vector<st
     return card;
 }
 
-QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent) {
+void homeTresorerieDuJour(QVBoxLayout* col, const TresorerieDuJour& t, QWidget* card) {
+    const auto ligne = [&](const char* name, const QString& libelle, double montant, QColor c) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(hcLabel(libelle, 12, QFont::Medium, hcDarkText, card), 1);
+        auto* v = hcLabel(QString::fromStdString(AppConstants::formatCurrency(montant)), 12, QFont::Bold, c, card);
+        v->setObjectName(name);
+        row->addWidget(v);
+        col->addLayout(row);
+    };
+    ligne("tresorerieEntrees", QString::fromUtf8("Entrées de trésorerie"), t.entrees, QColor(0x10, 0xB9, 0x81));
+    ligne("tresorerieSorties", QString::fromUtf8("Sorties de trésorerie"), t.sorties, QColor(0xEF, 0x44, 0x44));
+}
+
+QString homeDonutSubtitle(double total, const std::optional<TresorerieDuJour>& t) {
+    if (total != 0) return QString::fromUtf8("Répartition par moyen");
+    if (t && t->operations > 0) return QString::fromUtf8("Entrées et sorties de trésorerie");
+    return QStringLiteral("Aucune transaction");
+}
+
+QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent,
+                          const std::optional<TresorerieDuJour>& tresorerie) {
+    const bool treso = tresorerie && tresorerie->operations > 0;
     auto* card = new HomeCard(parent);
     card->setObjectName("paymentDonutCard");
     auto* col = new QVBoxLayout(card);
@@ -904,10 +925,15 @@ QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget
     }
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     col->addWidget(hcLabel("Paiements du jour", 14, QFont::Bold, hcDarkText, card));
-    auto* sub = hcLabel(total != 0 ? QString::fromUtf8("Répartition par moyen") : "Aucune transaction", 11,
-                          QFont::Normal, hcGreyText, card);
+    auto* sub = hcLabel(homeDonutSubtitle(total, tresorerie), 11, QFont::Normal, hcGreyText, card);
     sub->setObjectName("donutSubtitle");
     col->addWidget(sub);
+    if (total == 0 && treso) {
+        col->addStretch(1);
+        homeTresorerieDuJour(col, *tresorerie, card);
+        col->addStretch(1);
+        return card;
+    }
     if (total == 0) {
         auto* dash = hcLabel(QString::fromUtf8("—"), 32, QFont::Bold, QColor(0xD1, 0xD5, 0xDB), card);
         dash->setAlignment(Qt::AlignCenter);
@@ -947,6 +973,7 @@ QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget
     row->addWidget(pie);
     row->addWidget(legend(half, entries.size(), false), 1);
     col->addLayout(row, 1);
+    if (treso) homeTresorerieDuJour(col, *tresorerie, card);
     return card;
 }
 

@@ -276,6 +276,13 @@ QWidget* moduleKpiRow(const KpiSection& s, QWidget* parent);
 QWidget* homeCaChartCard(const std::vector<double>& values, const std::vector<std::string>& labels,
                          const QString& title, std::function<QString(double)> formatter, QWidget* parent);
 // Payments of the day: legends on both sides of a pie.
-QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent);
+// With the day's treasury ins and outs under the sales' payments when any
+// operation moved the treasury today.
+QWidget* paymentDonutCard(const std::map<PaymentMode, double>& payments, QWidget* parent,
+                          const std::optional<TresorerieDuJour>& tresorerie = std::nullopt);
+// The two lines of the day's treasury ins and outs; the subtitle of the
+// payments' card ("Aucune transaction" only when neither moved).
+void homeTresorerieDuJour(QVBoxLayout* col, const TresorerieDuJour& t, QWidget* card);
+QString homeDonutSubtitle(double total, const std::optional<TresorerieDuJour>& t);
 
 }  // namespace tavrin::home

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/currency/app_constants.h"
 #include "features/home/screens/home_registry.h"
 #include "features/home/widgets/dashboard_cards.h"
 #include "features/home/widgets/home_cards.h"
@@ -66,6 +67,26 @@ TEST(DashboardCards, EmptyDonutAndRankingsShowTheirEmptyTexts) {
     ASSERT_TRUE(pie);
     ASSERT_EQ(pie->entries().size(), 1u);
     EXPECT_EQ(pie->entries()[0].label, QString::fromUtf8("Crédit"));
+}
+
+// A day with no sale but 20 000 in and 160 000 out of the treasury: both
+// payments' cards list them, never "Aucune transaction".
+TEST(DashboardCards, TheDaysTreasuryInsAndOutsShowBesideTheSales) {
+    AppConstants::resetToDefaults();
+    const TresorerieDuJour jour{.entrees = 20000, .sorties = 160000, .operations = 2};
+    const QString g = QString::fromUtf8("\u202F");
+    std::unique_ptr<QWidget> dash(dashDonutCard({}, nullptr, jour));
+    std::unique_ptr<QWidget> classic(paymentDonutCard({}, nullptr, jour));
+    std::unique_ptr<QWidget> both(paymentDonutCard({{ventes::TypePaiement::especes, 3000}}, nullptr, jour));
+    for (QWidget* card : {dash.get(), classic.get(), both.get()}) {
+        EXPECT_EQ(labelTexts(card, "tresorerieEntrees"), (QStringList{"20" + g + "000 FCFA"}));
+        EXPECT_EQ(labelTexts(card, "tresorerieSorties"), (QStringList{"160" + g + "000 FCFA"}));
+        EXPECT_NE(labelTexts(card, "donutSubtitle"), (QStringList{"Aucune transaction"}));
+    }
+    EXPECT_TRUE(labelTexts(dash.get(), "donutPlaceholder").isEmpty());
+    std::unique_ptr<QWidget> calme(dashDonutCard({}, nullptr, TresorerieDuJour{}));
+    EXPECT_EQ(labelTexts(calme.get(), "donutSubtitle"), (QStringList{"Aucune transaction"}));
+    EXPECT_TRUE(labelTexts(calme.get(), "tresorerieEntrees").isEmpty());
 }
 
 TEST(HomeCards, TheKeyboardOpensAnEnabledCardOnly) {

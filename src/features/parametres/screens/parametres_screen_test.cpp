@@ -266,8 +266,8 @@ TEST_F(ParametresScreenTest, PicturesOfBothKindsOfUser) {
 }
 
 // A cashier signed in at a client machine's till: the screen shows the
-// sections every user has, the shop-wide settings in them read-only, and
-// saves the look of its home through the server machine.
+// sections every user has, the shop-wide settings in them read-only (the
+// home's layout and the messaging settings included).
 TEST(ParametresScreenPosteClient, ACashiersTillShowsAndSavesOnlyWhatItMayChange) {
     const users::User caissier{.id = "u-caissier", .username = "caissier", .email = "c@example.fr",
                                .firstName = "Cora", .lastName = "Caisse",
@@ -304,11 +304,17 @@ TEST(ParametresScreenPosteClient, ACashiersTillShowsAndSavesOnlyWhatItMayChange)
         ASSERT_TRUE(screen.currentSection());
         QWidget* section = screen.currentSection();
         EXPECT_FALSE(section->findChild<ParamTextInput*>("affichageDecimales")->isEnabled());
+        EXPECT_FALSE(section->findChild<InterfaceLayoutTile*>("layoutTile_compact")->isEnabled())
+            << "the home's layout is the shop's";
         QTest::mouseClick(section->findChild<InterfaceLayoutTile*>("layoutTile_compact"), Qt::LeftButton);
         ParametresSection::waitForBackgroundForTests();
-        ASSERT_TRUE(site.db.getParametres());
-        EXPECT_EQ(site.db.getParametres()->interfaceUI.layoutAccueil, "compact");
-        EXPECT_FALSE(MessageBar::of(section)->isShowing()) << "the server took the cashier's save";
+        EXPECT_TRUE(!site.db.getParametres() || site.db.getParametres()->interfaceUI.layoutAccueil != "compact");
+
+        QTest::mouseClick(screen.sidebar()->item(2), Qt::LeftButton);  // "Messagerie"
+        ParametresSection::waitForBackgroundForTests();
+        ASSERT_EQ(screen.selectedKey(), "messagerie");
+        for (const char* name : {"notificationsSonores", "conservationSlider", "tailleSlider"})
+            EXPECT_FALSE(screen.currentSection()->findChild<QWidget*>(name)->isEnabled()) << name;
 
         QTest::mouseClick(screen.sidebar()->item(1), Qt::LeftButton);  // "Sécurité"
         ParametresSection::waitForBackgroundForTests();

@@ -356,14 +356,6 @@ std::optional<users::User> ploAuteur(IsarDatabaseService& db, const LanOperation
 
 namespace {
 
-// What a user who is not an administrator changes for itself: the look of
-// its home in the interface section. Every other key of the general
-// settings (the decimals, the margins, the currencies, the lock...) applies
-// to every machine of the site.
-bool ploCleDeChacun(const std::string& section, const std::string& cle) {
-    return section == "interfaceUI" && (cle == "layoutAccueil" || cle == "themeEcranAccueil");
-}
-
 // A list's view choice kept in its module's own settings, by those who work
 // in that module; the module's other settings are the shop's.
 bool ploChoixDeVue(const std::string& module, const std::string& cle) {
@@ -382,19 +374,20 @@ bool parametresPatchPermis(const std::optional<users::User>& qui, const std::str
     const bool generaux = document == ParametresService::kGenerauxDocument;
     for (const auto& [champ, change] : patch.champs.items()) {
         const auto [section, cle] = ploSectionEtCle(champ);
+        // Every key of the general settings (the home's layout and theme, the
+        // decimals, the margins, the lock...) applies to every user and machine.
         if (generaux) {
-            if (ploCleDeChacun(section, cle)) continue;
             // The treasury's payment modes screen, by those who work in the treasury.
             if (section == "ventes" && ploSectionEtCle(cle).first == "modesPaiement" &&
                 qui->hasAccessToModule("tresorerie"))
                 continue;
             return false;
         }
-        // The messaging section, shown to every user, and a list's view choice.
+        // A list's view choice; the messaging module's sounds and retention
+        // are the shop's, like every other module setting.
         if (section == kPloSpecifiques) {
             auto [module, reglage] = ploSectionEtCle(cle);
             if (const auto rang = module.find(kPloRang); rang != std::string::npos) module.resize(rang);
-            if (module == kModuleMessagerie) continue;
             if (ploChoixDeVue(module, reglage) && qui->hasAccessToModule(module)) continue;
         }
         return false;

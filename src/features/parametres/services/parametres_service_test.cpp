@@ -557,19 +557,23 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
     }
     EXPECT_EQ(service->getParametresModules()->toJson(), avantModules);
 
-    // ...but the look of its own home is saved.
-    settings->chargerParametres();
-    ParametresGeneraux g = *settings->parametresGeneraux();
-    g.interfaceUI.layoutAccueil = "compact";
-    settings->sauvegarderParametresGeneraux(g);
-    EXPECT_EQ(service->getParametres()->interfaceUI.layoutAccueil, "compact");
+    // ...nor the home's layout and theme, which every user opens.
+    const std::string layoutAvant = service->getParametres()->interfaceUI.layoutAccueil;
+    for (const char* quoi : {"layout", "theme"}) {
+        settings->chargerParametres();
+        ParametresGeneraux g = *settings->parametresGeneraux();
+        if (std::string(quoi) == "layout") g.interfaceUI.layoutAccueil = "compact";
+        else g.interfaceUI.themeEcranAccueil = "Sombre";
+        EXPECT_THROW(settings->sauvegarderParametresGeneraux(g), std::runtime_error) << quoi;
+    }
+    EXPECT_EQ(service->getParametres()->interfaceUI.layoutAccueil, layoutAvant);
 
     // The settings module's right alone is no administrator's: a list's view
     // choice of a module it works in only.
     AuditService::setIdentity("u-reglages", "Rita Réglages");
     connecter("reglages");
     settings->chargerParametres();
-    g = *settings->parametresGeneraux();
+    ParametresGeneraux g = *settings->parametresGeneraux();
     g.identite.raisonSociale = "Boutique Réglée";
     EXPECT_THROW(settings->sauvegarderParametresGeneraux(g), std::runtime_error);
     ParametresModules m = *settings->parametresModules();
@@ -583,13 +587,14 @@ TEST_P(ParametresDeuxPostesTest, WhatASaveMayChangeDependsOnTheTillsUser) {
         EXPECT_EQ(x.parametresSpecifiques.value("affichage", ""), "liste");
     }
 
-    // The messaging module's own settings stay every user's.
+    // The messaging module's sounds and retention apply to every user: no
+    // other user changes them.
     AuditService::setIdentity("u-vendeur", "Val Vendeur");
     settings->chargerParametres();
     m = *settings->parametresModules();
     for (auto& x : m.modules)
         if (x.id == "messagerie") x.parametresSpecifiques["conservationMessages"] = 30;
-    settings->sauvegarderParametresModules(m);
+    EXPECT_THROW(settings->sauvegarderParametresModules(m), std::runtime_error);
 
     // The administrator switches it for everyone, and the journal says who.
     AuditService::setIdentity("u-gerant", "Gil Gérant");

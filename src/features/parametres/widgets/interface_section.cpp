@@ -195,7 +195,9 @@ InterfaceSection::InterfaceSection(ParametresService& service, bool admin, QWidg
     addDivider(options);
     devises_ = makeSwitch("Multi-devises", multiDevises_, &InterfaceSection::multiDevises_);
     if (!admin) {
-        reserverAuxAdministrateurs(affichage, {decimales_});
+        // The home's layout and theme are the shop's: every user opens the same home.
+        reserverAuxAdministrateurs(layoutCard, std::vector<QWidget*>(tiles_.begin(), tiles_.end()));
+        reserverAuxAdministrateurs(affichage, {theme_, decimales_});
         reserverAuxAdministrateurs(options, {prestataires_, marges_, devises_});
     }
 
@@ -221,17 +223,9 @@ void InterfaceSection::sauvegarder() {
         .multiDevises = multiDevises_,
         .layoutAccueil = layoutAccueil_.toStdString(),
     };
-    // Another user changes only the look of its home: the shop-wide values
-    // stay as stored, whatever this section read when it opened.
-    const bool admin = admin_;
-    saveGeneraux(service_, [&](ParametresGeneraux& g) {
-        if (admin) {
-            g.interfaceUI = ui;
-            return;
-        }
-        g.interfaceUI.themeEcranAccueil = ui.themeEcranAccueil;
-        g.interfaceUI.layoutAccueil = ui.layoutAccueil;
-    });
+    // Every value of this section applies to every user: an administrator's.
+    if (!admin_) return;
+    saveGeneraux(service_, [&](ParametresGeneraux& g) { g.interfaceUI = ui; });
 }
 
 // --- hidden home categories and module codes -----------------------------------------------

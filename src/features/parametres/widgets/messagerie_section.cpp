@@ -105,6 +105,9 @@ MessagerieSectionModule::MessagerieSectionModule(ParametresService& service, boo
         autoSave();
     });
 
+    // The sounds, the retention and the file size apply to every user of the shop.
+    if (!admin_) reserverAuxAdministrateurs(params, {sonSwitch_, conservationSlider_, tailleSlider_});
+
     addGatewayCard();
 
     auto* info = new QLabel(AppTheme::iconText("info_outline") + "  " +
@@ -165,12 +168,13 @@ void MessagerieSectionModule::redraw() {
         tailleSlider_->setValue(taille_);
     }
     conservationSlider_->setToolTip(QString::number(conservation_) + " jours");
-    tailleSlider_->setToolTip(QString::number(taille_) + " MB");
+    tailleSlider_->setToolTip(QString::number(taille_) + " Mo");
     conservationBadge_->setText(QString::number(conservation_) + " j");
-    tailleBadge_->setText(QString::number(taille_) + " MB");
+    tailleBadge_->setText(QString::number(taille_) + " Mo");
 }
 
 void MessagerieSectionModule::autoSave() {
+    if (!admin_) return;
     const auto modules = modulesWithEntry(service_, kModuleId, moduleDescription_, moduleActive_, [this](Json& params) {
         params = Json::object();
         params["notificationsSonores"] = notificationsSonores_;

@@ -1,4 +1,5 @@
 #include "features/parametres/widgets/param_controls.h"
+#include "core/currency/app_constants.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -82,8 +83,31 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A number as a French user types or reads it: the thousands may be
+// grouped by spaces (plain, no-break or narrow) and the decimals follow a
+// comma or a point. Null when the text holds two decimal marks.
+std::optional<std::string> pcNombreSaisi(const QString& text) {
+    QString t = text.trimmed();
+    t.remove(QChar(' '));
+    t.remove(QChar(0x00A0));
+    t.remove(QChar(0x202F));
+    if (t.count(QChar(',')) + t.count(QChar('.')) > 1) return std::nullopt;
+    t.replace(QChar(','), QChar('.'));
+    return t.toStdString();
+}
+
+}  // namespace
+
+QString settingsDecimalText(double value, int decimals) {
+    return QString::fromStdString(MontantFormat{.decimals = decimals}.format(value));
+}
+
 std::optional<double> parseSettingsDecimal(const QString& text) {
-    const std::string s = text.toStdString();
+    const auto saisi = pcNombreSaisi(text);
+    if (!saisi) return std::nullopt;
+    const std::string& s = *saisi;
     if (s.empty()) return std::nullopt;
     double value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
@@ -92,7 +116,9 @@ std::optional<double> parseSettingsDecimal(const QString& text) {
 }
 
 std::optional<long long> parseSettingsInteger(const QString& text) {
-    std::string s = text.toStdString();
+    const auto saisi = pcNombreSaisi(text);
+    if (!saisi) return std::nullopt;
+    const std::string& s = *saisi;
     if (s.empty()) return std::nullopt;
     const char* begin = s.data();
     if (*begin == '+') ++begin;

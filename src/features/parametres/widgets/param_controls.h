@@ -19,8 +19,12 @@ namespace tavrin::parametres {
 // Numbers typed in the settings: the C form with "." as the only decimal
 // mark, the whole text, finite. "19,5", "3x", "" and "inf" give none, so the
 // caller keeps its previous value.
+// The settings' number fields read and write French numbers: "19,25",
+// "50 000", and read the point form too ("19.25"). Anything else gives none.
 std::optional<double> parseSettingsDecimal(const QString& text);
 std::optional<long long> parseSettingsInteger(const QString& text);
+// A decimal setting as its field shows it: grouped thousands, a decimal comma.
+QString settingsDecimalText(double value, int decimals);
 
 // The title of a section with its one-line subtitle.
 class SectionHeader : public QWidget {

@@ -17,22 +17,31 @@
 namespace tavrin::parametres {
 namespace {
 
-TEST(ParamNumbers, OnlyTheCFormWithAPointReads) {
+// The settings' fields read a number as a French user types it (grouped
+// thousands, a decimal comma) and the point form; one decimal mark at most.
+TEST(ParamNumbers, FrenchAndPointFormsRead) {
     struct Case {
         const char* text;
         std::optional<double> decimal;
         std::optional<long long> integer;
     };
     const Case cases[] = {
-        {"19.5", 19.5, std::nullopt}, {"19,5", std::nullopt, std::nullopt}, {"3x", std::nullopt, std::nullopt},
-        {"3", 3.0, 3},                {"-4", -4.0, -4},                     {"", std::nullopt, std::nullopt},
+        {"19.5", 19.5, std::nullopt}, {"19,25", 19.25, std::nullopt}, {"3x", std::nullopt, std::nullopt},
+        {"3", 3.0, 3},                {"-4", -4.0, -4},                {"", std::nullopt, std::nullopt},
         {"inf", std::nullopt, std::nullopt}, {"nan", std::nullopt, std::nullopt}, {"1e400", std::nullopt, std::nullopt},
-        {" 3", std::nullopt, std::nullopt},  {"0", 0.0, 0},
+        {" 3", 3.0, 3},               {"0", 0.0, 0},                   {"50 000", 50000.0, 50000},
+        {"50\u202F000,00", 50000.0, std::nullopt}, {"1\u00A0234", 1234.0, 1234},
+        {"1.234,5", std::nullopt, std::nullopt}, {"1,2,3", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(parseSettingsDecimal(c.text), c.decimal) << c.text;
-        EXPECT_EQ(parseSettingsInteger(c.text), c.integer) << c.text;
+        EXPECT_EQ(parseSettingsDecimal(QString::fromUtf8(c.text)), c.decimal) << c.text;
+        EXPECT_EQ(parseSettingsInteger(QString::fromUtf8(c.text)), c.integer) << c.text;
     }
+    const QString g = QString::fromUtf8("\u202F");
+    EXPECT_EQ(settingsDecimalText(19.25, 2), "19,25");
+    EXPECT_EQ(settingsDecimalText(50000, 2), "50" + g + "000,00");
+    EXPECT_EQ(settingsDecimalText(0, 2), "0,00");
+    EXPECT_EQ(parseSettingsDecimal(settingsDecimalText(1234567.891, 3)), 1234567.891) << "what a field shows reads back";
 }
 
 // A window with a field and a plain label that takes no focus, like a

@@ -173,16 +173,19 @@ TEST_F(ParametresSectionsTest, InterfaceShowsTheDefaultsAndSavesTheLastValidDeci
     EXPECT_EQ(service->getParametres()->interfaceUI.affichageDecimales, 3) << "saves carry every working value";
 }
 
-// Another user changes the look of its home only: the decimals, the
-// switches and the whole security section apply to every machine.
-TEST_F(ParametresSectionsTest, AnotherUserChangesItsHomeOnlyAndSeesTheShopWideSettings) {
+// Another user reads the shop-wide settings and changes none: the home's
+// layout and theme, the decimals, the switches and the whole security
+// section apply to every user.
+TEST_F(ParametresSectionsTest, AnotherUserSeesTheShopWideSettingsReadOnly) {
     auto& s = show(new InterfaceSection(*settings, false));
     EXPECT_FALSE(s.findChild<QWidget*>("visibilityCard")) << "the visibility card is for administrators";
     EXPECT_FALSE(s.findChild<ParamTextInput*>("affichageDecimales")->isEnabled());
+    EXPECT_FALSE(s.findChild<InterfaceLayoutTile*>("layoutTile_dashboard")->isEnabled());
+    EXPECT_FALSE(s.findChild<ParamDropdown*>()->isEnabled()) << "the home's theme";
     EXPECT_TRUE(s.findChild<QWidget*>("reserveAdministrateurs"));
     QTest::mouseClick(s.findChild<InterfaceLayoutTile*>("layoutTile_dashboard"), Qt::LeftButton);
     ParametresSection::waitForBackgroundForTests();
-    EXPECT_EQ(service->getParametres()->interfaceUI.layoutAccueil, "dashboard");
+    EXPECT_EQ(service->getParametres()->interfaceUI.layoutAccueil, "classique");
 
     auto& securite = show(new SecuriteSection(*settings, false));
     for (const char* reglage : {"verrouillageAutomatique", "delaiVerrouillage", "notificationsEmail", "emailNotifications"})
@@ -235,12 +238,17 @@ TEST_F(ParametresSectionsTest, ARemovedMessagingModuleStaysRemovedAfterAReload) 
 }
 
 // What acts for every user is an administrator's: another user sees the
-// switch and the removal disabled, and the rest of the section open.
-TEST_F(ParametresSectionsTest, TheMessagingSwitchAndRemovalAreAnAdministratorsOnly) {
+// switch, the removal, the sounds, the retention and the file size disabled.
+TEST_F(ParametresSectionsTest, TheMessagingSettingsAreAnAdministratorsOnly) {
     auto& s = show(new MessagerieSectionModule(*settings));
     EXPECT_FALSE(s.findChild<QWidget*>("moduleActif")->isEnabled());
     EXPECT_FALSE(s.findChild<QPushButton*>("supprimerModule")->isEnabled());
-    EXPECT_TRUE(s.conservationSlider()->isEnabled());
+    for (const char* name : {"notificationsSonores", "conservationSlider", "tailleSlider"})
+        EXPECT_FALSE(s.findChild<QWidget*>(name)->isEnabled()) << name;
+    const Json avant = service->getParametresModules()->toJson();
+    s.conservationSlider()->setValue(71);
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(service->getParametresModules()->toJson(), avant) << "nothing saved for another user";
     s.setConfirmer([] { return true; });
     s.supprimerModule();
     ParametresSection::waitForBackgroundForTests();
@@ -258,7 +266,7 @@ TEST_F(ParametresSectionsTest, MessagingSavesWholeStopsAndDropsOtherKeys) {
     settings->sauvegarderParametresModules(m);
     const auto hiddenBefore = settings->parametresModules()->hiddenModuleCodes;
 
-    auto& s = show(new MessagerieSectionModule(*settings));
+    auto& s = show(new MessagerieSectionModule(*settings, true));
     EXPECT_EQ(s.conservationMessages(), 90);
     s.conservationSlider()->setValue(71);
     s.tailleSlider()->setValue(100);
@@ -304,12 +312,12 @@ TEST_F(ParametresSectionsTest, ExchangeRatesKeepTheIdentityAndApplyTheCurrencyOn
 
     auto& s = show(new TauxChangeSection(*settings));
     EXPECT_EQ(s.deviseList()->combo()->currentText(), "Franc CFA BEAC (FCFA)");
-    EXPECT_EQ(s.findChild<ParamTextInput*>("devise2_taux")->text(), "655.957");
-    pasteInto(s.findChild<ParamTextInput*>("devise2_taux"), "655,957");
+    EXPECT_EQ(s.findChild<ParamTextInput*>("devise2_taux")->text(), "655,957");
+    pasteInto(s.findChild<ParamTextInput*>("devise2_taux"), "655,5");
     typeInto(s.findChild<ParamTextInput*>("devise3_code"), "gbp");
     ParametresSection::waitForBackgroundForTests();
     auto stored = *service->getParametres();
-    EXPECT_DOUBLE_EQ(stored.tauxChange.tauxDevise2, 655.957) << "a comma does not read";
+    EXPECT_DOUBLE_EQ(stored.tauxChange.tauxDevise2, 655.5) << "a decimal comma reads";
     EXPECT_EQ(stored.tauxChange.devise3, "GBP");
     EXPECT_EQ(stored.identite.devisePrincipale, "CHF") << "written back until the user picks one";
 

@@ -66,7 +66,7 @@ StocksSection::StocksSection(ParametresService& service, QWidget* parent)
     tarif->addWidget(heading);
     tarif->addWidget(line);
     coefficient_ = new ParamTextInput({.label = {},
-                                       .value = QString::number(working_.prixCoefficient, 'f', 2),
+                                       .value = settingsDecimalText(working_.prixCoefficient, 2),
                                        .onChanged =
                                            [this](const QString& t) {
                                                if (const auto v = parseSettingsDecimal(t)) working_.prixCoefficient = *v;

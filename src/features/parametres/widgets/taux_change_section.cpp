@@ -31,7 +31,7 @@ QString tauxChangeLabel(const QString& code) {
         if (code == c.code) return QString::fromUtf8(c.label);
     return code;
 }
-QString tauxChangeRateText(double rate) { return QString::number(rate, 'f', 3); }
+QString tauxChangeRateText(double rate) { return settingsDecimalText(rate, 3); }
 }  // namespace
 
 TauxChangeSection::TauxChangeSection(ParametresService& service, QWidget* parent)

@@ -192,10 +192,10 @@ VentesSection::VentesSection(ParametresService& service, QWidget* parent)
             if (const auto d = parseSettingsDecimal(t)) *target = *d;
         };
     };
-    addNumberField(financement, "tauxTVA", "Taux de TVA (%)", QString::number(tauxTVA_, 'f', 2), decimal(&tauxTVA_));
-    addNumberField(financement, "fondCaisse", "Fond de caisse", QString::number(fondCaisse_, 'f', 2),
+    addNumberField(financement, "tauxTVA", "Taux de TVA (%)", settingsDecimalText(tauxTVA_, 2), decimal(&tauxTVA_));
+    addNumberField(financement, "fondCaisse", "Fond de caisse", settingsDecimalText(fondCaisse_, 2),
                    decimal(&fondCaisse_));
-    addNumberField(financement, "fraisPort", "Frais de port", QString::number(fraisPort_, 'f', 2),
+    addNumberField(financement, "fraisPort", "Frais de port", settingsDecimalText(fraisPort_, 2),
                    decimal(&fraisPort_));
 
     // --- Autres paramètres ---

@@ -43,13 +43,15 @@ TEST(VentesSectionRules, EntryIdsAndPictograms) {
 
 TEST_F(VentesSectionTest, NumberFieldsKeepTheLastValidValueAndTheOrderNameFallsBack) {
     auto& s = show(new VentesSection(*settings));
-    EXPECT_EQ(s.findChild<ParamTextInput*>("tauxTVA")->text(), "19.25");
-    EXPECT_EQ(s.findChild<ParamTextInput*>("fondCaisse")->text(), "50000.00");
-    EXPECT_EQ(s.findChild<ParamTextInput*>("fraisPort")->text(), "0.00");
+    EXPECT_EQ(s.findChild<ParamTextInput*>("tauxTVA")->text(), "19,25");
+    EXPECT_EQ(s.findChild<ParamTextInput*>("fondCaisse")->text(), QString::fromUtf8("50\u202F000,00"));
+    EXPECT_EQ(s.findChild<ParamTextInput*>("fraisPort")->text(), "0,00");
 
-    typeInto(s.findChild<ParamTextInput*>("tauxTVA"), "19,5");
+    typeInto(s.findChild<ParamTextInput*>("tauxTVA"), "19,5x");
     EXPECT_DOUBLE_EQ(service->getParametres()->ventes.tauxTVA, 19.25);
-    typeInto(s.findChild<ParamTextInput*>("tauxTVA"), "19.5");
+    typeInto(s.findChild<ParamTextInput*>("tauxTVA"), "19,5");
+    typeInto(s.findChild<ParamTextInput*>("fondCaisse"), "75 000");
+    EXPECT_DOUBLE_EQ(service->getParametres()->ventes.fondCaisse, 75000);
     typeInto(s.findChild<ParamTextInput*>("validiteAvoirs"), "-3");
     typeInto(s.findChild<ParamTextInput*>("heureLimiteClitureCloture"), "25h");
     typeInto(s.findChild<ParamTextInput*>("nomCommandes"), "  Tickets  ");
@@ -64,7 +66,7 @@ TEST_F(VentesSectionTest, NumberFieldsKeepTheLastValidValueAndTheOrderNameFallsB
     EXPECT_EQ(service->getParametres()->ventes.nomCommandes, "Commandes");
 
     auto& again = show(new VentesSection(*settings));
-    EXPECT_EQ(again.findChild<ParamTextInput*>("tauxTVA")->text(), "19.50");
+    EXPECT_EQ(again.findChild<ParamTextInput*>("tauxTVA")->text(), "19,50");
 }
 
 TEST_F(VentesSectionTest, ThePointOfSaleEntryKeepsItsOtherKeysAndItsPriceSwitchCannotMove) {

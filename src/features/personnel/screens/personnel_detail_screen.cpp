@@ -330,7 +330,7 @@ QWidget* PersonnelDetailScreen::buildHeader() {
     std::int64_t jours = 0;
     for (const auto& r : pointages_)
         if (r.heureArrivee && r.heureDepart && !r.estAbsent) ++jours;
-    h->addWidget(persDetValue(persDetQ(formatDouble(p.soldeConges)) + QStringLiteral("j"), QStringLiteral("Solde congés"), {},
+    h->addWidget(persDetValue(persDetQ(formatDouble(p.soldeConges)).replace('.', ',') + QStringLiteral("j"), QStringLiteral("Solde congés"), {},
                               "figureSoldeConges"));
     h->addWidget(persDetValue(enConge ? QStringLiteral("Oui") : QStringLiteral("Non"), QStringLiteral("En congé"),
                               personnelCss(enConge ? palette::orange : palette::actif), "figureEnConge"));
@@ -371,7 +371,7 @@ QWidget* PersonnelDetailScreen::buildInformationsTab() {
         s.row(QStringLiteral("Poste"), persDetQ(p.poste));
         s.row(QStringLiteral("Département"), department_ ? persDetQ(department_->nom) : QStringLiteral("Non assigné"));
         s.row(QStringLiteral("Type de contrat"), persDetQ(Personnel::getTypeContratLabel(p.typeContrat)));
-        s.row(QStringLiteral("Durée hebdomadaire"), persDetQ(formatDouble(p.dureeHebdomadaire)) + QStringLiteral("h/semaine"));
+        s.row(QStringLiteral("Durée hebdomadaire"), persDetQ(formatDouble(p.dureeHebdomadaire)).replace('.', ',') + QStringLiteral("h/semaine"));
         if (p.tempsPartiel)
             s.row(QStringLiteral("Temps partiel"),
                   p.pourcentageTempsPartiel ? QString::number(std::llround(*p.pourcentageTempsPartiel)) + QStringLiteral("%")
@@ -445,7 +445,7 @@ QWidget* PersonnelDetailScreen::buildHorairesTab() {
         PersDetSection s(v, QStringLiteral("Horaires de travail"));
         if (p.horairesDebut) s.row(QStringLiteral("Heure de début"), persDetQ(*p.horairesDebut));
         if (p.horairesFin) s.row(QStringLiteral("Heure de fin"), persDetQ(*p.horairesFin));
-        s.row(QStringLiteral("Durée hebdomadaire"), persDetQ(formatDouble(p.dureeHebdomadaire)) + QStringLiteral("h/semaine"));
+        s.row(QStringLiteral("Durée hebdomadaire"), persDetQ(formatDouble(p.dureeHebdomadaire)).replace('.', ',') + QStringLiteral("h/semaine"));
     }
     if (p.joursTravailles && !p.joursTravailles->empty()) {
         PersDetSection s(v, QStringLiteral("Jours travaillés"), "calendar_today");

@@ -53,11 +53,11 @@ TEST_F(PersonnelFileTest, WithoutDepartmentWithDefaultsAndTrialPeriod) {
     auto* s = file(p);
     EXPECT_FALSE(s->findChild<QToolButton*>("detailEdit")) << "no right to modify";
     EXPECT_EQ(label(s, "headerPoste"), "Serveur") << "no department: the position alone";
-    EXPECT_EQ(label(s, "figureSoldeConges"), "25.0j");
+    EXPECT_EQ(label(s, "figureSoldeConges"), "25,0j");
     EXPECT_EQ(label(s, "figureEnConge"), "Non");
     QWidget* info = tab(s, 0);
     EXPECT_EQ(label(info, "row:Département"), QStringLiteral("Non assigné"));
-    EXPECT_EQ(label(info, "row:Durée hebdomadaire"), "35.0h/semaine");
+    EXPECT_EQ(label(info, "row:Durée hebdomadaire"), "35,0h/semaine");
     EXPECT_EQ(label(info, "row:Temps partiel"), "100%") << "part time without a percentage";
     EXPECT_EQ(label(info, "row:Période d'essai"), QStringLiteral("Jusqu'au 01/09/2025"));
     EXPECT_EQ(label(info, "row:Type de contrat"), QStringLiteral("CDI - Contrat à Durée Indéterminée"));

@@ -158,14 +158,17 @@ void PersonnelHubScreen::loadData(bool silent) {
     auto depts = departments_;
     QPointer<PersonnelHubScreen> moi(this);
     load_->start(
-        [staff, conges, depts, moi, silent]() -> std::function<void()> {
+        [staff, conges, depts, moi]() -> std::function<void()> {
             staff->loadPersonnel();
             conges->loadConges();
             depts->loadAll();
-            return [moi, silent] {
+            return [moi] {
                 if (!moi) return;
+                // Any load that ends brings what the first was waiting for: a
+                // silent reload started meanwhile replaces the first one's
+                // result, so it ends the loading state too.
                 const bool wasLoading = moi->loading_;
-                if (!silent) moi->loading_ = false;
+                moi->loading_ = false;
                 moi->redraw();
                 if (wasLoading && !moi->loading_) moi->showPage();
             };

@@ -109,6 +109,19 @@ TEST_F(PersonnelHubTest, ARefusedSeedingClearsTheIndicatorAndSaysWhy) {
     EXPECT_TRUE(message().startsWith("Erreur de chargement: ")) << message().toStdString();
 }
 
+TEST_F(PersonnelHubTest, ARefreshDuringTheFirstLoadStillEndsTheIndicator) {
+    addMember(1, "Ana", "Durand", "Actif");
+    auto* h = new PersonnelHubScreen(services());
+    stack->push(h);
+    ASSERT_TRUE(h->loading());
+    // The refresh's silent reload replaces the first load, whose result is dropped.
+    refresh.set(refresh.value() + 1);
+    settle();
+    EXPECT_FALSE(h->loading());
+    EXPECT_TRUE(h->page());
+    EXPECT_EQ(label(h, "hubEmployes"), "1");
+}
+
 TEST_F(PersonnelHubTest, ClosingLeavesNothingThatReloads) {
     QPointer<PersonnelHubScreen> h(hub());
     h->select(PersonnelHubScreen::kConges);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/widgets/amount_validator.h"
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -185,6 +186,7 @@ CompteFormDialog::CompteFormDialog(std::optional<CompteTresorerie> compte, Treso
     pied->addWidget(primaire_);
     racine->addLayout(pied);
     redraw();
+    keepFormFromWheel(this);
 }
 
 CompteFormDialog::~CompteFormDialog() = default;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/widgets/amount_validator.h"
 #include "core/currency/app_constants.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
@@ -145,6 +146,7 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
     showCounts();
     refresh_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(); });
     loadData();
+    keepFormFromWheel(this);
 }
 
 DecaissementScreen::~DecaissementScreen() = default;

@@ -135,7 +135,7 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
     auto* titles = new QVBoxLayout;
     auto* title = tresoLabel(QStringLiteral("Enregistrer un paiement"), 18, QFont::DemiBold);
     title->setObjectName("sheetTitle");
-    auto* sub = tresoLabel(encText(facture_.numero) + QString::fromUtf8("  \u00B7  Reste: ") + tresoMontant(reste), 12,
+    auto* sub = tresoLabel(encText(facture_.numero) + QString::fromUtf8("  \u00B7  Reste: ") + tresoMontantExact(reste), 12,
                          QFont::Normal, kEncGrey);
     sub->setObjectName("sheetSubtitle");
     titles->addWidget(title);
@@ -156,7 +156,7 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
     montantError_->setObjectName("montantError");
     montantError_->hide();
     col->addWidget(montantError_);
-    col->addWidget(tresoLabel("Max : " + tresoMontant(reste), 12, QFont::Normal, kEncGrey));
+    col->addWidget(tresoLabel("Max : " + tresoMontantExact(reste), 12, QFont::Normal, kEncGrey));
 
     col->addWidget(tresoLabel(QStringLiteral("Mode de paiement"), 13, QFont::Medium));
     mode_ = new QComboBox;
@@ -198,6 +198,7 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
     if (!permis) confirm_->setToolTip(QString::fromUtf8(kTresoPermissionRefusee));
     connect(confirm_, &QPushButton::clicked, this, [this] { submit(); });
     col->addWidget(confirm_);
+    keepFormFromWheel(this);
 }
 
 PayerSheet::~PayerSheet() = default;

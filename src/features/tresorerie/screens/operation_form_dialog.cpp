@@ -1,5 +1,6 @@
 #include "features/tresorerie/screens/operation_form_dialog.h"
 
+#include "core/widgets/amount_validator.h"
 #include "core/repository/lan_operation_key.h"
 
 #include <QComboBox>
@@ -246,6 +247,7 @@ OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWid
 
     redraw();
     load();
+    keepFormFromWheel(this);
 }
 
 OperationFormDialog::~OperationFormDialog() = default;

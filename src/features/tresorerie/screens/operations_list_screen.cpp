@@ -26,6 +26,7 @@
 
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -778,9 +779,56 @@ void OperationsListScreen::handleOperationTap(const OperationTresorerie& op) {
         showVirementApprovalSheet(op);
         return;
     }
-    auto* d = new OperationDetailSheet(op, comptes_, this);
+    QPointer<OperationsListScreen> moi(this);
+    auto* d = new OperationDetailSheet(op, comptes_, this,
+                                       {.peutValider = peutApprouver_,
+                                        .peutSaisir = peutCreer_,
+                                        .lancer = [moi, op](const QString& action) {
+                                            if (moi) moi->executerAction(op, action);
+                                        }});
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->open();
+}
+
+void OperationsListScreen::executerAction(const OperationTresorerie& op, const QString& action) {
+    const auto user = services_.screens.userService().currentUser();
+    const std::string userId = user ? user->id : "user";
+    const std::string userName = user ? user->fullName() : "Utilisateur";
+    TresorerieService* t = &services_.screens.treso();
+    QPointer<OperationsListScreen> moi(this);
+    // Each action of an operation keeps its key until it goes through: a
+    // press after a lost answer meets the first one, not a refusal.
+    static LanActionsParDocument actions;
+    const std::string quoi = action.toStdString();
+    // The correction is drawn once per press, so that its key's retry stores one draft.
+    const OperationTresorerie correction = TresorerieService::correctionDe(op, MongoSyncService::now(), userId, userName);
+    approbation_->start(
+        [t, moi, op, quoi, correction]() -> std::function<void()> {
+            QString message;
+            if (quoi == "valider") {
+                actions.executer(op.id, quoi, [&] { t->validerOperation(op.id); });
+                message = QString::fromUtf8("Opération validée.");
+            } else if (quoi == "annuler") {
+                actions.executer(op.id, quoi, [&] { t->annulerOperation(op.id); });
+                message = QString::fromUtf8("Opération annulée.");
+            } else if (quoi == "supprimer") {
+                actions.executer(op.id, quoi, [&] { t->supprimerOperation(op.id); });
+                message = QString::fromUtf8("Opération supprimée.");
+            } else if (quoi == "corriger") {
+                actions.executer(correction.id, quoi, [&] { t->saisirOperation(correction); });
+                message = QString::fromUtf8("Correction enregistrée en brouillon : validez-la pour corriger le solde.");
+            } else {
+                return {};
+            }
+            return [moi, message] {
+                if (!moi) return;
+                showMessage(moi, message, MessageKind::success, std::chrono::milliseconds(4000));
+                moi->loadData(false);
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) showMessage(moi, tsErreur(e), MessageKind::failure);
+        });
 }
 
 void OperationsListScreen::showVirementApprovalSheet(const OperationTresorerie& op) {

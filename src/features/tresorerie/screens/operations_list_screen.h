@@ -132,6 +132,9 @@ public:
     void handleOperationTap(const OperationTresorerie& op);
     void showVirementApprovalSheet(const OperationTresorerie& op);
     void approuverVirement(const OperationTresorerie& op);
+    // A hand-entered operation carried on from its detail sheet: "valider",
+    // "annuler", "supprimer" or "corriger" (its reverse entered as a draft).
+    void executerAction(const OperationTresorerie& op, const QString& action);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

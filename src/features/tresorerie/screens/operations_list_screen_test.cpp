@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,95 @@ TEST_F(OperationsListTest, ApprovalNeedsTheRightAndASecondListMeetsTheRefusal) {
     EXPECT_EQ(jumelles, 1);
     EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("b")->soldeCourant, 250);
     premier.reset();
+}
+
+// A hand-entered operation ("Frais généraux", 12 500) is carried through
+// from its sheet: validated by who manages the accounts, corrected by its
+// reverse once validated, cancelled or deleted while a draft; a validated
+// one is never deleted.
+TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
+    compte("c1", "Caisse", TypeCompte::caisse, 100000);
+    const auto frais = operation("c1", TypeOperation::sortie, 12500, jour(3, 15), StatutOperation::brouillon,
+                                 CategorieOperation::fraisGeneraux);
+    const auto autre = operation("c1", TypeOperation::sortie, 3000, jour(3, 15), StatutOperation::brouillon,
+                                 CategorieOperation::fraisGeneraux);
+    const auto solde = [&] { return service->getCompteTresorerieById("c1")->soldeCourant; };
+    const auto boutons = [](QDialog* d) {
+        QStringList out;
+        for (const char* name : {"validerOperation", "annulerOperation", "supprimerOperation", "corrigerOperation"})
+            if (d->findChild<QPushButton*>(name)) out << name;
+        return out;
+    };
+
+    signIn({"voir_operations", "creer_operation"});
+    open();
+    screen->handleOperationTap(frais);
+    auto* sheet = dialogue("operationDetailSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(boutons(sheet), (QStringList{"annulerOperation", "supprimerOperation"}));
+    EXPECT_EQ(texte(sheet, "actionsNote"), QString::fromUtf8("La validation d'une opération est réservée à la gestion des comptes."));
+    sheet->reject();
+
+    signIn({"voir_operations", "creer_operation", "gerer_comptes"});
+    open();
+    screen->handleOperationTap(frais);
+    sheet = dialogue("operationDetailSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(boutons(sheet), (QStringList{"validerOperation", "annulerOperation", "supprimerOperation"}));
+    cliquer(sheet, "validerOperation");
+    settle();
+    EXPECT_EQ(barre(screen.get()), QString::fromUtf8("Opération validée."));
+    const auto validee = *service->getOperationTresorerieById(frais.id);
+    EXPECT_EQ(validee.statut, StatutOperation::validee);
+    EXPECT_DOUBLE_EQ(solde(), 100000 - 12500);
+
+    // Validated: only its correction, a reverse draft, validated in turn.
+    screen->handleOperationTap(validee);
+    sheet = dialogue("operationDetailSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(boutons(sheet), QStringList{"corrigerOperation"});
+    cliquer(sheet, "corrigerOperation");
+    settle();
+    std::optional<OperationTresorerie> correction;
+    for (const auto& o : service->getOperationsTresorerie())
+        if (o.reference == validee.numero) correction = o;
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(correction->type, TypeOperation::entree);
+    EXPECT_DOUBLE_EQ(correction->montant, 12500);
+    EXPECT_EQ(correction->statut, StatutOperation::brouillon);
+    EXPECT_FALSE(correction->numero.empty());
+    EXPECT_DOUBLE_EQ(solde(), 87500) << "a draft moves nothing";
+    screen->executerAction(*correction, "valider");
+    settle();
+    EXPECT_DOUBLE_EQ(solde(), 100000);
+
+    screen->executerAction(validee, "supprimer");
+    settle();
+    EXPECT_TRUE(barre(screen.get()).contains(QString::fromUtf8("déjà validée"))) << barre(screen.get()).toStdString();
+    EXPECT_TRUE(service->getOperationTresorerieById(validee.id));
+    screen->executerAction(validee, "annuler");
+    settle();
+    EXPECT_EQ(service->getOperationTresorerieById(validee.id)->statut, StatutOperation::validee);
+
+    // A second draft: cancelled, then deleted at the second press.
+    open();
+    screen->handleOperationTap(autre);
+    cliquer(dialogue("operationDetailSheet"), "annulerOperation");
+    settle();
+    const auto annulee = *service->getOperationTresorerieById(autre.id);
+    EXPECT_EQ(annulee.statut, StatutOperation::annulee);
+    EXPECT_DOUBLE_EQ(solde(), 100000);
+    screen->handleOperationTap(annulee);
+    sheet = dialogue("operationDetailSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(boutons(sheet), QStringList{"supprimerOperation"});
+    cliquer(sheet, "supprimerOperation");
+    settle();
+    EXPECT_TRUE(service->getOperationTresorerieById(autre.id)) << "the first press asks to confirm";
+    cliquer(sheet, "supprimerOperation");
+    settle();
+    EXPECT_FALSE(service->getOperationTresorerieById(autre.id));
+    EXPECT_EQ(barre(screen.get()), QString::fromUtf8("Opération supprimée."));
 }
 
 TEST_F(OperationsListTest, TheDetailCardShowsWhatTheOperationHolds) {

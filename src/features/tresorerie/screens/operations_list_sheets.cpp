@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/widgets/amount_validator.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/flow_layout.h"
 #include "features/tresorerie/screens/tresorerie_screens_common.h"
@@ -239,6 +240,7 @@ FiltersSheet::FiltersSheet(std::vector<CompteTresorerie> comptes, OperationsFilt
     });
     v->addWidget(appliquer);
     redraw();
+    keepFormFromWheel(this);
 }
 
 void FiltersSheet::redraw() {
@@ -249,7 +251,7 @@ void FiltersSheet::redraw() {
 }
 
 OperationDetailSheet::OperationDetailSheet(const OperationTresorerie& op, const std::vector<CompteTresorerie>& comptes,
-                                           QWidget* parent)
+                                           QWidget* parent, Actions actions)
     : QDialog(parent) {
     setObjectName("operationDetailSheet");
     setWindowTitle(QStringLiteral("Détail de l'opération"));
@@ -326,7 +328,76 @@ OperationDetailSheet::OperationDetailSheet(const OperationTresorerie& op, const 
     grille->setRowStretch(r, 1);
     defile->setWidget(corps);
     v->addWidget(defile, 1);
+    if (actions.lancer) ajouterActions(v, op, actions);
     resize(560, 520);
+}
+
+void OperationDetailSheet::ajouterActions(QVBoxLayout* v, const OperationTresorerie& op, const Actions& actions) {
+    auto* rang = new QHBoxLayout;
+    QString note;
+    const auto bouton = [&](const char* name, const QString& texte, const QColor& fond, const char* action) {
+        auto* b = tsBouton(name, texte, fond);
+        const QString quoi = QString::fromLatin1(action);
+        const auto lancer = actions.lancer;
+        connect(b, &QPushButton::clicked, this, [this, lancer, quoi] {
+            accept();
+            lancer(quoi);
+        });
+        rang->addWidget(b);
+        return b;
+    };
+    if (op.statut == StatutOperation::brouillon) {
+        if (op.categorie == CategorieOperation::virement)
+            note = QString::fromUtf8("Une demande de virement se valide par « Approuver » dans la liste des opérations.");
+        else if (actions.peutValider)
+            bouton("validerOperation", QStringLiteral("Valider"), QColor(0x2E7D32), "valider");
+        else
+            note = QString::fromUtf8("La validation d'une opération est réservée à la gestion des comptes.");
+        if (actions.peutSaisir) {
+            bouton("annulerOperation", QString::fromUtf8("Annuler l'opération"), QColor(0xEF6C00), "annuler");
+            ajouterSuppression(rang, actions);
+        }
+    } else if (op.statut == StatutOperation::annulee) {
+        note = QString::fromUtf8("Opération annulée : elle ne compte dans aucun solde.");
+        if (actions.peutSaisir) ajouterSuppression(rang, actions);
+    } else if (op.factureId) {
+        note = QString::fromUtf8("Opération d'un règlement : elle se corrige depuis la facture réglée.");
+    } else if (actions.peutSaisir) {
+        note = QString::fromUtf8("Une opération validée ne se modifie pas : « Corriger » saisit l'opération inverse, "
+                                 "en brouillon, à valider.");
+        bouton("corrigerOperation", QStringLiteral("Corriger"), QColor(0x006699), "corriger");
+    } else {
+        note = QString::fromUtf8("Une opération validée ne se modifie pas : sa correction est une opération inverse, "
+                                 "saisie par qui peut créer des opérations.");
+    }
+    if (!note.isEmpty()) {
+        auto* n = tsTexte(note, QStringLiteral("color: #616161;"));
+        n->setObjectName("actionsNote");
+        n->setWordWrap(true);
+        v->addWidget(n);
+    }
+    if (rang->count() == 0) {
+        delete rang;
+        return;
+    }
+    rang->addStretch();
+    v->addLayout(rang);
+}
+
+void OperationDetailSheet::ajouterSuppression(QHBoxLayout* rang, const Actions& actions) {
+    // Deleting asks a second press: the first turns the button into its confirmation.
+    auto* b = tsBouton("supprimerOperation", QStringLiteral("Supprimer"), QColor(0xC62828));
+    const auto lancer = actions.lancer;
+    connect(b, &QPushButton::clicked, this, [this, b, lancer] {
+        if (!b->property("confirmer").toBool()) {
+            b->setProperty("confirmer", true);
+            b->setText(QStringLiteral("Confirmer la suppression"));
+            return;
+        }
+        accept();
+        lancer(QStringLiteral("supprimer"));
+    });
+    rang->addWidget(b);
 }
 
 std::optional<QString> OperationDetailSheet::valeur(const QString& libelle) const {

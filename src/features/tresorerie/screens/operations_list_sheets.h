@@ -12,7 +12,9 @@
 #include "features/tresorerie/models/operation_tresorerie.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 
 namespace tavrin::tresorerie {
@@ -68,13 +70,30 @@ private:
 };
 
 // The read-only card of one operation, closed by a tap outside it.
+// What the detail sheet lets the user do with the operation, by its status
+// and the user's rights: a draft is validated ("valider", needs
+// peutValider), cancelled ("annuler") or deleted ("supprimer", pressed
+// twice); a validated one is corrected by its reverse ("corriger"). Each
+// press closes the sheet and hands its action to lancer. Without lancer the
+// sheet only shows.
+struct OperationDetailActions {
+    bool peutValider = false;  // "gerer_comptes"
+    bool peutSaisir = false;   // "creer_operation"
+    std::function<void(const QString& action)> lancer;
+};
+
 class OperationDetailSheet : public QDialog {
     Q_OBJECT
 public:
+    using Actions = OperationDetailActions;
     OperationDetailSheet(const OperationTresorerie& operation, const std::vector<CompteTresorerie>& comptes,
-                         QWidget* parent = nullptr);
+                         QWidget* parent = nullptr, Actions actions = {});
     // The value of the row of that label, or none when the card has no such row.
     std::optional<QString> valeur(const QString& libelle) const;
+
+private:
+    void ajouterActions(QVBoxLayout* v, const OperationTresorerie& op, const Actions& actions);
+    void ajouterSuppression(QHBoxLayout* rang, const Actions& actions);
 };
 
 }  // namespace tavrin::tresorerie

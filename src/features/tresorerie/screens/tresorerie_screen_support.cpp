@@ -51,17 +51,27 @@ QString tresoMontant(double montant, bool avecDevise) {
 QString tresoJour(const DateTime& t) { return ventes::cashDayText(t); }
 QString tresoJourHeure(const DateTime& t) { return ventes::cashDayTimeText(t); }
 
+QString tresoMontantExact(double montant) {
+    const double cents = std::round(montant * 100.0);
+    if (std::fmod(std::fabs(cents), 100.0) == 0.0) return tresoMontant(montant);
+    return QString::fromStdString(MontantFormat{.decimals = 2}.format(cents / 100.0)) + " " +
+           QString::fromStdString(AppConstants::currencySymbol);
+}
+
 QString tresoTexteSaisie(double montant) {
     const double cents = std::round(montant * 100.0);
     const bool entier = std::fmod(std::fabs(cents), 100.0) == 0.0;
     if (entier && !AppConstants::showDecimals) return QString::number(cents / 100.0, 'f', 0);
-    return QString::number(cents / 100.0, 'f', 2);
+    // A French decimal comma; no grouping, which the amount field would not take.
+    return QString::number(cents / 100.0, 'f', 2).replace('.', ',');
 }
 
 std::optional<double> tresoLireMontant(const QString& texte) {
     QString t = texte;
     t.replace(',', '.');
-    t = t.trimmed();
+    t.remove(QChar(' '));
+    t.remove(QChar(0x00A0));
+    t.remove(QChar(0x202F));
     if (t.isEmpty()) return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);

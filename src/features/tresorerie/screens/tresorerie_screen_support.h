@@ -67,6 +67,10 @@ QString tresoJourHeure(const DateTime& t);
 // a point, no grouping ("12500.40"); whole amounts without decimals unless
 // the decimals switch is on ("12500", "12500.00"). The switch only changes
 // how amounts are shown, never what is paid.
+// An amount to be paid as the payment sheet shows it beside its field: the
+// cents as stored when it has any (46 999,97 is not shown as 47 000 where
+// the field proposes 46999,97), else as tresoMontant.
+QString tresoMontantExact(double montant);
 QString tresoTexteSaisie(double montant);
 // The field's text as a number: "," read as "."; none when unreadable.
 std::optional<double> tresoLireMontant(const QString& texte);

@@ -99,8 +99,9 @@ TEST_F(TresoScreensTest, AmountTextsAreTheExactRemainderAndTheSheetValidatesIt) 
         bool decimales;
         const char* texte;
     };
-    for (const Case& c : {Case{12500, false, "12500"}, Case{12500, true, "12500.00"}, Case{12500.40, false, "12500.40"},
-                          Case{12500.60, false, "12500.60"}, Case{0.005, false, "0.01"}}) {
+    for (const Case& c : {Case{12500, false, "12500"}, Case{12500, true, "12500,00"}, Case{12500.40, false, "12500,40"},
+                          Case{12500.60, false, "12500,60"}, Case{0.005, false, "0,01"},
+                          Case{46999.97, false, "46999,97"}}) {
         AppConstants::showDecimals = c.decimales;
         EXPECT_EQ(tresoTexteSaisie(c.reste), c.texte) << c.reste;
     }
@@ -160,7 +161,7 @@ TEST_F(TresoScreensTest, APaymentOfTheExactRemainderSettlesTheInvoiceOnceAndKeep
     QTest::mouseClick(pay, Qt::LeftButton);
     PayerSheet* sheet = s->payerSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), "12500.40");
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), "12500,40");
     EXPECT_EQ(sheet->findChild<QComboBox*>("compteCombo")->currentData().toString(), "ca");
     EXPECT_EQ(sheet->findChild<QComboBox*>("modeCombo")->count(), 6);  // every mode but "Avoir client"
     sheet->findChild<QComboBox*>("compteCombo")->setCurrentIndex(0);    // the bank, in the sheet only
@@ -251,7 +252,7 @@ TEST_F(TresoScreensTest, CashOutPaysTheExactRemainderOnceAndTheInvoiceLeavesTheL
     const std::string id = s->idPaiement();
     s->selectionnerFacture(*s->selectedFacture());  // the same invoice keeps its payment id
     EXPECT_EQ(s->idPaiement(), id);
-    EXPECT_EQ(s->findChild<QLineEdit*>("montantCtrl")->text(), "12500.40");
+    EXPECT_EQ(s->findChild<QLineEdit*>("montantCtrl")->text(), "12500,40");
     EXPECT_EQ(s->findChild<QComboBox*>("compteCombo")->currentData().toString(), "ca");
     s->findChild<QComboBox*>("compteCombo")->setCurrentIndex(0);
     QTest::mouseClick(s->findChild<QPushButton*>("enregistrerButton"), Qt::LeftButton);

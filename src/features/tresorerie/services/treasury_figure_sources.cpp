@@ -13,6 +13,18 @@ void installTreasuryFigureSources(home::FigureSources& sources, std::function<Tr
             for (const auto& [cle, valeur] : service().getTresorerieStats()) out[cle] = valeur;
             return out;
         };
+    if (!sources.treasuryPeriod)
+        sources.treasuryPeriod = [service](const DateTime& debut, const DateTime& fin) {
+            // A transfer moves money between the shop's own accounts: neither in nor out.
+            double entrees = 0, sorties = 0;
+            std::int64_t n = 0;
+            for (const auto& o : service().getOperationsRecentes(debut, fin)) {
+                if (o.statut != StatutOperation::validee || o.categorie == CategorieOperation::virement) continue;
+                (o.type == TypeOperation::entree ? entrees : sorties) += o.montant;
+                ++n;
+            }
+            return Json{{"entrees", entrees}, {"sorties", sorties}, {"operations", n}};
+        };
     sources.dashboardInitializers.push_back([service] { service().initialize(); });
 }
 

@@ -123,6 +123,23 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                      t.rapprocher(json::requireString(a, "operationId"), json::requireString(a, "reglementId"));
                      return Json::object();
                  }));
+    // A hand-entered draft's life: its validation moves the account like a
+    // transfer's approval, with the same right; its cancellation and deletion
+    // are the entering right's. The stored copy decides, never the caller's.
+    registry.add(kOpValiderOperation, LanOperationRight::feature("tresorerie", "gerer_comptes"),
+                 tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     t.validerOperation(json::requireString(a, "operationId"));
+                     return Json::object();
+                 }));
+    registry.add(kOpAnnulerOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
+                 tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     t.annulerOperation(json::requireString(a, "operationId"));
+                     return Json::object();
+                 }));
+    registry.add(kOpSupprimerOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
+                 tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     return Json{{"supprime", t.supprimerOperation(json::requireString(a, "operationId"))}};
+                 }));
     registerDepotCompteClientLanOperation(registry);
     registry.add(kOpDissocier, LanOperationRight::feature("tresorerie", "dissocier_rapprochement"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.dissocierRapprochement(json::requireString(a, "operationId"));
@@ -150,6 +167,9 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpRapprocher,
                     {.collection = "reglements", .idArgument = "reglementId", .missing = "Règlement introuvable"});
     registry.actsOn(kOpDissocier, operation);
+    registry.actsOn(kOpValiderOperation, operation);
+    registry.actsOn(kOpAnnulerOperation, operation);
+    registry.actsOn(kOpSupprimerOperation, operation);
 }
 
 Json tresorerieSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {

@@ -28,6 +28,11 @@ inline constexpr const char* kOpCreerCompteDefaut = "tresorerie.creerCompteDefau
 // another machine's deletion) is answered {"supprime": false}, not refused.
 inline constexpr const char* kOpSupprimerCompte = "tresorerie.supprimerCompte";
 inline constexpr const char* kOpApprouverVirement = "tresorerie.approuverDemandeVirement";
+// A hand-entered draft's validation, cancellation or deletion: {"operationId"};
+// the deletion is answered {"supprime"}, false for an operation already gone.
+inline constexpr const char* kOpValiderOperation = "tresorerie.validerOperation";
+inline constexpr const char* kOpAnnulerOperation = "tresorerie.annulerOperation";
+inline constexpr const char* kOpSupprimerOperation = "tresorerie.supprimerOperation";
 // A cash-in or cash-out: settlement, entry, operation, balance and invoice.
 inline constexpr const char* kOpEnregistrerPaiement = "tresorerie.enregistrerPaiement";
 inline constexpr const char* kOpRapprocher = "tresorerie.rapprocher";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/home/screens/home_figures.h"
 #include "features/tresorerie/services/treasury_figure_sources.h"
@@ -422,6 +423,24 @@ TEST_F(TresoReglementsTest, TheHomePagesReadTheTreasuryFigures) {
     EXPECT_DOUBLE_EQ(t.at("sortieMois").get<double>(), 0);
     ASSERT_EQ(sources.dashboardInitializers.size(), 1u);
     sources.dashboardInitializers[0]();
+
+    // The day's ins and outs: validated operations, neither a draft nor a
+    // transfer between the shop's own accounts.
+    const DateTime now = MongoSyncService::now();
+    const auto op = [&](const char* id, TypeOperation type, CategorieOperation c, StatutOperation st, double m) {
+        paie->addOperation(OperationTresorerie{.id = id, .numero = id, .type = type, .categorie = c, .compteId = "ca",
+                                               .compteNom = "Compte ca", .dateOperation = now, .montant = m,
+                                               .libelle = id, .statut = st, .createdAt = now, .updatedAt = now});
+    };
+    op("fournisseur", TypeOperation::sortie, CategorieOperation::paiementFournisseur, StatutOperation::validee, 160000);
+    op("brouillon", TypeOperation::sortie, CategorieOperation::fraisGeneraux, StatutOperation::brouillon, 12500);
+    op("virement", TypeOperation::sortie, CategorieOperation::virement, StatutOperation::validee, 5000);
+    ASSERT_TRUE(sources.treasuryPeriod);
+    const auto jour = home::dayPeriod(now);
+    const Json d = sources.treasuryPeriod(jour.start, jour.end);
+    EXPECT_DOUBLE_EQ(d.at("entrees").get<double>(), 250);
+    EXPECT_DOUBLE_EQ(d.at("sorties").get<double>(), 160000);
+    EXPECT_EQ(d.at("operations").get<std::int64_t>(), 2);
 }
 
 }  // namespace

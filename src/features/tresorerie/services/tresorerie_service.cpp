@@ -358,6 +358,80 @@ void TresorerieService::updateOperation(const OperationTresorerie& operation) {
     if (connue && vientDEtreValidee) demanderEcriture(operation);
 }
 
+void TresorerieService::validerOperation(const std::string& operationId) {
+    exigerDroit("gerer_comptes");
+    if (!db_.hasDatabase()) {
+        tresorerieSurServeur(db_, kOpValiderOperation, Json{{"operationId", operationId}});
+        return;
+    }
+    const auto stockee = getOperationById(operationId);
+    if (!stockee) throw std::runtime_error("Opération introuvable");
+    if (stockee->statut != StatutOperation::brouillon)
+        throw std::runtime_error("Seules les opérations brouillon peuvent être validées.");
+    if (stockee->categorie == CategorieOperation::virement)
+        throw std::runtime_error("Un virement interne se valide par son approbation.");
+    if (!(stockee->montant > 0) || !std::isfinite(stockee->montant))
+        throw std::runtime_error("Le montant doit être positif");
+    if (!getCompteById(stockee->compteId)) throw std::runtime_error("Compte non trouvé");
+    // The balance and the entry follow, as for any operation validated.
+    updateOperation(stockee->copyWith(maintenant(), {.statut = StatutOperation::validee}));
+}
+
+void TresorerieService::annulerOperation(const std::string& operationId) {
+    exigerDroit("creer_operation");
+    if (!db_.hasDatabase()) {
+        tresorerieSurServeur(db_, kOpAnnulerOperation, Json{{"operationId", operationId}});
+        return;
+    }
+    const auto stockee = getOperationById(operationId);
+    if (!stockee) throw std::runtime_error("Opération introuvable");
+    if (stockee->statut == StatutOperation::annulee) return;
+    if (stockee->statut != StatutOperation::brouillon) throw std::runtime_error(kTresoDejaValidee);
+    updateOperation(stockee->copyWith(maintenant(), {.statut = StatutOperation::annulee}));
+}
+
+bool TresorerieService::supprimerOperation(const std::string& operationId) {
+    exigerDroit("creer_operation");
+    if (!db_.hasDatabase())
+        return tresorerieSurServeur(db_, kOpSupprimerOperation, Json{{"operationId", operationId}})
+            .value("supprime", false);
+    bool supprime = false;
+    db_.runInWriteTransaction([&] {
+        // Read in the write: one validated meanwhile on another machine stays.
+        const auto stockee = getOperationById(operationId);
+        if (!stockee) return;
+        if (stockee->statut == StatutOperation::validee) throw std::runtime_error(kTresoDejaValidee);
+        db_.deleteOperationTresorerie(operationId);
+        supprime = true;
+    });
+    return supprime;
+}
+
+OperationTresorerie TresorerieService::correctionDe(const OperationTresorerie& validee, const DateTime& now,
+                                                    const std::string& userId, const std::string& userName) {
+    const bool entree = validee.type == TypeOperation::entree;
+    return OperationTresorerie{
+        .id = timedId("op", now),
+        .numero = {},
+        .type = entree ? TypeOperation::sortie : TypeOperation::entree,
+        .categorie = entree ? CategorieOperation::autreSortie : CategorieOperation::autreEntree,
+        .compteId = validee.compteId,
+        .compteNom = validee.compteNom,
+        .dateOperation = now,
+        .montant = validee.montant,
+        .libelle = "Correction de " + validee.numero + " - " + validee.libelle,
+        .reference = validee.numero,
+        .tiersNom = validee.tiersNom,
+        .tiersId = validee.tiersId,
+        .statut = StatutOperation::brouillon,
+        .estRapprochee = false,
+        .createdBy = userId,
+        .createdByName = userName,
+        .createdAt = now,
+        .updatedAt = now,
+    };
+}
+
 void TresorerieService::approuverDemandeVirement(const OperationTresorerie& demande, const std::string& userId,
                                                  const std::string& userName) {
     exigerDroit("gerer_comptes");

@@ -190,6 +190,24 @@ public:
     void approuverDemandeVirement(const OperationTresorerie& demande, const std::string& userId,
                                   const std::string& userName);
 
+    // A hand-entered draft carried through its life from its screen, the
+    // stored copy deciding on the server machine. Validating moves its
+    // account and posts its entry, like a transfer's approval (and with its
+    // right, "gerer_comptes"); a transfer request is validated by its own
+    // approval. Cancelling keeps it listed, counting nowhere; a draft or a
+    // cancelled operation may be deleted. Both need "creer_operation". A
+    // validated operation is never cancelled nor deleted: it is corrected by
+    // its reverse (correctionDe).
+    void validerOperation(const std::string& operationId);
+    void annulerOperation(const std::string& operationId);
+    // False when no operation has this id (deleted already).
+    bool supprimerOperation(const std::string& operationId);
+    // The draft that corrects a validated operation: the other direction, the
+    // same account and amount, naming the operation it corrects. Entered
+    // with saisirOperation, validated like any draft.
+    static OperationTresorerie correctionDe(const OperationTresorerie& validee, const DateTime& now,
+                                            const std::string& userId, const std::string& userName);
+
     // --- invoice cash-in and cash-out -----------------------------------------------------
     // Customer invoices neither draft nor cancelled: those with more than
     // 0.01 left first, then the latest dateFacture first.

@@ -172,7 +172,10 @@ void OperationTile::paintEvent(QPaintEvent*) {
     const qreal subTop = top + 20;
     const int dotW = 14;
     qreal x = left;
-    const qreal right = left + textW;
+    // The line under the title runs beside the status badge, not the wider
+    // amount above it: at 1280 px the number fits whole.
+    const qreal subW = std::max<qreal>(textW, r.right() - badgeW - 12 - left);
+    const qreal right = left + subW;
     auto dot = [&](qreal at) {
         p.save();
         p.setPen(Qt::NoPen);
@@ -180,19 +183,25 @@ void OperationTile::paintEvent(QPaintEvent*) {
         p.drawEllipse(QPointF(at + dotW / 2.0, subTop + 8), 2, 2);
         p.restore();
     };
-    const int numeroW = std::min<int>(sm.horizontalAdvance(numero), int(textW));
+    const int numeroW = std::min<int>(sm.horizontalAdvance(numero), int(subW));
     p.drawText(QRectF(x, subTop, numeroW, 16), Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(numero, Qt::ElideRight, numeroW));
     x += numeroW;
+    // The number and the day stay whole: the account gives way first (the
+    // tooltip holds it), then the day when even it does not fit.
     const int jourW = sm.horizontalAdvance(jour);
     const qreal compteW = std::max<qreal>(0, right - x - 2 * dotW - jourW);
-    dot(x);
-    x += dotW;
-    p.drawText(QRectF(x, subTop, compteW, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               sm.elidedText(otText(operation_.compteNom), Qt::ElideRight, int(compteW)));
-    x += std::min<qreal>(compteW, sm.horizontalAdvance(otText(operation_.compteNom)));
-    dot(x);
-    x += dotW;
-    p.drawText(QRectF(x, subTop, std::max<qreal>(0, right - x), 16), Qt::AlignLeft | Qt::AlignVCenter, jour);
+    if (compteW >= sm.horizontalAdvance(QStringLiteral("Caiss…"))) {
+        dot(x);
+        x += dotW;
+        p.drawText(QRectF(x, subTop, compteW, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   sm.elidedText(otText(operation_.compteNom), Qt::ElideRight, int(compteW)));
+        x += std::min<qreal>(compteW, sm.horizontalAdvance(otText(operation_.compteNom)));
+    }
+    if (right - x >= dotW + jourW) {
+        dot(x);
+        x += dotW;
+        p.drawText(QRectF(x, subTop, std::max<qreal>(0, right - x), 16), Qt::AlignLeft | Qt::AlignVCenter, jour);
+    }
 
     if (!lock.isEmpty()) {
         p.setFont(AppTheme::textFont(11, QFont::Medium));

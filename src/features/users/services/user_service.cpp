@@ -197,7 +197,7 @@ void UserService::createDefaultAdmin() {
                .email = DeploymentSettings::adminEmail(),
                .passwordHash = hashPassword(DeploymentSettings::adminInitialPassword()),
                .firstName = "Admin",
-               .lastName = "Administrator",
+               .lastName = "Administrateur",
                .groupId = std::string(kAdminGroupId),
                .groupName = std::string("Administrateur"),
                .isActive = true,

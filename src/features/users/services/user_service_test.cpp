@@ -107,7 +107,7 @@ TEST_F(UserServiceTest, LoginPicksTheActiveAccountAndSetsTheAuditIdentity) {
 
     ASSERT_TRUE(users->login("admin", DeploymentSettings::adminInitialPassword()));
     EXPECT_EQ(AuditService::currentUserId(), "user_admin");
-    EXPECT_EQ(AuditService::currentUserName(), "Admin Administrator");
+    EXPECT_EQ(AuditService::currentUserName(), "Admin Administrateur");
     users->logout();
     EXPECT_EQ(AuditService::currentUserId(), "");
     EXPECT_FALSE(users->currentUser());
@@ -115,7 +115,7 @@ TEST_F(UserServiceTest, LoginPicksTheActiveAccountAndSetsTheAuditIdentity) {
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries.front().actionKey, "logout");
     EXPECT_EQ(entries.front().recordId, "user_admin");
-    EXPECT_EQ(entries.front().payload->after, (Json{{"utilisateur", "admin"}, {"nomComplet", "Admin Administrator"}}));
+    EXPECT_EQ(entries.front().payload->after, (Json{{"utilisateur", "admin"}, {"nomComplet", "Admin Administrateur"}}));
 }
 
 TEST_F(UserServiceTest, ResolutionCases) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -168,8 +169,8 @@ void VentesService::enregistrerMouvementsCompte(const Vente& vente, const std::v
     };
     if (avecDebit)
         enregistrer(clients::TypeMouvementCompte::debit, net,
-                    venteAcompte ? "Débit de la vente. Acompte reçu: " + formatFixed(acompte, 0) +
-                                       " FCFA, reste dû: " + formatFixed(vente.resteAPayer(), 0) + " FCFA."
+                    venteAcompte ? "Débit de la vente. Acompte reçu: " + MontantFormat{}.format(acompte) +
+                                       " FCFA, reste dû: " + MontantFormat{}.format(vente.resteAPayer()) + " FCFA."
                                  : "Débit de la vente enregistrée au POS.",
                     libelle);
     for (const auto& p : paiements) {

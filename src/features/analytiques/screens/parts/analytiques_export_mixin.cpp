@@ -318,7 +318,7 @@ std::string analyticsCsvText(const AnalyticsData& d, const std::vector<std::stri
             kv("Ticket Moyen", aexAmount(d.stats->ticketMoyen));
             kv("Annulations", aexCount(d.stats->nbAnnulations));
         }
-        kv("MRR Estimé", aexAmount(orEmpty(d.mrr)));
+        kv("Revenu mensuel estimé", aexAmount(orEmpty(d.mrr)));
         kv("Marge Brute", aexAmount(orEmpty(d.margeBrute)));
         kv("Taux Marge", aexRate(orEmpty(d.tauxMargeBrute)));
         kv("Croissance CA", aexRate(orEmpty(d.caCroissance)));
@@ -471,7 +471,7 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
             s.pair("Fonds Caisse Moyen", xlsAmount(d.stats->fondsCaisseMoyen));
         }
         s.blank();
-        s.pair("MRR Estimé", xlsAmount(orEmpty(d.mrr)));
+        s.pair("Revenu mensuel estimé", xlsAmount(orEmpty(d.mrr)));
         s.pair("Croissance CA", xlsRate(orEmpty(d.caCroissance)));
         s.pair("Marge Brute", xlsAmount(orEmpty(d.margeBrute)));
         s.pair("Taux Marge", xlsRate(orEmpty(d.tauxMargeBrute)));
