@@ -130,12 +130,13 @@ public:
     virtual std::optional<std::optional<clients::TableSalle>> selectTable(const std::vector<clients::TableSalle>& tables,
                                                                            const std::optional<std::string>& courante) = 0;
     // The payment (or deposit) dialog: the payments to record, none when
-    // cancelled. The automatic payer payments are passed in already built.
+    // cancelled. The automatic payer payments are passed in already built;
+    // avoirClient is the client's credit as the counter holds it.
     virtual std::optional<std::vector<Paiement>> encaisser(bool acompte,
                                                            const std::vector<parametres::ModePaiementConfig>& modes,
                                                            const std::vector<Paiement>& automatiques,
-                                                           const Vente& vente) {
-        (void)acompte, (void)modes, (void)automatiques, (void)vente;
+                                                           const Vente& vente, std::optional<double> avoirClient) {
+        (void)acompte, (void)modes, (void)automatiques, (void)vente, (void)avoirClient;
         return std::nullopt;
     }
     // The order-type choice of a new order; none when cancelled.
@@ -537,6 +538,10 @@ private:
     // would put another article under a cashier who taps by position.
     std::unordered_map<std::string, double> rangFavoris_;
     bool favorisDemandes_ = false;
+    std::string jourFavoris_;  // the local day rangFavoris_ was taken, "YYYY-MM-DD"
+    // The Favoris order for this load: the day's, as taken at its first load
+    // or at the cashier's last request; a new day, or force, takes a new one.
+    void retenirFavoris(bool force);
 
     std::optional<Vente> venteEnCours_;
     std::optional<clients::Client> clientSelectionne_;
