@@ -52,8 +52,8 @@ QDialog* showInitialPassword(QWidget* parent, const QString& username, const QSt
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     shown->setAlignment(Qt::AlignCenter);
     v->addWidget(shown);
-    auto* note = textLabel("Il ne sera plus affiché : notez-le et remettez-le à son titulaire. "
-                           "Vous pourrez en définir un autre depuis sa fiche.",
+    auto* note = textLabel("Il ne sera plus affiché : notez-le et remettez-le à son titulaire, "
+                           "qui en choisira un autre à sa première connexion.",
                            12, QFont::Normal, QColor(AppTheme::mutedText));
     note->setWordWrap(true);
     v->addWidget(note);
