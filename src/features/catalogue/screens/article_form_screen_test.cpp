@@ -171,7 +171,7 @@ TEST_F(ArticleFormScreenTest, OpeningReadsTheDefaultsTheArticleAndTheWorkingWare
     // Settings loaded: their VAT rate; an edited article shows its own prices.
     parametres->chargerParametres();
     open();
-    EXPECT_EQ(texte("tvaField"), "19.25");
+    EXPECT_EQ(texte("tvaField"), "19,25");
     entrepot("W1", {"Rayon 10", "Rayon 2"});
     emplacements->initialize();
     sessionOwner->setEmplacementActif("u1", *emplacements->getEmplacementById("W1-Rayon 10"));

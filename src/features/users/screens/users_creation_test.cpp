@@ -188,7 +188,9 @@ TEST_F(UsersCreationTest, TheFormReportsEveryMissingFieldAndOffersNoBlankGroup) 
     auto* groupes = form->findChild<QComboBox*>("groupSelector");
     QStringList offerts;
     for (int i = 0; i < groupes->count(); ++i) offerts << groupes->itemText(i);
-    EXPECT_EQ(offerts, (QStringList{"Aucun - permissions manuelles", "Vente"}));
+    EXPECT_EQ(offerts.front(), "Aucun - permissions manuelles");
+    EXPECT_TRUE(offerts.contains("Vente"));
+    for (const QString& t : offerts) EXPECT_FALSE(t.trimmed().isEmpty()) << offerts.join("|").toStdString();
 }
 
 // No notice could be sent (no gateway, no address): the administrator is

@@ -1555,9 +1555,11 @@ TEST_F(PosWindowWidthTest, EveryTopBarPageComesBackToTheCounterWithItsCart) {
     QApplication::setActiveWindow(&fenetre);
     settle();
     const std::vector<std::string> panier{"scanx2@12500/E1"};
+    // The counter on display (a counter left stays until its deferred deletion).
     auto comptoirVisible = [&]() -> ventes::pos::PosScreen* {
-        auto* e = fenetre.findChild<ventes::pos::PosScreen*>();
-        return e && e->isVisible() ? e : nullptr;
+        for (auto* e : fenetre.findChildren<ventes::pos::PosScreen*>())
+            if (e->isVisible()) return e;
+        return nullptr;
     };
 
     struct Route {

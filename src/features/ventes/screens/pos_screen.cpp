@@ -302,13 +302,19 @@ void PosScreen::showEvent(QShowEvent* e) {
         if (services_.warmUp) services_.warmUp();
     } else if (!e->spontaneous()) {
         // Back from a page over the counter: what was read meanwhile was dropped.
+        state_->panierRevenu();
         state_->loadData(true);
     }
 }
 
 void PosScreen::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
-    if (!e->spontaneous()) state_->setShown(false);
+    if (!e->spontaneous()) {
+        state_->setShown(false);
+        // The shell builds the next counter before this one is deleted: the
+        // cart waits for it now.
+        state_->garderPanier();
+    }
     if (filtreInstalle_) {
         qApp->removeEventFilter(this);
         filtreInstalle_ = false;

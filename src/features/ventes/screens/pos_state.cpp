@@ -163,7 +163,7 @@ void PosState::garderPanier() {
     // A payment under way may be stored already: its cart is not taken up
     // again as if unpaid. An empty cart leaves nothing to keep.
     if (busy_ || !venteEnCours_ || venteEnCours_->lignes.empty()) {
-        s_.garde->oublier(cle);
+        s_.garde->oublier(cle, mainGarde_);
         return;
     }
     s_.garde->garder(cle, PosPanierGarde::Panier{.vente = *venteEnCours_,
@@ -176,11 +176,13 @@ void PosState::garderPanier() {
                                                  .tableId = tableId_,
                                                  .tableNom = tableNom_,
                                                  .salleNom = salleNom_,
-                                                 .validation = validationEnAttente_});
+                                                 .validation = validationEnAttente_},
+                     mainGarde_);
 }
 
 void PosState::reprendrePanier() {
     if (!s_.garde) return;
+    mainGarde_ = s_.garde->prendreMain(gardeCle(currentUser_));
     auto p = s_.garde->reprendre(gardeCle(currentUser_));
     if (!p) return;
     venteEnCours_ = std::move(p->vente);
@@ -619,9 +621,9 @@ void PosState::retenirFavoris(bool force) {
             try {
                 const Json j = Json::parse(*text);
                 if (j.is_object() && j.value("jour", std::string()) == jour && j.contains("rang") &&
-                    j["rang"].is_object()) {
+                    j.at("rang").is_object()) {
                     rangFavoris_.clear();
-                    for (const auto& [id, q] : j["rang"].items())
+                    for (const auto& [id, q] : j.at("rang").items())
                         if (q.is_number()) rangFavoris_.emplace(id, q.get<double>());
                     jourFavoris_ = jour;
                     return;
