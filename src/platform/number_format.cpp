@@ -74,6 +74,46 @@ std::optional<std::int64_t> parseInt(std::string_view text) {
     return v;
 }
 
+std::string formatInput(double v) {
+    if (!std::isfinite(v)) return formatDouble(v);
+    std::string t = formatDouble(v == 0 ? 0.0 : v);
+    if (t.find_first_of("eE") != std::string::npos) t = formatFixed(v, 0);
+    std::string sign;
+    if (!t.empty() && t[0] == '-') {
+        sign = "-";
+        t.erase(0, 1);
+    }
+    std::string entiers = t, decimales;
+    if (const auto point = t.find('.'); point != std::string::npos) {
+        entiers = t.substr(0, point);
+        decimales = t.substr(point + 1);
+    }
+    while (!decimales.empty() && decimales.back() == '0') decimales.pop_back();
+    std::string out;
+    for (std::size_t i = 0; i < entiers.size(); ++i) {
+        if (i > 0 && (entiers.size() - i) % 3 == 0) out += "\u202F";
+        out += entiers[i];
+    }
+    if (!decimales.empty()) out += "," + decimales;
+    return sign + out;
+}
+
+std::optional<double> parseInput(std::string_view text) {
+    std::string t;
+    t.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = text.substr(i);
+        if (rest.starts_with("\u202F") || rest.starts_with("\u00A0")) {
+            i += rest.starts_with("\u202F") ? 3 : 2;
+            continue;
+        }
+        const char c = text[i++];
+        if (c == ' ' || c == '\t') continue;
+        t += c == ',' ? '.' : c;
+    }
+    return parseDouble(t);
+}
+
 double readAmount(std::string_view text) {
     std::string normalized(text);
     for (char& c : normalized)

@@ -28,6 +28,15 @@ std::optional<std::int64_t> parseInt(std::string_view text);
 // A typed amount: a comma counts as the decimal point ("100,5" is 100.5);
 // an empty or unreadable text counts as 0.
 double readAmount(std::string_view text);
+// A number as a French input field shows it: groups of three digits joined
+// by U+202F, a decimal comma, only the decimals the value has (3800 gives
+// "3 800", 19.25 gives "19,25", 0 gives "0").
+std::string formatInput(double v);
+// A number typed in a field, read the French way or the plain way: spaces
+// (ordinary, U+00A0, U+202F) between digits dropped, a comma as the decimal
+// point ("3 800,5", "3800.5"). None for any other text.
+std::optional<double> parseInput(std::string_view text);
+
 // What an amount input keeps of a typed text: from its start, digits, then
 // at most one "," or "." and two further digits; the rest is dropped
 // ("12,345" keeps "12,34", "1a" keeps "1", "a1" keeps "").

@@ -91,6 +91,22 @@ TEST(NumberFormatTest, TypedAmountsReadACommaAndCountNothingAsZero) {
     for (const auto& [text, value] : read) EXPECT_DOUBLE_EQ(readAmount(text), value) << text;
 }
 
+// An input field writes numbers the French way and reads them back, as well
+// as the plain form: what it writes always reads back to the same value.
+TEST(NumberFormatTest, InputFieldsWriteAndReadTheFrenchForm) {
+    const std::pair<double, const char*> written[] = {
+        {3800, "3\u202F800"}, {4500, "4\u202F500"}, {19.25, "19,25"}, {0, "0"}, {-0.0, "0"}, {999, "999"},
+        {1234567.5, "1\u202F234\u202F567,5"}, {-12500, "-12\u202F500"}, {0.1, "0,1"}};
+    for (const auto& [value, text] : written) {
+        EXPECT_EQ(formatInput(value), text) << value;
+        EXPECT_EQ(parseInput(formatInput(value)), value == 0 ? 0.0 : value) << value;
+    }
+    const std::pair<const char*, std::optional<double>> read[] = {
+        {"3 800", 3800},     {"3\u00A0800,5", 3800.5}, {"3800.5", 3800.5}, {" 19,25 ", 19.25},
+        {"12,5,1", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt}, {"12 F", std::nullopt}};
+    for (const auto& [text, value] : read) EXPECT_EQ(parseInput(text), value) << text;
+}
+
 TEST(NumberFormatTest, AmountInputKeepsDigitsOneSeparatorAndTwoDecimals) {
     const std::pair<const char*, const char*> kept[] = {
         {"149000", "149000"}, {"100,5", "100,5"}, {"100.55", "100.55"}, {"100,555", "100,55"},

@@ -1,12 +1,19 @@
 #include "core/widgets/screen_bar_parts.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/page_stack.h"
 
 namespace tavrin {
 
@@ -55,6 +62,43 @@ QWidget* loadingPage(bool stretched) {
     v->addWidget(bar, 0, Qt::AlignCenter);
     if (stretched) v->addStretch();
     return page;
+}
+
+namespace {
+
+void leavePage(QWidget* page) {
+    for (QWidget* w = page->parentWidget(); w; w = w->parentWidget())
+        if (auto* stack = qobject_cast<PageStack*>(w)) {
+            if (stack->top() == page && !stack->topDialog()) stack->pop();
+            return;
+        }
+}
+
+bool typingInText() {
+    QWidget* f = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(f)) return !line->isReadOnly() && !line->text().isEmpty();
+    if (auto* text = qobject_cast<QTextEdit*>(f)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(f)) return !plain->isReadOnly();
+    return qobject_cast<QAbstractSpinBox*>(f) != nullptr;
+}
+
+}  // namespace
+
+QPushButton* bandBackButton(QWidget* page, QColor colour) {
+    auto* back = bandIconButton(QStringLiteral("backButton"), "arrow_back", colour, QStringLiteral("Retour"));
+    QObject::connect(back, &QPushButton::clicked, page, [page] { leavePage(page); });
+    leavePageOnEscape(page);
+    return back;
+}
+
+void leavePageOnEscape(QWidget* page) {
+    if (page->property("leavesOnEscape").toBool()) return;
+    page->setProperty("leavesOnEscape", true);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, page, [page] {
+        if (!typingInText()) leavePage(page);
+    });
 }
 
 }  // namespace tavrin

@@ -23,6 +23,13 @@ QHBoxLayout* addColouredBand(QVBoxLayout* root, const char* objectName, QColor c
 QPushButton* bandIconButton(const QString& objectName, std::string_view icon, QColor colour, const QString& toolTip = {},
                             int iconPx = 22);
 
+// The page's own way back, "backButton": takes page off the page stack that
+// holds it when it is the top page (on the stack's first page, the stack's
+// exit action). Escape does the same while the page is on top, unless a text
+// field being typed in has the focus.
+QPushButton* bandBackButton(QWidget* page, QColor colour);
+void leavePageOnEscape(QWidget* page);
+
 // A page on the theme's page background, named objectName; its column, with
 // those margins and that spacing, is handed back through column.
 QWidget* pageBackgroundBody(const char* objectName, QMargins margins, int spacing, QVBoxLayout** column);

@@ -154,7 +154,7 @@ void ArticleFormScreen::loadSettings() {
             gestionPrixEntrepot_ = afsModuleFlag(m, "pos", "gestionPrixEntrepot");
             afficherMarge_ = afsModuleFlag(m, "catalogue", "afficherMarge");
             comptabiliteChargee_ = !g || g->comptabilite.comptabiliteActive;
-            if (g) tvaParDefaut_ = formatDouble(g->ventes.tauxTVA);
+            if (g) tvaParDefaut_ = formatInput(g->ventes.tauxTVA);
             // A new article's VAT the user has not typed yet takes the site's rate.
             if (!article_ && !tva_->isModified()) tva_->setText(afsQs(tvaParDefaut_));
             refreshAll();
@@ -165,7 +165,7 @@ void ArticleFormScreen::loadSettings() {
 
 void ArticleFormScreen::fillFromArticle(bool fromSettings) {
     const Article* a = article_ ? &*article_ : nullptr;
-    auto num = [](double v) { return afsQs(formatDouble(v)); };
+    auto num = [](double v) { return afsQs(formatInput(v)); };
     const std::string tvaDefaut = fromSettings ? tvaParDefaut_ : "20";
     codeBarre_->blockSignals(true);
     codeBarre_->setText(a && a->codeBarre ? afsQs(*a->codeBarre) : QString());
@@ -413,16 +413,16 @@ void ArticleFormScreen::loadEmplacements() {
             if (prixParEntrepotActif_ && entrepotTravailId_)
                 for (const auto& p : prixEntrepots_)
                     if (p.entrepotId == *entrepotTravailId_) {
-                        prixAchat_->setText(afsQs(formatDouble(p.prixAchat)));
-                        prixVente_->setText(afsQs(formatDouble(p.prixVente)));
-                        tva_->setText(afsQs(formatDouble(p.tva)));
+                        prixAchat_->setText(afsQs(formatInput(p.prixAchat)));
+                        prixVente_->setText(afsQs(formatInput(p.prixVente)));
+                        tva_->setText(afsQs(formatInput(p.tva)));
                         break;
                     }
-            if (r.quantite) stockActuel_->setText(afsQs(formatDouble(*r.quantite)));
+            if (r.quantite) stockActuel_->setText(afsQs(formatInput(*r.quantite)));
             for (auto& e : autresEmplacements_) delete e.quantite;
             autresEmplacements_.clear();
             for (std::size_t i = 0; i < r.autres.size(); ++i) {
-                auto* q = new QLineEdit(afsQs(formatDouble(r.autres[i].quantite)));
+                auto* q = new QLineEdit(afsQs(formatInput(r.autres[i].quantite)));
                 autresEmplacements_.push_back({r.autresEntrepots[i], r.autres[i].emplacementId, q});
             }
             for (auto& p : pricingEntries_) {
@@ -433,9 +433,9 @@ void ArticleFormScreen::loadEmplacements() {
             pricingEntries_.clear();
             for (const auto& p : prixEntrepots_) {
                 if (entrepotTravailId_ && p.entrepotId == *entrepotTravailId_) continue;
-                pricingEntries_.push_back({p.entrepotId, new QLineEdit(afsQs(formatDouble(p.prixAchat))),
-                                           new QLineEdit(afsQs(formatDouble(p.prixVente))),
-                                           new QLineEdit(afsQs(formatDouble(p.tva)))});
+                pricingEntries_.push_back({p.entrepotId, new QLineEdit(afsQs(formatInput(p.prixAchat))),
+                                           new QLineEdit(afsQs(formatInput(p.prixVente))),
+                                           new QLineEdit(afsQs(formatInput(p.tva)))});
             }
             const auto feuilles = leafEmplacements(entrepotTravailId_);
             if (!feuilles.empty() &&

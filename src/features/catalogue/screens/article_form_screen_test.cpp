@@ -171,7 +171,7 @@ TEST_F(ArticleFormScreenTest, OpeningReadsTheDefaultsTheArticleAndTheWorkingWare
     // Settings loaded: their VAT rate; an edited article shows its own prices.
     parametres->chargerParametres();
     open();
-    EXPECT_EQ(texte("tvaField"), "19.25");
+    EXPECT_EQ(texte("tvaField"), "19,25");
     entrepot("W1", {"Rayon 10", "Rayon 2"});
     emplacements->initialize();
     sessionOwner->setEmplacementActif("u1", *emplacements->getEmplacementById("W1-Rayon 10"));
@@ -184,8 +184,8 @@ TEST_F(ArticleFormScreenTest, OpeningReadsTheDefaultsTheArticleAndTheWorkingWare
     row.createdAt = kOuvertureForm;
     service->addStockEmplacement(row);
     open(a);
-    EXPECT_EQ(texte("prixVenteField"), "1500.0");
-    EXPECT_EQ(texte("stockActuelField"), "12.0");
+    EXPECT_EQ(texte("prixVenteField"), "1\u202F500");
+    EXPECT_EQ(texte("stockActuelField"), "12");
     EXPECT_EQ(find<QLabel>("title")->text(), "Modifier l'article");
     EXPECT_EQ(find<QLabel>("subtitle")->text(), "PDT000001");
 }
@@ -228,7 +228,7 @@ TEST_F(ArticleFormScreenTest, LeavesInNaturalOrderAndAnotherArticleReloadsEveryt
     settle();
     EXPECT_TRUE(screen->articleGroupesPrix().empty());
     EXPECT_FALSE(screen->etat().imagePath);
-    EXPECT_EQ(texte("prixVenteField"), "700.0");
+    EXPECT_EQ(texte("prixVenteField"), "700");
 }
 
 TEST_F(ArticleFormScreenTest, ALoadForAPreviousArticleIsDropped) {
@@ -247,7 +247,7 @@ TEST_F(ArticleFormScreenTest, ALoadForAPreviousArticleIsDropped) {
     screen->setArticle(b);  // before a's loads came back
     settle();
     EXPECT_TRUE(screen->articleGroupesPrix().empty());
-    EXPECT_EQ(texte("prixVenteField"), "700.0");
+    EXPECT_EQ(texte("prixVenteField"), "700");
 }
 
 TEST_F(ArticleFormScreenTest, OtherLocationRowsOfferNeitherTheWorkingLocationNorAnotherRowsChoice) {
@@ -426,18 +426,18 @@ TEST_F(ArticleFormScreenTest, TheGroupGridShowsThreeThenAllAndTheDefaultDiscount
     EXPECT_EQ(s.articleGroupesPrix().size(), 1u);
 }
 
-TEST_F(ArticleFormScreenTest, ThePriceDialogAcceptsAPointOnly) {
+TEST_F(ArticleFormScreenTest, ThePriceDialogReadsACommaOrAPoint) {
     clients::Groupe g;
     g.id = "G1";
     g.nom = "VIP";
     {
         PrixFormDialog d(std::nullopt, g, service.get());
         EXPECT_TRUE(d.findChild<QLabel*>("groupesTip")->isVisibleTo(&d));  // no group stored
-        d.findChild<QLineEdit*>("prixField")->setText("12,5");
+        d.findChild<QLineEdit*>("prixField")->setText("12,5 F");
         d.save();
         EXPECT_EQ(d.findChild<QLabel*>("prixError")->text(), "Prix invalide");
         EXPECT_FALSE(d.answer());
-        d.findChild<QLineEdit*>("prixField")->setText("12.5");
+        d.findChild<QLineEdit*>("prixField")->setText("12,5");
         d.save();
         ASSERT_TRUE(d.answer());
         EXPECT_EQ(d.answer()->prix, 12.5);
@@ -463,7 +463,7 @@ TEST_F(ArticleFormScreenTest, PricesStackAtFourHundredEightyAndFieldsRefuseABadP
 
     screen->selectCategorie("cat1");
     find<QLineEdit>("nomField")->setText("Pomme");
-    find<QLineEdit>("prixVenteField")->setText("12,5");
+    find<QLineEdit>("prixVenteField")->setText("12,5 F");
     screen->save();
     settle();
     EXPECT_EQ(find<QLabel>("prixVenteError")->text(), "Prix invalide");
@@ -480,7 +480,8 @@ TEST_F(ArticleFormScreenTest, SavingFromTheFormStoresTheArticleAndClosesOrRefuse
     QObject::connect(&s, &ArticleFormScreen::closed, [&](bool saved) { ferme = saved; });
     s.selectCategorie("cat1");
     find<QLineEdit>("nomField")->setText("Pomme");
-    find<QLineEdit>("prixVenteField")->setText("150");
+    // Typed the French way: grouped thousands and a decimal comma.
+    find<QLineEdit>("prixVenteField")->setText("3 800,5");
     find<QLineEdit>("stockActuelField")->setText("5");
     // No working location and two warehouses: the picker asks; W2 is chosen.
     quandDialogue("emplacementSelectionDialog", [](QWidget* d) {
@@ -494,7 +495,7 @@ TEST_F(ArticleFormScreenTest, SavingFromTheFormStoresTheArticleAndClosesOrRefuse
     EXPECT_TRUE(ferme);
     const auto tous = service->getArticles();
     ASSERT_EQ(tous.size(), 1u);
-    EXPECT_EQ(tous[0].prixVente, 150);
+    EXPECT_EQ(tous[0].prixVente, 3800.5);
     EXPECT_EQ(service->getStockEmplacementByArticleAndEmplacement(tous[0].id, "W2-B")->quantite, 5);
 
     users::User vendeur;

@@ -55,7 +55,8 @@ std::vector<T> listeDe(const Json& j, const char* cle) {
 }  // namespace
 
 double ArticleFormState::nombre(const std::string& text, double siIllisible) {
-    return parseDouble(text::trim(text)).value_or(siIllisible);
+    // The form writes "3 800" and "19,25"; a point is read too.
+    return parseInput(text::trim(text)).value_or(siIllisible);
 }
 
 std::int64_t ArticleFormState::entier(const std::string& text, std::int64_t siIllisible) {
@@ -64,8 +65,8 @@ std::int64_t ArticleFormState::entier(const std::string& text, std::int64_t siIl
 
 std::optional<std::string> validerPrix(const std::string& text) {
     if (text.empty()) return std::string("Obligatoire");
-    // Only a point separates the decimals: "12,5" would otherwise be stored as 0.
-    if (text.find(',') != std::string::npos || !parseDouble(text::trim(text))) return std::string("Prix invalide");
+    // "12,5" and "12.5" are the same price; a text that reads as no number is refused.
+    if (!parseInput(text::trim(text))) return std::string("Prix invalide");
     return std::nullopt;
 }
 

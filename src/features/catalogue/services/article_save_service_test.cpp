@@ -430,7 +430,8 @@ TEST_F(ArticleSave, RightsAndPricesAreCheckedBeforeAnythingIsStored) {
         const char* texte;
         std::optional<std::string> message;
     };
-    for (const Cas& c : {Cas{"12.5", std::nullopt}, Cas{"0", std::nullopt}, Cas{"12,5", "Prix invalide"},
+    for (const Cas& c : {Cas{"12.5", std::nullopt}, Cas{"0", std::nullopt}, Cas{"12,5", std::nullopt},
+                         Cas{"3\u202F800", std::nullopt}, Cas{"12,5,1", "Prix invalide"},
                          Cas{"abc", "Prix invalide"}, Cas{"", "Obligatoire"}})
         EXPECT_EQ(validerPrix(c.texte), c.message) << c.texte;
 }

@@ -26,6 +26,7 @@
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/users/services/initial_password.h"
 #include "features/users/services/user_service.h"
+#include "features/users/widgets/user_form_dialog.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
 #include "platform/pdf/pdf_resources.h"
@@ -484,13 +485,15 @@ void AddEditPersonnelDialog::accountStep(const std::optional<Personnel>& stored)
     // The rights and the accounts held here are checked at once; the staff
     // read and the account's write may cross the LAN, so they run on a worker.
     auto pending = std::make_shared<users::UserService::PendingAccount>();
+    // Besides the account's hash, this copy is shown once to the one who
+    // made the account, then wiped.
+    auto shownOnce = std::make_shared<std::string>(users::generateInitialPassword());
+    const auto wipeShown = [shownOnce] { shownOnce->assign(shownOnce->size(), '\0'); };
     try {
-        std::string password = users::generateInitialPassword();
         *pending = userService().prepareCreateUser(
-            users::UserService::NewAccount{.password = password, .personnelId = stored->id, .username = username});
-        // Only the account's hash keeps it: no copy outlives the creation.
-        password.assign(password.size(), '\0');
+            users::UserService::NewAccount{.password = *shownOnce, .personnelId = stored->id, .username = username});
     } catch (const std::exception& e) {
+        wipeShown();
         failed(QString::fromUtf8(e.what()));
         accept();
         return;
@@ -499,18 +502,24 @@ void AddEditPersonnelDialog::accountStep(const std::optional<Personnel>& stored)
     const Personnel member = *stored;
     QPointer<AddEditPersonnelDialog> moi(this);
     BusyPress::of(this)->run(
-        [service, pending, moi, member, username]() -> std::function<void()> {
+        [service, pending, moi, member, username, shownOnce, wipeShown]() -> std::function<void()> {
             struct Wipe {
                 std::string& text;
                 ~Wipe() { text.assign(text.size(), '\0'); }
             } wipe{pending->account.password};
             const users::User account = service->fetchCreateUser(*pending);
-            return [service, account, moi, member, username] {
+            return [service, account, moi, member, username, shownOnce, wipeShown] {
                 service->applyCreatedUser(account);
-                if (moi) moi->welcomeStep(member, username);
+                if (moi) {
+                    users::showInitialPassword(moi->messageHost(), QString::fromStdString(username),
+                                               QString::fromStdString(*shownOnce));
+                    moi->welcomeStep(member, username);
+                }
+                wipeShown();
             };
         },
-        [moi, failed](const QString& e) {
+        [moi, failed, wipeShown](const QString& e) {
+            wipeShown();
             failed(e);
             if (moi) moi->accept();
         },

@@ -3,6 +3,7 @@
 // bonus dialog, the account step with its messages, the photo, the password.
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -322,6 +323,15 @@ TEST_F(PersonnelFormTest, AccountStepLinksTheAccountAndSendsWithoutThePassword) 
     EXPECT_EQ(sent[1], (std::vector<std::string>{"whatsapp", "Jean", "Dupont", "0600", "jean.d"}));
     EXPECT_EQ(message(), QStringLiteral("Compte \"jean.d\" créé pour Jean Dupont.\nNotifications : Email"));
     EXPECT_EQ(MessageBar::of(stack.get())->kind(), MessageKind::success);
+    // The welcome carries the user name only: the generated password is
+    // shown once to the one who made the account, and it is the account's.
+    QLabel* montre = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == "initialPassword") montre = qobject_cast<QLabel*>(w);
+    ASSERT_NE(montre, nullptr);
+    EXPECT_TRUE(montre->isVisible());
+    EXPECT_TRUE(verifyPassword(montre->text().toStdString(), account->passwordHash));
+    montre->window()->close();
 }
 
 TEST_F(PersonnelFormTest, AccountRefusalsAndEditingNeverCreates) {

@@ -346,10 +346,16 @@ AppModule appModuleBuild(std::string code, std::string name, std::string descrip
 
 std::vector<AppModule> appModuleDerive(const parametres::ParametresModules& settings) {
     std::vector<AppModule> out;
+    auto present = [&](std::string_view code) {
+        return std::any_of(out.begin(), out.end(), [&](const AppModule& a) { return a.code == code; });
+    };
     for (const auto& m : settings.modules) {
         if (!m.active) continue;
+        // A module listed twice in the settings is one set of rights.
+        if (present(m.id)) continue;
         if (m.id == "crm") {
-            out.push_back(appModuleBuild("crm_clients", "Clients", "Base de données clients", true));
+            // Named apart from the "Clients" module: both are offered, each its own rights.
+            out.push_back(appModuleBuild("crm_clients", "CRM – Clients", "Base de données clients", true));
             out.push_back(appModuleBuild("crm_prospects", "Prospects", "Gestion des prospects", true));
             out.push_back(appModuleBuild("crm_calendrier", "Calendrier", "Agenda et rendez-vous", true));
             out.push_back(appModuleBuild("crm_leads", "Opportunités", "Opportunités et affaires", true));

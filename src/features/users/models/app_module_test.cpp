@@ -50,8 +50,9 @@ TEST(AppModuleTest, DerivedFromActiveSettingsModules) {
     const auto list = AppModule::getAvailableModules(s);
     EXPECT_EQ(appModuleCodes(list),
               (std::vector<std::string>{"pos", "crm_clients", "crm_prospects", "crm_calendrier", "crm_leads",
-                                        "crm_campagnes", "crm_tickets", "crm_dashboard", "tpe", "pos",
-                                        "analytiques", "chat_interne"}));
+                                        "crm_campagnes", "crm_tickets", "crm_dashboard", "tpe",
+                                        "analytiques", "chat_interne"}))
+        << "a module listed twice is offered once, at its first place";
     EXPECT_EQ(list[0].name, "Caisse tactile");
     EXPECT_FALSE(list[0].requiresDelete);
     EXPECT_EQ(list[0].features.size(), 38u);
@@ -59,16 +60,23 @@ TEST(AppModuleTest, DerivedFromActiveSettingsModules) {
     EXPECT_TRUE(list[4].requiresDelete);
     EXPECT_EQ(list[4].features.size(), 6u);
     EXPECT_EQ(list[8].name, "Mon TPE");  // kept its place and its settings name
-    EXPECT_EQ(list[10].name, "Analytiques");  // inactive in the settings: added with the fixed name
-    EXPECT_EQ(list[11].name, "Chat interne");
-    EXPECT_EQ(list[11].colorValue, 0xFF006699u);
-    EXPECT_EQ(list[11].icon, "grid_view");
-    EXPECT_TRUE(list[11].features.empty());
+    EXPECT_EQ(list[9].name, "Analytiques");  // inactive in the settings: added with the fixed name
+    EXPECT_EQ(list[10].name, "Chat interne");
+    EXPECT_EQ(list[10].colorValue, 0xFF006699u);
+    EXPECT_EQ(list[10].icon, "grid_view");
+    EXPECT_TRUE(list[10].features.empty());
 
-    // The default document lists "depenses" twice, and so does the result.
+    // The default document lists "depenses" twice and has both "clients" and
+    // the CRM's clients: the permission list names each module once.
     const auto fromDefaults = AppModule::getAvailableModules(ParametresModules::defaut());
     const auto codes = appModuleCodes(fromDefaults);
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), "depenses"), 2);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "depenses"), 1);
+    std::vector<std::string> names;
+    for (const auto& m : fromDefaults) names.push_back(m.name);
+    for (const char* name : {"Clients", "Dépenses"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "no two modules share a name";
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "crm"), 0);
     EXPECT_EQ(codes.back(), "analytiques");
 }

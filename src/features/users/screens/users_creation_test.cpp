@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/password_hash.h"
+
 #include <atomic>
 #include <functional>
 #include <chrono>
@@ -48,7 +50,14 @@ protected:
         screen = std::make_unique<UsersManagementScreen>(UsersManagementScreen::Options{
             .users = users.get(),
             .database = service.get(),
-            .openDialog = [this](QWidget* d) { form = qobject_cast<UserFormDialog*>(d); },
+            .openDialog =
+                [this](QWidget* d) {
+                    if (d->objectName() == "initialPasswordDialog") {
+                        motsDePasseMontres.push_back(d->findChild<QLabel*>("initialPassword")->text());
+                        return;
+                    }
+                    form = qobject_cast<UserFormDialog*>(d);
+                },
             .refreshCounter = &refresh,
             .gestionEntrepots = [] { return false; },
             .worker = [](std::function<void()> work, std::function<void()> done) {
@@ -80,6 +89,7 @@ protected:
     PostedValueNotifier<int> refresh{0};
     std::unique_ptr<UsersManagementScreen> screen;
     QPointer<UserFormDialog> form;
+    QStringList motsDePasseMontres;  // the generated passwords shown to the administrator
 };
 
 TEST_F(UsersCreationTest, WarningsWhenNoStaffMemberIsLeft) {
@@ -137,6 +147,10 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     EXPECT_EQ(sent, (std::vector<std::string>{"email:a.cdef", "whatsapp:a.cdef"}));
     EXPECT_EQ(bar(), QStringLiteral("Utilisateur a.cdef créé.\nNotifications: Email, WhatsApp"));
     EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::success);
+    // The generated password, shown once to the administrator, is the one the account signs in with.
+    ASSERT_EQ(motsDePasseMontres.size(), 1);
+    EXPECT_EQ(motsDePasseMontres[0].size(), 7);
+    EXPECT_TRUE(verifyPassword(motsDePasseMontres[0].toStdString(), account->passwordHash));
 
     // The same name again: refused, red, nothing created.
     member(3, "Al", "Cdef", "al@x.test");
@@ -146,6 +160,7 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     form->submit();
     EXPECT_EQ(bar(), QStringLiteral("Erreur: Un utilisateur avec ce nom existe deja"));
     EXPECT_FALSE(users->getUserByPersonnelId(3));
+    EXPECT_EQ(motsDePasseMontres.size(), 1) << "no password shown for an account refused";
 
     // A member gone meanwhile: the worker's refusal lands on the screen and
     // the progress dialog goes.
@@ -155,6 +170,27 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     EXPECT_EQ(bar(), QStringLiteral("Erreur: Personnel non trouve"));
     EXPECT_FALSE(screen->findChild<QDialog*>("creationProgress"));
     EXPECT_FALSE(users->getUserByPersonnelId(99));
+}
+
+// The creation form names every missing field at once, and its group list
+// offers only groups that can be chosen (a stored group without a name is none).
+TEST_F(UsersCreationTest, TheFormReportsEveryMissingFieldAndOffersNoBlankGroup) {
+    service->addPermissionGroup(PermissionGroup{.id = "g-vide", .name = " ", .createdAt = DateTime::now()});
+    users->initialize();
+    member(2, "Ab", "Cd Ef", "ab@x.test");
+    open()->showAddUserDialog();
+    ASSERT_TRUE(form);
+    form->show();
+    EXPECT_FALSE(form->submit());
+    EXPECT_TRUE(form->findChild<QLabel*>("personnelError")->isVisibleTo(form));
+    EXPECT_TRUE(form->findChild<QLabel*>("usernameError")->isVisibleTo(form));
+    EXPECT_EQ(form->findChild<QLabel*>("usernameError")->text(), "Le nom d'utilisateur est requis");
+    auto* groupes = form->findChild<QComboBox*>("groupSelector");
+    QStringList offerts;
+    for (int i = 0; i < groupes->count(); ++i) offerts << groupes->itemText(i);
+    EXPECT_EQ(offerts.front(), "Aucun - permissions manuelles");
+    EXPECT_TRUE(offerts.contains("Vente"));
+    for (const QString& t : offerts) EXPECT_FALSE(t.trimmed().isEmpty()) << offerts.join("|").toStdString();
 }
 
 // No notice could be sent (no gateway, no address): the administrator is
@@ -173,8 +209,8 @@ TEST_F(UsersCreationTest, AnAccountNobodyWasToldOfIsReportedAsAFailure) {
     ScreenLoad::waitForTests();
     ASSERT_TRUE(users->getUserByPersonnelId(2));
     EXPECT_EQ(bar(), QStringLiteral("Utilisateur a.cdef créé, mais aucune notification n'a été envoyée (ni e-mail ni "
-                                    "WhatsApp).\nCommuniquez-lui son mot de passe vous-même, ou réinitialisez-le "
-                                    "depuis sa fiche."));
+                                    "WhatsApp).\nCommuniquez-lui son mot de passe vous-même."));
+    EXPECT_EQ(motsDePasseMontres.size(), 1);
     EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::failure);
 }
 

@@ -866,9 +866,14 @@ void UsersManagementScreen::createFromForm(const Json& result) {
         refused = true;
         showError(this, e);
     }
-    // Only the account's hash keeps the password: no copy outlives the creation.
+    // Besides the account's hash, one copy waits to be shown once to the one
+    // who made the account; it is wiped once shown or the creation failed.
+    auto shownOnce = std::make_shared<std::string>(account.password);
     account.password.assign(account.password.size(), '\0');
-    if (refused) return;
+    if (refused) {
+        shownOnce->assign(shownOnce->size(), '\0');
+        return;
+    }
     auto* progress = new QDialog(this);
     progress->setObjectName("creationProgress");
     progress->setModal(true);
@@ -888,28 +893,35 @@ void UsersManagementScreen::createFromForm(const Json& result) {
     };
     UserService* service = &users();
     QPointer<UsersManagementScreen> moi(this);
+    const auto wipeShown = [shownOnce] { shownOnce->assign(shownOnce->size(), '\0'); };
     press->run(
-        [service, pending, moi, closeProgress]() -> std::function<void()> {
+        [service, pending, moi, closeProgress, shownOnce, wipeShown]() -> std::function<void()> {
             struct CreationPasswordWipe {
                 std::string& text;
                 ~CreationPasswordWipe() { text.assign(text.size(), '\0'); }
             } wipe{pending->account.password};
             const User created = service->fetchCreateUser(*pending);
-            return [service, created, moi, closeProgress] {
+            return [service, created, moi, closeProgress, shownOnce, wipeShown] {
                 service->applyCreatedUser(created);
                 if (moi) ++moi->accountWrites_;
-                if (moi) moi->welcomeCreated(created, closeProgress);
+                if (moi) moi->welcomeCreated(created, closeProgress, QString::fromStdString(*shownOnce));
                 else closeProgress();
+                wipeShown();
             };
         },
-        [moi, closeProgress](const QString& e) {
+        [moi, closeProgress, wipeShown](const QString& e) {
+            wipeShown();
             closeProgress();
             if (moi) showError(moi, e);
         },
         {}, {addButton_});
 }
 
-void UsersManagementScreen::welcomeCreated(const User& account, const std::function<void()>& closeProgress) {
+void UsersManagementScreen::welcomeCreated(const User& account, const std::function<void()>& closeProgress,
+                                           const QString& password) {
+    // The welcome messages carry the user name only: the password reaches
+    // its holder through the one who made the account.
+    if (!password.isEmpty()) showInitialPassword(this, qs(account.username), password, options_.openDialog);
     const std::string username = account.username;
     // The account is named from the staff record the worker read.
     personnel::Personnel member;
@@ -926,12 +938,12 @@ void UsersManagementScreen::welcomeCreated(const User& account, const std::funct
         refreshCounters();
         refreshList();
         if (channels->isEmpty()) {
-            // Nobody told the new user anything: the password has to reach
-            // them another way, and the administrator must know it.
+            // Nobody told the new user anything: the password shown above
+            // has to reach them another way.
             showMessage(this,
                         "Utilisateur " + qs(username) +
                             " créé, mais aucune notification n'a été envoyée (ni e-mail ni WhatsApp).\n"
-                            "Communiquez-lui son mot de passe vous-même, ou réinitialisez-le depuis sa fiche.",
+                            "Communiquez-lui son mot de passe vous-même.",
                         MessageKind::failure, std::chrono::seconds(10));
             return;
         }

@@ -116,7 +116,7 @@ private:
     void openAddUserDialog(Loaded loaded);
     // A created account's welcome messages on a worker, then its outcome;
     // closeProgress ends the creation's progress dialog.
-    void welcomeCreated(const User& account, const std::function<void()>& closeProgress);
+    void welcomeCreated(const User& account, const std::function<void()>& closeProgress, const QString& password);
     void refreshList();
     void refreshDetail();
     void refreshCounters();

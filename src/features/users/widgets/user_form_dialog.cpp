@@ -33,6 +33,43 @@ QLabel* errorLabel(const char* name) {
 }
 }  // namespace
 
+QDialog* showInitialPassword(QWidget* parent, const QString& username, const QString& password,
+                             const std::function<void(QWidget*)>& open) {
+    auto* d = new QDialog(parent);
+    d->setObjectName("initialPasswordDialog");
+    d->setWindowTitle("Mot de passe initial");
+    d->setModal(true);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto* v = new QVBoxLayout(d);
+    v->setContentsMargins(24, 20, 24, 20);
+    v->setSpacing(10);
+    auto* head = textLabel("Compte « " + username + " » créé. Son mot de passe initial :", 14, QFont::DemiBold,
+                           QColor(AppTheme::onSurface));
+    head->setWordWrap(true);
+    v->addWidget(head);
+    auto* shown = textLabel(password, 22, QFont::Bold, QColor(AppTheme::primary));
+    shown->setObjectName("initialPassword");
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    shown->setAlignment(Qt::AlignCenter);
+    v->addWidget(shown);
+    auto* note = textLabel("Il ne sera plus affiché : notez-le et remettez-le à son titulaire, "
+                           "qui en choisira un autre à sa première connexion.",
+                           12, QFont::Normal, QColor(AppTheme::mutedText));
+    note->setWordWrap(true);
+    v->addWidget(note);
+    auto* ok = new QPushButton("J'ai noté le mot de passe");
+    ok->setObjectName("initialPasswordDone");
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    v->addWidget(ok);
+    d->setFixedWidth(440);
+    if (open)
+        open(d);
+    else
+        d->open();
+    return d;
+}
+
 UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, std::vector<AppModule> modules,
                                SubmitAction onSubmit, QWidget* parent)
     : QDialog(parent), user_(std::move(user)), groups_(std::move(groups)), onSubmit_(std::move(onSubmit)) {
@@ -159,7 +196,11 @@ void UserFormDialog::build(std::vector<AppModule> modules) {
     group_->setObjectName("groupSelector");
     group_->setStyleSheet(comboStyle(false));
     group_->addItem("Aucun - permissions manuelles", QString());
-    for (const auto& g : groups_) group_->addItem(QString::fromStdString(g.name), QString::fromStdString(g.id));
+    for (const auto& g : groups_) {
+        // A group without id or name cannot be chosen for anything.
+        if (g.id.empty() || text::trim(g.name).empty()) continue;
+        group_->addItem(QString::fromStdString(g.name), QString::fromStdString(g.id));
+    }
     layout->addWidget(group_);
     inheritedNote_ = textLabel("Les permissions sont heritees du groupe. Pour modifier les permissions, editez le groupe.", 13,
                                QFont::Normal, QColor(AppTheme::primary));

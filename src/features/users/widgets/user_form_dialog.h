@@ -25,6 +25,13 @@ class PermissionEditor;
 // or the direct permissions. It stores nothing: the result map goes to the
 // callback, and the dialog closes after it returned. Built with staff
 // members instead of an account, it creates the account of one of them.
+// Shows a new account's generated password, once, to the one who made the
+// account ("initialPasswordDialog", its text in "initialPassword"): nothing
+// else keeps it but the account's hash. Opened by open when given, else
+// window-modal over parent; deletes itself when closed.
+QDialog* showInitialPassword(QWidget* parent, const QString& username, const QString& password,
+                             const std::function<void(QWidget*)>& open = {});
+
 class UserFormDialog : public QDialog {
     Q_OBJECT
 public:

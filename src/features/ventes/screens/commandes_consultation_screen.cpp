@@ -74,6 +74,7 @@ CommandesConsultationScreen::CommandesConsultationScreen(CashScreenServices serv
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     auto* bh = addColouredBand(root, "commandesAppBar", QColor(AppTheme::primary), QMargins(16, 12, 16, 12));
+    bh->addWidget(bandBackButton(this, Qt::white));
     auto* title = new QLabel(QString::fromUtf8("📋 Toutes les commandes"));
     title->setStyleSheet("font-size: 18px; font-weight: bold;");
     bh->addWidget(title);

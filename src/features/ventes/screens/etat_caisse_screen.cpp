@@ -95,15 +95,7 @@ EtatCaisseScreen::EtatCaisseScreen(SessionCaisse session, CashScreenServices ser
     root->setSpacing(0);
 
     auto* h = addColouredBand(root, "etatHeader", QColor(AppTheme::primary), QMargins(12, 10, 16, 10));
-    auto* back = bandIconButton("backButton", "arrow_back", Qt::white);
-    connect(back, &QPushButton::clicked, this, [this] {
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-            if (auto* stack = qobject_cast<PageStack*>(w)) {
-                if (stack->top() == this) stack->pop();
-                return;
-            }
-    });
-    h->addWidget(back);
+    h->addWidget(bandBackButton(this, Qt::white));
     auto* shop = new QLabel;
     shop->setPixmap(AppTheme::icon("storefront", Qt::white, 28).pixmap(28, 28));
     h->addWidget(shop);

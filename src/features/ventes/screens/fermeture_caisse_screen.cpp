@@ -358,7 +358,7 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     auto* fondRow = new QHBoxLayout;
     fondController_ = new QLineEdit;
     fondController_->setObjectName("fondController");
-    fondController_->setPlaceholderText("0.00");
+    fondController_->setPlaceholderText("0,00");
     fondController_->setAlignment(Qt::AlignCenter);
     fondController_->setStyleSheet("font-size: 22px; font-weight: bold; padding: 6px;");
     fondController_->setValidator(new AmountValidator(fondController_));
@@ -394,7 +394,7 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     auto* verseRow = new QHBoxLayout;
     montantVerseController_ = new QLineEdit;
     montantVerseController_->setObjectName("montantVerseController");
-    montantVerseController_->setPlaceholderText("0.00");
+    montantVerseController_->setPlaceholderText("0,00");
     montantVerseController_->setValidator(new AmountValidator(montantVerseController_));
     verseRow->addWidget(montantVerseController_, 1);
     verseRow->addWidget(new QLabel(fermetureQs(AppConstants::currencySymbol)));

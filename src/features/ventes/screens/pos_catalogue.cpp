@@ -143,6 +143,10 @@ std::string viewModeKey(const std::optional<std::string>& userId) {
     return "pos_view_mode_" + (userId ? *userId : std::string("default"));
 }
 
+std::string favorisKey(const std::optional<std::string>& userId) {
+    return "pos_favoris_" + (userId ? *userId : std::string("default"));
+}
+
 void PosArticleIndex::rebuild(const std::vector<catalogue::Article>& articles,
                               const std::unordered_map<std::string, double>& quantitesVendues) {
     const std::size_t n = articles.size();

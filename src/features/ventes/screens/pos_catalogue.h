@@ -71,6 +71,8 @@ struct PosSavedSearch {
 std::string savedSearchesKey(const std::optional<std::string>& userId);
 // The preference holding the view (grid, list or kanban) the user chose last.
 std::string viewModeKey(const std::optional<std::string>& userId);
+// Where the day's Favoris order is kept between the counter's visits.
+std::string favorisKey(const std::optional<std::string>& userId);
 
 // The article zone's orders and search keys, computed once per load so that a
 // keystroke only walks a ready order and tests a substring.

@@ -157,7 +157,12 @@ void PosState::ouvrirEncaissement(bool acompte, const std::optional<std::string>
         busy_ = true;
         changed(cPanier);
         const auto automatiques = buildPaiementsTiersAutomatiques(*venteEnCours_);
-        const auto resultat = dialogs_.encaisser(acompte, modes, automatiques, montree);
+        // The client's credit as read when the client was applied: the
+        // dialog says an "Avoir" beyond it is short; the server checks again.
+        std::optional<double> avoirClient;
+        if (clientSelectionne_ && montree.clientId && clientSelectionne_->id == *montree.clientId)
+            avoirClient = clientSelectionne_->solde;
+        const auto resultat = dialogs_.encaisser(acompte, modes, automatiques, montree, avoirClient);
         busy_ = false;
         if (!resultat) {
             changed(cPanier);

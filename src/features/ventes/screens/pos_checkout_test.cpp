@@ -73,7 +73,7 @@ public:
 
     std::optional<std::vector<Paiement>> encaisser(bool acompte, const std::vector<parametres::ModePaiementConfig>&,
                                                    const std::vector<Paiement>& automatiques,
-                                                   const ventes::Vente& vente) override {
+                                                   const ventes::Vente& vente, std::optional<double>) override {
         acomptes.push_back(acompte);
         ventesMontrees.push_back(vente);
         automatiquesMontres.push_back(automatiques);
@@ -227,39 +227,84 @@ TEST_F(PosCheckoutTest, CashPaymentRecordsTheSaleEverywhereAndPrintsTheTicket) {
     EXPECT_FALSE(s.busy());
 }
 
-// The Favoris tiles stay where the cashier found them while sales are made;
-// they take the quantities sold when the counter opens and when asked.
-TEST_F(PosCheckoutTest, TheFavorisKeepTheirOrderWhileSellingAndTakeTheSalesWhenRefreshed) {
+// The Favoris tiles stay where the cashier found them: a sale, a reload, a
+// price changed by the server, the automatic refresh, the counter closed and
+// opened again (back from "État de caisse"), the session closed and reopened
+// leave them; the cashier's request and the day's first opening reorder them.
+TEST_F(PosCheckoutTest, TheFavorisOrderChangesOnlyWhenAskedOrOnANewDay) {
     article("a2", 500, 0);
     article("a3", 700, 0);
     stock("a2", "E1", 10);
     stock("a3", "E1", 10);
+    stock("a1", "E1", 100);
+    stock("a2", "E1", 100);
     service->addVente(ventes::Vente{.id = "passee", .reference = "T-passee", .date = DateTime::now(),
                                     .lignes = {{.id = "l1", .articleId = "a3", .quantite = 5},
                                                {.id = "l2", .articleId = "a2", .quantite = 3}},
                                     .statut = StatutVente::payee});
     ouvrirCaisse();
-    auto& s = comptoir();
-    s.selectTab("populaires");
-    const auto favoris = [&s] {
+    comptoir();
+    const auto favoris = [this] {
+        courant->selectTab("populaires");
         std::vector<std::string> ids;
-        for (auto i : s.articlesFiltres()) ids.push_back(s.articles()[i].id);
+        for (auto i : courant->articlesFiltres()) ids.push_back(courant->articles()[i].id);
         return ids;
+    };
+    const auto vendre = [this](const std::string& id, int n) {
+        for (int q = 0; q < n; ++q) courant->ajouterArticle(art(id));
+        caissier.paiements.push_back(std::vector{especes(50000)});
+        courant->payer();
+        main->drain();
     };
     const std::vector<std::string> ouverture{"a3", "a2", "a1"};
     EXPECT_EQ(favoris(), ouverture) << "ordered by what sold before the counter opened";
-    for (int k = 0; k < 3; ++k) {
-        for (int q = 0; q < 3; ++q) s.ajouterArticle(art("a1"));
-        caissier.paiements.push_back(std::vector{especes(20000)});
-        s.payer();
-        main->drain();
-        ASSERT_EQ(payees().size(), static_cast<std::size_t>(2 + k)) << caissier.dernierMessage();
-        EXPECT_EQ(favoris(), ouverture) << "after sale " << k + 1;
+
+    struct Declencheur {
+        const char* nom;
+        std::function<void()> faire;
+    };
+    const Declencheur declencheurs[] = {
+        {"une vente", [&] { vendre("a1", 3); }},
+        {"un rechargement", [&] { courant->loadData(false); main->drain(); }},
+        {"un rechargement silencieux", [&] { courant->loadData(true); main->drain(); }},
+        {"le rafraîchissement automatique", [&] { courant->refreshArticles(); main->drain(); }},
+        {"un prix changé par le serveur",
+         [&] {
+             auto a = *service->getArticleById("a2");
+             a.prixVente = 650;
+             service->updateArticle(a);
+             courant->refreshArticles();
+             main->drain();
+         }},
+        {"retour d'État de caisse", [&] { comptoir(); }},
+        {"la session fermée puis rouverte",
+         [&] {
+             caisse->fermerCaisse("u1", std::nullopt, "u1", "Awa Diallo", std::nullopt, 0);
+             ouvrirCaisse();
+             comptoir();
+         }},
+    };
+    for (const auto& d : declencheurs) {
+        const auto avant = payees().size();
+        vendre("a1", 3);
+        ASSERT_EQ(payees().size(), avant + 1) << caissier.dernierMessage();
+        d.faire();
+        EXPECT_EQ(favoris(), ouverture) << d.nom;
     }
-    EXPECT_DOUBLE_EQ(s.quantitesVendues().at("a1"), 9) << "the counts follow the sales";
-    s.actualiserFavoris();
+    EXPECT_GE(courant->quantitesVendues().at("a1"), 9) << "the counts follow the sales";
+
+    courant->actualiserFavoris();
     main->drain();
-    EXPECT_EQ(favoris(), (std::vector<std::string>{"a1", "a3", "a2"}));
+    const std::vector<std::string> demande{"a1", "a3", "a2"};
+    EXPECT_EQ(favoris(), demande);
+    comptoir();
+    EXPECT_EQ(favoris(), demande) << "the order asked for holds when the counter opens again that day";
+
+    // The next day's first opening takes what sold up to then.
+    vendre("a2", 40);
+    clock->set(DateTime::local(2026, 3, 16, 8, 0));
+    comptoir();
+    EXPECT_EQ(favoris(), (std::vector<std::string>{"a2", "a1", "a3"}));
 }
 
 TEST_F(PosCheckoutTest, SessionClosedElsewhereValidatesNothing) {
@@ -942,7 +987,8 @@ protected:
                       .entrepots = *entrepots, .emplacements = *emplacements, .preferences = prefs,
                       .currentUser = [this] { return user; }, .worker = [](std::function<void()> f) { f(); },
                       .main = main, .commandes = commandes.get(), .tickets = &ventes::TicketPdfService::instance(),
-                      .passes = &ventes::PassEntreePdfService::instance(), .impression = &impression},
+                      .passes = &ventes::PassEntreePdfService::instance(), .impression = &impression,
+                      .garde = gardeEcran},
             .clients = {.clients = [this] { return service->getClientsModel(); },
                         .tiersPayants = [this] { return service->getTiersPayants(); }},
             .fermerCaisse = std::move(fermerCaisse),
@@ -966,6 +1012,8 @@ protected:
             if (j.target.jobName == nom) return &j;
         return nullptr;
     }
+    // Where the counter's cart waits between two counters; none: dropped.
+    ventes::pos::PosPanierGarde* gardeEcran = nullptr;
     void articleCodeBarre() {
         catalogue::Article a;
         a.id = "scan";
@@ -1488,6 +1536,96 @@ void PosWindowWidthTest::parcours(QSize taille) {
 }
 
 TEST_F(PosWindowWidthTest, ALaptopScreen) { parcours(QSize(1280, 800)); }
+
+// Each page of the counter's top bar comes back to the counter and its cart,
+// by its back arrow and by Escape, whether the counter was opened from a home
+// tile or from the side rail; opening the counter again from the rail keeps
+// the cart.
+TEST_F(PosWindowWidthTest, EveryTopBarPageComesBackToTheCounterWithItsCart) {
+    avecCommandes = true;
+    ventes::pos::PosPanierGarde garde;
+    gardeEcran = &garde;
+    articleCodeBarre();
+    ouvrirCaisse();
+    QMainWindow fenetre;
+    auto* shell = new home::ErpShell(options());
+    fenetre.setCentralWidget(shell);
+    fenetre.resize(1280, 800);
+    fenetre.show();
+    QApplication::setActiveWindow(&fenetre);
+    settle();
+    const std::vector<std::string> panier{"scanx2@12500/E1"};
+    // The counter on display (a counter left stays until its deferred deletion).
+    auto comptoirVisible = [&]() -> ventes::pos::PosScreen* {
+        for (auto* e : fenetre.findChildren<ventes::pos::PosScreen*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+
+    struct Route {
+        const char* nom;
+        std::function<void()> ouvrir;
+    };
+    const Route routes[] = {
+        {"tuile de l'accueil",
+         [&] {
+             shell->goHome();
+             settle();
+             // What a home tile does: the screen made by the registry, handed to the shell.
+             QWidget* ecran = registry.create("PosScreen", [shell](QWidget* w, const QString& t) { shell->switchTo(w, t); });
+             shell->switchTo(ecran, "Point de Vente");
+         }},
+        {"barre latérale", [&] { shell->switchToScreen("PosScreen", "Point de vente"); }},
+    };
+    bool premier = true;
+    for (const auto& route : routes) {
+        SCOPED_TRACE(route.nom);
+        route.ouvrir();
+        settle();
+        ASSERT_NE(comptoirVisible(), nullptr);
+        if (premier) {
+            courant->ajouterArticle(art("scan"));
+            courant->ajouterArticle(art("scan"));
+            premier = false;
+        }
+        ASSERT_EQ(lignes(), panier) << "the cart waited while the counter was closed";
+        for (const char* page : {"historique", "toutesCommandes", "sessionChip"}) {
+            for (const bool parEchap : {false, true}) {
+                SCOPED_TRACE(std::string(page) + (parEchap ? " / Échap" : " / flèche"));
+                auto* e = comptoirVisible();
+                ASSERT_NE(e, nullptr);
+                auto* bouton = e->topBar()->findChild<QAbstractButton*>(page);
+                ASSERT_NE(bouton, nullptr);
+                bouton->click();
+                settle();
+                ASSERT_EQ(comptoirVisible(), nullptr) << "the page covers the counter";
+                auto* pile = shell->moduleNavigator();
+                ASSERT_NE(pile, nullptr);
+                ASSERT_EQ(pile->depth(), 2);
+                QWidget* dessus = pile->top();
+                if (parEchap) {
+                    dessus->setFocus();
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dessus, Qt::Key_Escape);
+                } else {
+                    auto* retour = dessus->findChild<QPushButton*>("backButton");
+                    ASSERT_NE(retour, nullptr) << dessus->objectName().toStdString();
+                    EXPECT_TRUE(retour->isVisible());
+                    retour->click();
+                }
+                settle();
+                EXPECT_EQ(comptoirVisible(), e) << "back on the same counter";
+                EXPECT_EQ(pile->depth(), 1);
+                EXPECT_EQ(lignes(), panier);
+                EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no question asked on the way back";
+            }
+        }
+    }
+    // The rail pressed again while the cart is in progress: a new counter, the same cart.
+    shell->switchToScreen("PosScreen", "Point de vente");
+    settle();
+    ASSERT_NE(comptoirVisible(), nullptr);
+    EXPECT_EQ(lignes(), panier);
+}
 TEST_F(PosWindowWidthTest, TheNarrowestDesktop) { parcours(QSize(1024, 700)); }
 
 }  // namespace

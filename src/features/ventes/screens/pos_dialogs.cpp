@@ -564,14 +564,14 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
 std::optional<std::vector<Paiement>> PosDialogsQt::encaisser(bool acompte,
                                                            const std::vector<parametres::ModePaiementConfig>& modes,
                                                            const std::vector<Paiement>& automatiques,
-                                                           const Vente& vente) {
+                                                           const Vente& vente, std::optional<double> avoirClient) {
     if (acompte) {
         AcompteDialog d(modes, automatiques, vente, parent_);
         d.exec();
         if (!d.result() || !d.result()->confirme) return std::nullopt;
         return d.result()->paiements;
     }
-    PaiementDialog d(modes, automatiques, vente, parent_);
+    PaiementDialog d(modes, automatiques, vente, parent_, avoirClient);
     d.exec();
     if (!d.result() || !d.result()->confirme) return std::nullopt;
     return d.result()->paiements;

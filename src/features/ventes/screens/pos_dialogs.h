@@ -56,7 +56,7 @@ public:
                                                                    const std::optional<std::string>& courante) override;
     std::optional<std::vector<Paiement>> encaisser(bool acompte, const std::vector<parametres::ModePaiementConfig>& modes,
                                                    const std::vector<Paiement>& automatiques,
-                                                   const Vente& vente) override;
+                                                   const Vente& vente, std::optional<double> avoirClient) override;
     std::optional<std::size_t> typeLivraison(std::size_t lignesPanier,
                                              const std::vector<parametres::TypeCommandeConfig>& types) override;
 

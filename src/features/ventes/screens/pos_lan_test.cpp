@@ -62,7 +62,8 @@ struct LanDialogues : PosDialogsStandIn {
         return PosDialogsStandIn::selectClient(requis, creer, modifier, courant);
     }
     std::optional<std::vector<Paiement>> encaisser(bool, const std::vector<parametres::ModePaiementConfig>&,
-                                                   const std::vector<Paiement>&, const ventes::Vente&) override {
+                                                   const std::vector<Paiement>&, const ventes::Vente&,
+                                                   std::optional<double>) override {
         if (paiements.empty()) return std::nullopt;
         auto p = paiements.front();
         paiements.pop_front();

@@ -26,6 +26,7 @@
 
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "features/parametres/services/parametres_service.h"
@@ -106,8 +107,16 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
                     actualiserTopBar();
                     actualiserCommandes();
                 },
-            .historique = [this] { ouvrirPage(new VentesListScreen, "Historique des ventes"); },
-            .toutesCommandes = [this] { ouvrirPage(new CommandesConsultationScreen, "Toutes les commandes"); },
+            .historique =
+                [this] {
+                    ouvrirPage(new VentesListScreen(services_.commandes.value_or(CashScreenServices{})),
+                               "Historique des ventes");
+                },
+            .toutesCommandes =
+                [this] {
+                    ouvrirPage(new CommandesConsultationScreen(services_.commandes.value_or(CashScreenServices{})),
+                               "Toutes les commandes");
+                },
             .fermerCaisse = [this] { fermerCaisse(); },
             .ouvrirCaisse = [this] { ouvrirCaisse(); },
             .session =
@@ -263,6 +272,8 @@ void PosScreen::ouvrirPage(QWidget* page, const QString& titre) {
     // comes back to the counter (with its cart) and not to the home page.
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* pile = qobject_cast<PageStack*>(w)) {
+            // Escape too, whatever the page: the shell leaves the counter's keys to it.
+            leavePageOnEscape(page);
             pile->push(page);
             return;
         }
@@ -291,13 +302,19 @@ void PosScreen::showEvent(QShowEvent* e) {
         if (services_.warmUp) services_.warmUp();
     } else if (!e->spontaneous()) {
         // Back from a page over the counter: what was read meanwhile was dropped.
+        state_->panierRevenu();
         state_->loadData(true);
     }
 }
 
 void PosScreen::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
-    if (!e->spontaneous()) state_->setShown(false);
+    if (!e->spontaneous()) {
+        state_->setShown(false);
+        // The shell builds the next counter before this one is deleted: the
+        // cart waits for it now.
+        state_->garderPanier();
+    }
     if (filtreInstalle_) {
         qApp->removeEventFilter(this);
         filtreInstalle_ = false;
@@ -366,7 +383,9 @@ bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
     // without one), and only for the counter and error pages of this window:
     // an open dialog keeps its keys.
     auto* w = qobject_cast<QWidget*>(watched);
-    if (!w || QApplication::activeModalWidget()) return false;
+    // A page over the counter keeps its keys: Escape there is its way back,
+    // never the counter's "empty the cart".
+    if (!w || !isVisible() || QApplication::activeModalWidget()) return false;
     QWidget* focus = QApplication::focusWidget();
     if (focus ? w != focus : w != window()) return false;
     if (w->window() != window()) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <unordered_set>
 #include <utility>
@@ -162,7 +163,7 @@ void PosState::garderPanier() {
     // A payment under way may be stored already: its cart is not taken up
     // again as if unpaid. An empty cart leaves nothing to keep.
     if (busy_ || !venteEnCours_ || venteEnCours_->lignes.empty()) {
-        s_.garde->oublier(cle);
+        s_.garde->oublier(cle, mainGarde_);
         return;
     }
     s_.garde->garder(cle, PosPanierGarde::Panier{.vente = *venteEnCours_,
@@ -175,11 +176,13 @@ void PosState::garderPanier() {
                                                  .tableId = tableId_,
                                                  .tableNom = tableNom_,
                                                  .salleNom = salleNom_,
-                                                 .validation = validationEnAttente_});
+                                                 .validation = validationEnAttente_},
+                     mainGarde_);
 }
 
 void PosState::reprendrePanier() {
     if (!s_.garde) return;
+    mainGarde_ = s_.garde->prendreMain(gardeCle(currentUser_));
     auto p = s_.garde->reprendre(gardeCle(currentUser_));
     if (!p) return;
     venteEnCours_ = std::move(p->vente);
@@ -538,7 +541,7 @@ void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<
     formules_ = std::move(r->formules);
     tablesSalle_ = std::move(r->tables);
     quantitesVendues_ = std::move(r->vendus);
-    rangFavoris_ = quantitesVendues_;
+    retenirFavoris(false);
     setArticles(std::move(r->articles));
     // A full load shows every article again; the filters apply at the next action.
     articlesFiltres_.resize(articles_.size());
@@ -606,6 +609,44 @@ void PosState::refreshArticles() {
     });
 }
 
+void PosState::retenirFavoris(bool force) {
+    const DateTime now = DateTime::now();
+    char jour[16];
+    std::snprintf(jour, sizeof jour, "%04d-%02d-%02d", now.year(), now.month(), now.day());
+    if (!force && jourFavoris_ == jour) return;
+    const auto key = favorisKey(currentUser_ ? std::optional<std::string>(currentUser_->id) : std::nullopt);
+    if (!force) {
+        // The counter closed and opened again the same day: the order it had.
+        if (auto text = s_.preferences.getString(key)) {
+            try {
+                const Json j = Json::parse(*text);
+                if (j.is_object() && j.value("jour", std::string()) == jour && j.contains("rang") &&
+                    j.at("rang").is_object()) {
+                    rangFavoris_.clear();
+                    for (const auto& [id, q] : j.at("rang").items())
+                        if (q.is_number()) rangFavoris_.emplace(id, q.get<double>());
+                    jourFavoris_ = jour;
+                    return;
+                }
+            } catch (const std::exception&) {
+                // An unreadable entry: a new order is taken below.
+            }
+        }
+    }
+    rangFavoris_ = quantitesVendues_;
+    jourFavoris_ = jour;
+    Json rang = Json::object();
+    for (const auto& [id, q] : rangFavoris_) rang[id] = q;
+    Json j = Json::object();
+    j["jour"] = std::string(jour);
+    j["rang"] = std::move(rang);
+    try {
+        s_.preferences.setString(key, j.dump());
+    } catch (const std::exception&) {
+        // An unwritable preferences file: the order holds for this visit only.
+    }
+}
+
 void PosState::actualiserFavoris() {
     favorisDemandes_ = true;
     refreshArticles();
@@ -619,7 +660,7 @@ void PosState::applyRefresh(std::shared_ptr<RefreshResult> r) {
             stockMap_ = std::move(r->stockMap);
         }
         quantitesVendues_ = std::move(r->vendus);
-        if (r->favoris) rangFavoris_ = quantitesVendues_;
+        retenirFavoris(r->favoris);
         variantesParArticle_ = indexVariantesByArticle(r->variantes);
         setArticles(std::move(r->articles));
         articlesFiltres_ = applyFilters(searchText_);

@@ -130,12 +130,13 @@ public:
     virtual std::optional<std::optional<clients::TableSalle>> selectTable(const std::vector<clients::TableSalle>& tables,
                                                                            const std::optional<std::string>& courante) = 0;
     // The payment (or deposit) dialog: the payments to record, none when
-    // cancelled. The automatic payer payments are passed in already built.
+    // cancelled. The automatic payer payments are passed in already built;
+    // avoirClient is the client's credit as the counter holds it.
     virtual std::optional<std::vector<Paiement>> encaisser(bool acompte,
                                                            const std::vector<parametres::ModePaiementConfig>& modes,
                                                            const std::vector<Paiement>& automatiques,
-                                                           const Vente& vente) {
-        (void)acompte, (void)modes, (void)automatiques, (void)vente;
+                                                           const Vente& vente, std::optional<double> avoirClient) {
+        (void)acompte, (void)modes, (void)automatiques, (void)vente, (void)avoirClient;
         return std::nullopt;
     }
     // The order-type choice of a new order; none when cancelled.
@@ -176,8 +177,17 @@ public:
         // A payment whose answer was lost is retried under its first key.
         ValidationEnAttente validation;
     };
-    void garder(const std::string& userId, Panier panier) { paniers_.insert_or_assign(userId, std::move(panier)); }
-    void oublier(const std::string& userId) { paniers_.erase(userId); }
+    // The newest counter of a user holds the cart: a counter opened while
+    // the one it replaces still exists (the shell deletes the old one later)
+    // takes the cart, and the old one's last word is then ignored, so that a
+    // cart paid on the new counter never comes back from the old one.
+    std::uint64_t prendreMain(const std::string& userId) { return ++mains_[userId]; }
+    void garder(const std::string& userId, Panier panier, std::uint64_t main) {
+        if (main == mains_[userId]) paniers_.insert_or_assign(userId, std::move(panier));
+    }
+    void oublier(const std::string& userId, std::uint64_t main) {
+        if (main == mains_[userId]) paniers_.erase(userId);
+    }
     // The user's kept cart, taken out of the store.
     std::optional<Panier> reprendre(const std::string& userId) {
         auto it = paniers_.find(userId);
@@ -189,6 +199,7 @@ public:
 
 private:
     std::map<std::string, Panier> paniers_;
+    std::map<std::string, std::uint64_t> mains_;
 };
 
 class PosState {
@@ -242,6 +253,15 @@ public:
     void setOnChanged(std::function<void(unsigned)> fn) { onChanged_ = std::move(fn); }
     // Results are applied only while the counter is shown.
     void setShown(bool shown) { shown_ = shown; }
+    // Leaves the cart in the store for the next counter (the counter is
+    // hidden: covered by a page, or left for another screen); the cart stays
+    // on this counter too.
+    void garderPanier();
+    // Shown again: the cart is this counter's alone again (a copy left in the
+    // store would come back after a sale).
+    void panierRevenu() {
+        if (s_.garde) s_.garde->oublier(currentUser_ ? currentUser_->id : std::string(), mainGarde_);
+    }
 
     // Permissions, saved searches, settings, then the first load.
     void start();
@@ -444,7 +464,6 @@ private:
     // False, with the cashier told, while a payment is under way.
     bool panierLibre();
     // The cart handed to the store when the counter closes, taken up at start.
-    void garderPanier();
     void reprendrePanier();
     // The client picker, the sale's client marked; applies the choice.
     void ouvrirChoixClient(const std::optional<clients::Client>& courant);
@@ -536,7 +555,12 @@ private:
     // Kept apart from the live counts: tiles that moved after every sale
     // would put another article under a cashier who taps by position.
     std::unordered_map<std::string, double> rangFavoris_;
+    std::uint64_t mainGarde_ = 0;  // this counter's turn on the cart store
     bool favorisDemandes_ = false;
+    std::string jourFavoris_;  // the local day rangFavoris_ was taken, "YYYY-MM-DD"
+    // The Favoris order for this load: the day's, as taken at its first load
+    // or at the cashier's last request; a new day, or force, takes a new one.
+    void retenirFavoris(bool force);
 
     std::optional<Vente> venteEnCours_;
     std::optional<clients::Client> clientSelectionne_;

@@ -138,6 +138,7 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     auto* bh = addColouredBand(root, "ventesAppBar", QColor::fromRgba(kVlAccent), QMargins(16, 10, 16, 10));
+    bh->addWidget(bandBackButton(this, Qt::white));
     auto* title = new QLabel("Historique des ventes");
     title->setStyleSheet("font-size: 18px; font-weight: bold;");
     bh->addWidget(title);

@@ -92,7 +92,8 @@ TEST_F(CounterDialogsTest, CashPrefillChangeAndShortfall) {
 
     type(&d, "cashField", "900");
     EXPECT_FALSE(shown(&d, "rendu"));
-    click(&d, "validerButton");
+    EXPECT_FALSE(d.findChild<QPushButton*>("validerButton")->isEnabled());
+    d.valider();
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(d.result());
     EXPECT_EQ(text(&d, "cashError"), "Le montant reçu (" + cashMoney(900) + ") est insuffisant. Il doit être ≥ " +
@@ -115,7 +116,8 @@ TEST_F(CounterDialogsTest, DueWithDecimalsPrefillsRoundedAndFailsTheCheck) {
     d.show();
     click(&d, modeButton(modes, TypePaiement::especes));
     EXPECT_EQ(d.findChild<QLineEdit*>("cashField")->text(), "950");
-    click(&d, "validerButton");
+    EXPECT_FALSE(d.findChild<QPushButton*>("validerButton")->isEnabled());
+    d.valider();
     EXPECT_TRUE(shown(&d, "cashError"));
     EXPECT_FALSE(d.result());
 }
@@ -231,6 +233,56 @@ TEST_F(CounterDialogsTest, ModeChangesReplaceTheRowCreditNeedsAClientDeletingReo
     withClient.show();
     click(&withClient, "mode_credit");
     EXPECT_EQ(withClient.paiements().size(), 1u);
+}
+
+// "validé" and an enabled "Valider" only for a payment the sale can be
+// recorded with; short of it the status says what is missing.
+TEST_F(CounterDialogsTest, VerdictFollowsWhatThePaymentCovers) {
+    struct Case {
+        const char* nom;
+        TypePaiement mode;
+        std::optional<double> avoirClient;
+        QString especesRecues;  // typed after the mode, when not empty
+        bool valide;
+        QString manque;  // the status line's text, when not valid
+        double montantManquant;
+    };
+    const QString avoirCourt = "L'avoir du client ne couvre que " + cashMoney(2000) + ", il manque";
+    const QString especesCourtes = "Espèces reçues insuffisantes, il manque";
+    const Case cases[] = {
+        {"avoir au-delà du crédit", TypePaiement::avoir, 2000, {}, false, avoirCourt, 2500},
+        {"avoir sans crédit", TypePaiement::avoir, 0, {}, false, "L'avoir du client ne couvre que " + cashMoney(0) + ", il manque", 4500},
+        {"avoir couvert tout juste", TypePaiement::avoir, 4500, {}, true, {}, 0},
+        {"avoir sous le crédit", TypePaiement::avoir, 9000, {}, true, {}, 0},
+        {"avoir, crédit inconnu: le serveur tranche", TypePaiement::avoir, std::nullopt, {}, true, {}, 0},
+        {"espèces en dessous", TypePaiement::especes, std::nullopt, "2500", false, especesCourtes, 2000},
+        {"espèces vides", TypePaiement::especes, std::nullopt, "", false, especesCourtes, 4500},
+        {"espèces exactes", TypePaiement::especes, std::nullopt, "4500", true, {}, 0},
+        {"espèces au-dessus", TypePaiement::especes, std::nullopt, "5000", true, {}, 0},
+        {"carte", TypePaiement::cb, 0, {}, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom);
+        PaiementDialog d(modes, {}, sale(4500, {}, "cli-1"), nullptr, c.avoirClient);
+        d.resize(620, 700);
+        d.show();
+        click(&d, modeButton(modes, c.mode));
+        if (c.mode == TypePaiement::especes) {
+            auto* f = d.findChild<QLineEdit*>("cashField");
+            f->clear();
+            QTest::keyClicks(f, c.especesRecues);
+        }
+        auto* valider = d.findChild<QPushButton*>("validerButton");
+        EXPECT_EQ(valider->isEnabled(), c.valide);
+        EXPECT_EQ(text(&d, "statusText").contains("Paiement validé"), c.valide) << text(&d, "statusText").toStdString();
+        if (!c.valide) {
+            EXPECT_TRUE(text(&d, "statusText").endsWith(c.manque)) << text(&d, "statusText").toStdString();
+            EXPECT_EQ(text(&d, "statusAmount"), cashMoney(c.montantManquant));
+            EXPECT_EQ(valider->text(), "Montant insuffisant");
+        }
+        d.valider();
+        EXPECT_EQ(d.result().has_value(), c.valide);
+    }
 }
 
 TEST_F(CounterDialogsTest, DepositUpToTheClientShare) {

@@ -43,8 +43,8 @@ PaiementRefLook paiementRefLook(TypePaiement t) {
 }  // namespace
 
 PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes, std::vector<Paiement> payerRows,
-                               Vente vente, QWidget* parent)
-    : QDialog(parent), modes_(std::move(modes)), vente_(std::move(vente)),
+                               Vente vente, QWidget* parent, std::optional<double> avoirClient)
+    : QDialog(parent), modes_(std::move(modes)), vente_(std::move(vente)), avoirClient_(avoirClient),
       acquis_(paiementsAcquis(vente_, payerRows)) {
     setObjectName("paiementDialog");
     setWindowTitle("Encaissement");
@@ -247,8 +247,9 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
 
 PaiementDialog* PaiementDialog::show(QWidget* parent, std::vector<parametres::ModePaiementConfig> modes,
                                      std::vector<Paiement> payerRows, const Vente& vente,
-                                     std::function<void(std::optional<PaiementResult>)> done) {
-    auto* d = new PaiementDialog(std::move(modes), std::move(payerRows), vente, parent);
+                                     std::function<void(std::optional<PaiementResult>)> done,
+                                     std::optional<double> avoirClient) {
+    auto* d = new PaiementDialog(std::move(modes), std::move(payerRows), vente, parent, avoirClient);
     d->setAttribute(Qt::WA_DeleteOnClose);
     connect(d, &QDialog::finished, d, [d, done = std::move(done)](int) {
         if (done) done(d->result_);
@@ -281,6 +282,21 @@ bool PaiementDialog::hasRef() const {
     if (paiements_.empty()) return false;
     const auto t = paiements_.back().type;
     return t == TypePaiement::virement || t == TypePaiement::cb || t == TypePaiement::cheque;
+}
+
+std::optional<PaiementDialog::Manque> PaiementDialog::manque() const {
+    if (hasEspeces() && montantRemis() < montantDu() - 0.01)
+        return Manque{"Espèces reçues insuffisantes, il manque", montantDu() - montantRemis()};
+    if (avoirClient_) {
+        double avoirs = 0;
+        for (const auto& p : paiements_)
+            if (p.type == TypePaiement::avoir) avoirs += p.montant;
+        const double disponible = std::max(0.0, *avoirClient_);
+        if (avoirs > disponible + 0.01)
+            return Manque{"L'avoir du client ne couvre que " + cashMoney(disponible) + ", il manque",
+                          avoirs - disponible};
+    }
+    return std::nullopt;
 }
 
 void PaiementDialog::selectMode(int index) {
@@ -329,7 +345,7 @@ void PaiementDialog::valider() {
         refresh();
         return;
     }
-    if (!paiementComplet()) return;
+    if (!paiementValide()) return;
     std::vector<Paiement> out = paiements_;
     const QString ref = refField_->text().trimmed();
     if (!out.empty() && hasRef() && !ref.isEmpty()) out.back().reference = ref.toStdString();
@@ -429,10 +445,21 @@ void PaiementDialog::refresh() {
         refField_->setPlaceholderText(look.hint);
     }
 
-    const bool complet = paiementComplet();
+    // "validé" only for a payment the sale can be recorded with; otherwise
+    // the line says what is missing.
+    const auto manquant = manque();
+    const bool complet = paiementComplet() && !manquant;
     const QRgb statusColor = complet ? c::green : c::red;
-    statusLabel_->setText(complet ? "✔ Paiement validé ✓" : iconHtml("hourglass_empty", 16) + " Reste à payer");
-    statusAmount_->setText(cashMoney(complet ? totalPaye() : resteAPayer()));
+    if (complet) {
+        statusLabel_->setText("✔ Paiement validé ✓");
+        statusAmount_->setText(cashMoney(totalPaye()));
+    } else if (manquant && paiementComplet()) {
+        statusLabel_->setText(iconHtml("warning", 16) + " " + manquant->texte);
+        statusAmount_->setText(cashMoney(manquant->montant));
+    } else {
+        statusLabel_->setText(iconHtml("hourglass_empty", 16) + " Reste à payer");
+        statusAmount_->setText(cashMoney(resteAPayer()));
+    }
     statusLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(statusColor)));
     statusAmount_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(statusColor)));
 
@@ -444,7 +471,9 @@ void PaiementDialog::refresh() {
     adjustSize();
 
     validerButton_->setEnabled(complet);
-    validerButton_->setText(complet ? "✔  Valider la vente" : "Sélectionnez un mode");
+    validerButton_->setText(complet ? "✔  Valider la vente"
+                            : manquant && paiementComplet() ? "Montant insuffisant"
+                                                           : "Sélectionnez un mode");
     validerButton_->setIcon(complet ? QIcon() : AppTheme::icon("lock", QColor::fromRgba(c::muted), 18));
     validerButton_->setStyleSheet(complet ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; }")
                                                 .arg(cssColor(c::green))

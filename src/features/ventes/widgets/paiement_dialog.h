@@ -34,14 +34,17 @@ class PaiementDialog : public QDialog {
     Q_OBJECT
 public:
     using QDialog::show;
+    // avoirClient: the credit the sale's client holds on the account, as
+    // the counter read it; absent when unknown (the server still checks).
     PaiementDialog(std::vector<parametres::ModePaiementConfig> modes, std::vector<Paiement> payerRows, Vente vente,
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, std::optional<double> avoirClient = std::nullopt);
 
     // Opens the dialog over parent; done gets the result, or nothing on
     // "Annuler" or the close button.
     static PaiementDialog* show(QWidget* parent, std::vector<parametres::ModePaiementConfig> modes,
                                 std::vector<Paiement> payerRows, const Vente& vente,
-                                std::function<void(std::optional<PaiementResult>)> done);
+                                std::function<void(std::optional<PaiementResult>)> done,
+                                std::optional<double> avoirClient = std::nullopt);
 
     const std::optional<PaiementResult>& result() const { return result_; }
     const std::vector<Paiement>& paiements() const { return paiements_; }
@@ -51,6 +54,16 @@ public:
     double totalPaye() const;
     double resteAPayer() const;
     bool paiementComplet() const { return totalPaye() >= montantDu() - 0.01; }
+    // What the chosen payment still lacks, from what the dialog knows: the
+    // cash handed over below the amount due, or an "Avoir" above the
+    // client's credit. Absent when nothing is missing.
+    struct Manque {
+        QString texte;
+        double montant = 0;
+    };
+    std::optional<Manque> manque() const;
+    // "Paiement validé": the amount is covered and the mode allows it.
+    bool paiementValide() const { return paiementComplet() && !manque(); }
     double montantRemis() const;
     double renduMonnaie() const;
 
@@ -66,6 +79,7 @@ private:
 
     std::vector<parametres::ModePaiementConfig> modes_;
     Vente vente_;
+    std::optional<double> avoirClient_;
     PaiementsAcquis acquis_;
     std::vector<Paiement> paiements_;
     std::optional<QString> cashError_;
