@@ -119,8 +119,8 @@ public:
     // entry that needs it when it has none (server machine).
     std::optional<Compte> getCompteMobileMoney();
     std::optional<Compte> getCompteVirementsDeFonds();
-    // Goods that come in without a purchase (an opening stock, a count
-    // above the stock) are taken in against the change in stocks.
+    // The change in stocks: what goods leaving stock cost (a sale, an exit,
+    // a count below the stock) and goods a count finds above it.
     std::optional<Compte> getCompteVariationStocks();
     // The owner's account (108..., else 104...): money and goods the owner
     // brings into the shop or takes back out of it (a drawer's float, a
@@ -152,16 +152,18 @@ public:
 
     // --- automatic entries --------------------------------------------------------
     // Each posts one validated entry, does nothing when the document calls for
-    // none, or raises with its message. Callers drop the failure.
+    // none, or raises with its message. Callers post them through posterOuGarder.
+    // A sale's entry also takes its goods out of stock at their cost (603700
+    // against the stock account), so that the result is sales less their cost.
     void genererEcritureVente(const ventes::Vente& vente);
+    // What the sale's goods cost: each line's quantity at the purchase price
+    // the line kept, else the stored variant's or article's (services none).
+    double coutDesMarchandisesVendues(const ventes::Vente& vente);
     void genererEcritureFermetureCaisse(const ventes::SessionCaisse& session);
     void genererEcritureFacture(const facturation::Facture& facture);
     // Validated invoices (paid or not, never cancelled) whose journal holds
     // no entry for them: their posting failed at the validation.
     std::vector<facturation::Facture> facturesSansEcriture();
-    // What the sale's goods cost: each line's quantity at the purchase price
-    // the line kept, else the stored variant's or article's (services none).
-    double coutDesMarchandisesVendues(const ventes::Vente& vente);
     // Posts each of them, one savepoint each so that one still failing
     // leaves the others posted; the number posted. Nothing on a client
     // machine: the server posts its own.
@@ -249,7 +251,7 @@ private:
     void assurerLivres();
     void garderEnAttente(const std::string& nature, const std::string& id, const std::string& libelle,
                          const std::string& raison);
-    // Posts the kept record again; false when there is nothing to post any more.
+    // Posts the kept record again from its stored copy (nothing when it is gone).
     void reposter(const std::string& nature, const std::string& id);
     // Account 411000, else 411 (the same for 401000 and 401).
     std::optional<Compte> compteTiers(const std::string& numero);

@@ -103,7 +103,7 @@ public:
     // changed meanwhile. Answers the stored invoice.
     Facture modifierFacture(const Facture& base, const Facture& edite, RecordPatchSession& session);
     // Stores the settlement and posts the entry of a validated one (a posting
-    // failure is dropped); poster false stores it without an entry. The
+    // failure is kept to be posted again); poster false stores it without an entry. The
     // server machine's own write, as the two above.
     void addReglement(const Reglement& r, bool poster = true);
     // A treasury payment: the entry posts on the account that moved the
@@ -264,7 +264,8 @@ private:
     IsarDatabaseService& db() const;
     comptabilite::ComptabiliteService& compta() const;
     static void bump();
-    // Posts the entry of a validated settlement; a posting failure is dropped.
+    // Posts the entry of a validated settlement; a posting failure is kept to
+    // be posted again and told to the administrators.
     void posterReglement(const Reglement& r);
     // A sale invoice without client: the sale's own entry holds its cash, so
     // neither its settlements nor its refunds post an entry of their own.

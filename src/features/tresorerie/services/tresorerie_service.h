@@ -131,7 +131,8 @@ public:
     // ("creer_compte", "modifier_compte", "supprimer_compte") before anything
     // is stored. The cash desk's calls above run under its own rights.
     // A new account is answered as stored: numbered when it has no number,
-    // its balance its opening balance. Its id is the user's action: one
+    // its balance its opening balance, which posts its entry against the
+    // owner's account in the same write. Its id is the user's action: one
     // already stored under it is answered as it stands, never added twice.
     // A client machine has the server store it, once for its key.
     CompteTresorerie creerCompte(const CompteTresorerie& compte);
@@ -165,7 +166,7 @@ public:
 
     // Stores the operation; a validated one moves its account's balance in
     // the same transaction and asks for its journal entry (whose failure is
-    // dropped) unless told not to.
+    // kept to be posted again and told to the administrators) unless told not to.
     void addOperation(const OperationTresorerie& operation, AjoutOperation options = {});
     // Posts the entry of a validated operation, as its recording does;
     // failures reach the caller (the recording itself only logs them).
