@@ -149,7 +149,8 @@ double CaisseService::reportDisponible() {
     if (!derniere) return 0;
     for (const auto& s : sessions)
         if (!s.dateOuverture.isBefore(*derniere->dateFermeture)) return 0;  // already taken by that opening
-    // Cash handed back since that closing, with no drawer open, left what it left.
+    // Cash handed back since that closing while no drawer was open came out
+    // of what it left.
     double rendu = 0;
     for (const auto& o : db_.getOperationsTresorerieByDateRange(*derniere->dateFermeture, maintenantCaisse()))
         if (o.reference == std::optional(derniere->reference) && o.type == tresorerie::TypeOperation::sortie &&
