@@ -111,7 +111,8 @@ namespace {
 // administrator's to change.
 std::optional<LanOperationRight> couchImageRight(std::string_view category) {
     using R = LanOperationRight;
-    if (category == "articles" || category == "formules") return R::feature("catalogue", "gerer_articles");
+    if (category == "articles") return R::feature("catalogue", "gerer_articles");
+    if (category == "formules") return R::feature("catalogue", "gerer_formules");
     if (category == "clients") return R::anyOf({R::feature("clients", "creer"), R::feature("clients", "modifier")});
     if (category == "fournisseurs")
         return R::anyOf({R::feature("fournisseurs", "creer"), R::feature("fournisseurs", "modifier")});

@@ -43,8 +43,10 @@ users::User writerAccount(const std::string& id, const std::string& username, co
                        .isAdmin = admin};
 }
 
+// A join or a sign-in checks a password, slow by design: the bound only
+// ends a request that never comes back.
 Json writerPost(const LanEndpoint& e, const std::string& path, const Json& body) {
-    const LanResponse r = lanRequest(e, "POST", path, body.dump(), 5000ms);
+    const LanResponse r = lanRequest(e, "POST", path, body.dump(), 60000ms);
     return r.status == 200 ? Json::parse(r.body) : Json();
 }
 
