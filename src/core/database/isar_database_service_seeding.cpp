@@ -53,7 +53,7 @@ users::User seedingAdministrator() {
         .email = DeploymentSettings::adminEmail(),
         .passwordHash = hashPassword(DeploymentSettings::adminInitialPassword()),
         .firstName = "Admin",
-        .lastName = "Administrator",
+        .lastName = "Administrateur",
         .groupName = "Administrateur",
         .isActive = true,
         .isAdmin = true,

@@ -68,7 +68,7 @@ TEST_F(SeedingWithDefaults, AnEmptyFileGetsTheAdministratorAndThePointOfSaleWith
     EXPECT_EQ(admin.username, "admin");
     EXPECT_EQ(admin.email, DeploymentSettings::adminEmail());
     EXPECT_EQ(admin.firstName, "Admin");
-    EXPECT_EQ(admin.lastName, "Administrator");
+    EXPECT_EQ(admin.lastName, "Administrateur");
     EXPECT_EQ(admin.groupName, std::optional<std::string>("Administrateur"));
     EXPECT_EQ(admin.groupId, std::nullopt);
     EXPECT_TRUE(admin.isActive);
