@@ -94,8 +94,8 @@ public:
     };
 
     static constexpr const char* kLanPasswordAgain =
-        "Le mot de passe de la connexion au serveur n'est pas conservé sur ce poste : saisissez-le à nouveau "
-        "pour vous reconnecter.";
+        "Ce poste n'a pas conservé son identifiant de connexion au serveur : saisissez le mot de passe d'un "
+        "administrateur du serveur pour le reconnecter (il le rejoint à nouveau comme le même poste).";
     static constexpr const char* kLanReconnected = "Connexion au serveur rétablie";
 
     explicit LoginScreen(Options options, QWidget* parent = nullptr);

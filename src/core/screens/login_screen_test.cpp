@@ -314,6 +314,9 @@ TEST_F(LoginScreenTest, ARestartedTillWithoutItsLanPasswordAsksForItAndReconnect
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(s.findChild<QLabel*>("lanPasswordNote")->text(), QString::fromUtf8(LoginScreen::kLanPasswordAgain));
+    // Whose password it asks for, named.
+    EXPECT_EQ(s.findChild<QLineEdit*>("lanPasswordField")->placeholderText(),
+              QStringLiteral("Mot de passe d'un administrateur du serveur"));
 
     s.findChild<QLineEdit*>("lanPasswordField")->setText("mauvais");
     QTest::mouseClick(s.findChild<QPushButton*>("lanReconnectButton"), Qt::LeftButton);
