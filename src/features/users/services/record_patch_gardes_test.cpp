@@ -189,6 +189,7 @@ TEST_F(PatchesGardes, ACreationOverAStoredIdIsRefusedAndANewRecordIsStoredAsItsF
 TEST(CreationFacture, AnInvoiceSentPaidAndValidatedIsStoredAsTheCallersDraft) {
     SitePatches site;
     facturation::Facture f{.id = "fac-neuve", .numero = "FAC-000", .clientId = "cli1", .clientNom = "DUPONT",
+                           .dateFacture = DateTime::now(),
                            .lignes = {{.id = "l", .description = "Service", .quantite = 1, .prixUnitaireHT = 50000}},
                            .montantRegle = 50000,
                            .reglementIds = {"reg-x"},
