@@ -131,7 +131,6 @@ ImportColumnMapping ImportColumnMappingModel::autoDetect(const std::vector<Impor
             for (std::size_t i = 0; i < columns.size() && !found; ++i) {
                 if (taken[i]) continue;
                 const std::string& have = normalized[i];
-                if (have.empty() || want.empty()) continue;
                 if (have.find(want) != std::string::npos || want.find(have) != std::string::npos) found = i;
             }
             if (found) break;

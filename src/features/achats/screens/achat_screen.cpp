@@ -768,13 +768,18 @@ QWidget* AchatScreen::buildDetailPanel(const ExpressionBesoin& e) {
     icone->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px;")
                              .arg(st.couleur.name(), achTeinte(st.couleur, 30)));
     tete->addWidget(icone);
+    // The number, and the status badge under it: side by side, a long number
+    // beside "Partiellement livrée" made the panel wider than its 440 px.
+    auto* titres = new QVBoxLayout;
+    titres->setSpacing(4);
     auto* numero = achTexte(achatQ(e.numero), "panelNumero", QStringLiteral("font-size: 17px; font-weight: 700;"));
-    tete->addWidget(numero, 1);
+    titres->addWidget(numero);
     auto* statut = new QLabel(st.label);
     statut->setObjectName(QStringLiteral("panelStatus"));
     statut->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 10px; font-weight: 600;")
                               .arg(st.couleur.name(), achTeinte(st.couleur, 30)));
-    tete->addWidget(statut);
+    titres->addWidget(statut, 0, Qt::AlignLeft);
+    tete->addLayout(titres, 1);
     auto* fermer = new QToolButton;
     fermer->setObjectName(QStringLiteral("panelClose"));
     fermer->setFont(AppTheme::iconFont(20));

@@ -134,7 +134,7 @@ TEST_F(AnnuaireTest, CountsStatisticsAndCompactAmounts) {
         double x;
         const char* texte;
     };
-    for (const auto& m : {Montant{999, "999"}, Montant{1500, "1,5K"}, Montant{45600, "45,6K"}, Montant{999600, "1M"},
+    for (const auto& m : {Montant{999, "999"}, Montant{1500, "1,5K"}, Montant{45600, "45,6K"}, Montant{999600, "999,6K"}, Montant{999960, "1M"},
                           Montant{2345678, "2,3M"}})
         EXPECT_EQ(FournisseursScreen::formatNumber(m.x), m.texte) << m.x;
 }

@@ -116,11 +116,14 @@ TEST_F(ValidationScreenTest, AnExitPassesTheTextsAsTypedAndTheDrawnId) {
     QTest::mouseClick(page->findChild<QPushButton*>("dateBox"), Qt::LeftButton);
     EXPECT_EQ(page->findChild<QLabel*>("dateValue")->text(), "04/03/2021");
     const std::string id = page->mouvementId();
+    const QString reference = page->findChild<QLineEdit*>("referenceField")->text();
+    EXPECT_TRUE(reference.startsWith("SOR-")) << reference.toStdString();
     QTest::mouseClick(page->findChild<QPushButton*>("validerBtn"), Qt::LeftButton);
     settle();
     const auto sorties = stockService->getSorties();
     ASSERT_EQ(sorties.size(), 1u);
     EXPECT_EQ(sorties[0].id, id);
+    EXPECT_EQ(sorties[0].reference, reference.toStdString()) << "the exit is stored under the reference shown";
     EXPECT_EQ(sorties[0].motif, " ");  // a blank reason is no empty reason
     EXPECT_NE(sorties[0].date.year(), 2021);  // the date shown is not passed
     EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a", "E1")->quantite, 3);

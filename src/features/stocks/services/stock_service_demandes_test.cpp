@@ -175,7 +175,7 @@ TEST_F(StockReceptions, ARowKeepsItsThresholdAndAVariantLineLandsOnItsOwnRow) {
 
     EXPECT_TRUE(m.id.starts_with("REB_"));
     EXPECT_EQ(m.type, TypeMouvement::entree);
-    EXPECT_EQ(m.statut, StatutDemande::livree);
+    EXPECT_EQ(m.statut, StatutDemande::partiellementLivree) << "goods remain to come";
     EXPECT_EQ(m.reference, "BR-20260305-0001");
     EXPECT_EQ(m.notes, "Réception partielle - EB: EB-eb1");
     EXPECT_TRUE(m.prochaineLivraisonPrevue && m.prochaineLivraisonPrevue->isAtSameMomentAs(DateTime::utc(2026, 3, 20)));

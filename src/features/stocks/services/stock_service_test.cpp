@@ -320,5 +320,16 @@ TEST_F(StockQueries, VouchersAreLoadedOnceAndTransferVouchersAppended) {
     EXPECT_EQ(service->getBonsStock().size(), 3u);
 }
 
+// The reference an exit form shows is kept when it has an exit's form; any
+// other text a caller sends is replaced by one drawn where the exit is stored.
+TEST(StockExitReferences, OnlyAnExitsFormIsKept) {
+    const std::pair<const char*, bool> cas[] = {
+        {"SOR-20261230-004217", true}, {"SOR-x", true},          {"DA-20261230-000001", false},
+        {"SOR-20261230 004217", false}, {"", false},              {"sor-20261230-1", false},
+        {"SOR-<script>", false},        {"SOR-0123456789012345678901234567890123456", false},
+    };
+    for (const auto& [reference, garde] : cas) EXPECT_EQ(StockService::referenceDeSortieRecevable(reference), garde) << reference;
+}
+
 }  // namespace
 }  // namespace tavrin::testing
