@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -73,11 +74,14 @@ struct EcrituresRejouees {
 struct CompteInstructions {
     int statements = 0;
     int triggerStatements = 0;
+    // Off while the hooks are set and removed: their own transactions are not the operation's.
+    std::atomic<bool> counting{false};
 };
 
 inline int compterInstruction(unsigned, void* out, void*, void* sql) {
     auto* compte = static_cast<CompteInstructions*>(out);
     const char* text = static_cast<const char*>(sql);
+    if (!compte->counting) return 0;
     if (text && std::string_view(text).starts_with("-- TRIGGER")) ++compte->triggerStatements;
     else ++compte->statements;
     return 0;
@@ -90,7 +94,9 @@ inline EcrituresRejouees capturerEcritures(IsarDatabaseService& db, const std::f
         sqlite3_update_hook(c.handle(), &noterEcriture, &vues);
         sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &compterInstruction, &compte);
     });
+    compte.counting = true;
     action();
+    compte.counting = false;
     db.isar().withWriteConnection([&](SqliteConnection& c) {
         sqlite3_update_hook(c.handle(), nullptr, nullptr);
         sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);

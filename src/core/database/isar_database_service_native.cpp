@@ -432,8 +432,9 @@ void IsarDatabaseService::stampRow(const store::SchemaBase& schema, std::int64_t
     }
     auto value = [](const std::optional<std::int64_t>& v) { return v ? SqlValue{*v} : SqlValue{}; };
     // The version comes from the collection's change counter, which the put
-    // has just raised: unique for every write of the collection.
-    isar().withWriteConnection([&](SqliteConnection& c) {
+    // has just raised: unique for every write of the collection. One
+    // statement, all or nothing by itself: no savepoint of its own.
+    isar().withWriteStatement([&](SqliteConnection& c) {
         c.execute("INSERT INTO \"_row_stamps\" (\"tbl\", \"key\", \"modifiedAt\", \"changedAt\", \"version\") "
                   "VALUES (?1, ?2, ?3, ?4, (SELECT \"revision\" FROM \"_collection_revisions\" WHERE \"name\" = ?1)) "
                   "ON CONFLICT (\"tbl\", \"key\") DO UPDATE SET \"modifiedAt\" = excluded.\"modifiedAt\", "

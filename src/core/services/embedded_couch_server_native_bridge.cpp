@@ -237,9 +237,10 @@ std::int64_t EmbeddedCouchServer::writeToIsar(const std::string& file, const Jso
     IsarDatabaseService::OriginScope origin(service_, WriteOrigin::lanPeer);
     return service_.runBatchedSyncEvents([&] {
         // Checked inside the write transaction: no other write can come
-        // between the check and the records.
-        const std::string current = "1-" + std::to_string(service_.collectionRevision(doc.schema()));
-        if (revision && *revision != current) throw LanConflict();
+        // between the check and the records. A body without a revision has
+        // nothing to check.
+        if (revision && *revision != "1-" + std::to_string(service_.collectionRevision(doc.schema())))
+            throw LanConflict();
         // A joined machine's body is judged against the rows as they are
         // now, in the transaction that writes it.
         const Json bound =

@@ -146,14 +146,31 @@ Json array(const Records& records) {
 }
 
 // A list document over the service's read, write and delete of one kind.
-template <class Row, class Rec, auto Get, auto Write, auto Delete, Strategy S = Strategy::list>
+// GetSome, when given, reads the stored records of some identifiers as Get
+// serves them (std::vector<Rec>(IsarDatabaseService&, const std::vector<std::string>&)):
+// a write that deletes nothing then reads only the records its body names,
+// not the whole collection.
+template <class Row, class Rec, auto Get, auto Write, auto Delete, Strategy S = Strategy::list, auto GetSome = nullptr>
 Document list(std::string_view file, std::string_view key) {
     return Document{
         file, key, []() -> const store::SchemaBase& { return Row::schema(); },
         [](IsarDatabaseService& s, std::string_view) { return array(std::invoke(Get, s)); }, S,
         [](IsarDatabaseService& s, const Json& j, bool matched) {
             auto body = decode<Rec>(j);
-            auto p = plan<Rec>(std::move(body), std::invoke(Get, s), matched, S);
+            std::vector<Rec> stored;
+            if constexpr (!std::is_null_pointer_v<decltype(GetSome)>) {
+                if (!(matched && deletesAbsent(S))) {
+                    std::vector<std::string> keys;
+                    keys.reserve(body.size());
+                    for (const auto& r : body) keys.push_back(keyOf(r));
+                    stored = std::invoke(GetSome, s, keys);
+                } else {
+                    stored = std::invoke(Get, s);
+                }
+            } else {
+                stored = std::invoke(Get, s);
+            }
+            auto p = plan<Rec>(std::move(body), std::move(stored), matched, S);
             for (const auto& r : p.writes) std::invoke(Write, s, r);
             for (const auto& r : p.removals) std::invoke(Delete, s, idOf(r));
         }};

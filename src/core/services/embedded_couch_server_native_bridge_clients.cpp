@@ -23,6 +23,28 @@ namespace {
 
 using S = IsarDatabaseService;
 
+// The stored notices of these identifiers, as getNotifications serves them
+// (a notice is never soft-deleted; one that cannot be read is left out). A
+// long list of identifiers reads the whole list instead.
+std::vector<notifications::AppNotification> storedNotifications(S& s, const std::vector<std::string>& ids) {
+    constexpr std::size_t kIdsReadTogether = 500;
+    if (!s.hasDatabase() || ids.size() > kIdsReadTogether) return s.getNotifications();
+    std::vector<notifications::AppNotification> out;
+    if (ids.empty()) return out;
+    std::vector<store::FilterValue> values(ids.begin(), ids.end());
+    for (const auto& row : s.isar()
+                               .collection<NotificationIsar>()
+                               .query()
+                               .where(store::Filter::anyOf("businessId", std::move(values)))
+                               .findAll()) {
+        try {
+            out.push_back(row.toDomain());
+        } catch (const JsonReadError&) {
+        }
+    }
+    return out;
+}
+
 // The clients go in one batch store; a deleted client takes its card along.
 Document clientsDocument() {
     return Document{
@@ -91,7 +113,7 @@ void addClientsAndMessaging(std::vector<Document>& out) {
         // so a kept record is written only when it changed, never deleted and
         // added again (the cloud would be told of a deletion).
         list<NotificationIsar, notifications::AppNotification, &S::getNotifications, &S::updateNotification,
-             &S::deleteNotification>("notifications.json", "notifications"),
+             &S::deleteNotification, Strategy::list, &storedNotifications>("notifications.json", "notifications"),
         list<GroupeClientIsar, clients::Groupe, &S::getGroupes, &S::updateGroupe, &S::deleteGroupe>(
             "groupes_clients.json", "groupes"),
         list<ChampPersonnaliseIsar, clients::ChampPersonnalise, &S::getChampsPersonnalises,

@@ -96,6 +96,27 @@ TEST_F(CouchBridgeTest, ChecksTheRevisionInsideTheWrite) {
     EXPECT_EQ(storedTitles(), (std::vector<std::string>{"T-2", "T-3"}));
 }
 
+// A write without a revision reads only the notices it names: an unchanged
+// one is not written again, a changed one is, a new one is added, and the
+// stored ones it does not name stay as they are.
+TEST_F(CouchBridgeTest, AWriteWithoutRevisionTouchesOnlyTheNoticesItNames) {
+    ASSERT_EQ(put("notifications.json",
+                  Json{{"notifications", {notice("n-1", "T-1"), notice("n-2", "T-2"), notice("n-3", "T-3")}}})
+                  .first,
+              200);
+    Json unchanged;
+    const Json stored = read("notifications.json");
+    for (const auto& n : stored.at("notifications"))
+        if (n.at("id") == "n-1") unchanged = n;  // as stored
+    const auto events = service->getPendingSyncEvents().size();
+    auto [status, answer] =
+        put("notifications.json", Json{{"notifications", {unchanged, notice("n-2", "T-2-bis"), notice("n-4", "T-4")}}});
+    ASSERT_EQ(status, 200) << answer.dump();
+    EXPECT_EQ(storedTitles(), (std::vector<std::string>{"T-1", "T-2-bis", "T-3", "T-4"}));
+    EXPECT_EQ(service->getPendingSyncEvents().size(), events + 2) << "the changed notice and the new one";
+    EXPECT_EQ(answer.at("rev"), read("notifications.json").at("_rev"));
+}
+
 // Only the listed documents take a machine's whole write, and each answers
 // with the revision the next read shows. Every other document is refused
 // whatever its body, and stays as stored, unannounced; reads still serve it.

@@ -145,6 +145,40 @@ private:
     std::thread thread_;
 };
 
+// The nested write scopes of this thread's transaction on each store,
+// innermost last. A nested scope's savepoint is opened only when something
+// is about to be written in it: a scope that only reads has nothing to undo,
+// and scopes opened one inside another with nothing written between them
+// mark the same state, so that one savepoint serves them all (the outermost
+// of them releases it; an inner one that fails rolls back to it and leaves
+// it to its owner). A record's update nests four such scopes (the update,
+// its change event, the put, the stamp) around a single row.
+enum class NestedSavepoint : unsigned char { deferred, owned, shared };
+thread_local std::map<const Store*, std::vector<NestedSavepoint>> tlsNestedSavepoints;
+
+// Opens the one savepoint the deferred scopes of the thread's transaction
+// share, before a write; the deferred scopes are always the innermost ones.
+void openDeferredSavepoints(const Store* store, SqliteConnection& writer) {
+    const auto it = tlsNestedSavepoints.find(store);
+    if (it == tlsNestedSavepoints.end()) return;
+    auto& scopes = it->second;
+    const auto first = std::find(scopes.begin(), scopes.end(), NestedSavepoint::deferred);
+    if (first == scopes.end()) return;
+    writer.executeCached("SAVEPOINT tavrin_nested");
+    *first = NestedSavepoint::owned;
+    std::fill(first + 1, scopes.end(), NestedSavepoint::shared);
+}
+
+// Ends the thread's innermost nested scope on this store; gives how it held its savepoint.
+NestedSavepoint closeNestedScope(const Store* store) {
+    const auto it = tlsNestedSavepoints.find(store);
+    if (it == tlsNestedSavepoints.end() || it->second.empty()) return NestedSavepoint::deferred;
+    const NestedSavepoint held = it->second.back();
+    it->second.pop_back();
+    if (it->second.empty()) tlsNestedSavepoints.erase(it);
+    return held;
+}
+
 // What this thread's holds of a store's write lock are, for the benchmarks.
 thread_local const char* tlsStoreHoldKind = nullptr;
 
@@ -562,8 +596,9 @@ Store::WriteScope::WriteScope(Store& s, bool synced) : store_(s) {
         ++s.writeDepth_;
     } else {
         // A nested transaction is a savepoint: its failure undoes only its own
-        // writes, and the outer transaction may go on.
-        s.writer_->executeCached("SAVEPOINT tavrin_nested");
+        // writes, and the outer transaction may go on. It is opened with the
+        // scope's first write (see openDeferredSavepoints).
+        tlsNestedSavepoints[&s].push_back(NestedSavepoint::deferred);
         savedLength_ = s.pending_.changes.size();
         ++s.writeDepth_;
     }
@@ -577,7 +612,7 @@ void Store::WriteScope::commit() {
         --store_.writeDepth_;
     } else {
         --store_.writeDepth_;
-        store_.writer_->executeCached("RELEASE tavrin_nested");
+        if (closeNestedScope(&store_) == NestedSavepoint::owned) store_.writer_->executeCached("RELEASE tavrin_nested");
     }
 }
 
@@ -591,9 +626,13 @@ Store::WriteScope::~WriteScope() {
         store_.flatFailed_ = true;
     } else {
         --store_.writeDepth_;
+        // A scope that wrote nothing has nothing to undo; one that shares the
+        // savepoint of a scope around it undoes all that came after it (only
+        // its own writes) and leaves the savepoint to that scope.
+        const NestedSavepoint held = closeNestedScope(&store_);
         try {
-            store_.writer_->exec("ROLLBACK TO tavrin_nested");
-            store_.writer_->exec("RELEASE tavrin_nested");
+            if (held != NestedSavepoint::deferred) store_.writer_->exec("ROLLBACK TO tavrin_nested");
+            if (held == NestedSavepoint::owned) store_.writer_->exec("RELEASE tavrin_nested");
         } catch (...) {
         }
         store_.pending_.changes.resize(savedLength_);
@@ -611,6 +650,7 @@ bool Store::tryAsOneSavepoint(const std::function<void()>& batch) {
         }
         return !flatFailed_;
     }
+    openDeferredSavepoints(this, *writer_);
     writer_->executeCached("SAVEPOINT tavrin_batch");
     const std::size_t savedLength = pending_.changes.size();
     const int depth = writeDepth_;
@@ -695,6 +735,7 @@ void Store::beginWrite(bool synced) {
     writerThread_.store(std::this_thread::get_id());
     writeDepth_ = 1;
     pending_ = {};
+    tlsNestedSavepoints.erase(this);
 }
 
 void Store::restoreSyncedCommits() {
@@ -787,12 +828,17 @@ void Store::rollbackWrite() {
     writeMutex_.unlock();
 }
 
+// Every write on the writing connection is handed it through these two.
 void Store::withWriteConnection(const std::function<void(SqliteConnection&)>& fn) {
-    writeTxn([&] { fn(*writer_); });
+    writeTxn([&] {
+        openDeferredSavepoints(this, *writer_);
+        fn(*writer_);
+    });
 }
 
 void Store::withWriteStatement(const std::function<void(SqliteConnection&)>& fn) {
     if (writerThread_.load() == std::this_thread::get_id()) {
+        openDeferredSavepoints(this, *writer_);
         fn(*writer_);
         return;
     }

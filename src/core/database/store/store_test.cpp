@@ -1,8 +1,11 @@
 #include "core/database/store/store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
+#include <functional>
+#include <string_view>
 #include <thread>
 
 #include "platform/dispatcher.h"
@@ -353,6 +356,81 @@ TEST_F(StoreTest, OneSavepointBatchIsKeptOrUndoneWhole) {
     dispatcher->drain();
     EXPECT_EQ(items().count(), 4) << "a, b, before and after";
     EXPECT_EQ(calls, 2);
+}
+
+// Nested scopes opened one inside another with nothing written between them
+// share one savepoint, opened with their first write; a scope that only
+// reads opens none.
+TEST_F(StoreTest, NestedScopesOpenOneSavepointWithTheirFirstWrite) {
+    int savepoints = 0;
+    const auto count = [](unsigned, void* out, void*, void* sql) {
+        if (std::string_view(static_cast<const char*>(sql)).starts_with("SAVEPOINT")) ++*static_cast<int*>(out);
+        return 0;
+    };
+    store->withWriteConnection([&](SqliteConnection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, count, &savepoints); });
+    store->writeTxn([&] {
+        store->writeTxn([&] {
+            EXPECT_EQ(items().count(), 0);
+            store->writeTxn([&] {
+                store->writeTxn([&] {
+                    items().put(makeStoreItem("a", "R1"));
+                    items().put(makeStoreItem("b", "R2"));
+                });
+            });
+        });
+        store->writeTxn([&] { EXPECT_EQ(items().count(), 2); });
+    });
+    store->withWriteConnection([](SqliteConnection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
+    EXPECT_EQ(savepoints, 1);
+    EXPECT_EQ(items().count(), 2);
+}
+
+// Whatever savepoint a failed nested scope stands on (its own, one it shares
+// with the scopes around it, none when it only read), it undoes its own
+// writes and nothing else, and the scopes around it go on.
+TEST_F(StoreTest, AFailedNestedScopeUndoesItsOwnWritesOnly) {
+    const auto fails = [&](const std::function<void()>& body) {
+        try {
+            store->writeTxn([&] {
+                body();
+                throw std::runtime_error("refus");
+            });
+        } catch (const std::runtime_error&) {
+        }
+    };
+    const auto has = [&](const std::string& id) {
+        return items().query().where(Filter::equalTo("businessId", id)).count() == 1;
+    };
+    store->writeTxn([&] {
+        store->writeTxn([&] {      // opens the savepoint the next two share
+            fails([&] {            // shares it
+                fails([&] { items().put(makeStoreItem("x1", "X1")); });  // shares it
+                EXPECT_FALSE(has("x1"));
+                items().put(makeStoreItem("x2", "X2"));
+            });
+            EXPECT_EQ(items().count(), 0);
+            items().put(makeStoreItem("kept1", "K1"));
+            fails([&] { EXPECT_TRUE(has("kept1")); });                 // read only
+            fails([&] { items().put(makeStoreItem("x3", "X3")); });    // a savepoint of its own
+            items().put(makeStoreItem("kept2", "K2"));
+        });
+        fails([&] {
+            store->writeTxn([&] {
+                // A batch in scopes that wrote nothing yet undoes only itself.
+                EXPECT_FALSE(store->tryAsOneSavepoint([&] {
+                    items().put(makeStoreItem("x5", "X5"));
+                    throw std::runtime_error("abandon");
+                }));
+                items().put(makeStoreItem("x4", "X4"));
+                EXPECT_TRUE(has("x4"));
+                EXPECT_FALSE(has("x5"));
+            });
+        });
+        items().put(makeStoreItem("kept3", "K3"));
+    });
+    std::vector<std::string> stored;
+    for (const auto& it : items().query().findAll()) stored.push_back(it.businessId);
+    EXPECT_EQ(stored, (std::vector<std::string>{"kept1", "kept2", "kept3"}));
 }
 
 TEST_F(StoreTest, TwoThreadsWritingAtOnceLoseNothing) {
