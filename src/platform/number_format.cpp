@@ -115,17 +115,36 @@ std::optional<double> parseInput(std::string_view text) {
 }
 
 double readAmount(std::string_view text) {
-    std::string normalized(text);
-    for (char& c : normalized)
-        if (c == ',') c = '.';
-    const auto v = parseDouble(normalized);
+    const auto v = parseInput(text);
     return v && std::isfinite(*v) ? *v : 0.0;
 }
+
+namespace {
+
+// The length of the thousands separator an amount may hold at the start of
+// text (a space, a no-break or a narrow no-break space), 0 when none.
+std::size_t groupSeparatorAt(std::string_view text) {
+    if (text.starts_with(" ")) return 1;
+    if (text.starts_with("\u00A0")) return 2;
+    if (text.starts_with("\u202F")) return 3;
+    return 0;
+}
+
+}  // namespace
 
 std::string keepAmountPrefix(std::string_view text) {
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     std::size_t i = 0;
-    while (i < text.size() && isDigit(text[i])) ++i;
+    // Digits, grouped by thousands as the fields write them ("4 500").
+    while (i < text.size()) {
+        if (isDigit(text[i])) {
+            ++i;
+        } else if (const std::size_t sep = groupSeparatorAt(text.substr(i)); sep > 0 && i > 0) {
+            i += sep;
+        } else {
+            break;
+        }
+    }
     if (i == 0) return {};
     if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
         ++i;

@@ -87,7 +87,8 @@ TEST(NumberFormatTest, FrenchLocaleKeepsThePoint) {
 
 TEST(NumberFormatTest, TypedAmountsReadACommaAndCountNothingAsZero) {
     const std::pair<const char*, double> read[] = {
-        {"100,5", 100.5}, {"149000", 149000}, {"0.25", 0.25}, {"", 0}, {"abc", 0}, {"12,3,4", 0}, {",", 0}};
+        {"100,5", 100.5}, {"149000", 149000}, {"0.25", 0.25}, {"", 0}, {"abc", 0}, {"12,3,4", 0}, {",", 0},
+        {"4\u202F500", 4500}, {"149 000,5", 149000.5}};
     for (const auto& [text, value] : read) EXPECT_DOUBLE_EQ(readAmount(text), value) << text;
 }
 
@@ -111,7 +112,8 @@ TEST(NumberFormatTest, AmountInputKeepsDigitsOneSeparatorAndTwoDecimals) {
     const std::pair<const char*, const char*> kept[] = {
         {"149000", "149000"}, {"100,5", "100,5"}, {"100.55", "100.55"}, {"100,555", "100,55"},
         {"12a", "12"},        {"a12", ""},        {"1,,2", "1,"},       {",5", ""},
-        {"1.2.3", "1.2"},     {"-5", ""},         {"", ""}};
+        {"1.2.3", "1.2"},     {"-5", ""},         {"", ""},
+        {"4\u202F500", "4\u202F500"}, {"149 000,50", "149 000,50"}, {"4 ", "4 "}, {" 4", ""}, {"4 500 ,5", "4 500 ,5"}};
     for (const auto& [text, prefix] : kept) {
         EXPECT_EQ(keepAmountPrefix(text), prefix) << text;
         EXPECT_EQ(isAmountInputText(text), std::string(text) == prefix) << text;

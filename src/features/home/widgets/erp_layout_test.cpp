@@ -521,6 +521,21 @@ protected:
     int port = 0;
 };
 
+// A till the server answered "removed" says so where it said it was
+// connected, and the badge leads to the section that joins it again.
+TEST_F(ErpShellClientTest, ARemovedTillSaysSoInsteadOfConnected) {
+    auto* shell = openShell();
+    ASSERT_TRUE(shell->isClientMode());
+    EXPECT_EQ(shell->topbar()->badge()->label(), "Serveur connecté");
+    connection.noteRemovedFromServer();
+    clock->advance(std::chrono::seconds(3));
+    settle();
+    EXPECT_EQ(shell->topbar()->badge()->label(), "Poste retiré du serveur");
+    EXPECT_FALSE(shell->blockingOverlay()->isVisible()) << "reached, so no overlay: the badge and the section say it";
+    const auto data = ErpStatusBadge::dataFor(true, true, MongoSyncStatus::disconnected, [] {}, [] {}, 0, true);
+    EXPECT_TRUE(static_cast<bool>(data.onTap)) << "the badge opens the synchronisation settings";
+}
+
 TEST_F(ErpShellClientTest, TheBlockingLayerCoversTheShellWhileTheServerIsStopped) {
     auto* shell = openShell();
     ASSERT_TRUE(shell->isClientMode());

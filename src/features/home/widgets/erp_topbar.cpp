@@ -122,8 +122,9 @@ ErpStatusBadge::ErpStatusBadge(bool clientMode, std::function<void()> onOpenSync
     row->addWidget(text_);
     serverWatch_ = topbarConnection(sources_).connectedNotifier().listen([this](const bool&) { refresh(); });
     statusWatch_ = topbarStatus(sources_).addListener([this](const MongoSyncStatus&) { refresh(); });
-    if (sources_.connectedClients) {
-        // Clients come and go without a notice: the count is asked again.
+    {
+        // Clients come and go without a notice: the count is asked again;
+        // on a client machine, whether the server said it was removed.
         QPointer<ErpStatusBadge> self(this);
         clientsTimer_ = Clock::instance().startTimer(std::chrono::duration_cast<Duration>(std::chrono::seconds(3)),
                                                      true, [self] {
@@ -135,8 +136,13 @@ ErpStatusBadge::ErpStatusBadge(bool clientMode, std::function<void()> onOpenSync
 
 ErpStatusBadge::Data ErpStatusBadge::dataFor(bool clientMode, bool serverConnected, MongoSyncStatus status,
                                              std::function<void()> openSyncSettings, std::function<void()> syncNow,
-                                             std::size_t clients) {
+                                             std::size_t clients, bool removed) {
     if (clientMode) {
+        // Reached but no longer known: the till must be joined again, which
+        // its section offers.
+        if (removed)
+            return {ShellPalette::statusRed, QStringLiteral("Poste retiré du serveur"), std::move(openSyncSettings),
+                    QString::fromUtf8(DadudService::kRemoved)};
         if (serverConnected) return {ShellPalette::statusGreen, QStringLiteral("Serveur connecté"), {}, {}};
         return {ShellPalette::statusRed, QStringLiteral("Serveur déconnecté"), std::move(openSyncSettings),
                 QStringLiteral("Paramètres de synchronisation")};
@@ -187,7 +193,8 @@ void ErpStatusBadge::refresh() {
         };
     const std::size_t clients = !clientMode_ && sources_.connectedClients ? sources_.connectedClients() : 0;
     data_ = dataFor(clientMode_, topbarConnection(sources_).connectedNotifier().value(), topbarStatus(sources_).value(),
-                    onOpenSyncSettings_, std::move(syncNow), clients);
+                    onOpenSyncSettings_, std::move(syncNow), clients,
+                    clientMode_ && topbarConnection(sources_).removedFromServer());
     text_->setText(data_.label);
     text_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(topbarHex(data_.color)));
     setToolTip(data_.tooltip);

@@ -86,10 +86,11 @@ public:
     ErpStatusBadge(bool clientMode, std::function<void()> onOpenSyncSettings, StatusSources sources,
                    QWidget* parent = nullptr);
     // clients: the client machines following this server machine; with the
-    // cloud not synchronised they are what the badge tells.
+    // cloud not synchronised they are what the badge tells. removed: the
+    // server answered that it no longer knows this client machine.
     static Data dataFor(bool clientMode, bool serverConnected, MongoSyncStatus status,
                         std::function<void()> openSyncSettings, std::function<void()> syncNow,
-                        std::size_t clients = 0);
+                        std::size_t clients = 0, bool removed = false);
     QString label() const;
     void setClientMode(bool clientMode, std::function<void()> onOpenSyncSettings);
 

@@ -19,7 +19,7 @@ TEST_F(StocksSectionTest, TheStockSwitchDrivesBothModulesAndKeepsTheHiddenLists)
                                                      {"miseAJourCommande", true},
                                                      {"gestionEntrepots", false}};
     for (const auto& [name, on] : defaults) EXPECT_EQ(s.findChild<ParamSwitch*>(name)->value(), on) << name;
-    EXPECT_EQ(s.coefficientInput()->text(), "1.50");
+    EXPECT_EQ(s.coefficientInput()->text(), QString::fromUtf8("1,50"));
 
     flip(&s, "gestionStocks");
     EXPECT_FALSE(service->getParametres()->stocks.gestionStocks);
@@ -39,7 +39,7 @@ TEST_F(StocksSectionTest, TheStockSwitchDrivesBothModulesAndKeepsTheHiddenLists)
     EXPECT_FALSE(MessageBar::of(&s)->isShowing());
 }
 
-TEST_F(StocksSectionTest, ACommaCoefficientKeepsTheLastValidOneAndAMissingModuleIsSkipped) {
+TEST_F(StocksSectionTest, ACoefficientReadsACommaAnUnreadableOneKeepsTheLastAndAMissingModuleIsSkipped) {
     editModules([](ParametresModules& m) {
         std::erase_if(m.modules, [](const auto& x) { return x.id == "fournisseurs"; });
     });
@@ -47,7 +47,9 @@ TEST_F(StocksSectionTest, ACommaCoefficientKeepsTheLastValidOneAndAMissingModule
     typeInto(s.coefficientInput(), "2.25");
     EXPECT_DOUBLE_EQ(service->getParametres()->stocks.prixCoefficient, 2.25);
     typeInto(s.coefficientInput(), "2,75");
-    EXPECT_DOUBLE_EQ(service->getParametres()->stocks.prixCoefficient, 2.25);
+    EXPECT_DOUBLE_EQ(service->getParametres()->stocks.prixCoefficient, 2.75);
+    typeInto(s.coefficientInput(), "2,7,5");
+    EXPECT_DOUBLE_EQ(service->getParametres()->stocks.prixCoefficient, 2.75);
     EXPECT_FALSE(storedModule("fournisseurs"));
     EXPECT_TRUE(storedModule("stocks")->active);
 }

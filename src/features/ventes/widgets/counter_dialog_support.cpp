@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/theme/app_theme.h"
+#include "platform/number_format.h"
 
 namespace tavrin::ventes {
 
@@ -40,7 +41,8 @@ QString iconHtml(std::string_view name, int pixelSize) {
 }
 
 QString wholeAmountText(double amount) {
-    return QString::number(static_cast<long long>(std::floor(amount + 0.5)));
+    // Grouped by thousands, as every amount the counter shows.
+    return QString::fromStdString(formatInput(static_cast<double>(static_cast<long long>(std::floor(amount + 0.5)))));
 }
 
 std::string provisionalPaiementId() {

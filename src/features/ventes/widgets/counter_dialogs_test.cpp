@@ -289,7 +289,7 @@ TEST_F(CounterDialogsTest, DepositUpToTheClientShare) {
     AcompteDialog d(modes, {}, sale(10000, {}, "cli-1"));
     d.show();
     EXPECT_EQ(text(&d, "subtitle"), "Vente CMD-0001 • Client Awa Diallo");
-    EXPECT_EQ(d.findChild<QLineEdit*>("montantField")->text(), "10000");
+    EXPECT_EQ(d.findChild<QLineEdit*>("montantField")->text(), QString::fromUtf8("10\u202F000"));
     type(&d, "montantField", "4000");
     click(&d, "validerButton");
     ASSERT_TRUE(d.result());
@@ -351,7 +351,7 @@ TEST_F(CounterDialogsTest, DepositOnASaleWithRecordedPaymentsAsksOnlyForTheRest)
     AcompteDialog d(modes, {tiers(2000)}, sale(10000, {tiers(2000), especes(4000)}, "cli-1"));
     d.show();
     EXPECT_DOUBLE_EQ(d.montantMaxClient(), 4000);
-    EXPECT_EQ(d.findChild<QLineEdit*>("montantField")->text(), "4000");
+    EXPECT_EQ(d.findChild<QLineEdit*>("montantField")->text(), QString::fromUtf8("4\u202F000"));
     click(&d, "validerButton");
     ASSERT_TRUE(d.result());
     EXPECT_EQ(d.result()->paiements.size(), 1u);  // the recorded payer row is not repeated
