@@ -414,11 +414,10 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
 
     // The treasury: the float, the deposits, the rest of the cash and the
     // mobile money came in; the bank deposit moved money between the shop's
-    // own accounts, its two legs counted on each side as the dashboard's
-    // curve and list count them.
+    // own accounts, in on no side and out on none.
     const auto stats = treso->getTresorerieStats();
-    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu + 5000 + 40000);
-    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 40000);
+    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu + 5000);
+    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 0);
     EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), attendu + 5000);
 
     // Invoicing: the refunded money is out of the paid total, and the refunded invoices out of its count.
@@ -948,8 +947,10 @@ TEST_F(PremierMoisTest, TheMonthsBooksGiveTheShopsRealResultAndEveryAccountFollo
                                      .date = DateTime::now(),
                                      .lignes = {{.articleId = "a0", .articleNom = "Article a0", .quantite = 10,
                                                  .prixUnitaire = 2000, .quantiteRecue = 10}},
-                                     .montantTTC = 20000, .fournisseurCode = "F1",
-                                     .fournisseurNom = "Grossiste", .statut = stocks::StatutDemande::livree};
+                                     .statut = stocks::StatutDemande::livree};
+    reception.montantTTC = 20000;
+    reception.fournisseurCode = "F1";
+    reception.fournisseurNom = "Grossiste";
     service->addMouvementStock(reception);
     service->updateStock("a0", 10);
     compta->genererEcritureMouvementStock(reception);
@@ -1052,11 +1053,11 @@ TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
          }},
         {"encaissement", "CA", "reglement",
          [&] {
-             const Reglement r{.id = "reg-" + std::to_string(++n), .numero = "REG-1",
-                               .type = TypeReglement::encaissement,
-                               .modeReglement = facturation::ModeReglement::especes,
-                               .clientNom = "Client cli-1", .dateReglement = DateTime::now(),
-                               .montant = 2500, .statut = facturation::StatutReglement::valide};
+             Reglement r{.id = "reg-" + std::to_string(++n), .numero = "REG-1",
+                         .type = TypeReglement::encaissement,
+                         .clientNom = "Client cli-1", .dateReglement = DateTime::now(),
+                         .montant = 2500, .statut = facturation::StatutReglement::valide};
+             r.modeReglement = facturation::ModeReglement::especes;
              fs->addReglement(r);
          }},
     };

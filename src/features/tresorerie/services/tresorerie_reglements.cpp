@@ -345,10 +345,10 @@ std::map<std::string, double> TresorerieService::getFluxMois() {
     // The store's date-range read, which a client machine answers from the server's list.
     for (const auto& o : db_.getOperationsTresorerieByDateRange(debut, fin)) {
         if (o.statut != StatutOperation::validee || o.dateOperation >= fin) continue;
-        // Every validated operation, as the dashboard's curve and the
-        // operations list count them: a transfer between the shop's own
-        // accounts (a closing's deposit to the bank) adds its two legs to
-        // both sides and leaves the net as it was.
+        // Money that came in or went out of the shop: a transfer between its
+        // own accounts (a closing's deposit to the bank) is neither, as in
+        // the books, and its two legs count on no side.
+        if (o.categorie == CategorieOperation::virement) continue;
         const auto it = devises.find(o.compteId);
         const double montant = it == devises.end() ? o.montant : versDevisePrincipale(p, it->second, o.montant);
         (o.type == TypeOperation::entree ? entrees : sorties) += montant;

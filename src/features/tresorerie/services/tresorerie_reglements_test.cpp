@@ -391,7 +391,7 @@ TEST_F(TresoReglementsTest, StatisticsConvertAndKeepToTheMonth) {
     auto fin = tresoOperation("fin", 1, StatutOperation::validee,
                               DateTime::fromMicrosecondsSinceEpoch(DateTime::local(2026, 4, 1).microsecondsSinceEpoch() - 500000));
     service->addOperationTresorerie(fin);
-    // A transfer's two legs count on each side, as the dashboard's curve and list count them.
+    // A transfer between the shop's own accounts is no money in nor out: its legs count on no side.
     service->addOperationTresorerie(tresoOperation("vs", 80, StatutOperation::validee, DateTime::local(2026, 3, 10),
                                                    TypeOperation::sortie, CategorieOperation::virement));
     service->addOperationTresorerie(tresoOperation("ve", 80, StatutOperation::validee, DateTime::local(2026, 3, 10),
@@ -400,8 +400,8 @@ TEST_F(TresoReglementsTest, StatisticsConvertAndKeepToTheMonth) {
     const auto stats = vide.getTresorerieStats();
     EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), 1000 + 100 * 2.5);
     EXPECT_DOUBLE_EQ(stats.at("nbComptes"), 2);
-    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), 250 + 50 + 1 + 80);
-    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 500 + 80);
+    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), 250 + 50 + 1);
+    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 500);
     EXPECT_DOUBLE_EQ(stats.at("soldeNetMois"), 301 - 500);
 
     const auto flux = vide.getFluxParCategorie(DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 9, 23, 59, 59));
