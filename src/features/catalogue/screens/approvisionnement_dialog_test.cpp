@@ -135,7 +135,7 @@ TEST_F(ApprovisionnementDialogTest, PreselectsALeafAndFollowsTheWarehouse) {
 // wait lasts as long as any screen worker of the process, and the message
 // goes away after its few seconds.
 TEST_F(ApprovisionnementDialogTest, RefusesAndKeepsTheEntries) {
-    for (const char* texte : {"abc", "0", "-1", "", "1,5"}) {
+    for (const char* texte : {"abc", "0", "-1", "", "1,5,2"}) {
         SCOPED_TRACE(texte);
         ouvrir(S::ficheArticle, "E1");
         saisir(QString::fromUtf8(texte));

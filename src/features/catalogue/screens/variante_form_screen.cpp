@@ -48,7 +48,7 @@ QString vf_q(const std::string& s) { return QString::fromStdString(s); }
 std::string vf_s(const QString& s) { return s.toStdString(); }
 
 // Plain decimal text of a number above 0, else empty.
-QString vf_positif(std::optional<double> v) { return v && *v > 0 ? vf_q(formatDouble(*v)) : QString(); }
+QString vf_positif(std::optional<double> v) { return v && *v > 0 ? vf_q(formatInput(*v)) : QString(); }
 
 std::optional<double> vf_premierPositif(std::initializer_list<std::optional<double>> valeurs) {
     for (const auto& v : valeurs)
@@ -219,7 +219,7 @@ void VarianteFormScreen::buildUi() {
     QString tva = vf_positif(params_.tvaArticle);
     if (tva.isEmpty()) {
         const auto generaux = services_.parametres->parametresGeneraux();
-        tva = generaux ? vf_q(formatDouble(generaux->ventes.tauxTVA)) : QStringLiteral("20");
+        tva = generaux ? vf_q(formatInput(generaux->ventes.tauxTVA)) : QStringLiteral("20");
     }
     tva_ = champ("tvaController", QStringLiteral("TVA"), tva, QStringLiteral("%"), nullptr, nullptr);
     tarif->addLayout(prix);
@@ -259,7 +259,7 @@ void VarianteFormScreen::buildUi() {
     auto* pv = new QVBoxLayout(pourcentageBox_);
     pv->setContentsMargins(0, 0, 0, 0);
     pv->addWidget(new QLabel(QString::fromUtf8("Quantité relative au stock produit")));
-    pourcentage_ = new QLineEdit(av && av->pourcentageStock > 0 ? vf_q(formatDouble(av->pourcentageStock))
+    pourcentage_ = new QLineEdit(av && av->pourcentageStock > 0 ? vf_q(formatInput(av->pourcentageStock))
                                                                 : QStringLiteral("1"));
     pourcentage_->setObjectName("pourcentageStockController");
     pourcentage_->setPlaceholderText(QString::fromUtf8("Ex: 1 = même quantité, 0.5 = moitié"));
@@ -498,12 +498,12 @@ void VarianteFormScreen::appliquerChargement(D d) {
     for (const auto& l : d.lignes) {
         if (!principale && emplacementPrincipalId_ && l.emplacementId == *emplacementPrincipalId_) {
             principale = true;
-            stock_->setText(vf_q(formatDouble(l.quantite)));
+            stock_->setText(vf_q(formatInput(l.quantite)));
             continue;
         }
         const auto it = d.entrepotDuLieu.find(l.emplacementId);
         addAutreEmplacement(it != d.entrepotDuLieu.end() ? it->second : std::nullopt, l.emplacementId,
-                            vf_q(formatDouble(l.quantite)));
+                            vf_q(formatInput(l.quantite)));
     }
     refreshStockPart();
     refreshAutresEmplacements();

@@ -144,9 +144,9 @@ TEST_F(VarianteFormTest, InitialValuesFollowTheirFallbacks) {
     EXPECT_EQ(child<QLabel>("titreLabel")->text(), QString::fromUtf8("Créer une variante"));
     EXPECT_TRUE(child<QPushButton>("infoButton")->isHidden());
     EXPECT_TRUE(field("nomController")->text().isEmpty());
-    EXPECT_EQ(field("prixAchatController")->text(), "1200.0");
-    EXPECT_EQ(field("prixVenteController")->text(), "2000.0");
-    EXPECT_EQ(field("tvaController")->text(), "18.0");
+    EXPECT_EQ(field("prixAchatController")->text(), QString::fromUtf8("1\u202F200"));
+    EXPECT_EQ(field("prixVenteController")->text(), QString::fromUtf8("2\u202F000"));
+    EXPECT_EQ(field("tvaController")->text(), "18");
     EXPECT_EQ(field("pourcentageStockController")->text(), "1");
     EXPECT_EQ(child<QPushButton>("saveButton")->text(), QString::fromUtf8("Créer"));
 
@@ -155,16 +155,16 @@ TEST_F(VarianteFormTest, InitialValuesFollowTheirFallbacks) {
     sansPrix.prixAchat = 0;
     ouvrir({.article = sansPrix});
     EXPECT_TRUE(field("prixAchatController")->text().isEmpty());
-    EXPECT_EQ(field("prixVenteController")->text(), "2500.0");
-    EXPECT_EQ(field("tvaController")->text(), "19.25");
+    EXPECT_EQ(field("prixVenteController")->text(), QString::fromUtf8("2\u202F500"));
+    EXPECT_EQ(field("tvaController")->text(), "19,25");
 
     // Editing: the variant's own prices when set; never its own VAT.
     variante.tva = 5;
     editer();
     EXPECT_EQ(child<QLabel>("titreLabel")->text(), "Modifier la variante");
     EXPECT_EQ(field("nomController")->text(), "Rouge");
-    EXPECT_EQ(field("prixAchatController")->text(), "900.0");
-    EXPECT_EQ(field("tvaController")->text(), "18.0");
+    EXPECT_EQ(field("prixAchatController")->text(), "900");
+    EXPECT_EQ(field("tvaController")->text(), "18");
     EXPECT_FALSE(child<QPushButton>("approButton")->isHidden());
     EXPECT_FALSE(field("stockController")->isVisible());
 
@@ -221,7 +221,7 @@ TEST_F(VarianteFormTest, ValidatorsStopTheSaveUnderTheirField) {
                          Cas{"Vert", "", "", "", "pourcentageErreur", "La quantité relative est obligatoire"},
                          Cas{"Vert", "abc", "", "", "pourcentageErreur", invalide},
                          Cas{"Vert", "-1", "", "", "pourcentageErreur", invalide},
-                         Cas{"Vert", "1", "1500,5", "", "prixAchatErreur", "Prix invalide"},
+                         Cas{"Vert", "1", "15,00,5", "", "prixAchatErreur", "Prix invalide"},
                          Cas{"Vert", "1", "", "abc", "prixVenteErreur", "Prix invalide"},
                          Cas{"  ", "0", "", "", "nomErreur", ""}}) {
         SCOPED_TRACE((c.nom + "|" + c.relative + "|" + c.prixAchat + "|" + c.prixVente).toStdString());
@@ -452,7 +452,7 @@ TEST_F(VarianteFormTest, GroupPricesAreProposedSetAndRemoved) {
     clients::Groupe vip{.id = "g1", .nom = "VIP"};
     vip.remiseDefaut = 10;
     auto* d = dialogue(vip);
-    EXPECT_EQ(child<QLineEdit>("prixField", d)->text(), "900.0");
+    EXPECT_EQ(child<QLineEdit>("prixField", d)->text(), "900");
     child<QLineEdit>("prixField", d)->setText("");
     QTest::mouseClick(child<QPushButton>("validerButton", d), Qt::LeftButton);
     settle();
@@ -460,7 +460,7 @@ TEST_F(VarianteFormTest, GroupPricesAreProposedSetAndRemoved) {
 
     clients::Groupe revendeur{.id = "g2", .nom = "Revendeur"};
     d = dialogue(revendeur);
-    EXPECT_EQ(child<QLineEdit>("prixField", d)->text(), "750.0");  // kept after the price change
+    EXPECT_EQ(child<QLineEdit>("prixField", d)->text(), "750");  // kept after the price change
     QTest::mouseClick(child<QPushButton>("annulerButton", d), Qt::LeftButton);
 
     d = dialogue(vip);

@@ -86,7 +86,8 @@ ApprovisionnementService::ApprovisionnementService(IsarDatabaseService& db, fact
     : db_(db), facturation_(facturation) {}
 
 std::optional<double> ApprovisionnementService::lireNombre(const std::string& text) {
-    const auto v = parseDouble(text::trim(text));
+    // The fields write numbers the French way ("1 500,5"); the plain form reads too.
+    const auto v = parseInput(text::trim(text));
     if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }

@@ -177,7 +177,8 @@ TEST_F(ApprovisionnementServiceTest, EntriesAreRefusedInTheUsersOrder) {
     };
     const std::string q = "La quantité doit être > 0";
     for (const Cas& c : {Cas{"E1", "abc", q}, Cas{"E1", "0", q}, Cas{"E1", "-1", q}, Cas{"E1", "", q},
-                         Cas{"E1", "1,5", q}, Cas{"", "5", "Sélectionnez un emplacement destination"},
+                         Cas{"E1", "1,5,2", q}, Cas{"E1", "1,5", std::nullopt},
+                         Cas{"", "5", "Sélectionnez un emplacement destination"},
                          Cas{"", "abc", "Sélectionnez un emplacement destination"}, Cas{"E1", "1.5", std::nullopt},
                          Cas{"E1", " 2 ", std::nullopt}}) {
         SCOPED_TRACE("'" + c.emplacement + "' '" + c.quantite + "'");
