@@ -239,17 +239,21 @@ void journalReinitialisation(AuditService& audit, const std::string& email, cons
     }
 }
 
+namespace {
+
+// The account a reset names by its e-mail, as stored.
+User compteDeLEmail(IsarDatabaseService& db, const std::string& email) {
+    for (auto& u : db.getUsers())
+        if (u.email == email) return u;
+    throw UserServiceError("Aucun utilisateur avec cet email");
+}
+
+}  // namespace
+
 User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email, const std::string& code,
                                const std::string& password) {
     if (password.empty()) throw UserServiceError("Le mot de passe est requis");
-    std::optional<User> found;
-    for (auto& u : db.getUsers())
-        if (u.email == email) {
-            found = u;
-            break;
-        }
-    if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
-    User stored = *found;
+    User stored = compteDeLEmail(db, email);
     const std::string digest = sha256Hex(code);
     const bool matches = stored.resetToken && stored.resetToken->size() == digest.size() &&
                          sodium_memcmp(stored.resetToken->data(), digest.data(), digest.size()) == 0;
@@ -265,14 +269,7 @@ User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email
 
 DemandeReinitialisation appliquerDemandeReinitialisation(IsarDatabaseService& db, AuditService& journal,
                                                          const std::string& email) {
-    std::optional<User> found;
-    for (auto& u : db.getUsers())
-        if (u.email == email) {
-            found = u;
-            break;
-        }
-    if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
-    DemandeReinitialisation out{.compte = *found, .code = UserService::generateRandomToken()};
+    DemandeReinitialisation out{.compte = compteDeLEmail(db, email), .code = UserService::generateRandomToken()};
     out.compte.resetToken = sha256Hex(out.code);
     out.compte.resetTokenExpiry = MongoSyncService::now().add(UserService::kResetTokenValidity);
     out.compte.updatedAt = MongoSyncService::now();
