@@ -23,6 +23,7 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/sync_change_log_service.h"
+#include "core/widgets/screen_load.h"
 #include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -40,6 +41,22 @@ inline QApplication& applicationBanc() {
                                    : new QApplication(argc, argv);
     return *app;
 }
+
+// Declared after a benchmark's own services and before its screens: a
+// screen's load runs on the screens' workers with those services, and may
+// still run when the screen is gone (a tab built last, a reload the screen
+// started on its own). Leaving the scope, it waits for every such worker
+// after the screens went and before the services go.
+struct AttenteDesEcrans {
+    AttenteDesEcrans() = default;
+    AttenteDesEcrans(const AttenteDesEcrans&) = delete;
+    AttenteDesEcrans& operator=(const AttenteDesEcrans&) = delete;
+    ~AttenteDesEcrans() {
+        ScreenLoad::waitForTests();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ScreenLoad::waitForTests();
+    }
+};
 
 // The pour100-th centile of the timings (100: the worst), 0 when there are none.
 // The sales benchmarks' shop: n articles "a0".. stocked at E1 beyond any

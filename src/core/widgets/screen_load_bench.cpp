@@ -68,6 +68,7 @@ void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
 
         QWidget ecran;
         IsarDatabaseService* base = &poste;
+        banc::AttenteDesEcrans attente;
         // A notice of the bell's list, a document client machines still write whole.
         const auto avis = [](int k) {
             const std::string n = std::to_string(k);

@@ -82,6 +82,7 @@ void BM_AnalyticsLoadYear(benchmark::State& state) {
     anBenchTabs();
     auto& shop = state.range(0) == 1 ? kpiBenchShop() : kpiBenchShopThreeYears();
     AnalyticsKpiService kpis(*shop.service);
+    banc::AttenteDesEcrans attente;
     AnalytiquesScreen screen(anBenchOptions(kpis));
     screen.resize(1280, 800);
     screen.show();
@@ -117,6 +118,7 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
     auto loaders = std::make_shared<AnalytiquesLoaders>(kpis, *shop.service);
+    banc::AttenteDesEcrans attente;
     AnalytiquesScreen screen(anBenchOptions(kpis));
     screen.resize(1280, 800);
     screen.show();
@@ -216,6 +218,7 @@ void BM_AnalyticsTabBuild(benchmark::State& state) {
     } else {
         options.fetch = [](const DateTime&, const DateTime&) { return AnalyticsData{}; };
     }
+    banc::AttenteDesEcrans attente;
     AnalytiquesScreen screen(std::move(options));
     screen.resize(1280, 800);
     screen.show();

@@ -89,6 +89,7 @@ void BM_ArticleFormOpening(benchmark::State& state) {
     EmplacementSessionService session(shop.service);
     ImageSyncService images({.preferences = &shop.prefs, .connection = &shop.connection, .documentsDirectory = shop.dir});
     PostedValueNotifier<int> refresh{0};
+    banc::AttenteDesEcrans attente;
     const auto article = shop.service.getArticleById("a42");
     for (auto _ : state) {
         ArticleFormScreen screen(article, std::nullopt,
