@@ -165,6 +165,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"tresorerie.enregistrerPaiement",
          "tresorerie/enregistrer_encaissement | tresorerie/enregistrer_decaissement | "
          "facturation_devis/enregistrer_paiement"},
+        {"tresorerie.modifierBrouillon", "tresorerie/creer_operation"},
         {"tresorerie.rapprocher", "tresorerie/rapprocher"},
         {"tresorerie.supprimerCompte", "tresorerie/supprimer_compte"},
         {"tresorerie.supprimerOperation", "tresorerie/creer_operation"},

@@ -2,6 +2,7 @@
 
 #include "core/widgets/amount_validator.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/database/record_patch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -40,11 +41,6 @@ const std::vector<CategorieOperation>& ofCategories(TypeOperation type) {
         CategorieOperation::paiementFournisseur, CategorieOperation::virement, CategorieOperation::fraisGeneraux,
         CategorieOperation::salaires, CategorieOperation::autreSortie};
     return type == TypeOperation::entree ? entree : sortie;
-}
-
-bool ofOffre(TypeOperation type, CategorieOperation c) {
-    const auto& l = ofCategories(type);
-    return std::find(l.begin(), l.end(), c) != l.end();
 }
 
 const CompteTresorerie* ofTrouver(const std::vector<CompteTresorerie>& l, const std::optional<std::string>& id) {
@@ -88,13 +84,32 @@ users::UserService& TresorerieScreenServices::userService() const {
 }
 
 OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWidget* parent)
+    : OperationFormDialog(services, parent, std::nullopt) {}
+
+OperationFormDialog::OperationFormDialog(const OperationTresorerie& brouillon, TresorerieScreenServices services,
+                                         QWidget* parent)
+    : OperationFormDialog(services, parent, std::optional<OperationTresorerie>(brouillon)) {}
+
+OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWidget* parent,
+                                         std::optional<OperationTresorerie> brouillon)
     : QDialog(parent),
       services_(services),
-      date_(DateTime::now()),
+      date_(brouillon ? brouillon->dateOperation : DateTime::now()),
+      brouillon_(std::move(brouillon)),
       load_(new ventes::LatestLoad(this)),
       save_(new ventes::LatestLoad(this)) {
+    if (brouillon_) {
+        type_ = brouillon_->type;
+        categorie_ = brouillon_->categorie;
+        if (!offerte(categorie_)) categorie_ = categories().front();
+        compteId_ = brouillon_->compteId;
+        modification_ = std::make_shared<RecordPatchSession>();
+    }
+    const QString titreFormulaire = brouillon_ ? QString::fromUtf8("Modifier l'opération ") +
+                                                     QString::fromStdString(brouillon_->numero)
+                                               : QStringLiteral("Nouvelle operation");
     setObjectName("operationFormDialog");
-    setWindowTitle(QStringLiteral("Nouvelle operation"));
+    setWindowTitle(titreFormulaire.trimmed());
     setModal(true);
     setMinimumWidth(460);
     setMaximumWidth(600);
@@ -103,8 +118,8 @@ OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWid
     racine->setSpacing(0);
 
     auto* tete = addColouredBand(racine, "headerBand", QColor(AppTheme::primary), QMargins(16, 10, 8, 10));
-    tete->addWidget(tsIcone("add_circle", QColor(Qt::white), 22));
-    auto* titre = tsTexte(QStringLiteral("Nouvelle operation"), QStringLiteral("font-size: 18px; font-weight: 700;"));
+    tete->addWidget(tsIcone(brouillon_ ? "edit" : "add_circle", QColor(Qt::white), 22));
+    auto* titre = tsTexte(titreFormulaire.trimmed(), QStringLiteral("font-size: 18px; font-weight: 700;"));
     titre->setObjectName("titleLabel");
     tete->addWidget(titre, 1);
     auto* fermer = bandIconButton(QStringLiteral("closeButton"), "close", QColor(Qt::white), QStringLiteral("Fermer"));
@@ -245,9 +260,33 @@ OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWid
     pied->addWidget(valider_);
     racine->addLayout(pied);
 
+    if (brouillon_) {
+        // Written back the way the field reads it: digits and a point.
+        montant_->setText(QString::number(brouillon_->montant, 'g', 15));
+        libelle_->setText(QString::fromStdString(brouillon_->libelle));
+        reference_->setText(QString::fromStdString(brouillon_->reference.value_or("")));
+        notes_->setPlainText(QString::fromStdString(brouillon_->notes.value_or("")));
+    }
     redraw();
     load();
     keepFormFromWheel(this);
+}
+
+const std::vector<CategorieOperation>& OperationFormDialog::categories() const {
+    // A draft being edited stays an income or an outflow: a transfer is a
+    // request of its own, approved rather than edited.
+    static const std::vector<CategorieOperation> entree = {CategorieOperation::reglementClient,
+                                                           CategorieOperation::autreEntree};
+    static const std::vector<CategorieOperation> sortie = {
+        CategorieOperation::paiementFournisseur, CategorieOperation::fraisGeneraux, CategorieOperation::salaires,
+        CategorieOperation::autreSortie};
+    if (brouillon_) return type_ == TypeOperation::entree ? entree : sortie;
+    return ofCategories(type_);
+}
+
+bool OperationFormDialog::offerte(CategorieOperation c) const {
+    const auto& l = categories();
+    return std::find(l.begin(), l.end(), c) != l.end();
 }
 
 OperationFormDialog::~OperationFormDialog() = default;
@@ -307,7 +346,7 @@ void OperationFormDialog::refreshSelections() {
 
 void OperationFormDialog::setType(TypeOperation type) {
     type_ = type;
-    if (!ofOffre(type_, categorie_)) categorie_ = ofCategories(type_).front();
+    if (!offerte(categorie_)) categorie_ = categories().front();
     refreshSelections();
     redraw();
 }
@@ -341,8 +380,8 @@ void OperationFormDialog::redraw() {
     entree_->setChecked(type_ == TypeOperation::entree);
     sortie_->setChecked(type_ == TypeOperation::sortie);
     categorieCombo_->clear();
-    const CategorieOperation montree = ofOffre(type_, categorie_) ? categorie_ : ofCategories(type_).front();
-    for (auto c : ofCategories(type_)) {
+    const CategorieOperation montree = offerte(categorie_) ? categorie_ : categories().front();
+    for (auto c : categories()) {
         categorieCombo_->addItem(tsLibelleCategorie(c), static_cast<int>(c));
         if (c == montree) categorieCombo_->setCurrentIndex(categorieCombo_->count() - 1);
     }
@@ -405,6 +444,10 @@ void OperationFormDialog::save() {
     const std::string libelle = libelle_->text().trimmed().toStdString();
     const auto reference = ofTexte(reference_->text());
     const auto notes = ofTexte(notes_->toPlainText());
+    if (brouillon_) {
+        saveEdition(montant, reference, notes);
+        return;
+    }
     const CompteTresorerie* source = ofTrouver(comptes_, compteId_);
     const CompteTresorerie* dest = ofTrouver(comptes_, destinationId_);
     OperationTresorerie op{.type = type_,
@@ -450,6 +493,68 @@ void OperationFormDialog::save() {
                     moi, [&] { saisie->executer({op.id}, [&] { t->saisirOperation(op); }); },
                     [moi] { moi->saving_ = false; }))
                 return premieresValeurs;
+            return [moi] {
+                if (!moi) return;
+                moi->saving_ = false;
+                moi->redraw();
+                moi->accept();
+            };
+        },
+        [moi](const QString& e) {
+            if (!moi) return;
+            moi->saving_ = false;
+            moi->redraw();
+            showMessage(moi, tsErreur(e), MessageKind::failure);
+        });
+}
+
+void OperationFormDialog::saveEdition(double montant, const std::optional<std::string>& reference,
+                                      const std::optional<std::string>& notes) {
+    OperationTresorerie edite = *brouillon_;
+    edite.type = type_;
+    edite.categorie = categorie_;
+    edite.compteId = *compteId_;
+    edite.dateOperation = date_;
+    edite.montant = montant;
+    edite.libelle = libelle_->text().trimmed().toStdString();
+    edite.reference = reference;
+    edite.notes = notes;
+    // Only what the user changed from the draft as opened: a field another
+    // machine changed meanwhile and the user left alone stays as stored.
+    const RecordPatch patch =
+        modification_->vers(TresorerieService::brouillonPatchSpec(), "operations_tresorerie", brouillon_->id,
+                            TresorerieService::champsBrouillon(*brouillon_), TresorerieService::champsBrouillon(edite));
+    if (patch.vide()) {
+        saving_ = false;
+        redraw();
+        accept();
+        return;
+    }
+    if (!saisie_) saisie_ = std::make_shared<LanActionEnAttente>();
+    auto saisie = saisie_;
+    auto session = modification_;
+    const std::string id = brouillon_->id;
+    const Json champs = patch.champs;
+    TresorerieService* t = &services_.treso();
+    QPointer<OperationFormDialog> moi(this);
+    save_->start(
+        [t, moi, id, champs, saisie, session]() -> std::function<void()> {
+            if (auto premieresValeurs = tsSauverFormulaire(
+                    moi,
+                    [&] {
+                        saisie->executer({id}, [&] {
+                            try {
+                                t->modifierBrouillon(id, champs);
+                            } catch (const RecordPatchConflict& e) {
+                                // The next press applies the user's value over the one stored now.
+                                session->retenir(e);
+                                throw;
+                            }
+                        });
+                    },
+                    [moi] { moi->saving_ = false; }))
+                return premieresValeurs;
+            session->oublier();
             return [moi] {
                 if (!moi) return;
                 moi->saving_ = false;

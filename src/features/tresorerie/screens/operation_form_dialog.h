@@ -27,6 +27,7 @@ class LatestLoad;
 
 namespace tavrin {
 class LanActionEnAttente;
+class RecordPatchSession;
 }
 
 namespace tavrin::tresorerie {
@@ -50,7 +51,15 @@ class OperationFormDialog : public QDialog {
     Q_OBJECT
 public:
     explicit OperationFormDialog(TresorerieScreenServices services = {}, QWidget* parent = nullptr);
+    // The same form over a hand-entered draft, filled with it and titled as
+    // an edit ("Modifier l'opération"): its save sends only the fields the
+    // user changed, applied to the draft as stored then. A draft stays an
+    // income or an outflow: no transfer is offered.
+    OperationFormDialog(const OperationTresorerie& brouillon, TresorerieScreenServices services = {},
+                        QWidget* parent = nullptr);
     ~OperationFormDialog() override;
+
+    bool edition() const { return brouillon_.has_value(); }
 
     bool loading() const { return loading_; }
     bool saving() const { return saving_; }
@@ -73,6 +82,12 @@ public:
     void save();
 
 private:
+    OperationFormDialog(TresorerieScreenServices services, QWidget* parent,
+                        std::optional<OperationTresorerie> brouillon);
+    const std::vector<CategorieOperation>& categories() const;
+    bool offerte(CategorieOperation categorie) const;
+    void saveEdition(double montant, const std::optional<std::string>& reference,
+                     const std::optional<std::string>& notes);
     void load();
     void refreshSelections();
     void redraw();
@@ -96,6 +111,10 @@ private:
     std::string idDemande_;
     std::optional<DateTime> saisieLe_;
     std::shared_ptr<LanActionEnAttente> saisie_;
+    // The draft as the form opened it, and the fields a conflict showed as
+    // stored since (the base of the next press).
+    std::optional<OperationTresorerie> brouillon_;
+    std::shared_ptr<RecordPatchSession> modification_;
 
     ventes::LatestLoad* load_;
     ventes::LatestLoad* save_;

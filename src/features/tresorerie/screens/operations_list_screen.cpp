@@ -774,6 +774,17 @@ void OperationsListScreen::showOperationForm() {
     d->open();
 }
 
+void OperationsListScreen::showEditForm(const OperationTresorerie& brouillon) {
+    auto* d = new OperationFormDialog(brouillon, services_.screens, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowModality(Qt::WindowModal);
+    QPointer<OperationsListScreen> moi(this);
+    connect(d, &QDialog::accepted, this, [moi] {
+        if (moi) moi->loadData(false);
+    });
+    d->open();
+}
+
 void OperationsListScreen::handleOperationTap(const OperationTresorerie& op) {
     if (estDemandeEnAttente(op) && peutApprouver_) {
         showVirementApprovalSheet(op);
@@ -791,6 +802,10 @@ void OperationsListScreen::handleOperationTap(const OperationTresorerie& op) {
 }
 
 void OperationsListScreen::executerAction(const OperationTresorerie& op, const QString& action) {
+    if (action == QStringLiteral("modifier")) {
+        showEditForm(op);
+        return;
+    }
     const auto user = services_.screens.userService().currentUser();
     const std::string userId = user ? user->id : "user";
     const std::string userName = user ? user->fullName() : "Utilisateur";

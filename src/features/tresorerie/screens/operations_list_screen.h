@@ -129,11 +129,14 @@ public:
     void showFiltersSheet();
     void showSortSheet();
     void showOperationForm();
+    // The form over a hand-entered draft; the list reloads once it is saved.
+    void showEditForm(const OperationTresorerie& brouillon);
     void handleOperationTap(const OperationTresorerie& op);
     void showVirementApprovalSheet(const OperationTresorerie& op);
     void approuverVirement(const OperationTresorerie& op);
     // A hand-entered operation carried on from its detail sheet: "valider",
-    // "annuler", "supprimer" or "corriger" (its reverse entered as a draft).
+    // "modifier" (its form), "annuler", "supprimer" or "corriger" (its
+    // reverse entered as a draft).
     void executerAction(const OperationTresorerie& op, const QString& action);
 
 protected:

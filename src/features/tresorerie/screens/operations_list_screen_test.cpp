@@ -235,7 +235,8 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
     const auto solde = [&] { return service->getCompteTresorerieById("c1")->soldeCourant; };
     const auto boutons = [](QDialog* d) {
         QStringList out;
-        for (const char* name : {"validerOperation", "annulerOperation", "supprimerOperation", "corrigerOperation"})
+        for (const char* name :
+             {"validerOperation", "modifierOperation", "annulerOperation", "supprimerOperation", "corrigerOperation"})
             if (d->findChild<QPushButton*>(name)) out << name;
         return out;
     };
@@ -245,7 +246,7 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
     screen->handleOperationTap(frais);
     auto* sheet = dialogue("operationDetailSheet");
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(boutons(sheet), (QStringList{"annulerOperation", "supprimerOperation"}));
+    EXPECT_EQ(boutons(sheet), (QStringList{"modifierOperation", "annulerOperation", "supprimerOperation"}));
     EXPECT_EQ(texte(sheet, "actionsNote"), QString::fromUtf8("La validation d'une opération est réservée à la gestion des comptes."));
     sheet->reject();
 
@@ -254,7 +255,8 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
     screen->handleOperationTap(frais);
     sheet = dialogue("operationDetailSheet");
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(boutons(sheet), (QStringList{"validerOperation", "annulerOperation", "supprimerOperation"}));
+    EXPECT_EQ(boutons(sheet),
+              (QStringList{"validerOperation", "modifierOperation", "annulerOperation", "supprimerOperation"}));
     cliquer(sheet, "validerOperation");
     settle();
     EXPECT_EQ(barre(screen.get()), QString::fromUtf8("Opération validée."));
@@ -309,6 +311,61 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
     settle();
     EXPECT_FALSE(service->getOperationTresorerieById(autre.id));
     EXPECT_EQ(barre(screen.get()), QString::fromUtf8("Opération supprimée."));
+}
+
+// A draft's "Modifier" opens its form filled with it; the save sends only the
+// field the user changed, so the label another machine changed meanwhile
+// stays; a transfer request offers no edit.
+TEST_F(OperationsListTest, ADraftIsEditedFromItsSheetAndOnlyTheChangedFieldIsSaved) {
+    compte("c1", "Caisse", TypeCompte::caisse, 100000);
+    const auto frais = operation("c1", TypeOperation::sortie, 12500, jour(3, 15), StatutOperation::brouillon,
+                                 CategorieOperation::fraisGeneraux);
+    const auto demande = operation("c1", TypeOperation::sortie, 300, jour(3, 15), StatutOperation::brouillon,
+                                   CategorieOperation::virement);
+    signIn({"voir_operations", "creer_operation"});
+    open();
+    screen->handleOperationTap(demande);
+    auto* sheet = dialogue("operationDetailSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->findChild<QPushButton*>("modifierOperation")) << "a transfer request is approved, not edited";
+    sheet->reject();
+
+    screen->handleOperationTap(frais);
+    sheet = dialogue("operationDetailSheet");
+    ASSERT_TRUE(sheet);
+    cliquer(sheet, "modifierOperation");
+    settle();
+    auto* form = qobject_cast<OperationFormDialog*>(dialogue("operationFormDialog"));
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->edition());
+    EXPECT_EQ(texte(form, "titleLabel"), QString::fromUtf8("Modifier l'opération ") + QString::fromStdString(frais.numero));
+    EXPECT_EQ(form->findChild<QLineEdit*>("montantEdit")->text(), "12500");
+    EXPECT_EQ(form->findChild<QLineEdit*>("libelleEdit")->text(), "Opération 1");
+    EXPECT_EQ(form->type(), TypeOperation::sortie);
+    EXPECT_EQ(form->categorie(), CategorieOperation::fraisGeneraux);
+    EXPECT_EQ(form->compteId(), std::optional<std::string>("c1"));
+    auto* categories = form->findChild<QComboBox*>("categorieCombo");
+    EXPECT_EQ(categories->findData(static_cast<int>(CategorieOperation::virement)), -1);
+
+    // Another machine renames it while the form is open.
+    auto ailleurs = *service->getOperationTresorerieById(frais.id);
+    ailleurs.libelle = "Loyer mars";
+    service->updateOperationTresorerie(ailleurs);
+    form->findChild<QLineEdit*>("montantEdit")->setText("13000");
+    cliquer(form, "validerButton");
+    settle();
+    EXPECT_EQ(form->result(), QDialog::Accepted) << barre(form).toStdString();
+    const auto stockee = *service->getOperationTresorerieById(frais.id);
+    EXPECT_DOUBLE_EQ(stockee.montant, 13000);
+    EXPECT_EQ(stockee.libelle, "Loyer mars") << "the label was not the user's edit";
+    EXPECT_EQ(stockee.numero, frais.numero);
+    EXPECT_EQ(stockee.statut, StatutOperation::brouillon);
+    EXPECT_EQ(stockee.createdByName, "Awa");
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("c1")->soldeCourant, 100000) << "a draft moves nothing";
+    double montantListe = 0;
+    for (const auto& o : screen->operations())
+        if (o.id == frais.id) montantListe = o.montant;
+    EXPECT_DOUBLE_EQ(montantListe, 13000) << "the list reloaded";
 }
 
 TEST_F(OperationsListTest, TheDetailCardShowsWhatTheOperationHolds) {

@@ -354,6 +354,8 @@ void OperationDetailSheet::ajouterActions(QVBoxLayout* v, const OperationTresore
         else
             note = QString::fromUtf8("La validation d'une opération est réservée à la gestion des comptes.");
         if (actions.peutSaisir) {
+            if (op.categorie != CategorieOperation::virement)
+                bouton("modifierOperation", QStringLiteral("Modifier"), QColor(0x006699), "modifier");
             bouton("annulerOperation", QString::fromUtf8("Annuler l'opération"), QColor(0xEF6C00), "annuler");
             ajouterSuppression(rang, actions);
         }

@@ -355,6 +355,51 @@ TEST_F(TresoScreensLanTest, AnEntryPressedAgainUnchangedAfterLostAnswersIsStored
     EXPECT_TRUE(stockees[0].numero.starts_with("OPT-") && stockees[0].numero.ends_with("-00001")) << stockees[0].numero;
 }
 
+// A client machine's edit of a draft is the server's keyed operation: applied
+// once for the key of the press through lost answers (a press again meets
+// the first result, not a second run over what was stored since), and
+// refused to an account without the right to enter operations.
+TEST_F(TresoScreensLanTest, ADraftEditedFromAClientIsAppliedOnceByTheServerUnderTheRightToEnter) {
+    service->addOperationTresorerie(OperationTresorerie{
+        .id = "op_b", .numero = "OPT-2026-00001", .type = TypeOperation::sortie,
+        .categorie = CategorieOperation::fraisGeneraux, .compteId = "ca", .compteNom = "Caisse",
+        .dateOperation = DateTime::local(2026, 3, 15), .montant = 12500, .libelle = "Frais",
+        .statut = StatutOperation::brouillon, .createdBy = "u1", .createdByName = "Awa"});
+    const auto vu = *service->getOperationTresorerieById("op_b");
+    OperationFormDialog form(vu, TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users},
+                             &window);
+    form.show();
+    settleLan();
+    form.findChild<QLineEdit*>("montantEdit")->setText("13000");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
+    settleLan();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_DOUBLE_EQ(service->getOperationTresorerieById("op_b")->montant, 13000) << "the server applied the first press";
+    // The server's own screen changes the amount meanwhile: a second run of the press would be a conflict.
+    auto ailleurs = *service->getOperationTresorerieById("op_b");
+    ailleurs.montant = 14000;
+    service->updateOperationTresorerie(ailleurs);
+    proxy->loseAnswers({});
+    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
+    settleLan();
+    EXPECT_EQ(form.result(), QDialog::Accepted) << MessageBar::of(&form)->text().toStdString();
+    const auto stockee = *service->getOperationTresorerieById("op_b");
+    EXPECT_DOUBLE_EQ(stockee.montant, 14000) << "applied once";
+    EXPECT_EQ(stockee.numero, "OPT-2026-00001");
+    EXPECT_EQ(stockee.createdBy, "u1");
+    EXPECT_EQ(stockee.statut, StatutOperation::brouillon);
+
+    tavrin::testing::addAskingAccount(*service, "u-tres", "tresoriere", false,
+                                      users::PermissionMap{{"tresorerie", {"voir"}}});
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
+    const Json args{{"operationId", "op_b"},
+                    {"modifications", Json{{"libelle", Json{{"avant", "Frais"}, {"apres", "Autre"}}}}}};
+    EXPECT_EQ(tavrin::testing::askAsAccount(url, "tresoriere", kOpModifierBrouillon, "k-brouillon", args).status, 403);
+    EXPECT_EQ(service->getOperationTresorerieById("op_b")->libelle, "Frais");
+}
+
 TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAndNumberedByTheServer) {
     CompteFormDialog form(std::nullopt, TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users},
                           &window);

@@ -2,6 +2,7 @@
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operation_declarations.h"
@@ -30,6 +31,8 @@ LanOperationRegistry::Handler tresorerieRegle(std::function<Json(TresorerieServi
         users::enregistrerAuNomDeLAppelant(a, caller, acteur, "userId", "userName");
         try {
             return f(tresorerie, a);
+        } catch (const RecordPatchConflict& e) {
+            throw LanOperationRefused(e.what(), e.toJson());
         } catch (const std::runtime_error& e) {
             throw LanOperationRefused(e.what());
         }
@@ -140,6 +143,13 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                  tresorerieRegle([](TresorerieService& t, const Json& a) {
                      return Json{{"supprime", t.supprimerOperation(json::requireString(a, "operationId"))}};
                  }));
+    registry.add(kOpModifierBrouillon, LanOperationRight::feature("tresorerie", "creer_operation"),
+                 tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     const Json* modifications = json::find(a, "modifications");
+                     return Json{{"operation", t.modifierBrouillon(json::requireString(a, "operationId"),
+                                                                   modifications ? *modifications : Json())
+                                                   .toJson()}};
+                 }));
     registerDepotCompteClientLanOperation(registry);
     registry.add(kOpDissocier, LanOperationRight::feature("tresorerie", "dissocier_rapprochement"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.dissocierRapprochement(json::requireString(a, "operationId"));
@@ -170,6 +180,10 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpValiderOperation, operation);
     registry.actsOn(kOpAnnulerOperation, operation);
     registry.actsOn(kOpSupprimerOperation, operation);
+    registry.actsOn(kOpModifierBrouillon,
+                    {.collection = "operations_tresorerie", .idArgument = "operationId",
+                     .missing = "Opération introuvable", .stateField = "statut", .states = {"brouillon"},
+                     .wrongState = "Seules les opérations brouillon peuvent être modifiées."});
 }
 
 Json tresorerieSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
@@ -178,6 +192,7 @@ Json tresorerieSurServeur(IsarDatabaseService& db, const char* operation, const 
     } catch (const LanOperationAppliedOtherwise&) {
         throw;  // the caller's pending action hears that it is done
     } catch (const LanOperationRefused& e) {
+        if (auto conflit = RecordPatchConflict::fromJson(e.detail())) throw *conflit;
         throw std::runtime_error(e.what());
     }
 }

@@ -33,6 +33,11 @@ inline constexpr const char* kOpApprouverVirement = "tresorerie.approuverDemande
 inline constexpr const char* kOpValiderOperation = "tresorerie.validerOperation";
 inline constexpr const char* kOpAnnulerOperation = "tresorerie.annulerOperation";
 inline constexpr const char* kOpSupprimerOperation = "tresorerie.supprimerOperation";
+// A hand-entered draft's edit: {"operationId", "modifications"} (the fields
+// the user changed, field -> {"avant", "apres"}), answered {"operation"} as
+// stored. Refused once the stored copy is no draft; a field changed on both
+// sides is refused with the conflict in its detail.
+inline constexpr const char* kOpModifierBrouillon = "tresorerie.modifierBrouillon";
 // A cash-in or cash-out: settlement, entry, operation, balance and invoice.
 inline constexpr const char* kOpEnregistrerPaiement = "tresorerie.enregistrerPaiement";
 inline constexpr const char* kOpRapprocher = "tresorerie.rapprocher";

@@ -17,6 +17,7 @@
 #include "platform/timed_id.h"
 
 #include "core/database/record_patch.h"
+#include "platform/text.h"
 
 namespace tavrin::tresorerie {
 
@@ -405,6 +406,146 @@ bool TresorerieService::supprimerOperation(const std::string& operationId) {
         supprime = true;
     });
     return supprime;
+}
+
+namespace {
+
+constexpr const char* kCollectionOperations = "operations_tresorerie";
+constexpr std::size_t kTresoLibelleMax = 200;
+constexpr std::size_t kTresoReferenceMax = 100;
+constexpr std::size_t kTresoNotesMax = 2000;
+// Far above any shop's operation, well inside a double's exact integers.
+constexpr double kTresoMontantMax = 1e12;
+
+bool tresoCategorieDuType(TypeOperation type, CategorieOperation c) {
+    if (type == TypeOperation::entree)
+        return c == CategorieOperation::reglementClient || c == CategorieOperation::autreEntree;
+    return c == CategorieOperation::paiementFournisseur || c == CategorieOperation::fraisGeneraux ||
+           c == CategorieOperation::salaires || c == CategorieOperation::autreSortie;
+}
+
+template <class E>
+E tresoEnum(const Json& j, const char* champ, const char* refus) {
+    const Json* v = json::find(j, champ);
+    if (!v || !v->is_string()) throw std::runtime_error(refus);
+    const auto e = enumFromName<E>(v->get<std::string>());
+    if (!e) throw std::runtime_error(refus);
+    return *e;
+}
+
+// A free text of the draft: none when blank, refused past its length.
+std::optional<std::string> tresoTexte(const Json& j, const char* champ, std::size_t max, const std::string& trop) {
+    const Json* v = json::find(j, champ);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_string()) throw std::runtime_error("Modification d'opération invalide");
+    std::string t = text::trim(v->get<std::string>());
+    if (t.empty()) return std::nullopt;
+    if (text::length(t) > max) throw std::runtime_error(trop);
+    return t;
+}
+
+}  // namespace
+
+Json TresorerieService::champsBrouillon(const OperationTresorerie& operation) {
+    const Json tout = operation.toJson();
+    Json out = Json::object();
+    for (const auto& [champ, libelle] : brouillonPatchSpec().libelles)
+        if (const Json* v = json::find(tout, champ)) out[champ] = *v;
+    return out;
+}
+
+const RecordPatchSpec& TresorerieService::brouillonPatchSpec() {
+    static const RecordPatchSpec spec{.horodatage = {"updatedAt"},
+                                      .libelles = {{"type", "Type"},
+                                                   {"categorie", "Catégorie"},
+                                                   {"compteId", "Compte"},
+                                                   {"dateOperation", "Date"},
+                                                   {"montant", "Montant"},
+                                                   {"libelle", "Libellé"},
+                                                   {"reference", "Référence"},
+                                                   {"notes", "Notes"}}};
+    return spec;
+}
+
+OperationTresorerie TresorerieService::modifierBrouillon(const std::string& operationId, const Json& modifications) {
+    exigerDroit("creer_operation");
+    // Only the form's fields, each as a change: nothing else of the record
+    // (its number, status, creator, reconciliation) is ever copied from a caller.
+    if (!modifications.is_object() || operationId.empty())
+        throw std::runtime_error("Modification d'opération invalide");
+    const auto& spec = brouillonPatchSpec();
+    for (const auto& [champ, change] : modifications.items()) {
+        if (!spec.libelles.contains(champ))
+            throw std::runtime_error("Ce champ d'une opération ne se modifie pas : " + champ);
+        if (!change.is_object() || !change.contains("apres"))
+            throw std::runtime_error("Modification d'opération invalide");
+    }
+    if (!db_.hasDatabase())
+        return OperationTresorerie::fromJson(
+            tresorerieSurServeur(db_, kOpModifierBrouillon,
+                                 Json{{"operationId", operationId}, {"modifications", modifications}})
+                .at("operation"));
+    OperationTresorerie ecrite;
+    db_.runInWriteTransaction([&] {
+        // Read in the write: one validated meanwhile on another machine has
+        // moved its account and is corrected by its reverse, never edited.
+        const auto stockee = getOperationById(operationId);
+        if (!stockee) throw std::runtime_error("Opération introuvable");
+        if (stockee->statut != StatutOperation::brouillon)
+            throw std::runtime_error("Seules les opérations brouillon peuvent être modifiées.");
+        if (stockee->categorie == CategorieOperation::virement)
+            throw std::runtime_error("Une demande de virement ne se modifie pas : elle s'approuve ou se supprime.");
+        ecrite = *stockee;
+        if (modifications.empty()) return;
+        RecordPatch patch;
+        patch.collection = kCollectionOperations;
+        patch.id = operationId;
+        patch.champs = modifications;
+        std::vector<RecordPatchConflit> conflits;
+        const Json fusion = fusionnerRecordPatch(champsBrouillon(*stockee), patch, spec, conflits);
+        if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));
+
+        ecrite.type = tresoEnum<TypeOperation>(fusion, "type", "Type d'opération invalide");
+        ecrite.categorie = tresoEnum<CategorieOperation>(fusion, "categorie", "Catégorie d'opération invalide");
+        if (!tresoCategorieDuType(ecrite.type, ecrite.categorie))
+            throw std::runtime_error("Cette catégorie ne convient pas à ce type d'opération.");
+        const Json* montant = json::find(fusion, "montant");
+        if (!montant || !montant->is_number() || !std::isfinite(montant->get<double>()) ||
+            !(montant->get<double>() > 0))
+            throw std::runtime_error("Le montant doit être positif");
+        if (montant->get<double>() > kTresoMontantMax) throw std::runtime_error("Le montant est trop élevé");
+        ecrite.montant = montant->get<double>();
+        try {
+            ecrite.dateOperation = json::requireDate(fusion, "dateOperation");
+        } catch (const JsonReadError&) {
+            throw std::runtime_error("Date d'opération invalide");
+        }
+        const auto libelle = tresoTexte(fusion, "libelle", kTresoLibelleMax,
+                                        "Le libellé ne dépasse pas " + std::to_string(kTresoLibelleMax) + " caractères");
+        if (!libelle) throw std::runtime_error("Le libellé est requis");
+        ecrite.libelle = *libelle;
+        ecrite.reference = tresoTexte(fusion, "reference", kTresoReferenceMax,
+                                      "La référence ne dépasse pas " + std::to_string(kTresoReferenceMax) +
+                                          " caractères");
+        ecrite.notes = tresoTexte(fusion, "notes", kTresoNotesMax,
+                                  "Les notes ne dépassent pas " + std::to_string(kTresoNotesMax) + " caractères");
+        const Json* compteId = json::find(fusion, "compteId");
+        if (!compteId || !compteId->is_string()) throw std::runtime_error("Compte non trouvé");
+        const auto compte = getCompteById(compteId->get<std::string>());
+        if (!compte) throw std::runtime_error("Compte non trouvé");
+        // A new account or direction must be one the form offers for it.
+        if ((compte->id != stockee->compteId || ecrite.type != stockee->type) &&
+            (compte->statut != StatutCompte::actif ||
+             !(ecrite.type == TypeOperation::entree ? compte->peutEncaisser : compte->peutDecaisser)))
+            throw std::runtime_error(ecrite.type == TypeOperation::entree
+                                         ? "Ce compte ne reçoit pas d'encaissement."
+                                         : "Ce compte ne permet pas de décaissement.");
+        ecrite.compteId = compte->id;
+        ecrite.compteNom = compte->nom;
+        ecrite.updatedAt = maintenant();
+        db_.updateOperationTresorerie(ecrite);
+    });
+    return ecrite;
 }
 
 OperationTresorerie TresorerieService::correctionDe(const OperationTresorerie& validee, const DateTime& now,

@@ -31,6 +31,7 @@ class FacturationService;
 
 namespace tavrin {
 class RecordPatchSession;
+struct RecordPatchSpec;
 }
 
 namespace tavrin::tresorerie {
@@ -203,6 +204,23 @@ public:
     void annulerOperation(const std::string& operationId);
     // False when no operation has this id (deleted already).
     bool supprimerOperation(const std::string& operationId);
+    // A hand-entered draft corrected from its form, before anyone validates
+    // it: modifications holds only the fields the user changed, as a
+    // RecordPatch's fields over champsBrouillon (field -> {"avant", "apres"}),
+    // applied to the draft as stored now in one write, so that what another
+    // machine changed meanwhile in the other fields stays; a field changed on
+    // both sides throws RecordPatchConflict. Refused unless the stored copy is
+    // still a draft and not a transfer request (approved, never edited), and
+    // for any field outside the form's. Its id, number, status, creator and
+    // reconciliation stay; its account's name follows the account. A draft
+    // moves no balance and posts no entry. Needs "creer_operation"; a client
+    // machine has the server apply it, once for the key of the user's press.
+    // Answers the draft as stored.
+    OperationTresorerie modifierBrouillon(const std::string& operationId, const Json& modifications);
+    // The fields of a draft its form edits, as its JSON writes them: type,
+    // categorie, compteId, dateOperation, montant, libelle, reference, notes.
+    static Json champsBrouillon(const OperationTresorerie& operation);
+    static const RecordPatchSpec& brouillonPatchSpec();
     // The draft that corrects a validated operation: the other direction, the
     // same account and amount, naming the operation it corrects. Entered
     // with saisirOperation, validated like any draft.

@@ -347,5 +347,130 @@ TEST_F(TresorerieTest, AFailedApprovalLeavesNoMoneyHalfway) {
     EXPECT_EQ(service->getSequenceCompta("OPT_2026"), 98);
 }
 
+// --- a draft's edit ----------------------------------------------------------------------
+
+Json trChange(const char* champ, Json avant, Json apres) {
+    return Json{{champ, Json{{"avant", std::move(avant)}, {"apres", std::move(apres)}}}};
+}
+
+// A hand-entered draft corrected before anyone validates it: only the fields
+// the user changed reach the stored copy, over what another machine changed
+// meanwhile; what identifies it and who entered it stay, and no money moves.
+TEST_F(TresorerieTest, ADraftsEditChangesOnlyTheFieldsTheUserChanged) {
+    service->addCompteTresorerie(compte("ca", "CA-001", 1000));
+    service->addCompteTresorerie(compte("bq", "BQ-001", 0, TypeCompte::banque));
+    auto brouillon = operation("ca", TypeOperation::sortie, 12500, StatutOperation::brouillon,
+                               CategorieOperation::fraisGeneraux);
+    brouillon.reference = "chq 1";
+    service->addOperationTresorerie(brouillon);
+    auto ailleurs = brouillon;
+    ailleurs.libelle = "Loyer mars";
+    service->updateOperationTresorerie(ailleurs);
+
+    auto edite = brouillon;  // the form's copy, opened before the other machine's change
+    edite.montant = 13000;
+    edite.compteId = "bq";
+    edite.compteNom = "ignored";
+    edite.reference.reset();
+    const RecordPatch patch =
+        RecordPatch::entre("operations_tresorerie", brouillon.id, TresorerieService::champsBrouillon(brouillon),
+                           TresorerieService::champsBrouillon(edite), TresorerieService::brouillonPatchSpec());
+    EXPECT_EQ(patch.nomsDesChamps(), (std::vector<std::string>{"compteId", "montant", "reference"}));
+    const auto ecrite = treso->modifierBrouillon(brouillon.id, patch.champs);
+
+    const auto stockee = *service->getOperationTresorerieById(brouillon.id);
+    EXPECT_EQ(stockee, ecrite);
+    EXPECT_DOUBLE_EQ(stockee.montant, 13000);
+    EXPECT_EQ(stockee.compteId, "bq");
+    EXPECT_EQ(stockee.compteNom, "Compte bq") << "the account's own name";
+    EXPECT_FALSE(stockee.reference);
+    EXPECT_EQ(stockee.libelle, "Loyer mars") << "the other machine's label stays";
+    EXPECT_EQ(stockee.numero, brouillon.numero);
+    EXPECT_EQ(stockee.statut, StatutOperation::brouillon);
+    EXPECT_EQ(stockee.createdBy, "u1");
+    EXPECT_EQ(stockee.createdByName, "Awa");
+    EXPECT_EQ(stockee.type, TypeOperation::sortie);
+    EXPECT_EQ(stockee.categorie, CategorieOperation::fraisGeneraux);
+    EXPECT_GT(stockee.updatedAt, brouillon.updatedAt);
+    EXPECT_DOUBLE_EQ(solde("ca"), 1000);
+    EXPECT_DOUBLE_EQ(solde("bq"), 0);
+    EXPECT_TRUE(ecritures().empty()) << "a draft posts nothing";
+
+    // The label changed on both sides: nothing written, the field named with its stored value.
+    try {
+        treso->modifierBrouillon(brouillon.id, trChange("libelle", "Opération", "Autre"));
+        ADD_FAILURE() << "no conflict";
+    } catch (const RecordPatchConflict& e) {
+        EXPECT_NE(std::string(e.what()).find("Libellé"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Loyer mars"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(*service->getOperationTresorerieById(brouillon.id), stockee);
+}
+
+TEST_F(TresorerieTest, ADraftsEditIsRefusedInFrenchUnlessADraftOfSoundValues) {
+    service->addCompteTresorerie(compte("ca", "CA-001", 1000));
+    auto ferme = compte("ferme", "CA-002");
+    ferme.statut = StatutCompte::inactif;
+    service->addCompteTresorerie(ferme);
+    const auto d = operation("ca", TypeOperation::sortie, 500, StatutOperation::brouillon,
+                             CategorieOperation::fraisGeneraux);
+    const auto v = operation("ca", TypeOperation::sortie, 500, StatutOperation::validee,
+                             CategorieOperation::fraisGeneraux);
+    const auto a = operation("ca", TypeOperation::sortie, 500, StatutOperation::annulee,
+                             CategorieOperation::fraisGeneraux);
+    const auto t = operation("ca", TypeOperation::sortie, 500, StatutOperation::brouillon, CategorieOperation::virement);
+    std::vector<OperationTresorerie> avant;
+    for (const auto& o : {d, v, a, t}) {
+        service->addOperationTresorerie(o);
+        avant.push_back(*service->getOperationTresorerieById(o.id));
+    }
+    const Json date = TresorerieService::champsBrouillon(d).at("dateOperation");
+    const Json montant = trChange("montant", 500, 600);
+    struct Cas {
+        std::string id;
+        Json modifications;
+        std::string refus;
+    };
+    const std::vector<Cas> cas{
+        {v.id, montant, "Seules les opérations brouillon peuvent être modifiées."},
+        {a.id, montant, "Seules les opérations brouillon peuvent être modifiées."},
+        {t.id, montant, "Une demande de virement ne se modifie pas : elle s'approuve ou se supprime."},
+        {"op-inconnue", montant, "Opération introuvable"},
+        {d.id, trChange("montant", 500, -5), "Le montant doit être positif"},
+        {d.id, trChange("montant", 500, "600"), "Le montant doit être positif"},
+        {d.id, trChange("montant", 500, 1e15), "Le montant est trop élevé"},
+        {d.id, trChange("libelle", "Opération", "   "), "Le libellé est requis"},
+        {d.id, trChange("libelle", "Opération", std::string(201, 'x')), "Le libellé ne dépasse pas 200 caractères"},
+        {d.id, trChange("notes", nullptr, std::string(2001, 'x')), "Les notes ne dépassent pas 2000 caractères"},
+        {d.id, trChange("categorie", "fraisGeneraux", "virement"),
+         "Cette catégorie ne convient pas à ce type d'opération."},
+        {d.id, trChange("type", "sortie", "entree"), "Cette catégorie ne convient pas à ce type d'opération."},
+        {d.id, trChange("type", "sortie", "depense"), "Type d'opération invalide"},
+        {d.id, trChange("compteId", "ca", "nulle-part"), "Compte non trouvé"},
+        {d.id, trChange("compteId", "ca", "ferme"), "Ce compte ne permet pas de décaissement."},
+        {d.id, trChange("dateOperation", date, "hier"), "Date d'opération invalide"},
+        {d.id, trChange("statut", "brouillon", "validee"), "Ce champ d'une opération ne se modifie pas : statut"},
+        {d.id, trChange("createdBy", "u1", "u9"), "Ce champ d'une opération ne se modifie pas : createdBy"},
+        {d.id, Json{{"montant", 600}}, "Modification d'opération invalide"},
+        {d.id, Json::array(), "Modification d'opération invalide"},
+    };
+    for (const auto& c : cas) {
+        try {
+            treso->modifierBrouillon(c.id, c.modifications);
+            ADD_FAILURE() << "accepted: " << json::dumpCompact(c.modifications);
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.refus) << json::dumpCompact(c.modifications);
+        }
+    }
+    acteur = users::User{.id = "u_vente", .username = "vente"};
+    try {
+        treso->modifierBrouillon(d.id, montant);
+        ADD_FAILURE() << "accepted without the right";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), kTresoPermissionRefusee);
+    }
+    for (const auto& o : avant) EXPECT_EQ(*service->getOperationTresorerieById(o.id), o) << o.id;
+}
+
 }  // namespace
 }  // namespace tavrin::tresorerie
