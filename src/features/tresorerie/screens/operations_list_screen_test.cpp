@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -335,10 +336,10 @@ TEST_F(OperationsListTest, ADraftIsEditedFromItsSheetAndOnlyTheChangedFieldIsSav
     ASSERT_TRUE(sheet);
     cliquer(sheet, "modifierOperation");
     settle();
-    auto* form = qobject_cast<OperationFormDialog*>(dialogue("operationFormDialog"));
+    QPointer<OperationFormDialog> form = qobject_cast<OperationFormDialog*>(dialogue("operationFormDialog"));
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->edition());
-    EXPECT_EQ(texte(form, "titleLabel"), QString::fromUtf8("Modifier l'opération ") + QString::fromStdString(frais.numero));
+    EXPECT_EQ(texte(form.data(), "titleLabel"), QString::fromUtf8("Modifier l'opération ") + QString::fromStdString(frais.numero));
     EXPECT_EQ(form->findChild<QLineEdit*>("montantEdit")->text(), "12500");
     EXPECT_EQ(form->findChild<QLineEdit*>("libelleEdit")->text(), "Opération 1");
     EXPECT_EQ(form->type(), TypeOperation::sortie);
@@ -352,9 +353,10 @@ TEST_F(OperationsListTest, ADraftIsEditedFromItsSheetAndOnlyTheChangedFieldIsSav
     ailleurs.libelle = "Loyer mars";
     service->updateOperationTresorerie(ailleurs);
     form->findChild<QLineEdit*>("montantEdit")->setText("13000");
-    cliquer(form, "validerButton");
+    cliquer(form.data(), "validerButton");
     settle();
-    EXPECT_EQ(form->result(), QDialog::Accepted) << barre(form).toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (form) ADD_FAILURE() << "still open: " << barre(form).toStdString();
     const auto stockee = *service->getOperationTresorerieById(frais.id);
     EXPECT_DOUBLE_EQ(stockee.montant, 13000);
     EXPECT_EQ(stockee.libelle, "Loyer mars") << "the label was not the user's edit";
