@@ -3,6 +3,7 @@
 #include "core/widgets/amount_validator.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/database/record_patch.h"
+#include "platform/number_format.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -57,11 +58,10 @@ std::optional<std::string> ofTexte(const QString& s) {
 }
 
 // Every space removed (the French groups too), a point as decimal separator.
-std::optional<double> ofMontant(QString texte) {
-    texte.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
-    bool ok = false;
-    const double v = texte.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
+// Read as a French user types it ("12 500,50") or plainly ("12500.5").
+std::optional<double> ofMontant(const QString& texte) {
+    const auto v = parseInput(texte.trimmed().toStdString());
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
 
@@ -261,8 +261,7 @@ OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWid
     racine->addLayout(pied);
 
     if (brouillon_) {
-        // Written back the way the field reads it: digits and a point.
-        montant_->setText(QString::number(brouillon_->montant, 'g', 15));
+        montant_->setText(QString::fromStdString(formatInput(brouillon_->montant)));
         libelle_->setText(QString::fromStdString(brouillon_->libelle));
         reference_->setText(QString::fromStdString(brouillon_->reference.value_or("")));
         notes_->setPlainText(QString::fromStdString(brouillon_->notes.value_or("")));

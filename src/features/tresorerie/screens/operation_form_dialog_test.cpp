@@ -104,14 +104,14 @@ TEST_F(OperationFormTest, ATransferWithoutAnotherAccountIsRefused) {
     EXPECT_FALSE(dialog->saving());
 }
 
-TEST_F(OperationFormTest, AmountsReadWithoutSpacesAndAPointOnly) {
+TEST_F(OperationFormTest, AmountsReadTheFrenchWayOrPlainly) {
     compte("a", "A", TypeCompte::caisse, 100);
     struct Cas {
         const char* saisi;
         const char* erreur;
     };
-    for (const Cas& c : {Cas{"", "Requis"}, Cas{"1,5", "Montant invalide"}, Cas{"0", "Montant invalide"},
-                         Cas{"abc", "Montant invalide"}}) {
+    for (const Cas& c : {Cas{"", "Requis"}, Cas{"0,0", "Montant invalide"}, Cas{"0", "Montant invalide"},
+                         Cas{"abc", "Montant invalide"}, Cas{"1,5,0", "Montant invalide"}}) {
         open();
         saisir(QString::fromUtf8(c.saisi), QStringLiteral("Loyer"));
         EXPECT_EQ(texte(dialog.get(), "montantError"), QString::fromUtf8(c.erreur)) << c.saisi;
@@ -121,10 +121,10 @@ TEST_F(OperationFormTest, AmountsReadWithoutSpacesAndAPointOnly) {
     open();
     saisir(QStringLiteral("1 500"), QStringLiteral(""));
     EXPECT_EQ(texte(dialog.get(), "libelleError"), "Requis");
-    saisir(QStringLiteral("1 500"), QStringLiteral("Loyer"));
+    saisir(QString::fromUtf8("1\u202F500,50"), QStringLiteral("Loyer"));
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     const auto op = service->getOperationsTresorerie().at(0);
-    EXPECT_DOUBLE_EQ(op.montant, 1500);
+    EXPECT_DOUBLE_EQ(op.montant, 1500.5);
     EXPECT_TRUE(QString::fromStdString(op.numero).contains(QRegularExpression(QStringLiteral("^OPT-2026-\\d{5}$"))));
     EXPECT_EQ(op.statut, StatutOperation::brouillon);
     EXPECT_FALSE(op.reference.has_value());

@@ -340,7 +340,7 @@ TEST_F(OperationsListTest, ADraftIsEditedFromItsSheetAndOnlyTheChangedFieldIsSav
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->edition());
     EXPECT_EQ(texte(form.data(), "titleLabel"), QString::fromUtf8("Modifier l'opération ") + QString::fromStdString(frais.numero));
-    EXPECT_EQ(form->findChild<QLineEdit*>("montantEdit")->text(), "12500");
+    EXPECT_EQ(form->findChild<QLineEdit*>("montantEdit")->text(), QString::fromUtf8("12\u202F500")) << "as a French user reads it";
     EXPECT_EQ(form->findChild<QLineEdit*>("libelleEdit")->text(), "Opération 1");
     EXPECT_EQ(form->type(), TypeOperation::sortie);
     EXPECT_EQ(form->categorie(), CategorieOperation::fraisGeneraux);
