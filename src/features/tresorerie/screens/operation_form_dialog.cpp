@@ -290,6 +290,22 @@ bool OperationFormDialog::offerte(CategorieOperation c) const {
 
 OperationFormDialog::~OperationFormDialog() = default;
 
+std::function<void()> OperationFormDialog::sauvegardee(QPointer<OperationFormDialog> moi) {
+    return [moi] {
+        if (!moi) return;
+        moi->saving_ = false;
+        moi->redraw();
+        moi->accept();
+    };
+}
+
+void OperationFormDialog::refusee(QPointer<OperationFormDialog> moi, const QString& erreur) {
+    if (!moi) return;
+    moi->saving_ = false;
+    moi->redraw();
+    showMessage(moi, tsErreur(erreur), MessageKind::failure);
+}
+
 void OperationFormDialog::load() {
     TresorerieService* t = &services_.treso();
     QPointer<OperationFormDialog> moi(this);
@@ -492,19 +508,9 @@ void OperationFormDialog::save() {
                     moi, [&] { saisie->executer({op.id}, [&] { t->saisirOperation(op); }); },
                     [moi] { moi->saving_ = false; }))
                 return premieresValeurs;
-            return [moi] {
-                if (!moi) return;
-                moi->saving_ = false;
-                moi->redraw();
-                moi->accept();
-            };
+            return sauvegardee(moi);
         },
-        [moi](const QString& e) {
-            if (!moi) return;
-            moi->saving_ = false;
-            moi->redraw();
-            showMessage(moi, tsErreur(e), MessageKind::failure);
-        });
+        [moi](const QString& e) { refusee(moi, e); });
 }
 
 void OperationFormDialog::saveEdition(double montant, const std::optional<std::string>& reference,
@@ -554,19 +560,9 @@ void OperationFormDialog::saveEdition(double montant, const std::optional<std::s
                     [moi] { moi->saving_ = false; }))
                 return premieresValeurs;
             session->oublier();
-            return [moi] {
-                if (!moi) return;
-                moi->saving_ = false;
-                moi->redraw();
-                moi->accept();
-            };
+            return sauvegardee(moi);
         },
-        [moi](const QString& e) {
-            if (!moi) return;
-            moi->saving_ = false;
-            moi->redraw();
-            showMessage(moi, tsErreur(e), MessageKind::failure);
-        });
+        [moi](const QString& e) { refusee(moi, e); });
 }
 
 }  // namespace tavrin::tresorerie

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +90,9 @@ private:
     bool offerte(CategorieOperation categorie) const;
     void saveEdition(double montant, const std::optional<std::string>& reference,
                      const std::optional<std::string>& notes);
+    // A save's two ends, on the main thread: the form closes, or it stays and says why.
+    static std::function<void()> sauvegardee(QPointer<OperationFormDialog> moi);
+    static void refusee(QPointer<OperationFormDialog> moi, const QString& erreur);
     void load();
     void refreshSelections();
     void redraw();

@@ -763,19 +763,13 @@ void OperationsListScreen::showSortSheet() {
     s->open();
 }
 
-void OperationsListScreen::showOperationForm() {
-    auto* d = new OperationFormDialog(services_.screens, this);
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setWindowModality(Qt::WindowModal);
-    QPointer<OperationsListScreen> moi(this);
-    connect(d, &QDialog::accepted, this, [moi] {
-        if (moi) moi->loadData(false);
-    });
-    d->open();
-}
+void OperationsListScreen::showOperationForm() { ouvrirFormulaire(new OperationFormDialog(services_.screens, this)); }
 
 void OperationsListScreen::showEditForm(const OperationTresorerie& brouillon) {
-    auto* d = new OperationFormDialog(brouillon, services_.screens, this);
+    ouvrirFormulaire(new OperationFormDialog(brouillon, services_.screens, this));
+}
+
+void OperationsListScreen::ouvrirFormulaire(OperationFormDialog* d) {
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setWindowModality(Qt::WindowModal);
     QPointer<OperationsListScreen> moi(this);

@@ -131,6 +131,8 @@ public:
     void showOperationForm();
     // The form over a hand-entered draft; the list reloads once it is saved.
     void showEditForm(const OperationTresorerie& brouillon);
+    // A new operation's form or a draft's, the list reloaded once it saved.
+    void ouvrirFormulaire(OperationFormDialog* d);
     void handleOperationTap(const OperationTresorerie& op);
     void showVirementApprovalSheet(const OperationTresorerie& op);
     void approuverVirement(const OperationTresorerie& op);
