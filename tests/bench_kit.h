@@ -25,6 +25,7 @@
 #include "core/services/sync_change_log_service.h"
 #include "core/widgets/screen_load.h"
 #include "lan_lossy_proxy.h"
+#include "platform/dispatcher.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 
@@ -42,19 +43,26 @@ inline QApplication& applicationBanc() {
     return *app;
 }
 
-// Declared after a benchmark's own services and before its screens: a
-// screen's load runs on the screens' workers with those services, and may
-// still run when the screen is gone (a tab built last, a reload the screen
-// started on its own). Leaving the scope, it waits for every such worker
-// after the screens went and before the services go.
+// Declared after a benchmark's own services and before its screens. While
+// it lives, what the services hand to the main thread (their change
+// counters, the screens' listeners) goes through the application's loop, as
+// in the application: without it the process's dispatcher runs such work at
+// once on whichever worker posted it, beside the main thread's own use of
+// the same screen. A screen's load runs on the screens' workers with those
+// services, and may still run when the screen is gone (a tab built last, a
+// reload the screen started on its own): leaving the scope, it waits for
+// every such worker and delivers what they posted, after the screens went
+// and before the services go, then gives the process its dispatcher back.
 struct AttenteDesEcrans {
-    AttenteDesEcrans() = default;
+    AttenteDesEcrans() { Dispatcher::setMain(std::make_shared<QtMainDispatcher>()); }
     AttenteDesEcrans(const AttenteDesEcrans&) = delete;
     AttenteDesEcrans& operator=(const AttenteDesEcrans&) = delete;
     ~AttenteDesEcrans() {
         ScreenLoad::waitForTests();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ScreenLoad::waitForTests();
+        QCoreApplication::sendPostedEvents();
+        Dispatcher::setMain(nullptr);
     }
 };
 

@@ -143,6 +143,7 @@ void catPaintFirstPage(CatalogueScreen& s) {
 // while the whole list still loads on the worker.
 void BM_CatalogueScreenOpenToFirstPage(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
+    banc::AttenteDesEcrans attente;
     for (auto _ : state) {
         auto screen = std::make_unique<CatalogueScreen>(f.services());
         screen->resize(1280, 800);
@@ -162,6 +163,7 @@ BENCHMARK(BM_CatalogueScreenOpenToFirstPage)->Unit(benchmark::kMillisecond)->Ite
 // Baseline: until the whole list is in and its first page painted.
 void BM_CatalogueScreenOpenToWholeList(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
+    banc::AttenteDesEcrans attente;
     for (auto _ : state) {
         auto screen = std::make_unique<CatalogueScreen>(f.services());
         screen->resize(1280, 800);
@@ -179,6 +181,7 @@ BENCHMARK(BM_CatalogueScreenOpenToWholeList)->Unit(benchmark::kMillisecond)->Ite
 
 void BM_CatalogueScreenKeystrokeToFirstPage(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
+    banc::AttenteDesEcrans attente;
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
@@ -196,6 +199,7 @@ void catPaintShownView(CatalogueScreen& s);
 
 void BM_CatalogueScreenToKanbanAndBack(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
+    banc::AttenteDesEcrans attente;
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
@@ -218,6 +222,7 @@ void catPaintShownView(CatalogueScreen& s) {
 // use is painted again: the grid, the list, or the kanban rebuilt.
 void BM_CatalogueScreenSortChange(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
+    banc::AttenteDesEcrans attente;
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
@@ -273,6 +278,7 @@ private:
 // for as long as the reload took (idle_slice_ms).
 void BM_CatalogueSilentReloadLongestMainThreadSlice(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
+    banc::AttenteDesEcrans attente;
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();

@@ -130,6 +130,7 @@ CdbFile& cdbFile() {
 // From the screen's creation until its first tab is loaded and painted.
 void BM_ClientDetailOpenToFirstTab(benchmark::State& state) {
     auto& f = cdbFile();
+    banc::AttenteDesEcrans attente;
     for (auto _ : state) {
         auto screen = std::make_unique<ClientDetailScreen>(f.client, std::vector<ChampPersonnalise>{}, f.services());
         screen->resize(1280, 800);

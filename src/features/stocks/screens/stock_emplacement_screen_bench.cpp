@@ -75,6 +75,7 @@ ArbreBenchFile& arbreBenchFile() {
 void BM_ArbreEmplacementsReload(benchmark::State& state) {
     banc::applicationBanc();
     ArbreBenchFile& f = arbreBenchFile();
+    banc::AttenteDesEcrans attente;
     StockEmplacementScreen screen("E1", {.emplacements = f.emplacements.get(), .entrepots = f.entrepots.get(),
                                          .database = f.db.get()});
     screen.resize(1000, 700);
