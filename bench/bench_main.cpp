@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,18 @@ benchmark::ConsoleReporter::OutputOptions optionsFromFlags(int argc, char** argv
 
 int main(int argc, char** argv) {
     const auto options = optionsFromFlags(argc, argv);
+    // Every benchmark keeps its store in a folder of a fixed name under the
+    // temporary directory; two runs at once (the smoke run beside another
+    // one, or two checkouts' tests on one machine) would wipe each other's
+    // files under their feet. Each run gets a temporary directory of its own.
+    std::string base = (std::filesystem::temp_directory_path() / "tavrin-bench-XXXXXX").string();
+    const char* own = ::mkdtemp(base.data());
+    if (!own) {
+        std::perror("tavrin_bench: mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path runDir(own);
+    ::setenv("TMPDIR", own, 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The run's one application lives here, as a test executable's does, and
@@ -85,5 +98,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const auto& f : rapport.failed()) std::fprintf(stderr, "benchmark en échec: %s\n", f.c_str());
     const int rc = rapport.failed().empty() ? 0 : 1;
+    std::error_code ignored;
+    std::filesystem::remove_all(runDir, ignored);
     return rc;
 }
