@@ -248,31 +248,50 @@ TEST_F(ErpShellTest, DashboardHomeHasNeitherSideBarNorTopBarUntilAModuleOpens) {
     EXPECT_FALSE(shell->topbar()->isVisible());
     shell->goHome();
     EXPECT_FALSE(shell->sidebar()->isVisible());
+}
 
-    // The settings opened from the dashboard's gear have their way back home.
+// The settings opened from the dashboard's gear show the side bar's entries,
+// and switching to the classic home there leaves them shown on the way back:
+// a side bar first built while the dashboard hid it drew none of them.
+TEST_F(ErpShellTest, TheSideBarFirstShownFromTheDashboardHomeDrawsItsEntries) {
+    auto g = parametres::ParametresGeneraux::defaut();
+    g.interfaceUI.layoutAccueil = "dashboard";
+    settings->sauvegarderParametresGeneraux(g);
+    auto* shell = openShell();
+    ASSERT_FALSE(shell->sidebar()->isVisible());
+    shell->grab();  // the dashboard home drawn, as on screen
+    const auto entreesPeintes = [shell] {
+        QWidget* side = shell->sidebar();
+        const QImage image = side->grab().toImage();
+        std::vector<std::string> muettes;
+        int vues = 0;
+        for (auto* b : side->findChildren<QPushButton*>()) {
+            if (!b->isVisibleTo(side) || b->width() <= 0) continue;
+            ++vues;
+            // Every entry draws light strokes (its icon, its text, the logo's
+            // white tile) over the dark gradient.
+            const QRect r = QRect(b->mapTo(side, QPoint(0, 0)), b->size()).intersected(image.rect());
+            bool claire = false;
+            for (int y = r.top(); y <= r.bottom() && !claire; ++y)
+                for (int x = r.left(); x <= r.right() && !claire; ++x) claire = image.pixelColor(x, y).lightness() > 150;
+            if (!claire) muettes.push_back(b->objectName().toStdString());
+        }
+        EXPECT_GT(vues, 3);
+        return muettes;
+    };
+    g.interfaceUI.layoutAccueil = "classique";
+    settings->sauvegarderParametresGeneraux(g);
     shell->openParametres();
     settle();
     ASSERT_TRUE(qobject_cast<parametres::ParametresScreen*>(shell->currentModule()));
+    EXPECT_EQ(entreesPeintes(), std::vector<std::string>{});
     auto* back = shell->currentModule()->findChild<QToolButton*>("backButton");
     ASSERT_TRUE(back);
     back->click();
     settle();
     EXPECT_EQ(shell->currentModule(), nullptr);
-
-    // Back on the classic home, the side bar shows its entries with their icons.
-    g.interfaceUI.layoutAccueil = "classique";
-    settings->sauvegarderParametresGeneraux(g);
-    shell->switchToScreen("CatalogueScreen", "Catalogue");
-    shell->goHome();
-    settle();
     ASSERT_TRUE(shell->sidebar()->isVisible());
-    const auto boutons = shell->sidebar()->findChildren<QPushButton*>();
-    ASSERT_FALSE(boutons.isEmpty());
-    for (auto* b : boutons) {
-        if (!b->isVisibleTo(shell->sidebar())) continue;
-        EXPECT_GT(b->width(), 0) << b->objectName().toStdString();
-        EXPECT_FALSE(b->icon().isNull() && b->text().isEmpty()) << b->objectName().toStdString();
-    }
+    EXPECT_EQ(entreesPeintes(), std::vector<std::string>{});
 }
 
 TEST_F(ErpShellTest, TheSideBarOpensTheRegisteredModuleScreensAndTheirOwnLinks) {
@@ -710,3 +729,4 @@ TEST_F(ErpShellTest, AnUnreadableLogoLeavesAGapAndTheFloorPlanSwitchedOffSaysWhe
 
 }  // namespace
 }  // namespace tavrin::home
+

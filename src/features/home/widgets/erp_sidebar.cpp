@@ -564,6 +564,12 @@ void ErpSidebar::rebuild() {
     col->addLayout(bottom);
     layout()->addWidget(body_);
     body_->show();
+    // A side bar hidden behind the dashboard home gets its pending resize
+    // (and so this rebuild) while the toolkit draws the window with the
+    // hidden part's updates switched off, and it leaves them off: the
+    // entries built then were laid out but never painted, an empty rail
+    // once the side bar shows. Its parent's state is the one to follow.
+    if (parentWidget() && parentWidget()->updatesEnabled() && !updatesEnabled()) setUpdatesEnabled(true);
 }
 
 }  // namespace tavrin::home
