@@ -13,6 +13,8 @@
 #include <QScatterSeries>
 #include <QStackedWidget>
 #include <QTest>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,31 @@ TEST_F(TresorerieDashboardTest, FiguresChartsAndTheFiveLatestOperations) {
     EXPECT_EQ(mois->sousCentre(), QString::fromStdString(AppConstants::currencySymbol));
     EXPECT_FALSE(visible("moisVideText"));
     EXPECT_TRUE(visible("evolutionVideText")) << "nothing validated in the seven days";
+}
+
+// Scrolled to its end, the page leaves its latest operations (their amounts
+// at the right edge) and the link under them clear of the floating button,
+// at 1280x800 and on a shorter window.
+TEST_F(TresorerieDashboardTest, TheFloatingButtonLeavesTheLastOperationsClearAtTheEnd) {
+    compte("c1", "Caisse", TypeCompte::caisse, 0);
+    compte("b1", "Banque", TypeCompte::banque, 0);
+    for (int i = 0; i < 6; ++i) operation("c1", TypeOperation::entree, 1500 + i, DateTime::now() - std::chrono::hours(i));
+    open();
+    for (const int hauteur : {800, 600}) {
+        SCOPED_TRACE(hauteur);
+        screen->resize(1280, hauteur);
+        settle();
+        auto* defile = screen->findChild<QScrollArea*>("dashboardScroll");
+        ASSERT_TRUE(defile);
+        defile->verticalScrollBar()->setValue(defile->verticalScrollBar()->maximum());
+        settle();
+        const QRect bouton = screen->findChild<QWidget*>("speedDial")->geometry();
+        const auto aLEcran = [this](QWidget* w) { return QRect(w->mapTo(screen.get(), QPoint(0, 0)), w->size()); };
+        const auto tuiles = screen->findChildren<QWidget*>("operationTile");
+        ASSERT_EQ(tuiles.size(), 5);
+        for (auto* t : tuiles) EXPECT_FALSE(aLEcran(t).intersects(bouton)) << aLEcran(t).bottom() << " / " << bouton.top();
+        EXPECT_FALSE(aLEcran(screen->findChild<QWidget*>("voirToutesButton")).intersects(bouton));
+    }
 }
 
 TEST_F(TresorerieDashboardTest, SevenCalendarDaysAcrossTheClockChange) {
@@ -359,3 +386,4 @@ TEST_F(TresorerieDashboardTest, TheShellsOpenItAsTheModulesPage) {
 
 }  // namespace
 }  // namespace tavrin::tresorerie::screens_testing
+

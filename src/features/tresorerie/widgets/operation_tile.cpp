@@ -69,6 +69,15 @@ bool OperationTile::estVerrouillee(const std::optional<facturation::Facture>& fa
 
 QString OperationTile::titre() const { return otText(operation_.libelle); }
 
+QString OperationTile::numeroDansLaPlace(const QString& numero, const QFont& font, qreal place) {
+    // Cut only when the room is short: eliding to the number's own advance
+    // still cut it ("OPT-2026-100…"), its glyphs' fractional widths adding
+    // up to a little more than the rounded advance.
+    const QFontMetrics m(font);
+    if (m.horizontalAdvance(numero) <= place) return numero;
+    return m.elidedText(numero, Qt::ElideRight, int(place));
+}
+
 QString OperationTile::sousTitre() const {
     const QString dot = QString::fromUtf8(" \u00B7 ");
     return otText(operation_.numero) + dot + otText(operation_.compteNom) + dot + ventes::cashDayText(operation_.dateOperation);
@@ -184,7 +193,8 @@ void OperationTile::paintEvent(QPaintEvent*) {
         p.restore();
     };
     const int numeroW = std::min<int>(sm.horizontalAdvance(numero), int(subW));
-    p.drawText(QRectF(x, subTop, numeroW, 16), Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(numero, Qt::ElideRight, numeroW));
+    p.drawText(QRectF(x, subTop, numeroW, 16), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+               numeroDansLaPlace(numero, subFont, subW));
     x += numeroW;
     // The number and the day stay whole: the account gives way first (the
     // tooltip holds it), then the day when even it does not fit.

@@ -48,6 +48,9 @@ public:
     QString titre() const;
     QString sousTitre() const;      // "numero · compteNom · dd/MM/yyyy"
     QString ligneAcompte() const;   // empty unless locked
+    // The operation number as the row draws it in `place` pixels of `font`:
+    // whole when it fits, else cut with an ellipsis.
+    static QString numeroDansLaPlace(const QString& numero, const QFont& font, qreal place);
     QString texteMontant() const;   // "+ 1 000 FCFA"
     QColor couleurType() const;
     QString texteBadge() const;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/currency/app_constants.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/page_stack.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/tresorerie/widgets/compte_card.h"
@@ -120,6 +121,23 @@ TEST_F(TresoWidgetsTest, TileAmountIsSignedInTheApplicationCurrency) {
     EXPECT_TRUE(tile.sousTitre().endsWith("09/03/2026"));
     tile.resize(480, 56);
     EXPECT_FALSE(tile.grab().isNull());
+}
+
+// The number under the title stays whole wherever it fits, even in exactly
+// its own advance, and is cut only in a room too short for it.
+TEST(OperationTileNumero, WholeWhereItFitsCutOnlyWhereItDoesNot) {
+    const QFont font = AppTheme::textFont(12);
+    const QFontMetrics m(font);
+    for (const QString numero : {QStringLiteral("OPT-2026-10001"), QStringLiteral("OPT-2026-000123"),
+                                 QStringLiteral("OPT-2027-1000045")}) {
+        SCOPED_TRACE(numero.toStdString());
+        const int plein = m.horizontalAdvance(numero);
+        EXPECT_EQ(OperationTile::numeroDansLaPlace(numero, font, plein).toStdString(), numero.toStdString());
+        EXPECT_EQ(OperationTile::numeroDansLaPlace(numero, font, 900).toStdString(), numero.toStdString());
+        const QString coupe = OperationTile::numeroDansLaPlace(numero, font, plein / 2);
+        EXPECT_TRUE(coupe.endsWith(QChar(0x2026))) << coupe.toStdString();
+        EXPECT_LE(m.horizontalAdvance(coupe), plein / 2 + 1);
+    }
 }
 
 TEST_F(TresoWidgetsTest, CardShowsChipsBadgesAndBalanceInTheAccountsCurrency) {
