@@ -82,8 +82,20 @@ protected:
     }
     // False: a fresh install, no chart, no journal, no treasury account.
     virtual bool livresPrepares() const { return true; }
+    // The treasury as an administrator's screens reach it (cash-ins,
+    // transfers), beside the till's own.
+    tresorerie::TresorerieService& ecransAdmin() {
+        if (!ecrans_)
+            ecrans_ = std::make_unique<tresorerie::TresorerieService>(
+                *service, *compta,
+                tresorerie::TresorerieDependances{.facturation = fs.get(), .acteur = [] {
+                    return std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+                }});
+        return *ecrans_;
+    }
     void TearDown() override {
         ventesService->setServicesAval({});
+        ecrans_.reset();
         caisse.reset();
         notices.reset();
         fs.reset();
@@ -208,6 +220,7 @@ protected:
 
     std::unique_ptr<comptabilite::ComptabiliteService> compta;
     std::unique_ptr<tresorerie::TresorerieService> treso;
+    std::unique_ptr<tresorerie::TresorerieService> ecrans_;
     std::unique_ptr<users::UserService> users;
     std::unique_ptr<facturation::FacturationService> fs;
     MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
@@ -469,11 +482,8 @@ TEST_F(LivresDuJourTest, EachPaymentModeAndTheTransferReachTheirTreasuryAccountA
     using tresorerie::StatutOperation;
     using tresorerie::TypeCompte;
     using tresorerie::TypeOperation;
-    const auto admin = std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true});
     // The treasury as the cash-in and transfer screens reach it.
-    tresorerie::TresorerieService ecrans(*service, *compta,
-                                         tresorerie::TresorerieDependances{.facturation = fs.get(),
-                                                                           .acteur = [&] { return admin; }});
+    auto& ecrans = ecransAdmin();
     ASSERT_TRUE(treso->getComptesByType(TypeCompte::mobileMoney).empty());
 
     caisse->ouvrirCaisse(kCaissier, "Awa", 0);
@@ -584,10 +594,7 @@ TEST_F(LivresDuJourTest, EachPaymentModeAndTheTransferReachTheirTreasuryAccountA
 // sessions every treasury account stands where its chart account does.
 TEST_F(LivresDuJourTest, EveryTreasuryAccountFollowsItsChartAccountThroughLateRefundsDepositsAndFloats) {
     using tresorerie::TypeCompte;
-    const auto admin = std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true});
-    tresorerie::TresorerieService ecrans(*service, *compta,
-                                         tresorerie::TresorerieDependances{.facturation = fs.get(),
-                                                                           .acteur = [&] { return admin; }});
+    auto& ecrans = ecransAdmin();
     const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
     service->addCompteTresorerie(tresorerie::CompteTresorerie{
         .id = "caisse-2", .numero = "CA-002", .nom = "Caisse du bar", .type = TypeCompte::caisse});
@@ -676,10 +683,7 @@ TEST_F(LivresDuJourTest, EveryTreasuryAccountFollowsItsChartAccountThroughLateRe
 // variance that never was.
 TEST_F(LivresDuJourTest, EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce) {
     using tresorerie::TypeCompte;
-    const auto admin = std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true});
-    tresorerie::TresorerieService ecrans(*service, *compta,
-                                         tresorerie::TresorerieDependances{.facturation = fs.get(),
-                                                                           .acteur = [&] { return admin; }});
+    auto& ecrans = ecransAdmin();
     const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
     const auto verifier = [&](const char* etape, double caisses, double banque) {
         SCOPED_TRACE(etape);
