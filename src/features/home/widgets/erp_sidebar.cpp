@@ -564,12 +564,21 @@ void ErpSidebar::rebuild() {
     col->addLayout(bottom);
     layout()->addWidget(body_);
     body_->show();
-    // A side bar hidden behind the dashboard home gets its pending resize
-    // (and so this rebuild) while the toolkit draws the window with the
-    // hidden part's updates switched off, and it leaves them off: the
-    // entries built then were laid out but never painted, an empty rail
-    // once the side bar shows. Its parent's state is the one to follow.
+    followParentsUpdates();
+}
+
+// A side bar hidden behind the dashboard home gets its pending resize (and
+// so a rebuild) while the toolkit draws the window with the hidden part's
+// updates switched off, and it leaves them off: the entries were laid out
+// but never painted, an empty rail once the side bar shows. Its parent's
+// state is the one to follow, after a rebuild and whenever it shows.
+void ErpSidebar::followParentsUpdates() {
     if (parentWidget() && parentWidget()->updatesEnabled() && !updatesEnabled()) setUpdatesEnabled(true);
+}
+
+void ErpSidebar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followParentsUpdates();
 }
 
 }  // namespace tavrin::home

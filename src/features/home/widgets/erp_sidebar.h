@@ -124,9 +124,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
+    void followParentsUpdates();
     QWidget* buildHeader();
     QWidget* navItem(const char* objectName, const char* icon, const QString& label, std::function<void()> action);
     QWidget* quickItem(const ModuleItem& item);
