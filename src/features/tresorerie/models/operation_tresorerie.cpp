@@ -89,4 +89,16 @@ OperationTresorerie OperationTresorerie::fromJson(const Json& j) {
     };
 }
 
+const std::vector<CategorieOperation>& categoriesDuType(TypeOperation type, bool avecVirement) {
+    using C = CategorieOperation;
+    static const std::vector<C> entree = {C::reglementClient, C::virement, C::autreEntree};
+    static const std::vector<C> sortie = {C::paiementFournisseur, C::virement, C::fraisGeneraux, C::salaires,
+                                          C::autreSortie};
+    static const std::vector<C> entreeSansVirement = {C::reglementClient, C::autreEntree};
+    static const std::vector<C> sortieSansVirement = {C::paiementFournisseur, C::fraisGeneraux, C::salaires,
+                                                      C::autreSortie};
+    if (type == TypeOperation::entree) return avecVirement ? entree : entreeSansVirement;
+    return avecVirement ? sortie : sortieSansVirement;
+}
+
 }  // namespace tavrin::tresorerie

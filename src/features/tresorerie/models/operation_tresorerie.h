@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/facturation/models/mode_reglement.h"
 #include "platform/date_time.h"
@@ -33,6 +34,11 @@ constexpr auto enumTable(CategorieOperation) {
         {"reglementClient", "paiementFournisseur", "virement", "fraisGeneraux", "salaires", "autreEntree",
          "autreSortie"}};
 }
+
+// The categories an operation entered by hand may take in this direction, in
+// the form's order; the transfer request only when asked for (a draft being
+// edited stays an income or an outflow: a transfer is approved, not edited).
+const std::vector<CategorieOperation>& categoriesDuType(TypeOperation type, bool avecVirement = true);
 
 // Only `validee` operations count in the account's balance.
 enum class StatutOperation { brouillon, validee, annulee };

@@ -35,15 +35,6 @@ namespace tavrin::tresorerie {
 
 namespace {
 
-const std::vector<CategorieOperation>& ofCategories(TypeOperation type) {
-    static const std::vector<CategorieOperation> entree = {CategorieOperation::reglementClient,
-                                                           CategorieOperation::virement, CategorieOperation::autreEntree};
-    static const std::vector<CategorieOperation> sortie = {
-        CategorieOperation::paiementFournisseur, CategorieOperation::virement, CategorieOperation::fraisGeneraux,
-        CategorieOperation::salaires, CategorieOperation::autreSortie};
-    return type == TypeOperation::entree ? entree : sortie;
-}
-
 const CompteTresorerie* ofTrouver(const std::vector<CompteTresorerie>& l, const std::optional<std::string>& id) {
     if (!id) return nullptr;
     for (const auto& c : l)
@@ -57,7 +48,6 @@ std::optional<std::string> ofTexte(const QString& s) {
     return t.toStdString();
 }
 
-// Every space removed (the French groups too), a point as decimal separator.
 // Read as a French user types it ("12 500,50") or plainly ("12500.5").
 std::optional<double> ofMontant(const QString& texte) {
     const auto v = parseInput(texte.trimmed().toStdString());
@@ -272,15 +262,7 @@ OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWid
 }
 
 const std::vector<CategorieOperation>& OperationFormDialog::categories() const {
-    // A draft being edited stays an income or an outflow: a transfer is a
-    // request of its own, approved rather than edited.
-    static const std::vector<CategorieOperation> entree = {CategorieOperation::reglementClient,
-                                                           CategorieOperation::autreEntree};
-    static const std::vector<CategorieOperation> sortie = {
-        CategorieOperation::paiementFournisseur, CategorieOperation::fraisGeneraux, CategorieOperation::salaires,
-        CategorieOperation::autreSortie};
-    if (brouillon_) return type_ == TypeOperation::entree ? entree : sortie;
-    return ofCategories(type_);
+    return categoriesDuType(type_, !brouillon_);
 }
 
 bool OperationFormDialog::offerte(CategorieOperation c) const {

@@ -131,8 +131,6 @@ public:
     void showOperationForm();
     // The form over a hand-entered draft; the list reloads once it is saved.
     void showEditForm(const OperationTresorerie& brouillon);
-    // A new operation's form or a draft's, the list reloaded once it saved.
-    void ouvrirFormulaire(OperationFormDialog* d);
     void handleOperationTap(const OperationTresorerie& op);
     void showVirementApprovalSheet(const OperationTresorerie& op);
     void approuverVirement(const OperationTresorerie& op);
@@ -145,6 +143,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // A new operation's form or a draft's, the list reloaded once it saved.
+    void ouvrirFormulaire(OperationFormDialog* d);
     void recompute();
     OperationsTresorerieRequete requete(std::int64_t decalage) const;
     void interroger();

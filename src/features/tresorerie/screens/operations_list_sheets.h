@@ -73,9 +73,10 @@ private:
 // What the detail sheet lets the user do with the operation, by its status
 // and the user's rights: a draft is validated ("valider", needs
 // peutValider), edited in its form ("modifier", not a transfer request),
-// cancelled ("annuler") or deleted ("supprimer", pressed twice); a validated one is corrected by its reverse ("corriger"). Each
-// press closes the sheet and hands its action to lancer. Without lancer the
-// sheet only shows.
+// cancelled ("annuler") or deleted ("supprimer", pressed twice); a
+// validated one is corrected by its reverse ("corriger"). Each press closes
+// the sheet and hands its action to lancer. Without lancer the sheet only
+// shows.
 struct OperationDetailActions {
     bool peutValider = false;  // "gerer_comptes"
     bool peutSaisir = false;   // "creer_operation"

@@ -417,13 +417,6 @@ constexpr std::size_t kTresoNotesMax = 2000;
 // Far above any shop's operation, well inside a double's exact integers.
 constexpr double kTresoMontantMax = 1e12;
 
-bool tresoCategorieDuType(TypeOperation type, CategorieOperation c) {
-    if (type == TypeOperation::entree)
-        return c == CategorieOperation::reglementClient || c == CategorieOperation::autreEntree;
-    return c == CategorieOperation::paiementFournisseur || c == CategorieOperation::fraisGeneraux ||
-           c == CategorieOperation::salaires || c == CategorieOperation::autreSortie;
-}
-
 template <class E>
 E tresoEnum(const Json& j, const char* champ, const char* refus) {
     const Json* v = json::find(j, champ);
@@ -507,7 +500,8 @@ OperationTresorerie TresorerieService::modifierBrouillon(const std::string& oper
 
         ecrite.type = tresoEnum<TypeOperation>(fusion, "type", "Type d'opération invalide");
         ecrite.categorie = tresoEnum<CategorieOperation>(fusion, "categorie", "Catégorie d'opération invalide");
-        if (!tresoCategorieDuType(ecrite.type, ecrite.categorie))
+        if (const auto& offertes = categoriesDuType(ecrite.type, false);
+            std::find(offertes.begin(), offertes.end(), ecrite.categorie) == offertes.end())
             throw std::runtime_error("Cette catégorie ne convient pas à ce type d'opération.");
         const Json* montant = json::find(fusion, "montant");
         if (!montant || !montant->is_number() || !std::isfinite(montant->get<double>()) ||

@@ -128,7 +128,7 @@ TEST_F(TresoWidgetsTest, TileAmountIsSignedInTheApplicationCurrency) {
 TEST(OperationTileNumero, WholeWhereItFitsCutOnlyWhereItDoesNot) {
     const QFont font = AppTheme::textFont(12);
     const QFontMetrics m(font);
-    for (const QString numero : {QStringLiteral("OPT-2026-10001"), QStringLiteral("OPT-2026-000123"),
+    for (const QString& numero : {QStringLiteral("OPT-2026-10001"), QStringLiteral("OPT-2026-000123"),
                                  QStringLiteral("OPT-2027-1000045")}) {
         SCOPED_TRACE(numero.toStdString());
         const int plein = m.horizontalAdvance(numero);
