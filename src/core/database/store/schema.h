@@ -443,6 +443,13 @@ struct SchemaSql {
     std::string upsertByKey;
     std::string holderOfValue;  // key of another object holding the replacing value
     std::string deleteByKey;
+    // The written columns (properties in name order, then the folded ones),
+    // quoted, and the stored values of them for one key: an update of a
+    // stored object sets only those that changed (see detail::putRow).
+    std::vector<std::string> writtenColumns;
+    std::string writtenByKey;
+    // The key and the same values of the object holding a replacing value.
+    std::string writtenByIdentity;
 };
 
 // An ordered index over several properties, in the given order (for example
@@ -527,12 +534,16 @@ protected:
                           sql_.table + " WHERE " + rc + " = ?" + std::to_string(replaceColumn_ + 1) + ")" + marks(1) +
                           ")" + conflict;
             sql_.holderOfValue = "SELECT \"id\" FROM " + sql_.table + " WHERE " + rc + " = ? AND \"id\" <> ?";
+            sql_.writtenByIdentity = "SELECT \"id\"" + names + " FROM " + sql_.table + " WHERE " + rc + " = ?";
         } else if (cols.empty()) {
             sql_.insert = "INSERT INTO " + sql_.table + " DEFAULT VALUES";
         } else {
             sql_.insert = "INSERT INTO " + sql_.table + " (" + names.substr(2) + ") VALUES (" + marks(1).substr(2) + ")";
         }
         sql_.deleteByKey = "DELETE FROM " + sql_.table + " WHERE \"id\" = ?";
+        sql_.writtenColumns = cols;
+        sql_.writtenByKey =
+            cols.empty() ? std::string() : "SELECT " + names.substr(2) + " FROM " + sql_.table + " WHERE \"id\" = ?";
     }
 
     void checkComposites() const {

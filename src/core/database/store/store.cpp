@@ -955,6 +955,56 @@ std::string sortSql(const SchemaBase& schema, const std::vector<Sort>& sorts) {
     return out + ", \"id\" ASC";
 }
 
+namespace {
+
+// An update that sets every column rewrites the entry of every index over
+// the table, each a page written to the log and synced at the commit, even
+// where the value stayed: a notice marked read rewrote its seven indexes.
+// A stored object's put therefore sets only the columns whose values
+// changed, by an UPDATE whose text is built once for each set of columns.
+// A collection gets a bounded number of such texts; beyond them, and when
+// nothing changed, the put sets every column as before.
+constexpr std::size_t kPartialUpdatesPerSchema = 32;
+
+const std::string* partialUpdateSql(const SchemaBase& schema, const std::vector<std::uint16_t>& changed) {
+    static std::mutex m;
+    // By the columns' own text, which names the table and every column.
+    static auto* texts = new std::map<std::string, std::map<std::vector<std::uint16_t>, std::string>, std::less<>>;
+    std::lock_guard lock(m);
+    auto& ofSchema = (*texts)[schema.sql().writtenByKey];
+    if (const auto it = ofSchema.find(changed); it != ofSchema.end()) return &it->second;
+    if (ofSchema.size() >= kPartialUpdatesPerSchema) return nullptr;
+    const auto& cols = schema.sql().writtenColumns;
+    std::string text = "UPDATE " + schema.sql().table + " SET ";
+    for (std::size_t k = 0; k < changed.size(); ++k)
+        text += (k ? ", " : "") + cols[changed[k]] + " = ?" + std::to_string(k + 2);
+    text += " WHERE \"id\" = ?1";
+    return &ofSchema.emplace(changed, std::move(text)).first->second;
+}
+
+// Reads the stored values of the row st has stepped on (from column
+// `first`) against values; sets the changed columns of that row (key) and
+// tells whether it did. st is reset.
+bool updateChangedColumns(SqliteConnection& c, const SchemaBase& schema, SqliteStatement& st, int first,
+                          std::int64_t key, const std::vector<SqlValue>& values) {
+    std::vector<std::uint16_t> changed;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (st.column(first + static_cast<int>(i)) != values[i]) changed.push_back(static_cast<std::uint16_t>(i));
+    st.reset();
+    if (changed.empty()) return false;
+    const std::string* text = partialUpdateSql(schema, changed);
+    if (!text) return false;
+    auto& update = c.prepare(*text);
+    update.bind(1, key);
+    for (std::size_t k = 0; k < changed.size(); ++k) update.bindStatic(static_cast<int>(k + 2), values[changed[k]]);
+    while (update.step()) {
+    }
+    update.reset();
+    return true;
+}
+
+}  // namespace
+
 void putRow(Store& store, SqliteConnection& c, const SchemaBase& schema, std::int64_t& key,
             std::vector<SqlValue>& values) {
     const SchemaSql& sql = schema.sql();
@@ -965,6 +1015,21 @@ void putRow(Store& store, SqliteConnection& c, const SchemaBase& schema, std::in
     // One statement is all-or-nothing by itself: a put needs no savepoint
     // unless it also removes another object (a writer-given key).
     try {
+        if (key == kAutoIncrement && schema.replaceColumn() >= 0 && !values.empty()) {
+            // The object already holding the identity is updated in place.
+            auto& st = c.prepare(sql.writtenByIdentity);
+            st.bind(1, values[static_cast<std::size_t>(schema.replaceColumn())]);
+            if (st.step()) {
+                const std::int64_t holder = st.columnInt(0);
+                if (updateChangedColumns(c, schema, st, 1, holder, values)) {
+                    key = holder;
+                    store.noteChange(schema, key);
+                    return;
+                }
+            } else {
+                st.reset();
+            }
+        }
         if (key == kAutoIncrement) {
             // The last inserted key is only set by an insert: a put that
             // updated the object holding its identity leaves the mark.
@@ -995,6 +1060,12 @@ void putRow(Store& store, SqliteConnection& c, const SchemaBase& schema, std::in
             st.reset();
         }
         auto upsert = [&] {
+            if (!values.empty()) {
+                auto& stored = c.prepare(sql.writtenByKey);
+                stored.bind(1, key);
+                if (!stored.step()) stored.reset();
+                else if (updateChangedColumns(c, schema, stored, 0, key, values)) return;
+            }
             auto& st = c.prepare(sql.upsertByKey);
             st.bind(1, key);
             for (std::size_t i = 0; i < values.size(); ++i) st.bindStatic(static_cast<int>(i + 2), values[i]);

@@ -183,6 +183,48 @@ TEST_F(StoreTest, PutWithUsedBusinessIdReplacesThatObject) {
     EXPECT_EQ(items().getBy("businessId", "same")->id, 500);
 }
 
+// A put of a stored object writes its row and the index entries of the
+// columns that changed, not those of every index: each is a page of the log
+// synced at the commit. The log's growth counts the pages each put wrote.
+TEST_F(StoreTest, AStoredObjectsPutWritesOnlyTheIndexesOfWhatChanged) {
+    std::int64_t pageSize = 0;
+    store->withWriteConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("PRAGMA page_size");
+        if (st.step()) pageSize = st.columnInt(0);
+        st.reset();
+    });
+    const auto log = std::filesystem::path(dir.file("db.sqlite").string() + "-wal");
+    const auto pagesWrittenBy = [&](const std::function<void()>& put) {
+        const auto before = std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0;
+        put();
+        return static_cast<std::int64_t>(std::filesystem::file_size(log) - before) / (pageSize + 24);
+    };
+    StoreTestItem it = makeStoreItem("a", "R1", "Abricot");
+    it.date = DateTime::utc(2024, 1, 1);
+    items().put(it);
+    const std::int64_t key = it.id;
+
+    // By its key, then by its identity alone (a new object of a used businessId).
+    it.montant = 12.5;
+    EXPECT_EQ(pagesWrittenBy([&] { items().put(it); }), 1) << "an unindexed column: the row alone";
+    StoreTestItem same = it;
+    same.id = kAutoIncrement;
+    same.montant = 13;
+    same.nom = "Banane";
+    EXPECT_EQ(pagesWrittenBy([&] { items().put(same); }), 2) << "the row and the name's index";
+    EXPECT_EQ(same.id, key);
+
+    const auto back = items().get(key);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->montant, 13);
+    EXPECT_EQ(back->reference, "R1");
+    EXPECT_EQ(items().query().where(Filter::equalTo("nom", "banane", false)).count(), 1);
+    EXPECT_EQ(items().query().where(Filter::equalTo("nom", "abricot", false)).count(), 0);
+    // Unchanged, the put still writes it whole, as every put did.
+    EXPECT_GT(pagesWrittenBy([&] { items().put(same); }), 2);
+    EXPECT_EQ(items().count(), 1);
+}
+
 TEST_F(StoreTest, ClashOnAnotherUniqueIndexIsRefusedAndChangesNothing) {
     StoreTestItem a = makeStoreItem("a", "REF-1", "A");
     StoreTestItem b = makeStoreItem("b", "REF-2", "B");
