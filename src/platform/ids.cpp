@@ -46,7 +46,16 @@ std::string generateId(std::string_view prefix) {
 std::string sha256Hex(std::string_view data) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr) != 1)
+    // Fetched once: given EVP_sha256(), each digest looks the algorithm up
+    // in the providers again, which costs several times the hash of a
+    // credential, and every request of a till hashes its credential.
+#if OPENSSL_VERSION_NUMBER >= 0x30000000L
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    const EVP_MD* const type = sha256 ? sha256 : EVP_sha256();
+#else
+    const EVP_MD* const type = EVP_sha256();
+#endif
+    if (EVP_Digest(data.data(), data.size(), md, &len, type, nullptr) != 1)
         throw std::runtime_error("Calcul SHA-256 impossible");
     std::string out;
     out.reserve(len * 2);
