@@ -11,6 +11,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 
 namespace tavrin::dev {
 
@@ -210,13 +211,14 @@ struct SeederRun {
     void ensureStockIn(const std::string& articleId, const std::vector<std::pair<std::string, double>>& lieux) {
         for (const auto& [emplacementId, quantite] : lieux) {
             if (db.getStockEmplacementByArticleAndEmplacement(articleId, emplacementId)) continue;
-            stocks::StockEmplacement s;
-            s.id = stocks::StockEmplacement::buildId(articleId, emplacementId);
-            s.articleId = articleId;
-            s.emplacementId = emplacementId;
-            s.quantite = quantite;
-            s.createdAt = now;
-            db.addStockEmplacement(s);
+            // The demo shop's goods are its opening stock, in its books too.
+            const auto a = db.getArticleById(articleId);
+            catalogue::entrerStockInitial(db, {.articleId = articleId,
+                                               .articleNom = a ? a->nom : std::string(),
+                                               .articleCode = a ? a->code : std::string(),
+                                               .lignes = {{emplacementId, quantite}},
+                                               .userId = std::string("seed"),
+                                               .prixAchat = a ? a->prixAchat : 0});
             ++nbStocks;
         }
     }

@@ -129,6 +129,13 @@ AttenteLivraison AchatActionsService::passerEnAttenteLivraisonIci(const std::str
     } catch (const std::exception& e) {
         r.erreurFacture = e.what();
     }
+    // A charge has no reception to bring it into the books: its invoice
+    // posts the charge owed to the supplier now, or keeps it and tells it.
+    if (r.facture && r.expression.type == TypeExpressionBesoin::charges) {
+        comptabilite::ComptabiliteService compta(db());
+        const facturation::Facture f = *r.facture;
+        compta.posterOuGarder("facture", f.id, "la facture " + f.numero, [&] { compta.genererEcritureFacture(f); });
+    }
     return r;
 }
 

@@ -1066,6 +1066,7 @@ void VarianteFormScreen::save() {
     const Json ligneOuverte = params_.articleVariante ? params_.articleVariante->toJson() : Json();
     auto session = patchSession_;
     auto stocksInitiaux = stocksInitiaux_;
+    const std::string articleNom = params_.article ? params_.article->nom : std::string();
     IsarDatabaseService* db = services_.database;
     ImageSyncService* images = services_.images;
     saveLoad_->start(
@@ -1105,7 +1106,11 @@ void VarianteFormScreen::save() {
             const auto enregistres = session->appliquer(*db, patches);
             if (stockerArticleVariante && enregistres.size() == 2 && enregistres[1].is_object())
                 av = ArticleVariante::fromJson(enregistres[1]);
-            stocksInitiaux->executer(av.id, {}, [&] { creerStocksInitiauxVariante(*db, av.articleId, av.id, lignes); });
+            stocksInitiaux->executer(av.id, {}, [&] {
+                creerStocksInitiauxVariante(*db, av.articleId, av.id, lignes,
+                                            {.articleNom = articleNom, .varianteNom = av.varianteNom.value_or(""),
+                                             .prixAchat = av.prixAchat});
+            });
             return [this, av, edit] {
                 setSaving(false);
                 showMessage(this, edit ? QString::fromUtf8("✓ Variante modifiée") : QString::fromUtf8("✓ Variante créée"),

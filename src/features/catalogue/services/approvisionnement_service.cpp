@@ -12,6 +12,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
@@ -251,20 +252,25 @@ ResultatApprovisionnement ApprovisionnementService::appliquer(const Approvisionn
         r.mouvement = mouvement(a, avant);
         db_.addMouvementStock(*r.mouvement);
         if (!a.livre) return;
+        // The row raised carries its owner's figure with it, and the goods
+        // reach the books as a reception does: the stock account against the
+        // supplier (or the bank for the walk-in supplier, paid at once).
         if (a.variante) {
             const auto row = db_.getStockEmplacementByVarianteAndEmplacement(a.variante->id, a.emplacementId);
             // A quantity found only under an older row starts the variant's own row.
-            db_.updateStockForEmplacementVariante(a.variante->id, a.emplacementId, a.quantite + (row ? 0 : avant));
-            auto stored = db_.getStockEmplacementByVarianteAndEmplacement(a.variante->id, a.emplacementId);
-            if (stored && stored->articleId.empty()) {
-                // A variant not stored yet names no article on its new row.
-                stored->articleId = a.article.id;
-                db_.updateStockEmplacement(*stored);
-            }
+            stocks::changerStock(db_, nullptr,
+                                 {{.articleId = a.article.id, .varianteId = a.variante->id,
+                                   .emplacementId = a.emplacementId, .quantite = a.quantite + (row ? 0 : avant)}},
+                                 stocks::PosteStock::mouvement, &*r.mouvement);
+            // A variant not stored yet names no article on its new row.
+            if (auto stored = db_.getStockEmplacementByVarianteAndEmplacement(a.variante->id, a.emplacementId);
+                stored && stored->articleId.empty())
+                stocks::nommerArticleDeLaLigne(db_, *stored, a.article.id);
         } else {
-            db_.updateStockForEmplacement(a.article.id, a.emplacementId, a.quantite);
+            stocks::changerStock(db_, nullptr,
+                                 {{.articleId = a.article.id, .emplacementId = a.emplacementId, .quantite = a.quantite}},
+                                 stocks::PosteStock::mouvement, &*r.mouvement);
         }
-        // The row raised carries its owner's figure with it.
     });
     if (a.saveur == SaveurApprovisionnement::formulaireVariante && !a.livre) facturer(a);
     return r;

@@ -21,6 +21,7 @@
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "platform/dispatcher.h"
 #include "platform/number_format.h"
 #include "platform/text.h"
@@ -165,9 +166,8 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
             if (v.stockLieAuProduit) continue;
             for (auto row : db.getStocksEmplacementByVariante(v.id)) {
                 if (row.articleId == article.id) continue;
-                row.articleId = article.id;
                 row.updatedAt = article.updatedAt;
-                db.addStockEmplacement(row);
+                stocks::nommerArticleDeLaLigne(db, std::move(row), article.id);
             }
         }
     } else if (stocke) {

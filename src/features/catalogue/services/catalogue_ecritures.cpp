@@ -14,6 +14,7 @@
 #include "features/catalogue/models/catalogue_rights.h"
 #include "features/stocks/models/emplacement.h"
 #include "features/stocks/models/mouvement_stock.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
 #include "platform/date_time.h"
@@ -41,17 +42,22 @@ bool peutGererArticles(const std::optional<users::User>& user) {
     return user && (user->isAdmin || user->hasFeaturePermission(kModuleCatalogue, kEcrituresDroitArticles));
 }
 
+// The stored article's name and price go first; a variant of an article
+// not stored yet is named and valued by its form (the stored variant's own
+// price, when it is stored, goes before both).
 void appliquerStocksInitiaux(IsarDatabaseService& db, const std::string& articleId, const std::string& varianteId,
-                             const std::vector<StockInitialVariante>& lignes, std::optional<std::string> userId) {
-    std::string nom, code;
-    double prixAchat = 0;
+                             const std::vector<StockInitialVariante>& lignes, std::optional<std::string> userId,
+                             const VarianteNouvelle& variante) {
+    std::string nom = variante.articleNom, code;
+    double prixAchat = std::isfinite(variante.prixAchat) && variante.prixAchat > 0 ? variante.prixAchat : 0;
     if (const auto article = articleId.empty() ? std::nullopt : db.getArticleById(articleId)) {
         nom = article->nom;
         code = article->code;
-        prixAchat = article->prixAchat;
+        if (!(prixAchat > 0)) prixAchat = article->prixAchat;
     }
     entrerStockInitial(db, {.articleId = articleId, .articleNom = nom, .articleCode = code, .varianteId = varianteId,
-                            .lignes = lignes, .userId = std::move(userId), .prixAchat = prixAchat});
+                            .lignes = lignes, .userId = std::move(userId), .prixAchat = prixAchat,
+                            .varianteNom = variante.varianteNom});
 }
 
 // What each deletion reads, journals and removes, and the right it needs.
@@ -125,27 +131,25 @@ void appliquerSuppression(IsarDatabaseService& db, const SuppressionDecrite& d, 
 
 }  // namespace
 
-// A stock movement's entry, posted in a savepoint of its own so that the
-// stock stays as counted whatever the books say (an entry that fails is kept
-// to be posted again and told to the administrators). Goods that come in
-// without a purchase (an opening stock, a count above what the location
-// held) enter the books as such; an exit posts as every exit does.
-static void ecrituresDuMouvementCatalogue(IsarDatabaseService& db, const stocks::MouvementStock& m) {
-    if (m.montantTotal <= 0) return;
-    const bool entree = m.type == stocks::TypeMouvement::entree;
-    comptabilite::ComptabiliteService compta(db);
-    compta.posterOuGarder(entree ? "entree" : "mouvement", m.id,
-                          std::string(entree ? "l'entrée de stock " : "la sortie de stock ") + m.reference, [&] {
-                              if (entree) compta.genererEcritureEntreeSansAchat(m);
-                              else compta.genererEcritureMouvementStock(m);
-                          });
+// A movement of the catalogue's: goods that come in without a purchase (an
+// opening stock, a count above what the location held) enter the books as
+// such; an exit posts as every exit does. The stock stays as counted
+// whatever the books say.
+static stocks::PosteStock posteDuMouvementCatalogue(const stocks::MouvementStock& m) {
+    return m.type == stocks::TypeMouvement::entree ? stocks::PosteStock::entreeSansAchat : stocks::PosteStock::mouvement;
 }
 
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
     double prix = std::isfinite(s.prixAchat) && s.prixAchat > 0 ? s.prixAchat : 0;
+    std::string nom = s.articleNom;
+    std::optional<std::string> varianteNom;
     if (s.varianteId) {
         const auto v = db.getArticleVarianteById(*s.varianteId);
         if (v && std::isfinite(v->prixAchat) && v->prixAchat > 0) prix = v->prixAchat;
+        // The movement names the goods, the variant after its article.
+        if (v && v->varianteNom && !v->varianteNom->empty()) varianteNom = v->varianteNom;
+        else if (!s.varianteNom.empty()) varianteNom = s.varianteNom;
+        if (varianteNom) nom = nom.empty() ? *varianteNom : nom + " — " + *varianteNom;
         // A variant stored under another article is none of this one's.
         if (v && !v->articleId.empty() && v->articleId != s.articleId)
             throw std::runtime_error("Cette variante appartient à un autre article");
@@ -172,6 +176,7 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
         const auto row = s.varianteId ? db.getStockEmplacementByVarianteAndEmplacement(*s.varianteId, l.emplacementId)
                                       : db.getStockEmplacementByArticleAndEmplacement(s.articleId, l.emplacementId);
         if (row) throw std::runtime_error("Le stock initial de cet emplacement est déjà enregistré");
+        std::optional<stocks::MouvementStock> mouvement;
         if (l.quantite > 0) {
             stocks::MouvementStock m;
             m.id = timedId("STI", now, "_" + s.varianteId.value_or(s.articleId) + "_" + std::to_string(++rang));
@@ -179,30 +184,29 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
             m.reference = m.id;
             m.date = now;
             m.createdAt = now;
-            m.motif = "Stock initial";
+            m.motif = kMotifStockInitial;
             m.emplacementDestinationId = lieu->id;
             m.emplacementDestinationNom = lieu->nom;
             m.userId = s.userId;
             m.statut = stocks::StatutDemande::livree;
-            m.lignes.push_back({.articleId = s.articleId, .articleNom = s.articleNom, .articleCode = s.articleCode,
+            m.lignes.push_back({.articleId = s.articleId, .articleNom = nom, .articleCode = s.articleCode,
                                 .quantite = l.quantite, .prixUnitaire = prix, .stockAvant = 0, .stockApres = l.quantite,
-                                .quantiteRecue = l.quantite, .varianteId = s.varianteId});
+                                .quantiteRecue = l.quantite, .varianteId = s.varianteId,
+                                .varianteNom = varianteNom});
             // Valued at its purchase price, paid to nobody: no amount due.
             m.montantTotal = prix * l.quantite;
             db.addMouvementStock(m);
-            ecrituresDuMouvementCatalogue(db, m);
+            mouvement = std::move(m);
         }
-        if (!s.varianteId) {
-            db.updateStockForEmplacement(s.articleId, l.emplacementId, l.quantite);
-            continue;
-        }
-        db.updateStockForEmplacementVariante(*s.varianteId, l.emplacementId, l.quantite);
+        stocks::changerStock(db, nullptr,
+                             {{.articleId = s.articleId, .varianteId = s.varianteId, .emplacementId = l.emplacementId,
+                               .quantite = l.quantite}},
+                             stocks::PosteStock::entreeSansAchat, mouvement ? &*mouvement : nullptr);
         // A variant's row names its article once the article is stored.
+        if (!s.varianteId || s.articleId.empty()) continue;
         if (auto stored = db.getStockEmplacementByVarianteAndEmplacement(*s.varianteId, l.emplacementId);
-            stored && stored->articleId.empty() && !s.articleId.empty()) {
-            stored->articleId = s.articleId;
-            db.updateStockEmplacement(*stored);
-        }
+            stored && stored->articleId.empty())
+            stocks::nommerArticleDeLaLigne(db, *stored, s.articleId);
     }
 }
 
@@ -220,6 +224,9 @@ std::optional<stocks::MouvementStock> compterStock(IsarDatabaseService& db, cons
     const double ecart = c.quantite - avant;
     if (ecart == 0) return std::nullopt;
     const bool sortie = ecart < 0;
+    // Goods given to an article that never held any are its opening stock,
+    // the owner's contribution, not goods a count found.
+    const bool ouverture = !sortie && stocks::jamaisEnStock(db, article->id);
     if (sortie && !(c.acteur && (c.acteur->isAdmin || c.acteur->hasFeaturePermission("stocks", "sortie_stock"))))
         throw StockCompteRefuse(kSortieSansDroit);
 
@@ -230,7 +237,7 @@ std::optional<stocks::MouvementStock> compterStock(IsarDatabaseService& db, cons
     m.reference = m.id;
     m.date = now;
     m.createdAt = now;
-    m.motif = kMotifImportCatalogue;
+    m.motif = ouverture ? kMotifStockInitial : kMotifImportCatalogue;
     (sortie ? m.emplacementSourceId : m.emplacementDestinationId) = lieu->id;
     (sortie ? m.emplacementSourceNom : m.emplacementDestinationNom) = lieu->nom;
     if (c.acteur) m.userId = c.acteur->id;
@@ -244,8 +251,8 @@ std::optional<stocks::MouvementStock> compterStock(IsarDatabaseService& db, cons
     m.montantTotal = prix * std::abs(ecart);
     if (sortie) m.montantTTC = m.montantTotal;
     db.addMouvementStock(m);
-    db.updateStockForEmplacement(c.articleId, c.emplacementId, ecart);
-    ecrituresDuMouvementCatalogue(db, m);
+    stocks::changerStock(db, nullptr, {{.articleId = c.articleId, .emplacementId = c.emplacementId, .quantite = ecart}},
+                         posteDuMouvementCatalogue(m), &m);
     return m;
 }
 
@@ -299,16 +306,22 @@ void supprimerFormule(IsarDatabaseService& db, const std::string& formuleId) {
 }
 
 void creerStocksInitiauxVariante(IsarDatabaseService& db, const std::string& articleId, const std::string& varianteId,
-                                 const std::vector<StockInitialVariante>& lignes) {
+                                 const std::vector<StockInitialVariante>& lignes, const VarianteNouvelle& variante) {
     if (lignes.empty()) return;
     if (db.hasDatabase()) {
-        db.runBatchedSyncEvents([&] { appliquerStocksInitiaux(db, articleId, varianteId, lignes, std::nullopt); });
+        db.runBatchedSyncEvents(
+            [&] { appliquerStocksInitiaux(db, articleId, varianteId, lignes, std::nullopt, variante); });
         return;
     }
     Json liste = Json::array();
     for (const auto& l : lignes) liste.push_back(Json{{"emplacementId", l.emplacementId}, {"quantite", l.quantite}});
     db.repository().runOperation(kOpStocksInitiauxVariante, lanOperationKey(kOpStocksInitiauxVariante),
-                                 Json{{"articleId", articleId}, {"varianteId", varianteId}, {"lignes", std::move(liste)}});
+                                 Json{{"articleId", articleId},
+                                      {"varianteId", varianteId},
+                                      {"lignes", std::move(liste)},
+                                      {"articleNom", variante.articleNom},
+                                      {"varianteNom", variante.varianteNom},
+                                      {"prixAchat", variante.prixAchat}});
 }
 
 void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
@@ -342,8 +355,14 @@ void registerCatalogueEcrituresLanOperations(LanOperationRegistry& registry) {
                 throw LanOperationRefused("Argument invalide: quantite");
             lignes.push_back({ecrituresId(l, "emplacementId"), q->get<double>()});
         }
+        const double prix = json::doubleOr(args, "prixAchat", 0);
+        if (!std::isfinite(prix) || prix < 0) throw LanOperationRefused("Argument invalide: prixAchat");
+        const VarianteNouvelle variante{.articleNom = json::stringOr(args, "articleNom", "").substr(0, kEcrituresIdMax),
+                                        .varianteNom = json::stringOr(args, "varianteNom", "").substr(0, kEcrituresIdMax),
+                                        .prixAchat = prix};
         try {
-            appliquerStocksInitiaux(db, articleId, varianteId, lignes, acteur ? std::optional(acteur->id) : std::nullopt);
+            appliquerStocksInitiaux(db, articleId, varianteId, lignes, acteur ? std::optional(acteur->id) : std::nullopt,
+                                    variante);
         } catch (const LanOperationRefused&) {
             throw;
         } catch (const std::runtime_error& e) {

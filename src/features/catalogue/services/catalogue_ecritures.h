@@ -43,8 +43,16 @@ struct StockInitialVariante {
     std::string emplacementId;
     double quantite = 0;
 };
+// What the variant form knows of a variant its article may not have stored
+// yet: the names its movements carry and the purchase price they are valued
+// at (a stored article's name and a stored variant's price go first).
+struct VarianteNouvelle {
+    std::string articleNom;
+    std::string varianteNom;
+    double prixAchat = 0;
+};
 void creerStocksInitiauxVariante(IsarDatabaseService& db, const std::string& articleId, const std::string& varianteId,
-                                 const std::vector<StockInitialVariante>& lignes);
+                                 const std::vector<StockInitialVariante>& lignes, const VarianteNouvelle& variante = {});
 
 // The opening stock of an article or a variant just created, in the caller's
 // transaction: each quantity enters by an entry movement of its own naming
@@ -62,7 +70,12 @@ struct StockInitial {
     // The unit value the books take it in at: the article's purchase price
     // (a stored variant's own, when it has one, goes first).
     double prixAchat = 0;
+    // The variant's name, put after the article's on the movement.
+    std::string varianteNom;
 };
+// The reason an opening stock's movement carries: the books take it as the
+// owner's contribution.
+inline constexpr const char* kMotifStockInitial = "Stock initial";
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s);
 
 // A count of a stored article at a stored location, as a catalogue import
@@ -72,7 +85,9 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s);
 // reason "Import catalogue", for the account counting; the row carries its
 // article's figure with it. An exit needs the stock exit right, as any exit
 // does, and posts its entry as an exit does (a savepoint that fails alone);
-// an entry is the catalogue's, as an opening stock is. Refused, before
+// an entry is the catalogue's, as an opening stock is, and goods given to an
+// article that never held any are its opening stock (kMotifStockInitial,
+// against the owner's account). Refused, before
 // anything is written: std::runtime_error for a count that is not a finite
 // number of zero or more, an article or a location not stored;
 // StockCompteRefuse for an exit without its right.

@@ -6,13 +6,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "features/catalogue/services/catalogue_ecritures.h"
+#include "features/achats/services/achat_actions_service.h"
+#include "features/catalogue/models/formule.h"
+#include "features/catalogue/services/approvisionnement_service.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/fournisseurs/models/fournisseur.h"
+#include "features/stocks/services/lieux_ecritures.h"
+#include "features/stocks/services/stock_emplacement_ajout.h"
+#include "features/stocks/services/stock_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/comptabilite/services/rapport_service.h"
 #include "features/notifications/models/app_notification.h"
@@ -1181,6 +1194,343 @@ TEST_F(PremierMoisTest, AnAccountTheChartLacksIsMadeByTheEntryThatNeedsIt) {
         EXPECT_EQ(fait->classe, c.classe);
         EXPECT_TRUE(compta->ecrituresEnAttente().empty());
     }
+}
+
+// --- the roads that change a stock, and the shop's second month ---------------------------
+
+// The stock of a fresh shop, its books set up, and what each road needs.
+class RoutesDuStockTest : public PremierMoisTest {
+protected:
+    void SetUp() override {
+        PremierMoisTest::SetUp();
+        compta->initialize();
+        ouvrirCompte("caisse", tresorerie::TypeCompte::caisse, 0);
+        ouvrirCompte("banque", tresorerie::TypeCompte::banque, 500000);
+        service->addFournisseur(fournisseurs::Fournisseur{.id = "frn-1", .code = "F1", .nom = "Grossiste"});
+        expressions = std::make_unique<expression_besoin::ExpressionBesoinService>(
+            *service, [this] { return std::optional(acteur); });
+        stock = std::make_unique<stocks::StockService>(
+            *service, *expressions, *session, [this] { return std::optional(acteur); },
+            stocks::StockService::Aval{.comptabilite = compta.get(), .ventes = ventesService.get()});
+    }
+    void TearDown() override {
+        stock.reset();
+        expressions.reset();
+        PremierMoisTest::TearDown();
+    }
+    // What the goods held cost, as the stock screens value them: each
+    // article's figure at its price, each variant keeping its own stock at
+    // its own price (else its article's).
+    double valeurDuStock() {
+        double v = 0;
+        for (const auto& a : service->getArticles()) {
+            v += a.stockActuel * a.prixAchat;
+            for (const auto& av : service->getArticleVariantesByArticle(a.id))
+                if (!av.stockLieAuProduit) v += av.stockActuel * (av.prixAchat > 0 ? av.prixAchat : a.prixAchat);
+        }
+        return std::round(v * 100) / 100;
+    }
+    catalogue::Article articleA(const std::string& id, double prixAchat) {
+        auto a = article(id, catalogue::TypeArticle::bien, 0);
+        a.prixAchat = prixAchat;
+        service->updateArticle(a);
+        return a;
+    }
+    catalogue::ArticleVariante varianteDe(const std::string& id, const std::string& articleId, double prixAchat) {
+        auto v = variante(id, articleId, false, 1, 0);
+        v.prixAchat = prixAchat;
+        service->updateArticleVariante(v);
+        return v;
+    }
+    catalogue::ResultatApprovisionnement approvisionner(const catalogue::Article& a,
+                                                       std::optional<catalogue::ArticleVariante> v, double quantite,
+                                                       double prix) {
+        catalogue::ApprovisionnementService appro(*service, fs.get());
+        return appro.enregistrer(catalogue::ApprovisionnementService::preparer(
+            {.saveur = v ? catalogue::SaveurApprovisionnement::ficheVariante
+                         : catalogue::SaveurApprovisionnement::ficheArticle,
+             .article = a,
+             .variante = std::move(v),
+             .fournisseur = *service->getFournisseurById("frn-1"),
+             .emplacementId = "E1",
+             .emplacementNom = "Rayon",
+             .quantite = quantite,
+             .prixUnitaire = prix,
+             .livre = true}));
+    }
+    // The journals the stock's entries post in, taken away and given back.
+    std::vector<comptabilite::Journal> retirerJournaux() {
+        std::vector<comptabilite::Journal> retires;
+        for (const char* code : {"AC", "OD", "VT"}) {
+            const auto j = *service->getJournalByCode(code);
+            service->deleteJournal(j.id);
+            retires.push_back(j);
+        }
+        compta->clearCompteCache();
+        return retires;
+    }
+    void rendreJournaux(const std::vector<comptabilite::Journal>& journaux) {
+        for (const auto& j : journaux) service->addJournal(j);
+        compta->clearCompteCache();
+    }
+    void stockEgalAuxLivres(const std::string& etape) {
+        SCOPED_TRACE(etape);
+        EXPECT_DOUBLE_EQ(valeurDuStock(), solde("370000"));
+        EXPECT_TRUE(compta->ecrituresEnAttente().empty());
+    }
+
+    std::unique_ptr<expression_besoin::ExpressionBesoinService> expressions;
+    std::unique_ptr<stocks::StockService> stock;
+};
+
+// The calls in the system's own sources that match motif, counted by file
+// under src: tests, benchmarks, headers only they include and the data layer
+// aside.
+// mot: a text every match holds, read before the slower pattern.
+std::map<std::string, int> appelsDansLesSources(const std::string& mot, const std::regex& motif,
+                                                const std::set<std::string>& hors) {
+    const auto src = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+    std::map<std::string, std::string> sources;
+    for (const auto& entree : std::filesystem::recursive_directory_iterator(src)) {
+        if (!entree.is_regular_file()) continue;
+        const auto chemin = std::filesystem::relative(entree.path(), src).generic_string();
+        const auto ext = entree.path().extension();
+        if ((ext != ".cpp" && ext != ".h") || chemin.find("_test") != std::string::npos ||
+            chemin.ends_with("_bench.cpp"))
+            continue;
+        std::ifstream in(entree.path());
+        sources[chemin] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    const auto inclus = [&](const std::string& entete) {
+        const std::string directive = "#include \"" + entete + "\"";
+        return std::any_of(sources.begin(), sources.end(),
+                           [&](const auto& s) { return s.second.find(directive) != std::string::npos; });
+    };
+    std::map<std::string, int> out;
+    for (const auto& [chemin, texte] : sources) {
+        if (chemin.starts_with("core/database/") || chemin.starts_with("core/repository/") || hors.contains(chemin) ||
+            texte.find(mot) == std::string::npos)
+            continue;
+        const auto n = std::distance(std::sregex_iterator(texte.begin(), texte.end(), motif), std::sregex_iterator());
+        if (n > 0 && (!chemin.ends_with(".h") || inclus(chemin))) out[chemin] = static_cast<int>(n);
+    }
+    return out;
+}
+
+// Every road that changes the quantity of stock, found from the code: no
+// source writes a stock row but through changerStock, and each caller of it
+// is driven here, once with its journals and once without them. With them,
+// the stock screens' value and the stock account agree; without them, the
+// stock moves and its entry waits, told, then posts once the books are back.
+TEST_F(RoutesDuStockTest, EveryRoadThatChangesAStockPostsItsEntryOrKeepsAndTellsIt) {
+    const std::set<std::string> pointDePassage{"features/stocks/services/stock_ecriture.cpp",
+                                               "features/stocks/services/stock_ecriture.h"};
+    const auto directs = appelsDansLesSources(
+        "Stock", std::regex(R"((\.|->)\s*(updateStockForEmplacement|updateStockForEmplacementVariante|updateStock|)"
+                   R"(updateArticleVarianteStock|addStockEmplacement|updateStockEmplacement|)"
+                   R"(deleteStockEmplacementById|saveStockEmplacement|deleteStockEmplacement)\s*\()"),
+        pointDePassage);
+    EXPECT_TRUE(directs.empty()) << "une ligne de stock écrite hors de changerStock : " << directs.begin()->first;
+
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .articleCode = "Ca0",
+                                             .lignes = {{"E1", 30}}, .prixAchat = 2000});
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    int n = 0;
+    const auto suivant = [&](const std::string& prefixe) { return prefixe + std::to_string(++n); };
+    struct Route {
+        std::string fichier;
+        const char* nom;
+        std::function<void()> faire;
+        // What the road needs before it, with the books as they are.
+        std::function<void()> preparer = [] {};
+    };
+    std::string ligneARetirer;
+    const std::vector<Route> routes{
+        {"features/stocks/services/stock_service.cpp", "sortie",
+         [&] {
+             stock->effectuerSortie({{.articleId = "a0", .nom = "Article a0", .code = "Ca0", .quantite = 2}},
+                                    std::nullopt, "Magasin", "Casse", std::nullopt);
+         }},
+        {"features/stocks/services/stock_service_demandes.cpp", "réception",
+         [&] {
+             expression_besoin::ExpressionBesoin eb;
+             eb.id = suivant("eb-");
+             eb.numero = "EB-" + eb.id;
+             eb.type = expression_besoin::TypeExpressionBesoin::articles;
+             eb.statut = expression_besoin::StatutExpressionBesoin::enAttenteLivraison;
+             eb.fournisseurId = "frn-1";
+             eb.fournisseurNom = "Grossiste";
+             eb.emplacementId = "E1";
+             eb.lignes = {{.articleId = "a0", .articleCode = "Ca0", .articleNom = "Article a0", .quantite = 5,
+                           .prixUnitaire = 2000}};
+             service->addExpressionBesoin(eb);
+             stock->enregistrerReceptionEB({{expression_besoin::ExpressionBesoin::ligneKey(eb.lignes[0]), 5}}, eb.id,
+                                           std::nullopt, false, {}, {}, std::nullopt);
+         }},
+        {"features/ventes/services/ventes_service_stocks.cpp", "vente",
+         [&] { vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)}); }},
+        {"features/catalogue/services/approvisionnement_service.cpp", "approvisionnement d'une variante",
+         [&] {
+             const auto a = articleA(suivant("art-"), 1000);
+             approvisionner(a, varianteDe(suivant("var-"), a.id, 1200), 4, 1200);
+         }},
+        {"features/catalogue/services/approvisionnement_service.cpp", "approvisionnement d'un article",
+         [&] { approvisionner(*service->getArticleById("a18"), std::nullopt, 10, 6000); }},
+        {"features/catalogue/services/catalogue_ecritures.cpp", "stock initial d'une variante",
+         [&] {
+             const auto a = articleA(suivant("art-"), 1000);
+             const auto v = varianteDe(suivant("var-"), a.id, 1800);
+             catalogue::creerStocksInitiauxVariante(*service, a.id, v.id, {{"E1", 10}});
+         }},
+        {"features/catalogue/services/catalogue_ecritures.cpp", "import d'un stock",
+         [&] {
+             const auto a = articleA(suivant("art-"), 3000);
+             catalogue::compterStock(*service, {.articleId = a.id, .emplacementId = "E1", .quantite = 20});
+         }},
+        {"features/stocks/services/stock_emplacement_ajout.cpp", "article placé dans un emplacement",
+         [&] {
+             const std::string lieu = suivant("E-");
+             service->addEmplacement(
+                 stocks::Emplacement{.id = lieu, .entrepotId = "ent-1", .code = lieu, .nom = "Rayon " + lieu});
+             stocks::ajouterArticleEmplacement(*service, {.articleId = "a0", .emplacementId = lieu, .quantite = 3});
+         }},
+        {"features/stocks/services/lieux_ecritures.cpp", "ligne retirée",
+         [&] { stocks::retirerLigneEmplacement(*service, ligneARetirer); },
+         [&] {
+             const auto a = articleA(suivant("art-"), 500);
+             catalogue::entrerStockInitial(*service, {.articleId = a.id, .articleNom = a.nom, .lignes = {{"E1", 4}},
+                                                      .prixAchat = 500});
+             ligneARetirer = stocks::StockEmplacement::buildId(a.id, "E1");
+         }},
+    };
+    std::map<std::string, int> conduites;
+    for (const auto& r : routes) ++conduites[r.fichier];
+    EXPECT_EQ(appelsDansLesSources("changerStock", std::regex(R"(\bchangerStock\s*\()"), pointDePassage), conduites)
+        << "chaque appel de changerStock a sa route ici";
+
+    stockEgalAuxLivres("le stock initial");
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.nom);
+        clock->advance(1min);
+        r.preparer();
+        const double avant = valeurDuStock();
+        ASSERT_NO_THROW(r.faire());
+        EXPECT_NE(valeurDuStock(), avant);
+        stockEgalAuxLivres("avec ses journaux");
+
+        clock->advance(1min);
+        r.preparer();
+        const auto journaux = retirerJournaux();
+        const double sansLivres = valeurDuStock();
+        ASSERT_NO_THROW(r.faire());
+        EXPECT_NE(valeurDuStock(), sansLivres) << "le stock bouge, les livres attendent";
+        EXPECT_FALSE(compta->ecrituresEnAttente().empty());
+        rendreJournaux(journaux);
+        compta->posterEcrituresEnAttente();
+        stockEgalAuxLivres("ses journaux rendus");
+    }
+}
+
+// A second month on a fresh shop, by the roads next to the first month's:
+// supplies from the article sheet, a set menu sold, an import that stocks
+// an article made without any, a variant's opening stock and a charges
+// invoice paid. The trial balance, the result by hand and the balance sheet
+// at each step.
+TEST_F(RoutesDuStockTest, TheSecondMonthsBooksFollowSuppliesSetMenusImportsAndCharges) {
+    const DateTime debut = DateTime::local(2026, 1, 1), fin = DateTime::local(2026, 12, 31, 23, 59);
+    comptabilite::RapportService rapports(*service);
+    double produits = 0, cout = 0, charges = 0;
+    const auto etape = [&](const std::string& nom) {
+        SCOPED_TRACE(nom);
+        stockEgalAuxLivres(nom);
+        double debits = 0, credits = 0;
+        for (const auto& r : rapports.getBalance(debut, fin)) {
+            debits += r.totalDebit;
+            credits += r.totalCredit;
+        }
+        EXPECT_NEAR(debits, credits, 0.01);
+        const auto resultat = rapports.getCompteResultat(debut, fin);
+        EXPECT_NEAR(resultat.totalProduits, produits, 0.01);
+        EXPECT_NEAR(resultat.totalCharges, cout + charges, 0.01);
+        const auto bilan = rapports.getBilan(fin);
+        EXPECT_NEAR(bilan.totalActif(), bilan.totalPassif(), 0.01);
+    };
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+
+    // "Approvisionner" from the sheet, delivered: 10 x 6 000 owed to the supplier.
+    const auto r = approvisionner(*service->getArticleById("a18"), std::nullopt, 10, 6000);
+    ASSERT_TRUE(r.mouvement);
+    EXPECT_DOUBLE_EQ(solde("370000"), 60000);
+    EXPECT_DOUBLE_EQ(solde("401000"), -60000);
+    etape("l'approvisionnement");
+    // Three sold: the stock account follows the stock screens, 42 000.
+    vendre({article18(3)}, {paiement(TypePaiement::especes, 35400)});
+    produits += 30000;
+    cout += 18000;
+    EXPECT_DOUBLE_EQ(solde("370000"), 42000);
+    etape("trois vendus");
+
+    // A 20 000 set menu of two a18: its goods cost 12 000.
+    catalogue::Formule menu{.id = "menu-1", .code = "M1", .nom = "Menu", .prixVente = 20000, .tva = 0};
+    menu.lignes = {{.id = "fl-1", .formuleId = "menu-1", .articleId = "a18", .articleNom = "Article a18",
+                    .quantite = 2}};
+    service->addFormule(menu);
+    ventes::LigneVente ligneMenu = ligneA("menu-1", 1, 20000, 0);
+    ligneMenu.formuleId = "menu-1";
+    ligneMenu.emplacementId = "E1";
+    vendre({ligneMenu}, {paiement(TypePaiement::especes, 20000)});
+    produits += 20000;
+    cout += 12000;
+    EXPECT_DOUBLE_EQ(solde("603700"), 30000);
+    EXPECT_DOUBLE_EQ(solde("370000"), 30000);
+    etape("le menu vendu");
+
+    // An article made without stock, stocked by an import: the owner's goods.
+    articleA("c0", 3000);
+    const double exploitant = solde("108000");
+    catalogue::compterStock(*service, {.articleId = "c0", .emplacementId = "E1", .quantite = 20});
+    EXPECT_DOUBLE_EQ(solde("108000"), exploitant - 60000);
+    etape("l'import d'un stock");
+
+    // Two glove sizes' opening stock, named and valued: 10 x 1 800 and 8 x 1 900.
+    articleA("gants", 0);
+    varianteDe("gants-L", "gants", 1800);
+    varianteDe("gants-M", "gants", 1900);
+    catalogue::creerStocksInitiauxVariante(*service, "gants", "gants-L", {{"E1", 10}},
+                                           {.articleNom = "Gants", .varianteNom = "L", .prixAchat = 1800});
+    catalogue::creerStocksInitiauxVariante(*service, "gants", "gants-M", {{"E1", 8}},
+                                           {.articleNom = "Gants", .varianteNom = "M", .prixAchat = 1900});
+    EXPECT_DOUBLE_EQ(solde("108000"), exploitant - 60000 - 33200);
+    for (const auto& m : service->getMouvementsStockForArticle("gants")) {
+        EXPECT_GT(m.montantTotal, 0);
+        EXPECT_TRUE(m.lignes.front().articleNom.starts_with("Article gants — Taille gants-")) << m.lignes.front().articleNom;
+    }
+    etape("le stock initial des variantes");
+
+    // An electricity bill of 25 000, sent to delivery then paid from the bank.
+    expression_besoin::ExpressionBesoin eb;
+    eb.id = "eb-elec";
+    eb.numero = "EB-ELEC";
+    eb.type = expression_besoin::TypeExpressionBesoin::charges;
+    eb.statut = expression_besoin::StatutExpressionBesoin::commandee;
+    eb.fournisseurId = "frn-1";
+    eb.fournisseurNom = "Grossiste";
+    eb.lignesCharges = {{.id = "ch-1", .libelle = "Électricité", .quantite = 1, .prixUnitaire = 25000}};
+    service->addExpressionBesoin(eb);
+    achats::AchatActionsService actions({.db = service.get(), .expressions = expressions.get(), .facturation = fs.get(),
+                                         .utilisateur = [this] { return std::optional(acteur); }});
+    const auto attente = actions.passerEnAttenteLivraison("eb-elec");
+    ASSERT_TRUE(attente.facture) << attente.erreurFacture;
+    charges += 25000;
+    EXPECT_DOUBLE_EQ(classe('6'), cout + charges);
+    EXPECT_DOUBLE_EQ(solde("401000"), -60000 - 25000);
+    etape("la facture de charges");
+    ecransAdmin().enregistrerDecaissement("banque", "admin", "Admin", attente.facture->id, std::nullopt, 25000);
+    EXPECT_DOUBLE_EQ(solde("401000"), -60000);
+    EXPECT_DOUBLE_EQ(solde("512000"), 500000 - 25000);
+    etape("la facture de charges payée");
+
+    EXPECT_NEAR(rapports.getCompteResultat(debut, fin).resultat, produits - cout - charges, 0.01);
 }
 
 }  // namespace

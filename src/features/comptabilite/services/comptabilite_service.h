@@ -159,8 +159,14 @@ public:
     // What the sale's goods cost: each line's quantity at the purchase price
     // the line kept, else the stored variant's or article's (services none).
     double coutDesMarchandisesVendues(const ventes::Vente& vente);
+    // What one set menu's goods cost at their stored purchase prices (0 when
+    // the set menu is gone).
+    double coutDesComposants(const std::string& formuleId);
     void genererEcritureFermetureCaisse(const ventes::SessionCaisse& session);
+    // A supplier invoice of a charges requisition posts the charge (628000)
+    // against the supplier; one of goods, its purchase (607000).
     void genererEcritureFacture(const facturation::Facture& facture);
+    bool estFactureDeCharges(const facturation::Facture& facture);
     // Validated invoices (paid or not, never cancelled) whose journal holds
     // no entry for them: their posting failed at the validation.
     std::vector<facturation::Facture> facturesSansEcriture();
@@ -202,7 +208,8 @@ public:
     // receives a notice naming the record (once, not at each retry). The
     // caller's own write stands either way. Whether the entry was posted.
     // Natures: "vente", "operation", "mouvement", "entree", "fermeture",
-    // "reglement", "ouverture". A client machine only tries and logs.
+    // "reglement", "ouverture", "facture", "destockage" (the sale a
+    // destocking decision finalises or cancels). A client machine only tries and logs.
     bool posterOuGarder(const std::string& nature, const std::string& id, const std::string& libelle,
                         const std::function<void()>& poster);
     static std::string idEnAttente(const std::string& nature, const std::string& id);

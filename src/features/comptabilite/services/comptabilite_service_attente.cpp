@@ -7,6 +7,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
 #include "features/notifications/models/app_notification.h"
 #include "features/stocks/models/mouvement_stock.h"
@@ -125,6 +126,24 @@ void ComptabiliteService::reposter(const std::string& nature, const std::string&
     } else if (nature == "reglement") {
         if (const auto r = db_.getReglementById(id); r && r->statut == facturation::StatutReglement::valide)
             genererEcritureReglement(*r);
+    } else if (nature == "facture") {
+        // Paid since: the entry is the validation's, dated as the invoice.
+        if (auto f = db_.getFactureById(id);
+            f && f->statut != facturation::StatutFacture::annulee && f->statut != facturation::StatutFacture::brouillon) {
+            f->statut = facturation::StatutFacture::validee;
+            genererEcritureFacture(*f);
+        }
+    } else if (nature == "destockage") {
+        // The sale a destocking decision finalises or cancels: let go once
+        // it is done, still kept while it waits.
+        const auto m = db_.getMouvementStockById(id);
+        if (!m || !m->venteId) return;
+        const auto v = db_.getVenteById(*m->venteId);
+        if (!v) return;
+        const bool faite = m->statut == stocks::StatutDemande::demandeDestockageValidee
+                               ? v->statut == ventes::StatutVente::validee || v->statut == ventes::StatutVente::payee
+                               : v->statut == ventes::StatutVente::annulee;
+        if (!faite) throw std::runtime_error("La vente " + v->reference + " attend toujours la suite de sa demande");
     } else if (nature == "ouverture") {
         if (const auto c = db_.getCompteTresorerieById(id)) genererEcritureOuvertureCompte(*c);
     } else {

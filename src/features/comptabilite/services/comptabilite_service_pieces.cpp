@@ -10,6 +10,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
 #include "features/stocks/models/mouvement_stock.h"
@@ -49,6 +50,16 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
         if (avecLignes && tva > 0.01)
             if (auto c = roleOuNumero(getCompteTVACollectee(), "445710"))
                 lignes.push_back(ligneEcriture(*c, "TVA Facture " + f.numero, 0, tva));
+    } else if (estFactureDeCharges(f)) {
+        // A charge (a bill, a service) is no goods: its amount reaches the
+        // result as a charge owed to the supplier.
+        const auto charge = trouveOuCree(getCompteByNumero("628000"), "628000", "Autres charges",
+                                         ClasseCompte::classe6_charges);
+        if (!charge) throw std::runtime_error("Compte Autres charges introuvable");
+        if (avecLignes && ttc > 0.01) lignes.push_back(ligneEcriture(*charge, libelle, ttc, 0));
+        auto tiers = compteTiers("401000");
+        if (!tiers) throw std::runtime_error("Compte Fournisseurs introuvable");
+        lignes.push_back(ligneEcriture(*tiers, libelle, 0, ttc));
     } else {
         std::string numero = "607000";
         if (auto a = roleOuNumero(getCompteAchatsMarchandises(), "607000")) numero = a->numero;
@@ -73,6 +84,14 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
                .validatedBy = f.validatedBy,
                .validatedByName = f.validatedByName};
     posterEcritureAuto(e);
+}
+
+bool ComptabiliteService::estFactureDeCharges(const facturation::Facture& f) {
+    if (f.categorie != facturation::CategorieFacture::fournisseur || f.origine != facturation::OrigineFacture::achat ||
+        !f.origineId || f.origineId->empty())
+        return false;
+    const auto eb = db_.getExpressionBesoinById(*f.origineId);
+    return eb && eb->type == expression_besoin::TypeExpressionBesoin::charges;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/article_variante.h"
+#include "features/catalogue/models/formule.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/ventes/models/session_caisse.h"
@@ -71,14 +72,36 @@ struct VenteCredits {
 
 }  // namespace
 
+double ComptabiliteService::coutDesComposants(const std::string& formuleId) {
+    // A read that fails raises: the sale's posting is then kept and told,
+    // never booked without its cost.
+    double cout = 0;
+    const auto formule = db_.getFormuleById(formuleId);
+    if (!formule) return 0;
+    // Each line of goods leaves the article's own stock (its variant aside),
+    // valued at the stored purchase price as the stock screens do.
+    for (const auto& c : formule->lignes) {
+        if (c.typeArticle != catalogue::TypeArticle::bien || !(c.quantite > 0)) continue;
+        const auto a = db_.getArticleById(c.articleId);
+        if (!a || a->typeArticle == catalogue::TypeArticle::service) continue;
+        if (std::isfinite(a->prixAchat) && a->prixAchat > 0) cout += a->prixAchat * c.quantite;
+    }
+    return cout;
+}
+
 double ComptabiliteService::coutDesMarchandisesVendues(const ventes::Vente& vente) {
     double total = 0;
     for (const auto& l : vente.lignes) {
         if (!(l.quantite > 0)) continue;
         // The purchase price the line kept when it was sold; else the stored
         // variant's or article's. A service holds no stock; a set menu
-        // counts by the price its line kept.
+        // without a kept price costs what its goods cost, since they are the
+        // ones that leave the stock.
         std::optional<double> prix = l.prixAchat;
+        if (!prix && l.formuleId && !l.formuleId->empty()) {
+            total += coutDesComposants(*l.formuleId) * l.quantite;
+            continue;
+        }
         if (!prix && !l.formuleId) {
             try {
                 if (l.varianteId && !l.varianteId->empty())

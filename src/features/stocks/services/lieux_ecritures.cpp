@@ -12,9 +12,11 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/stocks/models/transfert_stock_emplacement.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/stocks/services/stock_service.h"
 #include "platform/dispatcher.h"
+#include "platform/timed_id.h"
 
 namespace tavrin::stocks {
 
@@ -153,6 +155,27 @@ Emplacement creerEmplacementIci(IsarDatabaseService& db, Emplacement e, bool rep
     return e;
 }
 
+// The goods a removed row held leave the stock by an exit, valued and
+// posted as every exit is; the empty row then goes.
+void retirerLigneStockee(IsarDatabaseService& db, const StockEmplacement& r) {
+    if (r.quantite != 0) {
+        std::optional<std::string> nom;
+        for (const auto& e : db.getEmplacements())
+            if (e.id == r.emplacementId) nom = e.nom;
+        const bool sortie = r.quantite > 0;
+        const MouvementStock m =
+            mouvementSansTiers(db, sortie ? TypeMouvement::sortie : TypeMouvement::entree,
+                               timedId("RET", MongoSyncService::now(), "_" + r.id), "Retrait de l'emplacement", r,
+                               std::abs(r.quantite), nom, std::nullopt);
+        db.addMouvementStock(m);
+        changerStock(db, nullptr,
+                     {{.articleId = r.articleId, .varianteId = r.varianteId, .emplacementId = r.emplacementId,
+                       .quantite = -r.quantite}},
+                     sortie ? PosteStock::mouvement : PosteStock::entreeSansAchat, &m);
+    }
+    supprimerLigneVide(db, r.id);
+}
+
 std::vector<std::string> supprimerEmplacementIci(IsarDatabaseService& db, const std::string& id, bool branche) {
     const auto tous = db.getEmplacements();
     const auto lieu = std::find_if(tous.begin(), tous.end(), [&](const Emplacement& e) { return e.id == id; });
@@ -166,7 +189,7 @@ std::vector<std::string> supprimerEmplacementIci(IsarDatabaseService& db, const 
         if (branche)
             for (const auto& e : tous)
                 if (e.entrepotId == lieu->entrepotId && e.parentEmplacementId == courant) retirer(e.id);
-        for (const auto& r : db.getStocksEmplacementByEmplacement(courant)) db.deleteStockEmplacementById(r.id);
+        for (const auto& r : db.getStocksEmplacementByEmplacement(courant)) retirerLigneStockee(db, r);
         db.deleteEmplacement(courant);
         retires.push_back(courant);
     };
@@ -176,7 +199,7 @@ std::vector<std::string> supprimerEmplacementIci(IsarDatabaseService& db, const 
 
 void retirerLigneIci(IsarDatabaseService& db, const std::string& ligneId) {
     for (const auto& r : db.getAllStocksEmplacement())
-        if (r.id == ligneId) return db.deleteStockEmplacementById(ligneId);
+        if (r.id == ligneId) return retirerLigneStockee(db, r);
 }
 
 // The server machine's own screens read the cached lists: told on its main

@@ -5,6 +5,8 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
+#include "platform/timed_id.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/stocks/services/stock_service.h"
 
@@ -38,15 +40,33 @@ StockEmplacement ajouterIci(IsarDatabaseService& db, const AjoutArticleEmplaceme
                                    : db.getStockEmplacementByArticleAndEmplacement(a.articleId, a.emplacementId);
     if (deja) throw StockRefusee(kArticleDejaDansEmplacement);
     const DateTime maintenant = MongoSyncService::now();
-    const StockEmplacement ligne{.id = a.ligneId(),
-                                 .articleId = a.articleId,
-                                 .varianteId = a.varianteId,
-                                 .emplacementId = a.emplacementId,
-                                 .quantite = a.quantite,
-                                 .seuilAlerte = a.seuilAlerte,
-                                 .createdAt = maintenant,
-                                 .updatedAt = maintenant};
-    db.addStockEmplacement(ligne);
+    StockEmplacement ligne{.id = a.ligneId(),
+                           .articleId = a.articleId,
+                           .varianteId = a.varianteId,
+                           .emplacementId = a.emplacementId,
+                           .quantite = 0,
+                           .seuilAlerte = a.seuilAlerte,
+                           .createdAt = maintenant,
+                           .updatedAt = maintenant};
+    // The goods placed come in by a movement that reaches the books: an
+    // article's first goods are its opening stock (the owner's), others
+    // goods found there (a change in stocks).
+    const bool ouverture = a.quantite > 0 && jamaisEnStock(db, a.articleId);
+    creerLigneVide(db, ligne);
+    if (a.quantite > 0) {
+        std::optional<std::string> nom;
+        for (const auto& e : db.getEmplacements())
+            if (e.id == a.emplacementId) nom = e.nom;
+        const MouvementStock m = mouvementSansTiers(db, TypeMouvement::entree, timedId("AJE", maintenant, "_" + ligne.id),
+                                                    ouverture ? "Stock initial" : "Ajout à l'emplacement", ligne,
+                                                    a.quantite, nom, std::nullopt);
+        db.addMouvementStock(m);
+        changerStock(db, nullptr,
+                     {{.articleId = a.articleId, .varianteId = a.varianteId, .emplacementId = a.emplacementId,
+                       .quantite = a.quantite}},
+                     PosteStock::entreeSansAchat, &m);
+        ligne.quantite = a.quantite;
+    }
     return ligne;
 }
 

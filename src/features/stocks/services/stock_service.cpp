@@ -16,6 +16,7 @@
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/stocks/services/stock_service_batch.h"
 #include "features/users/services/user_service.h"
@@ -305,18 +306,11 @@ StockService::LieuDeSortie StockService::lieuDeSortie(const std::string& article
     return lieu;
 }
 
-void StockService::sortirLigne(const LigneMouvement& ligne, const LieuDeSortie& lieu) {
-    if (lieu.emplacementId) {
-        if (lieu.varianteId)
-            db_.updateStockForEmplacementVariante(*lieu.varianteId, *lieu.emplacementId, -ligne.quantite);
-        else
-            db_.updateStockForEmplacement(ligne.articleId, *lieu.emplacementId, -ligne.quantite);
-        return;
-    }
-    if (lieu.varianteId)
-        db_.updateArticleVarianteStock(*lieu.varianteId, -ligne.quantite);
-    else
-        db_.updateStock(ligne.articleId, -ligne.quantite);
+ChangementStock StockService::sortieDeLigne(const LigneMouvement& ligne, const LieuDeSortie& lieu) {
+    return {.articleId = ligne.articleId,
+            .varianteId = lieu.varianteId,
+            .emplacementId = lieu.emplacementId,
+            .quantite = -ligne.quantite};
 }
 
 std::optional<std::string> StockService::emplacementDeSortie() const {
@@ -401,11 +395,10 @@ std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelecti
         m.emplacementSourceId = source.id;
         m.emplacementSourceNom = source.nom;
         db_.addMouvementStock(m);
-        for (std::size_t i = 0; i < m.lignes.size(); ++i) sortirLigne(m.lignes[i], lieux[i]);
+        std::vector<ChangementStock> changements;
+        for (std::size_t i = 0; i < m.lignes.size(); ++i) changements.push_back(sortieDeLigne(m.lignes[i], lieux[i]));
         // The entry joins the exit's commit, as a savepoint that fails alone.
-        if (aval_.comptabilite)
-            aval_.comptabilite->posterOuGarder("mouvement", m.id, "la sortie de stock " + m.reference,
-                                               [&] { aval_.comptabilite->genererEcritureMouvementStock(m); });
+        changerStock(db_, aval_.comptabilite, changements, PosteStock::mouvement, &m);
         return m.id;
     });
     if (!dejaLa) notifyStockChange();

@@ -12,6 +12,7 @@
 #include "features/stocks/models/article_selectionne.h"
 #include "features/stocks/models/bon_stock.h"
 #include "features/stocks/models/mouvement_stock.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/users/models/user.h"
 #include "platform/date_time.h"
 #include "platform/json.h"
@@ -260,9 +261,8 @@ private:
     };
     LieuDeSortie lieuDeSortie(const std::string& articleId, const std::optional<std::string>& varianteId,
                               const std::optional<std::string>& emplacementId);
-    // The stock effect of one exit line, as deltas.
-    void sortirLigne(const LigneMouvement& ligne, const LieuDeSortie& lieu);
-    void entrerLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId);
+    // The stock effect of one exit line, as a delta.
+    static ChangementStock sortieDeLigne(const LigneMouvement& ligne, const LieuDeSortie& lieu);
     double prixAchatEffectif(const std::string& articleId, double prixAchat,
                              const std::map<std::string, double>* prixEntrepot) const;
     std::optional<std::map<std::string, double>> prixEntrepotSiBesoin();

@@ -92,14 +92,13 @@ void StockService::suiteVente(const MouvementStock& decision, bool valider, cons
         // The keeper's right, checked above, stands for the cash right here.
         aval_.ventes->annulerVenteApresRefusDestockage(*vente, raison, userId, userName);
     };
-    try {
-        if (db_.hasDatabase())
-            db_.runBatchedSyncEventsAsSavepoint(etape);
-        else
-            etape();
-    } catch (const std::exception& e) {
-        log::warning(std::string("[StockService] Suite de la vente non appliquée: ") + e.what());
-    }
+    // The sale's step and its entry in a savepoint that fails alone: the
+    // decision stands, and the sale's posting is kept and told to the
+    // administrators, never left behind a console line.
+    std::optional<comptabilite::ComptabiliteService> propre;
+    auto* compta = aval_.comptabilite ? aval_.comptabilite : &propre.emplace(db_);
+    compta->posterOuGarder("destockage", decision.id, "la vente de la demande de déstockage " + decision.reference,
+                           etape);
 }
 
 MouvementStock StockService::deciderDemandeAvecVente(const std::string& demandeId, bool valider,
@@ -291,6 +290,7 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
         if (partielle) nouveau.prochaineLivraisonPrevue = dateProchaineLivraison;
         db_.addMouvementStock(nouveau);
 
+        std::vector<ChangementStock> changements;
         for (const auto& l : nouveau.lignes) {
             const std::string cle = l.articleId + "_" + l.varianteId.value_or("");
             std::optional<std::string> lieu = eb->emplacementId;
@@ -300,19 +300,15 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
             if (const auto it = emplacementNoms.find(cle); it != emplacementNoms.end() && !it->second.empty())
                 lieuNom = it->second;
             const double recu = l.quantiteRecue.value_or(0);
-            if (demandesRenseigne(lieu)) {
-                // A delta: the row keeps its threshold, and a missing row starts here.
-                if (demandesRenseigne(l.varianteId))
-                    db_.updateStockForEmplacementVariante(*l.varianteId, *lieu, recu);
-                else
-                    db_.updateStockForEmplacement(l.articleId, *lieu, recu);
+            // A delta: the row keeps its threshold, and a missing row starts here.
+            changements.push_back({.articleId = l.articleId,
+                                   .varianteId = demandesRenseigne(l.varianteId) ? l.varianteId : std::nullopt,
+                                   .emplacementId = demandesRenseigne(lieu) ? lieu : std::nullopt,
+                                   .quantite = recu});
+            if (demandesRenseigne(lieu))
                 log::info("Stock de " + l.articleNom + " dans " + lieuNom + " augmenté de " + demandesNombre(recu));
-            } else if (demandesRenseigne(l.varianteId)) {
-                db_.updateArticleVarianteStock(*l.varianteId, recu);
-            } else {
-                db_.updateStock(l.articleId, recu);
+            else if (!demandesRenseigne(l.varianteId))
                 log::info("Stock global de " + l.articleNom + " augmenté de " + demandesNombre(recu));
-            }
         }
 
         if (partielle)
@@ -322,9 +318,7 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
             expressions_.enregistrerReceptionTotale(recues, expressionId, nouveau.id, notes, numero);
         // The goods now owed to the supplier reach the books with the
         // reception, in its commit; a failure leaves the reception standing.
-        if (aval_.comptabilite)
-            aval_.comptabilite->posterOuGarder("mouvement", nouveau.id, "la réception " + nouveau.reference,
-                                               [&] { aval_.comptabilite->genererEcritureMouvementStock(nouveau); });
+        changerStock(db_, aval_.comptabilite, changements, PosteStock::mouvement, &nouveau);
         return nouveau;
     });
     if (!dejaLa) {

@@ -7,6 +7,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/log.h"
 
@@ -39,23 +40,21 @@ void VentesService::appliquerMouvementStockLigne(const LigneVente& ligne, int di
     // The article's figure is the sum over its location rows: goods leaving
     // (or coming back to) a location move it through the row, once; goods
     // held without a location move the figure alone.
-    const auto parArticle = [&](double q) {
-        if (emp)
-            db_.updateStockForEmplacement(ligne.articleId, *emp, q);
-        else
-            db_.updateStock(ligne.articleId, q);
+    // The sale's own entry carries the goods' cost, in the same transaction.
+    const auto changer = [&](std::optional<std::string> varianteId, double q) {
+        stocks::changerStock(db_, nullptr,
+                             {{.articleId = ligne.articleId, .varianteId = std::move(varianteId), .emplacementId = emp,
+                               .quantite = q}},
+                             stocks::PosteStock::vente);
     };
-    if (!lieuRenseigne(ligne.varianteId)) return parArticle(delta);
+    if (!lieuRenseigne(ligne.varianteId)) return changer(std::nullopt, delta);
     const auto variante = db_.getArticleVarianteById(*ligne.varianteId);
     if (!variante) return;
     if (variante->stockLieAuProduit) {
         const double part = variante->pourcentageStock > 0 ? variante->pourcentageStock : 1;
-        return parArticle(delta * part);
+        return changer(std::nullopt, delta * part);
     }
-    if (emp)
-        db_.updateStockForEmplacementVariante(variante->id, *emp, delta);
-    else
-        db_.updateArticleVarianteStock(variante->id, delta);
+    changer(variante->id, delta);
 }
 
 void VentesService::mouvementFormule(const LigneVente& ligne, int direction,

@@ -1,0 +1,126 @@
+#include "features/stocks/services/stock_ecriture.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+
+namespace tavrin::stocks {
+
+namespace {
+
+bool renseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+void appliquer(IsarDatabaseService& db, const ChangementStock& c) {
+    // A zero at a location still makes its row: an article placed there.
+    if (renseigne(c.emplacementId)) {
+        if (renseigne(c.varianteId))
+            db.updateStockForEmplacementVariante(*c.varianteId, *c.emplacementId, c.quantite);
+        else
+            db.updateStockForEmplacement(c.articleId, *c.emplacementId, c.quantite);
+        return;
+    }
+    if (c.quantite == 0) return;
+    if (renseigne(c.varianteId))
+        db.updateArticleVarianteStock(*c.varianteId, c.quantite);
+    else
+        db.updateStock(c.articleId, c.quantite);
+}
+
+}  // namespace
+
+void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* compta,
+                  const std::vector<ChangementStock>& changements, PosteStock poste,
+                  const MouvementStock* mouvement) {
+    // A change without the record the books post from would move the stock
+    // alone: refused before anything is written.
+    bool change = false;
+    for (const auto& c : changements) change = change || c.quantite != 0;
+    if (change && poste != PosteStock::vente && !mouvement)
+        throw std::logic_error("changement de stock sans mouvement");
+    for (const auto& c : changements) appliquer(db, c);
+    if (poste == PosteStock::vente || !mouvement) return;
+    std::optional<comptabilite::ComptabiliteService> propre;
+    if (!compta) compta = &propre.emplace(db);
+    const MouvementStock& m = *mouvement;
+    const bool entree = m.type == TypeMouvement::entree;
+    if (poste == PosteStock::entreeSansAchat) {
+        compta->posterOuGarder("entree", m.id, "l'entrée de stock " + m.reference,
+                               [&] { compta->genererEcritureEntreeSansAchat(m); });
+        return;
+    }
+    compta->posterOuGarder("mouvement", m.id,
+                           std::string(entree ? "l'entrée de stock " : "la sortie de stock ") + m.reference,
+                           [&] { compta->genererEcritureMouvementStock(m); });
+}
+
+void creerLigneVide(IsarDatabaseService& db, const StockEmplacement& ligne) {
+    if (ligne.quantite != 0) throw std::logic_error("ligne de stock créée avec une quantité");
+    db.addStockEmplacement(ligne);
+}
+
+void supprimerLigneVide(IsarDatabaseService& db, const std::string& ligneId) {
+    for (const auto& r : db.getAllStocksEmplacement())
+        if (r.id == ligneId && r.quantite != 0) throw std::logic_error("ligne de stock supprimée avec sa quantité");
+    db.deleteStockEmplacementById(ligneId);
+}
+
+MouvementStock mouvementSansTiers(IsarDatabaseService& db, TypeMouvement type, const std::string& id,
+                                  const std::string& motif, const StockEmplacement& ligne, double quantite,
+                                  const std::optional<std::string>& emplacementNom,
+                                  const std::optional<std::string>& userId) {
+    double prix = 0;
+    std::string nom, code;
+    if (const auto a = db.getArticleById(ligne.articleId)) {
+        prix = a->prixAchat;
+        nom = a->nom;
+        code = a->code;
+    }
+    std::optional<std::string> varianteNom;
+    if (renseigne(ligne.varianteId))
+        if (const auto v = db.getArticleVarianteById(*ligne.varianteId)) {
+            if (v->prixAchat > 0) prix = v->prixAchat;
+            varianteNom = v->varianteNom;
+        }
+    if (!std::isfinite(prix) || prix < 0) prix = 0;
+    const bool entree = type == TypeMouvement::entree;
+    const DateTime now = MongoSyncService::now();
+    MouvementStock m;
+    m.id = id;
+    m.type = type;
+    m.reference = id;
+    m.date = now;
+    m.createdAt = now;
+    m.motif = motif;
+    (entree ? m.emplacementDestinationId : m.emplacementSourceId) = ligne.emplacementId;
+    (entree ? m.emplacementDestinationNom : m.emplacementSourceNom) = emplacementNom;
+    m.userId = userId;
+    m.statut = StatutDemande::livree;
+    m.lignes.push_back({.articleId = ligne.articleId, .articleNom = nom, .articleCode = code, .quantite = quantite,
+                        .prixUnitaire = prix, .stockAvant = entree ? 0 : quantite, .stockApres = entree ? quantite : 0,
+                        .quantiteRecue = entree ? std::optional(quantite) : std::nullopt,
+                        .varianteId = renseigne(ligne.varianteId) ? ligne.varianteId : std::nullopt,
+                        .varianteNom = varianteNom});
+    // Paid to nobody: an entry has no amount due; an exit is valued as every exit is.
+    m.montantTotal = prix * quantite;
+    if (!entree) m.montantTTC = m.montantTotal;
+    return m;
+}
+
+bool jamaisEnStock(IsarDatabaseService& db, const std::string& articleId) {
+    const auto a = db.getArticleById(articleId);
+    if (a && a->stockActuel != 0) return false;
+    for (const auto& r : db.getStocksEmplacementByArticle(articleId))
+        if (r.quantite != 0) return false;
+    return db.getMouvementsStockForArticle(articleId).empty();
+}
+
+void nommerArticleDeLaLigne(IsarDatabaseService& db, StockEmplacement ligne, const std::string& articleId) {
+    if (ligne.articleId == articleId) return;
+    ligne.articleId = articleId;
+    db.updateStockEmplacement(ligne);
+}
+
+}  // namespace tavrin::stocks

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/stocks/models/mouvement_stock.h"
+#include "features/stocks/models/stock_emplacement.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+namespace comptabilite {
+class ComptabiliteService;
+}
+}  // namespace tavrin
+
+namespace tavrin::stocks {
+
+// One signed change of stock: the article's own row at the location, or the
+// variant's row there; without a location, the owner's figure alone (goods
+// held without any row).
+struct ChangementStock {
+    std::string articleId;
+    std::optional<std::string> varianteId;
+    std::optional<std::string> emplacementId;
+    double quantite = 0;
+};
+
+// How a change of stock reaches the books.
+enum class PosteStock {
+    // The movement's entry: goods bought against their supplier (or paid at
+    // once), goods leaving at their cost.
+    mouvement,
+    // Goods that come in paid to nobody: an opening stock against the
+    // owner's account, a count above the stock as a change in stocks.
+    entreeSansAchat,
+    // A sale: its own entry, posted by the sale in the same transaction,
+    // takes the goods out of the stock account at their cost.
+    vente,
+};
+
+// The one road by which the quantity of stock changes. The changes are
+// applied as deltas inside the caller's transaction, then the entry of the
+// movement that records them is posted in a savepoint of its own: when it
+// fails it is kept and the administrators told (posterOuGarder), and the
+// stock stands. PosteStock::vente needs no movement. compta null: the books
+// of db.
+void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* compta,
+                  const std::vector<ChangementStock>& changements, PosteStock poste,
+                  const MouvementStock* mouvement = nullptr);
+
+// A row made empty (its threshold kept) or removed once empty: the stock
+// moves only by changerStock, so a row holding goods is refused here.
+void creerLigneVide(IsarDatabaseService& db, const StockEmplacement& ligne);
+void supprimerLigneVide(IsarDatabaseService& db, const std::string& ligneId);
+
+// The movement of goods that come in paid to nobody or leave to nobody at
+// one location, valued at the stored purchase price (the variant's own
+// first): its reference is its id, its status delivered.
+MouvementStock mouvementSansTiers(IsarDatabaseService& db, TypeMouvement type, const std::string& id,
+                                  const std::string& motif, const StockEmplacement& ligne, double quantite,
+                                  const std::optional<std::string>& emplacementNom,
+                                  const std::optional<std::string>& userId);
+
+// Whether an article never held stock: no row holds any, its figure is nil
+// and no movement ever named it. Goods it then receives are its opening stock.
+bool jamaisEnStock(IsarDatabaseService& db, const std::string& articleId);
+
+// A row given to its article (a variant's row stored before its article
+// was): its quantity stays, so no figure moves and no entry is owed.
+void nommerArticleDeLaLigne(IsarDatabaseService& db, StockEmplacement ligne, const std::string& articleId);
+
+}  // namespace tavrin::stocks
