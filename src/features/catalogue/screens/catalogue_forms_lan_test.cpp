@@ -315,5 +315,28 @@ TEST_F(CatalogueFormsLanTest, TwoEntriesAtOneLocationKeepTheLaterQuantity) {
     EXPECT_EQ(entreesE1, 1);
 }
 
+// A client's variant of an article not stored yet: the server names its
+// opening stock after the form's article and variant, values it at the
+// form's price and books it as the owner's goods.
+TEST_F(CatalogueFormsLanTest, AVariantsOpeningStockIsNamedValuedAndBookedAgainstTheOwner) {
+    service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "E1"});
+    offGuiThread([&] {
+        creerStocksInitiauxVariante(poste->db, "", "AV5", {{"E1", 10}},
+                                    {.articleNom = "Gants", .varianteNom = "L", .prixAchat = 1800});
+    });
+    std::optional<stocks::MouvementStock> entree;
+    for (const auto& m : service->getMouvementsStock())
+        if (!m.lignes.empty() && m.lignes[0].varianteId == std::optional<std::string>("AV5")) entree = m;
+    ASSERT_TRUE(entree);
+    EXPECT_EQ(entree->lignes[0].articleNom, "Gants — L");
+    EXPECT_DOUBLE_EQ(entree->montantTotal, 18000);
+    const auto ecriture = service->getEcritureById("ecr_mvt_" + entree->id);
+    ASSERT_TRUE(ecriture);
+    double exploitant = 0;
+    for (const auto& l : ecriture->lignes)
+        if (l.compteNumero == "108000") exploitant += l.credit - l.debit;
+    EXPECT_DOUBLE_EQ(exploitant, 18000);
+}
+
 }  // namespace
 }  // namespace tavrin::testing

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "features/comptabilite/services/comptabilite_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 
@@ -64,6 +65,29 @@ TEST_F(StockDecisions, ApprovalOnlyFromPendingAndItsSaleStepFailingAlone) {
     EXPECT_EQ(refusDeDemande([&] { stockService->validerDemandeDestockage("nul", "mag", "Kofi"); }),
               "Demande introuvable : nul");
     EXPECT_TRUE(stockService->getDemandesDestockageEnAttente().empty());
+}
+
+// A sale the approval cannot finalise (this sales service numbers no
+// tickets): the approval stands, and the sale's step is kept with its
+// reason for the administrators, still kept while the sale waits.
+TEST_F(StockDecisions, ASaleStepThatFailsIsKeptAndToldWhileTheApprovalStands) {
+    article("a1");
+    ventes::Vente v{.id = "v2", .reference = "BR-v2", .date = DateTime::now()};
+    v.lignes.push_back(ligne("a1", 2, "E1"));
+    v.mouvementDestockageId = "dd2";
+    service->addVente(v);
+    service->addMouvementStock({.id = "dd2", .type = TypeMouvement::sortie, .date = DateTime::now(),
+                                .venteId = std::string("v2"), .statut = StatutDemande::demandeDestockageEnAttente,
+                                .soumissionDemandee = true});
+    stockService->validerDemandeDestockage("dd2", "mag", "Kofi");
+    EXPECT_EQ(statut("dd2"), StatutDemande::demandeDestockageValidee);
+    EXPECT_EQ(service->getVenteById("v2")->statut, ventes::StatutVente::brouillon);
+    const auto gardee = service->getEcritureById(comptabilite::ComptabiliteService::idEnAttente("destockage", "dd2"));
+    ASSERT_TRUE(gardee);
+    EXPECT_NE(gardee->libelle.find("Numérotation des tickets indisponible"), std::string::npos) << gardee->libelle;
+    comptabilite::ComptabiliteService compta(*service);
+    EXPECT_EQ(compta.posterEcrituresEnAttente(), 0);
+    EXPECT_EQ(compta.ecrituresEnAttente().size(), 1u);
 }
 
 TEST_F(StockDecisions, AKeeperWithoutTheCashRightRejectsAndCancelsTheSaleOnce) {
