@@ -216,7 +216,7 @@ public:
     // The poster of another module's kept records (a sale's invoice and its
     // settlements: "facturevente"), which posts one again from the record as
     // stored; registered by that module's service for as long as it lives
-    // (a later owner replaces it, and only the owner removes it).
+    // (the latest owner still registered answers; each removes only its own).
     void ajouterReposteur(const std::string& nature, const void* proprietaire,
                           std::function<void(const std::string& id)> reposteur);
     void retirerReposteur(const std::string& nature, const void* proprietaire);
@@ -277,7 +277,8 @@ private:
     std::mutex cacheMutex_;
     std::map<std::string, std::optional<Compte>> roleCache_;
     std::mutex reposteursMutex_;
-    std::map<std::string, std::pair<const void*, std::function<void(const std::string&)>>> reposteurs_;
+    // By nature, the owners in the order they came: the latest still there answers.
+    std::map<std::string, std::vector<std::pair<const void*, std::function<void(const std::string&)>>>> reposteurs_;
 };
 
 // A line on a chart account: its id, number and label copied in.

@@ -131,7 +131,8 @@ void ComptabiliteService::reposter(const std::string& nature, const std::string&
         std::function<void(const std::string&)> autre;
         {
             std::lock_guard lock(reposteursMutex_);
-            if (const auto it = reposteurs_.find(nature); it != reposteurs_.end()) autre = it->second.second;
+            if (const auto it = reposteurs_.find(nature); it != reposteurs_.end() && !it->second.empty())
+                autre = it->second.back().second;
         }
         if (!autre) throw std::runtime_error("Nature d'écriture inconnue : " + nature);
         autre(id);
@@ -141,13 +142,13 @@ void ComptabiliteService::reposter(const std::string& nature, const std::string&
 void ComptabiliteService::ajouterReposteur(const std::string& nature, const void* proprietaire,
                                            std::function<void(const std::string& id)> reposteur) {
     std::lock_guard lock(reposteursMutex_);
-    reposteurs_[nature] = {proprietaire, std::move(reposteur)};
+    reposteurs_[nature].emplace_back(proprietaire, std::move(reposteur));
 }
 
 void ComptabiliteService::retirerReposteur(const std::string& nature, const void* proprietaire) {
     std::lock_guard lock(reposteursMutex_);
-    if (const auto it = reposteurs_.find(nature); it != reposteurs_.end() && it->second.first == proprietaire)
-        reposteurs_.erase(it);
+    if (const auto it = reposteurs_.find(nature); it != reposteurs_.end())
+        std::erase_if(it->second, [&](const auto& r) { return r.first == proprietaire; });
 }
 
 int ComptabiliteService::posterEcrituresEnAttente() {

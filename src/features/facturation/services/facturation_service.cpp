@@ -103,12 +103,17 @@ FacturationService& FacturationService::instance() {
 }
 
 FacturationService::FacturationService(Options options) : options_(options) {
-    compta().ajouterReposteur(kNatureFactureVente, this, [this](const std::string& venteId) {
-        facturerVenteGardee(venteId);
-    });
+    // The books it works with (its own, or the application's for the
+    // application's service) make its kept invoices again.
+    if (options_.compta || !options_.database)
+        compta().ajouterReposteur(kNatureFactureVente, this, [this](const std::string& venteId) {
+            facturerVenteGardee(venteId);
+        });
 }
 
-FacturationService::~FacturationService() { compta().retirerReposteur(kNatureFactureVente, this); }
+FacturationService::~FacturationService() {
+    if (options_.compta || !options_.database) compta().retirerReposteur(kNatureFactureVente, this);
+}
 
 void FacturationService::facturerVenteGardee(const std::string& venteId) {
     const auto vente = db().getVenteById(venteId);

@@ -346,9 +346,9 @@ std::map<std::string, double> TresorerieService::getFluxMois() {
     for (const auto& o : db_.getOperationsTresorerieByDateRange(debut, fin)) {
         if (o.statut != StatutOperation::validee || o.dateOperation >= fin) continue;
         // Money that came in or went out of the shop: a transfer between its
-        // own accounts (a closing's deposit to the bank), the owner's float
-        // and the closing's move of the takings are neither.
-        if (estMouvementInterne(o)) continue;
+        // own accounts (a closing's deposit to the bank) is neither, as in
+        // the books, and its two legs count on no side.
+        if (o.categorie == CategorieOperation::virement) continue;
         const auto it = devises.find(o.compteId);
         const double montant = it == devises.end() ? o.montant : versDevisePrincipale(p, it->second, o.montant);
         (o.type == TypeOperation::entree ? entrees : sorties) += montant;

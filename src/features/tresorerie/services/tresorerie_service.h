@@ -125,10 +125,10 @@ public:
     // The session whose drawer took a client's cash (a cash-in or a deposit
     // counted by tiroirOuvert): the cashier's session open when the money
     // came in; none for other money, accounts or cash taken with no till open.
-    // The shop's own moves of money, which bring nothing in and pay nothing
-    // out: a transfer between its accounts, the owner's float at a till's
-    // opening, and a closing's move of a till's takings to their accounts
-    // (the sales brought that money in).
+    // Beside the day's payments, the shop's own moves of money bring nothing
+    // in and pay nothing out: a transfer between its accounts, the owner's
+    // float at a till's opening, and a closing's move of a till's takings to
+    // their accounts (the day's sales brought that money in).
     static bool estMouvementInterne(const OperationTresorerie& operation);
     static std::optional<ventes::SessionCaisse> tiroirDeLEncaissement(IsarDatabaseService& db,
                                                                       const OperationTresorerie& operation);

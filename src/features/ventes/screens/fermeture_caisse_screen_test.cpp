@@ -313,9 +313,10 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
                                                            {QString::fromUtf8("Encaissement Crédit / Tiers payant"), "x 2",
                                                             fcfa("7")}}));
     EXPECT_EQ(sum, 59000);
-    const auto hors = std::find_if(screen->journalRows().begin(), screen->journalRows().end(),
+    const auto lignes = screen->journalRows();
+    const auto hors = std::find_if(lignes.begin(), lignes.end(),
                                    [](const auto& r) { return r.label == QString::fromUtf8("Espèces hors ventes"); });
-    ASSERT_NE(hors, screen->journalRows().end());
+    ASSERT_NE(hors, lignes.end());
     EXPECT_EQ(hors->amount, fcfa("3"));
     const QString summary = textOf<QLabel>(screen.get(), "entrySummary");
     EXPECT_TRUE(summary.contains(QString::fromUtf8("Espèces encaissées</td><td align='right'>") + fcfa("23")))

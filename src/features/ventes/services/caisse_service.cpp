@@ -108,20 +108,22 @@ CaisseService::CaisseService(IsarDatabaseService& db, tresorerie::TresorerieServ
                              comptabilite::ComptabiliteService& comptabilite, CaisseNotices& notices,
                              ActingUser acteur)
     : db_(db), tresorerie_(tresorerie), comptabilite_(comptabilite), notices_(notices), acteur_(std::move(acteur)) {
-    for (const char* nature : {kNatureFondCaisse, kNatureClotureCaisse})
+    for (const char* nature : {kNatureFondCaisse, kNatureClotureCaisse, kNatureVersementCaisse, kNatureModesCaisse})
         comptabilite_.ajouterReposteur(nature, this, [this, nature](const std::string& id) { refaireEtape(nature, id); });
 }
 
 CaisseService::~CaisseService() {
-    for (const char* nature : {kNatureFondCaisse, kNatureClotureCaisse}) comptabilite_.retirerReposteur(nature, this);
+    for (const char* nature : {kNatureFondCaisse, kNatureClotureCaisse, kNatureVersementCaisse, kNatureModesCaisse})
+        comptabilite_.retirerReposteur(nature, this);
 }
 
 void CaisseService::etapeGardee(const char* nature, const SessionCaisse& s, const std::function<void()>& f) {
-    const bool fond = std::string_view(nature) == kNatureFondCaisse;
-    comptabilite_.posterOuGarder(nature, s.id,
-                                 std::string(fond ? "le fond de caisse de " : "les mouvements de la clôture ") +
-                                     s.reference,
-                                 f);
+    const std::string_view n(nature);
+    const char* quoi = n == kNatureFondCaisse        ? "le fond de caisse de "
+                       : n == kNatureVersementCaisse ? "le versement de la clôture "
+                       : n == kNatureModesCaisse     ? "les encaissements hors espèces de la clôture "
+                                                     : "les espèces de la clôture ";
+    comptabilite_.posterOuGarder(nature, s.id, quoi + s.reference, f);
 }
 
 bool CaisseService::operationDeLaSession(const SessionCaisse& s, const std::string& libelle) {
@@ -145,30 +147,49 @@ void CaisseService::stockerFond(const SessionCaisse& s, double dejaEnCaisse) {
                      s.caissierId, s.caissierNom, true);
 }
 
-void CaisseService::stockerMouvementsCloture(const SessionCaisse& s) {
-    const DateTime date = s.dateFermeture.value_or(maintenantCaisse());
-    const std::string parId = s.fermeParId.value_or(s.caissierId);
-    const std::string parNom = s.fermeParNom.value_or(s.caissierNom);
-    const auto caisse = compteCaisse();
+namespace {
+
+struct ActeurCloture {
+    DateTime date;
+    std::string id, nom;
+};
+
+ActeurCloture acteurCloture(const SessionCaisse& s) {
+    return {s.dateFermeture.value_or(maintenantCaisse()), s.fermeParId.value_or(s.caissierId),
+            s.fermeParNom.value_or(s.caissierNom)};
+}
+
+}  // namespace
+
+void CaisseService::stockerClotureEspeces(const SessionCaisse& s) {
+    const auto [date, parId, parNom] = acteurCloture(s);
     const double mouvement = s.fondCaisseFinal.value_or(0) - s.fondCaisseInitial - dejaEnTresorerie(s, date);
-    if (!nul(mouvement) && !operationDeLaSession(s, std::string(comptabilite::kLibelleClotureCaisse))) {
-        if (!caisse) throw std::runtime_error("Aucun compte de caisse actif pour la clôture");
-        stockerOperation(*caisse, mouvement >= 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
-                         std::abs(mouvement), std::string(comptabilite::kLibelleClotureCaisse), s, date, parId, parNom);
-    }
+    if (nul(mouvement) || operationDeLaSession(s, std::string(comptabilite::kLibelleClotureCaisse))) return;
+    const auto caisse = compteCaisse();
+    if (!caisse) throw std::runtime_error("Aucun compte de caisse actif pour la clôture");
+    stockerOperation(*caisse, mouvement >= 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
+                     std::abs(mouvement), std::string(comptabilite::kLibelleClotureCaisse), s, date, parId, parNom);
+}
+
+void CaisseService::stockerVersement(const SessionCaisse& s) {
+    const auto [date, parId, parNom] = acteurCloture(s);
     // The deposit's two legs stand or fall together: never out of the
     // drawer without being in the account.
-    const bool versement = s.montantVerse && *s.montantVerse > 0 && s.compteVersementId && !s.compteVersementId->empty();
-    if (versement && !operationDeLaSession(s, std::string(kLibelleVersement))) {
-        const auto destination = compteVersement(*s.compteVersementId);
-        if (!destination) throw std::runtime_error("Compte de versement introuvable");
-        if (caisse)
-            stockerOperation(*caisse, tresorerie::TypeOperation::sortie, *s.montantVerse,
-                             std::string(kLibelleVersement), s, date, parId, parNom);
-        stockerOperation(*destination, tresorerie::TypeOperation::entree, *s.montantVerse,
-                         std::string(kLibelleVersement), s, date, parId, parNom);
-        tresorerie_.recalculerSoldeCompte(destination->id);
-    }
+    if (!s.montantVerse || !(*s.montantVerse > 0) || !s.compteVersementId || s.compteVersementId->empty() ||
+        operationDeLaSession(s, std::string(kLibelleVersement)))
+        return;
+    const auto destination = compteVersement(*s.compteVersementId);
+    if (!destination) throw std::runtime_error("Compte de versement introuvable");
+    if (const auto caisse = compteCaisse())
+        stockerOperation(*caisse, tresorerie::TypeOperation::sortie, *s.montantVerse, std::string(kLibelleVersement),
+                         s, date, parId, parNom);
+    stockerOperation(*destination, tresorerie::TypeOperation::entree, *s.montantVerse, std::string(kLibelleVersement),
+                     s, date, parId, parNom);
+    tresorerie_.recalculerSoldeCompte(destination->id);
+}
+
+void CaisseService::stockerAutresModes(const SessionCaisse& s) {
+    const auto [date, parId, parNom] = acteurCloture(s);
     // Each mode's takings once: a mode already moved is not moved again.
     const TotauxPaiementsSession deja = dejaDeplaceParLaCloture(s, {.cb = s.totalCB,
                                                                     .mobileMoney = s.totalMobileMoney,
@@ -185,11 +206,12 @@ void CaisseService::stockerMouvementsCloture(const SessionCaisse& s) {
 void CaisseService::refaireEtape(const char* nature, const std::string& sessionId) {
     const auto s = sessionParId(sessionId);
     if (!s) return;
-    if (std::string_view(nature) == kNatureFondCaisse) {
-        stockerFond(*s, reportDisponible(&*s));
-    } else if (s->statut == StatutCaisse::fermee) {
-        stockerMouvementsCloture(*s);
-    }
+    const std::string_view n(nature);
+    if (n == kNatureFondCaisse) return stockerFond(*s, reportDisponible(&*s));
+    if (s->statut != StatutCaisse::fermee) return;
+    if (n == kNatureClotureCaisse) stockerClotureEspeces(*s);
+    if (n == kNatureVersementCaisse) stockerVersement(*s);
+    if (n == kNatureModesCaisse) stockerAutresModes(*s);
 }
 
 std::optional<SessionCaisse> CaisseService::getSessionActuelle(const std::optional<std::string>& caissierId) {
@@ -588,9 +610,9 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
         // and told when it fails, and made again from the session as stored.
         comptabilite_.posterOuGarder("fermeture", s.id, "la clôture de caisse " + s.reference,
                                      [&] { comptabilite_.genererEcritureFermetureCaisse(s); });
-        // The counted cash, the deposit and the other modes' takings reach
-        // their accounts together; kept, told and made again when they cannot.
-        etapeGardee(kNatureClotureCaisse, s, [&] { stockerMouvementsCloture(s); });
+        etapeGardee(kNatureClotureCaisse, s, [&] { stockerClotureEspeces(s); });
+        etapeGardee(kNatureVersementCaisse, s, [&] { stockerVersement(s); });
+        etapeGardee(kNatureModesCaisse, s, [&] { stockerAutresModes(s); });
     });
     return s;
 }

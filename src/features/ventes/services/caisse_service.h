@@ -63,6 +63,8 @@ public:
     // session as stored.
     static constexpr const char* kNatureFondCaisse = "fondcaisse";
     static constexpr const char* kNatureClotureCaisse = "cloturecaisse";
+    static constexpr const char* kNatureVersementCaisse = "versementcaisse";
+    static constexpr const char* kNatureModesCaisse = "modescaisse";
     static CaisseService& instance();
     // Wires the logged-in user once the user service exists.
     void setActingUser(ActingUser acteur) { acteur_ = std::move(acteur); }
@@ -161,10 +163,13 @@ private:
     // The opening's float brought into (or taken out of) the drawer beyond
     // what the last closing left there, once per session.
     void stockerFond(const SessionCaisse& session, double dejaEnCaisse);
-    // The closing's moves: the counted cash into the cash account, the
-    // deposit's two legs, the other modes' takings to their accounts; each
-    // once per session (a move already stored is not made again).
-    void stockerMouvementsCloture(const SessionCaisse& session);
+    // The closing's moves, each once per session (a move already stored is
+    // not made again) and each kept alone: the counted cash into the cash
+    // account, the deposit's two legs together, the other modes' takings to
+    // their accounts.
+    void stockerClotureEspeces(const SessionCaisse& session);
+    void stockerVersement(const SessionCaisse& session);
+    void stockerAutresModes(const SessionCaisse& session);
     // Made again from the stored session, for a kept step.
     void refaireEtape(const char* nature, const std::string& sessionId);
     // Whether the session already has an operation of that label.
