@@ -41,6 +41,13 @@ double Ecriture::totalDebit() const {
     return total;
 }
 
+double Ecriture::montant() const {
+    double total = 0.0;
+    for (const auto& l : lignes)
+        if (!venteId || !l.libelle.starts_with(kLibelleCoutMarchandisesVendues)) total += l.debit;
+    return total;
+}
+
 double Ecriture::totalCredit() const {
     double total = 0.0;
     for (const auto& l : lignes) total += l.credit;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/date_time.h"
@@ -17,6 +18,10 @@ enum class StatutEcriture { brouillon, validee, cloturee };
 constexpr auto enumTable(StatutEcriture) {
     return EnumTable<StatutEcriture, 3>{"StatutEcriture", {"brouillon", "validee", "cloturee"}};
 }
+
+// The label of the pair of lines by which a sale's entry takes its goods
+// out of stock at their cost.
+inline constexpr std::string_view kLibelleCoutMarchandisesVendues = "Coût des marchandises vendues ";
 
 // One line of a journal entry; the account's number and label are copied in
 // when the line is made.
@@ -64,6 +69,10 @@ struct Ecriture {
 
     // Sums in line order, from 0.
     double totalDebit() const;
+    // What the entry moved, as a list of entries shows it: its debits, less
+    // the cost of the goods that a sale's entry (or its mirror) takes out of
+    // stock beside the sale, so that a 350 sale reads 350.
+    double montant() const;
     double totalCredit() const;
     // Balanced when the totals differ by strictly less than 0.01, unrounded;
     // a NaN amount makes the entry unbalanced.

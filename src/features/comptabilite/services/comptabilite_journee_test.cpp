@@ -761,6 +761,62 @@ TEST_F(LivresDuJourTest, EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOn
     verifier("le remboursement d'une clôture restée en chemin", 15000, 0);
 }
 
+// A cash-in and a cash deposit taken into a drawer and cancelled once its
+// session has closed: the cancellation takes the money out of the cash
+// account the closing left it in, once. Between two sessions it leaves what
+// the closing left, so that the next opening takes no float back from the
+// owner; with the cashier's next drawer open, it leaves that drawer, whose
+// right count shows no shortage and moves nothing out again.
+TEST_F(LivresDuJourTest, ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce) {
+    using tresorerie::TypeCompte;
+    auto& ecrans = ecransAdmin();
+    const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
+    const auto verifier = [&](const char* etape, double caisses) {
+        SCOPED_TRACE(etape);
+        EXPECT_DOUBLE_EQ(treso->getCompteById(caisseId)->soldeCourant, caisses);
+        EXPECT_DOUBLE_EQ(solde("530000"), caisses);
+        EXPECT_DOUBLE_EQ(solde("658000") + solde("659000") + solde("758000") + solde("759000"), 0)
+            << "no variance booked";
+        EXPECT_DOUBLE_EQ(solde("108000"), 0) << "no float brought in nor taken back";
+    };
+    const auto fermer = [&](double compte) {
+        clock->advance(1min);
+        return caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", compte, compte);
+    };
+
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    clock->advance(1min);
+    const facturation::Facture f = factureService50000();
+    ecrans.enregistrerEncaissement(caisseId, kCaissier, "Awa", f.id, facturation::ModeReglement::especes, 50000,
+                                   std::nullopt, "paie-1");
+    clock->advance(1min);
+    const auto depot = clients::MouvementCompteClient::nouveau({.clientId = "cli-2",
+                                                                .type = clients::TypeMouvementCompte::credit,
+                                                                .montant = 20000,
+                                                                .origine = clients::OrigineM::depot,
+                                                                .createdBy = std::string(kCaissier)});
+    tresorerie::enregistrerDepotCompteClient(
+        *service, {.mouvement = depot, .mode = TypePaiement::especes, .nomMode = "Dépôt", .caissierId = kCaissier});
+    EXPECT_DOUBLE_EQ(fermer(70000).ecartCaisse.value_or(-1), 0);
+    verifier("la clôture, tout laissé dans le tiroir", 70000);
+
+    clock->advance(1min);
+    fs->annulerReglement("reg_" + depot.id, "");
+    verifier("le dépôt rendu entre deux sessions", 50000);
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 50000);
+    verifier("l'ouverture sur ce que le tiroir tient", 50000);
+
+    clock->advance(1min);
+    fs->annulerReglement("reg_paie-1", "");
+    EXPECT_DOUBLE_EQ(service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces, -50000)
+        << "handed back out of the drawer open now";
+    verifier("l'encaissement rendu du tiroir suivant", 0);
+    const auto seconde = fermer(0);
+    EXPECT_DOUBLE_EQ(seconde.ecartCaisse.value_or(-1), 0);
+    verifier("la clôture suivante", 0);
+}
+
 // Records the previous version stored, met by this one: an order's sale
 // numbered with its prefix twice and partly paid, read as a till reads it,
 // has its rest paid against its own invoice, once; an Avoir sale whose
@@ -1016,6 +1072,130 @@ TEST_F(PremierMoisTest, TheMonthsBooksGiveTheShopsRealResultAndEveryAccountFollo
     EXPECT_NEAR(bilan.totalActif(), bilan.totalPassif(), 0.01);
 }
 
+// The shop's second month, by the roads next to the first month's: a
+// float and a charge corrected, a supplier paid and a client's money taken
+// by hand, a cash-in cancelled after its closing with the next drawer open,
+// an account that holds money kept from deletion. After each step every
+// treasury account equals its chart account, the trial balance is even, the
+// result is the one computed by hand and the balance sheet balances.
+TEST_F(PremierMoisTest, TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTheBooksTrue) {
+    using tresorerie::CategorieOperation;
+    using tresorerie::TypeCompte;
+    using tresorerie::TypeOperation;
+    ouvrirCompte("banque", TypeCompte::banque, 500000);
+    ouvrirCompte("caisse", TypeCompte::caisse, 150000);
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .articleCode = "Ca0",
+                                             .lignes = {{"E1", 10}}, .prixAchat = 2000});
+    const DateTime debut = DateTime::local(2026, 1, 1), fin = DateTime::local(2026, 12, 31, 23, 59);
+    comptabilite::RapportService rapports(*service);
+    const auto livres = [&](const char* etape, double resultat, double exploitant) {
+        SCOPED_TRACE(etape);
+        tresorEgalAuxLivres(etape);
+        double debits = 0, credits = 0;
+        for (const auto& r : rapports.getBalance(debut, fin)) {
+            debits += r.totalDebit;
+            credits += r.totalCredit;
+        }
+        EXPECT_NEAR(debits, credits, 0.01);
+        EXPECT_DOUBLE_EQ(-classe('7') - classe('6'), resultat);
+        EXPECT_NEAR(rapports.getCompteResultat(debut, fin).resultat, resultat, 0.01);
+        EXPECT_DOUBLE_EQ(-solde("108000"), exploitant);
+        const auto bilan = rapports.getBilan(fin);
+        EXPECT_NEAR(bilan.totalActif(), bilan.totalPassif(), 0.01);
+    };
+    // A draft entered on the operations screen, validated from its sheet.
+    int n = 0;
+    const auto saisir = [&](TypeOperation type, CategorieOperation categorie, const std::string& compte,
+                            double montant) {
+        clock->advance(1min);
+        const tresorerie::OperationTresorerie brouillon{
+            .id = "saisie-" + std::to_string(++n), .type = type, .categorie = categorie, .compteId = compte,
+            .compteNom = compte, .dateOperation = DateTime::now(), .montant = montant,
+            .libelle = "Saisie " + std::to_string(n)};
+        treso->saisirOperation(brouillon);
+        treso->validerOperation(brouillon.id);
+        return *treso->getOperationById(brouillon.id);
+    };
+    // "Corriger" on its sheet, then the correction validated.
+    const auto corriger = [&](const tresorerie::OperationTresorerie& op) {
+        clock->advance(1min);
+        const auto correction = tresorerie::TresorerieService::correctionDe(op, DateTime::now(), "admin", "Admin");
+        treso->saisirOperation(correction);
+        treso->validerOperation(correction.id);
+    };
+    const double apports = 650000 + 20000;
+    livres("le début du mois", 0, apports);
+
+    // A sale: 5 000 for goods that cost 2 000, everything left in the drawer.
+    caisse->ouvrirCaisse(kCaissier, "Awa", 15000);
+    livres("le fond de caisse", 0, apports + 15000);
+    const Vente vente = vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
+    // Listed, the sale's entry reads as the sale, not with its cost beside it.
+    for (const auto& e : service->getEcritures())
+        if (e.venteId == std::optional(vente.id)) {
+            EXPECT_DOUBLE_EQ(e.totalDebit(), 7000);
+            EXPECT_DOUBLE_EQ(e.montant(), 5000);
+        }
+    clock->advance(1min);
+    caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 20000, 20000);
+    livres("la vente et la clôture", 3000, apports + 15000);
+
+    // The float was entered by mistake: its correction takes it back from the owner.
+    tresorerie::OperationTresorerie fond;
+    for (const auto& o : treso->getOperationsByCompte("caisse"))
+        if (comptabilite::ComptabiliteService::estFondDeCaisse(o)) fond = o;
+    ASSERT_FALSE(fond.id.empty());
+    corriger(fond);
+    livres("le fond corrigé", 3000, apports);
+    EXPECT_DOUBLE_EQ(solde("628000") + solde("760000"), 0) << "no charge and no income for a float";
+
+    // A charge paid from the bank, then corrected: no loss that never was.
+    const auto frais = saisir(TypeOperation::sortie, CategorieOperation::fraisGeneraux, "banque", 12500);
+    livres("les frais généraux", 3000 - 12500, apports);
+    corriger(frais);
+    livres("les frais corrigés", 3000, apports);
+
+    // A supplier paid and a client's money taken, by hand.
+    saisir(TypeOperation::sortie, CategorieOperation::paiementFournisseur, "banque", 12500);
+    EXPECT_DOUBLE_EQ(solde("401000"), 12500);
+    saisir(TypeOperation::entree, CategorieOperation::reglementClient, "banque", 7000);
+    EXPECT_DOUBLE_EQ(solde("411000"), -7000);
+    livres("le fournisseur et le client payés à la main", 3000, apports);
+
+    // A 50 000 service invoiced and paid in cash at the till, the session
+    // closed, the next one opened on what the drawer holds; the cash-in is
+    // cancelled from that next drawer.
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 20000);
+    livres("la réouverture sur ce que le tiroir tient", 3000, apports);
+    clock->advance(1min);
+    const facturation::Facture f = factureService50000();
+    ecransAdmin().enregistrerEncaissement("caisse", kCaissier, "Awa", f.id, facturation::ModeReglement::especes,
+                                          50000, std::nullopt, "paie-m2");
+    clock->advance(1min);
+    caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 70000, 70000);
+    livres("la clôture", 53000, apports);
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 70000);
+    livres("l'ouverture suivante", 53000, apports);
+    clock->advance(1min);
+    fs->annulerReglement("reg_paie-m2", "");
+    livres("l'encaissement annulé", 53000, apports);
+    clock->advance(1min);
+    const auto seconde = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 20000, 20000);
+    EXPECT_DOUBLE_EQ(seconde.ecartCaisse.value_or(-1), 0);
+    livres("la clôture suivante", 53000, apports);
+
+    // An account that holds its opening balance stays; an empty one goes.
+    ouvrirCompte("coffre", TypeCompte::caisse, 500000);
+    livres("le coffre ouvert", 53000, apports + 500000);
+    EXPECT_THROW(treso->supprimerCompte("coffre"), std::runtime_error);
+    ouvrirCompte("vide", TypeCompte::banque, 0);
+    EXPECT_TRUE(treso->supprimerCompte("vide"));
+    EXPECT_TRUE(treso->getCompteById("coffre"));
+    livres("les suppressions", 53000, apports + 500000);
+}
+
 // Every road that posts an entry, its entry failing (its journal gone): the
 // record stands, the entry waits, named, and the administrators hear of it
 // once; the journal back, the wait ends with the entry posted.
@@ -1056,6 +1236,17 @@ TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
              treso->approuverDemandeVirement(demande, "admin", "Admin");
          },
          2},
+        {"paiement fournisseur saisi", "BQ", "operation",
+         [&] {
+             // Entered by hand as a draft, validated from its sheet.
+             const tresorerie::OperationTresorerie brouillon{
+                 .id = "pf-" + std::to_string(++n), .type = tresorerie::TypeOperation::sortie,
+                 .categorie = tresorerie::CategorieOperation::paiementFournisseur, .compteId = "banque",
+                 .compteNom = "banque", .dateOperation = DateTime::now(), .montant = 300,
+                 .libelle = "Grossiste, facture papier"};
+             treso->saisirOperation(brouillon);
+             treso->validerOperation(brouillon.id);
+         }},
         {"stock initial", "OD", "entree",
          [&] {
              catalogue::entrerStockInitial(*service, {.articleId = "a18", .articleNom = "Article a18",
@@ -1135,6 +1326,57 @@ TEST_F(PremierMoisTest, AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped) {
             credits += l.credit;
         }
     EXPECT_NEAR(debits, credits, 0.01);
+}
+
+// A till's float and its closing's moves, with no active cash account to
+// take them: the session opens and closes all the same, the step waits,
+// named, and the administrators hear of it; the account back, the step is
+// made once from the session as stored, and the treasury meets the books.
+TEST_F(PremierMoisTest, ATillsTreasuryStepThatCannotBeStoredIsKeptToldAndMadeAgainOnce) {
+    compta->initialize();
+    const auto caisseCompte = ouvrirCompte("caisse", tresorerie::TypeCompte::caisse, 0);
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .articleCode = "Ca0",
+                                             .lignes = {{"E1", 10}}, .prixAchat = 2000});
+    const auto actif = [&](bool oui) {
+        auto c = *service->getCompteTresorerieById(caisseCompte.id);
+        c.estActif = oui;
+        service->updateCompteTresorerie(c);
+    };
+    const auto attente = [&](const char* nature) {
+        std::size_t k = 0;
+        for (const auto& e : compta->ecrituresEnAttente())
+            k += e.id.starts_with(std::string("ecr_attente_") + nature + "_") ? 1 : 0;
+        return k;
+    };
+    const auto notices = [&] {
+        std::size_t k = 0;
+        for (const auto& x : service->getNotifications())
+            k += x.type == notifications::NotificationType::ecritureEnAttente ? 1 : 0;
+        return k;
+    };
+    const auto refaire = [&](const char* etape) {
+        SCOPED_TRACE(etape);
+        actif(true);
+        EXPECT_EQ(compta->posterEcrituresEnAttente(), 1);
+        EXPECT_EQ(compta->posterEcrituresEnAttente(), 0) << "made once";
+        tresorEgalAuxLivres(etape);
+    };
+
+    actif(false);
+    ASSERT_NO_THROW(caisse->ouvrirCaisse(kCaissier, "Awa", 8000));
+    EXPECT_EQ(attente(ventes::CaisseService::kNatureFondCaisse), 1u);
+    EXPECT_EQ(notices(), 1u);
+    refaire("le fond de caisse");
+    EXPECT_DOUBLE_EQ(solde("108000"), -(8000 + 20000));
+
+    vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
+    actif(false);
+    clock->advance(1min);
+    ASSERT_NO_THROW(caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 13000, 13000));
+    EXPECT_EQ(attente(ventes::CaisseService::kNatureClotureCaisse), 1u);
+    EXPECT_EQ(notices(), 2u);
+    refaire("la clôture");
+    EXPECT_DOUBLE_EQ(treso->getCompteById(caisseCompte.id)->soldeCourant, 13000);
 }
 
 // A sale whose entry waits, cancelled meanwhile, calls for no entry any more:

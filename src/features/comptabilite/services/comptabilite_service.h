@@ -42,6 +42,9 @@ namespace tavrin::comptabilite {
 
 // The label that opens the treasury operation of a cash session's float.
 inline constexpr std::string_view kLibelleOuvertureCaisse = "Ouverture caisse POS — ";
+// The label that opens the treasury operation by which a closing moves the
+// counted cash into the cash account.
+inline constexpr std::string_view kLibelleClotureCaisse = "Clôture caisse POS — ";
 
 // The books: chart of accounts, journals, fiscal years, posting and
 // numbering of entries, the accounts that serve a role, and the entries that
@@ -184,6 +187,9 @@ public:
     // The operation a cash session's opening stores for the cash brought
     // into the drawer (or taken out of it) beyond what the last closing left.
     static bool estFondDeCaisse(const tresorerie::OperationTresorerie& operation);
+    // The correction of such a float (the other direction, naming it by its
+    // number): its entry takes the float back from the owner's account.
+    bool corrigeUnFondDeCaisse(const tresorerie::OperationTresorerie& operation);
     // The float's entry: the cash account against the owner's account
     // (raised: cash debited; lowered: the owner's account debited). Once per
     // operation ("ecr_fond_" + its id): a second call, or one for a float
@@ -209,10 +215,18 @@ public:
     // caller's own write stands either way. Whether the entry was posted.
     // Natures: "vente", "operation", "mouvement", "entree", "fermeture",
     // "reglement", "ouverture", "facture", "destockage" (the sale a
-    // destocking decision finalises or cancels). A client machine only tries and logs.
+    // destocking decision finalises or cancels), and those of
+    // ajouterReposteur. A client machine only tries and logs.
     bool posterOuGarder(const std::string& nature, const std::string& id, const std::string& libelle,
                         const std::function<void()>& poster);
     static std::string idEnAttente(const std::string& nature, const std::string& id);
+    // The poster of another module's kept records (a sale's invoice and its
+    // settlements: "facturevente"), which posts one again from the record as
+    // stored; registered by that module's service for as long as it lives
+    // (the latest owner still registered answers; each removes only its own).
+    void ajouterReposteur(const std::string& nature, const void* proprietaire,
+                          std::function<void(const std::string& id)> reposteur);
+    void retirerReposteur(const std::string& nature, const void* proprietaire);
     // The kept postings, oldest first.
     std::vector<Ecriture> ecrituresEnAttente();
     // Posts each kept record again from the record as stored now (one
@@ -269,6 +283,9 @@ private:
     IsarDatabaseService& db_;
     std::mutex cacheMutex_;
     std::map<std::string, std::optional<Compte>> roleCache_;
+    std::mutex reposteursMutex_;
+    // By nature, the owners in the order they came: the latest still there answers.
+    std::map<std::string, std::vector<std::pair<const void*, std::function<void(const std::string&)>>>> reposteurs_;
 };
 
 // A line on a chart account: its id, number and label copied in.

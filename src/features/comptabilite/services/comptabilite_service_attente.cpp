@@ -147,8 +147,27 @@ void ComptabiliteService::reposter(const std::string& nature, const std::string&
     } else if (nature == "ouverture") {
         if (const auto c = db_.getCompteTresorerieById(id)) genererEcritureOuvertureCompte(*c);
     } else {
-        throw std::runtime_error("Nature d'écriture inconnue : " + nature);
+        std::function<void(const std::string&)> autre;
+        {
+            std::lock_guard lock(reposteursMutex_);
+            if (const auto it = reposteurs_.find(nature); it != reposteurs_.end() && !it->second.empty())
+                autre = it->second.back().second;
+        }
+        if (!autre) throw std::runtime_error("Nature d'écriture inconnue : " + nature);
+        autre(id);
     }
+}
+
+void ComptabiliteService::ajouterReposteur(const std::string& nature, const void* proprietaire,
+                                           std::function<void(const std::string& id)> reposteur) {
+    std::lock_guard lock(reposteursMutex_);
+    reposteurs_[nature].emplace_back(proprietaire, std::move(reposteur));
+}
+
+void ComptabiliteService::retirerReposteur(const std::string& nature, const void* proprietaire) {
+    std::lock_guard lock(reposteursMutex_);
+    if (const auto it = reposteurs_.find(nature); it != reposteurs_.end())
+        std::erase_if(it->second, [&](const auto& r) { return r.first == proprietaire; });
 }
 
 int ComptabiliteService::posterEcrituresEnAttente() {

@@ -195,7 +195,12 @@ void ComptabiliteService::genererEcritureReglement(const facturation::Reglement&
 void ComptabiliteService::genererEcritureOperation(const tresorerie::OperationTresorerie& op) {
     using tresorerie::CategorieOperation;
     if (op.statut != tresorerie::StatutOperation::validee) return;
-    if (estFondDeCaisse(op)) return genererEcritureFondDeCaisse(op);
+    if (estFondDeCaisse(op) || corrigeUnFondDeCaisse(op)) return genererEcritureFondDeCaisse(op);
+    // A settlement's own entry holds the money of the operation it made.
+    if ((op.categorie == CategorieOperation::reglementClient ||
+         op.categorie == CategorieOperation::paiementFournisseur) &&
+        op.reglementId && !op.reglementId->empty())
+        return;
     assurerLivres();
     std::optional<LigneEcriture> autre;
     const auto fixe = [&](const char* id, const char* numero, const char* libelle) {
@@ -206,6 +211,16 @@ void ComptabiliteService::genererEcritureOperation(const tresorerie::OperationTr
         case CategorieOperation::autreSortie: fixe("compte_628000", "628000", "Autres charges"); break;
         case CategorieOperation::salaires: fixe("compte_641000", "641000", "Salaires"); break;
         case CategorieOperation::autreEntree: fixe("compte_760000", "760000", "Produits financiers"); break;
+        // Entered by hand: money a client paid or the shop paid a supplier
+        // outside any invoice's settlement, on their third-party account.
+        case CategorieOperation::reglementClient:
+            if (auto tiers = compteTiers("411000")) autre = ligneEcriture(*tiers, op.libelle, 0, 0);
+            else throw std::runtime_error("Compte Clients introuvable");
+            break;
+        case CategorieOperation::paiementFournisseur:
+            if (auto tiers = compteTiers("401000")) autre = ligneEcriture(*tiers, op.libelle, 0, 0);
+            else throw std::runtime_error("Compte Fournisseurs introuvable");
+            break;
         case CategorieOperation::virement:
             // Each leg of a transfer between two of the shop's accounts goes
             // through the transfer account: the two legs leave it at zero and
@@ -213,7 +228,6 @@ void ComptabiliteService::genererEcritureOperation(const tresorerie::OperationTr
             if (auto transit = getCompteVirementsDeFonds()) autre = ligneEcriture(*transit, op.libelle, 0, 0);
             else throw std::runtime_error("Compte Virements de fonds introuvable");
             break;
-        default: break;
     }
     if (!autre) return;
     const Journal journal = journalOuEchec("BQ", "Journal BQ introuvable");
@@ -331,6 +345,17 @@ void ComptabiliteService::genererEcritureEntreeSansAchat(const stocks::Mouvement
                .validatedBy = std::string("system"),
                .validatedByName = std::string("Système")};
     posterEcritureAuto(e);
+}
+
+bool ComptabiliteService::corrigeUnFondDeCaisse(const tresorerie::OperationTresorerie& op) {
+    // A correction keeps the category of what it corrects in the other
+    // direction, and names it by its number.
+    if (!op.reference || op.reference->empty()) return false;
+    const auto& offertes = tresorerie::categoriesDuType(op.type);
+    if (std::find(offertes.begin(), offertes.end(), op.categorie) != offertes.end()) return false;
+    for (const auto& corrigee : db_.getOperationsTresorerieByCompte(op.compteId))
+        if (corrigee.numero == *op.reference && corrigee.id != op.id) return estFondDeCaisse(corrigee);
+    return false;
 }
 
 bool ComptabiliteService::estFondDeCaisse(const tresorerie::OperationTresorerie& op) {

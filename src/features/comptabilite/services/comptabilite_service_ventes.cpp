@@ -206,7 +206,7 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
     if (cout >= 0.01) {
         const auto variation = getCompteVariationStocks();
         if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
-        const std::string texte = "Coût des marchandises vendues " + vente.reference;
+        const std::string texte = std::string(kLibelleCoutMarchandisesVendues) + vente.reference;
         lignes.push_back(ligneEcriture(*variation, texte, cout, 0));
         lignes.push_back(ligneEcriture(compteStockOuCree(), texte, 0, cout));
     }

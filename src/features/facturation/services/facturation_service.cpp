@@ -17,6 +17,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/models/taxe.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/models/vente.h"
 #include "platform/dispatcher.h"
@@ -101,7 +102,30 @@ FacturationService& FacturationService::instance() {
     return service;
 }
 
-FacturationService::FacturationService(Options options) : options_(options) {}
+FacturationService::FacturationService(Options options) : options_(options) {
+    // The books it works with (its own, or the application's for the
+    // application's service) make its kept invoices again.
+    if (options_.compta || !options_.database)
+        compta().ajouterReposteur(kNatureFactureVente, this, [this](const std::string& venteId) {
+            facturerVenteGardee(venteId);
+        });
+}
+
+FacturationService::~FacturationService() {
+    if (options_.compta || !options_.database) compta().retirerReposteur(kNatureFactureVente, this);
+}
+
+void FacturationService::facturerVenteGardee(const std::string& venteId) {
+    const auto vente = db().getVenteById(venteId);
+    if (!vente || vente->statut == ventes::StatutVente::annulee) return;
+    for (const auto& f : getFacturesByOrigineId(vente->id))
+        if (f.numero == vente->reference) return;
+    const std::string userId = vente->validatedBy.value_or(vente->createdBy);
+    const std::string userName = vente->validatedByName.value_or(vente->createdByName);
+    initialize();
+    const auto facture = creerFactureDepuisVente(vente->id, userId, userName);
+    enregistrerReglementsDepuisVente(userId, userName, facture, *vente);
+}
 
 IsarDatabaseService& FacturationService::db() const {
     return options_.database ? *options_.database : IsarDatabaseService::instance();
@@ -1101,13 +1125,19 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
     // posting the whole refund again would take the cash out twice.
     if (!tresorerieDansEcritureVente(facture)) {
         if (!parts) posterReglement(reg);
-        for (const auto& part : parts.value_or(std::vector<PartRemboursement>{})) {
-            if (std::abs(part.montant) <= kSeuilSoldeRegle) continue;
-            Reglement poste = reg;
-            poste.montant = -std::abs(part.montant);
-            poste.modeReglement = part.mode;
-            posterReglement(poste);
-        }
+        // The parts given back in several modes post together, under the
+        // refund's one kept posting: a part that fails keeps them all (posted
+        // again as the refund stored), never one part erased by the next.
+        else if (reg.statut == StatutReglement::valide)
+            compta().posterOuGarder("reglement", reg.id, "le règlement " + reg.numero, [&] {
+                for (const auto& part : *parts) {
+                    if (std::abs(part.montant) <= kSeuilSoldeRegle) continue;
+                    Reglement poste = reg;
+                    poste.montant = -std::abs(part.montant);
+                    poste.modeReglement = part.mode;
+                    compta().genererEcritureReglement(poste);
+                }
+            });
     }
     Facture f = facture;
     f.montantRegle += rembourse;
@@ -1121,14 +1151,16 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
 void FacturationService::rendreAuTiroirOuvert(const tresorerie::OperationTresorerie& o, const DateTime& now) {
     // Cash taken while the cashier's till was open joined what that drawer
     // should hold at closing; handed back while it is still open, it leaves
-    // that figure too, or the closing would count it as missing.
-    if (o.type != tresorerie::TypeOperation::entree || o.categorie != tresorerie::CategorieOperation::reglementClient ||
-        o.modeReglement != ModeReglement::especes || o.createdBy.empty())
-        return;
-    const auto compte = db().getCompteTresorerieById(o.compteId);
-    if (!compte || compte->type != tresorerie::TypeCompte::caisse) return;
-    auto session = db().getSessionCaisseOuverteParCaissier(o.createdBy);
-    if (!session || o.dateOperation.isBefore(session->dateOuverture)) return;
+    // that figure too, or the closing would count it as missing. Once that
+    // session has closed, it leaves the cashier's drawer open now, whose
+    // closing then moves none of it out of the cash account again (the
+    // cancellation did); with none open, it leaves what the last closing
+    // left for the next opening.
+    const auto tiroir = tresorerie::TresorerieService::tiroirDeLEncaissement(db(), o);
+    if (!tiroir) return;
+    auto session = tiroir->statut == ventes::StatutCaisse::ouverte ? tiroir
+                                                                  : db().getSessionCaisseOuverteParCaissier(o.createdBy);
+    if (!session) return;
     session->totalEspeces -= o.montant;
     session->updatedAt = now.toLocal();
     db().updateSessionCaisse(*session);

@@ -64,6 +64,10 @@ struct MarqueurTiersPayant {
 // settlement and ticket numbers. Refusals are std::runtime_error with their
 // French message. Every write goes through the local database service, so
 // that a call made inside a caller's write transaction joins it.
+// The nature under which the books keep a sale's invoice that its
+// validation could not store.
+inline constexpr const char* kNatureFactureVente = "facturevente";
+
 class FacturationService {
 public:
     struct Options {
@@ -77,6 +81,7 @@ public:
 
     static FacturationService& instance();
     explicit FacturationService(Options options);
+    ~FacturationService();
     FacturationService(const FacturationService&) = delete;
     FacturationService& operator=(const FacturationService&) = delete;
 
@@ -141,6 +146,11 @@ public:
     std::string generateNumeroTicketPOS(const std::string& suffixe = {});
 
     // --- sale invoices ---------------------------------------------------------------
+    // A validated sale's invoice and its settlements that its validation
+    // could not store, made from the sale as stored now (in one write); a
+    // sale cancelled since, gone or already invoiced is let go. The books
+    // call it for the sale's kept posting ("facturevente").
+    void facturerVenteGardee(const std::string& venteId);
     Facture creerFactureDepuisVente(const std::string& venteId, const std::string& userId,
                                     const std::string& userName);
     void enregistrerReglementsDepuisVente(const std::string& userId, const std::string& userName,

@@ -18,6 +18,7 @@
 #include "core/services/journal_operation_service.h"
 #include "platform/sqlite.h"
 #include "tresorerie_screens_test_fixture.h"
+#include "core/currency/app_constants.h"
 
 namespace tavrin::tresorerie::screens_testing {
 namespace {
@@ -132,18 +133,28 @@ TEST_F(CompteGestionTest, DeactivatingKeepsTheStatusAndStampsTheApplicationClock
 TEST_F(CompteGestionTest, ARefusedDeletionIsNotJournalledAndADoneOneIs) {
     compte("c1", "Caisse");
     compte("c2", "Vide");
+    compte("c3", "Coffre", TypeCompte::caisse, 500000);
     operation("c1", TypeOperation::entree, 10, DateTime::local(2026, 3, 1));
     operation("c1", TypeOperation::entree, 10, DateTime::local(2026, 3, 2));
     open();
     action("c1", "deleteButton")->click();
     confirmer();
     EXPECT_EQ(barre(screen.get()), "Exception: Impossible de supprimer ce compte : 2 opération(s) associée(s)");
-    EXPECT_EQ(noms(), (QStringList{"Caisse", "Vide"}));
+    EXPECT_EQ(noms(), (QStringList{"Caisse", "Vide", "Coffre"}));
     EXPECT_EQ(journalTexte().find("c1"), std::string::npos) << "a refused deletion leaves no journal record";
+    // An account without operations that still holds its opening balance
+    // would leave that money in the books with no account behind it.
+    action("c3", "deleteButton")->click();
+    confirmer();
+    EXPECT_EQ(barre(screen.get()).toStdString(),
+              "Exception: Impossible de supprimer ce compte : il détient " +
+                  AppConstants::montantFormat().format(500000) + " " + AppConstants::currencySymbol +
+                  ". Seul un compte vide et sans opération se supprime : désactivez-le plutôt.");
+    EXPECT_TRUE(service->getCompteTresorerieById("c3"));
     action("c2", "deleteButton")->click();
     confirmer();
     EXPECT_EQ(barre(screen.get()), "Compte supprime");
-    EXPECT_EQ(noms(), QStringList{"Caisse"});
+    EXPECT_EQ(noms(), (QStringList{"Caisse", "Coffre"}));
     const std::string j = journalTexte();
     EXPECT_NE(j.find("comptes_tresorerie"), std::string::npos);
     EXPECT_NE(j.find("c2"), std::string::npos);

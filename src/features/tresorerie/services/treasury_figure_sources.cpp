@@ -15,11 +15,12 @@ void installTreasuryFigureSources(home::FigureSources& sources, std::function<Tr
         };
     if (!sources.treasuryPeriod)
         sources.treasuryPeriod = [service](const DateTime& debut, const DateTime& fin) {
-            // A transfer moves money between the shop's own accounts: neither in nor out.
+            // The shop's own moves (a transfer, the owner's float, a closing
+            // putting the takings into their accounts): neither in nor out.
             double entrees = 0, sorties = 0;
             std::int64_t n = 0;
             for (const auto& o : service().getOperationsRecentes(debut, fin)) {
-                if (o.statut != StatutOperation::validee || o.categorie == CategorieOperation::virement) continue;
+                if (o.statut != StatutOperation::validee || TresorerieService::estMouvementInterne(o)) continue;
                 (o.type == TypeOperation::entree ? entrees : sorties) += o.montant;
                 ++n;
             }

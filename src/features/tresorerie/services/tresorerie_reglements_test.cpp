@@ -435,6 +435,18 @@ TEST_F(TresoReglementsTest, TheHomePagesReadTheTreasuryFigures) {
     op("fournisseur", TypeOperation::sortie, CategorieOperation::paiementFournisseur, StatutOperation::validee, 160000);
     op("brouillon", TypeOperation::sortie, CategorieOperation::fraisGeneraux, StatutOperation::brouillon, 12500);
     op("virement", TypeOperation::sortie, CategorieOperation::virement, StatutOperation::validee, 5000);
+    // Nor the owner's float at a till's opening, nor the closing putting the
+    // takings into their accounts: the day's sales brought that money in.
+    for (const auto& [id, libelle] : {std::pair<const char*, std::string>{"fond", "Ouverture caisse POS — S-1"},
+                                      {"cloture", "Clôture caisse POS — S-1"},
+                                      {"carte", "Encaissement Carte bancaire POS — S-1"}})
+        paie->addOperation(OperationTresorerie{.id = id, .numero = id, .type = TypeOperation::entree,
+                                               .categorie = CategorieOperation::autreEntree, .compteId = "ca",
+                                               .compteNom = "Compte ca", .dateOperation = now, .montant = 15000,
+                                               .libelle = libelle, .reference = std::string("S-1"),
+                                               .statut = StatutOperation::validee, .createdAt = now,
+                                               .updatedAt = now},
+                           {.sansEcriture = true});
     ASSERT_TRUE(sources.treasuryPeriod);
     const auto jour = home::dayPeriod(now);
     const Json d = sources.treasuryPeriod(jour.start, jour.end);

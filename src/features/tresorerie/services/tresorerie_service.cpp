@@ -88,6 +88,11 @@ void TresorerieService::addCompte(const CompteTresorerie& compte) {
     db_.runInWriteTransaction([&] {
         effacerAutresDefauts(compte);
         db_.addCompteTresorerie(compte);
+        // The opening balance is money the owner puts in: the chart account
+        // follows the account from its first day, whichever road made it.
+        if (std::abs(compte.soldeInitial) >= 0.01)
+            comptabilite_.posterOuGarder("ouverture", compte.id, "l'ouverture du compte " + compte.nom,
+                                         [&] { comptabilite_.genererEcritureOuvertureCompte(compte); });
     });
 }
 
@@ -175,6 +180,51 @@ void TresorerieService::compterDansLeTiroir(ventes::SessionCaisse session, doubl
     db_.updateSessionCaisse(session);
 }
 
+bool TresorerieService::estMouvementInterne(const OperationTresorerie& o) {
+    if (o.categorie == CategorieOperation::virement) return true;
+    if (o.categorie != CategorieOperation::autreEntree && o.categorie != CategorieOperation::autreSortie) return false;
+    if (o.libelle.starts_with(comptabilite::kLibelleOuvertureCaisse) ||
+        o.libelle.starts_with(comptabilite::kLibelleClotureCaisse))
+        return true;
+    // "Encaissement Carte Bancaire POS — <session>": the closing's move of
+    // a mode's takings to its account.
+    return o.type == TypeOperation::entree && o.reference && !o.reference->empty() &&
+           o.libelle.starts_with("Encaissement ") && o.libelle.ends_with(" POS — " + *o.reference);
+}
+
+std::optional<ventes::SessionCaisse> TresorerieService::tiroirDeLEncaissement(IsarDatabaseService& db,
+                                                                               const OperationTresorerie& o) {
+    if (o.type != TypeOperation::entree || o.categorie != CategorieOperation::reglementClient ||
+        o.modeReglement != facturation::ModeReglement::especes || o.createdBy.empty())
+        return std::nullopt;
+    const auto compte = db.getCompteTresorerieById(o.compteId);
+    if (!compte || compte->type != TypeCompte::caisse) return std::nullopt;
+    for (auto& s : db.getSessionsCaisse()) {
+        if (s.caissierId != o.createdBy || o.dateOperation.isBefore(s.dateOuverture)) continue;
+        if (s.statut == ventes::StatutCaisse::ouverte || (s.dateFermeture && !s.dateFermeture->isBefore(o.dateOperation)))
+            return std::move(s);
+    }
+    return std::nullopt;
+}
+
+double TresorerieService::especesRenduesApresCloture(IsarDatabaseService& db, const DateTime& depuis,
+                                                     const DateTime& fin,
+                                                     const std::optional<std::string>& caissierId) {
+    double total = 0;
+    for (const auto& compte : db.getComptesTresorerieByType(TypeCompte::caisse))
+        for (const auto& o : db.getOperationsTresorerieByCompte(compte.id)) {
+            if (o.statut != StatutOperation::annulee || !o.dateOperation.isBefore(depuis) ||
+                o.updatedAt.isBefore(depuis) || fin.isBefore(o.updatedAt) ||
+                (caissierId ? o.createdBy != *caissierId
+                            : db.getSessionCaisseOuverteParCaissier(o.createdBy).has_value()))
+                continue;
+            const auto tiroir = tiroirDeLEncaissement(db, o);
+            // Cancelled while its own session was still open: that drawer gave it back.
+            if (tiroir && tiroir->dateFermeture && tiroir->dateFermeture->isBefore(o.updatedAt)) total += o.montant;
+        }
+    return total;
+}
+
 std::string TresorerieService::deviseNouveauCompte() const {
     return AppConstants::codeToSymbol(parametres().identite.devisePrincipale);
 }
@@ -195,10 +245,6 @@ CompteTresorerie TresorerieService::creerCompte(const CompteTresorerie& compte) 
         if (stocke.numero.empty()) stocke.numero = generateNumeroCompte(stocke.type);
         stocke.soldeCourant = stocke.soldeInitial;
         addCompte(stocke);
-        // The opening balance is money the owner puts in: the chart account
-        // follows the account from its first day.
-        comptabilite_.posterOuGarder("ouverture", stocke.id, "l'ouverture du compte " + stocke.nom,
-                                     [&] { comptabilite_.genererEcritureOuvertureCompte(stocke); });
     });
     return stocke;
 }
@@ -226,11 +272,21 @@ bool TresorerieService::supprimerCompte(const std::string& id) {
     bool supprime = false;
     db_.runInWriteTransaction([&] {
         // Read in the write: an operation another machine stored meanwhile keeps the account.
-        if (!getCompteById(id)) return;
+        const auto compte = getCompteById(id);
+        if (!compte) return;
         const auto operations = getOperationsByCompte(id);
         if (!operations.empty())
             throw std::runtime_error("Impossible de supprimer ce compte : " + std::to_string(operations.size()) +
                                      " opération(s) associée(s)");
+        // Its money is in the books (its opening balance against the owner):
+        // the account goes once that money has left it, never with it.
+        if (std::abs(compte->soldeCourant) > 0.005 || std::abs(compte->soldeInitial) > 0.005)
+            throw std::runtime_error("Impossible de supprimer ce compte : il détient " +
+                                     AppConstants::montantFormat().format(
+                                         std::abs(compte->soldeCourant) > 0.005 ? compte->soldeCourant
+                                                                                : compte->soldeInitial) +
+                                     " " + AppConstants::currencySymbol +
+                                     ". Seul un compte vide et sans opération se supprime : désactivez-le plutôt.");
         db_.deleteCompteTresorerie(id);
         supprime = true;
     });
@@ -500,7 +556,11 @@ OperationTresorerie TresorerieService::modifierBrouillon(const std::string& oper
 
         ecrite.type = tresoEnum<TypeOperation>(fusion, "type", "Type d'opération invalide");
         ecrite.categorie = tresoEnum<CategorieOperation>(fusion, "categorie", "Catégorie d'opération invalide");
+        // A correction keeps the category of the operation it reverses, in
+        // the other direction: only a category or direction the user changes
+        // must be one the form offers.
         if (const auto& offertes = categoriesDuType(ecrite.type, false);
+            (ecrite.categorie != stockee->categorie || ecrite.type != stockee->type) &&
             std::find(offertes.begin(), offertes.end(), ecrite.categorie) == offertes.end())
             throw std::runtime_error("Cette catégorie ne convient pas à ce type d'opération.");
         const Json* montant = json::find(fusion, "montant");
@@ -545,11 +605,15 @@ OperationTresorerie TresorerieService::modifierBrouillon(const std::string& oper
 OperationTresorerie TresorerieService::correctionDe(const OperationTresorerie& validee, const DateTime& now,
                                                     const std::string& userId, const std::string& userName) {
     const bool entree = validee.type == TypeOperation::entree;
+    // The operation's own category, in the other direction: its entry then
+    // takes back what the corrected one posted, on the same accounts (a
+    // float against the owner, a charge against its charge account), never
+    // a loss or an income that never was.
     return OperationTresorerie{
         .id = timedId("op", now),
         .numero = {},
         .type = entree ? TypeOperation::sortie : TypeOperation::entree,
-        .categorie = entree ? CategorieOperation::autreSortie : CategorieOperation::autreEntree,
+        .categorie = validee.categorie,
         .compteId = validee.compteId,
         .compteNom = validee.compteNom,
         .dateOperation = now,

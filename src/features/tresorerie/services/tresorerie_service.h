@@ -122,6 +122,25 @@ public:
     std::optional<ventes::SessionCaisse> tiroirOuvert(const std::optional<std::string>& caissierId, bool especes,
                                                       const CompteTresorerie& compte);
     void compterDansLeTiroir(ventes::SessionCaisse session, double montant);
+    // The session whose drawer took a client's cash (a cash-in or a deposit
+    // counted by tiroirOuvert): the cashier's session open when the money
+    // came in; none for other money, accounts or cash taken with no till open.
+    // Beside the day's payments, the shop's own moves of money bring nothing
+    // in and pay nothing out: a transfer between its accounts, the owner's
+    // float at a till's opening, and a closing's move of a till's takings to
+    // their accounts (the day's sales brought that money in).
+    static bool estMouvementInterne(const OperationTresorerie& operation);
+    static std::optional<ventes::SessionCaisse> tiroirDeLEncaissement(IsarDatabaseService& db,
+                                                                      const OperationTresorerie& operation);
+    // What, of the cash such drawers took, was handed back once their session
+    // had closed, by cancellations made from depuis to fin of cash-ins dated
+    // before depuis: of that cashier's when caissierId is given, else those
+    // whose cashier has no till open (no drawer gave them back).
+    // Handed back, that cash leaves the drawer open then (its cashier's), else
+    // what the last closing left: the cancellation has already taken it out
+    // of the cash account and its books, which a count must not do again.
+    static double especesRenduesApresCloture(IsarDatabaseService& db, const DateTime& depuis, const DateTime& fin,
+                                             const std::optional<std::string>& caissierId);
     // The default account, or the first, when any account is stored;
     // otherwise the new default cash account, in one transaction.
     CompteTresorerie compteDefautOuCree();

@@ -180,6 +180,8 @@ std::vector<JournalRow> buildJournalRows(const JournalInputs& in) {
         rows.push_back({K::row, fermetureQs("Encaissement " + e.libelle),
                         e.nombreVentes.value_or(0) ? "x " + QString::number(*e.nombreVentes) : dash,
                         cashMoney(e.montant)});
+    if (const double hors = especesHorsVentes(s, ventes); hors != 0)
+        rows.push_back({K::row, QString::fromUtf8(kLibelleEspecesHorsVentes), dash, cashMoney(hors)});
     rows.push_back({K::row, QString::fromUtf8("Dépenses effectuées"), dash, QString::fromUtf8("Néant")});
     rows.push_back({K::gap, {}, {}, {}});
     rows.push_back({K::bold, "CLOTURE DE CAISSE", "", fermetureQs(s.reference)});
@@ -645,9 +647,11 @@ void FermetureCaisseScreen::refreshEntry() {
         html += "<tr><td>" + b1 + label + b2 + "</td><td align='right'>" + b1 + value + b2 + "</td></tr>";
     };
     line("Total ventes (tous modes)", cashMoney(ca), true);
-    line(QString::fromUtf8("Espèces encaissées"), cashMoney(s.totalEspeces));
     for (const auto& e : encaissementsParMode(s, ventes_))
-        if (e.type != TypePaiement::especes) line(fermetureQs(e.libelle), cashMoney(e.montant));
+        line(e.type == TypePaiement::especes ? QString::fromUtf8("Espèces encaissées") : fermetureQs(e.libelle),
+             cashMoney(e.montant));
+    if (const double hors = especesHorsVentes(s, ventes_); hors != 0)
+        line(QString::fromUtf8(kLibelleEspecesHorsVentes), cashMoney(hors));
     line(QString::fromUtf8("Solde théorique espèces (fond + espèces)"), cashMoney(s.fondCaisseInitial + s.totalEspeces),
          true);
     html += "<tr><td colspan='2'><small>Fond initial " + cashMoney(s.fondCaisseInitial).toHtmlEscaped() +

@@ -14,6 +14,8 @@
 
 #include "cash_screens_test_fixture.h"
 #include "core/widgets/message_bar.h"
+#include "features/clients/models/client.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 #include "features/ventes/services/journal_caisse_pdf_service.h"
 #include "pdf_read_back.h"
 #include "platform/pdf/pdf_share.h"
@@ -275,12 +277,28 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
     vendre(vente("v6", {{"Article v6", 1, 6000}},
                  {paiement(TypePaiement::avoir, 3000, "Tiers payant", "tp-1"), paiement(TypePaiement::especes, 3000)},
                  DateTime::now()));
+    // A client's 3 000 cash deposit taken into the drawer: in its expected
+    // cash, yet no sale's takings.
+    clients::Client client;
+    client.id = "cli-depot";
+    client.code = "CLI-D";
+    client.nom = "Client dépôt";
+    service->addClientModel(client);
+    tresorerie::enregistrerDepotCompteClient(
+        *service, {.mouvement = clients::MouvementCompteClient::nouveau({.clientId = client.id,
+                                                                         .type = clients::TypeMouvementCompte::credit,
+                                                                         .montant = 3000,
+                                                                         .origine = clients::OrigineM::depot,
+                                                                         .createdBy = caissier.id}),
+                   .mode = TypePaiement::especes,
+                   .caissierId = caissier.id});
     const auto fcfa = [](const char* thousands) { return amount(std::string(thousands) + kNnbsp + "000 FCFA"); };
 
     ScopedRecordingPrinting printing;
     printing->printers = {PrinterDescription{.name = "Caisse-A4", .isDefault = true},
                           PrinterDescription{.name = "Ticket"}};
     auto screen = open();
+    ASSERT_DOUBLE_EQ(screen->session()->totalEspeces, 26000);
     std::vector<std::array<QString, 3>> modes;
     double sum = 0;
     for (const auto& r : screen->journalRows())
@@ -295,7 +313,17 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
                                                            {QString::fromUtf8("Encaissement Crédit / Tiers payant"), "x 2",
                                                             fcfa("7")}}));
     EXPECT_EQ(sum, 59000);
+    const auto lignes = screen->journalRows();
+    const auto hors = std::find_if(lignes.begin(), lignes.end(),
+                                   [](const auto& r) { return r.label == QString::fromUtf8("Espèces hors ventes"); });
+    ASSERT_NE(hors, lignes.end());
+    EXPECT_EQ(hors->amount, fcfa("3"));
     const QString summary = textOf<QLabel>(screen.get(), "entrySummary");
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("Espèces encaissées</td><td align='right'>") + fcfa("23")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("Espèces hors ventes</td><td align='right'>") + fcfa("3")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(fcfa("31"))) << "the expected cash keeps the deposit\n" << summary.toStdString();
     EXPECT_TRUE(summary.contains("Total ventes (tous modes)") && summary.contains(fcfa("59"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains("Avoirs</td><td align='right'>" + fcfa("7"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QString::fromUtf8("Crédit / Tiers payant</td><td align='right'>") + fcfa("7")))
@@ -312,7 +340,7 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
     for (const char* line : {"Encaissement Espèces x 2 23 000 FCFA", "Encaissement Carte bancaire x 1 12 000 FCFA",
                              "Encaissement Mobile Money x 1 10 000 FCFA", "Encaissement Avoirs x 1 7 000 FCFA",
                              "Encaissement Crédit / Tiers payant x 2 7 000 FCFA",
-                             "Chiffre d'affaires TTC (x 6) 59 000 FCFA"})
+                             "Chiffre d'affaires TTC (x 6) 59 000 FCFA", "Espèces hors ventes - 3 000 FCFA"})
         EXPECT_NE(journal.find(compact(line)), std::string::npos) << line << "\n" << journal;
 
     ventes::EtatCaisseScreen etat(*screen->session(), services());
@@ -325,7 +353,8 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
     const std::string ticket = compact(pdfText(printing->jobs[1].pdfBytes));
     for (const char* line : {"Encaiss. Espèces x 2 23 000 FCFA", "Encaiss. Carte bancaire x 1 12 000 FCFA",
                              "Encaiss. Mobile Money x 1 10 000 FCFA", "Encaiss. Avoirs x 1 7 000 FCFA",
-                             "Encaiss. Crédit / Tiers payant x 2 7 000 FCFA", "CHIFFRE D'AFFAIRES TTC (x 6) 59 000 FCFA"})
+                             "Encaiss. Crédit / Tiers payant x 2 7 000 FCFA", "CHIFFRE D'AFFAIRES TTC (x 6) 59 000 FCFA",
+                             "Espèces hors ventes - 3 000 FCFA"})
         EXPECT_NE(ticket.find(compact(line)), std::string::npos) << line << "\n" << ticket;
 }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/database/isar_database_service_native.h"
@@ -102,14 +104,114 @@ void CaisseService::dansUneEcriture(const std::function<void()>& f) {
         f();
 }
 
-void CaisseService::etapeFacultative(const std::function<void()>& f) {
-    try {
-        if (db_.hasDatabase())
-            db_.runBatchedSyncEventsAsSavepoint(f);
-        else
-            f();
-    } catch (const std::exception&) {
-    }
+CaisseService::CaisseService(IsarDatabaseService& db, tresorerie::TresorerieService& tresorerie,
+                             comptabilite::ComptabiliteService& comptabilite, CaisseNotices& notices,
+                             ActingUser acteur)
+    : db_(db), tresorerie_(tresorerie), comptabilite_(comptabilite), notices_(notices), acteur_(std::move(acteur)) {
+    for (const char* nature : {kNatureFondCaisse, kNatureClotureCaisse, kNatureVersementCaisse, kNatureModesCaisse})
+        comptabilite_.ajouterReposteur(nature, this, [this, nature](const std::string& id) { refaireEtape(nature, id); });
+}
+
+CaisseService::~CaisseService() {
+    for (const char* nature : {kNatureFondCaisse, kNatureClotureCaisse, kNatureVersementCaisse, kNatureModesCaisse})
+        comptabilite_.retirerReposteur(nature, this);
+}
+
+void CaisseService::etapeGardee(const char* nature, const SessionCaisse& s, const std::function<void()>& f) {
+    const std::string_view n(nature);
+    const char* quoi = n == kNatureFondCaisse        ? "le fond de caisse de "
+                       : n == kNatureVersementCaisse ? "le versement de la clôture "
+                       : n == kNatureModesCaisse     ? "les encaissements hors espèces de la clôture "
+                                                     : "les espèces de la clôture ";
+    comptabilite_.posterOuGarder(nature, s.id, quoi + s.reference, f);
+}
+
+bool CaisseService::operationDeLaSession(const SessionCaisse& s, const std::string& libelle) {
+    for (const auto& o : db_.getOperationsTresorerieByDateRange(s.dateOuverture, maintenantCaisse()))
+        if (o.reference == std::optional(s.reference) && o.libelle.starts_with(libelle)) return true;
+    return false;
+}
+
+void CaisseService::stockerFond(const SessionCaisse& s, double dejaEnCaisse) {
+    // The cash account follows the drawer: a float taken from what the last
+    // closing left there is already in its balance, so only the difference
+    // moves. That difference is cash brought into the drawer from outside
+    // (or taken out of it): no sale's entry holds it, so the operation
+    // posts its own, and the books' cash follows the account.
+    const double ecart = s.fondCaisseInitial - dejaEnCaisse;
+    if (nul(ecart) || operationDeLaSession(s, std::string(comptabilite::kLibelleOuvertureCaisse))) return;
+    const auto caisse = compteCaisse();
+    if (!caisse) throw std::runtime_error("Aucun compte de caisse actif pour le fond de caisse");
+    stockerOperation(*caisse, ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
+                     std::abs(ecart), std::string(comptabilite::kLibelleOuvertureCaisse), s, s.dateOuverture,
+                     s.caissierId, s.caissierNom, true);
+}
+
+namespace {
+
+struct ActeurCloture {
+    DateTime date;
+    std::string id, nom;
+};
+
+ActeurCloture acteurCloture(const SessionCaisse& s) {
+    return {s.dateFermeture.value_or(maintenantCaisse()), s.fermeParId.value_or(s.caissierId),
+            s.fermeParNom.value_or(s.caissierNom)};
+}
+
+}  // namespace
+
+void CaisseService::stockerClotureEspeces(const SessionCaisse& s) {
+    const auto [date, parId, parNom] = acteurCloture(s);
+    const double mouvement = s.fondCaisseFinal.value_or(0) - s.fondCaisseInitial - dejaEnTresorerie(s, date);
+    if (nul(mouvement) || operationDeLaSession(s, std::string(comptabilite::kLibelleClotureCaisse))) return;
+    const auto caisse = compteCaisse();
+    if (!caisse) throw std::runtime_error("Aucun compte de caisse actif pour la clôture");
+    stockerOperation(*caisse, mouvement >= 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
+                     std::abs(mouvement), std::string(comptabilite::kLibelleClotureCaisse), s, date, parId, parNom);
+}
+
+void CaisseService::stockerVersement(const SessionCaisse& s) {
+    const auto [date, parId, parNom] = acteurCloture(s);
+    // The deposit's two legs stand or fall together: never out of the
+    // drawer without being in the account.
+    if (!s.montantVerse || !(*s.montantVerse > 0) || !s.compteVersementId || s.compteVersementId->empty() ||
+        operationDeLaSession(s, std::string(kLibelleVersement)))
+        return;
+    const auto destination = compteVersement(*s.compteVersementId);
+    if (!destination) throw std::runtime_error("Compte de versement introuvable");
+    if (const auto caisse = compteCaisse())
+        stockerOperation(*caisse, tresorerie::TypeOperation::sortie, *s.montantVerse, std::string(kLibelleVersement),
+                         s, date, parId, parNom);
+    stockerOperation(*destination, tresorerie::TypeOperation::entree, *s.montantVerse, std::string(kLibelleVersement),
+                     s, date, parId, parNom);
+    tresorerie_.recalculerSoldeCompte(destination->id);
+}
+
+void CaisseService::stockerAutresModes(const SessionCaisse& s) {
+    const auto [date, parId, parNom] = acteurCloture(s);
+    // Each mode's takings once: a mode already moved is not moved again.
+    const TotauxPaiementsSession deja = dejaDeplaceParLaCloture(s, {.cb = s.totalCB,
+                                                                    .mobileMoney = s.totalMobileMoney,
+                                                                    .cheques = s.totalCheques,
+                                                                    .virements = s.totalVirements});
+    SessionCaisse reste = s;
+    reste.totalMobileMoney = s.totalMobileMoney - deja.mobileMoney;
+    reste.totalCB = reste.totalMobileMoney + (s.totalCarte() - (deja.cb - deja.mobileMoney));
+    reste.totalCheques = s.totalCheques - deja.cheques;
+    reste.totalVirements = s.totalVirements - deja.virements;
+    encaisserAutresModes(reste, date, parId, parNom);
+}
+
+void CaisseService::refaireEtape(const char* nature, const std::string& sessionId) {
+    const auto s = sessionParId(sessionId);
+    if (!s) return;
+    const std::string_view n(nature);
+    if (n == kNatureFondCaisse) return stockerFond(*s, reportDisponible(&*s));
+    if (s->statut != StatutCaisse::fermee) return;
+    if (n == kNatureClotureCaisse) stockerClotureEspeces(*s);
+    if (n == kNatureVersementCaisse) stockerVersement(*s);
+    if (n == kNatureModesCaisse) stockerAutresModes(*s);
 }
 
 std::optional<SessionCaisse> CaisseService::getSessionActuelle(const std::optional<std::string>& caissierId) {
@@ -139,23 +241,32 @@ std::optional<tresorerie::CompteTresorerie> CaisseService::compteVersement(const
     return std::nullopt;
 }
 
-double CaisseService::reportDisponible() {
+double CaisseService::reportDisponible(const SessionCaisse* pour) {
     const auto sessions = db_.getSessionsCaisse();
+    // Up to now, or up to that session's opening.
+    const DateTime fin = pour ? pour->dateOuverture : maintenantCaisse();
+    const auto autre = [&](const SessionCaisse& s) { return !pour || s.id != pour->id; };
     const SessionCaisse* derniere = nullptr;
     for (const auto& s : sessions)
-        if (s.statut == StatutCaisse::fermee && s.dateFermeture &&
+        if (autre(s) && s.statut == StatutCaisse::fermee && s.dateFermeture && !fin.isBefore(*s.dateFermeture) &&
             (!derniere || derniere->dateFermeture->isBefore(*s.dateFermeture)))
             derniere = &s;
     if (!derniere) return 0;
     for (const auto& s : sessions)
-        if (!s.dateOuverture.isBefore(*derniere->dateFermeture)) return 0;  // already taken by that opening
+        if (autre(s) && !s.dateOuverture.isBefore(*derniere->dateFermeture) && !fin.isBefore(s.dateOuverture))
+            return 0;  // already taken by that opening
     // Cash handed back since that closing while no drawer was open came out
     // of what it left.
     double rendu = 0;
-    for (const auto& o : db_.getOperationsTresorerieByDateRange(*derniere->dateFermeture, maintenantCaisse()))
+    for (const auto& o : db_.getOperationsTresorerieByDateRange(*derniere->dateFermeture, fin))
         if (o.reference == std::optional(derniere->reference) && o.type == tresorerie::TypeOperation::sortie &&
             o.statut == tresorerie::StatutOperation::validee && o.libelle.starts_with(kLibelleRemboursementTardif))
             rendu += o.montant;
+    // And so did the cash of cash-ins cancelled since, whose cancellation
+    // already took it out of the cash account: the next opening takes no
+    // float back from the owner for it.
+    rendu += tresorerie::TresorerieService::especesRenduesApresCloture(db_, *derniere->dateFermeture, fin,
+                                                                       std::nullopt);
     return std::max(0.0, derniere->montantReportANouveau.value_or(0) - rendu);
 }
 
@@ -247,21 +358,9 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
         s.statut = StatutCaisse::ouverte;
         db_.addSessionCaisse(s);
 
-        // The cash account follows the drawer: a float taken from what the last
-        // closing left there is already in its balance, so only the difference
-        // moves. That difference is cash brought into the drawer from outside
-        // (or taken out of it): no sale's entry holds it, so the operation
-        // posts its own, and the books' cash follows the account. The session
-        // stays open without it when it cannot be stored.
-        const double ecart = fondCaisse - dejaEnCaisse;
-        if (!nul(ecart))
-            etapeFacultative([&] {
-                if (auto caisse = compteCaisse())
-                    stockerOperation(*caisse,
-                                     ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
-                                     std::abs(ecart), std::string(comptabilite::kLibelleOuvertureCaisse), s, s.dateOuverture, caissierId,
-                                     caissierNom, true);
-            });
+        // The session stays open without its float's operation when that
+        // cannot be stored: kept, told and made again.
+        if (!nul(fondCaisse - dejaEnCaisse)) etapeGardee(kNatureFondCaisse, s, [&] { stockerFond(s, dejaEnCaisse); });
     });
     return s;
 }
@@ -507,34 +606,13 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
         s.updatedAt = now;
         db_.updateSessionCaisse(s);
 
-        // The session is closed whatever follows; each step below is kept or
-        // dropped alone (the entry can be made again from the books).
+        // The session is closed whatever follows; each step below is kept
+        // and told when it fails, and made again from the session as stored.
         comptabilite_.posterOuGarder("fermeture", s.id, "la clôture de caisse " + s.reference,
                                      [&] { comptabilite_.genererEcritureFermetureCaisse(s); });
-        std::optional<tresorerie::CompteTresorerie> caisse;
-        try {
-            caisse = compteCaisse();
-        } catch (const std::exception&) {
-        }
-        const double mouvement = fondCaisseFinal - s.fondCaisseInitial - dejaEnTresorerie(s, now);
-        if (caisse && !nul(mouvement))
-            etapeFacultative([&] {
-                stockerOperation(*caisse,
-                                 mouvement >= 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
-                                 std::abs(mouvement), "Clôture caisse POS — ", s, now, fermeParId, fermeParNom);
-            });
-        // The deposit's two legs stand or fall together: never out of the
-        // drawer without being in the account.
-        if (versement)
-            etapeFacultative([&] {
-                if (caisse)
-                    stockerOperation(*caisse, tresorerie::TypeOperation::sortie, *montantVerse,
-                                     std::string(kLibelleVersement), s, now, fermeParId, fermeParNom);
-                stockerOperation(*destination, tresorerie::TypeOperation::entree, *montantVerse,
-                                 std::string(kLibelleVersement), s, now, fermeParId, fermeParNom);
-                tresorerie_.recalculerSoldeCompte(destination->id);
-            });
-        etapeFacultative([&] { encaisserAutresModes(s, now, fermeParId, fermeParNom); });
+        etapeGardee(kNatureClotureCaisse, s, [&] { stockerClotureEspeces(s); });
+        etapeGardee(kNatureVersementCaisse, s, [&] { stockerVersement(s); });
+        etapeGardee(kNatureModesCaisse, s, [&] { stockerAutresModes(s); });
     });
     return s;
 }
@@ -561,7 +639,9 @@ double CaisseService::dejaEnTresorerie(const SessionCaisse& s, const DateTime& f
                                               : o.reference == s.reference;
         if (duTiroir) total += o.type == tresorerie::TypeOperation::entree ? o.montant : -o.montant;
     }
-    return total;
+    // Cash-ins of the cashier's earlier sessions cancelled meanwhile left
+    // this drawer and, by their cancellation, the cash account.
+    return total - tresorerie::TresorerieService::especesRenduesApresCloture(db_, s.dateOuverture, fin, s.caissierId);
 }
 
 std::optional<SessionCaisse> CaisseService::sessionParId(const std::string& id) {

@@ -54,9 +54,17 @@ public:
     static constexpr const char* kTiersPayant = "Tiers payant";
 
     CaisseService(IsarDatabaseService& db, tresorerie::TresorerieService& tresorerie,
-                  comptabilite::ComptabiliteService& comptabilite, CaisseNotices& notices, ActingUser acteur)
-        : db_(db), tresorerie_(tresorerie), comptabilite_(comptabilite), notices_(notices),
-          acteur_(std::move(acteur)) {}
+                  comptabilite::ComptabiliteService& comptabilite, CaisseNotices& notices, ActingUser acteur);
+    ~CaisseService();
+    CaisseService(const CaisseService&) = delete;
+    CaisseService& operator=(const CaisseService&) = delete;
+    // The natures under which the books keep an opening's float or a
+    // closing's treasury moves that could not be stored, made again from the
+    // session as stored.
+    static constexpr const char* kNatureFondCaisse = "fondcaisse";
+    static constexpr const char* kNatureClotureCaisse = "cloturecaisse";
+    static constexpr const char* kNatureVersementCaisse = "versementcaisse";
+    static constexpr const char* kNatureModesCaisse = "modescaisse";
     static CaisseService& instance();
     // Wires the logged-in user once the user service exists.
     void setActingUser(ActingUser acteur) { acteur_ = std::move(acteur); }
@@ -148,9 +156,24 @@ public:
 private:
     // Runs f in one write transaction on the server machine; as is on a client.
     void dansUneEcriture(const std::function<void()>& f);
-    // A step whose failure is ignored: its writes go back alone, the rest of
-    // the write goes on.
-    void etapeFacultative(const std::function<void()>& f);
+    // A treasury step of the session's opening or closing, in a savepoint of
+    // its own: one that fails goes back alone, the session stands, and the
+    // step is kept to be made again and told to the administrators.
+    void etapeGardee(const char* nature, const SessionCaisse& session, const std::function<void()>& f);
+    // The opening's float brought into (or taken out of) the drawer beyond
+    // what the last closing left there, once per session.
+    void stockerFond(const SessionCaisse& session, double dejaEnCaisse);
+    // The closing's moves, each once per session (a move already stored is
+    // not made again) and each kept alone: the counted cash into the cash
+    // account, the deposit's two legs together, the other modes' takings to
+    // their accounts.
+    void stockerClotureEspeces(const SessionCaisse& session);
+    void stockerVersement(const SessionCaisse& session);
+    void stockerAutresModes(const SessionCaisse& session);
+    // Made again from the stored session, for a kept step.
+    void refaireEtape(const char* nature, const std::string& sessionId);
+    // Whether the session already has an operation of that label.
+    bool operationDeLaSession(const SessionCaisse& session, const std::string& libelle);
     // A client machine's recording, run by the server once for its key; the
     // session it answers becomes the cached one.
     void enregistrerSurServeur(const char* operation, const Json& args);
@@ -172,8 +195,9 @@ private:
     // The cash of the session's drawer that already reached a cash account
     // before the closing (the cashier's cash settlements of the session).
     double dejaEnTresorerie(const SessionCaisse& session, const DateTime& fin);
-    // What the last closing left in the drawer, unless a session has been opened since.
-    double reportDisponible();
+    // What the last closing left in the drawer, unless a session has been
+    // opened since; for a session, what the closing before it left at its opening.
+    double reportDisponible(const SessionCaisse* pour = nullptr);
     void stockerOperation(const tresorerie::CompteTresorerie& compte, tresorerie::TypeOperation type, double montant,
                           const std::string& libelle, const SessionCaisse& session, const DateTime& date,
                           const std::string& parId, const std::string& parNom, bool avecEcriture = false);

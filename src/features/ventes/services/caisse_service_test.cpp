@@ -678,9 +678,9 @@ TEST_F(CaisseLanTest, AClientTillClosesTheSessionItShowsNeverOneOpenedSince) {
 }
 
 // On the server machine a closing's entry, closing operation and deposit
-// are each kept or dropped alone: a store refusing one leaves the others and
-// the closed session whole, and the deposit never leaves the drawer without
-// reaching its account.
+// each stand or wait alone: a store refusing one leaves the others and the
+// closed session whole, the deposit never leaves the drawer without reaching
+// its account, and a step that waits is made again once the store takes it.
 TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) {
     service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
                                                   .type = tresorerie::TypeCompte::banque});
@@ -725,7 +725,17 @@ TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) 
         EXPECT_EQ(duCaissier, c.caisse);
         EXPECT_EQ(enBanque, c.banque);
         EXPECT_EQ(solde("bq-1") - soldeBanque, c.banque.empty() ? 0 : 100000);
-        EXPECT_EQ(ecrituresDesClotures().size() - avant, c.ecritures);
+        auto postees = ecrituresDesClotures();
+        std::erase_if(postees, [](const comptabilite::Ecriture& e) { return e.id.starts_with("ecr_attente_"); });
+        EXPECT_EQ(postees.size() - avant, c.ecritures);
+        if (std::string(c.refus) == "banque") {
+            // The deposit waits, named, and is made once the bank takes it.
+            EXPECT_TRUE(service->getEcritureById(comptabilite::ComptabiliteService::idEnAttente(
+                CaisseService::kNatureVersementCaisse, s.id)));
+            EXPECT_EQ(compta->posterEcrituresEnAttente(), 1);
+            EXPECT_EQ(solde("bq-1") - soldeBanque, 100000);
+            EXPECT_EQ(compta->posterEcrituresEnAttente(), 0);
+        }
     }
 }
 

@@ -1,8 +1,32 @@
 #include "features/ventes/services/encaissements_session.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tavrin::ventes {
+
+double especesDesVentes(const SessionCaisse& s, const std::vector<const Vente*>& ventes) {
+    double total = 0;
+    for (const Vente* v : ventes) {
+        if (v->statut == StatutVente::annulee) continue;
+        for (const auto& p : v->paiements)
+            if (p.type == TypePaiement::especes && !p.estTiersPayant() &&
+                (!p.sessionCaisseId || *p.sessionCaisseId == s.id))
+                total += p.montant;
+    }
+    return total;
+}
+
+double especesHorsVentes(const SessionCaisse& s, const std::vector<const Vente*>& ventes) {
+    const double hors = s.totalEspeces - especesDesVentes(s, ventes);
+    return std::abs(hors) > 0.005 ? hors : 0.0;
+}
+
+double especesHorsVentes(const SessionCaisse& s, const std::vector<Vente>& ventes) {
+    std::vector<const Vente*> liste;
+    for (const auto& v : ventes) liste.push_back(&v);
+    return especesHorsVentes(s, liste);
+}
 
 std::vector<EncaissementMode> encaissementsParMode(const SessionCaisse& s, const std::vector<const Vente*>& ventes) {
     const auto libelle = [](TypePaiement type) { return std::string(typePaiementLabel(type)); };
@@ -13,7 +37,8 @@ std::vector<EncaissementMode> encaissementsParMode(const SessionCaisse& s, const
         }));
     };
     std::vector<EncaissementMode> out{
-        {TypePaiement::especes, libelle(TypePaiement::especes), nombre(TypePaiement::especes), s.totalEspeces},
+        {TypePaiement::especes, libelle(TypePaiement::especes), nombre(TypePaiement::especes),
+         especesDesVentes(s, ventes)},
         {TypePaiement::cb, libelle(TypePaiement::cb), nombre(TypePaiement::cb), s.totalCarte()},
     };
     if (s.totalMobileMoney > 0.01)

@@ -175,6 +175,7 @@ std::string JournalCaissePdfService::genererJournal(std::optional<double> montan
     for (const auto& e : encaissementsParMode(s, ventes))
         t2.data("Encaissement " + e.libelle, e.nombreVentes.value_or(0) ? "x " + std::to_string(*e.nombreVentes) : "-",
                 fmt(e.montant));
+    if (const double hors = especesHorsVentes(s, ventes); hors != 0) t2.data(kLibelleEspecesHorsVentes, "-", fmt(hors));
     t2.data("Dépenses effectuées", "-", "Néant");
     t2.spacer();
     t2.data("CLOTURE DE CAISSE", "", s.reference, true);

@@ -670,6 +670,8 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
         f.push_back(etatRow("Encaiss. " + e.libelle,
                             e.nombreVentes.value_or(0) ? "x " + std::to_string(*e.nombreVentes) : "-",
                             currency(e.montant)));
+    if (const double hors = especesHorsVentes(session, kept); hors != 0)
+        f.push_back(etatRow(kLibelleEspecesHorsVentes, "-", currency(hors)));
     f.push_back(etatRow("Dépenses effectuées", "-", "Néant"));
     f.push_back(gap(2));
     f.push_back(etatRow("CLÔTURE DE CAISSE", "", session.reference, true));

@@ -14,6 +14,7 @@
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/ventes/services/ventes_service.h"
+#include "platform/log.h"
 #include "platform/number_format.h"
 #include "platform/preferences.h"
 
@@ -188,22 +189,28 @@ void VentesService::posterEtFacturer(const Vente& vente, const std::string& user
     // Inside the validation's transaction each is a savepoint of its own.
     auto dansUneEcriture = [this](const std::function<void()>& f) { db_.runBatchedSyncEventsAsSavepoint(f); };
     // Neither the entry nor the invoice undoes the sale: each is stored
-    // whole or not at all, and a failure is dropped.
-    // An entry that fails is kept to be posted again and told to the administrators.
+    // whole or not at all, and one that fails is kept to be made again and
+    // told to the administrators.
     if (poster && aval_.comptabilite)
         aval_.comptabilite->posterOuGarder("vente", vente.id, "la vente " + vente.reference, [&] {
             aval_.comptabilite->initialize();
             aval_.comptabilite->genererEcritureVente(vente);
         });
-    if (aval_.facturation) {
-        try {
-            dansUneEcriture([&] {
-                aval_.facturation->initialize();
-                const auto facture = aval_.facturation->creerFactureDepuisVente(vente.id, userId, userName);
-                aval_.facturation->enregistrerReglementsDepuisVente(userId, userName, facture, vente);
-            });
-        } catch (...) {
-        }
+    if (!aval_.facturation) return;
+    const auto facturer = [&] {
+        aval_.facturation->initialize();
+        const auto facture = aval_.facturation->creerFactureDepuisVente(vente.id, userId, userName);
+        aval_.facturation->enregistrerReglementsDepuisVente(userId, userName, facture, vente);
+    };
+    if (aval_.comptabilite) {
+        aval_.comptabilite->posterOuGarder(facturation::kNatureFactureVente, vente.id,
+                                           "la facture de la vente " + vente.reference, facturer);
+        return;
+    }
+    try {
+        dansUneEcriture(facturer);
+    } catch (const std::exception& e) {
+        log::warning("Facture de la vente " + vente.reference + " non créée : " + e.what());
     }
 }
 
