@@ -583,6 +583,7 @@ void EmbeddedCouchServer::tellEndedSession(const LanRequest& request, LanAnswer&
         return;
     Json body = Json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
     if (!body.is_object() || body.value("error", "") != "session_required") return;
+    if (credentials_.isLiveSession(*request.session)) return;  // another machine's, sent from here
     const auto ended = credentials_.endedSession(*request.session);
     body["reason"] = ended ? ended->reason : std::string(LanCredentialCheck::kEndedGeneric);
     body["sessionEnded"] = true;

@@ -673,6 +673,12 @@ std::optional<LanCredentialCheck::Ended> LanCredentialCheck::endedSession(std::s
     return Ended{kEndedGeneric};
 }
 
+bool LanCredentialCheck::isLiveSession(std::string_view token) const {
+    const std::string digest = tokenDigestOf(token);
+    std::lock_guard lock(mutex_);
+    return sessions_.contains(digest);
+}
+
 void LanCredentialCheck::beginRenewal(std::string_view token) {
     const std::string digest = tokenDigestOf(token);
     std::lock_guard lock(mutex_);

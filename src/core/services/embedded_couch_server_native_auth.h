@@ -170,6 +170,9 @@ public:
         bool renewed = false;
     };
     std::optional<Ended> endedSession(std::string_view token) const;
+    // Whether the token is a live session of some machine (a session sent
+    // from another machine than its own has not ended).
+    bool isLiveSession(std::string_view token) const;
     static constexpr const char* kEndedGeneric = "Votre session a pris fin : reconnectez-vous.";
 
     // A user's own password change made at a machine: the change ends the
