@@ -4,6 +4,7 @@
 
 #include "core/services/administrator_changes.h"
 
+#include "platform/dispatcher.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/plugins/plugins.h"
@@ -15,7 +16,58 @@ DadudService& DadudService::instance() {
     return service;
 }
 
-DadudService::DadudService(Options options) : options_(std::move(options)) {}
+namespace {
+
+// The connections of this process, told of the sessions the server ended.
+std::mutex& dadudConnectionsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<DadudService*>& dadudConnections() {
+    static std::vector<DadudService*> all;
+    return all;
+}
+
+void dadudSessionEnded(const std::string& token, const std::string& reason, bool renewed) {
+    std::lock_guard lock(dadudConnectionsMutex());
+    for (DadudService* c : dadudConnections()) c->noteSessionEnded(token, reason, renewed);
+}
+
+}  // namespace
+
+DadudService::DadudService(Options options) : options_(std::move(options)) {
+    setLanSessionEndedHook(&dadudSessionEnded);
+    std::lock_guard lock(dadudConnectionsMutex());
+    dadudConnections().push_back(this);
+}
+
+DadudService::~DadudService() {
+    std::lock_guard lock(dadudConnectionsMutex());
+    std::erase(dadudConnections(), this);
+}
+
+void DadudService::noteSessionEnded(const std::string& token, const std::string& reason, bool renewed) {
+    {
+        std::lock_guard lock(mutex_);
+        // Another session by now (the user signed in again, or the one her
+        // own password change answered): nothing ended here.
+        if (renewed || token.empty() || session_ != token) return;
+        session_.clear();
+    }
+    log::info("Session LAN terminée par le serveur: " + reason);
+    sessionEnded_.set(reason.empty() ? std::string("Votre session a pris fin : reconnectez-vous.") : reason);
+}
+
+void DadudService::checkSession() {
+    const auto current = endpoint();
+    if (!current || current->session.empty()) return;
+    try {
+        // An ended session is told through the answer itself (see above).
+        lanRequest(*current, "GET", "/tavrin_erp/_session", {}, options_.pingTimeout);
+    } catch (const std::exception&) {
+        // A server away ends nothing here.
+    }
+}
 
 Preferences& DadudService::preferences() const {
     return options_.preferences ? *options_.preferences : plugins::preferences();
@@ -46,6 +98,7 @@ bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/", {}, options_.connectTimeout);
         if (response.status == 401) *unauthorized = true;
+        if (saysRemoved(response.status, response.body)) removed_.store(true);
         const Json info = Json::parse(response.body);
         if (!info.is_object()) return false;
         if (response.status == 503 && waitSeconds)
@@ -86,6 +139,9 @@ bool DadudService::connect(const std::string& url, const std::string& userName, 
     // Without a user name every request of the connection would be refused.
     const bool named = !userName.empty();
     const bool ok = named && askServerInfo(candidate, &unauthorized) && askDocumentAccess(candidate, &reason);
+    // A machine removed from the server hears it at its first request,
+    // the server information included.
+    if (!ok && reason.empty() && removed_.load()) reason = kRemoved;
     {
         std::lock_guard lock(mutex_);
         if (ok) {
@@ -167,7 +223,20 @@ bool DadudService::reconnectWithPassword(const std::string& password) {
     // is held for the session, the key store (main thread only) left as it is.
     if (isMachineCredential(user)) {
         const auto joined = join(url, prefs.getString(kJoinedByPreference).value_or(""), password);
-        return joined && connect(url, joined->first, joined->second);
+        if (!joined || !connect(url, joined->first, joined->second)) return false;
+        // The new secret is the machine's from now on: kept for the next
+        // start (the old one opens nothing any more), by the key store's
+        // own thread.
+        Dispatcher::main().post([this, alive = std::weak_ptr<int>(alive_), joined = *joined] {
+            if (alive.expired()) return;
+            try {
+                secrets().write(kPasswordSecret, joined.second);
+                preferences().setString(kUserPreference, joined.first);
+            } catch (const std::exception& e) {
+                log::warning(std::string("Identifiants du poste non enregistrés: ") + e.what());
+            }
+        });
+        return true;
     }
     // The connection holds the password for the session; the key store,
     // which answers on the main thread only, is left as it is.

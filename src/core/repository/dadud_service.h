@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -50,6 +51,7 @@ public:
 
     static DadudService& instance();
     explicit DadudService(Options options);
+    ~DadudService();
     DadudService(const DadudService&) = delete;
     DadudService& operator=(const DadudService&) = delete;
 
@@ -108,6 +110,17 @@ public:
     // Forgets the session now and answers the round trip that ends it on
     // the server (none when there was none), for a worker to run.
     std::function<void()> beginEndSession();
+    // Asks the server whether the session still stands (a round trip: from
+    // a worker; the heartbeat's). An ended one is told as below.
+    void checkSession();
+    // The server said the session this machine holds has ended: forgotten
+    // here, and its reason told (on the main thread) to whoever signs the
+    // user out. A session renewed by its user's own password change is not
+    // ended for this machine.
+    void noteSessionEnded(const std::string& token, const std::string& reason, bool renewed);
+    // The reason of the latest ended session; set to empty by the listener
+    // once handled.
+    PostedValueNotifier<std::string>& sessionEndedNotifier() { return sessionEnded_; }
     // Forgets the connection and the saved settings.
     void disconnect();
     // Is the server answering (any status below 500).
@@ -171,6 +184,9 @@ private:
     PostedValueNotifier<bool> connected_{false};
     mutable std::atomic<bool> removed_{false};
     PostedValueNotifier<std::string> serverUrl_;
+    PostedValueNotifier<std::string> sessionEnded_;
+    // Work posted to the main thread runs only while this lives.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace tavrin

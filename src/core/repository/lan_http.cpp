@@ -45,6 +45,19 @@ LanHttpSplitUrl lanHttpSplit(const std::string& baseUrl) {
 }
 
 std::atomic<LanGuiThreadGuard::Probe> lanGuiThreadProbe{nullptr};
+std::atomic<LanSessionEndedHook> lanSessionEndedHook{nullptr};
+
+// Whatever the road (a read, a write, an operation, the heartbeat), an
+// answer that the session ended reaches the connection that holds it.
+void lanHttpTellEndedSession(const LanEndpoint& endpoint, int status, const std::string& body) {
+    if (status != 403 || endpoint.session.empty() || body.find("\"sessionEnded\"") == std::string::npos) return;
+    const LanSessionEndedHook hook = lanSessionEndedHook.load();
+    if (!hook) return;
+    const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (!answer.is_object() || answer.value("error", "") != "session_required" || !answer.value("sessionEnded", false))
+        return;
+    hook(endpoint.session, answer.value("reason", ""), answer.value("renewed", false));
+}
 std::atomic<LanGuiThreadGuard::Reporter> lanGuiThreadReporter{nullptr};
 
 // The path without its query: the route a message names.
@@ -64,6 +77,8 @@ void lanHttpCheckThread([[maybe_unused]] const std::string& method, [[maybe_unus
 }
 
 }  // namespace
+
+void setLanSessionEndedHook(LanSessionEndedHook hook) { lanSessionEndedHook.store(hook); }
 
 void LanGuiThreadGuard::install(Probe isGuiThread, Reporter report) {
     lanGuiThreadReporter.store(report);
@@ -153,6 +168,7 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
     const httplib::Result result = send();
     if (abort && abort->aborted()) throw LanConnectionError("Requête interrompue");
     if (!result) throw LanConnectionError("Serveur LAN injoignable: " + httpFailureText(result.error()));
+    lanHttpTellEndedSession(endpoint, result->status, result->body);
     return LanResponse{result->status, result->body};
 }
 

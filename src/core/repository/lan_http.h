@@ -68,6 +68,13 @@ private:
     bool aborted_ = false;
 };
 
+// Told of every answer saying that the session a request carried has ended
+// (the server's 403 "session_required" with "sessionEnded"): the token sent,
+// the server's reason, and whether a newer session follows it (renewed). Any
+// thread; set once, by the connection.
+using LanSessionEndedHook = void (*)(const std::string& token, const std::string& reason, bool renewed);
+void setLanSessionEndedHook(LanSessionEndedHook hook);
+
 // One blocking request (method "GET", "PUT", "POST" or "DELETE"). Throws
 // LanConnectionError when no status came back (or abort ended it); any
 // status is returned. Credentials travel only in the Authorization header,

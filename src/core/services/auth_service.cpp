@@ -184,11 +184,10 @@ std::optional<User> AuthService::authenticateRemote(const std::string& username,
     // The server machine's own screens get no session: they name their user.
     connection().setSession(json::stringOr(answer, "token", ""));
     if (!lock().tryLock(user.id)) {
-        // Journaled while the session still lets this machine write it.
-        journalRefusedSignIn(username, "lan");
-        journaled = true;
+        // The password was right: the user hears that the lease was not
+        // taken, never that the password is wrong.
         if (auto end = connection().beginEndSession()) end();
-        return std::nullopt;
+        throw LanCredentialsRefusedException(kLeaseRefused);
     }
     startSignedIn(user);
     return user;

@@ -60,6 +60,10 @@ private:
 class AuthService {
 public:
     static constexpr const char* kUsersMissing = "Collection users.json introuvable sur le serveur";
+    // The server refused this machine the user's lease though her password
+    // was right.
+    static constexpr const char* kLeaseRefused =
+        "La session de ce compte n'a pas pu être ouverte sur ce poste : réessayez dans un instant.";
     static constexpr std::chrono::milliseconds kRequestTimeout{8000};
 
     struct Options {

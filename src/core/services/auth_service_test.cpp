@@ -6,6 +6,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "core/repository/dadud_service.h"
 #include "core/repository/lan_http.h"
@@ -291,14 +292,19 @@ TEST_F(AuthServiceClientTest, GuessesBetweenGoodSignInsAtATillAreSlowedFromTheFi
 TEST_F(AuthServiceClientTest, ASessionEndsIdleAcrossRestartsAndWithItsUsersPasswordOrAccount) {
     addAccount(account("u_binta", "binta"));
     addAccount(account("u_coumba", "coumba"));
-    const std::string machine = clientPrefs.getString(DadudService::kUserPreference).value_or("");
+    // Each at a till of its own: a till holds one session, a user one.
+    std::map<std::string, std::string> machineOf;
     const auto open = [&](const std::string& user) {
-        LanEndpoint till = *client.endpoint();
-        till.session.clear();
+        const Json j = Json::parse(lanRequest(LanEndpoint{url(), "poste", kAdminPassword}, "POST",
+                                              "/tavrin_erp/_machines", Json{{"name", "caisse " + user}}.dump(), 5000ms)
+                                       .body);
+        const LanEndpoint till{url(), j.value("user", ""), j.value("secret", "")};
         const LanResponse r = lanRequest(till, "POST", "/tavrin_erp/_session",
                                          Json{{"username", user}, {"password", "secret"}}.dump(), 5000ms);
         EXPECT_EQ(r.status, 200) << user;
-        return Json::parse(r.body).value("token", "");
+        const std::string token = Json::parse(r.body).value("token", "");
+        machineOf[token] = till.userName;
+        return token;
     };
     const auto restart = [&] {
         const int port = server->port();
@@ -307,7 +313,9 @@ TEST_F(AuthServiceClientTest, ASessionEndsIdleAcrossRestartsAndWithItsUsersPassw
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
         ASSERT_TRUE(server->start(false));
     };
-    const auto userOf = [&](const std::string& token) { return server->credentials().sessionUser(machine, token); };
+    const auto userOf = [&](const std::string& token) {
+        return server->credentials().sessionUser(machineOf[token], token);
+    };
     const auto change = [&](const std::string& id, const std::function<void(User&)>& f) {
         for (auto u : service->getUsers())
             if (u.id == id) {
@@ -317,7 +325,7 @@ TEST_F(AuthServiceClientTest, ASessionEndsIdleAcrossRestartsAndWithItsUsersPassw
     };
 
     const std::string used = open("awa");
-    const std::string idle = open("awa");
+    const std::string idle = open("ancien");
     const std::string renamed = open("binta");
     const std::string leaving = open("coumba");
     clock->advance(11h);
@@ -340,6 +348,215 @@ TEST_F(AuthServiceClientTest, ASessionEndsIdleAcrossRestartsAndWithItsUsersPassw
     clock->advance(12h + 1min);
     restart();
     EXPECT_FALSE(userOf(used));
+}
+
+// A session's life at the tills of a site, over HTTP on loopback: each row
+// does one thing to the session of one till and names a session it must
+// leave standing; the server then answers the ended one's till why it ended.
+TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
+    addAccount(account("u_binta", "binta"));
+    addAccount(account("u_coumba", "coumba"));
+    const auto join = [&](const std::string& name) {
+        const Json j = Json::parse(lanRequest(LanEndpoint{url(), "poste", kAdminPassword}, "POST",
+                                              "/tavrin_erp/_machines", Json{{"name", name}}.dump(), 5000ms)
+                                       .body);
+        return LanEndpoint{url(), j.value("user", ""), j.value("secret", "")};
+    };
+    const LanEndpoint tillA = join("caisse A"), tillB = join("caisse B"), tillC = join("caisse C");
+    const auto open = [&](const LanEndpoint& till, const std::string& user) {
+        const LanResponse r = lanRequest(till, "POST", "/tavrin_erp/_session",
+                                         Json{{"username", user}, {"password", "secret"}}.dump(), 5000ms);
+        EXPECT_EQ(r.status, 200) << user << " " << r.body;
+        LanEndpoint signedIn = till;
+        signedIn.session = Json::parse(r.body).value("token", "");
+        return signedIn;
+    };
+    const auto ask = [&](const LanEndpoint& at, const std::string& method, const std::string& path,
+                         const std::string& body = {}) { return lanRequest(at, method, path, body, 5000ms); };
+    const auto lease = [&](const LanEndpoint& at, const std::string& userId) {
+        const DateTime now = DateTime::nowUtc();
+        return ask(at, "PUT", "/tavrin_erp/user_session_lock:" + userId,
+                   Json{{"type", "user_session_lock"}, {"userId", userId}, {"deviceId", at.userName},
+                        {"lockedAt", now.toIso8601String()}, {"expiresAt", now.add(900s).toIso8601String()}}
+                       .dump())
+            .status;
+    };
+    const auto change = [&](const std::string& id, const std::function<void(User&)>& f) {
+        for (auto u : service->getUsers())
+            if (u.id == id) {
+                f(u);
+                service->updateUser(u);
+            }
+    };
+    // The till's own traffic while nobody touches it: pings, its counters,
+    // its session check and its lease.
+    const auto tillsOwnTraffic = [&](const LanEndpoint& at, const std::string& userId) {
+        ask(at, "GET", "/");
+        ask(at, "GET", "/tavrin_erp/_meta");
+        ask(at, "GET", "/tavrin_erp/_session");
+        lease(at, userId);
+    };
+    const auto usersRequest = [&](const LanEndpoint& at) {
+        return ask(at, "GET", "/tavrin_erp/col:notifications.json").status;
+    };
+
+    struct Row {
+        const char* what;
+        // Returns the session that must have ended and the control that must stand.
+        std::function<std::pair<LanEndpoint, LanEndpoint>()> run;
+        const char* reason;
+    };
+    const std::vector<Row> rows{
+        {"the same user signs in at a second till",
+         [&] {
+             const LanEndpoint first = open(tillA, "awa");
+             const LanEndpoint control = open(tillC, "binta");
+             EXPECT_EQ(lease(first, "u_caisse"), 200);
+             const LanEndpoint second = open(tillB, "awa");
+             EXPECT_EQ(lease(second, "u_caisse"), 200) << "her live lease is taken over where she proved her password";
+             EXPECT_EQ(lease(control, "u_caisse"), 403) << "a till without her session never moves it";
+             return std::pair{first, second};
+         },
+         "reprise sur un autre poste"},
+        {"another user signs in at the same till",
+         [&] {
+             const LanEndpoint first = open(tillA, "awa");
+             const LanEndpoint control = open(tillB, "binta");
+             open(tillA, "coumba");
+             return std::pair{first, control};
+         },
+         "autre connexion"},
+        {"twenty sign-ins of one user at one till",
+         [&] {
+             LanEndpoint earlier = open(tillA, "awa");
+             LanEndpoint last = earlier;
+             for (int i = 0; i < 19; ++i) last = open(tillA, "awa");
+             EXPECT_EQ(server->credentials().sessionCount(), 1u);
+             return std::pair{earlier, last};
+         },
+         "autre connexion"},
+        {"a deactivation undone before any request",
+         [&] {
+             const LanEndpoint first = open(tillA, "coumba");
+             const LanEndpoint control = open(tillB, "binta");
+             change("u_coumba", [](User& u) { u.isActive = false; });
+             change("u_coumba", [](User& u) { u.isActive = true; });
+             return std::pair{first, control};
+         },
+         "désactivé"},
+        {"a password changed on the server machine",
+         [&] {
+             const LanEndpoint first = open(tillA, "binta");
+             const LanEndpoint control = open(tillB, "awa");
+             change("u_binta", [](User& u) { u.passwordHash = hashPassword("secret"); });
+             return std::pair{first, control};
+         },
+         "mot de passe"},
+        {"12 h of the till's own pings and lease",
+         [&] {
+             const LanEndpoint idle = open(tillA, "awa");
+             const LanEndpoint control = open(tillB, "binta");
+             for (int halfHour = 0; halfHour < 25; ++halfHour) {
+                 clock->advance(30min);
+                 tillsOwnTraffic(idle, "u_caisse");
+                 tillsOwnTraffic(control, "u_binta");
+                 if (halfHour % 8 == 0) EXPECT_EQ(usersRequest(control), 200);
+             }
+             return std::pair{idle, control};
+         },
+         "12 h"},
+        {"a session used for more than seven days, without a restart",
+         [&] {
+             const LanEndpoint old = open(tillA, "awa");
+             LanEndpoint control;
+             for (int sixHours = 0; sixHours < 29; ++sixHours) {
+                 clock->advance(6h);
+                 if (sixHours == 24) control = open(tillB, "binta");
+                 if (sixHours < 28) EXPECT_EQ(usersRequest(old), 200) << sixHours;
+                 if (sixHours >= 24) EXPECT_EQ(usersRequest(control), 200) << sixHours;
+             }
+             return std::pair{old, control};
+         },
+         "7 jours"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto [ended, control] = row.run();
+        const LanResponse told = ask(ended, "GET", "/tavrin_erp/_session");
+        EXPECT_EQ(told.status, 403);
+        const Json answer = Json::parse(told.body, nullptr, false);
+        EXPECT_EQ(answer.value("error", ""), "session_required") << "what every till of this release reads";
+        EXPECT_TRUE(answer.value("sessionEnded", false)) << told.body;
+        EXPECT_NE(answer.value("reason", "").find(row.reason), std::string::npos) << told.body;
+        EXPECT_EQ(usersRequest(ended), 403) << "nothing is read or done in its user's name";
+        EXPECT_EQ(ask(control, "GET", "/tavrin_erp/_session").status, 200) << "the control stands";
+        EXPECT_EQ(usersRequest(control), 200);
+        // Each row starts from tills with nobody signed in.
+        for (LanEndpoint e : {ended, control}) ask(e, "DELETE", "/tavrin_erp/_session");
+        clock->advance(1min);
+    }
+}
+
+// Guesses at an administrator's password from one address: the account
+// waits for any credential not seen before, and the till that has been
+// using that administrator's credential (the earlier road) keeps working.
+// The till follows its session: at the heartbeat's next tick after the
+// server ended it, its user is signed out with the server's reason, and the
+// sign-in works again.
+TEST_F(AuthServiceClientTest, ATillWhoseSessionEndedSignsOutAtItsNextTickAndSaysWhy) {
+    users::UserSessionLockService tillLock({.preferences = &clientPrefs,
+                                            .backend = [] { return std::shared_ptr<users::SessionLeaseBackend>(); },
+                                            .audit = audit.get(),
+                                            .worker = [](std::function<void()> work) { work(); },
+                                            .mainDispatcher = immediate.get(),
+                                            .connection = &client});
+    users::UserService tillUsers({.database = clientDb.get(), .lock = &tillLock, .audit = audit.get(),
+                                  .connection = &client});
+    int told = 0;
+    tillUsers.setForcedLogoutHandler([&] { ++told; });
+    AuthService auth({.database = clientDb.get(), .connection = &client, .users = &tillUsers, .lock = &tillLock,
+                      .audit = audit.get(), .timeout = 2000ms});
+    ASSERT_TRUE(auth.authenticate("awa", "secret"));
+    clock->advance(users::UserSessionLockService::kHeartbeat);
+    EXPECT_TRUE(tillUsers.currentUser()) << "a tick while her session stands";
+    EXPECT_TRUE(client.hasSession());
+
+    const Json other = Json::parse(lanRequest(LanEndpoint{url(), "poste", kAdminPassword}, "POST",
+                                              "/tavrin_erp/_machines", R"({"name":"caisse 2"})", 5000ms)
+                                       .body);
+    ASSERT_EQ(lanRequest(LanEndpoint{url(), other.value("user", ""), other.value("secret", "")}, "POST",
+                         "/tavrin_erp/_session", R"({"username":"awa","password":"secret"})", 5000ms)
+                  .status,
+              200);
+    EXPECT_TRUE(tillUsers.currentUser()) << "until the till's next tick";
+    clock->advance(users::UserSessionLockService::kHeartbeat);
+    EXPECT_FALSE(tillUsers.currentUser());
+    EXPECT_EQ(told, 1);
+    EXPECT_NE(tillUsers.forcedLogoutReason().find("reprise sur un autre poste"), std::string::npos)
+        << tillUsers.forcedLogoutReason();
+    EXPECT_FALSE(client.hasSession());
+    EXPECT_FALSE(tillLock.heartbeatRunning());
+    EXPECT_TRUE(auth.authenticate("awa", "secret")) << "the sign-in is offered again";
+}
+
+TEST_F(AuthServiceClientTest, GuessesAtAnAccountDoNotStallTheTillAlreadyUsingItsCredential) {
+    auto& check = server->credentials();
+    const std::string till = lanAuthorizationHeader("poste", kAdminPassword);
+    const auto guess = [](int i) { return lanAuthorizationHeader("poste", "devine-" + std::to_string(i)); };
+    ASSERT_EQ(check.check(till, "192.168.1.20"), LanAccess::machine);
+    int n = 0;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(check.check(guess(n++), "192.168.1.66"), LanAccess::refused);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(check.check(guess(n++), "192.168.1.66"), LanAccess::slowed) << "the guesser waits";
+        EXPECT_EQ(check.check(guess(n++), "192.168.1.30"), LanAccess::slowed) << "the account waits elsewhere";
+        EXPECT_EQ(check.check(till, "192.168.1.20"), LanAccess::machine) << "the till using it does not";
+        clock->advance(65s);
+        EXPECT_EQ(check.check(till, "192.168.1.20"), LanAccess::machine);
+        EXPECT_EQ(check.check(guess(n++), "192.168.1.66"), LanAccess::refused) << "checked after the wait";
+    }
+    EXPECT_EQ(check.check(guess(n++), "192.168.1.66"), LanAccess::slowed)
+        << "the till's good requests lifted nothing of the guesser's count";
 }
 
 TEST_F(AuthServiceClientTest, RehashHappensOnTheServerWhichKeepsTheAccountsOwnRights) {
@@ -365,6 +582,37 @@ TEST_F(AuthServiceClientTest, ARemovedMachineIsToldSoNotThatAPasswordIsWrong) {
         EXPECT_STREQ(e.what(), DadudService::kRemoved);
     }
     EXPECT_TRUE(journal().empty());
+}
+
+// A till started again: after it lost its key store and was joined again
+// it starts without asking anything; once removed from the server, its
+// start says so rather than that the server cannot be reached.
+TEST_F(AuthServiceClientTest, ARemovedTillHearsItAtItsNextStartAndOneJoinedAgainKeepsItsNewSecret) {
+    const auto restarted = [&] {
+        return std::make_unique<DadudService>(DadudService::Options{.preferences = &clientPrefs, .secrets = &clientSecrets});
+    };
+    {
+        auto till = restarted();
+        EXPECT_TRUE(till->initialize()) << "the control: a start as it was joined";
+    }
+    clientSecrets.remove(DadudService::kPasswordSecret);
+    {
+        auto till = restarted();
+        ASSERT_TRUE(till->savedPasswordMissing());
+        ASSERT_TRUE(till->reconnectWithPassword(kAdminPassword)) << till->lastError().value_or("");
+    }
+    {
+        auto till = restarted();
+        EXPECT_FALSE(till->savedPasswordMissing()) << "the new secret was kept";
+        EXPECT_TRUE(till->initialize());
+    }
+    ASSERT_EQ(server->credentials().machines().size(), 1u) << "joined again as the same machine";
+
+    ASSERT_TRUE(server->credentials().removeMachine(server->credentials().machines().front().id));
+    auto till = restarted();
+    EXPECT_FALSE(till->initialize());
+    EXPECT_TRUE(till->removedFromServer());
+    EXPECT_EQ(till->lastRefusal(), std::optional<std::string>(DadudService::kRemoved));
 }
 
 TEST_F(AuthServiceClientTest, AStoppedServerIsUnavailable) {

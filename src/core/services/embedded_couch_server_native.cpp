@@ -481,6 +481,24 @@ std::string EmbeddedCouchServer::localIpAddress() {
 
 // --- pipeline ---------------------------------------------------------------------
 
+namespace {
+
+// Whether a request of a till is its user's doing: the till's own pings,
+// long polls, counters, session checks and lease renewals are not, and so
+// do not keep its session from ending idle.
+bool couchIsUsersOwnRequest(const std::string& method, const std::string& path) {
+    if (method == "GET" && (path.empty() || path == "tavrin_erp" || path == "tavrin_erp/_changes" ||
+                            path == "tavrin_erp/_meta"))
+        return false;
+    if (path == kCouchSessionPath) return false;
+    return !path.starts_with(std::string(kCouchDbPrefix) + EmbeddedCouchServer::kSessionLockPrefix);
+}
+
+constexpr std::string_view kCouchOpDefinirMotDePasse = "utilisateurs.definirMotDePasse";
+constexpr std::string_view kCouchOpDemanderCode = "utilisateurs.demanderCodeReinitialisation";
+
+}  // namespace
+
 std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request) {
     const std::string path = couchRoutePath(request.target);
     const bool openRoot = request.method == "GET" && path.empty() && !request.authorization.has_value();
@@ -503,7 +521,9 @@ std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request)
     // session ended, expired or another machine's names nobody.
     request.sessionUserId.clear();
     if (request.session && request.access == LanAccess::joinedMachine)
-        request.sessionUserId = credentials_.sessionUser(account, *request.session).value_or("");
+        request.sessionUserId =
+            credentials_.sessionUser(account, *request.session, couchIsUsersOwnRequest(request.method, path))
+                .value_or("");
     if (request.access == LanAccess::joinedMachine) {
         if (path.starts_with(kCouchMachinesPath)) return couchForbidden(kCouchAdministratorsOnly);
         return std::nullopt;
@@ -548,9 +568,27 @@ LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
         } catch (const std::exception& e) {
             answer = couchUntyped(500, Json{{"error", "internal_error"}, {"reason", e.what()}});
         }
+        tellEndedSession(request, answer);
     }
     addCorsHeaders(answer);
     return answer;
+}
+
+// A till that still sends a session which ended hears why, wherever the
+// session was needed: it says so and offers the sign-in. The status and
+// error stay those of any request without a session.
+void EmbeddedCouchServer::tellEndedSession(const LanRequest& request, LanAnswer& answer) const {
+    if (answer.status != 403 || !request.session || request.session->empty() ||
+        request.access != LanAccess::joinedMachine || !request.sessionUserId.empty())
+        return;
+    Json body = Json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object() || body.value("error", "") != "session_required") return;
+    if (credentials_.isLiveSession(*request.session)) return;  // another machine's, sent from here
+    const auto ended = credentials_.endedSession(*request.session);
+    body["reason"] = ended ? ended->reason : std::string(LanCredentialCheck::kEndedGeneric);
+    body["sessionEnded"] = true;
+    if (ended && ended->renewed) body["renewed"] = true;
+    answer.body = couchDump(body);
 }
 
 void EmbeddedCouchServer::addCorsHeaders(LanAnswer& answer) {
@@ -578,6 +616,13 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     if (m == "GET" && path == "tavrin_erp/_meta") return meta();
     if (path == kCouchSessionPath) {
         if (m == "POST") return openSession(request);
+        // A till asks whether its session still stands (its heartbeat):
+        // not a use of it.
+        if (m == "GET") {
+            if (request.access != LanAccess::joinedMachine || request.sessionUserId.empty())
+                return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
+            return couchJson(200, Json{{"ok", true}, {"userId", request.sessionUserId}});
+        }
         if (m == "DELETE") {
             if (request.session && request.access == LanAccess::joinedMachine) {
                 const std::string machine = lanAuthorizationUser(request.authorization);
@@ -599,7 +644,17 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     }
     if (m == "POST" && path == "tavrin_erp/_sequence") return sequence(request);
     // The keyed multi-document operations of the client machines.
-    if (m == "POST" && path.starts_with(kCouchOperationPrefix)) return couchOperationAnswer(service_, path.substr(kCouchOperationPrefix.size()), request);
+    if (m == "POST" && path.starts_with(kCouchOperationPrefix)) {
+        const std::string operation = path.substr(kCouchOperationPrefix.size());
+        // The server machine's own sign-in page is not paced: it is the one
+        // an administrator uses when a till floods the requests.
+        if (operation == kCouchOpDemanderCode && lanAuthorizationUser(request.authorization) != LanCredentialCheck::kLocalUser)
+            if (auto slowed = resetRequestRefusal(request)) return std::move(*slowed);
+        if (operation == kCouchOpDefinirMotDePasse && request.access == LanAccess::joinedMachine &&
+            !request.sessionUserId.empty())
+            return ownPasswordChange(operation, request);
+        return couchOperationAnswer(service_, operation, request);
+    }
     if (path.starts_with(kCouchDbPrefix)) {
         const std::string id = path.substr(kCouchDbPrefix.size());
         if (m == "GET") return getDoc(id, request);
@@ -695,6 +750,48 @@ LanAnswer EmbeddedCouchServer::openSession(const LanRequest& request) {
     Json answer{{"ok", true}, {"user", std::move(user)}};
     if (!signIn.token.empty()) answer["token"] = signIn.token;
     return couchJson(200, answer);
+}
+
+LanAnswer EmbeddedCouchServer::ownPasswordChange(const std::string& operation, const LanRequest& request) {
+    const Json body = Json::parse(couchBodyText(request), nullptr, /*allow_exceptions=*/false);
+    const Json* args = body.is_object() ? json::find(body, "args") : nullptr;
+    const bool own = args && args->is_object() && args->value("compteId", "") == request.sessionUserId;
+    if (!own || !request.session) return couchOperationAnswer(service_, operation, request);
+    // Marked before the change, whose commit ends the session: the till that
+    // sent it is not signed out meanwhile, it gets the next one.
+    credentials_.beginRenewal(*request.session);
+    LanAnswer answer = couchOperationAnswer(service_, operation, request);
+    Json out = answer.status == 200 ? Json::parse(answer.body, nullptr, /*allow_exceptions=*/false) : Json();
+    if (!out.is_object() || out.value("replayed", true) || !out.contains("result") || !out["result"].is_object()) {
+        credentials_.cancelRenewal(*request.session);
+        return answer;
+    }
+    // Added to the answer only, never to the result kept for the key.
+    const std::string token = credentials_.renewSession(lanAuthorizationUser(request.authorization), *request.session,
+                                                        request.sessionUserId);
+    if (!token.empty()) out["result"]["session"] = token;
+    answer.body = couchDump(out);
+    return answer;
+}
+
+std::optional<LanAnswer> EmbeddedCouchServer::resetRequestRefusal(const LanRequest& request) {
+    const Json body = Json::parse(couchBodyText(request), nullptr, /*allow_exceptions=*/false);
+    const Json* args = body.is_object() ? json::find(body, "args") : nullptr;
+    std::string email = args && args->is_object() ? args->value("email", "") : std::string();
+    std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
+    // A joined machine is counted as itself (tills may share an address
+    // behind a router), any other caller by its address.
+    const std::string place = request.access == LanAccess::joinedMachine
+                                  ? lanAuthorizationUser(request.authorization)
+                                  : request.peerAddress;
+    const std::int64_t wait = credentials_.admitResetRequest(place, email);
+    if (wait == 0) return std::nullopt;
+    LanAnswer a = couchJson(429, Json{{"error", "too_many_requests"},
+                                      {"reason", "Trop de demandes de code depuis ce poste ou pour cette adresse : "
+                                                 "réessayez dans " + std::to_string(wait) + " s"},
+                                      {"retryAfter", wait}});
+    a.headers.emplace_back("Retry-After", std::to_string(wait));
+    return a;
 }
 
 // The journal of the server's database, each entry naming the machine it
@@ -961,20 +1058,9 @@ std::optional<LanAnswer> EmbeddedCouchServer::machineLockRefusal(const std::stri
     const auto userId = body->find("userId");
     if (userId != body->end() && !(userId->is_string() && *userId == request.sessionUserId))
         return couchForbidden(kCouchLockOfAnotherUser);
-    // Caller holds documentsMutex_. The user's live lock taken at another
-    // machine is that machine's until it lapses: the till's own sign-in
-    // reads it first and does not take it.
-    const auto stored = memoryDocuments_.find(id);
-    const auto writer = memoryWriters_.find(id);
-    if (stored == memoryDocuments_.end() || writer == memoryWriters_.end() ||
-        writer->second == lanAuthorizationUser(request.authorization))
-        return std::nullopt;
-    const auto expires = stored->second.find("expiresAt");
-    const auto until = expires != stored->second.end() && expires->is_string()
-                           ? DateTime::tryParse(expires->get<std::string>())
-                           : std::nullopt;
-    if (until && until->isAfter(DateTime::nowUtc()))
-        return couchJson(409, Json{{"error", "conflict"}, {"reason", kCouchLockOfAnotherMachine}});
+    // Her session is at this machine only (a sign-in takes it over from any
+    // other): the lease follows it, and the till that held it before signs
+    // her out at its next tick.
     return std::nullopt;
 }
 

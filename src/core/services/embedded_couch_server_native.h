@@ -198,6 +198,14 @@ private:
     LanAnswer joinMachine(const LanRequest& request);
     LanAnswer machinesList();
     LanAnswer openSession(const LanRequest& request);
+    // Tells a till still sending an ended session why it ended.
+    void tellEndedSession(const LanRequest& request, LanAnswer& answer) const;
+    // A user's own password changed at a till: the change ends her sessions
+    // and the answer carries the till's next one.
+    LanAnswer ownPasswordChange(const std::string& operation, const LanRequest& request);
+    // Requests for a reset code are paced per address and per address asked
+    // for: the answer of a request that must wait, or none.
+    std::optional<LanAnswer> resetRequestRefusal(const LanRequest& request);
     // The journal entries of a machine's sign-in screen, which no session
     // can write: refused sign-ins and sign-outs.
     AuditService signInAudit(const std::string& machine) const;

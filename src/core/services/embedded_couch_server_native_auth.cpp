@@ -22,6 +22,9 @@ namespace tavrin {
 
 namespace {
 
+constexpr std::int64_t kLongestWaitUs = 60'000'000;
+constexpr std::size_t kProvenKept = 1024;
+
 std::string couchAuthRandomText(std::size_t bytes) {
     std::vector<unsigned char> raw(bytes);
     if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
@@ -72,6 +75,11 @@ void LanCredentialCheck::end() {
         sessions_.clear();
         signInFailures_.clear();
         accountFailures_.clear();
+        proven_.clear();
+        ended_.clear();
+        endedOrder_.clear();
+        renewing_.clear();
+        resetRequests_.clear();
         ++generation_;
     }
     watch.reset();  // outside the lock: a watcher call in flight takes it
@@ -83,11 +91,22 @@ std::string LanCredentialCheck::localPassword() const {
 }
 
 void LanCredentialCheck::forget() {
-    std::lock_guard lock(mutex_);
-    accepted_.clear();
-    prepared_.clear();
-    sessionsToCheck_ = true;
-    ++generation_;
+    {
+        std::lock_guard lock(mutex_);
+        accepted_.clear();
+        prepared_.clear();
+        sessionsToCheck_ = true;
+        ++generation_;
+    }
+    // At once, not at the session's next request: a deactivation undone
+    // before that request must not find the session still there.
+    try {
+        checkSessionsAgainstUsers();
+    } catch (const std::exception& e) {
+        std::lock_guard lock(mutex_);
+        sessionsToCheck_ = true;
+        log::warning(std::string("Serveur LAN: sessions non vérifiées après un changement des comptes: ") + e.what());
+    }
 }
 
 std::string LanCredentialCheck::digestOf(std::string_view header) const {
@@ -156,11 +175,14 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
         // even of a remembered credential (the one worth guessing).
         const auto prepared = prepared_.find(preparedKey);
         const bool preparedFor = use == Use::check && prepared != prepared_.end() && now < prepared->second.until;
-        if (!preparedFor && (waitingLocked(peerAddress, nowUs) || waitingIn(accountFailures_, user, nowUs)))
+        const auto proven = proven_.find(preparedKey);
+        const bool provenBefore = proven != proven_.end() && proven->second == user;
+        if (!preparedFor && (waitingLocked(peerAddress, nowUs) ||
+                             (!provenBefore && waitingIn(accountFailures_, user, nowUs))))
             return LanAccess::slowed;
         if (const auto it = accepted_.find(digest); it != accepted_.end()) {
-            liftIn(failures_, peerAddress, user);
-            liftIn(accountFailures_, user, user);
+            liftAfterGood(failures_, peerAddress, accountFailures_, user);
+            if (!provenBefore && proven_.size() < kProvenKept) proven_[preparedKey] = user;
             return it->second;
         }
         generation = generation_;
@@ -207,15 +229,15 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
         }
         return kRefused;
     }
-    liftIn(failures_, peerAddress, user);
-    liftIn(accountFailures_, user, user);
+    liftAfterGood(failures_, peerAddress, accountFailures_, user);
     if (generation == generation_) accepted_[digest] = access;
+    const std::string provenKey = digest + "\n" + std::string(peerAddress);
+    if (proven_.size() >= kProvenKept && !proven_.contains(provenKey)) proven_.clear();
+    proven_[provenKey] = user;
     return access;
 }
 
-namespace {
-constexpr std::int64_t kLongestWaitUs = 60'000'000;
-}  // namespace
+
 
 bool LanCredentialCheck::waitingIn(const FailureMap& failures, std::string_view key, std::int64_t nowUs) {
     const auto it = failures.find(key);
@@ -239,6 +261,14 @@ std::int64_t LanCredentialCheck::waitSecondsOf(std::string_view peerAddress, std
 void LanCredentialCheck::liftIn(FailureMap& failures, std::string_view key, std::string_view account) {
     const auto it = failures.find(key);
     if (it != failures.end() && !it->second.several && it->second.aimedAt == account) failures.erase(it);
+}
+
+void LanCredentialCheck::liftAfterGood(FailureMap& byPlace, std::string_view place, FailureMap& byAccount,
+                                       std::string_view account) {
+    const auto it = byPlace.find(place);
+    if (it == byPlace.end() || it->second.several || it->second.aimedAt != account) return;
+    byPlace.erase(it);
+    if (const auto a = byAccount.find(account); a != byAccount.end()) byAccount.erase(a);
 }
 
 bool LanCredentialCheck::noteFailureIn(FailureMap& failures, const std::string& key, const std::string& aimedAt,
@@ -350,12 +380,13 @@ void LanCredentialCheck::loadMachinesAndSessions() {
         // use as written, whatever the restarts in between.
         c.execute("DELETE FROM \"_lan_sessions\" WHERE \"openedAt\" < ? OR "
                   "(CASE WHEN \"lastUsedAt\" > \"openedAt\" THEN \"lastUsedAt\" ELSE \"openedAt\" END) < ?",
-                  {nowUs - 7 * 24 * 3600 * 1'000'000LL, nowUs - kSessionIdleUs});
+                  {nowUs - kSessionLifetimeUs, nowUs - kSessionIdleUs});
         auto& st = c.prepare("SELECT \"tokenDigest\", \"machine\", \"userId\", \"openedAt\", \"lastUsedAt\", \"stamp\" "
                              "FROM \"_lan_sessions\"");
         while (st.step()) {
             const std::int64_t used = std::max(st.columnInt(3), st.columnInt(4));
-            sessions[st.columnText(0)] = Session{st.columnText(1), st.columnText(2), used, used, st.columnText(5)};
+            sessions[st.columnText(0)] =
+                Session{st.columnText(1), st.columnText(2), st.columnInt(3), used, used, st.columnText(5)};
         }
         st.reset();
     });
@@ -397,8 +428,13 @@ void LanCredentialCheck::checkSessionsAgainstUsers() {
             if (user == stamps.end() || session.stamp != user->second) {
                 log::info("Serveur LAN: session de l'utilisateur " + session.userId + " au poste " + session.machine +
                           " terminée (mot de passe changé ou compte désactivé)");
-                ended.push_back(it->first);
-                it = sessions_.erase(it);
+                const std::string digest = it->first;
+                ++it;
+                const bool renewing = std::find(renewing_.begin(), renewing_.end(), digest) != renewing_.end();
+                noteEndedLocked(digest, renewing               ? EndCause::renewed
+                                        : user == stamps.end() ? EndCause::deactivated
+                                                               : EndCause::passwordChanged);
+                ended.push_back(digest);
             } else {
                 ++it;
             }
@@ -467,7 +503,10 @@ bool LanCredentialCheck::removeMachine(const std::string& id) {
     });
     std::lock_guard lock(mutex_);
     removed = machines_.erase(id) > 0 || removed;
-    std::erase_if(sessions_, [&](const auto& s) { return s.second.machine == machine; });
+    std::vector<std::string> ending;
+    for (const auto& [d, session] : sessions_)
+        if (session.machine == machine) ending.push_back(d);
+    for (const auto& d : ending) noteEndedLocked(d, EndCause::removed);
     return removed;
 }
 
@@ -545,43 +584,179 @@ LanCredentialCheck::SignIn LanCredentialCheck::signIn(const std::string& machine
     out.userId = account->id;
     {
         std::lock_guard lock(mutex_);
-        liftIn(signInFailures_, machine, username);
-        liftIn(accountFailures_, username, username);
+        liftAfterGood(signInFailures_, machine, accountFailures_, username);
     }
     if (!openSession) return out;
-    out.token = couchAuthRandomText(32);
-    const std::string digest = tokenDigestOf(out.token);
-    const std::string stamp = couchAuthPasswordStamp(account->passwordHash);
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
-    std::vector<std::string> idle;
+    out.token = openSessionLocked(machine, out.userId, couchAuthPasswordStamp(account->passwordHash), nowUs);
+    return out;
+}
+
+std::string LanCredentialCheck::openSessionLocked(const std::string& machine, const std::string& userId,
+                                                  const std::string& stamp, std::int64_t nowUs) {
+    std::string token = couchAuthRandomText(32);
+    const std::string digest = tokenDigestOf(token);
+    // Ended with this opening: the session the machine held, whoever its
+    // user (one machine, one session), the user's session at any other
+    // machine (her lease follows her; that till signs her out), and those
+    // idle too long.
+    std::vector<std::pair<std::string, EndCause>> ending;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [d, s] : sessions_)
-            if (nowUs - s.lastUsedUs > kSessionIdleUs) idle.push_back(d);
+        for (const auto& [d, session] : sessions_) {
+            if (session.machine == machine) ending.emplace_back(d, EndCause::replaced);
+            else if (session.userId == userId) ending.emplace_back(d, EndCause::takenOver);
+            else if (nowUs - session.lastUsedUs > kSessionIdleUs) ending.emplace_back(d, EndCause::idle);
+        }
     }
     couchAuthInTables(service_, [&](SqliteConnection& c) {
         c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\", "
                   "\"lastUsedAt\", \"stamp\") VALUES (?, ?, ?, ?, ?, ?)",
-                  {digest, machine, out.userId, nowUs, nowUs, stamp});
-        for (const auto& d : idle) c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {d});
+                  {digest, machine, userId, nowUs, nowUs, stamp});
+        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" <> ? AND (\"machine\" = ? OR \"userId\" = ?)",
+                  {digest, machine, userId});
+        for (const auto& [d, cause] : ending)
+            if (cause == EndCause::idle) c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {d});
     });
     std::lock_guard lock(mutex_);
-    std::erase_if(sessions_, [&](const auto& s) { return nowUs - s.second.lastUsedUs > kSessionIdleUs; });
-    sessions_[digest] = Session{machine, out.userId, nowUs, nowUs, stamp};
-    return out;
+    for (const auto& [d, cause] : ending) noteEndedLocked(d, cause);
+    // One opened meanwhile by another request for the machine or the user.
+    std::vector<std::string> raced;
+    for (const auto& [d, session] : sessions_)
+        if (session.machine == machine || session.userId == userId) raced.push_back(d);
+    for (const auto& d : raced) noteEndedLocked(d, sessions_.at(d).machine == machine ? EndCause::replaced
+                                                                                       : EndCause::takenOver);
+    sessions_[digest] = Session{machine, userId, nowUs, nowUs, nowUs, stamp};
+    if (!ending.empty())
+        log::info("Serveur LAN: session de l'utilisateur " + userId + " ouverte au poste " + machine + " ; " +
+                  std::to_string(ending.size()) + " session(s) terminée(s)");
+    return token;
 }
 
-std::optional<std::string> LanCredentialCheck::sessionUser(const std::string& machine, std::string_view token) {
+void LanCredentialCheck::noteEndedLocked(const std::string& digest, EndCause cause) {
+    sessions_.erase(digest);
+    constexpr std::size_t kEndedKept = 4096;
+    if (!ended_.contains(digest)) {
+        if (endedOrder_.size() >= kEndedKept) {
+            ended_.erase(endedOrder_.front());
+            endedOrder_.erase(endedOrder_.begin());
+        }
+        endedOrder_.push_back(digest);
+    }
+    ended_[digest] = cause;
+}
+
+std::optional<LanCredentialCheck::Ended> LanCredentialCheck::endedSession(std::string_view token) const {
+    if (token.empty()) return std::nullopt;
+    const std::string digest = tokenDigestOf(token);
+    std::lock_guard lock(mutex_);
+    const auto it = ended_.find(digest);
+    if (it == ended_.end()) return std::nullopt;
+    switch (it->second) {
+        case EndCause::replaced:
+            return Ended{"Une autre connexion a été ouverte sur ce poste : votre session a pris fin."};
+        case EndCause::takenOver:
+            return Ended{"Votre session a été reprise sur un autre poste."};
+        case EndCause::passwordChanged:
+            return Ended{"Le mot de passe de votre compte a changé : reconnectez-vous avec le nouveau."};
+        case EndCause::deactivated:
+            return Ended{"Votre compte a été désactivé ou supprimé : votre session a pris fin."};
+        case EndCause::idle:
+            return Ended{"Votre session a pris fin après 12 h sans activité : reconnectez-vous."};
+        case EndCause::lifetime:
+            return Ended{"Votre session a atteint sa durée maximale de 7 jours : reconnectez-vous."};
+        case EndCause::renewed:
+            return Ended{"Votre session a été renouvelée après le changement de votre mot de passe.", true};
+        case EndCause::removed:
+            return Ended{"Ce poste a été retiré du serveur : votre session a pris fin."};
+    }
+    return Ended{kEndedGeneric};
+}
+
+bool LanCredentialCheck::isLiveSession(std::string_view token) const {
+    const std::string digest = tokenDigestOf(token);
+    std::lock_guard lock(mutex_);
+    return sessions_.contains(digest);
+}
+
+void LanCredentialCheck::beginRenewal(std::string_view token) {
+    const std::string digest = tokenDigestOf(token);
+    std::lock_guard lock(mutex_);
+    if (std::find(renewing_.begin(), renewing_.end(), digest) == renewing_.end()) renewing_.push_back(digest);
+}
+
+void LanCredentialCheck::cancelRenewal(std::string_view token) {
+    const std::string digest = tokenDigestOf(token);
+    std::lock_guard lock(mutex_);
+    std::erase(renewing_, digest);
+}
+
+std::string LanCredentialCheck::renewSession(const std::string& machine, std::string_view oldToken,
+                                             const std::string& userId) {
+    cancelRenewal(oldToken);
+    std::string stamp;
+    for (const auto& u : service_.getUsers())
+        if (u.id == userId && u.isActive) stamp = couchAuthPasswordStamp(u.passwordHash);
+    if (stamp.empty()) return {};
+    {
+        // The change's own end of the session, when the watch of the users
+        // has not run yet: it is the renewal's.
+        std::lock_guard lock(mutex_);
+        const std::string old = tokenDigestOf(oldToken);
+        if (sessions_.contains(old)) noteEndedLocked(old, EndCause::renewed);
+        else if (const auto it = ended_.find(old); it != ended_.end()) it->second = EndCause::renewed;
+    }
+    return openSessionLocked(machine, userId, stamp, Clock::instance().nowMicrosecondsUtc());
+}
+
+std::int64_t LanCredentialCheck::admitResetRequest(std::string_view place, const std::string& email) {
+    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    const std::string byAddress = "a:" + std::string(place);
+    const std::string byEmail = "m:" + email;
+    std::lock_guard lock(mutex_);
+    const std::int64_t wait =
+        std::max(waitSecondsIn(resetRequests_, byAddress, nowUs), waitSecondsIn(resetRequests_, byEmail, nowUs));
+    if (wait > 0) return wait;
+    std::int64_t next = 0;
+    noteFailureIn(resetRequests_, byAddress, email, nowUs, next);
+    if (noteFailureIn(resetRequests_, byEmail, email, nowUs, next))
+        log::warning("Serveur LAN: demandes de code de réinitialisation répétées pour une adresse ; attente de " +
+                     std::to_string(next) + " s");
+    return 0;
+}
+
+std::optional<std::string> LanCredentialCheck::sessionUser(const std::string& machine, std::string_view token,
+                                                           bool userUse) {
     if (token.empty()) return std::nullopt;
     checkSessionsAgainstUsers();
     const std::string digest = tokenDigestOf(token);
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
     std::string userId;
+    bool over = false;
     {
         std::lock_guard lock(mutex_);
         const auto it = sessions_.find(digest);
         if (it == sessions_.end() || it->second.machine != machine) return std::nullopt;
-        if (nowUs - it->second.lastUsedUs > kSessionIdleUs) return std::nullopt;
+        // Over while the server runs, not only at its next start.
+        const bool idle = nowUs - it->second.lastUsedUs > kSessionIdleUs;
+        over = idle || nowUs - it->second.openedUs > kSessionLifetimeUs;
+        if (over) noteEndedLocked(digest, idle ? EndCause::idle : EndCause::lifetime);
+        else if (!userUse) return it->second.userId;
+    }
+    if (over) {
+        try {
+            couchAuthInTables(service_, [&](SqliteConnection& c) {
+                c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
+            });
+        } catch (const std::exception& e) {
+            log::warning(std::string("Serveur LAN: session terminée non effacée: ") + e.what());
+        }
+        return std::nullopt;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = sessions_.find(digest);
+        if (it == sessions_.end()) return std::nullopt;
         it->second.lastUsedUs = std::max(it->second.lastUsedUs, nowUs);
         userId = it->second.userId;
         // The last use reaches the table now and then, not at every request:

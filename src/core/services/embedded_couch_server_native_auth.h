@@ -63,8 +63,11 @@ public:
     static constexpr const char* kLocalUser = "tavrin-local";
     // The user name of a joined machine's credential: this, then its id.
     static constexpr const char* kMachinePrefix = "poste-";
-    // A sign-in session not used for this long is over.
+    // A sign-in session its user left unused for this long is over (the
+    // till's own pings, polls and lease renewals are not its user's use).
     static constexpr std::int64_t kSessionIdleUs = 12LL * 3600 * 1'000'000;
+    // However used, a session is over this long after it opened.
+    static constexpr std::int64_t kSessionLifetimeUs = 7LL * 24 * 3600 * 1'000'000;
 
     explicit LanCredentialCheck(IsarDatabaseService& service);
     ~LanCredentialCheck();
@@ -145,12 +148,48 @@ public:
     };
     // openSession false: the password checked, no session kept (the server
     // machine's own screens, which name their user themselves).
+    // A session opened at a machine ends the one that machine held (whoever
+    // its user), and takes its user's session at any other machine over:
+    // a session is its user's at one machine.
     SignIn signIn(const std::string& machine, const std::string& username, const std::string& password,
                   bool openSession = true);
     // The id of the user a session of that machine is for; none for a token
-    // unknown, expired, or another machine's.
-    std::optional<std::string> sessionUser(const std::string& machine, std::string_view token);
+    // unknown, ended, or another machine's. userUse: the request is its
+    // user's doing (not the till's own ping, poll or lease renewal), so the
+    // session's idle time starts again.
+    std::optional<std::string> sessionUser(const std::string& machine, std::string_view token, bool userUse = true);
     void endSession(const std::string& machine, std::string_view token);
+
+    // Why a session ended, for the till that still sends its token: told in
+    // French, so that it says so and offers the sign-in. renewed: ended by
+    // its own user's password change made through it, which answered the
+    // session that follows it (the till is not signed out). None for a token
+    // never seen or ended before this start of the server.
+    struct Ended {
+        std::string reason;
+        bool renewed = false;
+    };
+    std::optional<Ended> endedSession(std::string_view token) const;
+    // Whether the token is a live session of some machine (a session sent
+    // from another machine than its own has not ended).
+    bool isLiveSession(std::string_view token) const;
+    static constexpr const char* kEndedGeneric = "Votre session a pris fin : reconnectez-vous.";
+
+    // A user's own password change made at a machine: the change ends the
+    // user's sessions like any change of password, and the machine's own is
+    // followed by a new one, answered to it (beginRenewal before the change,
+    // renewSession after it; cancelRenewal when the change failed).
+    void beginRenewal(std::string_view token);
+    void cancelRenewal(std::string_view token);
+    // The token of the machine's new session for the user; empty when the
+    // user is no longer active.
+    std::string renewSession(const std::string& machine, std::string_view oldToken, const std::string& userId);
+
+    // Requests for a password reset code, counted per place (a joined
+    // machine, else a peer address) and per e-mail address asked for, like
+    // wrong passwords: 0 when this one may go on (and is counted), else the
+    // seconds still to wait.
+    std::int64_t admitResetRequest(std::string_view place, const std::string& email);
     // How many sessions are open (tests see the sign-outs and the restarts).
     std::size_t sessionCount() const;
 
@@ -168,6 +207,13 @@ private:
     std::string localPassword_;
     std::string digestKey_;
     std::map<std::string, LanAccess, std::less<>> accepted_;
+    // The headers that once passed from an address (by digest and address),
+    // with the account they name, kept across changes of the users: the
+    // account's wait after guesses made elsewhere does not hold up the
+    // machine that has been using that credential (it is still checked);
+    // the same credential from anywhere else waits. Bounded; dropped when
+    // the server stops.
+    std::map<std::string, std::string, std::less<>> proven_;
     // Moves at every change of the users collection; a check that began
     // before a change does not store its outcome.
     std::uint64_t generation_ = 0;
@@ -201,6 +247,13 @@ private:
                               std::int64_t nowUs, std::int64_t& waitSeconds);
     // Forgets the key's failures when they all aimed at account.
     static void liftIn(FailureMap& failures, std::string_view key, std::string_view account);
+    // Forgets the count of the account and of the place of a good
+    // credential when that place's failures all aimed at the account (a
+    // mistype of one's own password there); a good credential elsewhere
+    // lifts nothing, so that another machine's good requests never reset a
+    // guesser's count.
+    static void liftAfterGood(FailureMap& byPlace, std::string_view place, FailureMap& byAccount,
+                              std::string_view account);
     static std::int64_t waitSecondsIn(const FailureMap& failures, std::string_view key, std::int64_t nowUs);
     FailureMap failures_;
     // Wrong sign-in passwords per machine, kept apart from the addresses'.
@@ -219,6 +272,7 @@ private:
     struct Session {
         std::string machine;
         std::string userId;
+        std::int64_t openedUs = 0;
         std::int64_t lastUsedUs = 0;
         // The last use as written in the table (written again once it is
         // kSessionUseWrittenUs old, not at every request).
@@ -234,6 +288,18 @@ private:
     // them at the next use.
     bool sessionsToCheck_ = false;
     void checkSessionsAgainstUsers();
+    enum class EndCause { replaced, takenOver, passwordChanged, deactivated, idle, lifetime, renewed, removed };
+    // Caller holds mutex_. Forgets the session and keeps why it ended.
+    void noteEndedLocked(const std::string& digest, EndCause cause);
+    // Why the latest sessions ended, by token digest, oldest first out.
+    std::map<std::string, EndCause, std::less<>> ended_;
+    std::vector<std::string> endedOrder_;
+    // The sessions whose user's own password change is under way through them.
+    std::vector<std::string> renewing_;
+    // Writes a new session row and keeps it; caller holds no lock.
+    std::string openSessionLocked(const std::string& machine, const std::string& userId, const std::string& stamp,
+                                  std::int64_t nowUs);
+    FailureMap resetRequests_;
     // Refusals prepared ahead of their requests, by header digest and
     // address: how many requests each still answers, and until when.
     struct Prepared {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -81,8 +82,14 @@ protected:
         if (!a.is_object()) return std::nullopt;
         return a.value("token", "");
     }
-    // The same machine with a user signed in at it.
+    // A user signed in at the given machine, else at a till of her own (Awa
+    // at the one of the set-up): a till holds one session.
     LanEndpoint signedIn(const std::string& username, std::optional<LanEndpoint> at = std::nullopt) {
+        if (!at && username != "awa") {
+            auto own = tills.find(username);
+            if (own == tills.end()) own = tills.emplace(username, joinMachine("caisse " + username)).first;
+            at = own->second;
+        }
         LanEndpoint e = at.value_or(machine);
         e.session = signIn(username, "secret", e).value_or("");
         EXPECT_FALSE(e.session.empty()) << username;
@@ -108,6 +115,7 @@ protected:
 
     testing::LanSiteServer site;
     LanEndpoint machine;
+    std::map<std::string, LanEndpoint> tills;
     LanEndpoint till;
 };
 
@@ -498,8 +506,8 @@ TEST_F(JoinedMachineWritesTest, ACashiersTillReadsNoPayrollNorAnothersNoticesOrC
     EXPECT_EQ(writerGet(gerant, "chat_msgs_c2.json").status, 200);
 }
 
-// A till writes its own user's lock only, and never takes nor removes the
-// live lock another machine holds.
+// A till writes its own user's lock only; the live lock another machine
+// holds moves only with its user's session, and is never removed there.
 TEST_F(JoinedMachineWritesTest, ASessionLockIsTheSignedInUsersOwnAndItsMachines) {
     const auto lock = [](const std::string& userId, const std::string& device) {
         return Json{{"_id", "user_session_lock:" + userId}, {"type", "user_session_lock"}, {"userId", userId},
@@ -522,16 +530,18 @@ TEST_F(JoinedMachineWritesTest, ASessionLockIsTheSignedInUsersOwnAndItsMachines)
     ASSERT_EQ(lanRequest(bintaTill, "PUT", binta, lock("u_binta", "caisse-3"), 5000ms).status, 200);
     EXPECT_EQ(lanRequest(till, "DELETE", binta, "", 5000ms).status, 403);
     EXPECT_EQ(stored("u_binta"), "caisse-3");
-    // Awa's own lock, held at caisse 2: the same user at caisse 3 neither
-    // takes it while it lives nor removes it.
+    // A till releases its own.
+    EXPECT_EQ(lanRequest(bintaTill, "DELETE", binta, "", 5000ms).status, 200);
+    // Awa's own lock, held at caisse 2: signed in at caisse 3, she takes her
+    // live lease over there; caisse 2, whose session that ended, no longer
+    // touches it.
     ASSERT_EQ(lanRequest(till, "PUT", awa, lock("u_awa", "caisse-2"), 5000ms).status, 200);
     const LanEndpoint awaElsewhere = signedIn("awa", other);
-    EXPECT_EQ(lanRequest(awaElsewhere, "PUT", awa, lock("u_awa", "caisse-3"), 5000ms).status, 409);
-    EXPECT_EQ(lanRequest(awaElsewhere, "DELETE", awa, "", 5000ms).status, 403);
-    EXPECT_EQ(stored("u_awa"), "caisse-2");
-    // The control: each till releases its own.
-    EXPECT_EQ(lanRequest(till, "DELETE", awa, "", 5000ms).status, 200);
-    EXPECT_EQ(lanRequest(bintaTill, "DELETE", binta, "", 5000ms).status, 200);
+    EXPECT_EQ(lanRequest(awaElsewhere, "PUT", awa, lock("u_awa", "caisse-3"), 5000ms).status, 200);
+    EXPECT_EQ(lanRequest(till, "PUT", awa, lock("u_awa", "caisse-2"), 5000ms).status, 403);
+    EXPECT_EQ(lanRequest(till, "DELETE", awa, "", 5000ms).status, 403);
+    EXPECT_EQ(stored("u_awa"), "caisse-3");
+    EXPECT_EQ(lanRequest(awaElsewhere, "DELETE", awa, "", 5000ms).status, 200);
     EXPECT_EQ(site.server->memoryDocumentCount(), 0u);
 }
 

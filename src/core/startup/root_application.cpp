@@ -172,7 +172,10 @@ void TavrinErpApp::chooseLocationThenOpen(const users::User& user, const LoginSc
 
 void TavrinErpApp::onForcedLogout() {
     showLogin();
-    showMessage(this, QString::fromUtf8(kForcedLogoutNotice), MessageKind::failure, kForcedLogoutDuration);
+    // The server's own reason when it ended the session, else the lease's.
+    const std::string reason = userService().forcedLogoutReason();
+    showMessage(this, QString::fromStdString(reason.empty() ? std::string(kForcedLogoutNotice) : reason),
+                MessageKind::failure, kForcedLogoutDuration);
 }
 
 void TavrinErpApp::fadeIn(QWidget* page) {

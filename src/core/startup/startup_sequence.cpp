@@ -197,6 +197,9 @@ StartupOutcome StartupSequence::perform() {
             if (!reconnect().connectOnStartup()) {
                 out.clientAccountRefused = connection().lastRefusal();
                 out.movedServer = reconnect().pendingMove();
+                // Refused because the server removed it: said so, with the
+                // way to join again, rather than "server unreachable".
+                if (connection().removedFromServer()) out.clientMustJoin = DadudService::kRemoved;
             } else if (const auto standing = connection().standing(); standing != DadudService::Standing::ok) {
                 out.clientMustJoin = standing == DadudService::Standing::removed ? DadudService::kRemoved
                                                                                  : DadudService::kRejoinRequired;

@@ -233,6 +233,131 @@ TEST_F(UserAccountLanTest, AResetCodeAskedAtAClientMachineIsDrawnAndSentByTheSer
     EXPECT_TRUE(verifyPassword("Neuf-2026", stocke("u-cible").passwordHash));
 }
 
+// "Mot de passe oublié" pressed again and again at tills with nobody signed
+// in: one code drawn, mailed and journaled; every answer alike, whether the
+// address has an account; the till, then the address asked for, wait.
+TEST_F(UserAccountLanTest, ResetCodeRequestsFromATillAloneAreSlowedAnsweredAlikeAndKeepOnePendingCode) {
+    std::vector<std::string> envoyes;
+    setEnvoiCodeReinitialisation([&](const std::string& email, const User&, const std::string&) {
+        envoyes.push_back(email);
+    });
+    struct Restore {
+        ~Restore() { setEnvoiCodeReinitialisation(nullptr); }
+    } restore;
+    const auto joindre = [&](const char* nom) {
+        const Json j = Json::parse(demander("chef", "POST", "/tavrin_erp/_machines", Json{{"name", nom}}).body);
+        return LanEndpoint{url(), j.value("user", ""), j.value("secret", "")};
+    };
+    const LanEndpoint caisse = joindre("caisse 1"), autre = joindre("caisse 2");
+    const auto demande = [&](const LanEndpoint& poste, const std::string& email) {
+        return offGuiThread([&] {
+            return lanRequest(poste, "POST", std::string("/tavrin_erp/_operation/") + kOpDemanderCodeReinitialisation,
+                              Json{{"key", "k-" + std::to_string(++n_)}, {"args", Json{{"email", email}}}}.dump(),
+                              std::chrono::milliseconds(10000));
+        });
+    };
+    const auto resultat = [](const LanResponse& r) { return Json::parse(r.body, nullptr, false).value("result", Json()); };
+    const auto journalDesDemandes = [&] {
+        const auto entrees = auditEntries();
+        return std::count_if(entrees.begin(), entrees.end(),
+                             [](const AuditEntry& e) { return e.actionKey == "password_reset_requested"; });
+    };
+
+    const LanResponse premiere = demande(caisse, "cible@exemple.fr");
+    ASSERT_EQ(premiere.status, 200) << premiere.body;
+    const LanResponse inconnue = demande(caisse, "personne@exemple.fr");
+    EXPECT_EQ(inconnue.status, 200) << "an address without an account is answered alike";
+    EXPECT_EQ(resultat(inconnue), resultat(premiere));
+    EXPECT_FALSE(resultat(premiere).contains("compte")) << "nothing of the account";
+    const std::string codeEnAttente = stocke("u-cible").resetToken.value_or("");
+    for (int i = 0; i < 3; ++i) {
+        const LanResponse encore = demande(caisse, "cible@exemple.fr");
+        EXPECT_EQ(encore.status, 200);
+        EXPECT_EQ(resultat(encore), resultat(premiere));
+    }
+    for (int i = 0; i < 7; ++i) {
+        const LanResponse ralentie = demande(caisse, "cible@exemple.fr");
+        EXPECT_EQ(ralentie.status, 429) << i;
+        EXPECT_GE(Json::parse(ralentie.body, nullptr, false).value("retryAfter", 0), 1);
+    }
+    EXPECT_EQ(stocke("u-cible").resetToken.value_or(""), codeEnAttente) << "the pending code stays";
+    EXPECT_EQ(envoyes, std::vector<std::string>{"cible@exemple.fr"});
+    EXPECT_EQ(journalDesDemandes(), 1);
+
+    // Another till: the address asked for waits from its fifth request on,
+    // another address does not.
+    EXPECT_EQ(demande(autre, "cible@exemple.fr").status, 200);
+    EXPECT_EQ(demande(autre, "cible@exemple.fr").status, 429) << "the address asked for waits";
+    EXPECT_EQ(demande(autre, "chef@exemple.fr").status, 200) << "the control: another address from that till";
+    EXPECT_EQ(envoyes, (std::vector<std::string>{"cible@exemple.fr", "chef@exemple.fr"}));
+    EXPECT_EQ(journalDesDemandes(), 2);
+
+    // Once the pending code is old enough, a new request draws another.
+    clock->advance(kCodeEnAttente + std::chrono::minutes(2));
+    EXPECT_EQ(demande(autre, "cible@exemple.fr").status, 200);
+    EXPECT_NE(stocke("u-cible").resetToken.value_or(""), codeEnAttente);
+    EXPECT_EQ(envoyes.size(), 3u);
+}
+
+// A cashier's own password changed at her till (as every new account does
+// at its first sign-in): the till goes on in a new session, which writes the
+// journal entry, and the old one is over; the same change made elsewhere
+// ends the till's session for good.
+TEST_F(UserAccountLanTest, OnesOwnPasswordChangedAtATillLeadsIntoANewSessionAndIsJournaled) {
+    tavrin::testing::LanClientMachineInTempDir<> caisse(url(), {"chef", "mdp-chef"});
+    ASSERT_TRUE(caisse.connected);
+    const auto ouvrir = [&](const std::string& qui) {
+        LanEndpoint poste = *caisse.connection.endpoint();
+        poste.session.clear();
+        const LanResponse r = offGuiThread([&] {
+            return lanRequest(poste, "POST", "/tavrin_erp/_session",
+                              Json{{"username", qui}, {"password", "mdp-" + qui}}.dump(), std::chrono::milliseconds(10000));
+        });
+        EXPECT_EQ(r.status, 200) << r.body;
+        caisse.connection.setSession(Json::parse(r.body).value("token", ""));
+    };
+    const auto session = [&](const std::string& token) {
+        LanEndpoint poste = *caisse.connection.endpoint();
+        poste.session = token;
+        return offGuiThread([&] {
+            return lanRequest(poste, "GET", "/tavrin_erp/_session", "", std::chrono::milliseconds(10000));
+        });
+    };
+    ouvrir("cible");
+    AuditService journalDuPoste({.database = &caisse.db, .machineName = [] { return std::string("caisse"); }});
+    UserService auPoste({.database = &caisse.db, .lock = lock.get(), .audit = &journalDuPoste, .journal = &journal,
+                         .connection = &caisse.connection});
+    auPoste.setCurrentUser(stocke("u-cible"));
+    const std::string avant = caisse.connection.endpoint()->session;
+
+    offGuiThread([&] { auPoste.setNewPassword("u-cible", "Neuf-2026"); });
+    const std::string apres = caisse.connection.endpoint()->session;
+    EXPECT_FALSE(apres.empty());
+    EXPECT_NE(apres, avant);
+    EXPECT_EQ(Json::parse(session(apres).body).value("userId", ""), "u-cible");
+    const LanResponse ancienne = session(avant);
+    EXPECT_EQ(ancienne.status, 403);
+    EXPECT_TRUE(Json::parse(ancienne.body).value("renewed", false)) << ancienne.body;
+    EXPECT_TRUE(auPoste.currentUser()) << "still signed in";
+    EXPECT_FALSE(stocke("u-cible").mustChangePassword);
+    const auto entrees = auditEntries();
+    EXPECT_TRUE(std::any_of(entrees.begin(), entrees.end(), [](const AuditEntry& e) {
+        return e.actionKey == "password_change" && e.userId == "u-cible";
+    })) << "journaled by the till in the new session";
+
+    // The control: her password changed on the server machine ends the
+    // till's session, renewed nowhere, and the till follows.
+    signInAs(stocke("u-chef"));
+    users->setNewPassword("u-cible", "Autre-2026");
+    const LanResponse finie = session(apres);
+    EXPECT_EQ(finie.status, 403);
+    EXPECT_FALSE(Json::parse(finie.body).value("renewed", false));
+    EXPECT_NE(Json::parse(finie.body).value("reason", "").find("mot de passe"), std::string::npos) << finie.body;
+    EXPECT_FALSE(caisse.connection.hasSession()) << "the till forgot it";
+    EXPECT_FALSE(auPoste.currentUser()) << "and signed her out";
+    EXPECT_NE(auPoste.forcedLogoutReason().find("mot de passe"), std::string::npos);
+}
+
 TEST_F(UserAccountLanTest, AnAdministratorsEditFromAStaleCopyChangesOnlyWhatHeChanged) {
     duPoste->setCurrentUser(stocke("u-chef"));
     // The screen's copy is taken; then, on the server machine, the password

@@ -267,9 +267,24 @@ User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email
     return stored;
 }
 
-DemandeReinitialisation appliquerDemandeReinitialisation(IsarDatabaseService& db, AuditService& journal,
-                                                         const std::string& email) {
-    DemandeReinitialisation out{.compte = compteDeLEmail(db, email), .code = UserService::generateRandomToken()};
+std::optional<DemandeReinitialisation> appliquerDemandeReinitialisation(IsarDatabaseService& db,
+                                                                        AuditService& journal,
+                                                                        const std::string& email) {
+    std::optional<User> compte;
+    for (auto& u : db.getUsers())
+        if (u.email == email) compte = std::move(u);
+    if (!compte) return std::nullopt;
+    // A code drawn a moment ago stays the one to type: a request again (or a
+    // machine asking in a loop) neither replaces it nor mails another.
+    if (compte->resetToken && !compte->resetToken->empty() && compte->resetTokenExpiry) {
+        const auto drawnUs = compte->resetTokenExpiry->microsecondsSinceEpoch() -
+                             std::chrono::duration_cast<std::chrono::microseconds>(UserService::kResetTokenValidity).count();
+        const auto nowUs = MongoSyncService::now().microsecondsSinceEpoch();
+        if (nowUs >= drawnUs && nowUs - drawnUs < std::chrono::duration_cast<std::chrono::microseconds>(
+                                                      kCodeEnAttente).count())
+            return std::nullopt;
+    }
+    DemandeReinitialisation out{.compte = std::move(*compte), .code = UserService::generateRandomToken()};
     out.compte.resetToken = sha256Hex(out.code);
     out.compte.resetTokenExpiry = MongoSyncService::now().add(UserService::kResetTokenValidity);
     out.compte.updatedAt = MongoSyncService::now();
@@ -497,9 +512,12 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                  ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
                      const std::string email = json::requireString(a, "email");
                      AuditService journal({.database = &db});
-                     const DemandeReinitialisation demande = appliquerDemandeReinitialisation(db, journal, email);
-                     envoyerCodeReinitialisation(email, demande.compte, demande.code);
-                     return Json{{"compte", ops_sansSecrets(demande.compte)}};
+                     // The same answer whether the address has an account, a
+                     // code was drawn, or one is still pending: it tells no one
+                     // who has an account.
+                     if (const auto demande = appliquerDemandeReinitialisation(db, journal, email))
+                         envoyerCodeReinitialisation(email, demande->compte, demande->code);
+                     return Json{{"demande", true}};
                  }));
     // The password is hashed here: the answer, and the result kept for a
     // retry of the key, carry no secret.
@@ -550,9 +568,12 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
                                      .missing = "Personnel non trouve"});
     // Before sign-in, the account is named by its address; its reset code
     // is checked against the stored one.
-    for (const char* op : {kOpReinitialiserMotDePasse, kOpDemanderCodeReinitialisation})
-        registry.actsOn(op, {.collection = "users", .idArgument = "email", .missing = "Aucun utilisateur avec cet email",
-                             .keyField = "email"});
+    registry.actsOn(kOpReinitialiserMotDePasse,
+                    {.collection = "users", .idArgument = "email", .missing = "Aucun utilisateur avec cet email",
+                     .keyField = "email"});
+    // Answered alike whether the address names an account or not.
+    lanOperationActsOnNoRecord(registry, kOpDemanderCodeReinitialisation,
+                               "une adresse qui peut ne nommer aucun compte, lue telle que stockée");
     // The file's rows name their accounts by address, not by id: each is
     // read as stored by the import, created under an id drawn here or
     // changed with the edit right.

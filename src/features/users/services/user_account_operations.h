@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -103,13 +104,17 @@ void journalReinitialisation(AuditService& audit, const std::string& email, cons
 
 // Draws the reset code of the account of that address where the account is
 // stored (only its digest kept, valid for a day) and journals the request;
-// the code leaves only through the sender below.
+// the code leaves only through the sender below. None when no account has
+// the address, or when its code drawn less than kCodeEnAttente ago still
+// stands.
 struct DemandeReinitialisation {
     User compte;
     std::string code;
 };
-DemandeReinitialisation appliquerDemandeReinitialisation(IsarDatabaseService& db, AuditService& journal,
-                                                         const std::string& email);
+inline constexpr std::chrono::minutes kCodeEnAttente{15};
+std::optional<DemandeReinitialisation> appliquerDemandeReinitialisation(IsarDatabaseService& db,
+                                                                        AuditService& journal,
+                                                                        const std::string& email);
 // How the server machine sends a code asked from any machine: by e-mail
 // through the messaging service, in the background (the request never
 // waits for the mail). Tests put their own; null restores the e-mail.

@@ -60,6 +60,8 @@ UserService& UserService::instance() {
 UserService::UserService(Options options) : options_(std::move(options)) {
     forcedLogoutWatch_ = lock().forcedLogout().addListener(
         [this](const std::optional<std::string>& userId) { onForceLogout(userId); });
+    sessionEndedWatch_ =
+        connection().sessionEndedNotifier().listen([this](const std::string& reason) { onSessionEnded(reason); });
 }
 
 UserService::~UserService() {
@@ -337,8 +339,21 @@ void UserService::endLogout() {
     groupWatch_.reset();
 }
 
+void UserService::onSessionEnded(const std::string& reason) {
+    if (reason.empty()) return;
+    connection().sessionEndedNotifier().set(std::string());
+    if (!currentUser_) return;
+    // The server ended it: this machine no longer writes anything in the
+    // user's name (no journal line, no lease release; the lease lapses).
+    lock().beginUnlock(currentUser_->id);
+    endLogout();
+    forcedLogoutReason_ = reason;
+    if (forcedLogoutHandler_) forcedLogoutHandler_();
+}
+
 void UserService::onForceLogout(const std::optional<std::string>& userId) {
     if (!userId || !currentUser_ || *userId != currentUser_->id) return;
+    forcedLogoutReason_.clear();
     logout();
     if (forcedLogoutHandler_) forcedLogoutHandler_();
     lock().forcedLogout().set(std::nullopt);
@@ -746,10 +761,12 @@ UserService::PasswordChange UserService::fetchResetToken(const std::string& emai
     // the account is stored, journals the request and mails the code.
     if (!database().hasDatabase()) {
         try {
-            const Json r = database().repository().runOperation(kOpDemanderCodeReinitialisation,
-                                                                lanOperationKey(kOpDemanderCodeReinitialisation),
-                                                                Json{{"email", email}});
-            change.stored = User::fromJson(r.at("compte"));
+            // The server answers alike whatever the address: the account is
+            // the one read here.
+            database().repository().runOperation(kOpDemanderCodeReinitialisation,
+                                                 lanOperationKey(kOpDemanderCodeReinitialisation),
+                                                 Json{{"email", email}});
+            change.stored = account;
         } catch (const LanOperationRefused& e) {
             throw UserServiceError(e.what());
         }
@@ -817,6 +834,11 @@ UserService::PasswordChange UserService::fetchNewPassword(const std::string& use
                 kOpDefinirMotDePasse, lanOperationKey(kOpDefinirMotDePasse),
                 Json{{"compteId", userId}, {"password", newPassword}, {"userId", who.id}});
             change.stored = User::fromJson(r.at("compte"));
+            // One's own change ends one's sessions; the server answers the
+            // session this machine goes on with, so that the journal entry
+            // below and the next requests are still the user's.
+            if (const auto session = r.find("session"); session != r.end() && session->is_string())
+                connection().setSession(session->get<std::string>());
         } catch (const LanOperationRefused& e) {
             throw UserServiceError(e.what());
         } catch (const LanOperationForbidden& e) {

@@ -211,6 +211,9 @@ public:
     // The root window's reaction to a session taken over elsewhere (the
     // service shows nothing itself).
     void setForcedLogoutHandler(std::function<void()> handler) { forcedLogoutHandler_ = std::move(handler); }
+    // Why the latest forced sign-out happened when the server ended the
+    // session (its French text); empty when another device took the lease.
+    const std::string& forcedLogoutReason() const { return forcedLogoutReason_; }
 
 private:
     void loadData();
@@ -220,6 +223,7 @@ private:
     void createDefaultGroups();
     void createDefaultAdmin();
     void onForceLogout(const std::optional<std::string>& userId);
+    void onSessionEnded(const std::string& reason);
     void replaceCachedUser(const User& stored);
     // An account an operation stored, installed here; the secrets a client
     // machine's answer leaves out stay as held.
@@ -252,6 +256,8 @@ private:
     Subscription groupWatch_;
     Subscription forcedLogoutWatch_;
     std::function<void()> forcedLogoutHandler_;
+    std::string forcedLogoutReason_;
+    Subscription sessionEndedWatch_;
     std::mutex noticesMutex_;
     std::vector<std::thread> notices_;
     // Each staff member's account creation keeps its key until it succeeds.

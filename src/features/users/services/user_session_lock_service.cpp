@@ -132,6 +132,10 @@ AuditService& UserSessionLockService::audit() const {
     return options_.audit ? *options_.audit : AuditService::instance();
 }
 
+DadudService& UserSessionLockService::connection() const {
+    return options_.connection ? *options_.connection : DadudService::instance();
+}
+
 Dispatcher& UserSessionLockService::mainDispatcher() const {
     return options_.mainDispatcher ? *options_.mainDispatcher : Dispatcher::main();
 }
@@ -222,7 +226,13 @@ void UserSessionLockService::tick(const std::string& userId, const std::string& 
     auto running = tickRunning_;
     std::weak_ptr<bool> alive = alive_;
     Dispatcher* main = &mainDispatcher();
-    auto work = [this, store, userId, deviceId, generation, running, alive, main] {
+    DadudService* lan = &connection();
+    auto work = [this, store, userId, deviceId, generation, running, alive, main, lan] {
+        // The session the server holds for this machine's user: one ended
+        // (taken over at another till, a password changed, the account
+        // disabled, idle or too old) is told by the connection, which signs
+        // the user out with the reason.
+        lan->checkSession();
         bool evicted = false;
         if (store) {
             try {

@@ -84,6 +84,9 @@ public:
         AuditService* audit = nullptr;       // null: the process-wide one
         WorkerRunner worker{};               // null: a detached thread per tick
         Dispatcher* mainDispatcher = nullptr;  // null: Dispatcher::main()
+        // The LAN connection whose session each tick checks (an ended one
+        // signs the user out at that tick); null: the process-wide one.
+        DadudService* connection = nullptr;
     };
 
     static UserSessionLockService& instance();
@@ -120,6 +123,7 @@ private:
     Preferences& preferences() const;
     AuditService& audit() const;
     Dispatcher& mainDispatcher() const;
+    DadudService& connection() const;
 
     Options options_;
     std::optional<std::string> deviceId_;

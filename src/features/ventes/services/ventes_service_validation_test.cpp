@@ -1026,9 +1026,14 @@ TEST_F(PosteJointVenteLanTest, NestedActorsStatesAndDatesOfARecordArgumentAreThe
                                           {"comptabilite", {"voir"}},
                                           {"facturation_devis", {"creer_facture"}},
                                           {"fournisseurs", {"voir", "creer"}}});
-    const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
-    const LanEndpoint fatou = avec(poste, ouvrirSession(poste, "fatou"));
-    const LanEndpoint gerant = avec(poste, ouvrirSession(poste, "gerant"));
+    // Each at a till of their own: a till holds one session.
+    const auto aSonPoste = [&](const std::string& qui) {
+        const auto machine = qui == "awa" ? poste : joindre("caisse-" + qui);
+        return avec(machine, ouvrirSession(machine, qui));
+    };
+    const LanEndpoint awa = aSonPoste("awa");
+    const LanEndpoint fatou = aSonPoste("fatou");
+    const LanEndpoint gerant = aSonPoste("gerant");
 
     Vente vente = panier({especes("p", 5000)});
     vente.createdBy = "gerant-id";
