@@ -745,6 +745,7 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
             continue;
         }
         out.push_back(fusionnerRecordPatch(*stocke, p, kind.spec, conflits));
+        if (auteur && kind.borner) kind.borner(out.back(), p);
         aEcrire.push_back({&p, &kind, out.size() - 1});
     }
     if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));

@@ -190,6 +190,14 @@ RecordPatchKinds::RecordPatchKinds() {
                         "Cette facture n'est plus un brouillon (validée ou réglée entre-temps) : elle ne peut plus "
                         "être modifiée");
             },
+        // Its dates stay within what its creation takes, on the server's calendar.
+        .borner =
+            [](const Json& fusionne, const RecordPatch& p) {
+                if (!p.champs.contains("dateFacture") && !p.champs.contains("dateEcheance")) return;
+                if (const auto hors = facturation::factureDatesHorsDuFormulaire(facturation::Facture::fromJson(fusionne),
+                                                                               DateTime::now()))
+                    throw RecordPatchRefused(*hors);
+            },
         .autorise = rpkDroits({{"facturation_devis", "modifier_facture"}}),
     };
 
