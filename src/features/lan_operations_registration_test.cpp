@@ -10,6 +10,8 @@
 #include <map>
 #include <set>
 
+#include "core/database/record_patch.h"
+#include "core/database/record_patch_collections.h"
 #include "core/database/sync_document_kinds.h"
 #include "core/models/commentaire.h"
 #include "features/conversation/models/internal_conversation.h"
@@ -289,7 +291,10 @@ TEST_F(LanOperationRightsTest, EveryRecordTypeATillWritesDeclaresItsServerFields
         for (const auto& c : lanOperationDeclaration(registry, nom).creations) types.insert(c.collection);
     for (const auto file : couch_bridge::machineWrittenDocuments())
         types.insert(std::string(file.substr(0, file.rfind(".json"))));
-    EXPECT_GT(types.size(), 30u);
+    // The patch kinds declare theirs as they are made.
+    (void)RecordPatchKinds::instance();
+    for (const auto& collection : recordPatchCollectionsMadeByForms()) types.insert(collection);
+    EXPECT_GT(types.size(), 45u);
     for (const auto& type : types) {
         const auto fields = lanRecordServerFieldsOf(type);
         EXPECT_TRUE(fields && (!fields->fields().empty() || !fields->noneBecause.empty())) << type;

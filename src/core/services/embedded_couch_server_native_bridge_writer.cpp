@@ -73,11 +73,12 @@ void writerStampNotice(Json& j, notifications::AppNotification& n, const LanWrit
 }
 
 // Whether body is the notice the writer sent, stored as was, save for the
-// fields the server stamped when it stored it.
+// fields the server stamped when it stored it. Whether it is read stays
+// its recipient's to say.
 bool writerResentOwnNotice(const Json& was, Json body, const LanWriter& w) {
     const auto metadata = was.find("metadata");
     if (metadata == was.end() || !metadata->is_object() || metadata->value("senderId", "") != w.id) return false;
-    for (const char* field : {"createdAt", "isRead", "title", "metadata"})
+    for (const char* field : {"createdAt", "title", "metadata"})
         if (const auto it = was.find(field); it != was.end()) body[field] = *it;
     return body == was;
 }

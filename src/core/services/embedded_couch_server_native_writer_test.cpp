@@ -252,9 +252,17 @@ TEST_F(JoinedMachineWritesTest, ANewNoticeOrClientMessageTakesTheServersDatesSta
              ASSERT_TRUE(n.metadata);
              EXPECT_EQ(n.metadata->value("senderId", ""), "u_awa");
          }},
-        // Its copy kept by the till (the body it sent), written again.
-        {"that notice sent again as the till sent it", &till, true,
-         notice("n_ticket", NotificationType::ticketAssigned, "u_gerant"), nullptr,
+        // The copy a till keeps of a notice it sent (its own date, title and
+        // metadata), written again: kept as stored; sent read, refused.
+        {"that notice sent again, read", &till, true, notice("n_ticket", NotificationType::ticketAssigned, "u_gerant"),
+         "destinataire", {}},
+        {"that notice sent again unread, as the bell sends one", &till, true,
+         [&] {
+             Json n = notice("n_ticket", NotificationType::ticketAssigned, "u_gerant");
+             n["isRead"] = false;
+             return n;
+         }(),
+         nullptr,
          [&] {
              const auto n = storedNotice("n_ticket");
              EXPECT_FALSE(n.createdAt.isBefore(before));
@@ -591,7 +599,7 @@ TEST_F(JoinedMachineWritesTest, DeletingACollectionDocumentIsRefusedAndDeletesNo
     const LanEndpoint own{site.url(), local, password};
     const LanEndpoint gerant = signedIn("gerant");
     const auto usersBefore = site.db.getUsers().size();
-    for (const LanEndpoint* at : {&machine, &till, &gerant, &own})
+    for (const LanEndpoint* at : std::vector<const LanEndpoint*>{&machine, &till, &gerant, &own})
         for (const char* file : {"notifications.json", "messages.json", "audit_logs.json", "users.json",
                                  "ventes.json", "clients.json"}) {
             SCOPED_TRACE(std::string(file) + " " + at->userName);
@@ -665,8 +673,10 @@ TEST_F(JoinedMachineWritesTest, ASessionLockIsTheSignedInUsersOwnAndItsMachines)
                     {"expiresAt", DateTime::nowUtc().add(std::chrono::minutes(15)).toIso8601String()}}
             .dump();
     };
-    const auto stored = [&](const std::string& userId) {
-        const LanResponse r = lanRequest(machine, "GET", "/tavrin_erp/user_session_lock:" + userId, "", 5000ms);
+    // Read as the server machine's own screens read them.
+    const auto [local, password] = site.server->localCredential();
+    const auto stored = [&, own = LanEndpoint{site.url(), local, password}](const std::string& userId) {
+        const LanResponse r = lanRequest(own, "GET", "/tavrin_erp/user_session_lock:" + userId, "", 5000ms);
         return r.status == 200 ? Json::parse(r.body).value("deviceId", "") : std::string();
     };
     const std::string binta = "/tavrin_erp/user_session_lock:u_binta";
@@ -719,7 +729,7 @@ TEST_F(JoinedMachineWritesTest, ATillDrawsNoLegalNumberAndABlockOnlyForAnImportW
     };
     for (const auto& c : cases)
         for (const auto& [endpoint, status] :
-             {std::pair{&till, c.awa}, std::pair{&gerant, c.gerant}, std::pair{&previous, c.previous}}) {
+             std::vector<std::pair<const LanEndpoint*, int>>{{&till, c.awa}, {&gerant, c.gerant}, {&previous, c.previous}}) {
             SCOPED_TRACE(c.body.dump() + " " + endpoint->userName);
             EXPECT_EQ(lanRequest(*endpoint, "POST", "/tavrin_erp/_sequence", c.body.dump(), 5000ms).status, status);
         }

@@ -1160,6 +1160,7 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
                                                               .estParDefaut = true});
     const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
     const LanEndpoint fatou = avec(poste, ouvrirSession(poste, "fatou"));
+    const LanEndpoint gerant = avec(poste, ouvrirSession(poste, "gerant"));
     const DateTime old = DateTime::local(2020, 1, 15, 10);
     const DateTime before = DateTime::now().add(-std::chrono::seconds(5));
     const int annee = DateTime::now().year();
@@ -1276,6 +1277,19 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
         {"that draft moved within the year", &fatou, kOpAppliquerModifications,
          [&] { return factureDeplacee(DateTime::local(annee, 3, 1)); }, nullptr,
          [&] { EXPECT_EQ(service->getFactureById("f-brouillon")->dateFacture.microsecondsSinceEpoch(), DateTime::local(annee, 3, 1).microsecondsSinceEpoch()); }},
+        {"a supplier category made by its form in 2020", &gerant, kOpAppliquerModifications,
+         [&] {
+             const Json categorie{{"id", "cat_2020"}, {"nom", "Fret"}, {"createdAt", json::value(old)}};
+             return Json{{"patches", Json::array({RecordPatch::creation(patch_collections::kCategoriesFournisseurs,
+                                                                         "cat_2020", categorie)
+                                                      .toJson()})}};
+         },
+         nullptr,
+         [&] {
+             const auto c = service->getCategorieFournisseurById("cat_2020");
+             ASSERT_TRUE(c);
+             EXPECT_TRUE(recent(c->createdAt)) << c->createdAt.toIso8601String();
+         }},
         {"a hand entry dated 2019", &fatou, tresorerie::kOpAjouterOperation,
          [&] { return operation("op-2019", DateTime::local(2019, 6, 1)); }, "La date de l'opération",
          [&] { EXPECT_FALSE(service->getOperationTresorerieById("op-2019")); }},
