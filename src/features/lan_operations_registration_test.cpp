@@ -10,12 +10,15 @@
 #include <map>
 #include <set>
 
+#include "core/database/record_patch.h"
+#include "core/database/record_patch_collections.h"
 #include "core/database/sync_document_kinds.h"
 #include "core/models/commentaire.h"
 #include "features/conversation/models/internal_conversation.h"
 #include "core/repository/lan_http.h"
 #include "core/services/lan_operations.h"
 #include "core/services/lan_operation_declarations.h"
+#include "core/services/embedded_couch_server_native_bridge.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
@@ -274,6 +277,27 @@ TEST_F(LanOperationRightsTest, EveryOperationDeclaresWhatItActsOn) {
     for (const auto& nom : registry.names()) {
         if (nom.starts_with("test.")) continue;
         EXPECT_TRUE(lanOperationDeclaration(registry, nom).declared()) << nom;
+    }
+}
+
+// Every record type a till may write, as the code names them (the records
+// the operations create, the documents machines write whole), declares the
+// fields that are the server's: a new one fails here until they are
+// written down.
+TEST_F(LanOperationRightsTest, EveryRecordTypeATillWritesDeclaresItsServerFields) {
+    auto& registry = LanOperationRegistry::instance();
+    std::set<std::string> types;
+    for (const auto& nom : registry.names())
+        for (const auto& c : lanOperationDeclaration(registry, nom).creations) types.insert(c.collection);
+    for (const auto file : couch_bridge::machineWrittenDocuments())
+        types.insert(std::string(file.substr(0, file.rfind(".json"))));
+    // The patch kinds declare theirs as they are made.
+    (void)RecordPatchKinds::instance();
+    for (const auto& collection : recordPatchCollectionsMadeByForms()) types.insert(collection);
+    EXPECT_GT(types.size(), 45u);
+    for (const auto& type : types) {
+        const auto fields = lanRecordServerFieldsOf(type);
+        EXPECT_TRUE(fields && (!fields->fields().empty() || !fields->noneBecause.empty())) << type;
     }
 }
 

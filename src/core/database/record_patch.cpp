@@ -5,7 +5,9 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/users/models/user.h"
 #include "platform/number_format.h"
 
@@ -695,6 +697,13 @@ Json rpNouveau(const RecordPatch& p, const RecordPatchSpec& spec, const users::U
     return nouveau;
 }
 
+// The server's fields of the record's type, stamped for a client machine's
+// patch: made now by the asking account, or as stored for an edit.
+void rpTamponsDuServeur(const std::string& collection, Json& record, const Json* stocke, const users::User& auteur) {
+    if (const auto champs = lanRecordServerFieldsOf(collection))
+        champs->stamp(record, stocke, auteur.id, auteur.fullName(), MongoSyncService::now());
+}
+
 }  // namespace
 
 std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::vector<RecordPatch>& recus,
@@ -734,6 +743,7 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
             if (json::stringOr(p.document, "id", p.id) != p.id)
                 throw RecordPatchRefused("Enregistrement illisible : rien n'a été enregistré");
             out.push_back(rpNouveau(p, kind.spec, auteur));
+            if (auteur) rpTamponsDuServeur(p.collection, out.back(), nullptr, *auteur);
             aEcrire.push_back({&p, &kind, out.size() - 1});
             continue;
         }
@@ -745,6 +755,8 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
             continue;
         }
         out.push_back(fusionnerRecordPatch(*stocke, p, kind.spec, conflits));
+        if (auteur && kind.borner) kind.borner(out.back(), p);
+        if (auteur) rpTamponsDuServeur(p.collection, out.back(), &*stocke, *auteur);
         aEcrire.push_back({&p, &kind, out.size() - 1});
     }
     if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));

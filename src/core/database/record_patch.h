@@ -151,6 +151,10 @@ struct RecordPatchKind {
     std::function<void(IsarDatabaseService&, const std::string& id)> supprimer;
     // Refuses a patch of a record in a state forms no longer edit (throws RecordPatchRefused).
     std::function<void(const Json& stocke)> verifier;
+    // Refuses an edit from a client machine that moves a bounded field (a
+    // date) outside what the record's creation takes, given the record as
+    // merged and the patch (throws RecordPatchRefused).
+    std::function<void(const Json& fusionne, const RecordPatch& patch)> borner;
     // The right an account needs to patch it (the server checks it for client machines).
     std::function<bool(const users::User&)> autorise;
     // Whether its forms make new records by patch; the others are made by an

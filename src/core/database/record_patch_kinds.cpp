@@ -8,6 +8,8 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/record_patch.h"
+#include "core/database/record_patch_collections.h"
+#include "core/services/lan_operation_declarations.h"
 #include "features/crm/tickets/models/ticket.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
@@ -189,6 +191,14 @@ RecordPatchKinds::RecordPatchKinds() {
                     throw RecordPatchRefused(
                         "Cette facture n'est plus un brouillon (validée ou réglée entre-temps) : elle ne peut plus "
                         "être modifiée");
+            },
+        // Its dates stay within what its creation takes, on the server's calendar.
+        .borner =
+            [](const Json& fusionne, const RecordPatch& p) {
+                if (!p.champs.contains("dateFacture") && !p.champs.contains("dateEcheance")) return;
+                if (const auto hors = facturation::factureDatesHorsDuFormulaire(facturation::Facture::fromJson(fusionne),
+                                                                               DateTime::now()))
+                    throw RecordPatchRefused(*hors);
             },
         .autorise = rpkDroits({{"facturation_devis", "modifier_facture"}}),
     };
@@ -757,13 +767,33 @@ RecordPatchKinds::RecordPatchKinds() {
                                             {"mentionsLegales", "Mentions légales"},
                                             {"piecesJointes", "Pièces jointes"}});
 
+    for (const auto& c : recordPatchCollectionsMadeByForms()) kinds_[c].creation = true;
+    // What the server stamps on the records forms make by patch, and at each
+    // edit: their dates and their maker, whatever a till's copy says. The
+    // catalogue's categories and families are declared with their import.
+    constexpr const char* kToutDuFormulaire = "chacun de ses champs est de la saisie de son formulaire";
+    for (const char* c : {pc::kComptes, pc::kReglesCouverture, pc::kArticleGroupesPrix, pc::kArticleEntrepots,
+                          pc::kArticleVariantes})
+        lanRecordServerFields({.collection = c, .madeAt = {"createdAt"}, .changedAt = {"updatedAt"}});
+    lanRecordServerFields({.collection = pc::kCategoriesFournisseurs, .madeAt = {"createdAt"}});
+    lanRecordServerFields({.collection = pc::kTablesSalle, .changedAt = {"updatedAt"}});
+    for (const char* c : {pc::kGroupes, pc::kVariantes, pc::kFormules})
+        lanRecordServerFields({.collection = c, .madeAt = {"createdAt"}, .madeBy = {{"createdBy", "createdByName"}},
+                               .changedAt = {"updatedAt"}});
+    for (const char* c : {pc::kPromotions, pc::kFormuleFamilles, pc::kFormuleCategories})
+        lanRecordServerFields({.collection = c, .noneBecause = kToutDuFormulaire});
+}
+
+const std::vector<std::string>& recordPatchCollectionsMadeByForms() {
     // The records their forms make by patch; the others (clients, articles,
     // invoices, treasury accounts...) are made by an operation of their own.
-    for (const char* c : {pc::kComptes, pc::kCategoriesFournisseurs, pc::kReglesCouverture, pc::kTablesSalle,
-                          pc::kArticleGroupesPrix, pc::kArticleEntrepots, pc::kPromotions, pc::kFormuleFamilles,
-                          pc::kFormuleCategories, pc::kGroupes, pc::kVariantes, pc::kArticleVariantes,
-                          pc::kCategories, pc::kFamilles, pc::kFormules})
-        kinds_[c].creation = true;
+    namespace pc = patch_collections;
+    static const std::vector<std::string> collections{
+        pc::kComptes,         pc::kCategoriesFournisseurs, pc::kReglesCouverture, pc::kTablesSalle,
+        pc::kArticleGroupesPrix, pc::kArticleEntrepots,   pc::kPromotions,        pc::kFormuleFamilles,
+        pc::kFormuleCategories, pc::kGroupes,             pc::kVariantes,         pc::kArticleVariantes,
+        pc::kCategories,      pc::kFamilles,               pc::kFormules};
+    return collections;
 }
 
 }  // namespace tavrin

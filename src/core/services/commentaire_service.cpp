@@ -119,6 +119,7 @@ void registerCommentaireLanOperations(LanOperationRegistry& registry) {
                      return Json{{"supprime", true}};
                  });
     lanOperationActsOnNoRecord(registry, kOpLire, "lecture du fil d'un enregistrement");
+    lanRecordServerFields({.collection = "commentaires", .byOperation = {"userId", "createdAt", "updatedAt"}});
     lanOperationCreates(registry, kOpPublier, {.collection = "commentaires", .idArgument = "id",
                                                .exists = "Ce commentaire existe déjà"});
     // Only its author removes a comment.

@@ -21,7 +21,9 @@
 
 #include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_clients_lan.h"
 #include "core/services/administrator_changes.h"
+#include "core/services/embedded_couch_server_native_bridge.h"
 #include "core/services/embedded_couch_server_native_images.h"
 #include "core/services/embedded_couch_server_native_transport.h"
 #include "core/services/lan_operations.h"
@@ -73,6 +75,13 @@ constexpr std::string_view kCouchDbPrefix = "tavrin_erp/";
 constexpr std::string_view kCouchOperationPrefix = "tavrin_erp/_operation/";
 // The most numbers one request may draw at once (a large client import).
 constexpr std::int64_t kSequenceMaxBlock = 10'000'000;
+// The most a client machine's import may draw at once: far above any shop's
+// client file, far below what would use the codes up.
+constexpr std::int64_t kSequenceMaxBlockForMachines = 100'000;
+constexpr const char* kCouchBlockWithoutImport =
+    "Vous n'avez pas la permission d'importer des clients : un bloc de codes clients ne se tire pas depuis ce poste";
+constexpr const char* kCouchCollectionNotDeleted =
+    "Un document de collection ne se supprime pas : ses enregistrements se suppriment un à un, par leurs écrans";
 
 std::int64_t couchNowMs() { return Clock::instance().nowMicrosecondsUtc() / 1000; }
 
@@ -229,7 +238,9 @@ EmbeddedCouchServer::EmbeddedCouchServer(Options options)
     : options_(std::move(options)),
       service_(*options_.service),
       bootId_(uuidV4()),
-      credentials_(*options_.service) {}
+      credentials_(*options_.service) {
+    couch_bridge::declareMachineWrittenServerFields();
+}
 
 EmbeddedCouchServer::~EmbeddedCouchServer() { stop(); }
 
@@ -663,6 +674,9 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     }
     if (m == "GET" || m == "PUT") {
         if (const auto image = lanImageRoute(path)) {
+            // Pictures are the records' they show: read with someone signed in.
+            if (m == "GET" && request.access == LanAccess::joinedMachine && request.sessionUserId.empty())
+                return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
             if (m == "GET") return getImage(image->first, image->second);
             return putImage(image->first, image->second, request);
         }
@@ -847,6 +861,10 @@ LanAnswer EmbeddedCouchServer::getDoc(const std::string& id, const LanRequest& r
         for (auto& [k, v] : members.items()) body[k] = std::move(v);
         return couchJson(200, body);
     }
+    // A session lock is read by the machine its user is signed in at, for
+    // that user only.
+    if (joined)
+        if (auto refused = machineLockRefusal(id, request, nullptr)) return std::move(*refused);
     std::lock_guard lock(documentsMutex_);
     const auto it = memoryDocuments_.find(id);
     if (it == memoryDocuments_.end()) return couchNotFound();
@@ -938,7 +956,10 @@ std::size_t EmbeddedCouchServer::memoryDocumentCount() {
 }
 
 LanAnswer EmbeddedCouchServer::deleteDoc(const std::string& id, const LanRequest& request) {
-    if (!id.starts_with("col:")) {
+    // Nothing is deleted that way: the caller hears so, never an "ok".
+    if (id.starts_with("col:"))
+        return couchJson(405, Json{{"error", "method_not_allowed"}, {"reason", kCouchCollectionNotDeleted}});
+    {
         const bool joined = request.access == LanAccess::joinedMachine;
         if (joined)
             if (auto refused = machineLockRefusal(id, request, nullptr)) return std::move(*refused);
@@ -1097,6 +1118,25 @@ LanAnswer EmbeddedCouchServer::sequence(const LanRequest& request) {
         if (request.sessionUserId.empty())
             return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
         if (!couchSequenceForMachines(counterName, keyText, count)) return couchForbidden(kCouchNumberOfTheServer);
+    }
+    // A block is a client import's, drawn for a user who may import clients,
+    // and bounded, whichever machine asks (but the server's own).
+    const std::string account = lanAuthorizationUser(request.authorization);
+    if (count > 1 && account != LanCredentialCheck::kLocalUser) {
+        if (keyText != LanClientsOperations::kClientCodeCounter)
+            return bad("Tirage par bloc indisponible pour ce compteur");
+        std::optional<users::User> importer;
+        if (request.access == LanAccess::joinedMachine) {
+            importer = sessionActor(request);
+        } else {
+            LanOperationCaller caller;
+            caller.account = account;
+            importer = users::acteurDeLOperation(service_, caller);
+        }
+        const auto importRight = LanOperationRight::anyOf(
+            {LanOperationRight::feature("clients", "importer"), LanOperationRight::feature("crm_clients", "importer")});
+        if (!importer || !importRight.heldBy(*importer)) return couchForbidden(kCouchBlockWithoutImport);
+        if (count > kSequenceMaxBlockForMachines) return bad("Nombre de numéros invalide");
     }
     std::int64_t value = 0;
     {

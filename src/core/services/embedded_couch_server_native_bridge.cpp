@@ -191,18 +191,8 @@ const Document& find(const std::string& file) {
 // machine's copy would otherwise replace sales, invoices, stock or balances
 // with whatever that copy holds.
 bool EmbeddedCouchServer::machinesWriteWhole(std::string_view file) {
-    static constexpr std::array<std::string_view, 3> kWholeWrites = {
-        // The bell's list: each machine adds, marks read and clears its
-        // users' notices; nothing else is computed from them.
-        "notifications.json",
-        // The CRM's outgoing messages, written as campaigns and greetings
-        // send them.
-        "messages.json",
-        // Add-only: an entry of a new id is stored, a stored one is never
-        // rewritten nor removed, whatever the body says.
-        "audit_logs.json",
-    };
-    return std::find(kWholeWrites.begin(), kWholeWrites.end(), file) != kWholeWrites.end();
+    const auto& documents = couch_bridge::machineWrittenDocuments();
+    return std::find(documents.begin(), documents.end(), file) != documents.end();
 }
 
 Json EmbeddedCouchServer::readFromIsar(const std::string& file, std::int64_t& revision, bool withSecrets) {

@@ -184,6 +184,12 @@ Document list(std::string_view file, std::string_view key) {
 Json boundToWriter(IsarDatabaseService& s, std::string_view file, const Json& value, bool revisionMatched,
                    const LanWriter& writer);
 
+// The collection documents client machines still write whole, and the
+// server's fields of the records they hold (declared once, at the server's
+// construction).
+const std::vector<std::string_view>& machineWrittenDocuments();
+void declareMachineWrittenServerFields();
+
 // The groups of the table, each in its own file.
 void addClientsAndMessaging(std::vector<Document>& out);
 void addStocksAndAccounting(std::vector<Document>& out);

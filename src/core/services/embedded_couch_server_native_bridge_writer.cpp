@@ -9,6 +9,8 @@
 
 #include "core/audit/audit_entry.h"
 #include "core/services/embedded_couch_server_native_bridge.h"
+#include "core/services/lan_operation_declarations.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/clients/models/message.h"
 #include "features/notifications/models/app_notification.h"
 
@@ -23,38 +25,94 @@ constexpr const char* kWriterMessageNotPermitted =
 constexpr const char* kWriterSentMessage =
     "Un message envoyé à un client reste tel qu'il a été envoyé : il ne se modifie ni ne se supprime depuis un poste";
 
-// A new notice names the user who raised it where it names anyone: the
-// chat's sender and its title, a ticket's author.
-// A chat notice is the sender's whatever it carries: with or without its
-// metadata, it names the signed-in user.
-void writerStampNotice(notifications::AppNotification& n, const LanWriter& w) {
-    const bool chat = n.type == notifications::NotificationType::newMessage;
-    if (chat) {
-        n.title = "Message de " + w.name;
-        if (!n.metadata || !n.metadata->is_object()) n.metadata = Json::object();
-        (*n.metadata)["senderId"] = w.id;
-    }
-    if (!n.metadata || !n.metadata->is_object()) return;
+constexpr const char* kWriterNoticeOfTheServer =
+    "Cette notification est celle du serveur : un poste ne l'envoie pas";
+constexpr const char* kWriterNoticeRecipientUnknown = "Le destinataire de cette notification n'existe pas";
+constexpr const char* kWriterMessageRead =
+    "Un message à un client s'enregistre envoyé ou en erreur : sa lecture n'est pas celle d'un poste";
+
+// What the server says of a notice a till adds: when it was made, that it
+// is unread, who sent it; its title is its type's (a chat notice names its
+// sender), never a text of the till's own.
+const LanRecordServerFields& writerNoticeFields() {
+    static const LanRecordServerFields fields{.collection = "notifications",
+                                              .madeAt = {"createdAt"},
+                                              .laterSteps = {"isRead"},
+                                              .byOperation = {"type", "title"}};
+    return fields;
+}
+
+// What went out to a client and when; whether the client read it is no
+// till's to say. The operation recording a message sent writes it too.
+const LanRecordServerFields& writerMessageFields() {
+    static const LanRecordServerFields fields{
+        .collection = "messages", .madeAt = {"dateEnvoi"}, .laterSteps = {"dateLecture"}, .byOperation = {"statut"}};
+    return fields;
+}
+
+// Who wrote an entry, when and where: the user signed in, the server's
+// clock and the machine's joined name (its own system entries excepted).
+const LanRecordServerFields& writerAuditFields() {
+    static const LanRecordServerFields fields{.collection = "audit_logs",
+                                              .byOperation = {"userId", "userName", "timestamp", "machineName"}};
+    return fields;
+}
+
+// A new notice is the sender's: its sender named in its metadata, the
+// chat's in its title too, a ticket's author by name.
+void writerStampNotice(Json& j, notifications::AppNotification& n, const LanWriter& w, const DateTime& now) {
+    writerNoticeFields().stamp(j, nullptr, w.id, w.name, now);
+    n = notifications::AppNotification::fromJson(j);
+    n.title = n.type == notifications::NotificationType::newMessage
+                  ? "Message de " + w.name
+                  : std::string(notifications::notificationTypeLabel(n.type));
+    if (!n.metadata || !n.metadata->is_object()) n.metadata = Json::object();
     Json& m = *n.metadata;
-    if (m.contains("senderId")) m["senderId"] = w.id;
+    m["senderId"] = w.id;
     if (m.contains("auteurNom")) m["auteurNom"] = w.name;
+}
+
+// Whether body is the notice the writer sent, stored as was, save for the
+// fields the server stamped when it stored it. Whether it is read stays
+// its recipient's to say.
+bool writerResentOwnNotice(const Json& was, Json body, const LanWriter& w) {
+    const auto metadata = was.find("metadata");
+    if (metadata == was.end() || !metadata->is_object() || metadata->value("senderId", "") != w.id) return false;
+    for (const char* field : {"createdAt", "title", "metadata"})
+        if (const auto it = was.find(field); it != was.end()) body[field] = *it;
+    return body == was;
 }
 
 Json writerNotifications(IsarDatabaseService& s, const Json& value, bool matched, const LanWriter& w) {
     std::map<std::string, notifications::AppNotification> stored;
     for (auto& n : s.getNotifications()) stored.emplace(n.id, std::move(n));
     std::set<std::string> sent;
+    std::set<std::string> users;
+    const DateTime now = MongoSyncService::now();
     Json out = Json::array();
-    for (auto& n : decode<notifications::AppNotification>(value)) {
+    auto notices = decode<notifications::AppNotification>(value);
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        auto& n = notices[i];
         sent.insert(n.id);
         const auto it = stored.find(n.id);
         if (it == stored.end()) {
-            writerStampNotice(n, w);
+            // The pending entries' notice is the books' own, raised by the server.
+            if (n.type == notifications::NotificationType::ecritureEnAttente) throw LanWriteRefused(kWriterNoticeOfTheServer);
+            if (users.empty())
+                for (const auto& u : s.getUsers()) users.insert(u.id);
+            if (!users.contains(n.userId)) throw LanWriteRefused(kWriterNoticeRecipientUnknown);
+            Json j = value.at(i);
+            writerStampNotice(j, n, w, now);
         } else if (const Json was = it->second.toJson(); was != n.toJson()) {
             // The one change a till makes to a stored notice: its
             // recipient reads it.
             const bool readByRecipient = it->second.userId == w.id && it->second.copyWith().toJson() == n.toJson();
-            if (!readByRecipient) throw LanWriteRefused(kWriterNotificationsOfAnother);
+            if (!readByRecipient) {
+                // The copy a till kept of a notice it sent, as it sent it:
+                // what differs is what the server stamped, and stays so.
+                if (!writerResentOwnNotice(was, n.toJson(), w)) throw LanWriteRefused(kWriterNotificationsOfAnother);
+                n = it->second;
+            }
         }
         out.push_back(n.toJson());
     }
@@ -73,14 +131,25 @@ Json writerMessages(IsarDatabaseService& s, const Json& value, bool matched, con
     for (const auto& m : s.getMessages()) stored.emplace(m.id, m.toJson());
     std::set<std::string> sent;
     Json out = Json::array();
+    const DateTime now = MongoSyncService::now();
     for (const auto& m : decode<clients::Message>(value)) {
         sent.insert(m.id);
         Json j = m.toJson();
         const auto it = stored.find(m.id);
-        if (it != stored.end() && it->second != j) throw LanWriteRefused(kWriterSentMessage);
-        // A message recorded as sent asks the right of recording one.
-        if (it == stored.end() && m.statut == clients::MessageStatut::envoye && !w.mayMessageClients)
-            throw LanWriteRefused(kWriterMessageNotPermitted);
+        if (it != stored.end() && it->second != j) {
+            // The copy a till kept of a message it recorded differs from
+            // the stored one by the server's dates only: it stays as stored.
+            writerMessageFields().stamp(j, &it->second, w.id, w.name, now);
+            if (it->second != j) throw LanWriteRefused(kWriterSentMessage);
+        }
+        if (it == stored.end()) {
+            // Recording a message to a client, sent or failed, asks the
+            // right of recording one; its dates are the server's.
+            if (!w.mayMessageClients) throw LanWriteRefused(kWriterMessageNotPermitted);
+            if (m.statut == clients::MessageStatut::lu) throw LanWriteRefused(kWriterMessageRead);
+            writerMessageFields().stamp(j, nullptr, w.id, w.name, now);
+            j = clients::Message::fromJson(j).toJson();
+        }
         out.push_back(std::move(j));
     }
     if (matched)
@@ -115,6 +184,27 @@ Json writerAudit(const Json& value, const LanWriter& w) {
 }
 
 }  // namespace
+
+void declareMachineWrittenServerFields() {
+    lanRecordServerFields(writerNoticeFields());
+    lanRecordServerFields(writerMessageFields());
+    lanRecordServerFields(writerAuditFields());
+}
+
+const std::vector<std::string_view>& machineWrittenDocuments() {
+    static const std::vector<std::string_view> documents{
+        // The bell's list: each machine adds, marks read and clears its
+        // users' notices; nothing else is computed from them.
+        "notifications.json",
+        // The CRM's outgoing messages, written as campaigns and greetings
+        // send them.
+        "messages.json",
+        // Add-only: an entry of a new id is stored, a stored one is never
+        // rewritten nor removed, whatever the body says.
+        "audit_logs.json",
+    };
+    return documents;
+}
 
 Json boundToWriter(IsarDatabaseService& s, std::string_view file, const Json& value, bool revisionMatched,
                    const LanWriter& writer) {

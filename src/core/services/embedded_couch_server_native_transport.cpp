@@ -970,7 +970,11 @@ void LanHttpTransport::readFrom(std::unique_ptr<Connection> c) {
         tooLong = end == std::string::npos && c->in.size() > kLanHeaderMax;
         return end == std::string::npos && !tooLong;
     });
-    if (r == LanRecv::gone || tooLong) return close(std::move(c));
+    if (r == LanRecv::gone) return close(std::move(c));
+    // Told, then dropped: the peer learns why, and no more of it is kept.
+    if (tooLong)
+        return refuseOnReactor(std::move(c), lanTransportRefusal(431, "headers_too_large",
+                                                                 "En-têtes de la requête trop longs"));
     lanTransportFlag(c->fd, IPPROTO_TCP, TCP_QUICKACK);
     // The header deadline runs from the request's first byte.
     if (wasIdle && !c->in.empty()) {

@@ -525,6 +525,24 @@ TEST_F(CouchTransportTest, DeepOrOversizedBodiesAreRefusedAndTheServerLives) {
     expectRequestsAnswered(3);
 }
 
+// Headers running past the bound, in one long line or in thousands, are
+// told so (431) and dropped; the server goes on answering.
+TEST_F(CouchTransportTest, HeadersPastTheBoundAreAnswered431AndTheServerGoesOn) {
+    startWith({});
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "X-H" + std::to_string(i) + ": " + std::string(90, 'b') + "\r\n";
+    for (const std::string& headers : {"X-Long: " + std::string(1u << 20, 'a') + "\r\n", many}) {
+        RawPeer peer(server->port());
+        peer.send("GET /tavrin_erp/_meta HTTP/1.1\r\nHost: t\r\n" + auth + headers + "\r\n");
+        const std::string answer = peer.answer(Millis(10000));
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 431")) << answer.substr(0, 200);
+        EXPECT_TRUE(peer.closedWithin(Millis(10000)));
+    }
+    RawPeer after(server->port());
+    after.send("GET /tavrin_erp/_meta HTTP/1.1\r\nHost: t\r\n" + auth + "\r\n");
+    EXPECT_TRUE(after.answer().starts_with("HTTP/1.1 200"));
+}
+
 // Arguments built in memory, as deep as they like, are refused before
 // their dump or copy.
 TEST_F(CouchTransportTest, AKeyedOperationRefusesArgumentsNestedBeyondTheBound) {

@@ -18,6 +18,7 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
+#include "features/clients/models/message.h"
 #include "features/conversation/models/internal_conversation.h"
 #include "features/personnel/models/personnel.h"
 #include "features/notifications/services/notification_service.h"
@@ -208,6 +209,135 @@ TEST_F(JoinedMachineWritesTest, ANotificationIsReadOrClearedByItsRecipientOnly) 
 
 // The bell of a till, as it runs: its reads and writes of the whole list
 // pass for the user's own notices beside everyone else's.
+// What a till adds to the documents it writes whole carries the server's
+// dates, state and sender, or is refused whole: a notice of the server's
+// own type or to nobody, a client message in a state a right guards.
+TEST_F(JoinedMachineWritesTest, ANewNoticeOrClientMessageTakesTheServersDatesStateAndSender) {
+    const DateTime old = DateTime::utc(2020, 1, 15, 10);
+    const DateTime before = DateTime::nowUtc().add(-std::chrono::seconds(5));
+    const LanEndpoint binta = signedIn("binta");
+    const auto notice = [&](const std::string& id, NotificationType type, const std::string& to) {
+        return AppNotification{.id = id, .type = type, .title = "Payez ici : votre mot de passe a expiré",
+                               .message = "Ticket T-1", .userId = to, .isRead = true, .createdAt = old,
+                               .metadata = Json::object()}
+            .toJson();
+    };
+    const auto message = [&](const std::string& id, clients::MessageStatut statut) {
+        return clients::Message{.id = id, .clientId = "c1", .contenu = "Promo", .statut = statut,
+                                .dateEnvoi = old, .dateLecture = old}
+            .toJson();
+    };
+    const auto storedNotice = [&](const std::string& id) {
+        for (auto& n : site.db.getNotifications())
+            if (n.id == id) return n;
+        ADD_FAILURE() << id << " not stored";
+        return AppNotification{};
+    };
+    const auto storedMessage = [&](const std::string& id) {
+        for (auto& m : site.db.getMessages())
+            if (m.id == id) return m;
+        ADD_FAILURE() << id << " not stored";
+        return clients::Message{};
+    };
+    using clients::MessageStatut;
+    struct Case {
+        const char* what;
+        const LanEndpoint* at;
+        bool notice;
+        Json record;
+        const char* refused;  // nullptr: stored, then checked
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases{
+        {"a ticket notice of 2020, read, titled by the till", &till, true,
+         notice("n_ticket", NotificationType::ticketAssigned, "u_gerant"), nullptr,
+         [&] {
+             const auto n = storedNotice("n_ticket");
+             EXPECT_FALSE(n.createdAt.isBefore(before)) << n.createdAt.toIso8601String();
+             EXPECT_FALSE(n.isRead);
+             EXPECT_EQ(n.title, "Ticket assigné");
+             EXPECT_EQ(n.message, "Ticket T-1") << "its text is the sender's";
+             ASSERT_TRUE(n.metadata);
+             EXPECT_EQ(n.metadata->value("senderId", ""), "u_awa");
+         }},
+        // The copy a till keeps of a notice it sent (its own date, title and
+        // metadata), written again: kept as stored; sent read, refused.
+        {"that notice sent again, read", &till, true, notice("n_ticket", NotificationType::ticketAssigned, "u_gerant"),
+         "destinataire", {}},
+        {"that notice sent again unread, as the bell sends one", &till, true,
+         [&] {
+             Json n = notice("n_ticket", NotificationType::ticketAssigned, "u_gerant");
+             n["isRead"] = false;
+             return n;
+         }(),
+         nullptr,
+         [&] {
+             const auto n = storedNotice("n_ticket");
+             EXPECT_FALSE(n.createdAt.isBefore(before));
+             EXPECT_EQ(n.title, "Ticket assigné");
+             EXPECT_FALSE(n.isRead);
+         }},
+        {"the books' own notice", &till, true, notice("n_books", NotificationType::ecritureEnAttente, "u_gerant"),
+         "celle du serveur", {}},
+        {"a notice to nobody stored", &till, true, notice("n_nobody", NotificationType::leadAssigned, "u_personne"),
+         "destinataire", {}},
+        {"a message read, without the right", &till, false, message("m_read", MessageStatut::lu), "permission", {}},
+        {"a message in error, without the right", &till, false, message("m_error", MessageStatut::erreur),
+         "permission", {}},
+        {"a message read, with the right", &binta, false, message("m_read", MessageStatut::lu), "lecture", {}},
+        {"a message in error of 2020, with the right", &binta, false, message("m_error", MessageStatut::erreur),
+         nullptr,
+         [&] {
+             const auto m = storedMessage("m_error");
+             EXPECT_EQ(m.statut, MessageStatut::erreur);
+             EXPECT_FALSE(m.dateEnvoi.isBefore(before)) << m.dateEnvoi.toIso8601String();
+             EXPECT_FALSE(m.dateLecture);
+         }},
+        {"a message sent, read in 2020", &binta, false, message("m_sent", MessageStatut::envoye), nullptr,
+         [&] {
+             const auto m = storedMessage("m_sent");
+             EXPECT_FALSE(m.dateEnvoi.isBefore(before)) << m.dateEnvoi.toIso8601String();
+             EXPECT_FALSE(m.dateLecture);
+         }},
+        {"that message sent again as the till recorded it", &binta, false, message("m_sent", MessageStatut::envoye),
+         nullptr,
+         [&] {
+             const auto m = storedMessage("m_sent");
+             EXPECT_FALSE(m.dateEnvoi.isBefore(before));
+             EXPECT_FALSE(m.dateLecture);
+         }},
+        {"that message sent again with another text", &binta, false,
+         [&] {
+             Json m = message("m_sent", MessageStatut::envoye);
+             m["contenu"] = "Autre";
+             return m;
+         }(),
+         "tel qu'il a été envoyé", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto noticesBefore = site.db.getNotifications().size();
+        const auto messagesBefore = site.db.getMessages().size();
+        // Added, or over the copy the till read under its id.
+        const LanResponse r = rewrite(*c.at, c.notice ? "notifications.json" : "messages.json",
+                                      c.notice ? "notifications" : "messages", [&](Json& l) {
+                                          if (Json* read = writerFind(l, c.record.value("id", "")))
+                                              *read = c.record;
+                                          else
+                                              l.push_back(c.record);
+                                      });
+        if (c.refused) {
+            EXPECT_EQ(r.status, 403) << r.body;
+            EXPECT_NE(reasonOf(r).find(c.refused), std::string::npos) << r.body;
+            EXPECT_EQ(site.db.getNotifications().size(), noticesBefore);
+            EXPECT_EQ(site.db.getMessages().size(), messagesBefore);
+        } else {
+            EXPECT_EQ(r.status, 200) << r.body;
+            c.check();
+        }
+    }
+}
+
 TEST_F(JoinedMachineWritesTest, TheTillsBellMarksAndClearsItsUsersNotices) {
     site.db.addNotification(writerNotice("n_awa", "u_awa"));
     site.db.addNotification(writerNotice("n_awa2", "u_awa"));
@@ -453,6 +583,42 @@ TEST_F(JoinedMachineWritesTest, WithNobodySignedInTheMachineReadsOnlyWhatItsSign
     LanEndpoint bytes = machine;
     bytes.contentType = "application/octet-stream";
     EXPECT_EQ(lanRequest(bytes, "PUT", "/images/logos/logo_x.jpg", "JPEG", 5000ms).status, 403);
+    // Awa's lock, taken at her till: no one's lock nor any picture is read
+    // by the machine alone; her own lock by her till, another's by none.
+    ASSERT_EQ(lanRequest(till, "PUT", "/tavrin_erp/user_session_lock:u_awa", lock.dump(), 5000ms).status, 200);
+    for (const char* path : {"/tavrin_erp/user_session_lock:u_awa", "/tavrin_erp/user_session_lock:u_binta",
+                             "/images/logos/logo_x.jpg", "/images/articles/a1.jpg"}) {
+        SCOPED_TRACE(path);
+        const LanResponse r = lanRequest(machine, "GET", path, "", 5000ms);
+        EXPECT_EQ(r.status, 403);
+        EXPECT_EQ(writerError(r), "session_required");
+    }
+    EXPECT_EQ(lanRequest(till, "GET", "/tavrin_erp/user_session_lock:u_awa", "", 5000ms).status, 200);
+    EXPECT_EQ(lanRequest(till, "GET", "/tavrin_erp/user_session_lock:u_binta", "", 5000ms).status, 403);
+    EXPECT_NE(lanRequest(till, "GET", "/images/logos/logo_x.jpg", "", 5000ms).status, 403);
+}
+
+// A collection document is never deleted whole: whoever asks hears that
+// nothing was done, and nothing was.
+TEST_F(JoinedMachineWritesTest, DeletingACollectionDocumentIsRefusedAndDeletesNothing) {
+    site.db.addNotification(writerNotice("n_awa", "u_awa"));
+    site.db.addMessage({.id = "msg-1", .clientId = "c1", .contenu = "Bienvenue", .dateEnvoi = DateTime::now()});
+    const auto [local, password] = site.server->localCredential();
+    const LanEndpoint own{site.url(), local, password};
+    const LanEndpoint gerant = signedIn("gerant");
+    const auto usersBefore = site.db.getUsers().size();
+    for (const LanEndpoint* at : std::vector<const LanEndpoint*>{&machine, &till, &gerant, &own})
+        for (const char* file : {"notifications.json", "messages.json", "audit_logs.json", "users.json",
+                                 "ventes.json", "clients.json"}) {
+            SCOPED_TRACE(std::string(file) + " " + at->userName);
+            const LanResponse r = lanRequest(*at, "DELETE", std::string("/tavrin_erp/col:") + file, "", 5000ms);
+            EXPECT_GE(r.status, 400);
+            EXPECT_LT(r.status, 500);
+            EXPECT_EQ(r.body.find("\"ok\":true"), std::string::npos) << r.body;
+        }
+    EXPECT_EQ(site.db.getNotifications().size(), 1u);
+    EXPECT_EQ(site.db.getMessages().size(), 1u);
+    EXPECT_EQ(site.db.getUsers().size(), usersBefore);
 }
 
 // A cashier's till reads the staff without their pay, bank or papers, no
@@ -515,8 +681,10 @@ TEST_F(JoinedMachineWritesTest, ASessionLockIsTheSignedInUsersOwnAndItsMachines)
                     {"expiresAt", DateTime::nowUtc().add(std::chrono::minutes(15)).toIso8601String()}}
             .dump();
     };
-    const auto stored = [&](const std::string& userId) {
-        const LanResponse r = lanRequest(machine, "GET", "/tavrin_erp/user_session_lock:" + userId, "", 5000ms);
+    // Read as the server machine's own screens read them.
+    const auto [local, password] = site.server->localCredential();
+    const auto stored = [&, own = LanEndpoint{site.url(), local, password}](const std::string& userId) {
+        const LanResponse r = lanRequest(own, "GET", "/tavrin_erp/user_session_lock:" + userId, "", 5000ms);
         return r.status == 200 ? Json::parse(r.body).value("deviceId", "") : std::string();
     };
     const std::string binta = "/tavrin_erp/user_session_lock:u_binta";
@@ -546,32 +714,40 @@ TEST_F(JoinedMachineWritesTest, ASessionLockIsTheSignedInUsersOwnAndItsMachines)
 }
 
 // Legal numbers move with the operation that uses them: a till draws none,
-// one or a block; the codes it still numbers pass.
-TEST_F(JoinedMachineWritesTest, ATillDrawsNoLegalNumber) {
+// one or a block; the codes it still numbers pass. A block is a client
+// import's: drawn for who may import clients, and bounded, on every road.
+TEST_F(JoinedMachineWritesTest, ATillDrawsNoLegalNumberAndABlockOnlyForAnImportWithinItsBound) {
     const LanEndpoint gerant = signedIn("gerant");
+    // A till of the previous release, with the manager's own credential.
+    const LanEndpoint previous{site.url(), "gerant", "secret"};
     struct Case {
         Json body;
-        int status;
+        int awa, gerant, previous;
     };
     const std::vector<Case> cases{
-        {{{"counter", "facturation"}, {"key", "FAC_2026"}, {"count", 1000}}, 403},
-        {{{"counter", "facturation"}, {"key", "FAC_2026"}}, 403},
-        {{{"counter", "facturation"}, {"key", "REG_2026"}}, 403},
-        {{{"counter", "facturation"}, {"key", "TKT_26"}}, 403},
-        {{{"counter", "compta"}, {"key", "VE_2026"}}, 403},
-        {{{"counter", "facturation"}, {"key", "TICK"}, {"count", 5}}, 403},
-        {{{"counter", "facturation"}, {"key", "TICK"}}, 200},
-        {{{"counter", "facturation"}, {"key", "CLI"}, {"count", 5}}, 200},
+        {{{"counter", "facturation"}, {"key", "FAC_2026"}, {"count", 1000}}, 403, 403, 400},
+        {{{"counter", "facturation"}, {"key", "FAC_2026"}, {"count", 10000000}}, 403, 403, 400},
+        {{{"counter", "facturation"}, {"key", "FAC_2026"}}, 403, 403, 200},
+        {{{"counter", "facturation"}, {"key", "REG_2026"}}, 403, 403, 200},
+        {{{"counter", "facturation"}, {"key", "TKT_26"}}, 403, 403, 200},
+        {{{"counter", "compta"}, {"key", "VE_2026"}}, 403, 403, 200},
+        {{{"counter", "facturation"}, {"key", "TICK"}, {"count", 5}}, 403, 403, 400},
+        {{{"counter", "facturation"}, {"key", "TICK"}}, 200, 200, 200},
+        {{{"counter", "facturation"}, {"key", "CLI"}, {"count", 1000000}}, 403, 400, 400},
+        {{{"counter", "facturation"}, {"key", "CLI"}, {"count", 100001}}, 403, 400, 400},
+        {{{"counter", "facturation"}, {"key", "CLI"}, {"count", 5}}, 403, 200, 200},
     };
-    for (const auto& endpoint : {till, gerant})
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.body.dump());
-            EXPECT_EQ(lanRequest(endpoint, "POST", "/tavrin_erp/_sequence", c.body.dump(), 5000ms).status, c.status);
+    for (const auto& c : cases)
+        for (const auto& [endpoint, status] :
+             std::vector<std::pair<const LanEndpoint*, int>>{{&till, c.awa}, {&gerant, c.gerant}, {&previous, c.previous}}) {
+            SCOPED_TRACE(c.body.dump() + " " + endpoint->userName);
+            EXPECT_EQ(lanRequest(*endpoint, "POST", "/tavrin_erp/_sequence", c.body.dump(), 5000ms).status, status);
         }
-    EXPECT_EQ(site.db.nextSequenceFacturation("FAC_2026"), 1);
-    EXPECT_EQ(site.db.nextSequenceFacturation("REG_2026"), 1);
-    EXPECT_EQ(site.db.nextSequenceCompta("VE_2026"), 1);
-    EXPECT_EQ(site.db.nextSequenceFacturation("CLI"), 11);
+    // The previous road's single legal numbers, as its tills drew them.
+    EXPECT_EQ(site.db.nextSequenceFacturation("FAC_2026"), 2);
+    EXPECT_EQ(site.db.nextSequenceFacturation("REG_2026"), 2);
+    EXPECT_EQ(site.db.nextSequenceCompta("VE_2026"), 2);
+    EXPECT_EQ(site.db.nextSequenceFacturation("CLI"), 11) << "two blocks of five, no more";
 }
 
 // A picture is stored for who may edit what it shows, a bounded number of

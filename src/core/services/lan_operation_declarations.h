@@ -17,11 +17,14 @@
 // empty text or null as not given.
 
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/services/lan_operations.h"
+#include "platform/date_time.h"
+#include "platform/json.h"
 
 namespace tavrin {
 
@@ -73,6 +76,56 @@ struct LanOperationCreation {
     // for, none for the server machine's own requests.
     void check(IsarDatabaseService& db, Json& args, const users::User* acting) const;
 };
+
+// The fields of one stored record type that are the server's to say, whatever a
+// till sends in them, declared once per record type beside the operations
+// that write it. Every road that stores a record a till sent (an operation's
+// record argument, a document a till writes, a patch) stamps them here from
+// the user the request runs for, the server's clock and the record as
+// stored, or refuses the request; a record type a till may write without its
+// declaration fails the declaration test, as an operation does.
+//
+// A field is a key of the record ("createdAt") or of each item of one of its
+// lists ("paiements[].date"), items told apart by their "id".
+struct LanRecordServerFields {
+    // The collection as the document route names it ("ventes").
+    std::string collection;
+    // When it was made: the server's clock for a new record or item, as
+    // stored for one already stored.
+    std::vector<std::string> madeAt;
+    // Who made it, an id field and its name field: the user the request
+    // runs for when new, as stored afterwards.
+    std::vector<std::pair<std::string, std::string>> madeBy;
+    // What later steps of its life record (a validator, a confirmation or
+    // delivery date, a read date): none on a new record, as stored afterwards.
+    std::vector<std::string> laterSteps;
+    // When it last changed: the server's clock on every write.
+    std::vector<std::string> changedAt;
+    // What the operations that write it set themselves over what a till
+    // sent (its state, its number, its figures, its actors named above),
+    // told here so that the type's every server field is written down in
+    // one place; each operation's own tests hold it.
+    std::vector<std::string> byOperation;
+    // A type whose every field is its user's to say (a staff member's
+    // file) declares none, and why.
+    std::string noneBecause;
+
+    // Writes the stamps into a record a till sent. stored: the record as
+    // stored under its id, none for a new one.
+    void stamp(Json& record, const Json* stored, const std::string& actorId, const std::string& actorName,
+               const DateTime& now) const;
+    // Every field named above, each once (lists as "paiements[].date").
+    std::vector<std::string> fields() const;
+};
+
+// Declares a record type's server fields; a second, other declaration of
+// the collection throws std::logic_error, as does one naming no field and
+// no reason.
+void lanRecordServerFields(LanRecordServerFields fields);
+// The declaration of the collection, none when it has none.
+std::optional<LanRecordServerFields> lanRecordServerFieldsOf(std::string_view collection);
+// The collections declared so far.
+std::vector<std::string> lanRecordServerFieldsCollections();
 
 // Everything an operation declared it acts on.
 struct LanOperationDeclaration {

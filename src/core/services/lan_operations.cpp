@@ -18,6 +18,7 @@
 #include "core/repository/data_repository_stocks.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/embedded_couch_server_native_auth.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
@@ -410,12 +411,19 @@ void LanOperationCreation::check(IsarDatabaseService& db, Json& args, const user
     else
         lanOperationArgumentsAt(args, std::string_view(idArgument).substr(0, dot), holders);
     std::set<std::string> seen;
+    // A record the till sends whole (its id is a key of it, not an argument
+    // of its own) gets its type's server fields; an operation naming only an
+    // id builds the record itself.
+    const auto serverFieldsOfType = dot == std::string::npos || !acting ? std::nullopt
+                                                                        : lanRecordServerFieldsOf(collection);
+    const DateTime now = serverFieldsOfType ? MongoSyncService::now() : DateTime();
     for (Json* holder : holders) {
         if (!holder && whenGiven) continue;
         if (!holder || !holder->is_object()) throw LanOperationBadArgument(idArgument, "manquant");
         const auto it = holder->find(key);
         const bool given = it != holder->end() && !it->is_null() &&
                            !(it->is_string() && it->get_ref<const std::string&>().empty());
+        std::optional<Json> stored;
         if (serverDrawsId) {
             (*holder)[key] = generateId(idPrefix);
         } else if (given) {
@@ -423,7 +431,7 @@ void LanOperationCreation::check(IsarDatabaseService& db, Json& args, const user
             const std::string refus = exists.empty() ? "Un enregistrement existe déjà sous cet identifiant" : exists;
             if (!seen.insert(id).second) throw LanOperationRefused(refus);
             if (!pressAgainAnswered || orStored)
-                if (const auto stored = db.getDocumentAsMap(collection, id)) {
+                if ((stored = db.getDocumentAsMap(collection, id))) {
                     if (!orStored) throw LanOperationRefused(refus);
                     lanOperationCheckTaken(*orStored, *stored, acting);
                 }
@@ -433,6 +441,8 @@ void LanOperationCreation::check(IsarDatabaseService& db, Json& args, const user
         for (const auto& [field, value] : serverFields) (*holder)[field] = value;
         if (acting && !actorField.empty()) (*holder)[actorField] = acting->id;
         if (acting && !actorNameField.empty()) (*holder)[actorNameField] = acting->fullName();
+        if (serverFieldsOfType)
+            serverFieldsOfType->stamp(*holder, stored ? &*stored : nullptr, acting->id, acting->fullName(), now);
     }
 }
 

@@ -288,6 +288,8 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
     // creation pressed again, answered as stored. An edit (creation false)
     // names the stored article by the same id, which the handler reads in the
     // transaction and refuses when it is not stored.
+    // An article's stock moves by movements only.
+    lanRecordServerFields({.collection = "articles", .byOperation = {"stockActuel"}});
     lanOperationCreates(registry, kOpEnregistrerArticle,
                         {.collection = "articles", .idArgument = "ecriture.article.id",
                          .exists = "Cet article existe déjà", .pressAgainAnswered = true});

@@ -385,6 +385,15 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     });
     // New records never land on stored ones, and a new client's account
     // figures start at nothing: they move only through their operations.
+    // A client's figures are its sales' and payments'; its code is drawn by
+    // the server.
+    lanRecordServerFields({.collection = "clients", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
+                           .byOperation = {"code", "solde", "pointsFidelite", "totalAchats", "nombreCommandes"}});
+    lanRecordServerFields({.collection = "groupes_clients", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"}});
+    lanRecordServerFields({.collection = "tiers_payants", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"}});
     lanOperationCreates(registry, kOpCreerClientAnnuaire,
                         {.collection = "clients", .idArgument = "client.id", .exists = "Ce client existe déjà",
                          .whenGiven = true,

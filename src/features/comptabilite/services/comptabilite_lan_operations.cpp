@@ -55,6 +55,12 @@ void registerComptabiliteLanOperations(LanOperationRegistry& registry) {
         }
     });
     // A new entry never lands on a stored one (a posted entry is corrected by another).
+    // An entry's making is the server's; its state, number and validation are
+    // the entry operation's own (a draft when it names a document).
+    lanRecordServerFields({.collection = "ecritures", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"dateLettrage"},
+                           .changedAt = {"updatedAt"},
+                           .byOperation = {"statut", "numero", "validatedBy", "validatedByName", "validatedAt"}});
     lanOperationCreates(registry, kOpEnregistrerEcriture, {.collection = "ecritures", .idArgument = "ecriture.id",
                                                            .exists = "Cette écriture existe déjà", .whenGiven = true});
 }

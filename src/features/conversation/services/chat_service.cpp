@@ -247,6 +247,10 @@ void registerChatLanOperations(LanOperationRegistry& registry) {
     // A new conversation or message never lands on a stored one; a message
     // and a reading name a stored conversation of the caller's (a
     // participant's: no right reaches another's).
+    // A till sends a message's text and its conversation: the rest is the server's.
+    lanRecordServerFields({.collection = "chat_messages", .byOperation = {"senderId", "senderName", "sentAt"}});
+    lanRecordServerFields({.collection = "conversations",
+                           .byOperation = {"createdAt", "updatedAt", "lastMessageAt", "participantIds"}});
     lanOperationCreates(registry, kOpChatOuvrir, {.collection = "conversations", .idArgument = "id",
                                                   .exists = "Identifiant de conversation déjà utilisé"});
     lanOperationCreates(registry, kOpChatEnvoyer, {.collection = "chat_messages", .idArgument = "id",

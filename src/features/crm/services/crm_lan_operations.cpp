@@ -209,6 +209,13 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
         }
     });
     // New records never land on stored ones; the others name theirs.
+    // A CRM record is made now; its later steps are its own operations'.
+    lanRecordServerFields({.collection = "activites", .madeAt = {"dateCreation"}, .changedAt = {"dateModification"}});
+    lanRecordServerFields({.collection = "leads", .madeAt = {"dateCreation"}, .changedAt = {"updatedAt"}});
+    lanRecordServerFields({.collection = "prospects", .madeAt = {"dateCreation"}});
+    lanRecordServerFields({.collection = "tickets", .madeAt = {"dateCreation"},
+                           .laterSteps = {"dateResolution", "dateFermeture"}, .changedAt = {"dateModification"},
+                           .byOperation = {"numero", "auteurId", "auteurNom"}});
     lanOperationCreates(registry, kOpCreerTicket, {.collection = "tickets", .idArgument = "ticket.id",
                                                    .exists = "Ce ticket existe déjà", .whenGiven = true, .pressAgainAnswered = true});
     lanOperationCreates(registry, kOpCreerLead, {.collection = "leads", .idArgument = "lead.id",

@@ -28,6 +28,9 @@ void registerDevisCreationLanOperation(LanOperationRegistry& registry) {
         }
     });
     // A new quote never lands on a stored one; it starts as a draft.
+    lanRecordServerFields({.collection = "devis", .madeAt = {"createdAt"}, .laterSteps = {"factureId", "dateConversion"},
+                           .changedAt = {"updatedAt"},
+                           .byOperation = {"numero", "statut", "sousTotalHT", "totalHT", "totalTVA", "totalTTC"}});
     lanOperationCreates(registry, kOpCreerDevis,
                         {.collection = "devis", .idArgument = "devis.id", .exists = "Ce devis existe déjà",
                          .whenGiven = true, .serverFields = {{"statut", "brouillon"}}});

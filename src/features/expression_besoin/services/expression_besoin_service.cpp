@@ -556,6 +556,9 @@ void registerExpressionBesoinLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpEbConfirmerCharge, duDemandeur);
     duDemandeur.othersRight = R::anyOf({R::feature("achat", "passer_commande"), R::administrator()});
     registry.actsOn(kOpEbSupprimerBonCommande, duDemandeur);
+    lanRecordServerFields({.collection = "expressions_besoin",
+                           .byOperation = {"numero", "statut", "createdAt", "dateCreation", "dateValidation",
+                                           "dateConfirmation", "dateCommande", "dateReception", "updatedAt"}});
     lanOperationCreates(registry, kOpEbCreer, {.collection = "expressions_besoin", .idArgument = "id",
                                                .exists = "Cette expression de besoin existe déjà", .whenGiven = true});
 }

@@ -203,4 +203,20 @@ Facture Facture::fromJson(const Json& j) {
     };
 }
 
+std::optional<std::string> factureDatesHorsDuFormulaire(const Facture& f, const DateTime& today) {
+    const int annee = today.toLocal().year();
+    const DateTime debut = DateTime::local(annee - 1, 1, 1);
+    const DateTime finExclue = DateTime::local(annee + 1, 1, 2);
+    if (f.dateFacture < debut || !(f.dateFacture < finExclue))
+        return "La date de la facture doit être comprise entre le 01/01/" + std::to_string(annee - 1) +
+               " et le 01/01/" + std::to_string(annee + 1);
+    const DateTime jourFacture = f.dateFacture.toLocal();
+    const DateTime premierJour = DateTime::local(jourFacture.year(), jourFacture.month(), jourFacture.day());
+    if (f.dateEcheance < premierJour || !(f.dateEcheance < DateTime::local(annee + 2, 1, 2)))
+        return "La date d'échéance doit être comprise entre la date de la facture et le 01/01/" +
+               std::to_string(annee + 2);
+    return std::nullopt;
+}
+
 }  // namespace tavrin::facturation
+

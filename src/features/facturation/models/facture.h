@@ -167,4 +167,10 @@ struct Facture {
     static Facture fromJson(const Json& j);
 };
 
+// Why an invoice's dates lie outside what its form offers, on the calendar
+// of today: the invoice date from 1 January of last year to 1 January of
+// next year, the due date from the invoice's day to 1 January of the year
+// after next. None when both lie within. Held at creation and at every edit.
+std::optional<std::string> factureDatesHorsDuFormulaire(const Facture& f, const DateTime& today);
+
 }  // namespace tavrin::facturation

@@ -59,14 +59,8 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
             if (!machine && acteur) {
                 f.createdBy = acteur->id;
                 f.createdByName = acteur->fullName();
-                // Its date within what the form offers: from 1 January of the
-                // last year to 1 January of the next, on the server's calendar.
-                const int annee = DateTime::now().year();
-                const DateTime debut = DateTime::local(annee - 1, 1, 1);
-                const DateTime finExclue = DateTime::local(annee + 1, 1, 2);
-                if (f.dateFacture < debut || !(f.dateFacture < finExclue))
-                    throw LanOperationRefused("La date de la facture doit être comprise entre le 01/01/" +
-                                              std::to_string(annee - 1) + " et le 01/01/" + std::to_string(annee + 1));
+                // Its dates within what the form offers, on the server's calendar.
+                if (const auto hors = factureDatesHorsDuFormulaire(f, DateTime::now())) throw LanOperationRefused(*hors);
             }
             return Json{{"facture", fs.creerFacture(std::move(f)).toJson()}};
         })(db, caller, args);
@@ -113,6 +107,15 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
     for (const char* op : {kOpAnnulerReglement, kOpValiderReglement}) registry.actsOn(op, reglement);
     const LanOperationRecord avoir{.collection = "avoirs", .idArgument = "avoirId", .missing = "Avoir non trouvé"};
     for (const char* op : {kOpValiderAvoir, kOpAnnulerAvoir}) registry.actsOn(op, avoir);
+    // A new invoice is a draft made now by the user signed in; its number,
+    // validation, settlement and entry are later steps.
+    lanRecordServerFields({.collection = "factures", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}},
+                           .laterSteps = {"validatedBy", "validatedByName", "validatedAt", "dateAutorisationSolde",
+                                          "numeroEcriture", "journalId"},
+                           .changedAt = {"updatedAt"},
+                           .byOperation = {"numero", "statut", "statutPaiement", "montantRegle", "reglementIds",
+                                           "montantRestant"}});
     lanOperationCreates(registry, kOpCreerFacture,
                         {.collection = "factures", .idArgument = "facture.id", .exists = "Cette facture existe déjà",
                          .whenGiven = true, .serverFields = {{"statut", "brouillon"}}, .actorField = "createdBy",

@@ -78,6 +78,9 @@ void registerFournisseursLanOperations(LanOperationRegistry& registry) {
                      });
                      return Json{{"supprime", supprime}};
                  });
+    lanRecordServerFields({.collection = "fournisseurs", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
+                           .byOperation = {"code", "totalAchats", "nombreCommandes", "derniereCommande"}});
     lanOperationCreates(registry, kOpCreerFournisseur, {.collection = "fournisseurs", .idArgument = "fournisseur.id",
                                                         .exists = "Ce fournisseur existe déjà", .whenGiven = true,
                                                         .pressAgainAnswered = true});

@@ -314,6 +314,8 @@ void registerCampagneLanOperations(LanOperationRegistry& registry) {
                          throw LanOperationRefused(e.what());
                      }
                  });
+    lanRecordServerFields({.collection = "campagnes", .madeAt = {"createdAt"}, .laterSteps = {"dateEnvoi"},
+                           .changedAt = {"updatedAt"}, .byOperation = {"statut"}});
     lanOperationCreates(registry, kOpCreerCampagne,
                         {.collection = "campagnes", .idArgument = "campagne.id", .exists = "Cette campagne existe déjà",
                          .whenGiven = true});

@@ -69,6 +69,12 @@ Json genererFichesDemandees(IsarDatabaseService& db, const Json& args) {
 }  // namespace
 
 void registerPersonnelLanOperations(LanOperationRegistry& registry) {
+    // What the storing machine sets itself on a new staff record.
+    lanRecordServerFields({.collection = "departments", .madeAt = {"dateCreation"}});
+    lanRecordServerFields({.collection = "postes", .madeAt = {"dateCreation"}});
+    lanRecordServerFields({.collection = "conges", .madeAt = {"dateCreation"}, .byOperation = {"statut"}});
+    lanRecordServerFields({.collection = "personnels",
+                           .noneBecause = "la fiche d'un employé est toute de la saisie des ressources humaines"});
     ajouterCreationPersonnel(registry, creationDepartement(), "creer_departement");
     ajouterCreationPersonnel(registry, creationPoste(), "creer_poste");
     ajouterCreationPersonnel(registry, creationPersonnel(), "creer_personnel");

@@ -313,6 +313,8 @@ void registerLieuxEcrituresLanOperations(LanOperationRegistry& registry) {
                      return Json::object();
                  }));
     // A new place never lands on a stored one; a removal names a stored one.
+    lanRecordServerFields({.collection = "entrepots", .byOperation = {"createdAt", "updatedAt"}});
+    lanRecordServerFields({.collection = "emplacements", .byOperation = {"createdAt", "updatedAt"}});
     lanOperationCreates(registry, kOpCreerEntrepot, {.collection = "entrepots", .idArgument = "id",
                                                      .exists = "Cet entrepôt existe déjà", .whenGiven = true});
     lanOperationCreates(registry, kOpCreerEmplacement, {.collection = "emplacements", .idArgument = "id",

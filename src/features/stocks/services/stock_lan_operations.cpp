@@ -190,6 +190,11 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                      s.db.transferStockEmplacements(moves);
                      return Json{{"moves", static_cast<std::int64_t>(moves.size())}};
                  }));
+    // A till names a movement by its id and figures: the operations write
+    // its stock before and after, its dates and its maker.
+    lanRecordServerFields({.collection = "mouvements_stock",
+                           .byOperation = {"stockAvant", "stockApres", "createdAt", "date", "userId", "utilisateur",
+                                           "statut", "updatedAt"}});
     // A movement the till names is a new one: a second exit, request or
     // reception never rewrites a stored movement under its id.
     for (const char* op : {kOpEffectuerSortie, kOpCreerDemandeApprovisionnement, kOpEnregistrerReceptionEB})

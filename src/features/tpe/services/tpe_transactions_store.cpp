@@ -132,6 +132,7 @@ void registerTpeLanOperations(LanOperationRegistry& registry) {
     // The payment service's list under its own ids: a transaction not stored
     // yet is added, a stored one takes the list's state (never undoing a
     // payment).
+    lanRecordServerFields({.collection = "tpe_transactions", .madeAt = {"createdAt"}, .byOperation = {"status"}});
     lanOperationCreates(registry, kOpFusionnerTpe,
                         {.collection = "tpe_transactions", .idArgument = "recus[].id",
                          .exists = "Une transaction figure deux fois dans la liste", .whenGiven = true,

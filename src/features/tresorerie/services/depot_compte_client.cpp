@@ -157,6 +157,11 @@ void registerDepotCompteClientLanOperation(LanOperationRegistry& registry) {
         }
     });
     // A new movement on a stored client's account.
+    // A deposit's movement is made now, by the user signed in; its balance
+    // after is the account's.
+    lanRecordServerFields({.collection = "mouvements_compte_client", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
+                           .byOperation = {"soldeApres", "referenceId", "referenceLabel"}});
     lanOperationCreates(registry, kOpDepotCompteClient,
                         {.collection = "mouvements_compte_client", .idArgument = "mouvement.id",
                          .exists = "Ce mouvement existe déjà"});

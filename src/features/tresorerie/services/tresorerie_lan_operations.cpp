@@ -3,6 +3,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
+#include "core/services/mongo_sync_service.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operation_declarations.h"
@@ -62,6 +63,8 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpAjouterOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
                  tresorerieRegle([](TresorerieService& t, const Json& a) {
                      OperationTresorerie o = OperationTresorerie::fromJson(a.at("operation"));
+                     if (const auto hors = operationDateHorsDuFormulaire(o.dateOperation, MongoSyncService::now()))
+                         throw LanOperationRefused(*hors);
                      // Its number is the server's: a draft edited keeps the one it got.
                      const auto stockee = t.getOperationById(o.id);
                      o.numero = stockee ? stockee->numero : t.generateNumeroOperation();
@@ -157,6 +160,14 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                  }));
     // A hand entry is a new draft, unreconciled, entered by the caller: never
     // a stored operation rewritten under its id.
+    // A hand entry is made now by the user signed in; its reconciliation is a
+    // later step; its number and state are the operation's.
+    lanRecordServerFields({.collection = "operations_tresorerie", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"dateRapprochement"},
+                           .changedAt = {"updatedAt"},
+                           .byOperation = {"numero", "statut", "estRapprochee", "reglementId"}});
+    lanRecordServerFields({.collection = "comptes_tresorerie", .madeAt = {"createdAt"}, .changedAt = {"updatedAt"},
+                           .byOperation = {"numero", "soldeCourant"}});
     lanOperationCreates(registry, kOpAjouterOperation,
                         {.collection = "operations_tresorerie", .idArgument = "operation.id",
                          .exists = "Cette opération de trésorerie existe déjà",
@@ -183,7 +194,11 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpModifierBrouillon,
                     {.collection = "operations_tresorerie", .idArgument = "operationId",
                      .missing = "Opération introuvable", .stateField = "statut", .states = {"brouillon"},
-                     .wrongState = "Seules les opérations brouillon peuvent être modifiées."});
+                     .wrongState = "Seules les opérations brouillon peuvent être modifiées.", .ownerField = "createdBy",
+                     .othersRight = LanOperationRight::anyOf({LanOperationRight::administrator(),
+                                                              LanOperationRight::feature("tresorerie", "gerer_comptes")}),
+                     .notYours = "Ce brouillon n'est pas le vôtre : seul son auteur, ou qui valide les opérations, "
+                                 "le modifie"});
 }
 
 Json tresorerieSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {

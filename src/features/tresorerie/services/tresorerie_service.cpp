@@ -574,6 +574,9 @@ OperationTresorerie TresorerieService::modifierBrouillon(const std::string& oper
         } catch (const JsonReadError&) {
             throw std::runtime_error("Date d'opération invalide");
         }
+        if (ecrite.dateOperation != stockee->dateOperation)
+            if (const auto hors = operationDateHorsDuFormulaire(ecrite.dateOperation, maintenant()))
+                throw std::runtime_error(*hors);
         const auto libelle = tresoTexte(fusion, "libelle", kTresoLibelleMax,
                                         "Le libellé ne dépasse pas " + std::to_string(kTresoLibelleMax) + " caractères");
         if (!libelle) throw std::runtime_error("Le libellé est requis");
@@ -695,6 +698,14 @@ void TresorerieService::approuverDemandeVirement(const OperationTresorerie& dema
     });
     demanderEcriture(validee);
     demanderEcriture(jumelle);
+}
+
+std::optional<std::string> operationDateHorsDuFormulaire(const DateTime& date, const DateTime& today) {
+    const DateTime jour = today.toLocal();
+    const DateTime finExclue = DateTime::local(jour.year(), jour.month(), jour.day()).add(std::chrono::hours(24 * 366));
+    if (date < DateTime::local(2020, 1, 1) || !(date < finExclue))
+        return std::string("La date de l'opération doit être comprise entre le 01/01/2020 et un an après aujourd'hui");
+    return std::nullopt;
 }
 
 }  // namespace tavrin::tresorerie

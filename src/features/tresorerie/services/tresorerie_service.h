@@ -328,4 +328,9 @@ private:
     TresorerieDependances dependances_;
 };
 
+// Why an operation's date lies outside what its form offers (from 1 January
+// 2020 to a year after today, on the calendar of today), none when within.
+// Held at its creation by a client machine and at every edit of its draft.
+std::optional<std::string> operationDateHorsDuFormulaire(const DateTime& date, const DateTime& today);
+
 }  // namespace tavrin::tresorerie

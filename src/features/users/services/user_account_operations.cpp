@@ -579,6 +579,7 @@ void registerUserAccountLanOperations(LanOperationRegistry& registry) {
     // changed with the edit right.
     lanOperationActsOnNoRecord(registry, kOpImporterComptes,
                                "des comptes nommés par leur adresse dans les lignes du fichier, lus tels que stockés");
+    lanRecordServerFields({.collection = "permission_groups", .madeAt = {"createdAt"}, .changedAt = {"updatedAt"}});
     lanOperationCreates(registry, kOpCreerGroupe, {.collection = "permission_groups", .idArgument = "groupe.id",
                                                    .exists = "Ce groupe existe déjà", .whenGiven = true});
 }

@@ -398,6 +398,15 @@ void registerCommandesLanOperations(LanOperationRegistry& registry) {
                          Commande{.id = commandeTexteBorne(a, "commandeId", kCommandeIdMax)}, motif);
                  }));
     // A new order never lands on a stored one; the others name theirs.
+    // A new order is made now by the user signed in; confirming, preparing,
+    // validating and delivering are the workflow's steps, none yet.
+    lanRecordServerFields({.collection = "commandes", .madeAt = {"createdAt", "dateCreation"},
+                           .madeBy = {{"createdBy", "createdByName"}},
+                           .laterSteps = {"validatedBy", "validatedByName", "validatedAt", "dateConfirmation",
+                                          "dateLivraisonReelle", "preparedBy", "preparedByName", "preparedAt"},
+                           .changedAt = {"updatedAt"},
+                           .byOperation = {"statut", "stepId", "reference", "paiements", "acompteVerse",
+                                           "facturationComplete", "modifications"}});
     lanOperationCreates(registry, kOpCommandeCreer,
                         {.collection = "commandes", .idArgument = "commande.id",
                          .exists = "Cette commande existe déjà", .whenGiven = true});

@@ -178,6 +178,18 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
     // retry names the same sale), or the stored sale it carries on: a parked
     // cart validated in place, a validated sale paid further. A cancelled
     // sale stays cancelled.
+    // A sale is made when the server stores it, and each payment when the
+    // server first takes it; a parked or partly paid sale keeps its own. Its
+    // number, state, maker and validation are the validation's.
+    lanRecordServerFields({.collection = "ventes", .madeAt = {"createdAt", "paiements[].date"},
+                           .changedAt = {"updatedAt"},
+                           .byOperation = {"reference", "statut", "date", "createdBy", "createdByName", "validatedBy",
+                                           "validatedByName", "validatedAt", "pointsFideliteGagnes",
+                                           "sessionCaisseId", "paiements[].sessionCaisseId"}});
+    // A till names the session by its id only: the operations write it whole.
+    lanRecordServerFields({.collection = "sessions_caisse",
+                           .byOperation = {"reference", "statut", "dateOuverture", "dateFermeture", "caissierId",
+                                           "caissierNom", "fermeParId", "fermeParNom", "updatedAt"}});
     lanOperationCreates(registry, kOpValiderVente,
                         {.collection = "ventes", .idArgument = "vente.id",
                          .orStored = LanOperationRecord{.stateField = "statut",

@@ -30,6 +30,10 @@
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_paiements_serveur.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/tresorerie/models/operation_tresorerie.h"
+#include "features/clients/models/mouvement_compte_client.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 #include "core/database/audit_log_query.h"
 #include "core/repository/data_repository_stocks.h"
 #include "core/repository/lan_http.h"
@@ -918,6 +922,16 @@ protected:
         e.session = session;
         return e;
     }
+    // An invoice for Awa as a till's form sends it.
+    static facturation::Facture factureDuPoste(const std::string& id, const DateTime& date, const DateTime& echeance) {
+        facturation::Facture f;
+        f.id = id;
+        f.clientId = "cli-1";
+        f.clientNom = "Awa";
+        f.dateFacture = date;
+        f.dateEcheance = echeance;
+        return f;
+    }
     ventes::SessionCaisse sessionStockee(const std::string& id) {
         for (auto& s : service->getSessionsCaisse())
             if (s.id == id) return s;
@@ -1054,13 +1068,7 @@ TEST_F(PosteJointVenteLanTest, NestedActorsStatesAndDatesOfARecordArgumentAreThe
     commande.stepId = "livree";
     const int annee = DateTime::now().year();
     const auto facture = [&](const std::string& id, const DateTime& date) {
-        facturation::Facture f;
-        f.id = id;
-        f.clientId = "cli-1";
-        f.clientNom = "Awa";
-        f.dateFacture = date;
-        f.dateEcheance = date;
-        return Json{{"facture", f.toJson()}};
+        return Json{{"facture", factureDuPoste(id, date, date).toJson()}};
     };
     const Json categorie{{"patches", Json::array({RecordPatch::creation(patch_collections::kCategoriesFournisseurs,
                                                                         "cat_1", Json{{"id", "cat_1"}, {"nom", "Fret"}})
@@ -1133,6 +1141,198 @@ TEST_F(PosteJointVenteLanTest, NestedActorsStatesAndDatesOfARecordArgumentAreThe
         if (c.refus) {
             EXPECT_EQ(r.status, 422) << r.body;
             EXPECT_NE(r.body.find(c.refus), std::string::npos) << r.body;
+        } else {
+            EXPECT_EQ(r.status, 200) << r.body;
+        }
+        c.verifier();
+    }
+}
+
+// Every record a till sends, as a cashier's session sends it with dates,
+// actors, states and numbers of its own: stored with the server's, or
+// refused with nothing stored. Dates bounded when a record is made stay
+// bounded at every edit, and a draft is edited by its author.
+TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsStatesAndNumbers) {
+    facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+    ventes::registerCommandesLanOperations(LanOperationRegistry::instance());
+    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    addAskingAccount(*service, "u-fatou", "fatou", false,
+                     users::PermissionMap{{"pos", {"commande_creer"}},
+                                          {"facturation_devis", {"creer_facture", "modifier_facture"}},
+                                          {"tresorerie", {"creer_operation"}}});
+    service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
+                                                              .type = tresorerie::TypeCompte::caisse,
+                                                              .estParDefaut = true});
+    const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
+    const LanEndpoint fatou = avec(poste, ouvrirSession(poste, "fatou"));
+    const LanEndpoint gerant = avec(poste, ouvrirSession(poste, "gerant"));
+    const DateTime old = DateTime::local(2020, 1, 15, 10);
+    const DateTime before = DateTime::now().add(-std::chrono::seconds(5));
+    const int annee = DateTime::now().year();
+
+    Vente vente = panier({especes("p-2020", 5000)});
+    vente.createdAt = old;
+    vente.paiements[0].date = old;
+    vente.reference = "TK-FAUX";
+    vente.validatedBy = "gerant-id";
+    ventes::Commande commande;
+    commande.id = "cmd-2020";
+    commande.reference = "CMD-FAUX";
+    commande.createdAt = old;
+    commande.validatedBy = "gerant-id";
+    commande.validatedByName = "Gérant";
+    commande.dateConfirmation = old;
+    commande.dateLivraisonReelle = old;
+    auto depot = clients::MouvementCompteClient::nouveau(
+        {.clientId = "cli-1", .type = clients::TypeMouvementCompte::credit, .montant = 2500,
+         .origine = clients::OrigineM::depot});
+    depot.createdAt = old;
+    depot.createdBy = "gerant-id";
+    const auto facture = [&](const std::string& id, const DateTime& date, const DateTime& echeance) {
+        facturation::Facture f = factureDuPoste(id, date, echeance);
+        f.createdAt = old;
+        f.validatedBy = "gerant-id";
+        return Json{{"facture", f.toJson()}};
+    };
+    const DateTime aujourdhui = DateTime::now();
+    const auto factureDeplacee = [&](const DateTime& date) {
+        RecordPatch p;
+        p.collection = patch_collections::kFactures;
+        p.id = "f-brouillon";
+        p.champs = Json{{"dateFacture", {{"avant", json::value(aujourdhui)}, {"apres", json::value(date)}}},
+                        {"dateEcheance", {{"avant", json::value(aujourdhui)}, {"apres", json::value(date)}}}};
+        return Json{{"patches", Json::array({p.toJson()})}};
+    };
+    const auto operation = [&](const std::string& id, const DateTime& date) {
+        tresorerie::OperationTresorerie o{.id = id, .numero = "OPT-FAUX", .type = tresorerie::TypeOperation::entree,
+                                          .categorie = tresorerie::CategorieOperation::autreEntree, .compteId = "ca",
+                                          .compteNom = "Caisse", .dateOperation = date, .montant = 1500,
+                                          .libelle = "Apport", .statut = tresorerie::StatutOperation::validee,
+                                          .createdBy = "gerant-id", .createdByName = "Gérant"};
+        o.createdAt = old;
+        return Json{{"operation", o.toJson()}};
+    };
+    const auto brouillonDeplace = [&](const std::string& id, const DateTime& date) {
+        const auto stocke = service->getOperationTresorerieById(id);
+        const Json avant = stocke ? json::value(stocke->dateOperation) : Json();
+        return Json{{"operationId", id},
+                    {"modifications", {{"dateOperation", {{"avant", avant}, {"apres", json::value(date)}}}}}};
+    };
+    const auto recent = [&](const DateTime& d) { return !d.isBefore(before); };
+
+    struct Cas {
+        const char* nom;
+        const LanEndpoint* qui;
+        const char* op;
+        std::function<Json()> args;
+        const char* refus;  // nullptr: stored, then checked
+        std::function<void()> verifier;
+    };
+    const std::vector<Cas> cas{
+        {"a sale and its payment of 2020, numbered and validated by the till", &awa, ventes::kOpValiderVente,
+         [&] { return Json{{"vente", vente.toJson()}}; }, nullptr,
+         [&] {
+             const auto v = service->getVenteById(vente.id);
+             ASSERT_TRUE(v);
+             EXPECT_TRUE(recent(v->createdAt)) << v->createdAt.toIso8601String();
+             ASSERT_EQ(v->paiements.size(), 1u);
+             EXPECT_TRUE(recent(v->paiements[0].date)) << v->paiements[0].date.toIso8601String();
+             EXPECT_NE(v->reference, "TK-FAUX");
+             EXPECT_EQ(v->validatedBy, "caissier");
+         }},
+        {"an order confirmed, validated and delivered by the till", &fatou, ventes::kOpCommandeCreer,
+         [&] { return Json{{"commande", commande.toJson()}}; }, nullptr,
+         [&] {
+             const auto c = service->getCommandeById("cmd-2020");
+             ASSERT_TRUE(c);
+             EXPECT_FALSE(c->validatedBy);
+             EXPECT_FALSE(c->validatedByName);
+             EXPECT_FALSE(c->dateConfirmation);
+             EXPECT_FALSE(c->dateLivraisonReelle);
+             EXPECT_TRUE(recent(c->createdAt));
+             EXPECT_NE(c->reference, "CMD-FAUX");
+         }},
+        {"a deposit's movement of 2020 by the manager", &awa, tresorerie::kOpDepotCompteClient,
+         [&] { return Json{{"mouvement", depot.toJson()}, {"mode", "especes"}}; }, nullptr,
+         [&] {
+             const auto m = mouvements();
+             const auto it = std::find_if(m.begin(), m.end(), [&](const auto& x) { return x.id == depot.id; });
+             ASSERT_NE(it, m.end());
+             EXPECT_TRUE(recent(it->createdAt)) << it->createdAt.toIso8601String();
+             EXPECT_EQ(it->createdBy, std::optional<std::string>("caissier"));
+         }},
+        {"an invoice due in 2099", &fatou, facturation::kOpCreerFacture,
+         [&] { return facture("f-2099", aujourdhui, DateTime::local(2099, 1, 1)); }, "La date d'échéance",
+         [&] { EXPECT_FALSE(service->getFactureById("f-2099")); }},
+        {"an invoice due before its date", &fatou, facturation::kOpCreerFacture,
+         [&] { return facture("f-avant", aujourdhui, aujourdhui.add(-std::chrono::hours(48))); }, "La date d'échéance",
+         [&] { EXPECT_FALSE(service->getFactureById("f-avant")); }},
+        {"a draft invoice made by the till in 2020, validated", &fatou, facturation::kOpCreerFacture,
+         [&] { return facture("f-brouillon", aujourdhui, aujourdhui); }, nullptr,
+         [&] {
+             const auto f = service->getFactureById("f-brouillon");
+             ASSERT_TRUE(f);
+             EXPECT_TRUE(recent(f->createdAt));
+             EXPECT_FALSE(f->validatedBy);
+             EXPECT_EQ(f->createdBy, "u-fatou");
+         }},
+        {"that draft moved to 1 June 2024 by its edit", &fatou, kOpAppliquerModifications,
+         [&] { return factureDeplacee(DateTime::local(2024, 6, 1)); }, "La date de la facture",
+         [&] { EXPECT_EQ(service->getFactureById("f-brouillon")->dateFacture.year(), annee); }},
+        {"that draft moved within the year", &fatou, kOpAppliquerModifications,
+         [&] { return factureDeplacee(DateTime::local(annee, 3, 1)); }, nullptr,
+         [&] { EXPECT_EQ(service->getFactureById("f-brouillon")->dateFacture.microsecondsSinceEpoch(), DateTime::local(annee, 3, 1).microsecondsSinceEpoch()); }},
+        {"a supplier category made by its form in 2020", &gerant, kOpAppliquerModifications,
+         [&] {
+             const Json categorie{{"id", "cat_2020"}, {"nom", "Fret"}, {"createdAt", json::value(old)}};
+             return Json{{"patches", Json::array({RecordPatch::creation(patch_collections::kCategoriesFournisseurs,
+                                                                         "cat_2020", categorie)
+                                                      .toJson()})}};
+         },
+         nullptr,
+         [&] {
+             const auto c = service->getCategorieFournisseurById("cat_2020");
+             ASSERT_TRUE(c);
+             EXPECT_TRUE(recent(c->createdAt)) << c->createdAt.toIso8601String();
+         }},
+        {"a hand entry dated 2019", &fatou, tresorerie::kOpAjouterOperation,
+         [&] { return operation("op-2019", DateTime::local(2019, 6, 1)); }, "La date de l'opération",
+         [&] { EXPECT_FALSE(service->getOperationTresorerieById("op-2019")); }},
+        {"a hand entry made in 2020, numbered and validated by the manager", &fatou, tresorerie::kOpAjouterOperation,
+         [&] { return operation("op-fatou", aujourdhui); }, nullptr,
+         [&] {
+             const auto o = service->getOperationTresorerieById("op-fatou");
+             ASSERT_TRUE(o);
+             EXPECT_TRUE(recent(o->createdAt)) << o->createdAt.toIso8601String();
+             EXPECT_EQ(o->createdBy, "u-fatou");
+             EXPECT_EQ(o->statut, tresorerie::StatutOperation::brouillon);
+             EXPECT_NE(o->numero, "OPT-FAUX");
+         }},
+        {"her draft moved to 2019", &fatou, tresorerie::kOpModifierBrouillon,
+         [&] { return brouillonDeplace("op-fatou", DateTime::local(2019, 6, 1)); }, "La date de l'opération",
+         [&] { EXPECT_EQ(service->getOperationTresorerieById("op-fatou")->dateOperation.year(), annee); }},
+        {"another's draft edited", &fatou, tresorerie::kOpModifierBrouillon,
+         [&] { return brouillonDeplace("op-gerant", aujourdhui); }, "n'est pas le vôtre",
+         [&] { EXPECT_EQ(service->getOperationTresorerieById("op-gerant")->dateOperation.microsecondsSinceEpoch(), DateTime::local(annee, 2, 1).microsecondsSinceEpoch()); }},
+        {"her draft moved within the year", &fatou, tresorerie::kOpModifierBrouillon,
+         [&] { return brouillonDeplace("op-fatou", DateTime::local(annee, 2, 1)); }, nullptr,
+         [&] {
+             EXPECT_EQ(service->getOperationTresorerieById("op-fatou")->dateOperation.microsecondsSinceEpoch(), DateTime::local(annee, 2, 1).microsecondsSinceEpoch());
+         }},
+    };
+    service->addOperationTresorerie(tresorerie::OperationTresorerie{
+        .id = "op-gerant", .numero = "OPT-0001", .type = tresorerie::TypeOperation::entree,
+        .categorie = tresorerie::CategorieOperation::autreEntree, .compteId = "ca", .compteNom = "Caisse",
+        .dateOperation = DateTime::local(annee, 2, 1), .montant = 100, .libelle = "Apport",
+        .statut = tresorerie::StatutOperation::brouillon, .createdBy = "gerant-id", .createdByName = "Gérant"});
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto ventesAvant = service->getVentes().size();
+        const LanResponse r = demander(*c.qui, c.op, c.args());
+        if (c.refus) {
+            EXPECT_EQ(r.status, 422) << r.body;
+            EXPECT_NE(r.body.find(c.refus), std::string::npos) << r.body;
+            EXPECT_EQ(service->getVentes().size(), ventesAvant);
         } else {
             EXPECT_EQ(r.status, 200) << r.body;
         }
