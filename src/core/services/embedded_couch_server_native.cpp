@@ -743,10 +743,11 @@ void EmbeddedCouchServer::journalSignOut(const std::string& machine, const std::
 
 LanAnswer EmbeddedCouchServer::meta() {
     // The server's own version and each joined machine's, so that a shop
-    // sees which machine still runs an earlier one.
+    // sees which machine still runs an earlier one. Named as the boot id
+    // is, apart from the collections' counters.
     Json versions = Json::object();
     for (const auto& m : credentials_.machines()) versions[m.id] = Json{{"name", m.name}, {"version", m.version}};
-    Json body{{"_bootId", bootId_}, {"version", applicationVersion()}, {"machines", std::move(versions)}};
+    Json body{{"_bootId", bootId_}, {"_version", applicationVersion()}, {"_machines", std::move(versions)}};
     std::lock_guard lock(documentsMutex_);
     for (const auto& [key, count] : changeCounters_) body[key] = count;
     return couchJson(200, body);

@@ -662,16 +662,16 @@ TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsA
 
     // Upgraded, a machine gives its new version at its next sign-in; a
     // text that is no version is not kept.
-    const Json signedIn = writerPost(machine, "/tavrin_erp/_session",
+    const Json nouvelleVersion = writerPost(machine, "/tavrin_erp/_session",
                                      Json{{"username", "awa"}, {"password", "secret"}, {"version", "0.3"}});
-    ASSERT_TRUE(signedIn.is_object());
+    ASSERT_TRUE(nouvelleVersion.is_object());
     writerPost(nouvelle, "/tavrin_erp/_session",
                Json{{"username", "awa"}, {"password", "secret"}, {"version", "<b>9</b>"}});
     EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", "0.3"}, {"caisse 3", "0.2"}}));
     const Json meta = Json::parse(lanRequest(till, "GET", "/tavrin_erp/_meta", "", 5000ms).body);
-    EXPECT_EQ(meta.value("version", ""), applicationVersion());
+    EXPECT_EQ(meta.value("_version", ""), applicationVersion());
     std::map<std::string, std::string> parMeta;
-    for (const auto& m : meta.at("machines")) parMeta[m.value("name", "")] = m.value("version", "?");
+    for (const auto& m : meta.at("_machines")) parMeta[m.value("name", "")] = m.value("version", "?");
     EXPECT_EQ(parMeta, versions());
     // The joined machines stay listed with their versions across a restart.
     site.stopMachine();
@@ -685,7 +685,8 @@ TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsA
     site.db.addNotification(writerNotice("n_msg", "u_awa"));
     const auto types = [](const LanResponse& r) {
         std::map<std::string, std::string> out;
-        for (const auto& n : Json::parse(r.body).at("notifications"))
+        const Json doc = Json::parse(r.body);
+        for (const auto& n : doc.at("notifications"))
             out[n.value("id", "")] = n.value("type", "") + " / " + n.value("title", "");
         return out;
     };
@@ -693,7 +694,7 @@ TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsA
                                                  {"n_msg", "new_message / Message de Binta Diop"}};
     const std::map<std::string, std::string> simples{{"n_attente", "new_message / Écriture comptable en attente"},
                                                     {"n_msg", "new_message / Message de Binta Diop"}};
-    till.session = signedIn.value("token", "");
+    till.session = nouvelleVersion.value("token", "");
     EXPECT_EQ(types(writerGet(till, "notifications.json")), tels) << "a machine that gave its version";
     const LanEndpoint ancienne = signedIn("awa", joinMachine("caisse 4"));
     EXPECT_EQ(types(writerGet(ancienne, "notifications.json")), simples) << "a joined machine that gave none";
