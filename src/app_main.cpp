@@ -317,12 +317,11 @@ void startApplication() {
 
     startupSequence() = new StartupSequence(
         {.server = &lanServer(), .serverReady = [] {
-             // Floats an earlier version left out of the books, once.
+             // The books an earlier version kept, brought to this version's rules once.
              try {
-                 if (const int booked = ventes::CaisseService::instance().comptabiliserFondsSansEcriture())
-                     log::info("Fonds de caisse comptabilisés après la mise à jour : " + std::to_string(booked));
+                 ventes::CaisseService::instance().mettreLesLivresANiveau();
              } catch (const std::exception& e) {
-                 log::warning(std::string("Fonds de caisse non comptabilisés : ") + e.what());
+                 log::warning(std::string("Livres de la version précédente non mis à niveau : ") + e.what());
              }
              ventes::annoncerDroitSaisirPrix(IsarDatabaseService::instance(),
                                              notifications::NotificationService::instance());

@@ -314,7 +314,7 @@ TEST_F(VentesFamily, TheSalesWindowReadsOddStoredListsAsTheStoreReadsThem) {
     ASSERT_NE(first, rows.end());
     ASSERT_EQ(first->lignes.size(), 1u);
     EXPECT_EQ(first->lignes[0].articleNom, "A");
-    EXPECT_TRUE(std::isnan(first->lignes[0].remise));
+    EXPECT_EQ(first->lignes[0].remise, 0) << "a member the stored line lacks reads its default";
     ASSERT_EQ(first->paiements.size(), 1u);
     EXPECT_EQ(first->paiements[0].type, ventes::TypePaiement::cb);
 }

@@ -67,11 +67,13 @@ namespace {
 // The stored lines, the scan's way; none when the text needs the store's reading.
 std::optional<std::vector<VenteWindowRow::Ligne>> windowScanLignes(WindowListScanner& scanner, std::string_view text) {
     std::vector<VenteWindowRow::Ligne> out;
-    // What a member lacking from a stored line reads as (a stored null).
-    const VenteWindowRow::Ligne absent{.quantite = std::numeric_limits<double>::quiet_NaN(),
-                                       .prixUnitaireHT = std::numeric_limits<double>::quiet_NaN(),
-                                       .remise = std::numeric_limits<double>::quiet_NaN(),
-                                       .tva = std::numeric_limits<double>::quiet_NaN()};
+    // What a member lacking from a stored line reads as (a stored null): the
+    // stored line's default, as the store reads it.
+    const LigneVenteEmbedded fresh{};
+    const VenteWindowRow::Ligne absent{.quantite = fresh.quantite,
+                                       .prixUnitaireHT = fresh.prixUnitaireHT,
+                                       .remise = fresh.remise,
+                                       .tva = fresh.tva};
     scanner.reset(text);
     const bool ok = scanner.scan(
         [&](bool object) { out.push_back(object ? absent : VenteWindowRow::Ligne{}); },
@@ -83,13 +85,13 @@ std::optional<std::vector<VenteWindowRow::Ligne>> windowScanLignes(WindowListSca
             auto& l = out.back();
             if (k == "articleId") l.articleId = v.asText();
             else if (k == "articleNom") l.articleNom = v.asText();
-            else if (k == "quantite") l.quantite = v.asDouble();
-            else if (k == "prixUnitaireHT") l.prixUnitaireHT = v.asDouble();
+            else if (k == "quantite") l.quantite = v.asDouble(absent.quantite);
+            else if (k == "prixUnitaireHT") l.prixUnitaireHT = v.asDouble(absent.prixUnitaireHT);
             else if (k == "prixAchat") l.prixAchat = v.kind == WindowScalar::Kind::null ? std::nullopt
                                                                                        : std::optional<double>(v.asDouble());
-            else if (k == "tva") l.tva = v.asDouble();
+            else if (k == "tva") l.tva = v.asDouble(absent.tva);
             else if (k == "formuleId") l.formuleId = v.kind == WindowScalar::Kind::text ? std::optional(v.asText()) : std::nullopt;
-            else l.remise = v.asDouble();
+            else l.remise = v.asDouble(absent.remise);
         });
     if (!ok) return std::nullopt;
     return out;
@@ -98,7 +100,7 @@ std::optional<std::vector<VenteWindowRow::Ligne>> windowScanLignes(WindowListSca
 std::optional<std::vector<VenteWindowRow::Paiement>> windowScanPaiements(WindowListScanner& scanner,
                                                                          std::string_view text) {
     std::vector<VenteWindowRow::Paiement> out;
-    const VenteWindowRow::Paiement absent{.montant = std::numeric_limits<double>::quiet_NaN()};
+    const VenteWindowRow::Paiement absent{.montant = PaiementEmbedded{}.montant};
     scanner.reset(text);
     const bool ok = scanner.scan(
         [&](bool object) { out.push_back(object ? absent : VenteWindowRow::Paiement{}); },
@@ -106,7 +108,7 @@ std::optional<std::vector<VenteWindowRow::Paiement>> windowScanPaiements(WindowL
         [&](std::string_view k, const WindowScalar& v) {
             auto& p = out.back();
             if (k == "montant") {
-                p.montant = v.asDouble();
+                p.montant = v.asDouble(absent.montant);
             } else if (k == "nomMode") {
                 p.tiersPayant = v.kind == WindowScalar::Kind::text && ventes::estNomModeTiersPayant(v.text);
             } else {

@@ -22,13 +22,14 @@ struct WindowScalar {
     double real = 0;
     std::string text;
 
-    // As the store reads a JSON value into a number member: a text or null is NaN.
-    double asDouble() const {
+    // As the store reads a JSON value into a number member: a text or null
+    // is the member's default (absent), NaN for an optional one.
+    double asDouble(double absent = std::numeric_limits<double>::quiet_NaN()) const {
         switch (kind) {
             case Kind::boolean: return boolean ? 1.0 : 0.0;
             case Kind::integer: return static_cast<double>(integer);
             case Kind::real: return real;
-            default: return std::numeric_limits<double>::quiet_NaN();
+            default: return absent;
         }
     }
     // ... into a text member: numbers without a fraction become their digits.

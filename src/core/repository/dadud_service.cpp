@@ -5,6 +5,7 @@
 #include "core/services/administrator_changes.h"
 
 #include "platform/dispatcher.h"
+#include "platform/build_info.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/plugins/plugins.h"
@@ -269,7 +270,8 @@ std::optional<std::pair<std::string, std::string>> DadudService::join(const std:
     try {
         std::string name = QSysInfo::machineHostName().toStdString();
         if (name.empty()) name = "poste";
-        Json body{{"name", name}};
+        // The version it runs, listed with the joined machines.
+        Json body{{"name", name}, {"version", applicationVersion()}};
         // A machine joined before (its key store lost its secret, or the
         // server removed it) names itself: the server keeps one record per
         // machine and replaces its secret.

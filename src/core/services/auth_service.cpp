@@ -14,6 +14,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/users/services/user_service.h"
 #include "features/users/services/user_session_lock_service.h"
+#include "platform/build_info.h"
 #include "platform/log.h"
 #include "platform/password_hash.h"
 
@@ -146,7 +147,9 @@ std::optional<User> AuthService::authenticateRemote(const std::string& username,
     LanResponse response;
     try {
         response = lanRequest(endpoint, "POST", "/tavrin_erp/_session",
-                              Json{{"username", username}, {"password", password}}.dump(), options_.timeout);
+                              Json{{"username", username}, {"password", password}, {"version", applicationVersion()}}
+                                  .dump(),
+                              options_.timeout);
     } catch (const std::exception&) {
         throw ServerUnavailableException();
     }

@@ -28,8 +28,10 @@
 #include "core/services/embedded_couch_server_native_transport.h"
 #include "core/services/lan_operations.h"
 #include "core/services/lan_discovery_service.h"
+#include "features/notifications/models/app_notification.h"
 #include "features/users/models/user.h"
 #include "features/users/services/lan_operation_acteur.h"
+#include "platform/build_info.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -142,6 +144,18 @@ constexpr const char* kCouchNumberOfTheServer =
     "Ce numéro est attribué par le serveur, par l'opération qui l'utilise : un poste ne le tire pas";
 constexpr std::string_view kCouchMachinesPath = "tavrin_erp/_machines";
 constexpr std::string_view kCouchSessionPath = "tavrin_erp/_session";
+
+// The version a machine gives in a join or sign-in body: a short text of
+// version characters, else none (it is shown and logged as is).
+std::string couchGivenVersion(const Json& body) {
+    const auto it = body.is_object() ? body.find("version") : body.end();
+    if (!body.is_object() || it == body.end() || !it->is_string()) return {};
+    const std::string& v = it->get_ref<const std::string&>();
+    if (v.empty() || v.size() > 32) return {};
+    for (const char c : v)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+' && c != '~') return {};
+    return v;
+}
 
 LanAnswer couchForbidden(const std::string& reason) {
     return couchJson(403, Json{{"error", "forbidden"}, {"reason", reason}});
@@ -699,17 +713,19 @@ LanAnswer EmbeddedCouchServer::joinMachine(const LanRequest& request) {
     // A machine that lost its secret names the id it had.
     const auto same = body.find("machine");
     const auto joined = credentials_.joinMachine(
-        name->get<std::string>(), same != body.end() && same->is_string() ? same->get<std::string>() : std::string());
+        name->get<std::string>(), same != body.end() && same->is_string() ? same->get<std::string>() : std::string(),
+        couchGivenVersion(body));
     return couchJson(200, Json{{"ok", true}, {"id", joined.machine.id}, {"name", joined.machine.name},
-                               {"user", joined.user}, {"secret", joined.secret}});
+                               {"user", joined.user}, {"secret", joined.secret}, {"version", applicationVersion()}});
 }
 
 LanAnswer EmbeddedCouchServer::machinesList() {
     Json list = Json::array();
     for (const auto& m : credentials_.machines())
         list.push_back(Json{{"id", m.id}, {"name", m.name},
-                            {"joinedAt", DateTime::fromMicrosecondsSinceEpoch(m.joinedAtUs, true).toIso8601String()}});
-    return couchJson(200, Json{{"machines", std::move(list)}});
+                            {"joinedAt", DateTime::fromMicrosecondsSinceEpoch(m.joinedAtUs, true).toIso8601String()},
+                            {"version", m.version}});
+    return couchJson(200, Json{{"machines", std::move(list)}, {"version", applicationVersion()}});
 }
 
 // A user signs in at a machine: the server checks the password and answers
@@ -758,10 +774,12 @@ LanAnswer EmbeddedCouchServer::openSession(const LanRequest& request) {
         }
         return couchJson(403, Json{{"error", "wrong_password"}, {"reason", "Identifiants invalides"}});
     }
+    // The version the machine runs, kept for its row in the joined machines.
+    if (!local) credentials_.noteMachineVersion(machine, couchGivenVersion(body));
     Json user;
     for (const auto& u : service_.getUsers())
         if (u.id == signIn.userId) user = users::stripUserSecrets(u.toJson());
-    Json answer{{"ok", true}, {"user", std::move(user)}};
+    Json answer{{"ok", true}, {"user", std::move(user)}, {"version", applicationVersion()}};
     if (!signIn.token.empty()) answer["token"] = signIn.token;
     return couchJson(200, answer);
 }
@@ -835,7 +853,12 @@ void EmbeddedCouchServer::journalSignOut(const std::string& machine, const std::
 }
 
 LanAnswer EmbeddedCouchServer::meta() {
-    Json body{{"_bootId", bootId_}};
+    // The server's own version and each joined machine's, so that a shop
+    // sees which machine still runs an earlier one. Named as the boot id
+    // is, apart from the collections' counters.
+    Json versions = Json::object();
+    for (const auto& m : credentials_.machines()) versions[m.id] = Json{{"name", m.name}, {"version", m.version}};
+    Json body{{"_bootId", bootId_}, {"_version", applicationVersion()}, {"_machines", std::move(versions)}};
     std::lock_guard lock(documentsMutex_);
     for (const auto& [key, count] : changeCounters_) body[key] = count;
     return couchJson(200, body);
@@ -857,6 +880,7 @@ LanAnswer EmbeddedCouchServer::getDoc(const std::string& id, const LanRequest& r
         }
         if (joined)
             if (auto refused = machineReadRefusal(id.substr(4), request, &members)) return std::move(*refused);
+        if (id == "col:notifications.json") plainNoticesForEarlierVersions(request, members);
         Json body{{"_id", id}, {"_rev", "1-" + std::to_string(revision)}};
         for (auto& [k, v] : members.items()) body[k] = std::move(v);
         return couchJson(200, body);
@@ -871,6 +895,23 @@ LanAnswer EmbeddedCouchServer::getDoc(const std::string& id, const LanRequest& r
     Json body{{"_id", id}, {"_rev", "1-kv"}};
     for (const auto& [k, v] : it->second.items()) body[k] = v;
     return couchJson(200, body);
+}
+
+void EmbeddedCouchServer::plainNoticesForEarlierVersions(const LanRequest& request, Json& members) const {
+    // A machine that gave its version knows every type; one that gave none
+    // (a till of an earlier version, joined or holding an administrator's
+    // credential) would read a type it lacks as a ticket's notice.
+    const std::string user = lanAuthorizationUser(request.authorization);
+    if (user == LanCredentialCheck::kLocalUser || !credentials_.machineVersion(user).empty()) return;
+    const auto list = members.find("notifications");
+    if (list == members.end() || !list->is_array()) return;
+    for (auto& n : *list) {
+        if (!n.is_object()) continue;
+        const auto type = n.find("type");
+        if (type != n.end() && type->is_string() &&
+            !notifications::notificationTypeKnownToEarlierVersions(type->get_ref<const std::string&>()))
+            *type = std::string(notifications::kNotificationTypePlainForEarlierVersions);
+    }
 }
 
 LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& request) {

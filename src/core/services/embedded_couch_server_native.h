@@ -220,6 +220,9 @@ private:
     // A joined machine's read of a collection document: what may be read
     // before anyone signs in, then what the signed-in user's modules cover;
     // the refusal, or none with members trimmed to the user's own.
+    // The notices a machine of an earlier version reads: a type it does not
+    // know goes to it as a plain message.
+    void plainNoticesForEarlierVersions(const LanRequest& request, Json& members) const;
     std::optional<LanAnswer> machineReadRefusal(const std::string& file, const LanRequest& request,
                                                 nlohmann::ordered_json* members);
     // A joined machine's write of a session lock: the signed-in user's own,

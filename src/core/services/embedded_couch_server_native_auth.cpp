@@ -337,6 +337,13 @@ void couchAuthEnsureTables(SqliteConnection& c) {
     c.executeCached("CREATE TABLE IF NOT EXISTS \"_lan_sessions\" (\"tokenDigest\" TEXT PRIMARY KEY, "
                     "\"machine\" TEXT NOT NULL, \"userId\" TEXT NOT NULL, \"openedAt\" INTEGER NOT NULL, "
                     "\"lastUsedAt\" INTEGER NOT NULL DEFAULT 0, \"stamp\" TEXT NOT NULL DEFAULT '') WITHOUT ROWID");
+    // A table of an earlier version kept no machine's version: its machines
+    // gave none, and each gives its own at its next join or sign-in.
+    bool version = false;
+    auto& machineColumns = c.prepare("PRAGMA table_info(\"_lan_machines\")");
+    while (machineColumns.step()) version = version || machineColumns.columnText(1) == "version";
+    machineColumns.reset();
+    if (!version) c.execute("ALTER TABLE \"_lan_machines\" ADD COLUMN \"version\" TEXT NOT NULL DEFAULT ''");
     // A table of an earlier version kept no last use nor stamp: its sessions
     // count from their opening, stamped at the next start.
     bool lastUsed = false;
@@ -370,10 +377,11 @@ void LanCredentialCheck::loadMachinesAndSessions() {
     std::map<std::string, Session, std::less<>> sessions;
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
     couchAuthInTables(service_, [&](SqliteConnection& c) {
-        auto& m = c.prepare("SELECT \"id\", \"name\", \"joinedAt\", \"secretDigest\" FROM \"_lan_machines\"");
+        auto& m = c.prepare(
+            "SELECT \"id\", \"name\", \"joinedAt\", \"secretDigest\", \"version\" FROM \"_lan_machines\"");
         while (m.step())
-            machines[m.columnText(0)] = StoredMachine{{m.columnText(0), m.columnText(1), m.columnInt(2)},
-                                                      m.columnText(3)};
+            machines[m.columnText(0)] = StoredMachine{
+                {m.columnText(0), m.columnText(1), m.columnInt(2), m.columnText(4)}, m.columnText(3)};
         m.reset();
         // Sessions outlive a restart of the server (a till mid-sale stays
         // signed in), but not their idle time: it counts from their last
@@ -462,28 +470,53 @@ std::optional<LanAccess> LanCredentialCheck::joinedMachineVerdict(const std::str
 }
 
 LanCredentialCheck::MachineCredential LanCredentialCheck::joinMachine(const std::string& name,
-                                                                     const std::string& sameMachine) {
+                                                                     const std::string& sameMachine,
+                                                                     const std::string& version) {
     MachineCredential out;
     bool again = false;
     {
         std::lock_guard lock(mutex_);
         again = !sameMachine.empty() && machines_.contains(sameMachine);
     }
-    out.machine = LanJoinedMachine{again ? sameMachine : uuidV4(), name, Clock::instance().nowMicrosecondsUtc()};
+    out.machine =
+        LanJoinedMachine{again ? sameMachine : uuidV4(), name, Clock::instance().nowMicrosecondsUtc(), version};
     out.user = std::string(kMachinePrefix) + out.machine.id;
     out.secret = couchAuthRandomText(32);
     const std::string digest = sha256Hex(out.secret);
     couchAuthInTables(service_, [&](SqliteConnection& c) {
         // One record per machine: joining again replaces its secret, so the
         // secret it lost opens nothing any more.
-        c.execute("INSERT OR REPLACE INTO \"_lan_machines\" (\"id\", \"name\", \"joinedAt\", \"secretDigest\") "
-                  "VALUES (?, ?, ?, ?)",
-                  {out.machine.id, out.machine.name, out.machine.joinedAtUs, digest});
+        c.execute("INSERT OR REPLACE INTO \"_lan_machines\" (\"id\", \"name\", \"joinedAt\", \"secretDigest\", "
+                  "\"version\") VALUES (?, ?, ?, ?, ?)",
+                  {out.machine.id, out.machine.name, out.machine.joinedAtUs, digest, out.machine.version});
     });
     std::lock_guard lock(mutex_);
     machines_[out.machine.id] = StoredMachine{out.machine, digest};
     log::info("Serveur LAN: poste « " + name + " » rejoint (" + out.machine.id + ")");
     return out;
+}
+
+void LanCredentialCheck::noteMachineVersion(std::string_view user, const std::string& version) {
+    if (!user.starts_with(kMachinePrefix) || version.empty()) return;
+    const std::string id(user.substr(std::string_view(kMachinePrefix).size()));
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = machines_.find(id);
+        if (it == machines_.end() || it->second.machine.version == version) return;
+        it->second.machine.version = version;
+    }
+    couchAuthInTables(service_, [&](SqliteConnection& c) {
+        c.execute("UPDATE \"_lan_machines\" SET \"version\" = ? WHERE \"id\" = ?", {version, id});
+    });
+    log::info("Serveur LAN: le poste " + id + " fonctionne en version " + version);
+}
+
+std::string LanCredentialCheck::machineVersion(std::string_view user) const {
+    if (!user.starts_with(kMachinePrefix)) return {};
+    const std::string_view id = user.substr(std::string_view(kMachinePrefix).size());
+    std::lock_guard lock(mutex_);
+    const auto it = machines_.find(id);
+    return it == machines_.end() ? std::string() : it->second.machine.version;
 }
 
 bool LanCredentialCheck::isRemovedMachine(std::string_view user) const {

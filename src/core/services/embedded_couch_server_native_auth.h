@@ -45,6 +45,9 @@ struct LanJoinedMachine {
     std::string id;
     std::string name;
     std::int64_t joinedAtUs = 0;
+    // The version it runs, as it gave it at its join or its last sign-in;
+    // empty for a machine of an earlier version, which gives none.
+    std::string version;
 };
 
 // Who may use the LAN document API. Only "Authorization: Basic" carries
@@ -122,7 +125,14 @@ public:
     // sameMachine: the id of a machine joined before that joins again (its
     // key store lost its secret): its record stays, its secret replaced.
     // An id not joined here (removed, or never) joins as a new machine.
-    MachineCredential joinMachine(const std::string& name, const std::string& sameMachine = {});
+    MachineCredential joinMachine(const std::string& name, const std::string& sameMachine = {},
+                                  const std::string& version = {});
+    // Keeps the version a joined machine gives at a sign-in (user: its
+    // credential's user name); nothing for any other credential.
+    void noteMachineVersion(std::string_view user, const std::string& version);
+    // The version the machine of that credential last gave; empty for one
+    // that gave none (an earlier version) and for any other credential.
+    std::string machineVersion(std::string_view user) const;
     // Whether the user name is a joined machine's credential whose machine
     // is no longer recorded here (removed from this server).
     bool isRemovedMachine(std::string_view user) const;

@@ -19,6 +19,7 @@
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
+#include "platform/build_info.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -146,7 +147,8 @@ TEST_F(CouchFeedTest, GivesDistinctSeqsAndCatchesUpAClientBetweenPolls) {
     httplib::Client client("127.0.0.1", server->port());
     client.set_basic_auth(server->localCredential().first.c_str(), server->localCredential().second.c_str());
     const Json meta = Json::parse(client.Get("/tavrin_erp/_meta")->body);
-    EXPECT_EQ(meta.dump(), Json({{"_bootId", server->bootId()}, {"ventes.json", 1}, {"articles.json", 1},
+    EXPECT_EQ(meta.dump(), Json({{"_bootId", server->bootId()}, {"_version", applicationVersion()},
+                                 {"_machines", Json::object()}, {"ventes.json", 1}, {"articles.json", 1},
                                  {"clients.json", 1}})
                                .dump());
 }

@@ -19,6 +19,7 @@
 #include "core/services/lan_discovery_service.h"
 #include "database_service_fixture.h"
 #include "loopback_udp.h"
+#include "platform/build_info.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -197,7 +198,8 @@ TEST_F(EmbeddedCouchServerTest, KeepsMemoryDocumentsApartFromTheRoutesTheyShadow
         EXPECT_EQ(r.status, 400) << other;
         EXPECT_EQ(r.json().at("error"), "bad_request") << other;
     }
-    EXPECT_EQ(send("GET", "/tavrin_erp/_meta", local).body, R"({"_bootId":")" + server->bootId() + R"("})");
+    EXPECT_EQ(send("GET", "/tavrin_erp/_meta", local).body, R"({"_bootId":")" + server->bootId() + R"(","_version":")" +
+                                                                  applicationVersion() + R"(","_machines":{}})");
     EXPECT_EQ(send("GET", "/tavrin_erp/note:1", local).status, 404);
     const std::string big(EmbeddedCouchServer::kMemoryDocumentMaxBytes, 'x');
     EXPECT_EQ(send("PUT", id, local, R"({"deviceId":")" + big + R"("})").status, 413);

@@ -25,6 +25,7 @@
 #include "features/users/services/user_account_operations.h"
 #include "features/users/services/user_service.h"
 #include "features/users/services/user_session_lock_service.h"
+#include "platform/build_info.h"
 #include "platform/ids.h"
 #include "lan_site_machines.h"
 
@@ -824,6 +825,68 @@ TEST_F(JoinedMachineWritesTest, ATillsCopiesAreItsSignedInUsers) {
     ASSERT_TRUE(core.cachedBody("notifications.json"));
     connection.setSession(signIn("binta").value_or(""));
     EXPECT_EQ(held(), std::vector<std::string>{"n_binta"});
+}
+
+// Each machine gives its version at its join and at each sign-in; the server
+// lists it with the joined machines and in its meta information. A machine
+// that gives none (an earlier version, joined or holding an administrator's
+// credential) reads a notice type it does not know as a plain message.
+TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsANewNoticeTypePlainly) {
+    const LanEndpoint gerant{site.url(), "gerant", "secret"};
+    const Json joined = writerPost(gerant, "/tavrin_erp/_machines", Json{{"name", "caisse 3"}, {"version", "0.2"}});
+    ASSERT_TRUE(joined.is_object());
+    EXPECT_EQ(joined.value("version", ""), applicationVersion()) << "the server answers its own";
+    LanEndpoint nouvelle{site.url(), joined.value("user", ""), joined.value("secret", "")};
+    const auto versions = [&] {
+        std::map<std::string, std::string> out;
+        const Json list = Json::parse(lanRequest(gerant, "GET", "/tavrin_erp/_machines", "", 5000ms).body);
+        for (const auto& m : list.at("machines")) out[m.value("name", "")] = m.value("version", "?");
+        return out;
+    };
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", ""}, {"caisse 3", "0.2"}}));
+
+    // Upgraded, a machine gives its new version at its next sign-in; a
+    // text that is no version is not kept.
+    const Json nouvelleVersion = writerPost(machine, "/tavrin_erp/_session",
+                                     Json{{"username", "awa"}, {"password", "secret"}, {"version", "0.3"}});
+    ASSERT_TRUE(nouvelleVersion.is_object());
+    writerPost(nouvelle, "/tavrin_erp/_session",
+               Json{{"username", "awa"}, {"password", "secret"}, {"version", "<b>9</b>"}});
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", "0.3"}, {"caisse 3", "0.2"}}));
+    const Json meta = Json::parse(lanRequest(till, "GET", "/tavrin_erp/_meta", "", 5000ms).body);
+    EXPECT_EQ(meta.value("_version", ""), applicationVersion());
+    std::map<std::string, std::string> parMeta;
+    for (const auto& m : meta.at("_machines")) parMeta[m.value("name", "")] = m.value("version", "?");
+    EXPECT_EQ(parMeta, versions());
+    // The joined machines stay listed with their versions across a restart.
+    site.stopMachine();
+    site.startMachineAgain();
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", "0.3"}, {"caisse 3", "0.2"}}));
+
+    // A notice of a type the earlier versions lack.
+    site.db.addNotification(AppNotification{.id = "n_attente", .type = NotificationType::ecritureEnAttente,
+                                            .title = "Écriture comptable en attente", .message = "Vente V-1",
+                                            .userId = "u_awa", .createdAt = DateTime::now()});
+    site.db.addNotification(writerNotice("n_msg", "u_awa"));
+    const auto types = [](const LanResponse& r) {
+        std::map<std::string, std::string> out;
+        const Json doc = Json::parse(r.body);
+        for (const auto& n : doc.at("notifications"))
+            out[n.value("id", "")] = n.value("type", "") + " / " + n.value("title", "");
+        return out;
+    };
+    const std::map<std::string, std::string> tels{{"n_attente", "accounting_entry_pending / Écriture comptable en attente"},
+                                                 {"n_msg", "new_message / Message de Binta Diop"}};
+    const std::map<std::string, std::string> simples{{"n_attente", "new_message / Écriture comptable en attente"},
+                                                    {"n_msg", "new_message / Message de Binta Diop"}};
+    till.session = nouvelleVersion.value("token", "");
+    EXPECT_EQ(types(writerGet(till, "notifications.json")), tels) << "a machine that gave its version";
+    const LanEndpoint ancienne = signedIn("awa", joinMachine("caisse 4"));
+    EXPECT_EQ(types(writerGet(ancienne, "notifications.json")), simples) << "a joined machine that gave none";
+    EXPECT_EQ(types(writerGet(gerant, "notifications.json")), simples) << "an administrator's credential";
+    EXPECT_EQ(site.db.getNotifications().size(), 2u);
+    for (const auto& n : site.db.getNotifications())
+        if (n.id == "n_attente") EXPECT_EQ(n.type, NotificationType::ecritureEnAttente) << "stored as it is";
 }
 
 }  // namespace

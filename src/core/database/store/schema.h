@@ -34,8 +34,11 @@
 // std::optional of any of these. What a stored row lacks (NULL) reads as:
 // "" for text, none for an optional, an empty list, false, the 1970 epoch as a
 // local value for a date-time, the smallest 64-bit integer for an integer,
-// NaN for a double, the given fallback (else the first value) for an enum.
-// An optional integer holding the smallest 64-bit integer and an optional
+// the value a fresh object holds for a double (a row written before the
+// number existed reads its default, never NaN: no sum nor comparison of
+// amounts meets one), the given fallback (else the first value) for an enum.
+// A NaN double is stored as NULL, so it reads back as that default too. An
+// optional integer holding the smallest 64-bit integer and an optional
 // double holding NaN are stored as NULL and read back as none.
 
 #include <algorithm>
@@ -183,7 +186,8 @@ struct StoreCodec<std::int64_t> : ScalarCodecBase<std::int64_t> {
 template <>
 struct StoreCodec<double> : ScalarCodecBase<double> {
     static constexpr ColumnType column = ColumnType::real;
-    // SQLite stores NaN as NULL; NULL reads back as NaN, so NaN survives.
+    // SQLite stores NaN as NULL; NULL reads back as the property's default
+    // (NaN only where no property names one).
     static SqlValue toSql(double v) { return std::isnan(v) ? SqlValue{} : SqlValue{v}; }
     static double fromSql(const SqlValue& v, const std::optional<double>& fb) {
         if (auto d = std::get_if<double>(&v)) return *d;
@@ -368,6 +372,8 @@ using PropertyPtr = std::shared_ptr<const PropertyBase<T>>;
 template <class T, class V>
 PropertyPtr<T> prop(std::string name, V T::*member, Index index = Index::none(),
                     std::type_identity_t<std::optional<V>> absent = std::nullopt) {
+    if constexpr (std::is_same_v<V, double>)
+        if (!absent) absent = T{}.*member;
     return std::make_shared<MemberProperty<T, V>>(std::move(name), member, index, std::move(absent));
 }
 

@@ -138,7 +138,8 @@ TEST_F(StoreTest, RoundTripKeepsEveryKindOfValue) {
     auto back = items().get(key);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->businessId, "item-1");
-    EXPECT_TRUE(std::isnan(back->montant));
+    // A NaN amount is never read back: the property's default instead.
+    EXPECT_EQ(back->montant, 0);
     EXPECT_EQ(back->remise, 2.5);
     EXPECT_EQ(back->quantite, -7);
     EXPECT_EQ(back->rang, 3);
@@ -568,7 +569,7 @@ TEST(StoreMigrationTest, OpeningAnOlderFileAddsColumnsAndRowsReadDefaults) {
     ASSERT_TRUE(it);
     EXPECT_EQ(it->reference, "R-OLD");
     EXPECT_EQ(it->nom, "");
-    EXPECT_TRUE(std::isnan(it->montant));
+    EXPECT_EQ(it->montant, 0) << "a number the older row lacks reads its default, never NaN";
     EXPECT_EQ(it->quantite, kNullInt);
     EXPECT_FALSE(it->rang);
     EXPECT_FALSE(it->actif);

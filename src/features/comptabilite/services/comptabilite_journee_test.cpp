@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/currency/app_constants.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/catalogue/models/formule.h"
@@ -42,6 +43,7 @@
 #include "features/ventes/services/caisse_notices.h"
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ventes_services_test_fixture.h"
+#include "platform/sqlite.h"
 
 namespace tavrin::testing {
 namespace {
@@ -1194,6 +1196,194 @@ TEST_F(PremierMoisTest, TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTh
     EXPECT_TRUE(treso->supprimerCompte("vide"));
     EXPECT_TRUE(treso->getCompteById("coffre"));
     livres("les suppressions", 53000, apports + 500000);
+// A data folder as an earlier version left it, opened by this version: the
+// rows are this version's roads with what that version wrote differently
+// written back its way. The start-up step brings the books to this
+// version's rules, once, and tells the administrators.
+class MiseANiveauTest : public PremierMoisTest {
+protected:
+    // The sales' entries as the earlier versions posted them: no cost of goods.
+    void ventesSansCout() {
+        for (auto e : service->getEcritures()) {
+            if (!e.venteId) continue;
+            std::erase_if(e.lignes, [](const auto& l) { return l.libelle.starts_with("Coût des marchandises vendues"); });
+            service->updateEcriture(e);
+        }
+    }
+    // The entry's line on the owner's account posted on another account instead.
+    void contrepartieAncienne(const std::string& ecritureId, const std::string& numero, const std::string& libelle,
+                              bool memeId = false) {
+        auto e = *service->getEcritureById(ecritureId);
+        for (auto& l : e.lignes)
+            if (l.compteNumero == "108000") {
+                l.compteId = "compte_" + numero;
+                l.compteNumero = numero;
+                l.compteLibelle = libelle;
+            }
+        service->deleteEcriture(e.id);
+        // A float's entry had an id of its time, not this version's fixed one.
+        if (!memeId) e.id = "ecr_ancienne_" + e.id;
+        service->addEcriture(e);
+    }
+    std::string stockInitial(const std::string& articleId, double quantite, double prix) {
+        catalogue::entrerStockInitial(*service, {.articleId = articleId, .articleNom = "Article " + articleId,
+                                                 .articleCode = "C" + articleId, .lignes = {{"E1", quantite}},
+                                                 .prixAchat = prix});
+        for (const auto& m : service->getMouvementsStock())
+            if (!m.lignes.empty() && m.lignes[0].articleId == articleId) return m.id;
+        return {};
+    }
+    // The float's entry of the session opened last.
+    std::string ecritureDuDernierFond() {
+        std::string id;
+        for (const auto& e : service->getEcritures())
+            if (e.id.starts_with("ecr_fond_")) id = e.id;
+        return id;
+    }
+    static std::string fcfa(double v) { return AppConstants::formatCurrency(v); }
+    // The upgrade's notices; one per active administrator, the same text.
+    std::vector<notifications::AppNotification> avis() {
+        std::vector<notifications::AppNotification> out;
+        for (const auto& n : service->getNotifications())
+            if (n.type == notifications::NotificationType::livresMisANiveau) out.push_back(n);
+        std::size_t admins = 0;
+        for (const auto& u : service->getUsers()) admins += u.isAdmin && u.isActive ? 1 : 0;
+        EXPECT_TRUE(out.empty() || out.size() == admins) << out.size() << " avis pour " << admins;
+        for (const auto& n : out) EXPECT_EQ(n.message, out[0].message);
+        return out;
+    }
+    std::map<std::string, int> parPrefixe() {
+        std::map<std::string, int> out;
+        for (const auto& e : service->getEcritures())
+            for (const char* p : {"ecr_cmv_", "ecr_rcl_", "ecr_fond_", "ecr_mvt_", "ecr_stock_"})
+                if (e.id.starts_with(p)) ++out[p];
+        return out;
+    }
+    // The result by hand, against the books and the accounting screen's figure.
+    void resultat(double ventes, double charges) {
+        EXPECT_DOUBLE_EQ(-classe('7'), ventes);
+        EXPECT_DOUBLE_EQ(classe('6'), charges);
+        comptabilite::RapportService rapports(*service);
+        const auto r = rapports.getCompteResultat(DateTime::local(2026, 1, 1), DateTime::local(2026, 12, 31, 23, 59));
+        EXPECT_NEAR(r.resultat, ventes - charges, 0.01);
+    }
+};
+
+// The release before the joined tills: the books set up by its first sale,
+// one opening stock stored with no entry and one entered with no movement,
+// a morning session opened before any treasury account existed (so no
+// operation holds its float), sales without their cost of goods, and the
+// session's row written before its mobile-money total existed.
+TEST_F(MiseANiveauTest, TheReleaseBeforeTheJoinedTillsLeavesBooksEqualToThisVersionsOwnOnce) {
+    compta->initialize();
+    const std::string mvt = stockInitial("a18", 10, 6000);
+    service->deleteEcriture("ecr_mvt_" + mvt);
+    auto a0 = *service->getArticleById("a0");
+    a0.stockActuel = 30;
+    service->updateArticle(a0);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 10000);
+    ASSERT_TRUE(service->getOperationsTresorerie().empty()) << "no cash account held the float";
+    vendre({article18(2)}, {paiement(TypePaiement::especes, 23600)});
+    vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});
+    ventesSansCout();
+    service->isar().withWriteConnection(
+        [](SqliteConnection& c) { c.execute("UPDATE \"SessionCaisseIsar\" SET \"totalMobileMoney\" = NULL"); });
+    ASSERT_EQ(service->getSessionsCaisse().at(0).totalMobileMoney, 0) << "a field the row lacks reads its default";
+    EXPECT_DOUBLE_EQ(solde("370000"), 0);
+
+    const auto fait = caisse->mettreLesLivresANiveau();
+    EXPECT_EQ(fait.ecritures, 5) << "a18's opening stock, a0's stock, two costs of goods, the float";
+    EXPECT_EQ(parPrefixe(), (std::map<std::string, int>{{"ecr_cmv_", 2}, {"ecr_fond_", 1}, {"ecr_mvt_", 1},
+                                                        {"ecr_stock_", 1}}));
+    // Closed by this version, counted to the franc: every figure follows.
+    clock->advance(1min);
+    const auto fermee = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 33600, 33600);
+    EXPECT_EQ(fermee.ecartCaisse, 0);
+    tresorEgalAuxLivres("la clôture après la mise à niveau");
+    for (const auto& op : service->getOperationsTresorerie()) EXPECT_TRUE(std::isfinite(op.montant)) << op.libelle;
+    // By hand: sales 20 000 + 5 000, what they cost 2 x 6 000 + 2 000.
+    resultat(25000, 14000);
+    EXPECT_DOUBLE_EQ(solde("370000"), 8 * 6000 + 29 * 2000);
+    EXPECT_DOUBLE_EQ(solde("108000"), -(60000 + 60000 + 10000)) << "the opening stocks and the float";
+    EXPECT_DOUBLE_EQ(solde("530000"), 33600);
+
+    const auto dits = avis();
+    ASSERT_FALSE(dits.empty());
+    for (const std::string& texte :
+         {"Ventes sans coût des marchandises, complétées : 2, " + fcfa(14000),
+          "Stocks initiaux sans écriture, comptabilisés au compte de l'exploitant : 1, " + fcfa(60000),
+          "ne tenait pas : " + fcfa(60000),
+          "Fond de caisse de la session " + fermee.reference + " (aucune opération de trésorerie) : " + fcfa(10000)})
+        EXPECT_NE(dits[0].message.find(texte), std::string::npos) << texte << "\n" << dits[0].message;
+
+    // A second start books nothing and says nothing.
+    const auto entrees = service->getEcritures().size();
+    const auto encore = caisse->mettreLesLivresANiveau();
+    EXPECT_EQ(encore.ecritures, 0);
+    EXPECT_TRUE(encore.lignes.empty());
+    EXPECT_EQ(service->getEcritures().size(), entrees);
+    EXPECT_EQ(avis().size(), dits.size());
+}
+
+// The release just before this one: an opening stock against 603700, floats
+// booked as income (760000) and as a charge (628000), one float left out of
+// the books that the owner then posted by hand (530000 against 101000),
+// sales without their cost of goods.
+TEST_F(MiseANiveauTest, TheReleaseJustBeforeThisMovesItsResultsToTheOwnerAndLeavesWhatTheOwnerPosted) {
+    compta->initialize();
+    treso->creerCompteDefaut();
+    const std::string mvt = stockInitial("a18", 10, 6000);
+    contrepartieAncienne("ecr_mvt_" + mvt, "603700", "Variation des stocks de marchandises", /*memeId=*/true);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 50000);
+    contrepartieAncienne(ecritureDuDernierFond(), "760000", "Produits financiers");
+    vendre({article18(2)}, {paiement(TypePaiement::especes, 23600)});
+    clock->advance(1min);
+    caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 73600, 73600);
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 60000);  // 13 600 taken back by the owner
+    contrepartieAncienne(ecritureDuDernierFond(), "628000", "Autres charges");
+    vendre({article18(1)}, {paiement(TypePaiement::especes, 11800)});
+    clock->advance(1min);
+    caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 71800, 71800);
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 80000);  // 8 200 brought in, left out of the books...
+    service->deleteEcriture(ecritureDuDernierFond());
+    service->addCompte(comptabilite::Compte{.id = "compte_101000", .numero = "101000", .libelle = "Capital",
+                                            .type = comptabilite::TypeCompte::detail});
+    compta->clearCompteCache();
+    // ...and posted by the owner himself.
+    compta->enregistrerEcriture(comptabilite::Ecriture{
+        .id = "saisie-apport", .journalId = service->getJournalByCode("OD")->id, .journalCode = "OD", .date = DateTime::now(),
+        .libelle = "Apport fond de caisse",
+        .lignes = {comptabilite::ligneEcriture(*service->getCompteByNumero("530000"), "Apport", 8200, 0),
+                   comptabilite::ligneEcriture(*service->getCompteByNumero("101000"), "Apport", 0, 8200)},
+        .statut = comptabilite::StatutEcriture::validee, .createdBy = "admin", .createdByName = "Admin"});
+    ventesSansCout();
+    EXPECT_DOUBLE_EQ(-solde("760000"), 50000) << "the earlier version's float counted as income";
+
+    const auto fait = caisse->mettreLesLivresANiveau();
+    EXPECT_EQ(fait.ecritures, 5) << "the opening stock, two floats, two costs of goods";
+    EXPECT_EQ(parPrefixe(), (std::map<std::string, int>{{"ecr_cmv_", 2}, {"ecr_mvt_", 1}, {"ecr_rcl_", 3}}));
+    tresorEgalAuxLivres("après la mise à niveau");
+    EXPECT_DOUBLE_EQ(solde("760000"), 0);
+    EXPECT_DOUBLE_EQ(solde("628000"), 0);
+    // By hand: sales 20 000 + 10 000, what they cost 3 x 6 000.
+    resultat(30000, 18000);
+    EXPECT_DOUBLE_EQ(solde("108000"), -(60000 + 50000 - 13600));
+    EXPECT_DOUBLE_EQ(solde("101000"), -8200) << "the owner's own entry, booked once";
+    EXPECT_DOUBLE_EQ(solde("530000"), 80000);
+
+    const auto dits = avis();
+    ASSERT_FALSE(dits.empty());
+    for (const std::string& texte :
+         {"Fonds de caisse passés en produits ou en charges, reportés au compte de l'exploitant : 2, " + fcfa(63600),
+          "Stocks initiaux passés en variation des stocks, reportés au compte de l'exploitant : 1, " + fcfa(60000),
+          "Ventes sans coût des marchandises, complétées : 2, " + fcfa(18000),
+          "(" + fcfa(8200) + ") : déjà passé à la main par l'écriture OD-"})
+        EXPECT_NE(dits[0].message.find(texte), std::string::npos) << texte << "\n" << dits[0].message;
+
+    EXPECT_EQ(caisse->mettreLesLivresANiveau().ecritures, 0);
+    EXPECT_EQ(avis().size(), dits.size());
 }
 
 // Every road that posts an entry, its entry failing (its journal gone): the

@@ -206,6 +206,25 @@ public:
     // count above the stock is a change in stocks, against 603700.
     void genererEcritureEntreeSansAchat(const stocks::MouvementStock& mouvement);
 
+    // --- an earlier version's books brought to this version's rules ------------------
+    // Each posts once under a fixed id and answers the amount it moved (0 for
+    // nothing posted). Server machine's own (the start-up step).
+    // The cost of goods a sale's entry lacks (an earlier version booked
+    // none): 603700 against the stock account, "ecr_cmv_" + the sale's id, in
+    // the sales journal and naming the sale, so that a cancellation reverses
+    // it with the sale's entry. Nothing when an entry of the sale already
+    // moves the stock account, or for a sale that is not validated. The
+    // caller hands the sale's entries (read once for every sale).
+    double genererCoutVenteManquant(const ventes::Vente& vente, const std::vector<const Ecriture*>& ecrituresDeLaVente);
+    // Moves an entry's result lines (classes 6 and 7) to the owner's account,
+    // "ecr_rcl_" + the entry's id: a float or an opening stock an earlier
+    // version booked as income or charge.
+    double genererReclassementVersExploitant(const Ecriture& ecriture, const std::string& libelle);
+    // Goods in stock the stock account never held (an opening stock an
+    // earlier version did not book): the stock account against the owner's
+    // account, once ("ecr_stock_mise_a_niveau").
+    double genererStockNonComptabilise(double montant, const DateTime& date);
+
     // --- postings kept for later ----------------------------------------------------
     // Runs poster (which posts the entry of the record named by nature and
     // id) in a savepoint of its own. When it fails, the record is kept to be

@@ -9,7 +9,7 @@ struct NotificationTypeInfo {
     std::string_view code;
     std::string_view label;
 };
-constexpr std::array<NotificationTypeInfo, 8> kNotificationTypeInfo = {{
+constexpr std::array<NotificationTypeInfo, 9> kNotificationTypeInfo = {{
     {"ticket_assigned", "Ticket assigné"},
     {"ticket_reassigned", "Ticket réassigné"},
     {"lead_assigned", "Lead assigné"},
@@ -18,7 +18,10 @@ constexpr std::array<NotificationTypeInfo, 8> kNotificationTypeInfo = {{
     {"lead_status_changed", "Statut lead modifié"},
     {"new_message", "Nouveau message"},
     {"accounting_entry_pending", "Écriture comptable en attente"},
+    {"books_upgraded", "Comptabilité mise à niveau"},
 }};
+// The types the earlier versions were built with, in order.
+constexpr std::size_t kNotificationTypesOfEarlierVersions = 7;
 }  // namespace
 
 std::string_view notificationTypeCode(NotificationType t) { return kNotificationTypeInfo[static_cast<std::size_t>(t)].code; }
@@ -28,6 +31,12 @@ NotificationType notificationTypeFromCode(std::string_view code) {
     for (std::size_t i = 0; i < kNotificationTypeInfo.size(); ++i)
         if (kNotificationTypeInfo[i].code == code) return static_cast<NotificationType>(i);
     return NotificationType::ticketAssigned;
+}
+
+bool notificationTypeKnownToEarlierVersions(std::string_view code) {
+    for (std::size_t i = 0; i < kNotificationTypesOfEarlierVersions; ++i)
+        if (kNotificationTypeInfo[i].code == code) return true;
+    return false;
 }
 
 Json AppNotification::toJson() const {

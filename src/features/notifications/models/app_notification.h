@@ -22,19 +22,28 @@ enum class NotificationType {
     newMessage,
     // An automatic journal entry that could not be posted and waits.
     ecritureEnAttente,
+    // What the start after an upgrade booked to bring the books to this
+    // version's rules.
+    livresMisANiveau,
 };
 
 constexpr auto enumTable(NotificationType) {
-    return EnumTable<NotificationType, 8>{"NotificationType",
+    return EnumTable<NotificationType, 9>{"NotificationType",
                                           {"ticketAssigned", "ticketReassigned", "leadAssigned", "activityPlanned",
                                            "ticketStatusChanged", "leadStatusChanged", "newMessage",
-                                           "ecritureEnAttente"}};
+                                           "ecritureEnAttente", "livresMisANiveau"}};
 }
 
 std::string_view notificationTypeCode(NotificationType t);
 std::string_view notificationTypeLabel(NotificationType t);
 // The value with that code (exact, case-sensitive), else ticketAssigned.
 NotificationType notificationTypeFromCode(std::string_view code);
+// Whether a machine of an earlier version, which gives the server no version
+// of its own, knows the code. It reads any other code as a ticket's notice,
+// whose tap finds no ticket: such a notice reaches it as a plain message
+// ("new_message", whose tap does nothing), its title and text unchanged.
+bool notificationTypeKnownToEarlierVersions(std::string_view code);
+inline constexpr std::string_view kNotificationTypePlainForEarlierVersions = "new_message";
 
 // A notice addressed to one user of the application.
 struct AppNotification {

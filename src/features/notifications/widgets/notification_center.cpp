@@ -91,7 +91,8 @@ QRgb notificationTypeColor(NotificationType type) {
         case NotificationType::ticketStatusChanged: return P::blue;
         case NotificationType::leadStatusChanged: return P::violet;
         case NotificationType::newMessage: return P::teal;
-        case NotificationType::ecritureEnAttente: return P::amber;
+        case NotificationType::ecritureEnAttente:
+        case NotificationType::livresMisANiveau: return P::amber;
     }
     return P::amber;
 }
@@ -105,7 +106,8 @@ const char* notificationTypeIcon(NotificationType type) {
         case NotificationType::ticketStatusChanged: return "info";
         case NotificationType::leadStatusChanged: return "trending_up";
         case NotificationType::newMessage: return "chat_bubble_outline";
-        case NotificationType::ecritureEnAttente: return "info";
+        case NotificationType::ecritureEnAttente:
+        case NotificationType::livresMisANiveau: return "info";
     }
     return "info";
 }
@@ -447,7 +449,8 @@ void NotificationCenter::tapRow(int row) {
                     showMessage(context, QString::fromUtf8("Calendrier à implémenter"));
                     break;
                 case NotificationType::newMessage:
-                case NotificationType::ecritureEnAttente: break;
+                case NotificationType::ecritureEnAttente:
+                case NotificationType::livresMisANiveau: break;
             }
         };
     });

@@ -584,7 +584,10 @@ void CouchdbSection::redrawMachines() {
     for (const auto& m : machines) {
         auto* row = new QHBoxLayout;
         const QString joined = QDateTime::fromMSecsSinceEpoch(m.joinedAtUs / 1000).toString("dd/MM/yyyy HH:mm");
-        auto* name = new QLabel(QString::fromStdString(m.name) + " — rejoint le " + joined);
+        // Which machine still runs an earlier version, to be upgraded.
+        const QString version = m.version.empty() ? QStringLiteral("version antérieure")
+                                                  : QStringLiteral("version ") + QString::fromStdString(m.version);
+        auto* name = new QLabel(QString::fromStdString(m.name) + " — " + version + " — rejoint le " + joined);
         name->setObjectName("poste");
         row->addWidget(name, 1);
         auto* remove = new QPushButton("Retirer");

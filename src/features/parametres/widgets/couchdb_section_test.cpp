@@ -152,7 +152,9 @@ TEST_F(CouchdbSectionTest, TheJoinedMachinesAreListedAndARemovedOneIsRefusedAtOn
     auto& again = open();
     const auto names = section->findChildren<QLabel*>("poste");
     ASSERT_EQ(names.size(), 1);
-    EXPECT_TRUE(names[0]->text().startsWith("Caisse 2 — rejoint le ")) << names[0]->text().toStdString();
+    // Joined without giving its version, as an earlier version joins.
+    EXPECT_TRUE(names[0]->text().startsWith("Caisse 2 — version antérieure — rejoint le "))
+        << names[0]->text().toStdString();
     // "Retirer" asks first; declined, the machine stays.
     confirmAnswer = false;
     click("retirerPoste");

@@ -362,6 +362,9 @@ void TresorerieService::demanderEcriture(const OperationTresorerie& operation) {
 }
 
 void TresorerieService::addOperation(const OperationTresorerie& operation, AjoutOperation options) {
+    // An amount that is no number would move every balance and entry it
+    // reaches to NaN: never stored.
+    if (!std::isfinite(operation.montant)) throw std::runtime_error("Montant invalide");
     // A client machine has the server store it with its balance and entry, once for the key.
     if (!db_.hasDatabase()) {
         tresorerieSurServeur(db_, kOpAjouterOperation,

@@ -34,7 +34,6 @@ namespace {
 
 constexpr double kTolerance = 0.01;
 constexpr std::string_view kLibelleVersement = "Versement caisse POS — ";
-constexpr const char* kEtapeFondsSansEcriture = "caisse_fonds_ouverture_ecritures";
 
 // The category a cash session's treasury operation is stored under, which
 // names its entry's counterpart.
@@ -365,26 +364,6 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
     return s;
 }
 
-int CaisseService::comptabiliserFondsSansEcriture() {
-    int booked = 0;
-    db_.runDataMigrationOnce(kEtapeFondsSansEcriture, [&] {
-        std::unordered_set<std::string> ecrites;
-        for (const auto& e : db_.getEcritures())
-            if (e.operationTresorerieId) ecrites.insert(*e.operationTresorerieId);
-        for (auto op : db_.getOperationsTresorerie()) {
-            if (!op.libelle.starts_with(comptabilite::kLibelleOuvertureCaisse) || op.statut != tresorerie::StatutOperation::validee ||
-                ecrites.contains(op.id))
-                continue;
-            // The counterpart a new opening's float gets, whatever the
-            // earlier version stored the operation under.
-            op.categorie = caisseCategorieOperation(op.libelle, op.type);
-            tresorerie_.posterEcriture(op);
-            ++booked;
-        }
-    });
-    return booked;
-}
-
 namespace {
 
 bool caisseVenteValidee(StatutVente s) {
@@ -677,7 +656,9 @@ void CaisseService::deplacerAutresModes(const SessionCaisse& s, const TotauxPaie
                                                      {TypePaiement::cheque, t.cheques},
                                                      {TypePaiement::virement, t.virements}};
     for (const auto& [mode, montant] : modes) {
-        if (montant <= kTolerance) continue;
+        // A total an earlier version's row lacked reads as zero; a NaN
+        // moves nothing either.
+        if (!(montant > kTolerance)) continue;
         stockerOperation(tresorerie_.compteDuModeOuCree(mode), type, montant,
                          avant + std::string(typePaiementLabel(mode)) + apres + " POS — ", s, date, parId, parNom);
     }

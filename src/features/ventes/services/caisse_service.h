@@ -81,13 +81,29 @@ public:
     // operation in one write, no notice. What the server runs for a client.
     SessionCaisse appliquerOuverture(const std::string& caissierId, const std::string& caissierNom,
                                      double fondCaisse);
-    // Once per database file, at the server machine's start: books the
-    // floats an earlier version put in the drawer without an entry (each
-    // stored "Ouverture caisse POS" operation that has none), each as an
-    // opening books its own float now, so that the cash account's chart
-    // account follows the drawer. A closing never books a float, so none is
-    // booked twice. How many were booked (0 once done, and on a client).
-    int comptabiliserFondsSansEcriture();
+    // Once per database file, at the server machine's start: brings the
+    // books an earlier version kept to this version's rules, as if this
+    // version had kept them from the start.
+    // - a float's operation stored without an entry is booked against the
+    //   owner's account, as an opening books its float now; a float booked
+    //   as income or charge (760000, 628000) moves to the owner's account;
+    // - a session whose float was stored in no operation (opened before any
+    //   cash account existed) gets its operation, dated at its opening, for
+    //   what it brought beyond what the last closing left: the cash account
+    //   and its chart account then hold the drawer;
+    // - a sale's entry without its cost of goods gets it;
+    // - an opening stock booked against the change in stocks moves to the
+    //   owner's account, one never booked is booked, and goods in stock the
+    //   stock account never held are booked as the owner's;
+    // - what an entry posted by hand already holds (a float, an opening
+    //   stock: the same amount on the same kinds of account) is left.
+    // Each administrator gets one notice listing it all. A second start
+    // books nothing; nothing on a client machine.
+    struct MiseANiveauLivres {
+        int ecritures = 0;                // entries posted
+        std::vector<std::string> lignes;  // what the notice lists
+    };
+    MiseANiveauLivres mettreLesLivresANiveau();
 
     // A validation counts its sale in the cashier's session itself, in its
     // own transaction. These two remain for the machines that still record

@@ -350,7 +350,7 @@ TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClos
     EXPECT_TRUE(ecritures().empty());
     EXPECT_EQ(stockee("session-matin").totalEspeces, 100000);
 
-    EXPECT_EQ(caisse->comptabiliserFondsSansEcriture(), 1);
+    EXPECT_EQ(caisse->mettreLesLivresANiveau().ecritures, 1);
     EXPECT_EQ(soldeCompta("530000"), 25000) << "the cash account's chart account follows the drawer";
     EXPECT_EQ(solde(caisseCompte.id), 25000) << "the balance had it already";
     ASSERT_EQ(ecritures().size(), 1u);
@@ -373,7 +373,7 @@ TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClos
     EXPECT_FALSE(contrepartie(ancien).empty());
 
     // Once per data folder, and the closing books no float again.
-    EXPECT_EQ(nouveauService()->comptabiliserFondsSansEcriture(), 0);
+    EXPECT_EQ(nouveauService()->mettreLesLivresANiveau().ecritures, 0);
     plusTard();
     fermer(125000);
     EXPECT_EQ(ecrituresDesClotures().size(), 0u) << "counted as expected: no variance to book";

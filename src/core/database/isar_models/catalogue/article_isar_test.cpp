@@ -185,8 +185,13 @@ TEST_F(ArticleIsarTest, MissingColumnsReadTheStoreDefaultsNotTheRecordDefaults) 
                             "typeArticle", "codeBarre"})
         setNull("ArticleIsar", col, row.id);
     ArticleIsar back = *articles().get(row.id);
-    EXPECT_TRUE(std::isnan(back.tva) && std::isnan(back.prixAchat) && std::isnan(back.prixVente) &&
-                std::isnan(back.stockActuel) && std::isnan(back.stockMinimum));
+    // A number reads what a fresh row holds, never NaN.
+    const ArticleIsar fresh{};
+    EXPECT_EQ(back.tva, fresh.tva);
+    EXPECT_EQ(back.prixAchat, fresh.prixAchat);
+    EXPECT_EQ(back.prixVente, fresh.prixVente);
+    EXPECT_EQ(back.stockActuel, fresh.stockActuel);
+    EXPECT_EQ(back.stockMinimum, fresh.stockMinimum);
     EXPECT_FALSE(back.actif);
     EXPECT_EQ(back.pointsFidelite, std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(back.createdAt, DateTime::fromMicrosecondsSinceEpoch(0, false));
@@ -288,7 +293,10 @@ TEST_F(ArticleIsarTest, MissingVariantColumnsReadTheStoreDefaults) {
                             "varianteId", "code", "prixParGroupeJson"})
         setNull("ArticleVarianteIsar", col, row.id);
     ArticleVariante v = variantes().get(row.id)->toDomain();
-    EXPECT_TRUE(std::isnan(v.prixAchat) && std::isnan(v.pourcentageStock) && std::isnan(v.tva));
+    const ArticleVarianteIsar fresh{};
+    EXPECT_EQ(v.prixAchat, fresh.prixAchat);
+    EXPECT_EQ(v.pourcentageStock, fresh.pourcentageStock);
+    EXPECT_EQ(v.tva, fresh.tva);
     EXPECT_FALSE(v.actif || v.stockLieAuProduit);
     EXPECT_EQ(v.createdAt, DateTime::fromMicrosecondsSinceEpoch(0, false));
     EXPECT_EQ(v.varianteId, "");

@@ -104,7 +104,7 @@ TEST_F(FormuleIsarTest, MissingColumnsAndIdentityIndex) {
         setNull("FormuleIsar", c, key);
     FormuleIsar old = *col.get(key);
     EXPECT_EQ(old.ordre, std::numeric_limits<std::int64_t>::min());
-    EXPECT_TRUE(std::isnan(old.prixVente));
+    EXPECT_EQ(old.prixVente, 0);
     EXPECT_FALSE(old.actif);
     EXPECT_TRUE(old.lignesJson.empty());
     EXPECT_FALSE(old.formuleCategorieId);

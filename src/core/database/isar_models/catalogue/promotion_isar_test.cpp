@@ -93,7 +93,7 @@ TEST_F(PromotionIsarTest, RoundTripReplaceAndMissingColumns) {
     EXPECT_EQ(old.typeRemise, catalogue::TypeRemise::pourcentage);
     EXPECT_FALSE(old.actif);
     EXPECT_TRUE(old.articleIds.empty());
-    EXPECT_TRUE(std::isnan(old.valeurRemise));
+    EXPECT_EQ(old.valeurRemise, 0);
     EXPECT_EQ(old.dateFin, DateTime::fromMicrosecondsSinceEpoch(0, false));
     st->withWriteConnection([&](SqliteConnection& c) {
         c.execute("UPDATE \"PromotionIsar\" SET \"typeRemise\" = '' WHERE id = ?", {rows[0].id});

@@ -52,7 +52,7 @@ TEST(LeadIsarTest, AbsentColumnsAndStrictNames) {
     });
     auto stored = *col.get(row.id);
     EXPECT_EQ(stored.probabilite, std::numeric_limits<std::int64_t>::min());
-    EXPECT_TRUE(std::isnan(stored.montantEstime));
+    EXPECT_EQ(stored.montantEstime, 0);
     EXPECT_TRUE(stored.toDomain().activites.empty());
 
     for (auto mutate : std::vector<std::function<void(LeadIsar&)>>{

@@ -82,7 +82,7 @@ TEST(ProspectIsarTest, OlderRowsAndOddStatusesRead) {
     });
     Prospect p = col.get(key)->toDomain();
     EXPECT_EQ(p.noteQualification, std::numeric_limits<std::int64_t>::min());
-    EXPECT_TRUE(std::isnan(p.valeurEstimee));
+    EXPECT_EQ(p.valeurEstimee, 0);
     EXPECT_EQ(p.statut, ProspectStatut::froid);
     EXPECT_FALSE(p.pays);
     EXPECT_EQ(p.derniereActivite, DateTime::fromMicrosecondsSinceEpoch(0));

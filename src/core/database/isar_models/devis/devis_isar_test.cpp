@@ -142,8 +142,8 @@ TEST_F(DevisIsarTest, StoredNamesAbsentValuesAndBadAddress) {
     });
     const Devis nu = devis().get(row.id)->toDomain();
     EXPECT_EQ(nu.dureeValidite, std::numeric_limits<std::int64_t>::min());
-    EXPECT_TRUE(std::isnan(nu.remiseGlobale));
-    EXPECT_TRUE(std::isnan(nu.tauxChange));
+    EXPECT_EQ(nu.remiseGlobale, 0);
+    EXPECT_EQ(nu.tauxChange, 0);
     EXPECT_EQ(nu.dateValidite, DateTime());
     EXPECT_TRUE(nu.lignes.empty());
     EXPECT_TRUE(nu.piecesJointes.empty());
@@ -152,7 +152,7 @@ TEST_F(DevisIsarTest, StoredNamesAbsentValuesAndBadAddress) {
     // A line stored without some properties.
     setText("lignes", R"([{"id":"l","description":"x"}])", row.id);
     const auto ligne = devis().get(row.id)->toDomain().lignes.at(0);
-    EXPECT_TRUE(std::isnan(ligne.quantite));
+    EXPECT_EQ(ligne.quantite, 0);
     EXPECT_EQ(ligne.unite, "");
     EXPECT_FALSE(ligne.taxeId);
 

@@ -52,7 +52,7 @@ TEST_F(ConditionPaiementIsarTest, BuiltInTermsRoundTripAndDefaultsOfMissingPrope
     EXPECT_EQ(back.echeances[0].type, facturation::TypeEcheance::net);
     EXPECT_EQ(back.echeances[0].jours, store::kNullInt);
     EXPECT_FALSE(back.echeances[0].jourFixe);
-    EXPECT_TRUE(std::isnan(back.echeances[0].pourcentage));
+    EXPECT_EQ(back.echeances[0].pourcentage, 0);
 }
 
 }  // namespace

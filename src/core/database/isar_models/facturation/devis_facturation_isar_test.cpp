@@ -116,7 +116,7 @@ TEST_F(DevisFacturationIsarTest, StoredNamesFallBackAndMissingPropertiesReadNull
                   {key});
     });
     facturation::Devis d = col().get(key)->toDomain();
-    EXPECT_TRUE(std::isnan(d.tauxChange));
+    EXPECT_EQ(d.tauxChange, 0);
     EXPECT_EQ(d.dureeValidite, store::kNullInt);
     EXPECT_EQ(d.statut, facturation::StatutDevis::brouillon);
 }

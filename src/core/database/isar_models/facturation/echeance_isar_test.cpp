@@ -60,7 +60,7 @@ TEST_F(EcheanceIsarTest, RoundTripKeepsAbsentFieldsAbsent) {
     EcheanceIsar row = *col().get(key);
     EXPECT_TRUE(row.relanceIds.empty());
     EXPECT_EQ(row.nombreRelances, store::kNullInt);
-    EXPECT_TRUE(std::isnan(row.montantRegle));
+    EXPECT_EQ(row.montantRegle, 0);
 }
 
 TEST_F(EcheanceIsarTest, FactureFilterFindsTheDueDatesOfOneInvoice) {

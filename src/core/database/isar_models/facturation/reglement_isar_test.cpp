@@ -84,7 +84,7 @@ TEST_F(ReglementIsarTest, MissingPropertiesReadTheirDefaults) {
     });
     ReglementIsar row = *col().get(key);
     EXPECT_EQ(row.statut, "");
-    EXPECT_TRUE(std::isnan(row.montant));
+    EXPECT_EQ(row.montant, 0);
     EXPECT_EQ(row.dateReglement, DateTime());
     facturation::Reglement r = row.toDomain();
     EXPECT_EQ(r.statut, facturation::StatutReglement::brouillon);

@@ -48,7 +48,7 @@ TEST_F(TaxeIsarTest, RoundTripFallbacksAndMissingProperties) {
     facturation::Taxe back = col().get(row->id)->toDomain();
     EXPECT_FALSE(back.actif);
     EXPECT_FALSE(back.parDefaut);
-    EXPECT_TRUE(std::isnan(back.taux));
+    EXPECT_EQ(back.taux, 0);
     EXPECT_FALSE(back.mentionLegale);
     EXPECT_EQ(back.type, facturation::TypeTaxe::pourcentage);
 }

@@ -122,7 +122,7 @@ TEST_F(CongeIsarTest, PayslipRoundTripAndMissingValues) {
     setColumn("FichePaieIsar", key, "mois", SqlValue{});
     FichePaieIsar row = *rows.get(key);
     EXPECT_EQ(row.statut, StatutPaie::brouillon);
-    EXPECT_TRUE(std::isnan(row.primes));
+    EXPECT_EQ(row.primes, 0);
     EXPECT_EQ(row.mois, std::numeric_limits<std::int64_t>::min());
 }
 

@@ -174,7 +174,7 @@ TEST_F(PersonnelIsarTest, RowLackingPropertiesReadsTheStoreDefaults) {
     PersonnelIsar back = *rows().get(key);
     EXPECT_EQ(back.nom, "");
     EXPECT_EQ(back.businessId, std::numeric_limits<std::int64_t>::min());
-    EXPECT_TRUE(std::isnan(back.dureeHebdomadaire));
+    EXPECT_EQ(back.dureeHebdomadaire, 0);
     EXPECT_FALSE(back.offrePrestations);
     EXPECT_EQ(back.createdAt, DateTime::fromMicrosecondsSinceEpoch(0, false));
     EXPECT_FALSE(back.salaireBase);

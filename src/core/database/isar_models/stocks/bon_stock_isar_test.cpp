@@ -61,7 +61,7 @@ TEST(BonStockIsarTest, UnknownNamesAbsentValuesAndBadLines) {
     BonStock back = col.get(row.id)->toDomain();
     EXPECT_EQ(back.type, TypeBon::entree);
     EXPECT_EQ(back.statut, StatutBon::brouillon);
-    EXPECT_TRUE(std::isnan(back.montantTotal));
+    EXPECT_EQ(back.montantTotal, 0);
 
     for (const char* text : {"", "{}", "[3]", "[{\"quantite\":\"3\"}]"}) {
         BonStockIsar r = *col.get(row.id);

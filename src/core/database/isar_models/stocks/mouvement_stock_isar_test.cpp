@@ -117,7 +117,7 @@ TEST_F(MouvementStockIsarTest, UnknownNamesAndAbsentValues) {
     MouvementStock back = reread(row.id).toDomain();
     EXPECT_EQ(back.statut, StatutDemande::brouillon);
     EXPECT_EQ(back.type, TypeMouvement::entree);
-    EXPECT_TRUE(std::isnan(back.montantTotal));
+    EXPECT_EQ(back.montantTotal, 0);
 
     setColumn("livraisonsJson", row.id);
     EXPECT_EQ(reread(row.id).livraisonsJson, "");

@@ -40,7 +40,7 @@ TEST(StockEmplacementIsarTest, RecordComesBackWholeAndAbsentValuesReadDefaults) 
     testing::stockIsarSetColumn(*st, "StockEmplacementIsar", "quantite", row.id);
     testing::stockIsarSetColumn(*st, "StockEmplacementIsar", "seuilAlerte", row.id);
     StockEmplacement back = col.get(row.id)->toDomain();
-    EXPECT_TRUE(std::isnan(back.quantite));
+    EXPECT_EQ(back.quantite, 0);
     EXPECT_FALSE(back.seuilAlerte);
 }
 
@@ -87,7 +87,7 @@ TEST(StockEmplacementIsarTest, PricesPerWarehouseComeBackWholeAndReplace) {
     ASSERT_EQ(col.count(), 1);
     EXPECT_EQ(col.findAll()[0].prixVente, 175.0);
     testing::stockIsarSetColumn(*st, "ArticleEntrepotIsar", "prixAchat", col.findAll()[0].id);
-    EXPECT_TRUE(std::isnan(col.findAll()[0].toDomain().prixAchat));
+    EXPECT_EQ(col.findAll()[0].toDomain().prixAchat, ArticleEntrepotIsar{}.prixAchat);
 }
 
 }  // namespace

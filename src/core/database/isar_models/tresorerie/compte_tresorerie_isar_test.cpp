@@ -62,7 +62,7 @@ TEST_F(CompteTresorerieIsarTest, RoundTripAndAbsentColumns) {
     EXPECT_FALSE(back.banque);
     EXPECT_EQ(back.devise, "");
     EXPECT_FALSE(back.estActif);
-    EXPECT_TRUE(std::isnan(back.soldeCourant));
+    EXPECT_EQ(back.soldeCourant, 0);
     EXPECT_EQ(back.statut, StatutCompte::actif);
     EXPECT_EQ(back.type, TypeCompte::banque);
     EXPECT_EQ(back.createdAt, DateTime::fromMicrosecondsSinceEpoch(0));

@@ -173,7 +173,7 @@ TEST_F(CommandeIsarTest, AbsentPropertiesReadAsBefore) {
     EXPECT_FALSE(c.tableId);
     EXPECT_EQ(c.typeCommandeId, "");
     EXPECT_EQ(c.statut, StatutCommande::brouillon);
-    EXPECT_TRUE(std::isnan(c.acompteVerse));
+    EXPECT_EQ(c.acompteVerse, 0);
 }
 
 TEST_F(CommandeIsarTest, ReferenceIsUniqueAndBusinessIdReplaces) {

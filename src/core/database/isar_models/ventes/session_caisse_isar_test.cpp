@@ -86,13 +86,17 @@ TEST_F(SessionCaisseIsarTest, StatusTextAndQueries) {
     EXPECT_EQ(tous[0].businessId, "c");
     EXPECT_EQ(tous[2].businessId, "a");
 
-    // A row lacking its status or amounts.
+    // A row lacking its status or amounts (written before they existed):
+    // their defaults, never NaN.
     st->withWriteConnection([&](SqliteConnection& conn) {
-        conn.execute("UPDATE \"SessionCaisseIsar\" SET \"statut\" = NULL, \"totalCB\" = NULL WHERE id = ?", {tous[2].id});
+        conn.execute("UPDATE \"SessionCaisseIsar\" SET \"statut\" = NULL, \"totalCB\" = NULL, "
+                     "\"totalMobileMoney\" = NULL WHERE id = ?",
+                     {tous[2].id});
     });
     const auto nu = sessions().get(tous[2].id)->toDomain();
     EXPECT_EQ(nu.statut, StatutCaisse::ouverte);
-    EXPECT_TRUE(std::isnan(nu.totalCB));
+    EXPECT_EQ(nu.totalCB, 0);
+    EXPECT_EQ(nu.totalMobileMoney, 0);
 }
 
 }  // namespace

@@ -159,13 +159,13 @@ TEST_F(VenteIsarTest, AbsentPropertiesAndUnknownNames) {
     EXPECT_FALSE(v.mouvementDestockageId);
     EXPECT_FALSE(v.clientId);
     EXPECT_EQ(v.pointsFideliteGagnes, store::kNullInt);
-    EXPECT_TRUE(std::isnan(v.remiseGlobale));
+    EXPECT_EQ(v.remiseGlobale, 0);
     EXPECT_EQ(v.createdAt, DateTime());
     EXPECT_FALSE(v.enParking);
     ASSERT_EQ(v.lignes.size(), 1u);
     EXPECT_EQ(v.lignes[0].articleNom, "");
-    EXPECT_TRUE(std::isnan(v.lignes[0].tva));
-    EXPECT_TRUE(std::isnan(v.lignes[0].prixUnitaireHT));
+    EXPECT_EQ(v.lignes[0].tva, 0);
+    EXPECT_EQ(v.lignes[0].prixUnitaireHT, 0);
     EXPECT_FALSE(v.lignes[0].varianteId);
     EXPECT_FALSE(v.lignes[0].prixAchat);
     EXPECT_EQ(v.paiements[0].type, TypePaiement::mobileMoney);
