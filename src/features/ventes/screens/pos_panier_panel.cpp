@@ -273,7 +273,7 @@ QWidget* PosPanierPanel::ligneTile(const LigneVente& l, double maximum, const Dr
         });
         r2->addWidget(remise);
     }
-    auto* montant = posLabel(posMontant(l.prixUnitaireHT * l.quantite * (1 - l.remise / 100)), w, 13, true);
+    auto* montant = posLabel(posMontant(l.montantHT()), w, 13, true);
     montant->setObjectName("montantLigne");
     r2->addWidget(montant);
     droite->addLayout(r2);

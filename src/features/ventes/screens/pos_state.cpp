@@ -554,6 +554,7 @@ void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<
     ++loadsApplied_;
     changed(cArticles | cPanier | cSession | cChargement | cFiltres | cParametres);
     chargerStocksVirtuels();
+    relancerEssaiPerdu();
 }
 
 void PosState::setArticles(std::vector<Article> articles) {
@@ -668,6 +669,7 @@ void PosState::applyRefresh(std::shared_ptr<RefreshResult> r) {
         const bool revenu = serveurAbsent_.has_value();
         serveurAbsent_.reset();
         changed(cArticles | cFiltres | (revenu ? cChargement : 0u));
+        relancerEssaiPerdu();
     } else if (r->erreur) {
         log::warning("POS: rechargement des articles: " + *r->erreur);
         if (shown_ && r->serveurAbsent && !serveurAbsent_) {
