@@ -465,9 +465,12 @@ bool LanCredentialCheck::removeMachine(const std::string& id) {
         removed = c.changes() > 0;
         c.execute("DELETE FROM \"_lan_sessions\" WHERE \"machine\" = ?", {machine});
     });
-    std::lock_guard lock(mutex_);
-    removed = machines_.erase(id) > 0 || removed;
-    std::erase_if(sessions_, [&](const auto& s) { return s.second.machine == machine; });
+    {
+        std::lock_guard lock(mutex_);
+        removed = machines_.erase(id) > 0 || removed;
+        std::erase_if(sessions_, [&](const auto& s) { return s.second.machine == machine; });
+    }
+    if (removed && onMachineRemoved_) onMachineRemoved_();
     return removed;
 }
 

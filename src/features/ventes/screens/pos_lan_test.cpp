@@ -564,6 +564,28 @@ TEST_F(PosLanTest, EmptyingACartWhoseSaleWasStoredStartsANewSaleThatSells) {
     EXPECT_EQ(ventesDuServeur().size(), 2u) << caissier.dernierMessage();
 }
 
+// The administrator removes a till from the server: its open counter hears
+// it from the change feed, as it would hear of a price (the feed's held poll
+// is answered at once), says so and sells no more.
+TEST_F(PosLanTest, ARemovedTillHearsItFromTheFeedAtOnceAndStopsSelling) {
+    auto& s = ouvrirComptoirPoste();
+    ASSERT_TRUE(attendre([&] { return serveur->server->waitingPolls() >= 1; })) << "the till follows the feed";
+    ASSERT_FALSE(s.serveurAbsent());
+    const auto machines = serveur->server->credentials().machines();
+    ASSERT_EQ(machines.size(), 1u);
+    const auto debut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(serveur->server->credentials().removeMachine(machines[0].id));
+    ASSERT_TRUE(attendre([&] { return s.serveurAbsent() == std::optional<std::string>(kLanPosteRetire); }))
+        << s.serveurAbsent().value_or("");
+    RecordProperty("retire_ms", msDepuis(debut));
+    s.ajouterArticle(*s.articleById("a1"));
+    attendre([] { return true; });
+    encaisser(*comptoirPoste);
+    EXPECT_FALSE(s.busy());
+    EXPECT_EQ(comptoirPoste->dialogues.dernierMessage(), std::string("Erreur: ") + kLanPosteRetire);
+    EXPECT_TRUE(ventesDuServeur().empty());
+}
+
 // A client's closing whose every answer is lost: the server closed the
 // session, and the page's reload finds it no longer open. The page keeps
 // the session it closes; pressed again with a corrected count, the closing

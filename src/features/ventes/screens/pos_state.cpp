@@ -13,6 +13,7 @@
 #include "core/repository/lan_http.h"
 #include "core/repository/list_channel.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/lan_operations.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/personnel/services/personnel_service.h"
@@ -254,7 +255,14 @@ void PosState::start() {
         }));
     if (s_.lanOnline)
         suivis_.push_back(s_.lanOnline->listen([this, alive](const bool& online) {
-            if (*alive && online && (errorMessage_ || serveurAbsent_)) suivreServeur();
+            if (!*alive) return;
+            if (online && (errorMessage_ || serveurAbsent_)) suivreServeur();
+            // A machine the server removed hears it from the feed, as fast
+            // as a price, and stops selling until it joins again.
+            if (!online && posteRetire() && serveurAbsent_ != std::string(kLanPosteRetire)) {
+                serveurPerdu(kLanPosteRetire);
+                changed(cChargement);
+            }
         }));
 }
 
@@ -548,7 +556,9 @@ void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<
     for (std::uint32_t i = 0; i < articlesFiltres_.size(); ++i) articlesFiltres_[i] = i;
     if (!venteEnCours_ || venteEnCours_->lignes.empty()) venteEnCours_ = std::move(r->brouillon);
     errorMessage_.reset();
-    serveurAbsent_.reset();
+    // A removed machine's reads may still answer from its copies: it sells
+    // again only once it joined again.
+    if (!posteRetire()) serveurAbsent_.reset();
     isLoading_ = false;
     donneesChargees_ = true;
     ++loadsApplied_;
@@ -666,8 +676,8 @@ void PosState::applyRefresh(std::shared_ptr<RefreshResult> r) {
         setArticles(std::move(r->articles));
         articlesFiltres_ = applyFilters(searchText_);
         ++refreshesApplied_;
-        const bool revenu = serveurAbsent_.has_value();
-        serveurAbsent_.reset();
+        const bool revenu = serveurAbsent_.has_value() && !posteRetire();
+        if (revenu) serveurAbsent_.reset();
         changed(cArticles | cFiltres | (revenu ? cChargement : 0u));
         relancerEssaiPerdu();
     } else if (r->erreur) {

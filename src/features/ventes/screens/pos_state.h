@@ -239,6 +239,9 @@ public:
         PostedValueNotifier<int>* refreshCounter = nullptr;
         ListChannel<catalogue::Article>* articleStream = nullptr;
         PostedValueNotifier<bool>* lanOnline = nullptr;
+        // Whether an answer of the server said this machine was removed
+        // from it; asked when the feed loses the server. Null: never.
+        std::function<bool()> posteRetire{};
         // Where the cart waits while the counter is closed; null: dropped with it.
         PosPanierGarde* garde = nullptr;
     };
@@ -498,6 +501,7 @@ private:
     // again, asks it every few seconds from its worker; a feed that went
     // quiet does not leave the counter refusing to sell.
     void serveurPerdu(std::string raison);
+    bool posteRetire() const { return s_.posteRetire && s_.posteRetire(); }
     void sonderServeur();
     void setArticles(std::vector<catalogue::Article> articles);
     void recomputeFiltres();
