@@ -35,8 +35,8 @@ TEST_F(AdministrationLanTest, AnAuditEntryIsSentWithThoseNotTakenYetAndNeverRais
     // next one the server takes, once.
     const auto envoyes = [&] {
         std::vector<std::string> ids;
-        for (const auto& e : Json::parse(server.requests("PUT").back().body).at("audit_logs"))
-            ids.push_back(e.at("id"));
+        const Json corps = Json::parse(server.requests("PUT").back().body);
+        for (const auto& e : corps.at("audit_logs")) ids.push_back(e.at("id"));
         return ids;
     };
     server.failPuts(500);

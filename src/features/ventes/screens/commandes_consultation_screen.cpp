@@ -90,6 +90,7 @@ CommandesConsultationScreen::CommandesConsultationScreen(CashScreenServices serv
         applyFilters();
     });
     fv->addWidget(search_);
+    leavePageOnEscapeFrom(this, search_);
     auto* chipsScroll = new QScrollArea;
     chipsScroll->setFrameShape(QFrame::NoFrame);
     chipsScroll->setFixedHeight(46);

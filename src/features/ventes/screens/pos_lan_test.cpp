@@ -586,6 +586,68 @@ TEST_F(PosLanTest, ARemovedTillHearsItFromTheFeedAtOnceAndStopsSelling) {
     EXPECT_TRUE(ventesDuServeur().empty());
 }
 
+// The till's Favoris keep the order the cashier saw through a click, a sale,
+// the feed's reloads and a return to the counter; the refresh button alone
+// orders them again, and that order holds on the next return.
+TEST_F(PosLanTest, TheTillsFavorisStayWhereTheCashierSawThemUntilTheRefreshButton) {
+    const char* noms[] = {"Savon", "Sucre", "Riz", "Huile"};
+    for (int i = 0; i < 4; ++i) {
+        catalogue::Article a;
+        a.id = std::string("f") + std::to_string(i);
+        a.code = "C" + a.id;
+        a.nom = noms[i];
+        a.prixVente = 500;
+        serveur->db.addArticle(a);
+        serveur->db.updateStockForEmplacement(a.id, "E1", 50);
+    }
+    // Sold before: Riz 3, Savon and Sucre 2 each (a tie), Huile none.
+    serveur->db.addVente(ventes::Vente{.id = "passee", .reference = "T-passee", .date = DateTime::now(),
+                                       .lignes = {{.id = "l1", .articleId = "f2", .quantite = 3},
+                                                  {.id = "l2", .articleId = "f0", .quantite = 2},
+                                                  {.id = "l3", .articleId = "f1", .quantite = 2}},
+                                       .statut = ventes::StatutVente::payee});
+    auto* s = &ouvrirComptoirPoste();
+    const auto favoris = [&] {
+        s->selectTab("populaires");
+        std::vector<std::string> ids;
+        for (auto i : s->articlesFiltres()) ids.push_back(s->articles()[i].id);
+        return ids;
+    };
+    const auto premier = favoris();
+    ASSERT_EQ(premier.size(), 5u);
+    const std::vector<std::string> attendu{"f2", "f0", "f1", "a1", "f3"};
+    EXPECT_EQ(premier, attendu);
+    const auto calme = [&] {
+        const int vus = s->refreshesApplied();
+        attendre([&] { return s->refreshesApplied() > vus; });
+        attendre([] { return true; });
+    };
+
+    s->ajouterArticle(*s->articleById("f3"));
+    s->ajouterArticle(*s->articleById("f3"));
+    s->ajouterArticle(*s->articleById("f3"));
+    calme();
+    EXPECT_EQ(favoris(), premier) << "after clicks";
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s->busy() && s->venteEnCours()->lignes.empty(); }));
+    calme();
+    EXPECT_EQ(favoris(), premier) << "after a sale";
+    s->loadData(true);
+    calme();
+    EXPECT_EQ(favoris(), premier) << "after a reload";
+    comptoirPoste.reset();
+    s = &ouvrirComptoirPoste();
+    EXPECT_EQ(favoris(), premier) << "after coming back";
+
+    s->actualiserFavoris();
+    ASSERT_TRUE(attendre([&] { return favoris() != premier; }));
+    const auto demande = favoris();
+    EXPECT_EQ(demande.front(), "f3") << "the quantities sold up to now";
+    comptoirPoste.reset();
+    s = &ouvrirComptoirPoste();
+    EXPECT_EQ(favoris(), demande) << "the order the button gave, after coming back";
+}
+
 // A client's closing whose every answer is lost: the server closed the
 // session, and the page's reload finds it no longer open. The page keeps
 // the session it closes; pressed again with a corrected count, the closing

@@ -37,10 +37,7 @@ double PosPanierPanel::lireRemise(const QString& text) {
     return *v;
 }
 
-QString PosPanierPanel::formatQty(double q) {
-    if (q == std::floor(q)) return QString::number(static_cast<long long>(q));
-    return QString::fromStdString(formatDouble(q));
-}
+QString PosPanierPanel::formatQty(double q) { return QString::fromStdString(posQuantiteTexte(q)); }
 
 QString PosPanierPanel::libelleTva(double taux) {
     QString t = taux == std::floor(taux) ? QString::number(static_cast<long long>(taux))

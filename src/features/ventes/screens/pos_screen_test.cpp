@@ -299,7 +299,9 @@ TEST_F(PosScreenTest, RemiseDeLigneAvecVirguleEtBornesDuPanneau) {
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("12.34"), 12.34);
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("150"), 0);
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("abc"), 0);
-    EXPECT_EQ(ventes::pos::PosPanierPanel::formatQty(2.5), "2.5");
+    for (const auto& [q, texte] : std::vector<std::pair<double, std::string>>{
+             {2.5, "2,5"}, {98.5, "98,5"}, {3, "3"}, {1250, "1\u202F250"}, {0.1 + 0.2, "0,3"}})
+        EXPECT_EQ(ventes::pos::PosPanierPanel::formatQty(q).toStdString(), texte) << q;
     EXPECT_EQ(ventes::pos::PosPanierPanel::libelleTva(18), "TVA 18%");
     catalogue();
     ouvrirCaisse();

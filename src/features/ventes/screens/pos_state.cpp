@@ -960,7 +960,7 @@ std::string PosState::stockSubtitle(const Article& a) const {
     if (!stocksNegatifs_ && isArticleOutOfStock(a))
         return a.code + (isArticleOutOfStockTotal(a) ? " · Rupture totale" : " · Rupture");
     if (!a.variantes.empty()) return a.code + " · Variantes dispo";
-    return a.code + " · Stock: " + std::to_string(static_cast<long long>(std::llround(getStock(a.id))));
+    return a.code + " · Stock: " + posQuantiteTexte(getStock(a.id));
 }
 
 double PosState::stockAffiche(const Article& a) const {
