@@ -607,8 +607,8 @@ TEST_F(PosLanTest, TheTillsFavorisStayWhereTheCashierSawThemUntilTheRefreshButto
                                                   {.id = "l3", .articleId = "f1", .quantite = 2}},
                                        .statut = ventes::StatutVente::payee});
     auto* s = &ouvrirComptoirPoste();
+    // As the tiles show them: the Favoris tab is the counter's first.
     const auto favoris = [&] {
-        s->selectTab("populaires");
         std::vector<std::string> ids;
         for (auto i : s->articlesFiltres()) ids.push_back(s->articles()[i].id);
         return ids;

@@ -551,9 +551,9 @@ void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<
     quantitesVendues_ = std::move(r->vendus);
     retenirFavoris(false);
     setArticles(std::move(r->articles));
-    // A full load shows every article again; the filters apply at the next action.
-    articlesFiltres_.resize(articles_.size());
-    for (std::uint32_t i = 0; i < articlesFiltres_.size(); ++i) articlesFiltres_[i] = i;
+    // In the tab's order, as every reload: tiles laid out in the order the
+    // articles were read would move under the cashier at the next sale.
+    articlesFiltres_ = applyFilters(searchText_);
     if (!venteEnCours_ || venteEnCours_->lignes.empty()) venteEnCours_ = std::move(r->brouillon);
     errorMessage_.reset();
     // A removed machine's reads may still answer from its copies: it sells
