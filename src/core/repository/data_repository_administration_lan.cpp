@@ -142,19 +142,33 @@ void LanAdministrationOperations::deleteOperationTresorerie(const std::string&) 
 
 // The server keeps the journal add-only: it stores the entries of the body
 // it does not hold yet and never rewrites or removes one, so the body holds
-// the new entry alone, and no copy of the journal is kept here.
+// the new entry and those not sent before (sent again, an entry the server
+// took without its answer arriving is not stored twice), and no copy of the
+// journal is kept here.
 void LanAdministrationOperations::addAuditLog(const AuditEntry& entry) {
+    std::lock_guard lock(auditMutex_);
+    auditEnAttente_.push_back(entry);
+    // A server away for long: the oldest entries give way, said in the log.
+    constexpr std::size_t kEnAttenteMax = 5000;
+    if (auditEnAttente_.size() > kEnAttenteMax) {
+        log::warning("Journal d'audit : " + std::to_string(auditEnAttente_.size() - kEnAttenteMax) +
+                     " entrée(s) trop anciennes jamais transmises au serveur LAN abandonnées");
+        auditEnAttente_.erase(auditEnAttente_.begin(),
+                              auditEnAttente_.end() - static_cast<std::ptrdiff_t>(kEnAttenteMax));
+    }
     try {
         core_.modifyList<AuditEntry>(kAdminLanAuditFile, kAdminLanAuditKey, &AuditEntry::fromJson,
                                      [](const AuditEntry& e) { return e.toJson(); },
                                      [&](std::vector<AuditEntry>& list) {
-                                         list.assign(1, entry);
+                                         list = auditEnAttente_;
                                          return true;
                                      });
         core_.forget(kAdminLanAuditFile);
+        auditEnAttente_.clear();
     } catch (const std::exception& e) {
         core_.forget(kAdminLanAuditFile);
-        log::warning("Entrée du journal d'audit non transmise au serveur LAN: " + std::string(e.what()));
+        log::warning("Entrée du journal d'audit non transmise au serveur LAN, gardée pour le prochain envoi (" +
+                     std::to_string(auditEnAttente_.size()) + " en attente): " + std::string(e.what()));
     }
 }
 

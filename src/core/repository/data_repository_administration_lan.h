@@ -1,5 +1,8 @@
 #pragma once
 
+#include <mutex>
+#include <vector>
+
 #include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_channels.h"
 #include "core/repository/data_repository_core.h"
@@ -74,6 +77,10 @@ public:
 private:
     DataRepositoryCore& core_;
     DataRepositoryChannels* channels_;
+    // Journal entries the server did not take yet, oldest first: each add
+    // sends them again with the new one, until the server holds them.
+    std::mutex auditMutex_;
+    std::vector<AuditEntry> auditEnAttente_;
 };
 
 }  // namespace tavrin

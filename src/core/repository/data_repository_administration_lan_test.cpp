@@ -18,7 +18,7 @@ AuditEntry auditEntry(const std::string& id) {
                       .recordId = "v1", .userId = "u1", .userName = "Awa", .timestamp = DateTime::utc(2025, 2, 1)};
 }
 
-TEST_F(AdministrationLanTest, AnAuditEntryIsSentAloneAndNeverRaises) {
+TEST_F(AdministrationLanTest, AnAuditEntryIsSentWithThoseNotTakenYetAndNeverRaises) {
     ops.addAuditLog(auditEntry("e1"));
     ops.addAuditLog(auditEntry("e2"));
     const auto puts = server.requests("PUT");
@@ -31,10 +31,24 @@ TEST_F(AdministrationLanTest, AnAuditEntryIsSentAloneAndNeverRaises) {
     }
     EXPECT_FALSE(core.cachedBody("audit_logs.json"));
 
+    // Refused, then not connected: each entry is kept and goes with the
+    // next one the server takes, once.
+    const auto envoyes = [&] {
+        std::vector<std::string> ids;
+        const Json corps = Json::parse(server.requests("PUT").back().body);
+        for (const auto& e : corps.at("audit_logs")) ids.push_back(e.at("id"));
+        return ids;
+    };
     server.failPuts(500);
     EXPECT_NO_THROW(ops.addAuditLog(auditEntry("e3")));
+    EXPECT_EQ(envoyes(), (std::vector<std::string>{"e3"}));
+    server.failPuts(0);
+    ops.addAuditLog(auditEntry("e4"));
+    EXPECT_EQ(envoyes(), (std::vector<std::string>{"e3", "e4"}));
+    ops.addAuditLog(auditEntry("e5"));
+    EXPECT_EQ(envoyes(), (std::vector<std::string>{"e5"}));
     connection.disconnect();
-    EXPECT_NO_THROW(ops.addAuditLog(auditEntry("e4")));
+    EXPECT_NO_THROW(ops.addAuditLog(auditEntry("e6")));
 }
 
 TEST_F(AdministrationLanTest, SettingsTravelUnderParametresAndAreNotCached) {

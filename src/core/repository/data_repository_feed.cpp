@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/stable_hash.h"
 #include "platform/clock.h"
@@ -253,6 +254,8 @@ bool DataRepositoryFeed::pass(const LanEndpoint& endpoint) {
         const auto now = core_.connection().endpoint();
         if (!now || now->baseUrl != endpoint.baseUrl) return true;
         if (response.status != 200) {
+            // Removed from the server: said at once, not at the next sale.
+            if (DadudService::saysRemoved(response.status, response.body)) core_.connection().noteRemovedFromServer();
             lanOnline_.set(false);
             return false;
         }
@@ -402,7 +405,13 @@ std::vector<bool> DataRepositoryFeed::runChecks(const std::vector<const Collecti
 bool DataRepositoryFeed::runCheck(const CollectionCheck& check, const LanEndpoint& endpoint) {
     try {
         const LanResponse response = clockedGet(endpoint, kFeedDocPrefix + check.file, options_.checkTimeout);
-        if (response.status != 200) return false;
+        if (response.status != 200) {
+            if (DadudService::saysRemoved(response.status, response.body)) {
+                core_.connection().noteRemovedFromServer();
+                lanOnline_.set(false);
+            }
+            return false;
+        }
         lanOnline_.set(true);
         const std::uint64_t hash = stableHash64(response.body);
         {

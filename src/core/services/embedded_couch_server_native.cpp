@@ -46,6 +46,9 @@ extern thread_local std::vector<std::string>* tlsAnnouncedDocuments;
 }
 
 namespace {
+// The feed event of a machine removed: no collection of that name.
+constexpr const char* kMachinesChange = "_machines";
+
 // A keyed operation's answer names the documents its writes changed, so
 // that a client machine forgets only those copies.
 LanAnswer couchOperationAnswer(IsarDatabaseService& service, const std::string& name, const LanRequest& request) {
@@ -254,6 +257,10 @@ EmbeddedCouchServer::EmbeddedCouchServer(Options options)
       bootId_(uuidV4()),
       credentials_(*options_.service) {
     couch_bridge::declareMachineWrittenServerFields();
+    // A new event ends every held poll: the removed machine's next one is
+    // refused with the reason, the others read their collections as after
+    // any change.
+    credentials_.setOnMachineRemoved([this] { notifyChange(kMachinesChange, true); });
 }
 
 EmbeddedCouchServer::~EmbeddedCouchServer() { stop(); }

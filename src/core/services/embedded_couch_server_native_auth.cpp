@@ -534,12 +534,15 @@ bool LanCredentialCheck::removeMachine(const std::string& id) {
         removed = c.changes() > 0;
         c.execute("DELETE FROM \"_lan_sessions\" WHERE \"machine\" = ?", {machine});
     });
-    std::lock_guard lock(mutex_);
-    removed = machines_.erase(id) > 0 || removed;
-    std::vector<std::string> ending;
-    for (const auto& [d, session] : sessions_)
-        if (session.machine == machine) ending.push_back(d);
-    for (const auto& d : ending) noteEndedLocked(d, EndCause::removed);
+    {
+        std::lock_guard lock(mutex_);
+        removed = machines_.erase(id) > 0 || removed;
+        std::vector<std::string> ending;
+        for (const auto& [d, session] : sessions_)
+            if (session.machine == machine) ending.push_back(d);
+        for (const auto& d : ending) noteEndedLocked(d, EndCause::removed);
+    }
+    if (removed && onMachineRemoved_) onMachineRemoved_();
     return removed;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <semaphore>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -139,6 +140,10 @@ public:
     // Forgets the machine and ends its sessions: its credential is refused
     // from the next request on. False when it was not joined.
     bool removeMachine(const std::string& id);
+    // Runs after each removal, outside the check's lock: the server answers
+    // the change polls held for that machine at once, so that it hears of
+    // its removal as soon as it would hear of a price. Set before serving.
+    void setOnMachineRemoved(std::function<void()> fn) { onMachineRemoved_ = std::move(fn); }
     std::vector<LanJoinedMachine> machines() const;
 
     // --- sign-in sessions ---------------------------------------------------------
@@ -224,6 +229,7 @@ private:
     // the same credential from anywhere else waits. Bounded; dropped when
     // the server stops.
     std::map<std::string, std::string, std::less<>> proven_;
+    std::function<void()> onMachineRemoved_;
     // Moves at every change of the users collection; a check that began
     // before a change does not store its outcome.
     std::uint64_t generation_ = 0;

@@ -3,8 +3,10 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QProgressBar>
@@ -89,6 +91,33 @@ QPushButton* bandBackButton(QWidget* page, QColor colour) {
     QObject::connect(back, &QPushButton::clicked, page, [page] { leavePage(page); });
     leavePageOnEscape(page);
     return back;
+}
+
+namespace {
+class EscapeLeaves : public QObject {
+public:
+    EscapeLeaves(QWidget* page, QWidget* field) : QObject(field), page_(page) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return QObject::eventFilter(watched, event);
+        // Taken here rather than by the page's shortcut: the key reaches the field, which leaves.
+        event->accept();
+        if (type == QEvent::KeyPress && page_) leavePage(page_);
+        return true;
+    }
+
+private:
+    QPointer<QWidget> page_;
+};
+}  // namespace
+
+void leavePageOnEscapeFrom(QWidget* page, QWidget* field) {
+    leavePageOnEscape(page);
+    field->installEventFilter(new EscapeLeaves(page, field));
 }
 
 void leavePageOnEscape(QWidget* page) {

@@ -29,6 +29,9 @@ QPushButton* bandIconButton(const QString& objectName, std::string_view icon, QC
 // field being typed in has the focus.
 QPushButton* bandBackButton(QWidget* page, QColor colour);
 void leavePageOnEscape(QWidget* page);
+// Escape leaves page from field too, even while it is typed in: a search
+// field that takes the focus as its page opens holds nothing to lose.
+void leavePageOnEscapeFrom(QWidget* page, QWidget* field);
 
 // A page on the theme's page background, named objectName; its column, with
 // those margins and that spacing, is handed back through column.

@@ -19,6 +19,7 @@
 #include "features/facturation/models/taxe.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/models/vente.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -451,8 +452,10 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
     lignes.reserve(vente.lignes.size());
     for (std::size_t i = 0; i < vente.lignes.size(); ++i) {
         const auto& l = vente.lignes[i];
-        // A sale line's price includes VAT; the invoice line is priced before VAT.
-        const double ht = l.tva > 0 ? l.prixUnitaireHT / (1 + l.tva / 100) : l.prixUnitaireHT;
+        // A sale line's price includes VAT; the invoice line is priced before
+        // VAT, from the price the sale counted.
+        const double prix = ventes::arrondiMontant(l.prixUnitaireHT);
+        const double ht = l.tva > 0 ? prix / (1 + l.tva / 100) : prix;
         lignes.push_back(LigneFacture{
             .id = "lf_" + std::to_string(maintenant().millisecondsSinceEpoch()) + "_" + l.id,
             .articleId = l.articleId,

@@ -7,14 +7,14 @@ namespace tavrin::ventes {
 
 double Commande::sousTotal() const { return lignesMontantHT(lignes); }
 
-double Commande::remiseMontant() const { return sousTotal() * (remiseGlobale / 100); }
+double Commande::remiseMontant() const { return arrondiMontant(sousTotal() * (remiseGlobale / 100)); }
 
 double Commande::montantHT() const { return sousTotal() - remiseMontant(); }
 
 double Commande::montantTVA() const {
     const double s = lignesMontantTVA(lignes);
     const double f = remiseGlobale == 0 ? 1.0 : (1 - remiseGlobale / 100);
-    return s * f;
+    return arrondiMontant(s * f);
 }
 
 std::int64_t Commande::nombreArticles() const { return lignesNombreArticles(lignes); }

@@ -25,11 +25,12 @@ TEST(CommandeTest, DepositCountsAsPaid) {
     auto c = commandeTestCommande({commandeTestLigne(3, 10, 10)});
     c.remiseGlobale = 20;
     EXPECT_DOUBLE_EQ(c.sousTotal(), 27);
-    EXPECT_DOUBLE_EQ(c.remiseMontant(), 5.4);
-    EXPECT_DOUBLE_EQ(c.montantHT(), 21.6);
+    // The discount is money: 5.4 counts as 5 francs.
+    EXPECT_DOUBLE_EQ(c.remiseMontant(), 5);
+    EXPECT_DOUBLE_EQ(c.montantHT(), 22);
     EXPECT_TRUE(c.estVisibleDansOngletCommandes());
     c.paiements = {Paiement{.id = "p", .montant = 10, .date = DateTime::utc(2024, 4, 2)}};
-    c.acompteVerse = 11.6;
+    c.acompteVerse = 12;
     EXPECT_NEAR(c.resteAPayer(), 0, 1e-12);
     EXPECT_TRUE(c.estPayee());
     EXPECT_FALSE(c.estVisibleDansOngletCommandes());  // paid orders leave the tab
@@ -44,7 +45,8 @@ TEST(CommandeTest, DepositCountsAsPaid) {
         double prix;
         bool payee;
     };
-    for (const Case& k : {Case{0.01, true}, Case{0.011, false}, Case{std::nan(""), false}})
+    // A price counts in the whole francs shown: below half a franc, nothing is due.
+    for (const Case& k : {Case{0.4, true}, Case{0.5, false}, Case{std::nan(""), false}})
         EXPECT_EQ(commandeTestCommande({commandeTestLigne(1, k.prix)}).estPayee(), k.payee) << k.prix;
 
     auto totale = commandeTestCommande({commandeTestLigne(2, 59)});

@@ -2,18 +2,29 @@
 
 #include <cmath>
 
+#include "core/currency/app_constants.h"
 #include "features/ventes/models/lignes_totaux.h"
 
 namespace tavrin::ventes {
 
+double arrondiMontant(double montant) {
+    if (!std::isfinite(montant)) return montant;
+    const double unites = AppConstants::showDecimals ? 100.0 : 1.0;
+    // A figure computed as 1250.4999999 stands for the half it was typed as.
+    const double x = montant * unites;
+    return std::round(x + std::copysign(1e-7, x)) / unites + 0.0;
+}
+
 double LigneVente::montantHT() const {
-    const double x = prixUnitaireHT * quantite;
-    return x - (remise / 100) * x;
+    // The unit price as the cashier reads it, times the quantity (which
+    // keeps its decimals), less the discount: one amount, rounded once.
+    const double x = arrondiMontant(prixUnitaireHT) * quantite;
+    return arrondiMontant(x - (remise / 100) * x);
 }
 
 double LigneVente::montantTVA() const {
     if (!(tva > 0)) return 0;
-    return (montantHT() * tva) / (tva + 100);
+    return arrondiMontant((montantHT() * tva) / (tva + 100));
 }
 
 LigneVente LigneVente::copyWith(const Changes& c) const {

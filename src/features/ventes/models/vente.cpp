@@ -10,13 +10,13 @@ namespace tavrin::ventes {
 
 double Vente::sousTotal() const { return lignesMontantHT(lignes); }
 
-double Vente::remiseMontant() const { return sousTotal() * (remiseGlobale / 100); }
+double Vente::remiseMontant() const { return arrondiMontant(sousTotal() * (remiseGlobale / 100)); }
 
 double Vente::montantHT() const { return sousTotal() - remiseMontant(); }
 
 double Vente::montantTVA() const {
     const double s = lignesMontantTVA(lignes);
-    return s * (1 - remiseGlobale / 100);
+    return arrondiMontant(s * (1 - remiseGlobale / 100));
 }
 
 double Vente::totalPaiements() const {

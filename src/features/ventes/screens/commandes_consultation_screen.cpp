@@ -61,10 +61,7 @@ void setCommandeDetailsOpener(CommandeDetailsOpener opener) { ccOpener() = std::
 const CommandeDetailsOpener& commandeDetailsOpener() { return ccOpener(); }
 
 QString commandeMontantCfa(const Commande& c) {
-    double sousTotal = 0;
-    for (const auto& l : c.lignes) sousTotal += l.quantite * l.prixUnitaireHT * (1 - l.remise / 100);
-    const double total = sousTotal - sousTotal * c.remiseGlobale / 100;
-    return QString::number(static_cast<long long>(std::llround(total))) + " CFA";
+    return QString::number(static_cast<long long>(std::llround(c.montantHT()))) + " CFA";
 }
 
 CommandesConsultationScreen::CommandesConsultationScreen(CashScreenServices services, QWidget* parent)
@@ -93,6 +90,7 @@ CommandesConsultationScreen::CommandesConsultationScreen(CashScreenServices serv
         applyFilters();
     });
     fv->addWidget(search_);
+    leavePageOnEscapeFrom(this, search_);
     auto* chipsScroll = new QScrollArea;
     chipsScroll->setFrameShape(QFrame::NoFrame);
     chipsScroll->setFixedHeight(46);

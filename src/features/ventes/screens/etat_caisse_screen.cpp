@@ -537,8 +537,7 @@ VenteDetailDialog::VenteDetailDialog(const Vente& vente, QWidget* parent) : QDia
         rem->setStyleSheet(l.remise > 0 ? "color: #EF6C00;" : "color: #C0C0C0;");
         rem->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lines->addWidget(rem, r, 3);
-        const double base = l.prixUnitaireHT * l.quantite;
-        auto* tot = new QLabel(cashMoney(base - l.remise / 100 * base));
+        auto* tot = new QLabel(cashMoney(l.montantHT()));
         tot->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         lines->addWidget(tot, r, 4);
         ++r;

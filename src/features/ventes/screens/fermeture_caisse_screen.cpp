@@ -131,7 +131,7 @@ std::vector<JournalRow> buildJournalRows(const JournalInputs& in) {
             qv += l.quantite;
             auto& a = articles.at(l.articleNom);
             a.quantite += l.quantite;
-            a.montant += l.prixUnitaireHT * l.quantite * (1 - l.remise / 100);
+            a.montant += l.montantHT();
         }
         q += qv;
         // Split by what the payments recorded, as every other figure of the sale.

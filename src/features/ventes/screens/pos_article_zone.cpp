@@ -78,7 +78,7 @@ PosArticleApparence posApparence(const PosState& s, const catalogue::Article& a)
         else if (r.variantes)
             r.badge = "Variantes dispo";
         else
-            r.badge = "Stock: " + QString::number(std::llround(r.stock));
+            r.badge = "Stock: " + QString::fromStdString(posQuantiteTexte(r.stock));
         r.fondBadge = r.rupture ? QColor(0xDC, 0x26, 0x26) : r.stockBas ? QColor(0xF9, 0x73, 0x16) : QColor(0x0F, 0x17, 0x2A, 170);
     }
     r.promo = s.estEnPromotion(a);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <numeric>
 
 #include "platform/json.h"
+#include "platform/number_format.h"
 #include "platform/text.h"
 
 namespace tavrin::ventes::pos {
@@ -141,6 +143,11 @@ std::string savedSearchesKey(const std::optional<std::string>& userId) {
 
 std::string viewModeKey(const std::optional<std::string>& userId) {
     return "pos_view_mode_" + (userId ? *userId : std::string("default"));
+}
+
+std::string posQuantiteTexte(double quantite) {
+    if (!std::isfinite(quantite)) return formatInput(0);
+    return formatInput(std::round(quantite * 1000) / 1000 + 0.0);
 }
 
 std::string favorisKey(const std::optional<std::string>& userId) {

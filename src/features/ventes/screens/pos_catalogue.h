@@ -73,6 +73,9 @@ std::string savedSearchesKey(const std::optional<std::string>& userId);
 std::string viewModeKey(const std::optional<std::string>& userId);
 // Where the day's Favoris order is kept between the counter's visits.
 std::string favorisKey(const std::optional<std::string>& userId);
+// A stock or a quantity as the counter shows it on every machine: rounded
+// once to the thousandth, then the French way ("98,5", "1 250", "3").
+std::string posQuantiteTexte(double quantite);
 
 // The article zone's orders and search keys, computed once per load so that a
 // keystroke only walks a ready order and tests a substring.

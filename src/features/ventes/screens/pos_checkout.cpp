@@ -13,6 +13,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/services/print_preferences_service.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/screens/pos_state.h"
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/commandes_service.h"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kTiersPayant = "Tiers payant";
 constexpr std::size_t kMaxPasses = 50;
+constexpr const char* kVenteRenvoyee = " — la vente sera renvoyée telle quelle dès que le serveur répondra.";
 
 PdfPageFormat formatTicket() { return PdfPageFormat::ticket(1400); }
 PdfPageFormat formatPass() { return {200, 700, 6, 8, 6, 8}; }
@@ -47,7 +49,7 @@ std::vector<Paiement> PosState::buildPaiementsTiersAutomatiques(const Vente& ven
     // A payer row taken at an earlier step already stands for the payer's share.
     for (const auto& p : vente.paiements)
         if (p.nomMode && *p.nomMode == kTiersPayant) return {};
-    const double part = montantTiersCalcule();
+    const double part = arrondiMontant(montantTiersCalcule());
     if (part <= 0.01) return {};
     Paiement p;
     p.id = VentesService::generatePaiementId();
@@ -119,6 +121,12 @@ void PosState::payer() {
         return;
     }
     if (!serveurJoignable()) return;
+    // Pressed again while the server's answer to the last press is missing:
+    // the same attempt, not a second sale.
+    if (essaiPerduDuPanier()) {
+        envoyerEssai(*validationEnAttente_.essai());
+        return;
+    }
     if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
@@ -215,6 +223,10 @@ void PosState::enregistrerAcompte() {
         return;
     }
     if (!serveurJoignable()) return;
+    if (essaiPerduDuPanier()) {
+        envoyerEssai(*validationEnAttente_.essai());
+        return;
+    }
     if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
@@ -259,15 +271,31 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
                                            const std::optional<std::string>& messageCommande,
                                            const std::optional<std::string>& messageSuccesVente) {
     if (busy_ || !venteEnCours_) return;
+    // A retry of an attempt whose outcome is unknown sends it again as it was.
+    const auto essai = validationEnAttente_.preparer(*venteEnCours_, paiements);
+    messagesEssai_ = {messageCommande, messageSuccesVente};
+    envoyerEssai(essai);
+}
+
+bool PosState::essaiPerduDuPanier() const {
+    const auto* e = validationEnAttente_.essai();
+    return validationEnAttente_.attendReponse() && e && venteEnCours_ && e->vente.id == venteEnCours_->id;
+}
+
+void PosState::relancerEssaiPerdu() {
+    if (busy_ || !shown_ || serveurAbsent_ || !essaiPerduDuPanier()) return;
+    envoyerEssai(*validationEnAttente_.essai());
+}
+
+void PosState::envoyerEssai(ValidationEnAttente::Essai essai) {
     // Busy from here to the end of the finalisation: pay, deposit and the
     // cart commands wait, so a second press validates nothing twice.
     busy_ = true;
     changed(cPanier);
-
-    // A retry of an attempt whose outcome is unknown sends it again as it was.
-    const auto essai = validationEnAttente_.preparer(*venteEnCours_, paiements);
-    const Vente& copie = essai.vente;
-    const std::string& cle = essai.cle;
+    const std::optional<std::string> messageCommande = messagesEssai_.first;
+    const std::optional<std::string> messageSuccesVente = messagesEssai_.second;
+    const Vente copie = std::move(essai.vente);
+    const std::string cle = std::move(essai.cle);
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
     const Caissier c = caissier(user);
     const std::optional<Commande> commande = commandeChargee_;
@@ -353,6 +381,7 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
                                      const std::optional<std::string>& messageCommande,
                                      const std::optional<std::string>& messageSuccesVente) {
     if (r.prixChanges) {
+        validationEnAttente_.reussie();
         // Nothing was stored. The cashier sees the new prices and decides;
         // agreed, the cart at those prices is a new sale to pay for (a new
         // action, its own key), never the old price stored.
@@ -372,12 +401,20 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
     if (r.erreur || r.sansSession) {
         busy_ = false;
         if (r.sansSession) {
+            validationEnAttente_.reussie();
             sessionCaisse_ = std::nullopt;
             message("Veuillez ouvrir la caisse", PosMessage::warning);
+        } else if (r.serveurAbsent) {
+            // No answer came back: the server may have stored the sale. The
+            // cart stays locked to this attempt, which goes again as it was
+            // as soon as the server answers (the counter asks it every few
+            // seconds) and then shows what the server kept.
+            validationEnAttente_.reponsePerdue();
+            serveurPerdu(*r.erreur);
+            message("Erreur: " + *r.erreur + kVenteRenvoyee, PosMessage::error);
         } else {
-            // The cart and the session stay as they were; a server that
-            // went away makes the counter wait for it and reload by itself.
-            if (r.serveurAbsent) serveurPerdu(*r.erreur);
+            // The server answered: nothing was stored, the next press is a new attempt.
+            validationEnAttente_.reussie();
             message("Erreur: " + *r.erreur, PosMessage::error);
         }
         changed(cPanier | cSession | (r.serveurAbsent ? cChargement : 0u));

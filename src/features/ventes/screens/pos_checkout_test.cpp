@@ -1604,8 +1604,16 @@ TEST_F(PosWindowWidthTest, EveryTopBarPageComesBackToTheCounterWithItsCart) {
                 ASSERT_EQ(pile->depth(), 2);
                 QWidget* dessus = pile->top();
                 if (parEchap) {
-                    dessus->setFocus();
-                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dessus, Qt::Key_Escape);
+                    // Whatever has the focus: the search field that takes it at the opening, typed in.
+                    if (auto* recherche = dessus->findChild<QLineEdit*>("searchController")) {
+                        recherche->setFocus();
+                        QTest::keyClicks(recherche, "TK");
+                        QTest::keyClick(recherche, Qt::Key_Escape);
+                    } else {
+                        dessus->setFocus();
+                        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dessus,
+                                        Qt::Key_Escape);
+                    }
                 } else {
                     auto* retour = dessus->findChild<QPushButton*>("backButton");
                     ASSERT_NE(retour, nullptr) << dessus->objectName().toStdString();

@@ -36,7 +36,7 @@ namespace tavrin::ventes::pos {
 namespace {
 
 QString posQ(const std::string& s) { return QString::fromStdString(s); }
-QString posArrondi(double v) { return QString::number(static_cast<long long>(std::llround(v))); }
+QString posArrondi(double v) { return QString::fromStdString(posQuantiteTexte(v)); }
 
 QLabel* posTitre(const QString& t, QWidget* parent) {
     auto* l = new QLabel(t, parent);

@@ -142,7 +142,8 @@ struct Comptoir {
                                .commandes = &services.commandes,
                                .refreshCounter = &feed.refreshCounter(),
                                .articleStream = &channels.articles,
-                               .lanOnline = &feed.lanOnline()},
+                               .lanOnline = &feed.lanOnline(),
+                               .posteRetire = [&connection] { return connection.removedFromServer(); }},
             dialogues);
     }
     ~Comptoir() { arreter(); }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "features/ventes/services/commandes_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/fermeture_caisse_screen.h"
+#include "features/ventes/services/ticket_pdf_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
@@ -402,6 +404,248 @@ TEST_F(PosLanTest, ACounterThatLostItsAnswersSellsAgainByItselfAndOnce) {
     ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours() && s.venteEnCours()->lignes.empty(); }))
         << caissier.dernierMessage();
     EXPECT_EQ(ventesDuServeur().size(), 1u) << "one sale";
+}
+
+// A cash sale and a card sale whose answers are lost after the server stored
+// them: the counter sends each again by itself under its key as soon as the
+// server answers, and takes the stored sale as its result; a press meanwhile,
+// whose dialog gives the card's reference empty again, is the same attempt.
+// One stored sale each, the card's first reference, the session counted
+// right, and the next sale sells without a restart.
+TEST_F(PosLanTest, ASaleWhoseAnswerIsLostIsSentAgainByItselfAndStoredOnce) {
+    auto& s = ouvrirComptoirLointain();
+    auto& caissier = comptoirPoste->dialogues;
+    struct Cas {
+        const char* nom;
+        Paiement premier, pressionSuivante;
+    };
+    const Cas cas[] = {
+        {"espèces", Paiement{.type = TypePaiement::especes, .nomMode = "Espèces", .montant = 4000, .montantRemis = 5000},
+         Paiement{.type = TypePaiement::especes, .nomMode = "Espèces", .montant = 4000}},
+        {"carte", Paiement{.type = TypePaiement::cb, .nomMode = "Carte bancaire", .montant = 4000, .reference = "AUT-1"},
+         Paiement{.type = TypePaiement::cb, .nomMode = "Carte bancaire", .montant = 4000}},
+    };
+    std::size_t stockees = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        s.ajouterArticle(*s.articleById("a1"));
+        ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+        const std::string id = s.venteEnCours()->id;
+        proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "_operation");
+        caissier.paiements.push_back({c.premier});
+        s.payer();
+        ASSERT_TRUE(attendre([&] { return !s.busy(); }));
+        ASSERT_GE(proxy->lostSoFar(), 1);
+        ASSERT_EQ(ventesDuServeur().size(), stockees + 1) << "the server stored it";
+        EXPECT_EQ(s.venteEnCours()->id, id) << "the cart waits for the answer";
+        s.ajouterArticle(*s.articleById("a1"));
+        EXPECT_EQ(caissier.dernierMessage(), ventes::pos::kVenteEnAttenteDeReponse);
+
+        proxy->loseAnswers({});
+        caissier.paiements.push_back({c.pressionSuivante});
+        s.payer();  // pressed again: the kept attempt, or told the server is away
+        ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours() && s.venteEnCours()->lignes.empty(); }))
+            << caissier.dernierMessage();
+        ++stockees;
+        const auto stockeesServeur = ventesDuServeur();
+        ASSERT_EQ(stockeesServeur.size(), stockees) << "one sale";
+        EXPECT_NE(s.venteEnCours()->id, id) << "the next cart is a new sale";
+        const auto vendue = std::find_if(stockeesServeur.begin(), stockeesServeur.end(),
+                                         [&](const ventes::Vente& v) { return v.id == id; });
+        ASSERT_NE(vendue, stockeesServeur.end());
+        ASSERT_EQ(vendue->paiements.size(), 1u);
+        EXPECT_EQ(vendue->paiements[0].reference, c.premier.reference);
+        EXPECT_EQ(vendue->paiements[0].montant, 4000);
+        ASSERT_TRUE(s.sessionCaisse());
+        EXPECT_EQ(s.sessionCaisse()->nombreVentes, static_cast<std::int64_t>(stockees)) << "the chip counts it";
+        caissier.paiements.clear();
+    }
+
+    // The next sale sells.
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours()->lignes.empty(); })) << caissier.dernierMessage();
+    EXPECT_EQ(ventesDuServeur().size(), 3u);
+    EXPECT_EQ(s.sessionCaisse()->nombreVentes, 3);
+}
+
+// A day of prices with half francs, sold by every mode with change: each
+// line, payment and change is a whole franc, each ticket adds up, and the
+// drawer counted at its theoretical balance closes without a variance.
+TEST_F(PosLanTest, HalfFrancPricesMakeWholeFrancSalesAndTheDrawerBalances) {
+    {
+        auto a = *serveur->db.getArticleById("a1");
+        a.prixVente = 1250.5;
+        serveur->db.updateArticle(a);
+    }
+    auto& s = ouvrirComptoirPoste();
+    auto& caissier = comptoirPoste->dialogues;
+    struct Cas {
+        const char* nom;
+        double quantite, remise;
+        std::vector<Paiement> paiements;
+        double total, especes, rendu;
+    };
+    const Cas cas[] = {
+        {"espèces, 5 000 reçus", 1, 0, {Paiement{.type = TypePaiement::especes, .nomMode = "Espèces", .montant = 5000}},
+         1251, 1251, 3749},
+        {"carte, 1,5", 1.5, 0, {Paiement{.type = TypePaiement::cb, .nomMode = "Carte bancaire", .montant = 1877}},
+         1877, 0, 0},
+        {"chèque et espèces, remise 10 %", 2, 10,
+         {Paiement{.type = TypePaiement::cheque, .nomMode = "Chèque", .montant = 1000},
+          Paiement{.type = TypePaiement::especes, .nomMode = "Espèces", .montant = 2000}},
+         2252, 1252, 748},
+    };
+    double especes = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        s.ajouterArticle(*s.articleById("a1"));
+        ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+        const std::string ligne = s.venteEnCours()->lignes[0].id;
+        if (c.quantite != 1) s.modifierQuantite(ligne, c.quantite);
+        if (c.remise > 0) s.modifierRemiseLigne(ligne, c.remise);
+        EXPECT_EQ(s.venteEnCours()->montantHT(), c.total) << "the cart shows what is paid";
+        const std::string id = s.venteEnCours()->id;
+        caissier.paiements.push_back(c.paiements);
+        s.payer();
+        ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours()->lignes.empty(); })) << caissier.dernierMessage();
+        const auto v = serveur->db.getVenteById(id);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->lignes[0].quantite, c.quantite) << "a quantity keeps its decimals";
+        EXPECT_EQ(ventes::TicketPdfService::lineTotal(v->lignes[0]), c.total);
+        EXPECT_EQ(ventes::TicketPdfService::saleTotal(*v), c.total);
+        EXPECT_EQ(v->montantTVA() + (v->montantHT() - v->montantTVA()), c.total);
+        double paye = 0, liquide = 0, recu = 0;
+        for (const auto& p : v->paiements) {
+            EXPECT_EQ(p.montant, std::round(p.montant));
+            paye += p.montant;
+            if (p.type == TypePaiement::especes) liquide += p.montant;
+        }
+        for (const auto& p : c.paiements)
+            if (p.type == TypePaiement::especes) recu += p.montant;
+        EXPECT_EQ(paye, c.total) << "the ticket adds up";
+        EXPECT_EQ(liquide, c.especes);
+        EXPECT_EQ(recu - liquide, c.rendu) << "the change handed back";
+        especes += c.especes;
+    }
+    const auto session = serveur->db.getSessionCaisseOuverteParCaissier("u1");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->totalEspeces, especes);
+    EXPECT_EQ(session->totalVentesTTC, 1251 + 1877 + 2252);
+    const auto fermee = comptoirPoste->services.caisse.fermerCaisse(
+        "u1", std::nullopt, "u1", "Awa Diallo", std::nullopt, session->fondCaisseInitial + especes);
+    EXPECT_EQ(fermee.ecartCaisse.value_or(-1), 0) << "the drawer holds the theoretical balance";
+}
+
+// The cashier empties a cart whose sale the server stored without its answer
+// reaching the till: the next cart is a new sale, which sells.
+TEST_F(PosLanTest, EmptyingACartWhoseSaleWasStoredStartsANewSaleThatSells) {
+    auto& s = ouvrirComptoirLointain();
+    auto& caissier = comptoirPoste->dialogues;
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+    const std::string id = s.venteEnCours()->id;
+    proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "_operation");
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s.busy(); }));
+    ASSERT_EQ(ventesDuServeur().size(), 1u);
+
+    caissier.confirmations.push_back(true);
+    s.viderPanier();
+    ASSERT_TRUE(s.venteEnCours());
+    EXPECT_NE(s.venteEnCours()->id, id);
+    proxy->loseAnswers({});
+    ASSERT_TRUE(attendre([&] { return !s.serveurAbsent(); }));
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours()->lignes.size() == 1; }));
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours()->lignes.empty(); })) << caissier.dernierMessage();
+    EXPECT_EQ(ventesDuServeur().size(), 2u) << caissier.dernierMessage();
+}
+
+// The administrator removes a till from the server: its open counter hears
+// it from the change feed, as it would hear of a price (the feed's held poll
+// is answered at once), says so and sells no more.
+TEST_F(PosLanTest, ARemovedTillHearsItFromTheFeedAtOnceAndStopsSelling) {
+    auto& s = ouvrirComptoirPoste();
+    ASSERT_TRUE(attendre([&] { return serveur->server->waitingPolls() >= 1; })) << "the till follows the feed";
+    ASSERT_FALSE(s.serveurAbsent());
+    const auto machines = serveur->server->credentials().machines();
+    ASSERT_EQ(machines.size(), 1u);
+    const auto debut = std::chrono::steady_clock::now();
+    ASSERT_TRUE(serveur->server->credentials().removeMachine(machines[0].id));
+    ASSERT_TRUE(attendre([&] { return s.serveurAbsent() == std::optional<std::string>(kLanPosteRetire); }))
+        << s.serveurAbsent().value_or("");
+    RecordProperty("retire_ms", msDepuis(debut));
+    s.ajouterArticle(*s.articleById("a1"));
+    attendre([] { return true; });
+    encaisser(*comptoirPoste);
+    EXPECT_FALSE(s.busy());
+    EXPECT_EQ(comptoirPoste->dialogues.dernierMessage(), std::string("Erreur: ") + kLanPosteRetire);
+    EXPECT_TRUE(ventesDuServeur().empty());
+}
+
+// The till's Favoris keep the order the cashier saw through a click, a sale,
+// the feed's reloads and a return to the counter; the refresh button alone
+// orders them again, and that order holds on the next return.
+TEST_F(PosLanTest, TheTillsFavorisStayWhereTheCashierSawThemUntilTheRefreshButton) {
+    const char* noms[] = {"Savon", "Sucre", "Riz", "Huile"};
+    for (int i = 0; i < 4; ++i) {
+        catalogue::Article a;
+        a.id = std::string("f") + std::to_string(i);
+        a.code = "C" + a.id;
+        a.nom = noms[i];
+        a.prixVente = 500;
+        serveur->db.addArticle(a);
+        serveur->db.updateStockForEmplacement(a.id, "E1", 50);
+    }
+    // Sold before: Riz 3, Savon and Sucre 2 each (a tie), Huile none.
+    serveur->db.addVente(ventes::Vente{.id = "passee", .reference = "T-passee", .date = DateTime::now(),
+                                       .lignes = {{.id = "l1", .articleId = "f2", .quantite = 3},
+                                                  {.id = "l2", .articleId = "f0", .quantite = 2},
+                                                  {.id = "l3", .articleId = "f1", .quantite = 2}},
+                                       .statut = ventes::StatutVente::payee});
+    auto* s = &ouvrirComptoirPoste();
+    // As the tiles show them: the Favoris tab is the counter's first.
+    const auto favoris = [&] {
+        std::vector<std::string> ids;
+        for (auto i : s->articlesFiltres()) ids.push_back(s->articles()[i].id);
+        return ids;
+    };
+    const auto premier = favoris();
+    ASSERT_EQ(premier.size(), 5u);
+    const std::vector<std::string> attendu{"f2", "f0", "f1", "a1", "f3"};
+    EXPECT_EQ(premier, attendu);
+    const auto calme = [&] {
+        const int vus = s->refreshesApplied();
+        attendre([&] { return s->refreshesApplied() > vus; });
+        attendre([] { return true; });
+    };
+
+    s->ajouterArticle(*s->articleById("f3"));
+    s->ajouterArticle(*s->articleById("f3"));
+    s->ajouterArticle(*s->articleById("f3"));
+    calme();
+    EXPECT_EQ(favoris(), premier) << "after clicks";
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s->busy() && s->venteEnCours()->lignes.empty(); }));
+    calme();
+    EXPECT_EQ(favoris(), premier) << "after a sale";
+    s->loadData(true);
+    calme();
+    EXPECT_EQ(favoris(), premier) << "after a reload";
+    comptoirPoste.reset();
+    s = &ouvrirComptoirPoste();
+    EXPECT_EQ(favoris(), premier) << "after coming back";
+
+    s->actualiserFavoris();
+    ASSERT_TRUE(attendre([&] { return favoris() != premier; }));
+    const auto demande = favoris();
+    EXPECT_EQ(demande.front(), "f3") << "the quantities sold up to now";
+    comptoirPoste.reset();
+    s = &ouvrirComptoirPoste();
+    EXPECT_EQ(favoris(), demande) << "the order the button gave, after coming back";
 }
 
 // A client's closing whose every answer is lost: the server closed the

@@ -70,6 +70,10 @@ std::optional<double> PosState::prixSaisi(const std::string& nom) {
 }
 
 bool PosState::panierModifiable() {
+    if (essaiPerduDuPanier()) {
+        message(kVenteEnAttenteDeReponse, PosMessage::warning);
+        return false;
+    }
     if (!venteEnCours_ || venteEnCours_->statut == StatutVente::brouillon) return true;
     message(kVenteDejaValidee, PosMessage::warning);
     return false;
@@ -467,7 +471,23 @@ void PosState::viderPanier() {
     const bool remplacer = commandeChargee_ || venteEnCours_->statut != StatutVente::brouillon ||
                            venteEnCours_->reference.starts_with("CMD");
     commandeChargee_.reset();
-    venteEnCours_ = remplacer ? nouveauPanier() : s_.ventes.viderPanier(*venteEnCours_);
+    // An attempt still waiting for its answer is given up with its cart.
+    validationEnAttente_.reussie();
+    if (remplacer) {
+        venteEnCours_ = nouveauPanier();
+    } else {
+        // The client stays, but the next cart is always a new sale: the
+        // emptied one's id may already name a stored sale (one whose answer
+        // was lost), which the server would refuse to sell again.
+        const Vente neuve = nouveauPanier();
+        Vente videe = s_.ventes.viderPanier(*venteEnCours_);
+        videe.id = neuve.id;
+        videe.reference = neuve.reference;
+        videe.date = neuve.date;
+        videe.createdAt = neuve.createdAt;
+        videe.paiements.clear();
+        venteEnCours_ = std::move(videe);
+    }
     changed(cPanier);
 }
 

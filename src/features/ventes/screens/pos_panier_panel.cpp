@@ -37,10 +37,7 @@ double PosPanierPanel::lireRemise(const QString& text) {
     return *v;
 }
 
-QString PosPanierPanel::formatQty(double q) {
-    if (q == std::floor(q)) return QString::number(static_cast<long long>(q));
-    return QString::fromStdString(formatDouble(q));
-}
+QString PosPanierPanel::formatQty(double q) { return QString::fromStdString(posQuantiteTexte(q)); }
 
 QString PosPanierPanel::libelleTva(double taux) {
     QString t = taux == std::floor(taux) ? QString::number(static_cast<long long>(taux))
@@ -273,7 +270,7 @@ QWidget* PosPanierPanel::ligneTile(const LigneVente& l, double maximum, const Dr
         });
         r2->addWidget(remise);
     }
-    auto* montant = posLabel(posMontant(l.prixUnitaireHT * l.quantite * (1 - l.remise / 100)), w, 13, true);
+    auto* montant = posLabel(posMontant(l.montantHT()), w, 13, true);
     montant->setObjectName("montantLigne");
     r2->addWidget(montant);
     droite->addLayout(r2);

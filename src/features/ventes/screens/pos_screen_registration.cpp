@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/screens/module_screen_registry.h"
@@ -77,6 +78,7 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
                   .refreshCounter = &DataRepositoryFeed::instance().refreshCounter(),
                   .articleStream = &DataRepository::instance().channels().articles,
                   .lanOnline = &DataRepositoryFeed::instance().lanOnline(),
+                  .posteRetire = [] { return DadudService::instance().removedFromServer(); },
                   .garde = &garde},
         .clients = {.clients = [] { return IsarDatabaseService::instance().getClientsModel(); },
                     .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); },

@@ -299,7 +299,9 @@ TEST_F(PosScreenTest, RemiseDeLigneAvecVirguleEtBornesDuPanneau) {
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("12.34"), 12.34);
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("150"), 0);
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("abc"), 0);
-    EXPECT_EQ(ventes::pos::PosPanierPanel::formatQty(2.5), "2.5");
+    for (const auto& [q, texte] : std::vector<std::pair<double, std::string>>{
+             {2.5, "2,5"}, {98.5, "98,5"}, {3, "3"}, {1250, "1\u202F250"}, {0.1 + 0.2, "0,3"}})
+        EXPECT_EQ(ventes::pos::PosPanierPanel::formatQty(q).toStdString(), texte) << q;
     EXPECT_EQ(ventes::pos::PosPanierPanel::libelleTva(18), "TVA 18%");
     catalogue();
     ouvrirCaisse();
@@ -355,6 +357,51 @@ TEST_F(PosScreenTest, LaGrilleSuitLaLargeurDeSaVue) {
         EXPECT_LE(cellule.width() * n, grille->viewport()->width());
         EXPECT_GT(cellule.width() * (n + 1), grille->viewport()->width());
     }
+}
+
+// The Favoris tiles read from the grid, by where each sits: a click (the
+// cart then shows a line), a reload and a return to the counter leave each
+// article under the same spot.
+TEST_F(PosScreenTest, LesFavorisRestentSousLeDoigt) {
+    catalogue();
+    for (int i = 3; i < 20; ++i) {
+        article("x" + std::to_string(i), 100 * i);
+        stock("x" + std::to_string(i), "e1", 5);
+    }
+    service->addVente(ventes::Vente{.id = "passee", .reference = "T-passee", .date = DateTime::now(),
+                                    .lignes = {{.id = "l1", .articleId = "x7", .quantite = 5},
+                                               {.id = "l2", .articleId = "x4", .quantite = 3}},
+                                    .statut = StatutVente::payee});
+    ouvrirCaisse();
+    ventes::pos::PosPanierGarde garde;
+    auto screen = ouvrir(nullptr, &garde);
+    const auto places = [&] {
+        QApplication::processEvents();
+        auto* grille = screen->articleZone()->grille();
+        grille->doItemsLayout();
+        std::vector<std::tuple<int, int, std::string>> out;
+        for (int r = 0; r < grille->model()->rowCount(); ++r) {
+            const QRect c = grille->visualRect(grille->model()->index(r, 0));
+            const auto* a = screen->articleZone()->model()->articleAt(r);
+            out.emplace_back(c.top(), c.left(), a ? a->id : std::string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto premier = places();
+    ASSERT_GE(premier.size(), 10u);
+    EXPECT_EQ(std::get<2>(premier[0]), "x7");
+    EXPECT_EQ(std::get<2>(premier[1]), "x4");
+    EXPECT_NE(std::get<1>(premier[0]), std::get<1>(premier[1])) << "laid out side by side";
+    screen->state().ajouterArticle(*screen->state().articleById("x4"));
+    main->drain();
+    EXPECT_EQ(places(), premier) << "after a click";
+    screen->state().loadData(true);
+    main->drain();
+    EXPECT_EQ(places(), premier) << "after a reload";
+    screen.reset();
+    screen = ouvrir(nullptr, &garde);
+    EXPECT_EQ(places(), premier) << "after coming back";
 }
 
 // What each card shows of its stock and price, from the counter's figures.

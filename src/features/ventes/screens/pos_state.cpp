@@ -13,6 +13,7 @@
 #include "core/repository/lan_http.h"
 #include "core/repository/list_channel.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/lan_operations.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/personnel/services/personnel_service.h"
@@ -254,7 +255,14 @@ void PosState::start() {
         }));
     if (s_.lanOnline)
         suivis_.push_back(s_.lanOnline->listen([this, alive](const bool& online) {
-            if (*alive && online && (errorMessage_ || serveurAbsent_)) suivreServeur();
+            if (!*alive) return;
+            if (online && (errorMessage_ || serveurAbsent_)) suivreServeur();
+            // A machine the server removed hears it from the feed, as fast
+            // as a price, and stops selling until it joins again.
+            if (!online && posteRetire() && serveurAbsent_ != std::string(kLanPosteRetire)) {
+                serveurPerdu(kLanPosteRetire);
+                changed(cChargement);
+            }
         }));
 }
 
@@ -543,17 +551,20 @@ void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<
     quantitesVendues_ = std::move(r->vendus);
     retenirFavoris(false);
     setArticles(std::move(r->articles));
-    // A full load shows every article again; the filters apply at the next action.
-    articlesFiltres_.resize(articles_.size());
-    for (std::uint32_t i = 0; i < articlesFiltres_.size(); ++i) articlesFiltres_[i] = i;
+    // In the tab's order, as every reload: tiles laid out in the order the
+    // articles were read would move under the cashier at the next sale.
+    articlesFiltres_ = applyFilters(searchText_);
     if (!venteEnCours_ || venteEnCours_->lignes.empty()) venteEnCours_ = std::move(r->brouillon);
     errorMessage_.reset();
-    serveurAbsent_.reset();
+    // A removed machine's reads may still answer from its copies: it sells
+    // again only once it joined again.
+    if (!posteRetire()) serveurAbsent_.reset();
     isLoading_ = false;
     donneesChargees_ = true;
     ++loadsApplied_;
     changed(cArticles | cPanier | cSession | cChargement | cFiltres | cParametres);
     chargerStocksVirtuels();
+    relancerEssaiPerdu();
 }
 
 void PosState::setArticles(std::vector<Article> articles) {
@@ -665,9 +676,10 @@ void PosState::applyRefresh(std::shared_ptr<RefreshResult> r) {
         setArticles(std::move(r->articles));
         articlesFiltres_ = applyFilters(searchText_);
         ++refreshesApplied_;
-        const bool revenu = serveurAbsent_.has_value();
-        serveurAbsent_.reset();
+        const bool revenu = serveurAbsent_.has_value() && !posteRetire();
+        if (revenu) serveurAbsent_.reset();
         changed(cArticles | cFiltres | (revenu ? cChargement : 0u));
+        relancerEssaiPerdu();
     } else if (r->erreur) {
         log::warning("POS: rechargement des articles: " + *r->erreur);
         if (shown_ && r->serveurAbsent && !serveurAbsent_) {
@@ -948,7 +960,7 @@ std::string PosState::stockSubtitle(const Article& a) const {
     if (!stocksNegatifs_ && isArticleOutOfStock(a))
         return a.code + (isArticleOutOfStockTotal(a) ? " · Rupture totale" : " · Rupture");
     if (!a.variantes.empty()) return a.code + " · Variantes dispo";
-    return a.code + " · Stock: " + std::to_string(static_cast<long long>(std::llround(getStock(a.id))));
+    return a.code + " · Stock: " + posQuantiteTexte(getStock(a.id));
 }
 
 double PosState::stockAffiche(const Article& a) const {

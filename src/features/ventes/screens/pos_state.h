@@ -86,6 +86,10 @@ namespace tavrin::ventes::pos {
 
 enum class PosMessage { warning, error, success };
 
+// Said to a cart change while the server's answer to its payment is missing.
+inline constexpr const char* kVenteEnAttenteDeReponse =
+    "Cette vente attend la réponse du serveur : elle lui sera renvoyée dès qu'il répondra.";
+
 struct EmplacementChoix {
     std::string emplacementId;
     std::string emplacementNom;
@@ -235,6 +239,9 @@ public:
         PostedValueNotifier<int>* refreshCounter = nullptr;
         ListChannel<catalogue::Article>* articleStream = nullptr;
         PostedValueNotifier<bool>* lanOnline = nullptr;
+        // Whether an answer of the server said this machine was removed
+        // from it; asked when the feed loses the server. Null: never.
+        std::function<bool()> posteRetire{};
         // Where the cart waits while the counter is closed; null: dropped with it.
         PosPanierGarde* garde = nullptr;
     };
@@ -474,6 +481,12 @@ private:
     void ouvrirEncaissement(bool acompte, const std::optional<std::string>& messageCommande,
                             const std::optional<std::string>& messageSuccesVente);
     struct Finalisation;
+    // Sends the attempt on a worker; the counter is busy until its result is applied.
+    void envoyerEssai(ValidationEnAttente::Essai essai);
+    // The cart's last attempt went out and its answer never came back.
+    bool essaiPerduDuPanier() const;
+    // That attempt sent again, once the server answers and nothing else runs.
+    void relancerEssaiPerdu();
     void appliquerFinalisation(const Finalisation& r, const std::optional<Commande>& commande,
                                const std::optional<std::string>& messageCommande,
                                const std::optional<std::string>& messageSuccesVente);
@@ -488,6 +501,7 @@ private:
     // again, asks it every few seconds from its worker; a feed that went
     // quiet does not leave the counter refusing to sell.
     void serveurPerdu(std::string raison);
+    bool posteRetire() const { return s_.posteRetire && s_.posteRetire(); }
     void sonderServeur();
     void setArticles(std::vector<catalogue::Article> articles);
     void recomputeFiltres();
@@ -612,6 +626,8 @@ private:
     bool encaissementAcompte_ = false;
     // The cart's validation not known to have gone through, kept for a retry.
     ValidationEnAttente validationEnAttente_;
+    // What the success of the attempt under way says (order, then sale).
+    std::pair<std::optional<std::string>, std::optional<std::string>> messagesEssai_;
 
     std::string scanBuffer_;
     Subscription scanTimer_;

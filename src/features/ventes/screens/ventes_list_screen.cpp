@@ -198,6 +198,7 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     search_->setFrame(false);
     search_->setStyleSheet("QLineEdit { border: none; background: transparent; }");
     sb->addWidget(search_, 1);
+    leavePageOnEscapeFrom(this, search_);
     clearSearch_ = new QPushButton(QString::fromUtf8("✕"));
     clearSearch_->setObjectName("clearSearch");
     clearSearch_->setFlat(true);

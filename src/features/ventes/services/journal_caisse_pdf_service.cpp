@@ -127,7 +127,7 @@ std::string JournalCaissePdfService::genererJournal(std::optional<double> montan
             qv += l.quantite;
             Stat& a = statOf(articles, l.articleNom);
             a.quantite += l.quantite;
-            a.montant += l.prixUnitaireHT * l.quantite * (1 - l.remise / 100);
+            a.montant += l.montantHT();
         }
         Stat& c = statOf(clients, v.clientNom ? *v.clientNom : std::string("Client de passage"));
         c.quantite += qv;

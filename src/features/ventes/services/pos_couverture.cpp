@@ -79,7 +79,7 @@ double montantTiers(const Vente& vente, const CouvertureContexte& ctx) {
         montant = net * tauxCouvertureLigne(vente, LigneVente{}, ctx);
     } else {
         for (const auto& l : vente.lignes) {
-            const double valeur = l.prixUnitaireHT * l.quantite * (1 - l.remise / 100);
+            const double valeur = l.montantHT();
             montant += valeur * tauxCouvertureLigne(vente, l, ctx);
         }
     }

@@ -341,15 +341,10 @@ void TicketPdfService::warmUp() {
     (void)logo(settings());
 }
 
-double TicketPdfService::lineTotal(const LigneVente& l) {
-    const double brut = l.prixUnitaireHT * l.quantite;
-    return brut - l.remise / 100 * brut;
-}
+double TicketPdfService::lineTotal(const LigneVente& l) { return l.montantHT(); }
 
 double TicketPdfService::saleTotal(const Vente& v) {
-    double sous = 0;
-    for (const LigneVente& l : v.lignes) sous += lineTotal(l);
-    return sous - sous * v.remiseGlobale / 100;
+    return v.montantHT();
 }
 
 // As recorded, even beyond the total: the payer's slip prints an over-covered

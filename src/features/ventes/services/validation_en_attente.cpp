@@ -7,13 +7,16 @@
 namespace tavrin::ventes {
 
 ValidationEnAttente::Essai ValidationEnAttente::preparer(const Vente& panier, const std::vector<Paiement>& saisis) {
-    // The cart and the payments entered, whatever ids and times the dialog gave them.
+    // The cart and the payments entered, whatever ids and times the dialog
+    // gave them, and without the fields it shows empty at each opening.
     Json saisie = Json::array();
     saisie.push_back(panier.toJson());
     for (const auto& p : saisis) {
         Json j = p.toJson();
         j.erase("id");
         j.erase("date");
+        j.erase("reference");
+        j.erase("montantRemis");
         saisie.push_back(std::move(j));
     }
     std::string empreinte = json::dumpCompact(saisie);

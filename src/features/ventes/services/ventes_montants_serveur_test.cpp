@@ -2,6 +2,8 @@
 // keeps them, asked over HTTP by a cashier holding only the checkout right.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/services/lan_operations.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/parametres/models/parametres_generaux.h"
@@ -258,8 +260,8 @@ TEST(VentesMontantsServeur, AnOrdersPricesDiscountsAndTaxesAreTheServersAndItIsC
               200);
     const Vente vendue = *site.db.getVenteById("v-cmd");
     EXPECT_DOUBLE_EQ(vendue.montantHT(), 4000);
-    // Prices include the tax: 4 000 holds 4 000 - 4 000 / 1.18 of it.
-    EXPECT_NEAR(vendue.montantTVA(), 4000 - 4000 / 1.18, 1e-6);
+    // Prices include the tax: 4 000 holds 4 000 - 4 000 / 1.18 of it, in whole francs.
+    EXPECT_EQ(vendue.montantTVA(), std::round(4000 - 4000 / 1.18));
     EXPECT_EQ(site.db.getCommandeById("cmd-1")->statut, ventes::StatutCommande::facturee);
 }
 

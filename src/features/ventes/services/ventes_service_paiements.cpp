@@ -14,6 +14,7 @@
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/services/pos_couverture.h"
 #include "platform/preferences.h"
 #include "features/ventes/services/stock_reservation_service.h"
@@ -111,6 +112,13 @@ void verifierModesDePaiement(IsarDatabaseService& db, const Vente& vente, const 
 }
 
 void reglerPaiementsSurLeTotal(IsarDatabaseService& db, Vente& vente) {
+    // A new payment counts in the money the drawer holds, whatever figure a
+    // till sent; those a session already counted stay as counted.
+    for (auto& p : vente.paiements) {
+        if (p.sessionCaisseId || !std::isfinite(p.montant)) continue;
+        p.montant = arrondiMontant(p.montant);
+        if (p.montantRemis) p.montantRemis = arrondiMontant(*p.montantRemis);
+    }
     verifierModesDePaiement(db, vente, vente.paiements);
     const double total = vente.montantHT();
     double especes = 0, autres = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -593,9 +594,9 @@ TEST_F(ValidationVenteLanTest, TheVatRatesOfTheLinesAreTheStoredOnesWhateverTheT
     for (std::size_t i = 0; i < attendus.size(); ++i) {
         EXPECT_DOUBLE_EQ(stockee->lignes[i].tva, attendus[i]) << stockee->lignes[i].articleNom;
         const double net = stockee->lignes[i].montantHT();
-        tva += net * attendus[i] / (attendus[i] + 100);
+        tva += std::round(net * attendus[i] / (attendus[i] + 100));
     }
-    EXPECT_NEAR(stockee->montantTVA(), tva, 1e-6);
+    EXPECT_EQ(stockee->montantTVA(), tva) << "each line's VAT in whole francs";
     const auto factures = fs->getFacturesByOrigineId(validee.id);
     ASSERT_EQ(factures.size(), 1u);
     EXPECT_NEAR(factures[0].totalTVA(), tva, 0.5);

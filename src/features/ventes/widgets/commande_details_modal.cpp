@@ -461,7 +461,7 @@ QWidget* CommandeDetailsModal::buildBody() {
         names->addWidget(counterLabel(QString::fromStdString(l.articleNom), 13, c::ink, true));
         names->addWidget(counterLabel(cashMoney(l.prixUnitaireHT), 11, c::muted));
         row->addLayout(names, 1);
-        row->addWidget(counterLabel(cashMoney(l.quantite * l.prixUnitaireHT * (1 - l.remise / 100.0)), 13, c::ink, true));
+        row->addWidget(counterLabel(cashMoney(l.montantHT()), 13, c::ink, true));
         v->addLayout(row);
     }
 

@@ -13,6 +13,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "features/ventes/widgets/acompte_dialog.h"
 #include "features/ventes/widgets/paiement_dialog.h"
+#include "platform/number_format.h"
 
 namespace tavrin::ventes {
 namespace {
@@ -111,15 +112,26 @@ TEST_F(CounterDialogsTest, CashPrefillChangeAndShortfall) {
     EXPECT_EQ(d.result()->paiements[0].montantRemis, std::optional<double>(2000));
 }
 
-TEST_F(CounterDialogsTest, DueWithDecimalsPrefillsRoundedAndFailsTheCheck) {
-    PaiementDialog d(modes, {}, sale(950.40));
-    d.show();
-    click(&d, modeButton(modes, TypePaiement::especes));
-    EXPECT_EQ(d.findChild<QLineEdit*>("cashField")->text(), "950");
-    EXPECT_FALSE(d.findChild<QPushButton*>("validerButton")->isEnabled());
-    d.valider();
-    EXPECT_TRUE(shown(&d, "cashError"));
-    EXPECT_FALSE(d.result());
+// A price with decimals is due in the whole francs shown: the amount
+// prefilled pays it, and the change is the whole difference.
+TEST_F(CounterDialogsTest, DueWithDecimalsIsTheWholeFrancsShownAndPaysWithWholeChange) {
+    struct Cas {
+        double prix, du;
+    };
+    for (const Cas c : {Cas{950.40, 950}, Cas{1250.5, 1251}}) {
+        SCOPED_TRACE(c.prix);
+        PaiementDialog d(modes, {}, sale(c.prix));
+        d.show();
+        click(&d, modeButton(modes, TypePaiement::especes));
+        EXPECT_EQ(d.montantDu(), c.du);
+        EXPECT_EQ(d.findChild<QLineEdit*>("cashField")->text().toStdString(), formatInput(c.du));
+        EXPECT_TRUE(d.findChild<QPushButton*>("validerButton")->isEnabled());
+        type(&d, "cashField", "5000");
+        EXPECT_EQ(d.renduMonnaie(), 5000 - c.du);
+        click(&d, "validerButton");
+        ASSERT_TRUE(d.result());
+        EXPECT_EQ(d.result()->paiements[0].montant, c.du);
+    }
 }
 
 TEST_F(CounterDialogsTest, ScanPayByKeyboardAloneAndEscapeCancels) {

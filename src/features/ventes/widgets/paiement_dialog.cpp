@@ -17,6 +17,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/amount_validator.h"
 #include "core/widgets/message_bar.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
 
@@ -259,7 +260,8 @@ PaiementDialog* PaiementDialog::show(QWidget* parent, std::vector<parametres::Mo
 }
 
 double PaiementDialog::montantDu() const {
-    return std::max(0.0, vente_.sousTotal() - vente_.remiseMontant() - acquis_.montantTiers - acquis_.montantEnregistre);
+    return arrondiMontant(
+        std::max(0.0, vente_.sousTotal() - vente_.remiseMontant() - acquis_.montantTiers - acquis_.montantEnregistre));
 }
 
 double PaiementDialog::totalPaye() const {
@@ -270,7 +272,9 @@ double PaiementDialog::totalPaye() const {
 
 double PaiementDialog::resteAPayer() const { return std::clamp(montantDu() - totalPaye(), 0.0, montantDu()); }
 
-double PaiementDialog::montantRemis() const { return readAmount(cashField_->text().toStdString()); }
+// The cash counted as the drawer holds it: the change is then the whole
+// difference the ticket prints.
+double PaiementDialog::montantRemis() const { return arrondiMontant(readAmount(cashField_->text().toStdString())); }
 
 double PaiementDialog::renduMonnaie() const {
     return hasEspeces() ? std::max(0.0, montantRemis() - montantDu()) : 0.0;
