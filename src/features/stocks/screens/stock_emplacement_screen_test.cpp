@@ -34,7 +34,7 @@ protected:
         for (const auto& l : s.lines()) {
             const QString pad(l.depth * 2, ' ');
             if (l.kind == Kind::emplacement)
-                out << pad + QString::fromStdString(l.emplacement.nom) + (l.total > 0 ? " " + QString::number(l.total) : "");
+                out << pad + QString::fromStdString(l.emplacement.nom) + (l.total.isEmpty() ? "" : " " + l.total);
             else if (l.kind == Kind::row)
                 out << pad + l.label + " " + quantiteTag(l.row.quantite) + (l.alert ? " !" : "");
             else

@@ -57,7 +57,7 @@ TEST(StockScreenNumbers, ShortFullAndTruncatedForms) {
     EXPECT_EQ(fmtN(-0.7), "0");
     EXPECT_EQ(fmtN(12500.7), "12500");
     EXPECT_EQ(fmtN(-3.2), "-3");
-    EXPECT_EQ(wholeText(2.5), "2");
+    EXPECT_EQ(wholeText(2.5), "2,5") << "a quantity keeps its decimals";
 }
 
 TEST(StockScreenChips, OnePerWarehouseHoldingTheArticleAndNoneForASingleWarehouse) {
