@@ -286,7 +286,9 @@ void GroupePrixDialog::save() {
         showMessage(this, "Le nom est requis", MessageKind::failure, std::chrono::seconds(4));
         return;
     }
-    if (!(reduction_->check() & remise_->check())) return;
+    const bool reductionLue = reduction_->check();
+    const bool remiseLue = remise_->check();
+    if (!reductionLue || !remiseLue) return;
     if (!peutGererGroupesPrix(services_)) {
         showMessage(this, kPromotionDroitRefuse, MessageKind::failure);
         return;

@@ -71,8 +71,9 @@ PrixFormDialog::PrixFormDialog(std::optional<Prix> prix, clients::Groupe groupe,
     v->addWidget(tip_);
 
     v->addWidget(new QLabel("Prix *"));
-    prixField_ = new NumberField(NumberField::money());
-    if (prix_) prixField_->setValue(prix_->prix);
+    auto* prixNombre = new NumberField(NumberField::money());
+    if (prix_) prixNombre->setValue(prix_->prix);
+    prixField_ = prixNombre;
     prixField_->setObjectName("prixField");
     prixField_->setPlaceholderText(QString::fromStdString(AppConstants::currencySymbol));
     v->addWidget(prixField_);

@@ -200,8 +200,9 @@ PromotionFormScreen::PromotionFormScreen(std::optional<Promotion> promotion, Pro
         valeurLabel_ = promoFormFieldLabel({});
         c->addWidget(valeurLabel_);
         auto* row = new QHBoxLayout;
-        valeur_ = new NumberField(NumberField::money());
-        if (edited_) valeur_->setValue(edited_->valeurRemise);
+        auto* valeurNombre = new NumberField(NumberField::money());
+        if (edited_) valeurNombre->setValue(edited_->valeurRemise);
+        valeur_ = valeurNombre;
         valeur_->setObjectName("valeurRemiseController");
         valeur_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         valeurSuffix_ = new QLabel;

@@ -101,11 +101,13 @@ bool asBool(std::string_view text, bool defaultValue) {
 }
 
 TypedNumber readDecimal(std::string_view input, bool spreadsheetCell) {
-    if (spreadsheetCell) {
-        const std::string s = text::trim(input);
-        if (const auto v = parseDouble(s); v && std::isfinite(*v) && s.find_first_of("eE") == std::string::npos)
-            return TypedNumber{.value = *v, .error = {}};
-    }
+    // A spreadsheet's number cell, and a number as the catalogue's own CSV
+    // export writes it (its shortest form, "2.125", "1500.0", "1e-7"), read
+    // as written; "1.500" or "132.000" are not that form and go to the
+    // French reading, which refuses them as ambiguous.
+    const std::string s = text::trim(input);
+    if (const auto v = parseDouble(s); v && std::isfinite(*v) && (spreadsheetCell || formatDouble(*v) == s))
+        return TypedNumber{.value = *v, .error = {}};
     return readTypedNumber(input, NumberRule{.decimals = 15, .negative = true});
 }
 

@@ -44,8 +44,9 @@ std::string normalize(std::string_view text);
 // "1", "true", "oui", "yes", "y" (normalised) are yes; empty gives the default.
 bool asBool(std::string_view text, bool defaultValue = false);
 // A number of a file's cell as the number fields read it ("1 500",
-// "1 500,50", "2,5", "1500.5"); a spreadsheet's own number cell (machine
-// form, "132.125") reads as written. The reason in French when refused.
+// "1 500,50", "2,5", "1500.5"); a spreadsheet's own number cell and the
+// shortest form the CSV export writes ("2.125", "1e-7") read as written.
+// The reason in French when refused.
 TypedNumber readDecimal(std::string_view text, bool spreadsheetCell = false);
 // The same, none when refused or empty.
 std::optional<double> parseDecimal(std::string_view text, bool spreadsheetCell = false);

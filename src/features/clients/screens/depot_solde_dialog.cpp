@@ -167,8 +167,8 @@ void DepotSoldeDialog::save() {
     if (isSaving_) return;
     const auto montant = lireMontant(montant_->text());
     if (!montant) {
-        montant_->check();
-        const QString raison = readTypedNumber(montant_->text().toStdString(), NumberField::money()).error.c_str();
+        static_cast<NumberField*>(montant_)->check();
+        const QString raison = QString::fromStdString(readTypedNumber(montant_->text().toStdString(), NumberField::money()).error);
         MessageBar::of(this)->showMessage(raison.isEmpty() ? QStringLiteral("Montant invalide") : raison, MessageKind::failure);
         return;
     }

@@ -561,9 +561,9 @@ void FournisseurFormScreen::save() {
     else if (!emailValide(email)) erreurEmail = QStringLiteral("Email invalide");
     emailError_->setText(erreurEmail);
     emailError_->setVisible(!erreurEmail.isEmpty());
-    const bool nombresLus = findChild<NumberField*>("delaiLivraisonController")->check() &
-                            findChild<NumberField*>("remiseDefautController")->check();
-    if (nom.isEmpty() || !erreurEmail.isEmpty() || !nombresLus) return;
+    const bool delaiLu = findChild<NumberField*>("delaiLivraisonController")->check();
+    const bool remiseLue = findChild<NumberField*>("remiseDefautController")->check();
+    if (nom.isEmpty() || !erreurEmail.isEmpty() || !delaiLu || !remiseLue) return;
     setSaving(true);
     const DateTime now = DateTime::now();
     const std::string mail = text::trim(email.toStdString());

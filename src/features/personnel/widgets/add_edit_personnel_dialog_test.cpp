@@ -233,7 +233,7 @@ TEST_F(PersonnelFormTest, BonusDialogAndTextLists) {
         QString montant;
         double expected;
     };
-    for (const auto& c : {Case{"12,5", 0.0}, Case{"12.5", 12.5}, Case{" ", 0.0}, Case{" 7 ", 7.0}}) {
+    for (const auto& c : {Case{"1 500", 1500.0}, Case{"12,5", 12.5}, Case{"12.5", 12.5}, Case{" 7 ", 7.0}}) {
         QDialog* d = dialog->showAddPrimeDialog();
         d->findChild<LumoTextField*>("primeNom")->setText("Prime");
         d->findChild<LumoTextField*>("primeMontant")->setText(c.montant);
@@ -241,10 +241,24 @@ TEST_F(PersonnelFormTest, BonusDialogAndTextLists) {
         settle();
         EXPECT_EQ(dialog->primes().back().montant, c.expected) << c.montant.toStdString();
     }
+    // A blank or unreadable amount adds nothing: the dialog stays and says why.
+    for (const char* refuse : {" ", "abc"}) {
+        QPointer<QDialog> d = dialog->showAddPrimeDialog();
+        d->findChild<LumoTextField*>("primeNom")->setText("Prime");
+        d->findChild<LumoTextField*>("primeMontant")->setText(refuse);
+        QTest::mouseClick(d->findChild<QPushButton*>("primeOk"), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(d) << refuse;
+        EXPECT_TRUE(d->isVisible()) << refuse;
+        EXPECT_EQ(dialog->primes().size(), 4u) << refuse;
+        d->close();
+        settle();
+    }
     EXPECT_EQ(dialog->primes()[1].type, "mensuelle");
     const auto rows = dialog->findChildren<QLabel*>("primeText");
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1]->text(), QStringLiteral("12.50 € - mensuelle"));
+    EXPECT_EQ(rows[0]->text(), QStringLiteral("1500.00 € - mensuelle"));
 
     QPointer<QDialog> vide = dialog->showAddPrimeDialog();
     vide->findChild<LumoTextField*>("primeNom")->setText("Sans montant");

@@ -507,7 +507,7 @@ QDialog* AddEditPersonnelDialog::showAddPrimeDialog() {
     v->addLayout(h);
     connect(annuler, &QPushButton::clicked, d, &QDialog::reject);
     connect(ok, &QPushButton::clicked, d, [this, d, nom, montant, type, description] {
-        if (nom->text().isEmpty() || montant->text().isEmpty()) {
+        if (nom->text().isEmpty() || montant->text().trimmed().isEmpty()) {
             showMessage(d, QStringLiteral("Le nom et le montant sont requis"), MessageKind::warning, std::chrono::seconds(4));
             return;
         }

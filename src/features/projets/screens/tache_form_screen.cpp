@@ -249,8 +249,10 @@ void TacheFormScreen::setJalon(bool on) {
 
 void TacheFormScreen::enregistrer() {
     const QString nom = nom_->text().trimmed();
-    const bool coutsLus = coutEstime_->check() & coutReel_->check();
-    if (!coutsLus) return;
+    // Both fields say what they cannot read, not only the first.
+    const bool estimeLu = coutEstime_->check();
+    const bool reelLu = coutReel_->check();
+    if (!estimeLu || !reelLu) return;
     if (!beginSave(nom)) return;
     const double coutEstime = coutEstime_->valueOr(0);
     const double coutReel = coutReel_->valueOr(0);

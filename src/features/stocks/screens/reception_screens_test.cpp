@@ -180,7 +180,7 @@ TEST_F(ReceptionScreens, DecimalQuantitiesGoThroughToTheReceptionAndTheStock) {
     e.id = "kg";
     e.numero = "EB-kg";
     e.dateCreation = DateTime::now();
-    e.statut = StatutExpressionBesoin::commandee;
+    e.statut = StatutExpressionBesoin::enAttenteLivraison;
     e.fournisseurNom = "Sodeco";
     e.numeroBonCommande = "BC-2026-0043";
     e.lignes = {{.articleId = "a1", .articleCode = "Ca1", .articleNom = "Riz parfumé", .unite = "kg", .quantite = 7.5,

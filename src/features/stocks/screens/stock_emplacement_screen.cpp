@@ -899,7 +899,9 @@ void StockEmplacementScreen::showAddArticleDialog(const Emplacement& emplacement
             for (const auto& vr : variantes)
                 if (vr.id == *ajout.varianteId) message += QString::fromUtf8(" — ") + qtext(vr.varianteNom.value_or(vr.id));
         }
-        if (!(qty->check() & seuil->check())) return;
+        const bool quantiteLue = qty->check();
+        const bool seuilLu = seuil->check();
+        if (!quantiteLue || !seuilLu) return;
         ajout.quantite = qty->valueOr(0);
         ajout.seuilAlerte = seuil->value();
         message += QString::fromUtf8(" ajouté dans ") + qtext(emplacement.nom);

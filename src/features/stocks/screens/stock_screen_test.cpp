@@ -443,7 +443,7 @@ TEST_F(StockScreensTest, AnExitIsPickedValidatedAndTheScreenReturnsToBrowsing) {
     EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 2);
     screen->tap(pomme);
     EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 2);
-    EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant (max: 2)");
+    EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant (max: 2,5)");
     screen->tap(banane);
     EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant pour Banane");
     EXPECT_EQ(screen->selection().size(), 1u);

@@ -326,7 +326,7 @@ TEST_F(TransfertScreenTest, VoucherDetailsAndThePrintedVoucherReadBack) {
     QStringList lines;
     for (auto* l : dialog->findChildren<QLabel*>("bonDetailLine")) lines << l->text();
     EXPECT_EQ(lines, (QStringList{"Date: 05/03/2026", "Source: Principal / Rayon 1",
-                                  QString::fromUtf8("Destination: Annexe / Zone A → Etagère 2"), "  - Vis: 2.50"}));
+                                  QString::fromUtf8("Destination: Annexe / Zone A → Etagère 2"), "  - Vis: 2,5"}));
 
     // Through the print settings' preview, then the system dialog to a file.
     tavrin::testing::ScopedRecordingPrinting printing;

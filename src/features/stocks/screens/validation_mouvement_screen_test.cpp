@@ -76,7 +76,7 @@ TEST_F(ValidationScreenTest, RowQuantitiesKeepWithinBoundsWithTheirMessages) {
     // 2 is below 2.5: plus stays enabled, and 3 is refused.
     QTest::mouseClick(stepper->plus(), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(a->quantite, 2);
-    EXPECT_EQ(toastOf(page.get()), "Stock insuffisant (max: 2)");
+    EXPECT_EQ(toastOf(page.get()), "Stock insuffisant (max: 2,5)");
     EXPECT_EQ(stepper->field()->text(), "2");
     stepper->set(0);
     EXPECT_EQ(toastOf(page.get()), QString::fromUtf8("La quantité minimum est 1"));

@@ -74,18 +74,20 @@ TEST_F(CompteFormTest, OpeningBalancesReadTheFrenchWayOrStopTheFormAtTheField) {
     const std::pair<const char*, double> lus[] = {
         {"500 000", 500000}, {"150 000,50", 150000.5}, {"1250000", 1250000}, {"250.75", 250.75},
         {"-2 500", -2500}, {"", 0}};
-    for (const auto& [saisi, solde] : lus) {
+    int n = 0;
+    for (const auto& lu : lus) {
+        const std::string nom = "Caisse " + std::to_string(++n);
         open();
         dialog->setType(TypeCompte::caisse);
-        champ("nomEdit", QStringLiteral("Caisse ") + QString::fromUtf8(saisi));
-        champ("soldeInitialEdit", QString::fromUtf8(saisi));
+        champ("nomEdit", QString::fromStdString(nom));
+        champ("soldeInitialEdit", QString::fromUtf8(lu.first));
         enregistrer();
-        ASSERT_EQ(dialog->result(), QDialog::Accepted) << saisi;
-        const auto c = *std::ranges::find_if(service->getComptesTresorerie(), [&](const CompteTresorerie& k) {
-            return k.nom == std::string("Caisse ") + saisi || (k.nom == "Caisse" && !*saisi);
-        });
-        EXPECT_DOUBLE_EQ(c.soldeInitial, solde) << saisi;
-        EXPECT_DOUBLE_EQ(c.soldeCourant, solde) << saisi;
+        ASSERT_EQ(dialog->result(), QDialog::Accepted) << lu.first;
+        const auto comptes = service->getComptesTresorerie();
+        const auto c = std::ranges::find_if(comptes, [&](const CompteTresorerie& k) { return k.nom == nom; });
+        ASSERT_NE(c, comptes.end()) << lu.first;
+        EXPECT_DOUBLE_EQ(c->soldeInitial, lu.second) << lu.first;
+        EXPECT_DOUBLE_EQ(c->soldeCourant, lu.second) << lu.first;
     }
     const std::size_t avant = service->getComptesTresorerie().size();
     for (const char* refuse : {"abc", "132.000", "12 50"}) {
@@ -108,9 +110,10 @@ TEST_F(CompteFormTest, OpeningBalancesReadTheFrenchWayOrStopTheFormAtTheField) {
     ASSERT_EQ(dialog->result(), QDialog::Accepted);
     const auto comptes = service->getComptesTresorerie();
     ASSERT_EQ(comptes.size(), avant + 1);
-    const auto ouvert = *std::ranges::find_if(comptes, [](const auto& k) { return k.nom == "Banque refusée"; });
-    EXPECT_DOUBLE_EQ(ouvert.soldeInitial, 1250000);
-    EXPECT_DOUBLE_EQ(ouvert.soldeCourant, 1250000);
+    const auto ouvert = std::ranges::find_if(comptes, [](const auto& k) { return k.nom == "Banque refusée"; });
+    ASSERT_NE(ouvert, comptes.end());
+    EXPECT_DOUBLE_EQ(ouvert->soldeInitial, 1250000);
+    EXPECT_DOUBLE_EQ(ouvert->soldeCourant, 1250000);
 }
 
 TEST_F(CompteFormTest, NewAccountsTakeTheSitesMainCurrency) {
