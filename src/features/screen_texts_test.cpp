@@ -84,10 +84,10 @@ TEST(ScreenTexts, WhatTheScreensWriteThemselves) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
 
-    // With the decimals on, the payment sheet proposes the amount with a
-    // decimal comma; its field takes no grouping space.
+    // With the decimals on, the payment sheet proposes the amount grouped,
+    // with a decimal comma, as its field reads it back.
     AppConstants::setShowDecimals(true);
-    EXPECT_EQ(tresorerie::tresoTexteSaisie(12500), "12500,00");
+    EXPECT_EQ(tresorerie::tresoTexteSaisie(12500), "12" + kGroup + "500,00");
     EXPECT_EQ(parametres::parseSettingsDecimal("11" + kGroup + "320,75"), 11320.75);
     AppConstants::resetToDefaults();
 }

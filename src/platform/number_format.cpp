@@ -1,8 +1,10 @@
 #include "platform/number_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+#include <vector>
 
 namespace tavrin {
 
@@ -74,6 +76,150 @@ std::optional<std::int64_t> parseInt(std::string_view text) {
     return v;
 }
 
+namespace {
+
+// The length of the thousands separator at the start of text (a space, a
+// no-break or a narrow no-break space), 0 when none.
+std::size_t groupSeparatorAt(std::string_view text) {
+    if (text.starts_with(" ")) return 1;
+    if (text.starts_with("\u00A0")) return 2;
+    if (text.starts_with("\u202F")) return 3;
+    return 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trimBlanks(std::string_view t) {
+    for (;;) {
+        if (!t.empty() && t.front() == '\t') t.remove_prefix(1);
+        else if (const std::size_t n = groupSeparatorAt(t)) t.remove_prefix(n);
+        else break;
+    }
+    for (;;) {
+        if (!t.empty() && t.back() == '\t') t.remove_suffix(1);
+        else if (t.ends_with(" ")) t.remove_suffix(1);
+        else if (t.ends_with("\u00A0")) t.remove_suffix(2);
+        else if (t.ends_with("\u202F")) t.remove_suffix(3);
+        else break;
+    }
+    return t;
+}
+
+// The shown form of a bound or an example in a message.
+std::string shown(double v) { return formatInput(v); }
+
+const char* const kNotANumber = "Nombre invalide : écrivez par exemple 1 250 000 ou 2,5";
+
+TypedNumber refused(std::string why) { return TypedNumber{.value = std::nullopt, .error = std::move(why)}; }
+
+}  // namespace
+
+TypedNumber readTypedNumber(std::string_view text, const NumberRule& rule) {
+    std::string_view t = trimBlanks(text);
+    if (t.empty()) return {};
+    bool minus = false;
+    if (t.starts_with("-")) {
+        minus = true;
+        t.remove_prefix(1);
+    } else if (t.starts_with("\u2212")) {  // the minus sign typography writes
+        minus = true;
+        t.remove_prefix(3);
+    }
+    // The integer part, its groups checked as we go, up to the decimal mark.
+    std::string digits;
+    std::vector<std::size_t> groups;  // lengths of the digit runs between separators
+    std::size_t run = 0;
+    std::size_t i = 0;
+    bool separatorPending = false;
+    while (i < t.size()) {
+        if (isDigit(t[i])) {
+            digits += t[i++];
+            ++run;
+            separatorPending = false;
+        } else if (const std::size_t sep = groupSeparatorAt(t.substr(i)); sep > 0) {
+            if (run == 0 || separatorPending) return refused(kNotANumber);
+            groups.push_back(run);
+            run = 0;
+            separatorPending = true;
+            i += sep;
+        } else {
+            break;
+        }
+    }
+    if (separatorPending) return refused(kNotANumber);
+    groups.push_back(run);
+    std::string decimals;
+    char mark = 0;
+    if (i < t.size() && (t[i] == ',' || t[i] == '.')) {
+        mark = t[i++];
+        while (i < t.size() && isDigit(t[i])) decimals += t[i++];
+        if (decimals.empty()) return refused(kNotANumber);
+    }
+    if (i != t.size() || (digits.empty() && decimals.empty())) {
+        // "1.250.000", "1.250,50": points used as thousands.
+        if (i < t.size() && (t[i] == '.' || t[i] == ',') && mark != 0)
+            return refused("Séparez les milliers par une espace et les décimales par une virgule : 1 250 000,50");
+        return refused(kNotANumber);
+    }
+    if (groups.size() > 1) {
+        bool regular = groups.front() >= 1 && groups.front() <= 3;
+        for (std::size_t g = 1; g < groups.size(); ++g) regular = regular && groups[g] == 3;
+        if (!regular) return refused("Groupez les chiffres par trois : 1 250 000");
+    }
+    // "132.000" is 132 000 to a French reader and 132 to a machine.
+    if (mark == '.' && decimals.size() == 3 && groups.size() == 1 && !digits.empty() && digits.size() <= 3 &&
+        digits.find_first_not_of('0') != std::string::npos)
+        return refused("« " + std::string(t) + " » est ambigu : écrivez " + digits + " " + decimals +
+                       " pour des milliers, ou une virgule pour des décimales (" + digits + "," + decimals + ")");
+    std::string significant = decimals;
+    while (!significant.empty() && significant.back() == '0') significant.pop_back();
+    if (static_cast<int>(significant.size()) > std::max(rule.decimals, 0)) {
+        if (rule.decimals <= 0) return refused("Nombre entier attendu, sans décimales");
+        return refused(std::to_string(rule.decimals) + (rule.decimals == 1 ? " décimale au plus" : " décimales au plus"));
+    }
+    const auto parsed = parseDouble((digits.empty() ? std::string("0") : digits) + (decimals.empty() ? "" : "." + decimals));
+    if (!parsed || !std::isfinite(*parsed)) return refused(kNotANumber);
+    double v = minus ? -*parsed : *parsed;
+    if (v == 0) v = 0;  // no "-0"
+    if (v < 0 && !rule.negative) return refused("Le nombre ne peut pas être négatif");
+    if (rule.min && rule.max && (v < *rule.min || v > *rule.max))
+        return refused("Saisissez une valeur entre " + shown(*rule.min) + " et " + shown(*rule.max));
+    if (rule.min && v < *rule.min) return refused("Saisissez au moins " + shown(*rule.min));
+    if (rule.max && v > *rule.max) return refused("Saisissez au plus " + shown(*rule.max));
+    return TypedNumber{.value = v, .error = {}};
+}
+
+double roundDecimals(double v, int decimals) {
+    if (!std::isfinite(v)) return v;
+    decimals = std::clamp(decimals, 0, 15);
+    // The shortest decimal text of v, so that 2.675 rounds as it is written.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed);
+    std::string t(buf, res.ptr);
+    const auto point = t.find('.');
+    if (point == std::string::npos || t.size() - point - 1 <= static_cast<std::size_t>(decimals)) return v;
+    const bool up = t[point + 1 + decimals] >= '5';
+    std::string kept = t.substr(0, point) + t.substr(point + 1, decimals);  // digits without the point
+    if (up) {
+        std::size_t k = kept.size();
+        while (k > 0) {
+            --k;
+            if (kept[k] == '9') {
+                kept[k] = '0';
+                if (k == 0) kept.insert(kept.begin(), '1');
+            } else {
+                ++kept[k];
+                break;
+            }
+        }
+    }
+    const std::string back = decimals == 0 ? kept
+                                           : kept.substr(0, kept.size() - decimals) + "." + kept.substr(kept.size() - decimals);
+    double r = parseDouble(back).value_or(std::fabs(v));
+    r = v < 0 ? -r : r;
+    return r == 0 ? 0.0 : r;
+}
+
 std::string formatInput(double v) {
     if (!std::isfinite(v)) return formatDouble(v);
     std::string t = formatDouble(v == 0 ? 0.0 : v);
@@ -98,61 +244,10 @@ std::string formatInput(double v) {
     return sign + out;
 }
 
+std::string formatInput(double v, int maxDecimals) { return formatInput(roundDecimals(v, maxDecimals)); }
+
 std::optional<double> parseInput(std::string_view text) {
-    std::string t;
-    t.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::string_view rest = text.substr(i);
-        if (rest.starts_with("\u202F") || rest.starts_with("\u00A0")) {
-            i += rest.starts_with("\u202F") ? 3 : 2;
-            continue;
-        }
-        const char c = text[i++];
-        if (c == ' ' || c == '\t') continue;
-        t += c == ',' ? '.' : c;
-    }
-    return parseDouble(t);
+    return readTypedNumber(text, NumberRule{.decimals = 15, .negative = true}).value;
 }
-
-double readAmount(std::string_view text) {
-    const auto v = parseInput(text);
-    return v && std::isfinite(*v) ? *v : 0.0;
-}
-
-namespace {
-
-// The length of the thousands separator an amount may hold at the start of
-// text (a space, a no-break or a narrow no-break space), 0 when none.
-std::size_t groupSeparatorAt(std::string_view text) {
-    if (text.starts_with(" ")) return 1;
-    if (text.starts_with("\u00A0")) return 2;
-    if (text.starts_with("\u202F")) return 3;
-    return 0;
-}
-
-}  // namespace
-
-std::string keepAmountPrefix(std::string_view text) {
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t i = 0;
-    // Digits, grouped by thousands as the fields write them ("4 500").
-    while (i < text.size()) {
-        if (isDigit(text[i])) {
-            ++i;
-        } else if (const std::size_t sep = groupSeparatorAt(text.substr(i)); sep > 0 && i > 0) {
-            i += sep;
-        } else {
-            break;
-        }
-    }
-    if (i == 0) return {};
-    if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
-        ++i;
-        for (int decimals = 0; decimals < 2 && i < text.size() && isDigit(text[i]); ++decimals) ++i;
-    }
-    return std::string(text.substr(0, i));
-}
-
-bool isAmountInputText(std::string_view text) { return keepAmountPrefix(text).size() == text.size(); }
 
 }  // namespace tavrin

@@ -25,23 +25,52 @@ std::string formatRate(double rate);
 std::optional<double> parseDouble(std::string_view text);
 std::optional<std::int64_t> parseInt(std::string_view text);
 
-// A typed amount: a comma counts as the decimal point ("100,5" is 100.5);
-// an empty or unreadable text counts as 0.
-double readAmount(std::string_view text);
+// What a field accepts of a typed number: how many decimals the quantity
+// has (0 for francs without decimals or pieces, 2 for cents and hours, 3 for
+// kilograms), whether it may be negative, and its bounds when it has any.
+struct NumberRule {
+    int decimals = 2;
+    bool negative = false;
+    std::optional<double> min;
+    std::optional<double> max;
+    // Money: a value with cents shows both digits (1 250,50, never 1 250,5).
+    bool cents = false;
+};
+
+// A typed number as the user's field read it: its value, or the French
+// sentence that says why the text is refused. An empty text has neither.
+struct TypedNumber {
+    std::optional<double> value;
+    std::string error;
+    bool empty() const { return !value && error.empty(); }
+};
+
+// The one reading of a number a user typed. Read: digits grouped by
+// thousands with a space (ordinary, U+00A0 or U+202F, as our own formatting
+// and Qt write them: "1 250 000"), or not grouped ("1250000"); a comma for
+// the decimals ("1 250 000,50", "2,5"); a point for the decimals too
+// ("1500.5") unless it is followed by exactly three digits after one to
+// three digits ("132.000", "1.250"), which reads as thousands in French and
+// as decimals elsewhere and is refused rather than guessed. Blanks around
+// the number are allowed. Refused, each with its message: letters, groups
+// not of three digits ("12 50"), more decimals than the rule has, a minus
+// where the rule has none, a value outside the rule's bounds.
+TypedNumber readTypedNumber(std::string_view text, const NumberRule& rule);
+
+// v rounded to the given decimals, half away from zero on the number as it
+// is written (2.675 gives 2.68, -0.5 gives -1): the one rounding of typed
+// and shown numbers.
+double roundDecimals(double v, int decimals);
+
 // A number as a French input field shows it: groups of three digits joined
 // by U+202F, a decimal comma, only the decimals the value has (3800 gives
 // "3 800", 19.25 gives "19,25", 0 gives "0").
 std::string formatInput(double v);
-// A number typed in a field, read the French way or the plain way: spaces
-// (ordinary, U+00A0, U+202F) between digits dropped, a comma as the decimal
-// point ("3 800,5", "3800.5"). None for any other text.
+// The same, rounded first to at most maxDecimals (12.5 kg with 3 gives
+// "12,5", 1250.456 francs with 2 gives "1 250,46").
+std::string formatInput(double v, int maxDecimals);
+// A number typed in a field, read by readTypedNumber with any number of
+// decimals and a sign allowed. None for any other text.
 std::optional<double> parseInput(std::string_view text);
-
-// What an amount input keeps of a typed text: from its start, digits, then
-// at most one "," or "." and two further digits; the rest is dropped
-// ("12,345" keeps "12,34", "1a" keeps "1", "a1" keeps "").
-std::string keepAmountPrefix(std::string_view text);
-// Whether an amount input accepts the whole text (the empty text included).
-bool isAmountInputText(std::string_view text);
 
 }  // namespace tavrin

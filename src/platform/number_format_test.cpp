@@ -7,6 +7,7 @@
 #include <locale>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -85,13 +86,6 @@ TEST(NumberFormatTest, FrenchLocaleKeepsThePoint) {
     std::setlocale(LC_ALL, "C");
 }
 
-TEST(NumberFormatTest, TypedAmountsReadACommaAndCountNothingAsZero) {
-    const std::pair<const char*, double> read[] = {
-        {"100,5", 100.5}, {"149000", 149000}, {"0.25", 0.25}, {"", 0}, {"abc", 0}, {"12,3,4", 0}, {",", 0},
-        {"4\u202F500", 4500}, {"149 000,5", 149000.5}};
-    for (const auto& [text, value] : read) EXPECT_DOUBLE_EQ(readAmount(text), value) << text;
-}
-
 // An input field writes numbers the French way and reads them back, as well
 // as the plain form: what it writes always reads back to the same value.
 TEST(NumberFormatTest, InputFieldsWriteAndReadTheFrenchForm) {
@@ -108,15 +102,76 @@ TEST(NumberFormatTest, InputFieldsWriteAndReadTheFrenchForm) {
     for (const auto& [text, value] : read) EXPECT_EQ(parseInput(text), value) << text;
 }
 
-TEST(NumberFormatTest, AmountInputKeepsDigitsOneSeparatorAndTwoDecimals) {
-    const std::pair<const char*, const char*> kept[] = {
-        {"149000", "149000"}, {"100,5", "100,5"}, {"100.55", "100.55"}, {"100,555", "100,55"},
-        {"12a", "12"},        {"a12", ""},        {"1,,2", "1,"},       {",5", ""},
-        {"1.2.3", "1.2"},     {"-5", ""},         {"", ""},
-        {"4\u202F500", "4\u202F500"}, {"149 000,50", "149 000,50"}, {"4 ", "4 "}, {" 4", ""}, {"4 500 ,5", "4 500 ,5"}};
-    for (const auto& [text, prefix] : kept) {
-        EXPECT_EQ(keepAmountPrefix(text), prefix) << text;
-        EXPECT_EQ(isAmountInputText(text), std::string(text) == prefix) << text;
+// Every field's one reading: what a user types the French way is read, the
+// rest refused with a sentence, never read as 0 or as a shorter number.
+TEST(NumberFormatTest, TypedNumbersReadTheFrenchFormAndRefuseTheRestWithAMessage) {
+    const NumberRule francs{.decimals = 2};
+    const NumberRule pieces{.decimals = 0};
+    const NumberRule kilos{.decimals = 3};
+    const NumberRule balance{.decimals = 2, .negative = true};
+    const NumberRule percent{.decimals = 2, .min = 0.0, .max = 100.0};
+    struct Case {
+        const char* text;
+        NumberRule rule;
+        std::optional<double> value;
+        const char* error;  // a piece of the message; none when read or empty
+    };
+    const Case cases[] = {
+        {"1 250 000", francs, 1250000, nullptr},
+        {"1 250 000,50", francs, 1250000.5, nullptr},
+        {"1\u202F250\u202F000,50", francs, 1250000.5, nullptr},
+        {"1\u00A0250\u00A0000", francs, 1250000, nullptr},
+        {"2,5", francs, 2.5, nullptr},
+        {"1250000", francs, 1250000, nullptr},
+        {"1500.5", francs, 1500.5, nullptr},
+        {"0.125", kilos, 0.125, nullptr},
+        {",5", francs, 0.5, nullptr},
+        {"  85 000  ", francs, 85000, nullptr},
+        {"85 000,00", pieces, 85000, nullptr},
+        {"7,5", kilos, 7.5, nullptr},
+        {"-150 000,50", balance, -150000.5, nullptr},
+        {"\u2212" "12", balance, -12, nullptr},
+        {"-0", francs, 0, nullptr},
+        {"", francs, std::nullopt, nullptr},
+        {"   ", francs, std::nullopt, nullptr},
+        {"abc", francs, std::nullopt, "Nombre invalide"},
+        {"12 F", francs, std::nullopt, "Nombre invalide"},
+        {"1e3", francs, std::nullopt, "Nombre invalide"},
+        {"+5", francs, std::nullopt, "Nombre invalide"},
+        {"5,", francs, std::nullopt, "Nombre invalide"},
+        {"1  250", francs, std::nullopt, "Nombre invalide"},
+        {"132.000", francs, std::nullopt, "ambigu"},
+        {"1.250", kilos, std::nullopt, "ambigu"},
+        {"1.250.000", francs, std::nullopt, "milliers par une espace"},
+        {"1.250,50", francs, std::nullopt, "milliers par une espace"},
+        {"12,5,1", francs, std::nullopt, "milliers par une espace"},
+        {"12 50", francs, std::nullopt, "par trois"},
+        {"1250 000", francs, std::nullopt, "par trois"},
+        {"2,5", pieces, std::nullopt, "entier"},
+        {"100,555", francs, std::nullopt, "2 décimales au plus"},
+        {"-5", francs, std::nullopt, "négatif"},
+        {"120", percent, std::nullopt, "entre 0 et 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TypedNumber r = readTypedNumber(c.text, c.rule);
+        EXPECT_EQ(r.value, c.value);
+        if (c.error) {
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        } else {
+            EXPECT_EQ(r.error, "");
+        }
+    }
+}
+
+TEST(NumberFormatTest, OneRoundingForTypedAndShownNumbers) {
+    const std::tuple<double, int, double, const char*> cases[] = {
+        {2.675, 2, 2.68, "2,68"},   {12.5, 3, 12.5, "12,5"},   {12.5, 0, 13, "13"},
+        {-0.5, 0, -1, "-1"},        {0.004, 2, 0, "0"},        {999.995, 2, 1000, "1\u202F000"},
+        {1250.456, 2, 1250.46, "1\u202F250,46"}, {98.5, 0, 99, "99"}, {7, 3, 7, "7"}};
+    for (const auto& [v, decimals, rounded, shownText] : cases) {
+        EXPECT_EQ(roundDecimals(v, decimals), rounded) << v;
+        EXPECT_EQ(formatInput(v, decimals), shownText) << v;
     }
 }
 

@@ -72,6 +72,8 @@ QString AppTheme::styleSheet() {
                "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,"
                " QDateEdit:focus, QComboBox:focus { border: 2px solid %2; padding: 13px 15px; }\n")
                .arg(fieldBorderC, primaryC);
+    // A number field whose text is refused, until it reads.
+    css += QStringLiteral("QLineEdit[numberRefused=\"true\"] { border: 2px solid #D32F2F; padding: 13px 15px; }\n");
     // A drop-down keeps the fields' height by its content, not by padding:
     // squeezed into a compact row, padding would leave its current item no
     // room at all and it would draw blank.

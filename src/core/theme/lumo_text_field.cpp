@@ -13,6 +13,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin {
 
@@ -77,7 +78,15 @@ LumoTextField::LumoTextField(Options options, QWidget* parent) : QWidget(parent)
         connect(plain_, &QPlainTextEdit::textChanged, this, &LumoTextField::textEdited);
         editor = plain_;
     } else {
-        line_ = new QLineEdit(options_.text, box_);
+        if (options_.keyboardType == LumoKeyboardType::number) {
+            auto* number = new NumberField(options_.number.value_or(NumberField::money()), box_);
+            // The message line under the box is the field's.
+            number->setMessageShownElsewhere();
+            number->setText(options_.text);
+            line_ = number;
+        } else {
+            line_ = new QLineEdit(options_.text, box_);
+        }
         line_->setPlaceholderText(options_.hint);
         line_->setStyleSheet("QLineEdit {" + editorStyle + "}");
         line_->setFrame(false);
@@ -144,9 +153,17 @@ void LumoTextField::textEdited() {
     if (options_.onChanged) options_.onChanged(t);
 }
 
+NumberField* LumoTextField::numberEditor() const { return qobject_cast<NumberField*>(line_); }
+
+std::optional<double> LumoTextField::number() const {
+    const NumberField* n = numberEditor();
+    return n ? n->value() : std::nullopt;
+}
+
 void LumoTextField::validate() {
     std::optional<QString> message;
-    if (options_.validator) message = options_.validator(text());
+    if (NumberField* n = numberEditor(); n && !n->error().isEmpty()) message = n->error();
+    else if (options_.validator) message = options_.validator(text());
     if (message) {
         error_->setText(*message);
         error_->show();

@@ -7,11 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/number_format.h"
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
 namespace tavrin {
+
+class NumberField;
 
 class LumoLookAnimator;
 
@@ -29,6 +33,8 @@ struct LumoTextFieldOptions {
     int maxLines = 1;
     std::function<std::optional<QString>(const QString&)> validator{};
     bool autofocus = false;
+    // A number field (keyboardType number): what it reads, money when absent.
+    std::optional<NumberRule> number{};
 };
 
 // The theme's text field: white, rounded 8 px; a 2 px accent border, a small
@@ -45,8 +51,13 @@ public:
     void setText(const QString& text);
     bool isMultiline() const { return plain_ != nullptr; }
     bool isFocused() const { return focused_; }
-    // The validator's current message; empty when valid or without one.
+    // The validator's current message; empty when valid or without one. A
+    // number field's refusal of its text comes first.
     QString errorText() const;
+    // A number field's editor, and the number it reads (none when empty
+    // or refused); null and none for a text field.
+    NumberField* numberEditor() const;
+    std::optional<double> number() const;
     // Asks the validator again, for when what it checks against changed
     // elsewhere (a second password field, a chosen type).
     void revalidate() { validate(); }

@@ -55,15 +55,5 @@ TEST(DateRangePicker, ConfirmGivesThePeriodAndCancelGivesNone) {
     DateRangePicker::setAnswerForTests({});
 }
 
-TEST(AmountValidator, DropsWhatTheAmountFilterRefuses) {
-    QLineEdit edit;
-    edit.setValidator(new AmountValidator(&edit));
-    QTest::keyClicks(&edit, "100,5a59");
-    EXPECT_EQ(edit.text(), "100,55") << "the letter and the third decimal are dropped";
-    edit.clear();
-    QTest::keyClicks(&edit, "x1.2.3");
-    EXPECT_EQ(edit.text(), "1.23");
-}
-
 }  // namespace
 }  // namespace tavrin

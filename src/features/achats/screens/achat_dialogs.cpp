@@ -25,6 +25,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/print_format_dialog.h"
 #include "features/achats/screens/achat_screen_support.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::achats {
 
@@ -166,18 +167,22 @@ void FournisseurRecherche::ajouter(const Fournisseur& f) {
 // --- article pricing ---------------------------------------------------------------------------
 
 std::optional<double> AssocierPrixDialog::lirePrix(const QString& texte) {
-    static const QRegularExpression forme(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString t = texte.trimmed();
-    if (!forme.match(t).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return readTypedNumber(texte.toStdString(), NumberField::money()).value;
 }
 
 QString AssocierPrixDialog::texteInitial(const std::optional<double>& prix) {
-    return prix ? QString::number(std::llround(*prix)) : QString();
+    return prix ? QString::fromStdString(formatInput(*prix, NumberField::money().decimals)) : QString();
 }
+
+namespace {
+
+// "Prix invalide pour Ciment : 2 décimales au plus": the field's own reason.
+QString adPrixRefuse(const QString& nom, const NumberField* champ) {
+    const QString raison = champ->error();
+    return QStringLiteral("Prix invalide pour ") + nom + (raison.isEmpty() ? QString() : QStringLiteral(" : ") + raison);
+}
+
+}  // namespace
 
 AssocierPrixDialog::AssocierPrixDialog(const ExpressionBesoin& e, std::vector<Fournisseur> fournisseurs,
                                        NouveauFournisseur nouveauFournisseur, QWidget* parent)
@@ -270,7 +275,7 @@ AssocierPrixDialog::AssocierPrixDialog(const ExpressionBesoin& e, std::vector<Fo
         // Lines of one article share one field, with the later line's text.
         auto it = prix_.find(l.articleId);
         if (it == prix_.end()) {
-            auto* champ = new QLineEdit;
+            auto* champ = new NumberField(NumberField::money());
             champ->setObjectName(QStringLiteral("priceField"));
             champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             it = prix_.emplace(l.articleId, champ).first;
@@ -322,7 +327,7 @@ void AssocierPrixDialog::setHeure(const QTime& heure) {
     rafraichir();
 }
 
-QLineEdit* AssocierPrixDialog::champPrix(const std::string& articleId) const {
+NumberField* AssocierPrixDialog::champPrix(const std::string& articleId) const {
     const auto it = prix_.find(articleId);
     return it == prix_.end() ? nullptr : it->second;
 }
@@ -379,9 +384,10 @@ bool AssocierPrixDialog::creer() {
     double total = 0;
     for (const auto& l : offertes_) {
         if (!choisis_.count(l.articleId)) continue;
-        const auto p = lirePrix(prix_.at(l.articleId)->text());
-        if (!p || *p < 0) {
-            montrerErreur(QStringLiteral("Prix invalide pour ") + achatQ(l.articleNom));
+        NumberField* champ = prix_.at(l.articleId);
+        const auto p = champ->value();
+        if (!champ->check() || !p) {
+            montrerErreur(adPrixRefuse(achatQ(l.articleNom), champ));
             return false;
         }
         total += *p * l.quantite;
@@ -406,7 +412,7 @@ AssocierPrixDialog::Resultat AssocierPrixDialog::resultat() const {
     for (const auto& l : offertes_) {
         if (!choisis_.count(l.articleId)) continue;
         auto copie = l;
-        copie.prixUnitaire = lirePrix(prix_.at(l.articleId)->text()).value_or(0);
+        copie.prixUnitaire = prix_.at(l.articleId)->valueOr(0);
         r.lignes.push_back(std::move(copie));
     }
     return r;
@@ -431,7 +437,8 @@ AssocierPrixChargesDialog::AssocierPrixChargesDialog(const ExpressionBesoin& e, 
                                 QStringLiteral(" ") + achatQ(l.unite) + QStringLiteral(")")),
                      1);
         h->addWidget(new QLabel(QStringLiteral("Prix unitaire")));
-        auto* champ = new QLineEdit(AssocierPrixDialog::texteInitial(l.prixUnitaire));
+        auto* champ = new NumberField(NumberField::money());
+        champ->setText(AssocierPrixDialog::texteInitial(l.prixUnitaire));
         champ->setObjectName(QStringLiteral("chargePriceField"));
         champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         prix_[l.id] = champ;
@@ -445,7 +452,7 @@ AssocierPrixChargesDialog::AssocierPrixChargesDialog(const ExpressionBesoin& e, 
     erreur_ = adPied(this, pied, QStringLiteral("Valider"), [this] { valider(); });
 }
 
-QLineEdit* AssocierPrixChargesDialog::champPrix(const std::string& ligneId) const {
+NumberField* AssocierPrixChargesDialog::champPrix(const std::string& ligneId) const {
     const auto it = prix_.find(ligneId);
     return it == prix_.end() ? nullptr : it->second;
 }
@@ -454,9 +461,9 @@ QString AssocierPrixChargesDialog::erreur() const { return erreur_->isHidden() ?
 
 bool AssocierPrixChargesDialog::valider() {
     for (const auto& l : lignes_) {
-        const auto p = AssocierPrixDialog::lirePrix(prix_.at(l.id)->text().replace(',', '.'));
-        if (!p || *p < 0) {
-            erreur_->setText(QStringLiteral("Prix invalide pour \"") + achatQ(l.libelle) + QStringLiteral("\""));
+        NumberField* champ = prix_.at(l.id);
+        if (!champ->check() || !champ->value()) {
+            erreur_->setText(adPrixRefuse(QStringLiteral("\"") + achatQ(l.libelle) + QStringLiteral("\""), champ));
             erreur_->setVisible(true);
             return false;
         }
@@ -470,7 +477,7 @@ std::vector<LigneCharge> AssocierPrixChargesDialog::lignes() const {
     std::vector<LigneCharge> out;
     for (const auto& l : lignes_) {
         auto copie = l;
-        copie.prixUnitaire = AssocierPrixDialog::lirePrix(prix_.at(l.id)->text().replace(',', '.')).value_or(0);
+        copie.prixUnitaire = prix_.at(l.id)->valueOr(0);
         out.push_back(std::move(copie));
     }
     return out;

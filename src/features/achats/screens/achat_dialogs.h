@@ -14,6 +14,7 @@
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/fournisseurs/models/fournisseur.h"
 #include "platform/date_time.h"
+#include "core/widgets/number_field.h"
 
 class QCheckBox;
 class QLabel;
@@ -76,7 +77,7 @@ public:
     FournisseurRecherche* recherche() const { return recherche_; }
     void setDate(const QDate& jour);
     void setHeure(const QTime& heure);
-    QLineEdit* champPrix(const std::string& articleId) const;
+    NumberField* champPrix(const std::string& articleId) const;
     bool prixVisibles() const;
     // "Créer BC": the checks in order; the first failure is shown and
     // keeps the dialog open, else it closes with a yes.
@@ -96,7 +97,7 @@ private:
 
     std::vector<expression_besoin::LigneExpressionBesoin> offertes_;
     std::set<std::string> choisis_;
-    std::map<std::string, QLineEdit*> prix_;
+    std::map<std::string, NumberField*> prix_;
     std::map<std::string, QCheckBox*> cases_;
     std::vector<QWidget*> lignesPrix_;  // one per offered line
     NouveauFournisseur nouveauFournisseur_;
@@ -116,7 +117,7 @@ class AssocierPrixChargesDialog : public QDialog {
 public:
     AssocierPrixChargesDialog(const expression_besoin::ExpressionBesoin& e,
                               std::vector<fournisseurs::Fournisseur> fournisseurs, QWidget* parent = nullptr);
-    QLineEdit* champPrix(const std::string& ligneId) const;
+    NumberField* champPrix(const std::string& ligneId) const;
     FournisseurRecherche* recherche() const { return recherche_; }
     bool valider();
     QString erreur() const;
@@ -125,7 +126,7 @@ public:
 
 private:
     std::vector<expression_besoin::LigneCharge> lignes_;
-    std::map<std::string, QLineEdit*> prix_;
+    std::map<std::string, NumberField*> prix_;
     FournisseurRecherche* recherche_;
     QLabel* erreur_;
 };

@@ -394,7 +394,7 @@ TEST_F(AchatScreenTest, PricingDialogChecksInOrderThenOrders) {
     dialogue = [&](QDialog& d) {
         auto& p = dynamic_cast<achats::AssocierPrixDialog&>(d);
         EXPECT_EQ(p.windowTitle(), "Associer prix, fournisseur et date");
-        EXPECT_EQ(p.champPrix("a2")->text(), "1500");
+        EXPECT_EQ(p.champPrix("a2")->text(), QString::fromUtf8("1\u202F499,60")) << "the stored price, not a rounded one";
         EXPECT_EQ(p.champPrix("a1")->text(), "");
         for (const char* a : {"a1", "a2", "a3"}) p.setArticleChoisi(a, false);
         EXPECT_FALSE(p.prixVisibles());
@@ -414,14 +414,15 @@ TEST_F(AchatScreenTest, PricingDialogChecksInOrderThenOrders) {
         p.setDate(QDate(2026, 2, 10));
         p.creer();
         erreurs.push_back(p.erreur());
-        p.champPrix("a1")->setText("12,5");
+        p.champPrix("a1")->setText("1.150,50");
         p.creer();
         erreurs.push_back(p.erreur());
         p.champPrix("a1")->setText("0");
         p.champPrix("a2")->setText(" 0 ");
         p.creer();
         erreurs.push_back(p.erreur());
-        p.champPrix("a1")->setText(" 12.5 ");
+        p.champPrix("a1")->setText(" 1 150,50 ");
+        p.champPrix("a2")->setText("1 800");
         p.setHeure(QTime(14, 30));
         EXPECT_TRUE(p.creer());
         return p.result();
@@ -431,7 +432,8 @@ TEST_F(AchatScreenTest, PricingDialogChecksInOrderThenOrders) {
     attendre();
     EXPECT_EQ(erreurs, (std::vector<QString>{"Sélectionnez au moins un article", "Veuillez sélectionner un fournisseur",
                                              "Veuillez sélectionner une date de réception", "Prix invalide pour Riz parfumé",
-                                             "Prix invalide pour Riz parfumé",
+                                             "Prix invalide pour Riz parfumé : Séparez les milliers par une espace et les "
+                                             "décimales par une virgule : 1 250 000,50",
                                              "Le montant total du BC ne peut pas être 0"}));
     const auto maj = *service->getExpressionBesoinById("pa");
     EXPECT_EQ(maj.statut, S::commandee);
@@ -441,8 +443,8 @@ TEST_F(AchatScreenTest, PricingDialogChecksInOrderThenOrders) {
     EXPECT_EQ(bc.fournisseurEmail, "alpha@example.com");
     EXPECT_EQ(bc.dateReceptionPrevue, DateTime::local(2026, 2, 10, 14, 30));
     ASSERT_EQ(bc.lignes.size(), 2u);
-    EXPECT_EQ(bc.lignes[0].prixUnitaire, 12.5);
-    EXPECT_EQ(bc.lignes[1].prixUnitaire, 0);
+    EXPECT_EQ(bc.lignes[0].prixUnitaire, 1150.5);
+    EXPECT_EQ(bc.lignes[1].prixUnitaire, 1800);
     EXPECT_EQ(message().left(10), "BC créé : ");
     EXPECT_EQ(dialogues.back(), "Lignes restantes | 1 article(s) n'ont pas encore de BC.\nVoulez-vous créer un autre bon de commande ?");
     EXPECT_EQ(boutons(s).filter("Ajouter un BC").value(0), "Ajouter un BC (1 ligne(s) restante(s))");
@@ -482,16 +484,16 @@ TEST_F(AchatScreenTest, ChargePricingReadsACommaAndKeepsTheStoredSupplier) {
         p.champPrix("lc1")->setText("abc");
         p.valider();
         erreur = p.erreur();
-        p.champPrix("lc1")->setText("12,5");
+        p.champPrix("lc1")->setText("1 150,50");
         EXPECT_TRUE(p.valider());
         return p.result();
     };
     s->showAssocierPrixDialog(e);
     attendre();
-    EXPECT_EQ(erreur, "Prix invalide pour \"Transport\"");
+    EXPECT_EQ(erreur, "Prix invalide pour \"Transport\" : Nombre invalide : écrivez par exemple 1 250 000 ou 2,5");
     const auto maj = *service->getExpressionBesoinById("ch");
     EXPECT_EQ(maj.statut, S::commandee);
-    EXPECT_EQ(maj.lignesCharges[0].prixUnitaire, 12.5);
+    EXPECT_EQ(maj.lignesCharges[0].prixUnitaire, 1150.5);
     EXPECT_EQ(maj.fournisseurNom, "Transports Awa");
     EXPECT_EQ(message(), "Prix associés — demande en statut Commandée");
 }

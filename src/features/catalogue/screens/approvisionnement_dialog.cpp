@@ -18,6 +18,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::catalogue {
 
@@ -74,11 +75,12 @@ ApprovisionnementDialog::ApprovisionnementDialog(ApprovisionnementDialogOptions 
     emplacement_->setObjectName("emplacementCombo");
     form->addRow(emplacementLabel_, emplacement_);
 
-    quantite_ = new QLineEdit;
+    quantite_ = new NumberField(NumberField::quantity());
     quantite_->setObjectName("quantiteField");
     quantite_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     form->addRow(QString::fromUtf8("Quantité"), quantite_);
-    prix_ = new QLineEdit(appro_prixInitial(options_));
+    prix_ = new NumberField(NumberField::money());
+    prix_->setText(appro_prixInitial(options_));
     prix_->setObjectName("prixField");
     prix_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     form->addRow(QString::fromUtf8("Prix d'achat"), prix_);

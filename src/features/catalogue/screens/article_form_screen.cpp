@@ -41,6 +41,7 @@
 #include "features/users/services/user_service.h"
 #include "platform/number_format.h"
 #include "platform/text.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::catalogue {
 
@@ -713,7 +714,7 @@ void ArticleFormScreen::createNewGroupe() {
     desc->setObjectName("groupeDescriptionField");
     desc->setPlaceholderText("Description du groupe...");
     desc->setFixedHeight(56);
-    auto* remise = new QLineEdit("0");
+    auto* remise = new NumberField(0.0, NumberField::percent());
     remise->setObjectName("groupeRemiseField");
     v->addWidget(new QLabel("Nom du groupe"));
     v->addWidget(nom);

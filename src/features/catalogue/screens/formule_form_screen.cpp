@@ -33,6 +33,7 @@
 #include "platform/ids.h"
 
 #include "core/database/record_patch.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::catalogue {
 
@@ -99,10 +100,7 @@ QString ffNumberText(double v) {
 }
 
 std::optional<double> ffReadNumber(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);  // the C locale: a comma is no separator
-    if (!ok) return std::nullopt;
-    return v;
+    return readTypedNumber(text.toStdString(), NumberField::money()).value;
 }
 
 QDate ffQDate(const DateTime& t) {
@@ -272,7 +270,7 @@ QWidget* FormuleFormScreen::buildInfoCard() {
     auto* prixCol = new QVBoxLayout;
     prixCol->addWidget(label("Prix de la formule *"));
     auto* prixLine = new QHBoxLayout;
-    prix_ = new QLineEdit;
+    prix_ = new NumberField(NumberField::money());
     prix_->setObjectName("prixField");
     prix_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     prixLine->addWidget(prix_, 1);
@@ -284,7 +282,7 @@ QWidget* FormuleFormScreen::buildInfoCard() {
     prixCol->addWidget(prixError_);
     auto* tvaCol = new QVBoxLayout;
     tvaCol->addWidget(label("TVA %"));
-    tva_ = new QLineEdit;
+    tva_ = new NumberField(NumberField::percent());
     tva_->setObjectName("tvaField");
     tva_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     tvaCol->addWidget(tva_);
@@ -600,7 +598,7 @@ std::optional<std::int64_t> FormuleFormScreen::showStockAlloueDialog(const QStri
     v->addWidget(new QLabel(QString::fromUtf8("Combien d'unités de cet article allouez-vous à cette formule ?")));
     v->addWidget(new QLabel(QString::fromUtf8("Nombre d'unités allouées")));
     auto* row = new QHBoxLayout;
-    auto* field = new QLineEdit;
+    auto* field = new NumberField(NumberField::count());
     field->setObjectName("stockAlloueField");
     field->setPlaceholderText("ex: 10");
     row->addWidget(field, 1);
@@ -619,10 +617,10 @@ std::optional<std::int64_t> FormuleFormScreen::showStockAlloueDialog(const QStri
     std::optional<std::int64_t> value;
     connect(annuler, &QPushButton::clicked, &d, &QDialog::reject);
     connect(ok, &QPushButton::clicked, &d, [&] {
-        bool okNumber = false;
-        const qlonglong n = field->text().trimmed().toLongLong(&okNumber);
-        if (!okNumber || n <= 0) return;  // stays open, without a message
-        value = n;
+        if (!field->check()) return;  // stays open, the field says why
+        const double n = field->valueOr(0);
+        if (n <= 0) return;
+        value = static_cast<std::int64_t>(n);
         d.accept();
     });
     field->setFocus();
@@ -739,7 +737,7 @@ void FormuleFormScreen::save() {
     const QString prix = prix_->text().trimmed();
     const bool prixVide = prix.isEmpty();
     const bool prixFaux = !prixVide && !ffReadNumber(prix);
-    prixError_->setText(prixVide ? "Requis" : "Nombre invalide");
+    prixError_->setText(prixVide ? QStringLiteral("Requis") : static_cast<NumberField*>(prix_)->error());
     prixError_->setVisible(prixVide || prixFaux);
     valid = valid && !prixVide && !prixFaux;
     if (!valid) return;

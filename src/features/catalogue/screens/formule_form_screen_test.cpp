@@ -123,16 +123,18 @@ TEST_F(FormuleFormTest, ChecksStopTheSaveBeforeAnythingIsWritten) {
     auto s = form();
     auto errors = [&] { return visibleTexts(s.get(), "nomError") + visibleTexts(s.get(), "prixError"); };
     child<QLineEdit>(s.get(), "nomField")->setText("   ");
-    child<QLineEdit>(s.get(), "prixField")->setText("12,5");
+    child<QLineEdit>(s.get(), "prixField")->setText("12.500");
     save(*s);
-    EXPECT_EQ(errors(), (QStringList{"Champ requis", "Nombre invalide"}));
+    ASSERT_EQ(errors().size(), 2);
+    EXPECT_EQ(errors()[0], "Champ requis");
+    EXPECT_TRUE(errors()[1].contains("ambigu")) << errors()[1].toStdString();
     child<QLineEdit>(s.get(), "prixField")->setText(" ");
     save(*s);
     EXPECT_EQ(errors(), (QStringList{"Champ requis", "Requis"}));
 
     // Valid fields but no line: a warning, nothing stored.
     child<QLineEdit>(s.get(), "nomField")->setText("Menu");
-    child<QLineEdit>(s.get(), "prixField")->setText("12.5");
+    child<QLineEdit>(s.get(), "prixField")->setText("1 250,5");
     save(*s);
     EXPECT_TRUE(errors().isEmpty());
     EXPECT_EQ(bar(s.get()), q("Ajoutez au moins un article ou service à la formule"));

@@ -30,6 +30,7 @@
 #include "features/users/services/user_service.h"
 #include "platform/ids.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::catalogue {
 
@@ -39,12 +40,7 @@ bool peutGererGroupesPrix(const PromotionScreenServices& services) {
                     user->hasFeaturePermission(kModuleCatalogue, kDroitGererGroupesPrix));
 }
 
-QString groupeNumberText(double v) { return QString::fromStdString(formatDouble(v)); }
-
-double groupeReadNumber(const QString& text) {
-    const auto v = parseDouble(text.trimmed().toStdString());
-    return v && std::isfinite(*v) ? *v : 0.0;
-}
+QString groupeNumberText(double v) { return QString::fromStdString(formatInput(v, NumberField::percent().decimals)); }
 
 // The chips of the selection: one per id, its article's name or "Article supprimé".
 class GroupeChipsModel : public QAbstractListModel {
@@ -157,7 +153,9 @@ GroupePrixDialog::GroupePrixDialog(std::optional<clients::Groupe> groupe, std::s
         auto* c = new QVBoxLayout;
         c->addWidget(groupeLabel(label));
         auto* row = new QHBoxLayout;
-        auto* f = groupeField(name, groupeNumberText(groupe_ ? value : 0.0), hint);
+        auto* f = new NumberField(groupe_ ? value : 0.0, NumberField::percent());
+        f->setObjectName(name);
+        f->setPlaceholderText(hint);
         f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         row->addWidget(f, 1);
         row->addWidget(new QLabel("%"));
@@ -288,6 +286,9 @@ void GroupePrixDialog::save() {
         showMessage(this, "Le nom est requis", MessageKind::failure, std::chrono::seconds(4));
         return;
     }
+    const bool reductionLue = reduction_->check();
+    const bool remiseLue = remise_->check();
+    if (!reductionLue || !remiseLue) return;
     if (!peutGererGroupesPrix(services_)) {
         showMessage(this, kPromotionDroitRefuse, MessageKind::failure);
         return;
@@ -311,8 +312,8 @@ void GroupePrixDialog::save() {
         g.updatedBy = user->id;
         g.updatedByName = user->fullName();
     }
-    g.pourcentageReduction = groupeReadNumber(reduction_->text());
-    g.remiseDefaut = groupeReadNumber(remise_->text());
+    g.pourcentageReduction = reduction_->valueOr(0);
+    g.remiseDefaut = remise_->valueOr(0);
     g.ordre = groupe_ ? groupe_->ordre : ordre_;
     g.articleIds = selection_;
     // The write may cross the LAN: it runs on the screens' worker. A failure

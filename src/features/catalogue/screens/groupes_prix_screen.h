@@ -16,6 +16,7 @@
 #include "features/catalogue/screens/promotions_screen.h"
 #include "features/clients/models/groupe.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "core/widgets/number_field.h"
 
 class QCheckBox;
 class QLabel;
@@ -64,8 +65,8 @@ private:
     std::vector<std::string> selection_;
     QLineEdit* nom_;
     QPlainTextEdit* description_;
-    QLineEdit* reduction_;
-    QLineEdit* remise_;
+    NumberField* reduction_;
+    NumberField* remise_;
     QCheckBox* actif_;
     QLineEdit* search_;
     ArticleCheckList* list_;

@@ -19,6 +19,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::catalogue {
 
@@ -70,7 +71,9 @@ PrixFormDialog::PrixFormDialog(std::optional<Prix> prix, clients::Groupe groupe,
     v->addWidget(tip_);
 
     v->addWidget(new QLabel("Prix *"));
-    prixField_ = new QLineEdit(prix_ ? QString::fromStdString(formatDouble(prix_->prix)) : QString());
+    auto* prixNombre = new NumberField(NumberField::money());
+    if (prix_) prixNombre->setValue(prix_->prix);
+    prixField_ = prixNombre;
     prixField_->setObjectName("prixField");
     prixField_->setPlaceholderText(QString::fromStdString(AppConstants::currencySymbol));
     v->addWidget(prixField_);

@@ -35,6 +35,7 @@
 #include "features/users/widgets/admin_list_scaffold.h"
 #include "platform/ids.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::catalogue {
 namespace {
@@ -199,7 +200,9 @@ PromotionFormScreen::PromotionFormScreen(std::optional<Promotion> promotion, Pro
         valeurLabel_ = promoFormFieldLabel({});
         c->addWidget(valeurLabel_);
         auto* row = new QHBoxLayout;
-        valeur_ = new QLineEdit(edited_ ? promoFormQs(formatDouble(edited_->valeurRemise)) : QString());
+        auto* valeurNombre = new NumberField(NumberField::money());
+        if (edited_) valeurNombre->setValue(edited_->valeurRemise);
+        valeur_ = valeurNombre;
         valeur_->setObjectName("valeurRemiseController");
         valeur_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         valeurSuffix_ = new QLabel;
@@ -505,8 +508,11 @@ bool PromotionFormScreen::validate() {
     if (text.isEmpty()) {
         error = "Veuillez entrer une valeur";
     } else {
-        const auto v = parseDouble(text.trimmed().toStdString());
-        if (!v || !std::isfinite(*v) || *v <= 0)
+        const TypedNumber lu = readTypedNumber(text.toStdString(), NumberField::money());
+        const auto v = lu.value;
+        if (!lu.error.empty())
+            error = QString::fromStdString(lu.error);
+        else if (!v || *v <= 0)
             error = "Veuillez entrer une valeur positive";
         else if (typeRemise_ == TypeRemise::pourcentage && *v > 100)
             error = QString::fromUtf8("Le pourcentage ne peut pas dépasser 100%");
@@ -548,7 +554,7 @@ void PromotionFormScreen::save() {
     p.dateFin = dateFin_;
     p.actif = actif_->isChecked();
     p.typeRemise = typeRemise_;
-    p.valeurRemise = *parseDouble(valeur_->text().trimmed().toStdString());
+    p.valeurRemise = readTypedNumber(valeur_->text().toStdString(), NumberField::money()).value.value_or(0);
     p.articleIds = selection_;
     if (edited_) p.groupePrixIds = edited_->groupePrixIds;
     p.createdAt = edited_ ? edited_->createdAt : now;

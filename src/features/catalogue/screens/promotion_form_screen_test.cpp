@@ -72,9 +72,10 @@ TEST_F(PromotionFormTest, TheDiscountValueIsChecked) {
         {true, "100.5", "Le pourcentage ne peut pas dépasser 100%"},
         {false, "5000", ""},
         {true, "0", "Veuillez entrer une valeur positive"},
-        {true, "-3", "Veuillez entrer une valeur positive"},
-        {true, "12,5", "Veuillez entrer une valeur positive"},
-        {false, "abc", "Veuillez entrer une valeur positive"},
+        {true, "-3", "Le nombre ne peut pas être négatif"},
+        {true, "12,5", ""},
+        {false, "1 500", ""},
+        {false, "abc", "Nombre invalide : écrivez par exemple 1 250 000 ou 2,5"},
         {true, "", "Veuillez entrer une valeur"},
     };
     int saved = 0;
@@ -144,7 +145,7 @@ TEST_F(PromotionFormTest, EditingKeepsWhatTheFormDoesNotShow) {
     clock->advance(1h);
 
     auto f = form(p);
-    EXPECT_EQ(f->findChild<QLineEdit*>("valeurRemiseController")->text(), "20.0");
+    EXPECT_EQ(f->findChild<QLineEdit*>("valeurRemiseController")->text(), "20");
     EXPECT_EQ(f->findChild<QLabel*>("articlesTitle")->text(), q("Articles concernés (2 sélectionnés)"));
     EXPECT_EQ(f->filteredArticleIds().size(), 3u) << "only active articles are listed";
     // A save sends what changed: the rate here, with the editor's stamps.

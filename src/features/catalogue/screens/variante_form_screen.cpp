@@ -39,6 +39,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::catalogue {
 
@@ -259,8 +260,7 @@ void VarianteFormScreen::buildUi() {
     auto* pv = new QVBoxLayout(pourcentageBox_);
     pv->setContentsMargins(0, 0, 0, 0);
     pv->addWidget(new QLabel(QString::fromUtf8("Quantité relative au stock produit")));
-    pourcentage_ = new QLineEdit(av && av->pourcentageStock > 0 ? vf_q(formatInput(av->pourcentageStock))
-                                                                : QStringLiteral("1"));
+    pourcentage_ = new NumberField(av && av->pourcentageStock > 0 ? av->pourcentageStock : 1.0, NumberField::quantity());
     pourcentage_->setObjectName("pourcentageStockController");
     pourcentage_->setPlaceholderText(QString::fromUtf8("Ex: 1 = même quantité, 0.5 = moitié"));
     pv->addWidget(pourcentage_);
@@ -618,7 +618,8 @@ void VarianteFormScreen::addAutreEmplacement(std::optional<std::string> entrepot
     e->emplacement->setObjectName("emplacementCombo");
     h->addWidget(e->emplacement, 3);
     h->addWidget(new QLabel(QString::fromUtf8("Qté")));
-    e->quantite = new QLineEdit(quantite);
+    e->quantite = new NumberField(NumberField::quantity());
+    e->quantite->setText(quantite);
     e->quantite->setObjectName("quantiteField");
     e->quantite->setMaximumWidth(90);
     h->addWidget(e->quantite, 1);
@@ -808,7 +809,8 @@ void VarianteFormScreen::editGroupePrix(const clients::Groupe& groupe) {
     titre->setFont(AppTheme::textFont(16, QFont::DemiBold));
     v->addWidget(titre);
     v->addWidget(new QLabel(QStringLiteral("Prix de vente (") + vf_q(AppConstants::currencySymbol) + QStringLiteral(")")));
-    auto* champ = new QLineEdit(vf_positif(propose));
+    auto* champ = new NumberField(NumberField::money());
+    champ->setText(vf_positif(propose));
     champ->setObjectName("prixField");
     v->addWidget(champ);
     auto* h = new QHBoxLayout;
@@ -865,7 +867,7 @@ void VarianteFormScreen::createNewGroupe() {
     description->setFixedHeight(56);
     v->addWidget(description);
     v->addWidget(new QLabel(QString::fromUtf8("Remise par défaut (%)")));
-    auto* remise = new QLineEdit(QStringLiteral("0"));
+    auto* remise = new NumberField(0.0, NumberField::percent());
     remise->setObjectName("remiseField");
     v->addWidget(remise);
     auto* h = new QHBoxLayout;

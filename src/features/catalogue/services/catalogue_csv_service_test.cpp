@@ -258,18 +258,28 @@ TEST_F(CatalogueCsvTest, FieldReadings) {
         "nom;categorie;prix_vente;tva;points_fidelite;actif;attribuable_prestataire;type_article;"
         "est_dans_zone_traitement;periode_debut;periode_fin\n"
         "P1;Cat;12,5;;10.0;Non;OUI;Service;CUISINE CHAUDE;15/01/2025;31/02/2025\n"
-        "P2;Cat;1 500;abc;7;;non;prestation;oui;15-01-2025;15/01\n"
-        "P3;Cat;1.500,50;5.5;-2;y;;;cuisine-chaude;15.01.2025;2025-01-15\n"
+        "P2;Cat;1 500;;7;;non;prestation;oui;15-01-2025;15/01\n"
+        "P3;Cat;1 500,50;5.5;-2;y;;;cuisine-chaude;15.01.2025;2025-01-15\n"
+        "P4;Cat;abc;;;;;;;;\n"
+        "P5;Cat;132.000;;;;;;;;\n"
+        "P6;Cat;12;1.5.5;;;;;;;\n"
         "Ancien;Cat;;;;;;;oui;;\n"
         "Ancien deux;Cat;;;;;;;0;;\n";
     const Json r = importer(fichier, cles({"nom", "categorie", "prix_vente", "tva", "points_fidelite", "actif",
                                            "attribuable_prestataire", "type_article", "est_dans_zone_traitement",
                                            "periode_debut", "periode_fin"}));
-    ASSERT_EQ(r["errors"], 0) << r.dump();
+    // A number that does not read refuses its line, with the reason.
+    ASSERT_EQ(r["errors"], 3) << r.dump();
+    const auto& messages = r["errorMessages"];
+    ASSERT_EQ(messages.size(), 3u) << r.dump();
+    EXPECT_EQ(messages[0].get<std::string>().rfind("Ligne 5: Prix de vente « abc » : Nombre invalide", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[1].get<std::string>().rfind("Ligne 6: Prix de vente « 132.000 » : ", 0), 0u) << messages[1];
+    EXPECT_EQ(messages[2].get<std::string>().rfind("Ligne 7: TVA « 1.5.5 » : ", 0), 0u) << messages[2];
+    for (const char* refusee : {"P4", "P5", "P6"}) EXPECT_FALSE(parNom(refusee)) << refusee;
     const auto p1 = *parNom("P1"), p2 = *parNom("P2"), p3 = *parNom("P3");
     EXPECT_EQ(p1.prixVente, 12.5);
-    EXPECT_EQ(p2.prixVente, 0);
-    EXPECT_EQ(p3.prixVente, 0);
+    EXPECT_EQ(p2.prixVente, 1500);
+    EXPECT_EQ(p3.prixVente, 1500.5);
     EXPECT_EQ(p1.tva, 19.25) << "an empty cell takes the form's default rate";
     EXPECT_EQ(p2.tva, 19.25);
     EXPECT_EQ(p3.tva, 5.5);
@@ -321,7 +331,7 @@ TEST_F(CatalogueCsvTest, StockRowsGridPricesAndKeptValues) {
         "A;Cat;5;Grossistes;900;\n"
         "B;Cat;0;grossistes;850;\n"
         "C;Cat;-1;Détail;0;\n"
-        "D;Cat;2;Détail;abc;\n"
+        "D;Cat;2;Détail;;\n"
         "Ancien;Cat;3;;;\n";
     const Json r = importer(fichier,
                             cles({"nom", "categorie", "stock_actuel", "grille_tarifaire", "prix_grille",
@@ -341,7 +351,7 @@ TEST_F(CatalogueCsvTest, StockRowsGridPricesAndKeptValues) {
     // article's count by a movement of the difference.
     EXPECT_EQ(service->getAllStocksEmplacement().size(), 3u);  // A, D and Ancien
     EXPECT_EQ(service->getMouvementsStock().size(), 3u);
-    // One group for the two lines that name it; no group for a price of 0 or an unreadable one.
+    // One group for the two lines that name it; no group for a price of 0 or none.
     const auto groupes = service->getGroupes();
     ASSERT_EQ(groupes.size(), 1u);
     EXPECT_EQ(groupes[0].nom, "Grossistes");

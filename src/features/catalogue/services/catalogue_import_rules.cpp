@@ -100,33 +100,19 @@ bool asBool(std::string_view text, bool defaultValue) {
     return v == "1" || v == "true" || v == "oui" || v == "yes" || v == "y";
 }
 
-std::optional<double> parseDecimal(std::string_view input) {
-    std::string s(input);
-    std::replace(s.begin(), s.end(), ',', '.');
-    s = text::trim(s);
-    if (s.empty()) return std::nullopt;
-    // The usual notation only: sign, digits with at most one point, exponent.
-    std::size_t i = 0;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    std::size_t digits = 0, points = 0;
-    for (; i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.'); ++i) {
-        if (s[i] == '.') ++points;
-        else ++digits;
-    }
-    if (digits == 0 || points > 1) return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        std::size_t exp = 0;
-        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++exp;
-        if (exp == 0) return std::nullopt;
-    }
-    if (i != s.size()) return std::nullopt;
-    const char* b = s.data() + (s[0] == '+' ? 1 : 0);
-    double v = 0;
-    const auto r = std::from_chars(b, s.data() + s.size(), v);
-    if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
+TypedNumber readDecimal(std::string_view input, bool spreadsheetCell) {
+    // A spreadsheet's number cell, and a number as the catalogue's own CSV
+    // export writes it (its shortest form, "2.125", "1500.0", "1e-7"), read
+    // as written; "1.500" or "132.000" are not that form and go to the
+    // French reading, which refuses them as ambiguous.
+    const std::string s = text::trim(input);
+    if (const auto v = parseDouble(s); v && std::isfinite(*v) && (spreadsheetCell || formatDouble(*v) == s))
+        return TypedNumber{.value = *v, .error = {}};
+    return readTypedNumber(input, NumberRule{.decimals = 15, .negative = true});
+}
+
+std::optional<double> parseDecimal(std::string_view input, bool spreadsheetCell) {
+    return readDecimal(input, spreadsheetCell).value;
 }
 
 std::optional<std::int64_t> parseWhole(std::string_view input) {
@@ -490,6 +476,19 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         Categorie tampon;
         const Categorie& categorie = categoriePour(l, nomCategorie, v("famille"), tampon, now);
 
+        // A number the line gives that does not read refuses the line with
+        // its reason: never a price or a stock of 0 said nothing about.
+        for (const auto& [key, libelle] : {std::pair{"prix_achat", "Prix d'achat"}, {"prix_vente", "Prix de vente"},
+                                           {"tva", "TVA"}, {"stock_min", "Stock minimum"},
+                                           {"stock_actuel", "Stock actuel"}, {"prix_grille", "Prix grille tarifaire"}}) {
+            if (!mappe(key)) continue;
+            const std::string texte = v(key);
+            const TypedNumber lu = readDecimal(texte, format_ == Format::xlsx);
+            if (lu.error.empty()) continue;
+            messages_.push_back(prefixe + ": " + libelle + " « " + text::trim(texte) + " » : " + lu.error);
+            ++errors_;
+            return false;
+        }
         const std::string cleNom = normalize(nom);
         const Article* existant = nullptr;
         if (parCode) {
@@ -541,15 +540,16 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
             return t;
         };
         if (lu("description")) a.description = texteOuRien("description");
-        if (lu("prix_achat")) a.prixAchat = parseDecimal(v("prix_achat")).value_or(0);
-        if (lu("prix_vente")) a.prixVente = parseDecimal(v("prix_vente")).value_or(0);
-        if (lu("tva")) a.tva = parseDecimal(v("tva")).value_or(ctx_.tvaParDefaut);
+        const bool cellule = format_ == Format::xlsx;
+        if (lu("prix_achat")) a.prixAchat = parseDecimal(v("prix_achat"), cellule).value_or(0);
+        if (lu("prix_vente")) a.prixVente = parseDecimal(v("prix_vente"), cellule).value_or(0);
+        if (lu("tva")) a.tva = parseDecimal(v("tva"), cellule).value_or(ctx_.tvaParDefaut);
         if (lu("points_fidelite")) a.pointsFidelite = parseWhole(v("points_fidelite")).value_or(0);
         if (lu("unite")) a.unite = texteOuRien("unite").value_or("piece");
-        if (lu("stock_min")) a.stockMinimum = parseDecimal(v("stock_min")).value_or(0);
+        if (lu("stock_min")) a.stockMinimum = parseDecimal(v("stock_min"), cellule).value_or(0);
         // Only a stock the file gives goes into the location.
         const bool stockLu = mappe("stock_actuel");
-        const double stockFichier = stockLu ? parseDecimal(v("stock_actuel")).value_or(0) : 0;
+        const double stockFichier = stockLu ? parseDecimal(v("stock_actuel"), cellule).value_or(0) : 0;
         // The figure follows the movements: a new article's stock enters by
         // its opening stock movement, a stored one's count by a movement of
         // the difference, both from the row below.
@@ -593,7 +593,7 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
             l.stock = s;
         }
         const std::string grille = v("grille_tarifaire");
-        const double prixGrille = parseDecimal(v("prix_grille")).value_or(0);
+        const double prixGrille = parseDecimal(v("prix_grille"), cellule).value_or(0);
         if (!grille.empty() && prixGrille > 0) {
             const std::string cleGrille = normalize(grille);
             clients::Groupe g;

@@ -20,6 +20,7 @@
 #include "features/users/models/user.h"
 #include "platform/date_time.h"
 #include "platform/json.h"
+#include "platform/number_format.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -42,8 +43,13 @@ namespace import_rules {
 std::string normalize(std::string_view text);
 // "1", "true", "oui", "yes", "y" (normalised) are yes; empty gives the default.
 bool asBool(std::string_view text, bool defaultValue = false);
-// Decimal comma accepted; none for anything but a plain decimal number.
-std::optional<double> parseDecimal(std::string_view text);
+// A number of a file's cell as the number fields read it ("1 500",
+// "1 500,50", "2,5", "1500.5"); a spreadsheet's own number cell and the
+// shortest form the CSV export writes ("2.125", "1e-7") read as written.
+// The reason in French when refused.
+TypedNumber readDecimal(std::string_view text, bool spreadsheetCell = false);
+// The same, none when refused or empty.
+std::optional<double> parseDecimal(std::string_view text, bool spreadsheetCell = false);
 // Digits with an optional sign.
 std::optional<std::int64_t> parseWhole(std::string_view text);
 // ISO-8601, else day/month/year (with "/", "-" or ".") at local midnight, a

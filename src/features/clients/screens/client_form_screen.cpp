@@ -50,6 +50,7 @@
 #include "platform/enum_table.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::clients {
 
@@ -511,9 +512,9 @@ void ClientFormScreen::buildUi() {
     remise->addLayout(choix);
     remiseLabel_ = cfsFieldLabel("", this);
     remise->addWidget(remiseLabel_);
-    remiseInput_ = new QLineEdit(cfsQ(state_.remise));
+    remiseInput_ = new NumberField(NumberField::money());
+    remiseInput_->setText(cfsQ(state_.remise));
     remiseInput_->setObjectName("remiseController");
-    remiseInput_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), remiseInput_));
     connect(remiseInput_, &QLineEdit::textChanged, this, [this](const QString& t) { state_.remise = cfsS(t); });
     remise->addWidget(remiseInput_);
     mv->addStretch(1);

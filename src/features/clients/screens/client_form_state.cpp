@@ -10,6 +10,7 @@
 #include "features/users/models/user.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::clients {
 
@@ -518,14 +519,7 @@ std::vector<std::pair<std::string, ValeurChamp>> ClientFormState::collectMandato
 }
 
 std::optional<double> ClientFormState::parseRemiseIndividuelle() const {
-    std::string t = text::trim(remise);
-    if (t.empty()) return std::nullopt;
-    std::replace(t.begin(), t.end(), ',', '.');
-    static const std::regex nombre(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)");
-    if (!std::regex_match(t, nombre)) return std::nullopt;
-    const double v = std::stod(t);
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
+    return readTypedNumber(remise, NumberField::money()).value;
 }
 
 Client ClientFormState::buildClient(const std::optional<Client>& edite, const users::User& user,

@@ -14,19 +14,15 @@
 #include "platform/json.h"
 #include "platform/spreadsheet.h"
 #include "platform/text.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::clients {
 
 namespace {
 
 std::optional<double> ciDecimal(std::string_view raw) {
-    const std::string t = text::trim(raw);
-    if (t.empty()) return std::nullopt;
-    double v = 0;
-    const char* end = t.data() + t.size();
-    const auto [p, ec] = std::from_chars(t.data(), end, v);
-    if (ec != std::errc() || p != end || !std::isfinite(v)) return std::nullopt;
-    return v;
+    // A cell as the number fields read it: "1 500", "2,5", "1500.5".
+    return readTypedNumber(raw, NumberRule{.decimals = 15, .negative = true}).value;
 }
 
 

@@ -26,7 +26,8 @@ TEST(DepotSoldeTexts, AmountsAndBalances) {
         const char* texte;
         std::optional<double> montant;
     } cas[] = {{"1500,50", 1500.5}, {"1500", 1500.0}, {"0", std::nullopt}, {",", std::nullopt},
-               {"1.2.3", std::nullopt}, {"", std::nullopt}, {".5", 0.5}};
+               {"1.2.3", std::nullopt}, {"", std::nullopt}, {"1 500,50", 1500.5}, {"132.000", std::nullopt},
+               {"abc", std::nullopt}};
     for (const auto& c : cas) EXPECT_EQ(DepotSoldeDialog::lireMontant(c.texte), c.montant) << c.texte;
     EXPECT_EQ(DepotSoldeDialog::soldeTexte(0), "+0 FCFA");
     EXPECT_EQ(DepotSoldeDialog::soldeTexte(-2500), QString::fromUtf8("-2\u202F500 FCFA"));

@@ -26,19 +26,20 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/json.h"
 #include "platform/text.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::clients {
 
 namespace {
 
 // Selects the whole amount when the input takes the focus.
-class DepotMontantEdit : public QLineEdit {
+class DepotMontantEdit : public NumberField {
 public:
-    using QLineEdit::QLineEdit;
+    explicit DepotMontantEdit(QWidget* parent) : NumberField(NumberField::money(), parent) {}
 
 protected:
     void focusInEvent(QFocusEvent* e) override {
-        QLineEdit::focusInEvent(e);
+        NumberField::focusInEvent(e);
         QTimer::singleShot(0, this, &QLineEdit::selectAll);
     }
 };
@@ -46,13 +47,8 @@ protected:
 }  // namespace
 
 std::optional<double> DepotSoldeDialog::lireMontant(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(',', '.');
-    static const QRegularExpression nombre(R"(^(\d+\.?\d*|\.\d+)$)");
-    if (!nombre.match(t).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v <= 0) return std::nullopt;
+    const auto v = readTypedNumber(text.toStdString(), NumberField::money()).value;
+    if (!v || *v <= 0) return std::nullopt;
     return v;
 }
 
@@ -171,7 +167,9 @@ void DepotSoldeDialog::save() {
     if (isSaving_) return;
     const auto montant = lireMontant(montant_->text());
     if (!montant) {
-        MessageBar::of(this)->showMessage("Montant invalide", MessageKind::failure);
+        static_cast<NumberField*>(montant_)->check();
+        const QString raison = QString::fromStdString(readTypedNumber(montant_->text().toStdString(), NumberField::money()).error);
+        MessageBar::of(this)->showMessage(raison.isEmpty() ? QStringLiteral("Montant invalide") : raison, MessageKind::failure);
         return;
     }
     const std::string noteTexte = text::trim(note_->toPlainText().toStdString());

@@ -33,6 +33,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/timed_id.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::comptabilite {
 
@@ -64,10 +65,7 @@ QString seMontantSaisi(const std::optional<double>& v) {
 }
 
 std::optional<double> seLire(const QString& text) {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
+    return readTypedNumber(text.toStdString(), NumberField::money()).value;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "features/crm/services/prospect_import.h"
 #include "features/crm/services/prospect_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::crm {
 
@@ -152,6 +153,8 @@ LumoTextField* AddProspectForm::field(const char* name, const char* icon, const 
     const bool isEmail = keyboard && *keyboard == static_cast<int>(LumoKeyboardType::email);
     LumoTextFieldOptions o{.hint = label, .prefixIcon = icon, .maxLines = lines};
     if (keyboard) o.keyboardType = static_cast<LumoKeyboardType>(*keyboard);
+    // The score is a whole number; the value is money.
+    if (std::string_view(name) == "scoreField") o.number = NumberRule{.decimals = 0, .negative = true};
     if (required || isEmail)
         o.validator = [required, isEmail](const QString& t) -> std::optional<QString> {
             if (required && t.isEmpty()) return QStringLiteral("Ce champ est requis");
@@ -181,7 +184,7 @@ void AddProspectForm::setSaving(bool saving) {
 void AddProspectForm::saveProspect() {
     if (saving_) return;
     bool ok = true;
-    for (LumoTextField* f : {prenom_, nom_, entreprise_, email_, telephone_}) {
+    for (LumoTextField* f : {prenom_, nom_, entreprise_, email_, telephone_, valeur_, score_}) {
         f->revalidate();
         ok = ok && f->errorText().isEmpty();
     }
@@ -198,8 +201,8 @@ void AddProspectForm::saveProspect() {
                .source = source_->currentText().toStdString(),
                .dateCreation = DateTime::now(),
                .derniereActivite = DateTime::now(),
-               .valeurEstimee = prospectImportReal(trimmed(valeur_)),
-               .noteQualification = prospectImportInteger(trimmed(score_)),
+               .valeurEstimee = valeur_->number().value_or(0),
+               .noteQualification = static_cast<std::int64_t>(score_->number().value_or(0)),
                .adresse = prosFormOpt(adresse_),
                .ville = prosFormOpt(ville_),
                .pays = prosFormOpt(pays_),

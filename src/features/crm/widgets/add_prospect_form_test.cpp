@@ -81,6 +81,8 @@ TEST_F(ProspectFormTest, FieldsStayStillAsTheirMessagesGo) {
         EXPECT_EQ(field(f.get(), names[i])->mapTo(f.get(), QPoint(0, 0)), before[i]) << names[i];
 }
 
+// The value and the score read the French way; a text that does not read
+// stops the save at its field.
 TEST_F(ProspectFormTest, NumbersReadAsTyped) {
     struct Case {
         const char* valeur;
@@ -88,10 +90,19 @@ TEST_F(ProspectFormTest, NumbersReadAsTyped) {
         double v;
         std::int64_t s;
     };
+    for (const char* refuse : {"abc", "1.500"}) {
+        auto f = open();
+        fill(f.get());
+        field(f.get(), "valeurField")->setText(refuse);
+        f->saveProspect();
+        crmWait();
+        EXPECT_FALSE(f->lastBuilt()) << refuse;
+        EXPECT_FALSE(field(f.get(), "valeurField")->errorText().isEmpty()) << refuse;
+    }
     for (const Case& c : std::vector<Case>{{"1500.5", "150", 1500.5, 150},
-                                           {"1500,5", "-3", 0, -3},
-                                           {"", "abc", 0, 0},
-                                           {" 42 ", "80.5", 42, 0}}) {
+                                           {"1 500,5", "-3", 1500.5, -3},
+                                           {"", "", 0, 0},
+                                           {" 42 ", "80", 42, 80}}) {
         auto f = open();
         fill(f.get());
         field(f.get(), "valeurField")->setText(c.valeur);

@@ -39,6 +39,7 @@
 #include "features/users/services/user_service.h"
 #include "platform/text.h"
 #include "platform/timed_id.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::devis {
 
@@ -71,10 +72,7 @@ QFrame* dfCard(const QString& titre, QVBoxLayout*& v) {
 // The number the text reads as (a decimal point), or none.
 // A decimal comma reads like a point: the fields show French numbers.
 std::optional<double> readDecimal(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().replace(',', '.').toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
+    return readTypedNumber(text.toStdString(), NumberField::quantity()).value;
 }
 
 std::optional<std::string> telephoneDe(const clients::Contact& c) {
@@ -307,14 +305,13 @@ QWidget* DevisFormScreen::buildHeaderCard() {
     });
     g->addWidget(dateEdit_, 1, 1);
     g->addWidget(dfLabel(dfU8("Durée de validité (jours)")), 0, 2);
-    dureeField_ = new QLineEdit(QString::number(dureeValidite_));
+    dureeField_ = new NumberField(double(dureeValidite_), NumberField::count());
     dureeField_->setObjectName("dureeField");
     dureeField_->addAction(new QAction("jours", dureeField_), QLineEdit::TrailingPosition);
     connect(dureeField_, &QLineEdit::textChanged, this, [this](const QString& t) {
-        bool ok = false;
-        const long long n = t.trimmed().toLongLong(&ok);
-        if (ok && n > 0) {
-            dureeValidite_ = n;
+        const auto n = readTypedNumber(t.toStdString(), NumberField::count()).value;
+        if (n && *n > 0) {
+            dureeValidite_ = static_cast<long long>(*n);
             refreshValidite();
         }
         dureeError_->hide();
@@ -523,12 +520,12 @@ void DevisFormScreen::showAddLigneDialog() {
     proposals->hide();
     auto* description = new QLineEdit;
     description->setObjectName("descriptionField");
-    auto* quantite = new QLineEdit("1");
+    auto* quantite = new NumberField(1.0, NumberField::quantity());
     quantite->setObjectName("quantiteField");
-    auto* prix = new QLineEdit;
+    auto* prix = new NumberField(NumberField::money());
     prix->setObjectName("prixField");
     prix->addAction(new QAction("XAF", prix), QLineEdit::TrailingPosition);
-    auto* remise = new QLineEdit("0");
+    auto* remise = new NumberField(0.0, NumberField::percent());
     remise->setObjectName("remiseField");
     auto* tva = new QComboBox;
     tva->setObjectName("tvaCombo");
@@ -666,7 +663,8 @@ QWidget* DevisFormScreen::buildSummary() {
     c->setFixedWidth(360);
     v->addWidget(dfLabel("Remise globale"));
     auto* rh = new QHBoxLayout;
-    remiseField_ = new QLineEdit(decimalAffiche(0));
+    remiseField_ = new NumberField(NumberField::quantity());
+    remiseField_->setText(decimalAffiche(0));
     remiseField_->setObjectName("remiseGlobaleField");
     connect(remiseField_, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (const auto v = readDecimal(t)) {
@@ -746,9 +744,9 @@ void DevisFormScreen::refreshValidite() {
 void DevisFormScreen::saveDevis() {
     if (saving_ || !mayEdit_) return;
     const QString duree = dureeField_->text();
-    bool ok = false;
-    const long long n = duree.trimmed().toLongLong(&ok);
-    if (duree.isEmpty() || !ok || n < 1) {
+    const auto lue = readTypedNumber(duree.toStdString(), NumberField::count()).value;
+    const long long n = lue ? static_cast<long long>(*lue) : 0;
+    if (duree.isEmpty() || !lue || n < 1) {
         dureeError_->setText(duree.isEmpty() ? "Requis" : "Valeur invalide");
         dureeError_->show();
         showMessage(this, "Veuillez remplir tous les champs requis", MessageKind::failure);

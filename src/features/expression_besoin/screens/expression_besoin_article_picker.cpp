@@ -11,6 +11,7 @@
 
 #include "core/widgets/message_bar.h"
 #include "features/expression_besoin/screens/expression_besoin_screen_support.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::expression_besoin {
 
@@ -240,9 +241,9 @@ bool ExpressionBesoinArticlePicker::apply() {
     std::vector<LigneExpressionBesoin> lignes;
     for (const auto& r : rows_) {
         if (!isSelected(r.key())) continue;
-        bool ok = false;
-        const double q = quantityText(r.key()).trimmed().replace(',', '.').toDouble(&ok);
-        if (!ok || !(q > 0)) {
+        const auto lue = readTypedNumber(quantityText(r.key()).toStdString(), NumberField::quantity()).value;
+        const double q = lue.value_or(0);
+        if (!lue || !(q > 0)) {
             showMessage(this, QStringLiteral("Quantité invalide pour ") + ebpQ(r.displayName()), MessageKind::failure);
             return false;
         }

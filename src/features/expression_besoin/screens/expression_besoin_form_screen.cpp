@@ -31,6 +31,7 @@
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/timed_id.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::expression_besoin {
 
@@ -72,10 +73,9 @@ void ebfVider(QLayout* l) {
 }
 
 bool ebfLireNombre(QString texte, double& out) {
-    bool ok = false;
-    const double v = texte.replace(',', '.').toDouble(&ok);
-    if (ok) out = v;
-    return ok;
+    const auto v = readTypedNumber(texte.toStdString(), NumberField::quantity()).value;
+    if (v) out = *v;
+    return v.has_value();
 }
 
 QPushButton* ebfBoutonEnregistrer() {
@@ -301,7 +301,7 @@ ExpressionBesoinFormScreen::ChargeFields& ExpressionBesoinFormScreen::fieldsFor(
     row->setObjectName(QStringLiteral("chargeRow_") + ebfQ(l.id));
     auto* h = new QGridLayout(row);
     h->setContentsMargins(0, 2, 0, 2);
-    ChargeFields f{new QLineEdit(ebfQ(l.libelle)), new QLineEdit(ebFormatQuantite(l.quantite)),
+    ChargeFields f{new QLineEdit(ebfQ(l.libelle)), new NumberField(l.quantite, NumberField::quantity()),
                    new QLineEdit(ebfQ(l.unite)), nullptr, row};
     f.libelle->setObjectName("chargeLibelle");
     f.libelle->setPlaceholderText(QStringLiteral("Libellé de la charge"));

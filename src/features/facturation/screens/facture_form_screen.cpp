@@ -35,6 +35,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/document_settings.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::facturation {
 
@@ -291,7 +292,8 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     sv->addWidget(st);
     sv->addWidget(new QLabel("Remise globale"));
     auto* rrow = new QHBoxLayout;
-    remiseField_ = new QLineEdit("0,0");
+    remiseField_ = new NumberField(NumberRule{.decimals = 15, .negative = true});
+    remiseField_->setText("0");
     remiseField_->setObjectName("remiseGlobaleField");
     connect(remiseField_, &QLineEdit::textChanged, this, [this](const QString& t) {
         remiseGlobale_ = LigneFactureDialog::lireNombre(t).value_or(0);

@@ -20,6 +20,7 @@
 #include "core/theme/app_theme.h"
 #include "features/facturation/widgets/ligne_saisie_checks.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::facturation {
 
@@ -32,9 +33,7 @@ QString lfVariantName(const catalogue::ArticleVariante& v) { return lfQs(v.varia
 }  // namespace
 
 std::optional<double> LigneFactureDialog::lireNombre(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(',', '.');
-    return parseDouble(t.toStdString());
+    return readTypedNumber(text.toStdString(), NumberRule{.decimals = 15, .negative = true}).value;
 }
 
 double LigneFactureDialog::prixHorsTaxe(double prixTTC, double tva) { return prixTTC / (1 + tva / 100); }
@@ -92,7 +91,8 @@ LigneFactureDialog::LigneFactureDialog(std::vector<catalogue::Article> articles,
     auto* row1 = new QHBoxLayout;
     auto* qv = new QVBoxLayout;
     qv->addWidget(new QLabel(QString::fromUtf8("Quantité")));
-    quantiteField_ = new QLineEdit("1.0");
+    quantiteField_ = new NumberField(NumberRule{.decimals = 15, .negative = true});
+    quantiteField_->setText("1");
     quantiteField_->setObjectName("quantiteField");
     quantiteField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     qv->addWidget(quantiteField_);
@@ -101,7 +101,8 @@ LigneFactureDialog::LigneFactureDialog(std::vector<catalogue::Article> articles,
     row1->addLayout(qv);
     auto* pv = new QVBoxLayout;
     pv->addWidget(new QLabel("Prix HT"));
-    prixField_ = new QLineEdit("0");
+    prixField_ = new NumberField(NumberRule{.decimals = 15, .negative = true});
+    prixField_->setText("0");
     prixField_->setObjectName("prixField");
     prixField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     pv->addWidget(prixField_);
@@ -112,7 +113,8 @@ LigneFactureDialog::LigneFactureDialog(std::vector<catalogue::Article> articles,
     auto* row2 = new QHBoxLayout;
     auto* rv = new QVBoxLayout;
     rv->addWidget(new QLabel("Remise (%)"));
-    remiseField_ = new QLineEdit("0.0");
+    remiseField_ = new NumberField(NumberRule{.decimals = 15, .negative = true});
+    remiseField_->setText("0");
     remiseField_->setObjectName("remiseField");
     rv->addWidget(remiseField_);
     remiseErreur_ = FieldErrorLabel::sous(remiseField_, rv);

@@ -42,6 +42,7 @@
 #include "platform/text.h"
 
 #include "core/database/record_patch.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::fournisseurs {
 
@@ -285,8 +286,8 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
     for (int i = 0; i < 6; ++i)
         condition_->addItem(QString::fromUtf8(conditionPaiementLabel(static_cast<ConditionPaiement>(i)).data()));
     sp->addWidget(condition_);
-    line("delaiLivraisonController", QStringLiteral("Délai de livraison (jours)"), sp, 0);
-    line("remiseDefautController", QStringLiteral("Remise par défaut (%)"), sp, 0);
+    line("delaiLivraisonController", QStringLiteral("Délai de livraison (jours)"), sp, 0, NumberField::count());
+    line("remiseDefautController", QStringLiteral("Remise par défaut (%)"), sp, 0, NumberField::percent());
     QBoxLayout* pref = nullptr;
     auto* prefCard = formSection(QStringLiteral("Préférences de communication"), pref);
     sms_ = formSwitch("smsSwitch", QStringLiteral("Accepte les SMS"), QStringLiteral("Recevoir des SMS"), pref);
@@ -345,13 +346,14 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
 
 FournisseurFormScreen::~FournisseurFormScreen() = default;
 
-QLineEdit* FournisseurFormScreen::line(const char* name, const QString& label, QBoxLayout* into, int stretch) {
+QLineEdit* FournisseurFormScreen::line(const char* name, const QString& label, QBoxLayout* into, int stretch,
+                                       std::optional<NumberRule> number) {
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     auto* l = new QLabel(label);
     l->setStyleSheet("color: #374151;");
     col->addWidget(l);
-    auto* e = new QLineEdit;
+    auto* e = number ? new NumberField(*number) : new QLineEdit;
     e->setObjectName(name);
     e->setStyleSheet("QLineEdit { border: 1px solid #D1D5DB; border-radius: 8px; padding: 6px; background: white; }");
     col->addWidget(e);
@@ -384,10 +386,8 @@ void FournisseurFormScreen::fill(const Fournisseur& f) {
     set("numeroFiscalController", f.numeroFiscal);
     set("registreCommerceController", f.registreCommerce);
     notes_->setPlainText(QString::fromStdString(f.notes.value_or("")));
-    findChild<QLineEdit*>("delaiLivraisonController")->setText(QString::number(f.delaiLivraisonJours));
-    QString remise = QString::number(f.remiseDefaut, 'g', QLocale::FloatingPointShortest);
-    if (!remise.contains('.') && !remise.contains('e') && !remise.contains("inf") && !remise.contains("nan")) remise += ".0";
-    findChild<QLineEdit*>("remiseDefautController")->setText(remise);
+    findChild<NumberField*>("delaiLivraisonController")->setValue(double(f.delaiLivraisonJours));
+    findChild<NumberField*>("remiseDefautController")->setValue(f.remiseDefaut);
     condition_->setCurrentIndex(static_cast<int>(f.conditionPaiement));
     actif_->setChecked(f.actif);
     sms_->setChecked(f.accepteCanal(CanalCommunication::sms));
@@ -518,11 +518,8 @@ Fournisseur FournisseurFormScreen::build(const std::string& id, const std::strin
     f.codePostal = formOuRien(champ("codePostalController"));
     f.categorieId = selectedCategorie_.value_or("non_categorise");
     f.conditionPaiement = static_cast<ConditionPaiement>(std::max(0, condition_->currentIndex()));
-    bool ok = false;
-    const qlonglong delai = champ("delaiLivraisonController").trimmed().toLongLong(&ok);
-    f.delaiLivraisonJours = ok ? delai : 0;
-    const double remise = champ("remiseDefautController").trimmed().toDouble(&ok);
-    f.remiseDefaut = ok ? remise : 0.0;
+    f.delaiLivraisonJours = static_cast<std::int64_t>(findChild<NumberField*>("delaiLivraisonController")->valueOr(0));
+    f.remiseDefaut = findChild<NumberField*>("remiseDefautController")->valueOr(0);
     f.numeroCompte = formOuRien(champ("numeroCompteController"));
     f.banque = formOuRien(champ("banqueController"));
     f.rib = formOuRien(champ("ribController"));
@@ -564,7 +561,9 @@ void FournisseurFormScreen::save() {
     else if (!emailValide(email)) erreurEmail = QStringLiteral("Email invalide");
     emailError_->setText(erreurEmail);
     emailError_->setVisible(!erreurEmail.isEmpty());
-    if (nom.isEmpty() || !erreurEmail.isEmpty()) return;
+    const bool delaiLu = findChild<NumberField*>("delaiLivraisonController")->check();
+    const bool remiseLue = findChild<NumberField*>("remiseDefautController")->check();
+    if (nom.isEmpty() || !erreurEmail.isEmpty() || !delaiLu || !remiseLue) return;
     setSaving(true);
     const DateTime now = DateTime::now();
     const std::string mail = text::trim(email.toStdString());

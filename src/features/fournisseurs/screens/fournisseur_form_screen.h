@@ -25,6 +25,7 @@ class QStackedWidget;
 #include <memory>
 
 #include "core/database/record_patch.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::ventes {
 class LatestLoad;
@@ -79,7 +80,9 @@ private:
     void setSaving(bool on);
     Fournisseur build(const std::string& id, const std::string& email, const std::optional<std::string>& logo,
                       const DateTime& now) const;
-    QLineEdit* line(const char* name, const QString& label, QBoxLayout* into, int stretch = 1);
+    // A number field when number is given.
+    QLineEdit* line(const char* name, const QString& label, QBoxLayout* into, int stretch = 1,
+                    std::optional<NumberRule> number = std::nullopt);
 
     std::optional<Fournisseur> edited_;
     std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();

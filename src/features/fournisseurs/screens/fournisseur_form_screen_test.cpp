@@ -96,8 +96,8 @@ TEST_F(FormulaireTest, ANewSupplierIsStoredFieldByField) {
     saisir(s, "nomController", "   ");  // blanks pass and are stored empty
     saisir(s, "emailController", "ventes@acme.cg");
     saisir(s, "contactController", "  Jean ");
-    saisir(s, "delaiLivraisonController", "2.5");
-    saisir(s, "remiseDefautController", "150");
+    saisir(s, "delaiLivraisonController", "12");
+    saisir(s, "remiseDefautController", "2,5");
     s->findChild<QCheckBox*>("whatsappSwitch")->setChecked(false);
     enregistrer(s);
     ASSERT_TRUE(enregistre);
@@ -108,8 +108,8 @@ TEST_F(FormulaireTest, ANewSupplierIsStoredFieldByField) {
     EXPECT_EQ(*f->contact, "Jean");
     EXPECT_FALSE(f->telephone1);
     EXPECT_EQ(f->categorieId, "c1");
-    EXPECT_EQ(f->delaiLivraisonJours, 0);
-    EXPECT_DOUBLE_EQ(f->remiseDefaut, 150);
+    EXPECT_EQ(f->delaiLivraisonJours, 12);
+    EXPECT_DOUBLE_EQ(f->remiseDefaut, 2.5);
     EXPECT_EQ(f->canauxCommunicationAcceptes, std::vector<CanalCommunication>{CanalCommunication::whatsapp});
     EXPECT_EQ(f->createdBy, "system");
     EXPECT_EQ(pile->depth(), 1);  // closed
@@ -138,25 +138,39 @@ TEST_F(FormulaireTest, ANewSupplierSavedAgainAfterALostAnswerIsStoredOnce) {
     EXPECT_EQ(pile->depth(), 1) << "closed";
 }
 
+// The delay and the discount as typed the French way; a text they cannot
+// read stops the save with the reason under the field.
 TEST_F(FormulaireTest, DelayAndDiscountReadings) {
     serveur->categories->addCategorie(cat("c1", "Transport"));
     struct Cas {
         const char* delai;
         const char* remise;
-        std::int64_t delaiLu;
-        double remiseLue;
+        std::optional<std::int64_t> delaiLu;  // none: refused
+        std::optional<double> remiseLue;
     };
     int n = 0;
-    for (const auto& c : {Cas{"", "", 0, 0}, Cas{"abc", "x", 0, 0}, Cas{"7", "-5", 7, -5}, Cas{"2.5", "2.5", 0, 2.5}}) {
+    for (const auto& c : {Cas{"", "", 0, 0}, Cas{"7", "2,5", 7, 2.5}, Cas{"10", "12.75", 10, 12.75},
+                          Cas{"abc", "2", std::nullopt, 2}, Cas{"2,5", "2", std::nullopt, 2},
+                          Cas{"7", "-5", 7, std::nullopt}, Cas{"7", "150", 7, std::nullopt}}) {
         auto* s = formulaire();
         saisir(s, "nomController", "N");
         saisir(s, "emailController", QStringLiteral("n%1@x.cg").arg(n++));
         saisir(s, "delaiLivraisonController", c.delai);
         saisir(s, "remiseDefautController", c.remise);
         enregistrer(s);
+        if (!c.delaiLu || !c.remiseLue) {
+            EXPECT_FALSE(enregistre) << c.delai << " " << c.remise;
+            const char* refuse = !c.delaiLu ? "delaiLivraisonControllerMessage" : "remiseDefautControllerMessage";
+            auto* m = s->findChild<QLabel*>(refuse);
+            ASSERT_NE(m, nullptr) << refuse;
+            EXPECT_FALSE(m->isHidden());
+            EXPECT_FALSE(m->text().isEmpty());
+            pile->pop();
+            continue;
+        }
         ASSERT_TRUE(enregistre) << c.delai;
-        EXPECT_EQ(enregistre->delaiLivraisonJours, c.delaiLu) << c.delai;
-        EXPECT_DOUBLE_EQ(enregistre->remiseDefaut, c.remiseLue) << c.remise;
+        EXPECT_EQ(enregistre->delaiLivraisonJours, *c.delaiLu) << c.delai;
+        EXPECT_DOUBLE_EQ(enregistre->remiseDefaut, *c.remiseLue) << c.remise;
         enregistre.reset();
     }
 }
@@ -247,7 +261,7 @@ TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
     f.canauxCommunicationAcceptes = {CanalCommunication::sms};
     offGuiThread([&] { serveur->fournisseurs->addFournisseur(f); });  // an edit form edits a stored supplier
     auto* e = formulaire(f);
-    EXPECT_EQ(e->findChild<QLineEdit*>("remiseDefautController")->text(), "0.0");
+    EXPECT_EQ(e->findChild<QLineEdit*>("remiseDefautController")->text(), "0");
     EXPECT_TRUE(e->findChild<QCheckBox*>("smsSwitch")->isChecked());
     EXPECT_FALSE(e->findChild<QCheckBox*>("whatsappSwitch")->isChecked());
     EXPECT_EQ(e->findChild<QLabel*>("statTotalAchats")->text(), "1 000 FCFA");

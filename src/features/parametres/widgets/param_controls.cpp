@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::parametres {
 
@@ -83,49 +84,18 @@ private:
 
 }  // namespace
 
-namespace {
-
-// A number as a French user types or reads it: the thousands may be
-// grouped by spaces (plain, no-break or narrow) and the decimals follow a
-// comma or a point. Null when the text holds two decimal marks.
-std::optional<std::string> pcNombreSaisi(const QString& text) {
-    QString t = text.trimmed();
-    t.remove(QChar(' '));
-    t.remove(QChar(0x00A0));
-    t.remove(QChar(0x202F));
-    if (t.count(QChar(',')) + t.count(QChar('.')) > 1) return std::nullopt;
-    t.replace(QChar(','), QChar('.'));
-    return t.toStdString();
-}
-
-}  // namespace
-
 QString settingsDecimalText(double value, int decimals) {
     return QString::fromStdString(MontantFormat{.decimals = decimals}.format(value));
 }
 
 std::optional<double> parseSettingsDecimal(const QString& text) {
-    const auto saisi = pcNombreSaisi(text);
-    if (!saisi) return std::nullopt;
-    const std::string& s = *saisi;
-    if (s.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return readTypedNumber(text.toStdString(), NumberRule{.decimals = 15, .negative = true}).value;
 }
 
 std::optional<long long> parseSettingsInteger(const QString& text) {
-    const auto saisi = pcNombreSaisi(text);
-    if (!saisi) return std::nullopt;
-    const std::string& s = *saisi;
-    if (s.empty()) return std::nullopt;
-    const char* begin = s.data();
-    if (*begin == '+') ++begin;
-    long long value = 0;
-    const auto [end, ec] = std::from_chars(begin, s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return value;
+    const auto v = readTypedNumber(text.toStdString(), NumberRule{.decimals = 0, .negative = true}).value;
+    if (!v || std::fabs(*v) > 9e18) return std::nullopt;
+    return static_cast<long long>(*v);
 }
 
 // --- headings ----------------------------------------------------------------------
@@ -271,7 +241,13 @@ ParamTextInput::ParamTextInput(Options options, QWidget* parent)
         });
         editor = plain_;
     } else {
-        line_ = new QLineEdit(options_.value, this);
+        if (options_.keyboard == Keyboard::number) {
+            // Settings hold rates and counts alike: the field says what it cannot read.
+            line_ = new NumberField(NumberRule{.decimals = 15, .negative = true}, this);
+            line_->setText(options_.value);
+        } else {
+            line_ = new QLineEdit(options_.value, this);
+        }
         line_->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(style));
         if (options_.keyboard == Keyboard::number) line_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         if (options_.keyboard == Keyboard::email) line_->setInputMethodHints(Qt::ImhEmailCharactersOnly);

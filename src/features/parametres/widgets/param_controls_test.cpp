@@ -30,7 +30,7 @@ TEST(ParamNumbers, FrenchAndPointFormsRead) {
         {"3", 3.0, 3},                {"-4", -4.0, -4},                {"", std::nullopt, std::nullopt},
         {"inf", std::nullopt, std::nullopt}, {"nan", std::nullopt, std::nullopt}, {"1e400", std::nullopt, std::nullopt},
         {" 3", 3.0, 3},               {"0", 0.0, 0},                   {"50 000", 50000.0, 50000},
-        {"50\u202F000,00", 50000.0, std::nullopt}, {"1\u00A0234", 1234.0, 1234},
+        {"50\u202F000,00", 50000.0, 50000}, {"1\u00A0234", 1234.0, 1234}, {"132.000", std::nullopt, std::nullopt},
         {"1.234,5", std::nullopt, std::nullopt}, {"1,2,3", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -31,6 +31,7 @@
 #include "platform/number_format.h"
 #include "platform/pdf/pdf_resources.h"
 #include "platform/text.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::personnel {
 
@@ -51,13 +52,6 @@ std::optional<std::string> persFormOrNone(const QString& t) {
     return t.toStdString();
 }
 
-// A finite decimal number written with a point, or none ("35,5" is none).
-std::optional<double> persFormNumber(const QString& t) {
-    const auto v = parseDouble(t.toStdString());
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
-
 template <class T>
 std::optional<std::vector<T>> persFormListOrNone(const std::vector<T>& v) {
     if (v.empty()) return std::nullopt;
@@ -72,6 +66,11 @@ const PersonnelWelcomeSenders& personnelWelcomeSenders() { return persFormSender
 QString AddEditPersonnelDialog::Fields::value(const char* name) const {
     const auto it = text.find(name);
     return it == text.end() || !it->second ? QString() : it->second->text();
+}
+
+std::optional<double> AddEditPersonnelDialog::Fields::number(const char* name) const {
+    const auto it = text.find(name);
+    return it == text.end() || !it->second ? std::nullopt : it->second->number();
 }
 
 AddEditPersonnelDialog::AddEditPersonnelDialog(std::optional<Personnel> personnel, PersonnelSaveAction onSave,
@@ -277,9 +276,10 @@ void AddEditPersonnelDialog::setPhotoPath(std::optional<std::string> path, bool 
 bool AddEditPersonnelDialog::addPrime(const QString& nom, const QString& montant, const QString& type,
                                       const QString& description) {
     if (nom.isEmpty() || montant.isEmpty()) return false;
-    const auto v = persFormNumber(QString::fromStdString(text::trim(montant.toStdString())));
+    const auto v = readTypedNumber(montant.toStdString(), NumberField::money()).value;
+    if (!v) return false;
     primes_.push_back(Prime{.nom = nom.toStdString(),
-                            .montant = v.value_or(0.0),
+                            .montant = *v,
                             .type = type.toStdString(),
                             .description = persFormOrNone(description)});
     refreshPrimes();
@@ -332,8 +332,8 @@ Personnel AddEditPersonnelDialog::buildRecord() const {
     p.contactUrgenceTelephone = persFormOrNone(f.value("contactUrgenceTelephoneController"));
     p.contactUrgenceLien = persFormOrNone(f.value("contactUrgenceLienController"));
     p.situationFamiliale = situationFamiliale_;
-    p.nombreEnfants = parseInt(f.value("nombreEnfantsController").toStdString()).value_or(0);
-    p.nombreEnfantsACharge = parseInt(f.value("nombreEnfantsAChargeController").toStdString()).value_or(0);
+    p.nombreEnfants = static_cast<int>(f.number("nombreEnfantsController").value_or(0));
+    p.nombreEnfantsACharge = static_cast<int>(f.number("nombreEnfantsAChargeController").value_or(0));
     p.poste = f.value("posteController").toStdString();
     p.posteId = posteId_;
     p.departementId = departementId_;
@@ -343,13 +343,13 @@ Personnel AddEditPersonnelDialog::buildRecord() const {
     p.dateDebutContrat = dateDebutContrat_;
     p.dateFinContrat = dateFinContrat_;
     p.offrePrestations = offrePrestations_;
-    p.dureeHebdomadaire = persFormNumber(f.value("dureeHebdomadaireController")).value_or(35.0);
+    p.dureeHebdomadaire = f.number("dureeHebdomadaireController").value_or(35.0);
     p.tempsPartiel = tempsPartiel_;
     p.pourcentageTempsPartiel =
-        tempsPartiel_ ? std::optional<double>(persFormNumber(f.value("pourcentageTempsPartielController")).value_or(100.0))
+        tempsPartiel_ ? std::optional<double>(f.number("pourcentageTempsPartielController").value_or(100.0))
                       : std::nullopt;
-    p.salaireBase = persFormNumber(f.value("salaireBaseController"));
-    p.tauxHoraire = persFormNumber(f.value("tauxHoraireController"));
+    p.salaireBase = f.number("salaireBaseController");
+    p.tauxHoraire = f.number("tauxHoraireController");
     p.primes = persFormListOrNone(primes_);
     p.iban = persFormOrNone(f.value("ibanController"));
     p.bic = persFormOrNone(f.value("bicController"));
@@ -362,9 +362,9 @@ Personnel AddEditPersonnelDialog::buildRecord() const {
     p.carteIdentitePath = before.carteIdentitePath;
     p.cvPath = before.cvPath;
     p.documentsPaths = persFormListOrNone(documents_);
-    p.soldeConges = persFormNumber(f.value("soldeCongesController")).value_or(25.0);
-    p.soldeRTT = persFormNumber(f.value("soldeRTTController")).value_or(0.0);
-    p.soldeRecuperations = persFormNumber(f.value("soldeRecuperationsController")).value_or(0.0);
+    p.soldeConges = f.number("soldeCongesController").value_or(25.0);
+    p.soldeRTT = f.number("soldeRTTController").value_or(0.0);
+    p.soldeRecuperations = f.number("soldeRecuperationsController").value_or(0.0);
     p.statut = statut_;
     p.motifInactivite = motifInactivite_;
     p.dateSortie = personnel_ && personnel_->id != 0 ? before.dateSortie : std::nullopt;
@@ -414,6 +414,15 @@ void AddEditPersonnelDialog::save() {
     if (f.value("posteController").isEmpty()) return refuse("Le poste est obligatoire");
     if (creating_ && compteUtilisateur_ && text::trim(f.value("usernameController").toStdString()).empty())
         return refuse("Le nom d'utilisateur est obligatoire");
+    // A number the form cannot read stops it: never stored empty or as 0.
+    for (const auto& [name, field] : f.text) {
+        if (!field || !field->numberEditor() || field->numberEditor()->error().isEmpty()) continue;
+        if (name == "pourcentageTempsPartielController" && !tempsPartiel_) continue;
+        field->revalidate();
+        showMessage(this, field->numberEditor()->placeholderText() + QStringLiteral(" : ") + field->numberEditor()->error(),
+                    MessageKind::failure, std::chrono::seconds(4));
+        return;
+    }
 
     // One save at a time: a second press while this one runs does nothing.
     saving_ = true;

@@ -92,9 +92,9 @@ TEST_F(PersonnelFormTest, NewAndEditedDefaults) {
     EXPECT_TRUE(dialog->findChild<QWidget*>("compteBanner"));
     EXPECT_EQ(dialog->findChild<QComboBox*>("sexeDropdown")->currentText(), "Homme");
     for (auto [name, value] : {std::pair{"nationaliteController", "Française"}, {"paysController", "France"},
-                               {"dureeHebdomadaireController", "35.0"}, {"pourcentageTempsPartielController", "100.0"},
-                               {"soldeCongesController", "25.0"}, {"soldeRTTController", "0.0"},
-                               {"soldeRecuperationsController", "0.0"}, {"nombreEnfantsController", "0"},
+                               {"dureeHebdomadaireController", "35"}, {"pourcentageTempsPartielController", "100"},
+                               {"soldeCongesController", "25"}, {"soldeRTTController", "0"},
+                               {"soldeRecuperationsController", "0"}, {"nombreEnfantsController", "0"},
                                {"horairesDebutController", "08:00"}, {"horairesFinController", "17:00"}})
         EXPECT_EQ(text(name), QString::fromUtf8(value)) << name;
     EXPECT_EQ(dialog->findChild<QComboBox*>("typeContratDropdown")->currentText(), "CDI");
@@ -112,7 +112,7 @@ TEST_F(PersonnelFormTest, NewAndEditedDefaults) {
     form(p);
     EXPECT_TRUE(dialog->creating()) << "a prepared record of id 0 creates";
     EXPECT_EQ(text("nationaliteController"), QStringLiteral("Française"));
-    EXPECT_EQ(text("dureeHebdomadaireController"), "37.5");
+    EXPECT_EQ(text("dureeHebdomadaireController"), "37,5");
     dialog->close();
     settle();
     p.id = 4;
@@ -150,11 +150,21 @@ TEST_F(PersonnelFormTest, SaveTableAndDayOrder) {
     form();
     fillRequired();
     type("nomController", "   ");
-    type("dureeHebdomadaireController", "35,5");
+    type("dureeHebdomadaireController", "37,5");
     type("tauxHoraireController", "");
-    type("salaireBaseController", "abc");
     type("pourcentageTempsPartielController", "50");
-    type("soldeCongesController", "inf");
+    // A number the form cannot read stops the save, said at the field and
+    // in the bar; nothing is stored empty or as 0.
+    for (const char* refused : {"abc", "85.000", "inf", "85 00"}) {
+        type("salaireBaseController", QString::fromUtf8(refused));
+        confirm();
+        EXPECT_FALSE(built) << refused;
+        EXPECT_FALSE(field("salaireBaseController")->errorText().isEmpty()) << refused;
+        EXPECT_TRUE(formMessage().startsWith(QString::fromUtf8("Salaire brut mensuel (€) : "))) << formMessage().toStdString();
+    }
+    type("salaireBaseController", "85 000");
+    EXPECT_EQ(field("salaireBaseController")->errorText(), "") << "the message goes once the text reads";
+    type("soldeCongesController", "12,5");
     dialog->toggleDay("Lundi", false);
     dialog->toggleDay("Lundi", true);
     EXPECT_EQ(dialog->joursTravailles().back(), "Lundi") << "selection order, not week order";
@@ -163,11 +173,11 @@ TEST_F(PersonnelFormTest, SaveTableAndDayOrder) {
     confirm();
     ASSERT_TRUE(built);
     EXPECT_EQ(built->nom, "   ") << "a name of spaces passes and is kept";
-    EXPECT_EQ(built->dureeHebdomadaire, 35.0);
-    EXPECT_FALSE(built->tauxHoraire);
-    EXPECT_FALSE(built->salaireBase);
+    EXPECT_EQ(built->dureeHebdomadaire, 37.5);
+    EXPECT_FALSE(built->tauxHoraire) << "empty: none";
+    EXPECT_EQ(built->salaireBase, std::optional(85000.0));
     EXPECT_FALSE(built->pourcentageTempsPartiel) << "part time off";
-    EXPECT_EQ(built->soldeConges, 25.0) << "not a finite number";
+    EXPECT_EQ(built->soldeConges, 12.5);
     EXPECT_FALSE(built->primes);
     EXPECT_FALSE(built->diplomes);
     EXPECT_FALSE(built->nomNaissance) << "empty text gives none";
@@ -223,7 +233,7 @@ TEST_F(PersonnelFormTest, BonusDialogAndTextLists) {
         QString montant;
         double expected;
     };
-    for (const auto& c : {Case{"12,5", 0.0}, Case{"12.5", 12.5}, Case{" ", 0.0}, Case{" 7 ", 7.0}}) {
+    for (const auto& c : {Case{"1 500", 1500.0}, Case{"12,5", 12.5}, Case{"12.5", 12.5}, Case{" 7 ", 7.0}}) {
         QDialog* d = dialog->showAddPrimeDialog();
         d->findChild<LumoTextField*>("primeNom")->setText("Prime");
         d->findChild<LumoTextField*>("primeMontant")->setText(c.montant);
@@ -231,10 +241,24 @@ TEST_F(PersonnelFormTest, BonusDialogAndTextLists) {
         settle();
         EXPECT_EQ(dialog->primes().back().montant, c.expected) << c.montant.toStdString();
     }
+    // A blank or unreadable amount adds nothing: the dialog stays and says why.
+    for (const char* refuse : {" ", "abc"}) {
+        QPointer<QDialog> d = dialog->showAddPrimeDialog();
+        d->findChild<LumoTextField*>("primeNom")->setText("Prime");
+        d->findChild<LumoTextField*>("primeMontant")->setText(refuse);
+        QTest::mouseClick(d->findChild<QPushButton*>("primeOk"), Qt::LeftButton);
+        settle();
+        ASSERT_TRUE(d) << refuse;
+        EXPECT_TRUE(d->isVisible()) << refuse;
+        EXPECT_EQ(dialog->primes().size(), 4u) << refuse;
+        d->close();
+        settle();
+    }
     EXPECT_EQ(dialog->primes()[1].type, "mensuelle");
     const auto rows = dialog->findChildren<QLabel*>("primeText");
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[1]->text(), QStringLiteral("12.50 € - mensuelle"));
+    EXPECT_EQ(rows[0]->text(), QStringLiteral("1500.00 € - mensuelle"));
 
     QPointer<QDialog> vide = dialog->showAddPrimeDialog();
     vide->findChild<LumoTextField*>("primeNom")->setText("Sans montant");

@@ -66,6 +66,8 @@ public:
     QPushButton* cancel = nullptr;
 
     QString value(const char* name) const;
+    // What a number field reads: none when empty or refused.
+    std::optional<double> number(const char* name) const;
 };
 
 // Builders of the form's pieces.
@@ -74,6 +76,9 @@ QWidget* sectionTitle(const QString& text);
 // A caption above a one-line theme field whose hint repeats the caption.
 QWidget* textField(AddEditPersonnelDialog::Fields& f, const char* name, const QString& label, const QString& start,
                    LumoKeyboardType keyboard = LumoKeyboardType::text, int lines = 1, const QString& hint = {});
+// The same for a number, read and shown under rule.
+QWidget* numberField(AddEditPersonnelDialog::Fields& f, const char* name, const QString& label,
+                     std::optional<double> start, const NumberRule& rule);
 QWidget* labelled(const QString& label, QWidget* control);
 // "Non défini" (no value) first, then the options.
 QComboBox* dropdownNullable(const char* name, const std::vector<std::string>& options,

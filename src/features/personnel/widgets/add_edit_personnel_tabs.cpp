@@ -27,6 +27,7 @@
 #include "features/personnel/widgets/add_edit_personnel_fields.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::personnel {
 
@@ -56,6 +57,17 @@ QWidget* textField(AddEditPersonnelDialog::Fields& f, const char* name, const QS
                                      .hint = hint.isEmpty() ? label : hint,
                                      .keyboardType = lines > 1 ? LumoKeyboardType::multiline : keyboard,
                                      .maxLines = lines});
+    field->setObjectName(name);
+    f.text[name] = field;
+    return labelled(label, field);
+}
+
+QWidget* numberField(AddEditPersonnelDialog::Fields& f, const char* name, const QString& label,
+                     std::optional<double> start, const NumberRule& rule) {
+    auto* field = new LumoTextField({.text = start ? QString::fromStdString(formatInput(*start, rule.decimals)) : QString(),
+                                     .hint = label,
+                                     .keyboardType = LumoKeyboardType::number,
+                                     .number = rule});
     field->setObjectName(name);
     f.text[name] = field;
     return labelled(label, field);
@@ -127,7 +139,6 @@ private:
     std::function<void()> run_;
 };
 
-QString persTabsNumber(const std::optional<double>& v) { return v ? QString::fromStdString(formatDouble(*v)) : QString(); }
 
 std::optional<DateTime> persTabsCalendar(QWidget* parent, const DateTime& start) {
     QDialog d(parent);
@@ -284,10 +295,10 @@ QWidget* AddEditPersonnelDialog::buildContactTab() {
         situationFamiliale_ = i <= 0 ? std::nullopt : std::optional<std::string>(f_->situation->itemData(i).toString().toStdString());
     });
     persTabsRow(v, {{form::labelled(QStringLiteral("Situation familiale"), f_->situation), 2},
-                    {form::textField(*f_, "nombreEnfantsController", QStringLiteral("Nombre d'enfants"),
-                                     QString::number(p.nombreEnfants), LumoKeyboardType::number), 1},
-                    {form::textField(*f_, "nombreEnfantsAChargeController", QStringLiteral("Enfants à charge"),
-                                     QString::number(p.nombreEnfantsACharge), LumoKeyboardType::number), 1}});
+                    {form::numberField(*f_, "nombreEnfantsController", QStringLiteral("Nombre d'enfants"),
+                                       double(p.nombreEnfants), NumberField::count()), 1},
+                    {form::numberField(*f_, "nombreEnfantsAChargeController", QStringLiteral("Enfants à charge"),
+                                       double(p.nombreEnfantsACharge), NumberField::count()), 1}});
     v->addStretch();
     return persTabsPage(page);
 }
@@ -368,13 +379,12 @@ QWidget* AddEditPersonnelDialog::buildContratTab() {
         tempsPartiel_ = on;
         refreshContrat();
     });
-    persTabsRow(v, {{form::textField(*f_, "dureeHebdomadaireController", QStringLiteral("Durée hebdomadaire (h)"),
-                                     QString::fromStdString(formatDouble(edit ? p.dureeHebdomadaire : 35.0)),
-                                     LumoKeyboardType::number), 1},
+    persTabsRow(v, {{form::numberField(*f_, "dureeHebdomadaireController", QStringLiteral("Durée hebdomadaire (h)"),
+                                       edit ? p.dureeHebdomadaire : 35.0, NumberField::hours()), 1},
                     {f_->tempsPartiel, 1}});
-    f_->pourcentageBox = form::textField(*f_, "pourcentageTempsPartielController", QStringLiteral("Pourcentage temps partiel (%)"),
-                                         QString::fromStdString(formatDouble(p.pourcentageTempsPartiel.value_or(100.0))),
-                                         LumoKeyboardType::number);
+    f_->pourcentageBox = form::numberField(*f_, "pourcentageTempsPartielController",
+                                           QStringLiteral("Pourcentage temps partiel (%)"),
+                                           p.pourcentageTempsPartiel.value_or(100.0), NumberField::percent());
     v->addWidget(f_->pourcentageBox);
     persTabsRow(v, {{form::textField(*f_, "horairesDebutController", QStringLiteral("Horaire début"),
                                      QString::fromStdString(edit && p.horairesDebut ? *p.horairesDebut : "08:00")), 1},
@@ -427,10 +437,10 @@ QWidget* AddEditPersonnelDialog::buildRemunerationTab() {
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(20, 16, 20, 16);
     v->addWidget(form::sectionTitle(QStringLiteral("Rémunération")));
-    persTabsRow(v, {{form::textField(*f_, "salaireBaseController", QStringLiteral("Salaire brut mensuel (€)"),
-                                     persTabsNumber(p.salaireBase), LumoKeyboardType::number), 1},
-                    {form::textField(*f_, "tauxHoraireController", QStringLiteral("Taux horaire (€)"), persTabsNumber(p.tauxHoraire),
-                                     LumoKeyboardType::number), 1}});
+    persTabsRow(v, {{form::numberField(*f_, "salaireBaseController", QStringLiteral("Salaire brut mensuel (€)"),
+                                       p.salaireBase, NumberField::money()), 1},
+                    {form::numberField(*f_, "tauxHoraireController", QStringLiteral("Taux horaire (€)"), p.tauxHoraire,
+                                       NumberField::money()), 1}});
     v->addWidget(form::sectionTitle(QStringLiteral("Informations bancaires")));
     persTabsRow(v, {{form::textField(*f_, "ibanController", QStringLiteral("IBAN"), s(p.iban)), 1},
                     {form::textField(*f_, "bicController", QStringLiteral("BIC"), s(p.bic)), 1}});
@@ -446,13 +456,14 @@ QWidget* AddEditPersonnelDialog::buildRemunerationTab() {
     ajouter->setObjectName(QStringLiteral("addPrime"));
     v->addWidget(ajouter, 0, Qt::AlignLeft);
     v->addWidget(form::sectionTitle(QStringLiteral("Congés")));
-    persTabsRow(v, {{form::textField(*f_, "soldeCongesController", QStringLiteral("Solde congés (jours)"),
-                                     QString::fromStdString(formatDouble(edit ? p.soldeConges : 25.0)), LumoKeyboardType::number), 1},
-                    {form::textField(*f_, "soldeRTTController", QStringLiteral("Solde RTT (jours)"),
-                                     QString::fromStdString(formatDouble(edit ? p.soldeRTT : 0.0)), LumoKeyboardType::number), 1},
-                    {form::textField(*f_, "soldeRecuperationsController", QStringLiteral("Récupérations (jours)"),
-                                     QString::fromStdString(formatDouble(edit ? p.soldeRecuperations : 0.0)),
-                                     LumoKeyboardType::number), 1}});
+    // Day balances count half days and may be overdrawn.
+    const NumberRule jours{.decimals = 2, .negative = true};
+    persTabsRow(v, {{form::numberField(*f_, "soldeCongesController", QStringLiteral("Solde congés (jours)"),
+                                       edit ? p.soldeConges : 25.0, jours), 1},
+                    {form::numberField(*f_, "soldeRTTController", QStringLiteral("Solde RTT (jours)"),
+                                       edit ? p.soldeRTT : 0.0, jours), 1},
+                    {form::numberField(*f_, "soldeRecuperationsController", QStringLiteral("Récupérations (jours)"),
+                                       edit ? p.soldeRecuperations : 0.0, jours), 1}});
     v->addStretch();
     return persTabsPage(page);
 }
@@ -469,7 +480,8 @@ QDialog* AddEditPersonnelDialog::showAddPrimeDialog() {
     v->addWidget(t);
     auto* nom = new LumoTextField({.hint = QStringLiteral("Nom de la prime *")});
     nom->setObjectName(QStringLiteral("primeNom"));
-    auto* montant = new LumoTextField({.hint = QStringLiteral("Montant (€) *"), .keyboardType = LumoKeyboardType::number});
+    auto* montant = new LumoTextField(
+        {.hint = QStringLiteral("Montant (€) *"), .keyboardType = LumoKeyboardType::number, .number = NumberField::money()});
     montant->setObjectName(QStringLiteral("primeMontant"));
     auto* type = new QComboBox;
     type->setObjectName(QStringLiteral("primeType"));
@@ -495,10 +507,11 @@ QDialog* AddEditPersonnelDialog::showAddPrimeDialog() {
     v->addLayout(h);
     connect(annuler, &QPushButton::clicked, d, &QDialog::reject);
     connect(ok, &QPushButton::clicked, d, [this, d, nom, montant, type, description] {
-        if (nom->text().isEmpty() || montant->text().isEmpty()) {
+        if (nom->text().isEmpty() || montant->text().trimmed().isEmpty()) {
             showMessage(d, QStringLiteral("Le nom et le montant sont requis"), MessageKind::warning, std::chrono::seconds(4));
             return;
         }
+        if (!montant->number()) return;  // the field says why under it
         addPrime(nom->text(), montant->text(), type->currentData().toString(), description->text());
         d->accept();
     });

@@ -24,11 +24,12 @@
 #include "features/projets/services/projets_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::projets {
 
 QString ProjetFormScreen::budgetText(double budget) {
-    return budget > 0 ? QString::fromStdString(formatFixed(budget, 2)) : QString();
+    return budget > 0 ? QString::fromStdString(formatInput(budget, NumberField::money().decimals)) : QString();
 }
 
 ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<ProjetStatut> statuts, ProjetFormServices services,
@@ -61,7 +62,8 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     QHBoxLayout* dates = makeDateButtons();
     for (auto* b : {debut_, fin_}) b->setCursor(Qt::PointingHandCursor);
     v->addLayout(dates);
-    budget_ = new QLineEdit(projet_ ? budgetText(projet_->budgetEstime) : QString());
+    budget_ = new NumberField(NumberField::money());
+    budget_->setText(projet_ ? budgetText(projet_->budgetEstime) : QString());
     budget_->setObjectName("budget");
     budget_->setPlaceholderText(QString::fromUtf8("Budget estimé (€)"));
     budget_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -148,8 +150,9 @@ void ProjetFormScreen::rebuildChoices() {
 
 void ProjetFormScreen::enregistrer() {
     const QString nom = nom_->text().trimmed();
+    if (!budget_->check()) return;
     if (!beginSave(nom)) return;
-    const double budget = readAmount(budget_->text().toStdString());
+    const double budget = budget_->valueOr(0);
     const std::optional<std::string> description = descriptionText();
 
     ProjetsService* store = store_;

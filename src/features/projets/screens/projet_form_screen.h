@@ -10,6 +10,7 @@
 #include "features/projets/models/projet.h"
 #include "features/projets/models/projet_statut.h"
 #include "features/projets/screens/projets_form_page.h"
+#include "core/widgets/number_field.h"
 
 class QComboBox;
 class QLabel;
@@ -49,7 +50,7 @@ private:
     std::vector<EquipeProjet> equipes_;
 
     QLineEdit* nom_ = nullptr;
-    QLineEdit* budget_ = nullptr;
+    NumberField* budget_ = nullptr;
     QComboBox* chef_ = nullptr;
     QLabel* equipesCaption_ = nullptr;
     QVBoxLayout* equipesBox_ = nullptr;

@@ -86,18 +86,25 @@ TEST_F(ProjetFormScreenTest, ANewProjectNeedsANameAndAStatus) {
     EXPECT_TRUE(p.actif);
 }
 
-TEST_F(ProjetFormScreenTest, BudgetTextsReadAsAmounts) {
-    const std::vector<std::pair<QString, double>> cases{{"12,5", 12.5}, {"abc", 0}, {"", 0}, {"1,234,5", 0}, {"-3", -3}};
+TEST_F(ProjetFormScreenTest, BudgetTextsReadAsAmountsOrStopTheSave) {
+    const std::vector<std::pair<QString, std::optional<double>>> cases{
+        {"12,5", 12.5}, {"1 250 000", 1250000}, {"", 0}, {"abc", std::nullopt}, {"1,234,5", std::nullopt}, {"-3", std::nullopt}};
     for (const auto& [text, expected] : cases) {
+        const std::size_t before = store.getProjets().size();
         auto s = open(std::nullopt, store.getStatuts());
         s->findChild<QLineEdit*>("nom")->setText("B");
         s->findChild<QLineEdit*>("budget")->setText(text);
         save(*s);
         const auto all = store.getProjets();
-        ASSERT_FALSE(all.empty());
-        EXPECT_DOUBLE_EQ(all.back().budgetEstime, expected) << text.toStdString();
+        if (!expected) {
+            EXPECT_EQ(all.size(), before) << text.toStdString() << ": a refused budget stores nothing";
+            EXPECT_FALSE(s->findChild<QLineEdit*>("budget")->toolTip().isEmpty()) << "the field says why";
+            continue;
+        }
+        ASSERT_EQ(all.size(), before + 1);
+        EXPECT_DOUBLE_EQ(all.back().budgetEstime, *expected) << text.toStdString();
     }
-    EXPECT_EQ(ProjetFormScreen::budgetText(1234.567), "1234.57");
+    EXPECT_EQ(ProjetFormScreen::budgetText(1234.567), QString::fromUtf8("1\u202F234,57"));
     EXPECT_EQ(ProjetFormScreen::budgetText(0), "");
 }
 
@@ -112,7 +119,7 @@ TEST_F(ProjetFormScreenTest, EditingKeepsWhatItCannotShowAndClearsWhatIsEmptied)
     auto s = open(p, store.getStatuts());
     EXPECT_EQ(s->findChild<QComboBox*>("statut")->currentIndex(), -1) << "an unknown status shows no entry";
     EXPECT_EQ(s->findChild<QComboBox*>("chefProjet")->currentIndex(), -1) << "a lead gone from the staff shows none";
-    EXPECT_EQ(s->findChild<QLineEdit*>("budget")->text(), "1234.57");
+    EXPECT_EQ(s->findChild<QLineEdit*>("budget")->text(), QString::fromUtf8("1\u202F234,57"));
     auto boxes = s->findChildren<QCheckBox*>("equipe");
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.front()->isChecked());

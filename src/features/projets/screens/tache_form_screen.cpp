@@ -27,6 +27,7 @@
 #include "features/projets/services/projets_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::projets {
 
@@ -49,6 +50,15 @@ const std::vector<TfsPriorite>& tfsPriorites() {
 
 QLineEdit* tfsLine(const char* name, const QString& placeholder, const QString& text = {}) {
     auto* e = new QLineEdit(text);
+    e->setObjectName(name);
+    e->setPlaceholderText(placeholder);
+    e->setStyleSheet(QString("QLineEdit { %1 } QLineEdit:read-only { background: #F3F4F6; }").arg(projetsFieldStyle()));
+    return e;
+}
+
+NumberField* tfsNumber(const char* name, const QString& placeholder, const QString& text) {
+    auto* e = new NumberField(NumberField::money());
+    e->setText(text);
     e->setObjectName(name);
     e->setPlaceholderText(placeholder);
     e->setStyleSheet(QString("QLineEdit { %1 } QLineEdit:read-only { background: #F3F4F6; }").arg(projetsFieldStyle()));
@@ -142,10 +152,10 @@ TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tach
 
     v->addWidget(projetsSection(QString::fromUtf8("Coûts")));
     auto* couts = new QHBoxLayout;
-    coutEstime_ = tfsLine("coutEstime", QString::fromUtf8("Coût estimé (€)"),
-                          tache_ ? ProjetFormScreen::budgetText(tache_->coutEstime) : QString());
-    coutReel_ = tfsLine("coutReel", QString::fromUtf8("Coût réel (€)"),
-                        tache_ ? ProjetFormScreen::budgetText(tache_->coutReel) : QString());
+    coutEstime_ = tfsNumber("coutEstime", QString::fromUtf8("Coût estimé (€)"),
+                            tache_ ? ProjetFormScreen::budgetText(tache_->coutEstime) : QString());
+    coutReel_ = tfsNumber("coutReel", QString::fromUtf8("Coût réel (€)"),
+                          tache_ ? ProjetFormScreen::budgetText(tache_->coutReel) : QString());
     coutReel_->setReadOnly(!tache_);
     couts->addWidget(coutEstime_, 1);
     couts->addWidget(coutReel_, 1);
@@ -239,9 +249,13 @@ void TacheFormScreen::setJalon(bool on) {
 
 void TacheFormScreen::enregistrer() {
     const QString nom = nom_->text().trimmed();
+    // Both fields say what they cannot read, not only the first.
+    const bool estimeLu = coutEstime_->check();
+    const bool reelLu = coutReel_->check();
+    if (!estimeLu || !reelLu) return;
     if (!beginSave(nom)) return;
-    const double coutEstime = readAmount(coutEstime_->text().toStdString());
-    const double coutReel = readAmount(coutReel_->text().toStdString());
+    const double coutEstime = coutEstime_->valueOr(0);
+    const double coutReel = coutReel_->valueOr(0);
     const std::optional<std::string> description = descriptionText();
     const std::optional<DateTime> fin = jalon_ ? std::nullopt : dateFin_;
 

@@ -9,6 +9,7 @@
 #include "features/projets/models/projet_statut.h"
 #include "features/projets/models/tache.h"
 #include "features/projets/screens/projets_form_page.h"
+#include "core/widgets/number_field.h"
 
 class QCheckBox;
 class QComboBox;
@@ -68,8 +69,8 @@ private:
     QComboBox* prioriteBox_ = nullptr;
     QLabel* predCaption_ = nullptr;
     FlowLayout* predChips_ = nullptr;
-    QLineEdit* coutEstime_ = nullptr;
-    QLineEdit* coutReel_ = nullptr;
+    NumberField* coutEstime_ = nullptr;
+    NumberField* coutReel_ = nullptr;
     QVBoxLayout* assignBox_ = nullptr;
 };
 

@@ -135,12 +135,12 @@ TEST_F(EntrepotsScreenTest, FormSendsTrimmedValuesAndRefusesBadCapacity) {
     EXPECT_EQ(textOf<QLabel>(&d, "title"), QString::fromUtf8("Nouvel entrepôt"));
     nom->setText("  Boutique Centre  ");
     d.findChild<QPlainTextEdit*>("adresseCtrl")->setPlainText("   ");
-    d.findChild<QLineEdit*>("capaciteCtrl")->setText("12,5");
+    d.findChild<QLineEdit*>("capaciteCtrl")->setText("12.500");
     d.submit();
     EXPECT_TRUE(sent.empty());
-    EXPECT_TRUE(messageText(&d).startsWith("Erreur : ")) << messageText(&d).toStdString();
+    EXPECT_FALSE(d.findChild<QLabel*>("capaciteCtrlMessage")->text().isEmpty()) << "said at the field";
     EXPECT_FALSE(d.isSaving());
-    d.findChild<QLineEdit*>("capaciteCtrl")->setText("12.5");
+    d.findChild<QLineEdit*>("capaciteCtrl")->setText("12,5");
     d.submit();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].nom, "Boutique Centre");
@@ -161,8 +161,8 @@ TEST_F(EntrepotsScreenTest, FormSendsTrimmedValuesAndRefusesBadCapacity) {
     d.submit();
     pending(std::nullopt);
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(AddEditEntrepotDialog::capaciteText(150), "150.0");
-    EXPECT_EQ(AddEditEntrepotDialog::capaciteText(12.5), "12.5");
+    EXPECT_EQ(AddEditEntrepotDialog::capaciteText(150), "150");
+    EXPECT_EQ(AddEditEntrepotDialog::capaciteText(12.5), "12,5");
 }
 
 TEST_F(EntrepotsScreenTest, AddAndEditThroughTheServiceClearingFields) {
@@ -184,7 +184,7 @@ TEST_F(EntrepotsScreenTest, AddAndEditThroughTheServiceClearingFields) {
     s->select(created.id);
     s->showEdit();
     ASSERT_TRUE(form);
-    EXPECT_EQ(form->findChild<QLineEdit*>("capaciteCtrl")->text(), "40.0");
+    EXPECT_EQ(form->findChild<QLineEdit*>("capaciteCtrl")->text(), "40");
     form->findChild<QPlainTextEdit*>("adresseCtrl")->setPlainText("");
     form->findChild<QLineEdit*>("capaciteCtrl")->setText("");
     form->submit();

@@ -20,6 +20,7 @@
 #include "features/stocks/screens/stock_emplacement_screen.h"
 #include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/widgets/entrepot_palette.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
@@ -82,14 +83,14 @@ public:
             v->addWidget(caption);
         }
         auto* row = new QHBoxLayout;
-        auto* count = new QLineEdit(QString::number(level.count));
+        auto* count = new NumberField(double(level.count), NumberField::count());
         count->setObjectName("nombre");
         count->setPlaceholderText("Nombre");
         count->setMaximumWidth(80);
         connect(count, &QLineEdit::textChanged, this, [this](const QString& t) {
-            bool ok = false;
-            const int n = t.trimmed().toInt(&ok);
-            if (ok) level_.count = n;  // anything else keeps the count
+            // A text the field refuses keeps the count, and the field says why.
+            if (const auto n = readTypedNumber(t.toStdString(), NumberField::count()).value; n && *n < 1e6)
+                level_.count = static_cast<int>(*n);
             refreshPreview();
         });
         auto* prefix = new QLineEdit(level.prefix);

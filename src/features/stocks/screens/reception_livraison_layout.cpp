@@ -21,6 +21,7 @@
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/stocks/screens/reception_livraison_screen.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
@@ -30,7 +31,10 @@ using expression_besoin::StatutExpressionBesoin;
 
 namespace {
 
-QString rlEntier(double v) { return v > 0 ? QString::number(static_cast<long long>(std::trunc(v))) : QStringLiteral("0"); }
+// A quantity with the decimals it has (7,5 kg), as its field shows it.
+QString rlEntier(double v) {
+    return v > 0 ? QString::fromStdString(formatInput(v, NumberField::quantity().decimals)) : QStringLiteral("0");
+}
 QString rlMontant(double v) { return QString::fromStdString(AppConstants::montantFormat().format(v)); }
 QString rlDevise(double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); }
 QString rlJour(const DateTime& t) {
@@ -173,12 +177,11 @@ QWidget* rlQuantiteControls(ReceptionLivraisonScreen* s, const std::string& key,
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
     auto* moins = rlBouton(QStringLiteral("−"), "qtyMinus", kRlPetit);
-    auto* champ = new QLineEdit;
+    auto* champ = new NumberField(NumberField::quantity());
     champ->setObjectName("qtyField");
     champ->setFixedWidth(largeur);
     champ->setAlignment(Qt::AlignCenter);
-    champ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), champ));
-    champ->setInputMethodHints(Qt::ImhDigitsOnly);
+    champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     champ->setStyleSheet("QLineEdit { color: #2E7D32; font-weight: 700; border: 1px solid #C9CED6; border-radius: 4px; }");
     champ->setText(s->texteQuantite(key));
     auto* plus = rlBouton(QStringLiteral("+"), "qtyPlus", kRlPetit);

@@ -39,6 +39,7 @@
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/widgets/stock_date_picker.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
@@ -52,8 +53,9 @@ namespace {
 // this of zero is none.
 constexpr double kTolerance = 1e-9;
 
+// A received quantity as its field shows it, decimals kept (7,5 kg).
 QString entierTexte(double v) {
-    return v > 0 ? QString::number(static_cast<long long>(std::trunc(v))) : QStringLiteral("0");
+    return v > 0 ? QString::fromStdString(formatInput(v, NumberField::quantity().decimals)) : QStringLiteral("0");
 }
 QString receptionMontantDevise(double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); }
 QPushButton* boutonTexte(const QString& texte, const QString& nom, const QString& style) {
@@ -240,9 +242,9 @@ void ReceptionLivraisonScreen::appliquerQuantite(const std::string& key, double 
 void ReceptionLivraisonScreen::incrementer(const std::string& key) { appliquerQuantite(key, recuMaintenant(key) + 1, true); }
 void ReceptionLivraisonScreen::decrementer(const std::string& key) { appliquerQuantite(key, recuMaintenant(key) - 1, true); }
 void ReceptionLivraisonScreen::saisir(const std::string& key, const QString& texte) {
-    bool ok = false;
-    double lu = texte.toDouble(&ok);
-    if (!ok) lu = 0;
+    // The quantity follows the text as typed; a text the field refuses
+    // receives nothing, and the field says why.
+    const double lu = readTypedNumber(texte.toStdString(), NumberField::quantity()).value.value_or(0);
     textes_[key] = texte;
     appliquerQuantite(key, lu, lu > std::max(0.0, restant(key)));
 }

@@ -20,6 +20,7 @@
 #include "core/database/record_patch.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/number_field.h"
 #include "core/widgets/page_stack.h"
 #include "features/stocks/screens/reception_livraison_screen.h"
 #include "features/stocks/screens/receptions_en_attente_screen.h"
@@ -154,8 +155,10 @@ TEST_F(ReceptionScreens, QuantitiesOpenAtWhatRemainsAndAreHeldWithinIt) {
     taper(c[0], "");
     EXPECT_DOUBLE_EQ(s->recuMaintenant("a1_"), 0);
     EXPECT_EQ(c[0]->text(), "");
-    QTest::keyClicks(c[0], "-,3.");
-    EXPECT_EQ(c[0]->text(), "3") << "digits only";
+    taper(c[0], "abc");
+    EXPECT_DOUBLE_EQ(s->recuMaintenant("a1_"), 0) << "a text that does not read receives nothing";
+    EXPECT_FALSE(static_cast<NumberField*>(c[0])->error().isEmpty()) << "and the field says why";
+    taper(c[0], "3");
     EXPECT_DOUBLE_EQ(s->recuMaintenant("a1_"), 3);
     cliquer(s, "receiveAll");
     taper(c[1], "1");
@@ -168,6 +171,37 @@ TEST_F(ReceptionScreens, QuantitiesOpenAtWhatRemainsAndAreHeldWithinIt) {
     cliquer(s, "receiveAll");
     EXPECT_EQ(c[1]->text(), "3");
     EXPECT_FALSE(s->isPartielle());
+}
+
+// Kilograms keep their decimals from the field to the stored reception and
+// the stock: 7,5 kg ordered opens at 7,5, and 7,5 is what enters.
+TEST_F(ReceptionScreens, DecimalQuantitiesGoThroughToTheReceptionAndTheStock) {
+    ExpressionBesoin e;
+    e.id = "kg";
+    e.numero = "EB-kg";
+    e.dateCreation = DateTime::now();
+    e.statut = StatutExpressionBesoin::enAttenteLivraison;
+    e.fournisseurNom = "Sodeco";
+    e.numeroBonCommande = "BC-2026-0043";
+    e.lignes = {{.articleId = "a1", .articleCode = "Ca1", .articleNom = "Riz parfumé", .unite = "kg", .quantite = 7.5,
+                 .prixUnitaire = 300}};
+    e.createdAt = e.updatedAt = DateTime::now();
+    expressions->create(e);
+    auto* s = ouvrir(e);
+    auto c = champs(s);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0]->text(), "7,5");
+    taper(c[0], "5,5");
+    EXPECT_DOUBLE_EQ(s->recuMaintenant("a1_"), 5.5);
+    taper(c[0], "7,5");
+    EXPECT_DOUBLE_EQ(s->recuMaintenant("a1_"), 7.5);
+    EXPECT_DOUBLE_EQ(s->montantReception(), 7.5 * 300);
+    valider(s);
+    const auto eb = *expressions->getById("kg");
+    ASSERT_EQ(eb.receptions.size(), 1u);
+    EXPECT_DOUBLE_EQ(eb.receptions[0].articlesRecus.at("a1_"), 7.5);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", defaut)->quantite, 7.5);
+    EXPECT_EQ(eb.statut, StatutExpressionBesoin::livree);
 }
 
 TEST_F(ReceptionScreens, EarlierReceiptsWithinTheToleranceLeaveALineComplete) {

@@ -29,13 +29,15 @@
 #include "features/stocks/widgets/entrepot_palette.h"
 #include "features/users/widgets/admin_list_scaffold.h"
 #include "platform/text.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
 namespace {
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
-QString entier(double q) { return QString::number(std::llround(q)); }
+// A quantity with the decimals it has (12,5 kg), as its field shows it.
+QString entier(double q) { return QString::fromStdString(formatInput(q, NumberField::quantity().decimals)); }
 
 QLabel* semLabel(const QString& text, const QColor& colour, int px, QFont::Weight w = QFont::Normal) {
     auto* l = new QLabel(text);
@@ -81,12 +83,7 @@ EntrepotService& StockEmplacementServices::entrepotService() const {
 }
 
 std::optional<double> StockEmplacementScreen::parseNombre(const QString& text) {
-    const std::string t = text.trimmed().toStdString();
-    if (t.empty()) return std::nullopt;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-    return v;
+    return readTypedNumber(text.toStdString(), NumberField::quantity()).value;
 }
 
 std::vector<catalogue::Article> articlesOfferts(const std::vector<catalogue::Article>& articles,
@@ -414,13 +411,25 @@ bool StockEmplacementScreen::isLeaf(const std::string& id) const {
     return it == children_.end() || it->second.empty();
 }
 
-long long StockEmplacementScreen::totalStockInBranch(const std::string& id) const {
-    long long total = 0;
+void StockEmplacementScreen::addBranchStock(const std::string& id, std::map<std::string, double>& byUnit) const {
     if (auto it = stocks_.find(id); it != stocks_.end())
-        for (const auto& r : it->second) total += std::llround(r.quantite);
+        for (const auto& r : it->second) {
+            const auto article = getArticle(r.articleId);
+            std::string unite = article ? text::trim(article->unite) : std::string();
+            if (unite.empty() || unite == "pièce" || unite == "pièces" || unite == "unité" || unite == "unités") unite = "pcs";
+            byUnit[unite] += r.quantite;
+        }
     if (auto it = children_.find(id); it != children_.end())
-        for (const Emplacement* c : it->second) total += totalStockInBranch(c->id);
-    return total;
+        for (const Emplacement* c : it->second) addBranchStock(c->id, byUnit);
+}
+
+QString StockEmplacementScreen::totalStockInBranch(const std::string& id) const {
+    std::map<std::string, double> byUnit;
+    addBranchStock(id, byUnit);
+    QStringList parts;
+    for (const auto& [unite, q] : byUnit)
+        if (roundDecimals(q, NumberField::quantity().decimals) > 0) parts << entier(q) + " " + qtext(unite);
+    return parts.join(QString::fromUtf8(" · "));
 }
 
 std::vector<Emplacement> StockEmplacementScreen::visibleChildren(const std::string& id) const {
@@ -638,7 +647,8 @@ void StockEmplacementScreen::showTransferDialog(const StockEmplacement& row) {
     v->addWidget(dest);
     v->addWidget(semLabel(QString::fromUtf8("Quantité à transférer"), palette::kTexte, 12, QFont::DemiBold));
     auto* qrow = new QHBoxLayout;
-    auto* qty = new QLineEdit(entier(row.quantite));
+    auto* qty = new NumberField(NumberField::quantity());
+    qty->setValue(row.quantite);
     qty->setObjectName("quantite");
     qrow->addWidget(qty, 1);
     qrow->addWidget(semLabel("/ " + entier(row.quantite), palette::kGrisTexte, 12));
@@ -646,7 +656,7 @@ void StockEmplacementScreen::showTransferDialog(const StockEmplacement& row) {
     auto* all = new QPushButton("Tout transférer");
     all->setObjectName("toutTransferer");
     all->setFlat(true);
-    connect(all, &QPushButton::clicked, qty, [qty, q = row.quantite] { qty->setText(entier(q)); });
+    connect(all, &QPushButton::clicked, qty, [qty, q = row.quantite] { qty->setValue(q); });
     v->addWidget(all, 0, Qt::AlignRight);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -659,7 +669,8 @@ void StockEmplacementScreen::showTransferDialog(const StockEmplacement& row) {
     connect(ok, &QPushButton::clicked, this, [this, d, dest, qty, ok, row, destinations, articleNom] {
         const int index = dest->currentIndex() - 1;
         if (index < 0) return;
-        const double q = parseNombre(qty->text()).value_or(0);
+        if (!qty->check()) return;
+        const double q = qty->valueOr(0);
         if (q <= 0 || q > row.quantite) {
             showMessage(d, QString::fromUtf8("Quantité invalide"), MessageKind::failure);
             return;
@@ -714,7 +725,8 @@ void StockEmplacementScreen::showDropTransferDialog(const StockDragData& payload
     v->addWidget(semLabel(articleNom, palette::kTexte, 13, QFont::DemiBold));
     v->addWidget(semLabel(QString::fromUtf8("Quantité à transférer"), palette::kTexte, 12, QFont::DemiBold));
     auto* qrow = new QHBoxLayout;
-    auto* qty = new QLineEdit(entier(payload.quantite));
+    auto* qty = new NumberField(NumberField::quantity());
+    qty->setValue(payload.quantite);
     qty->setObjectName("quantite");
     qrow->addWidget(qty, 1);
     qrow->addWidget(semLabel("/ " + entier(payload.quantite), palette::kGrisTexte, 12));
@@ -728,7 +740,8 @@ void StockEmplacementScreen::showDropTransferDialog(const StockDragData& payload
     v->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, [this, d, qty, ok, payload, target, articleNom] {
-        const double q = parseNombre(qty->text()).value_or(0);
+        if (!qty->check()) return;
+        const double q = qty->valueOr(0);
         if (q <= 0 || q > payload.quantite) return;
         const auto it = stocks_.find(payload.sourceEmplacementId);
         if (it == stocks_.end()) return;
@@ -830,11 +843,11 @@ void StockEmplacementScreen::showAddArticleDialog(const Emplacement& emplacement
     v->addWidget(variante);
     v->addWidget(toutes);
     v->addWidget(semLabel(QString::fromUtf8("Quantité initiale"), palette::kTexte, 12, QFont::DemiBold));
-    auto* qty = new QLineEdit("1");
+    auto* qty = new NumberField(1.0, NumberField::quantity());
     qty->setObjectName("quantite");
     v->addWidget(qty);
     v->addWidget(semLabel(QString::fromUtf8("Seuil d'alerte (optionnel)"), palette::kTexte, 12, QFont::DemiBold));
-    auto* seuil = new QLineEdit;
+    auto* seuil = new NumberField(NumberField::quantity());
     seuil->setObjectName("seuil");
     v->addWidget(seuil);
     auto* ok = dialogButton("confirmButton", "Ajouter", palette::kBleu);
@@ -886,8 +899,11 @@ void StockEmplacementScreen::showAddArticleDialog(const Emplacement& emplacement
             for (const auto& vr : variantes)
                 if (vr.id == *ajout.varianteId) message += QString::fromUtf8(" — ") + qtext(vr.varianteNom.value_or(vr.id));
         }
-        ajout.quantite = parseNombre(qty->text()).value_or(0);
-        ajout.seuilAlerte = parseNombre(seuil->text());
+        const bool quantiteLue = qty->check();
+        const bool seuilLu = seuil->check();
+        if (!quantiteLue || !seuilLu) return;
+        ajout.quantite = qty->valueOr(0);
+        ajout.seuilAlerte = seuil->value();
         message += QString::fromUtf8(" ajouté dans ") + qtext(emplacement.nom);
         ok->setEnabled(false);
         QPointer<StockEmplacementScreen> self(this);

@@ -138,7 +138,9 @@ public:
 
     std::optional<catalogue::Article> getArticle(const std::string& articleId) const;
     bool isLeaf(const std::string& emplacementId) const;
-    long long totalStockInBranch(const std::string& emplacementId) const;
+    // The branch's stock summed unit by unit ("12,5 kg · 70 pcs").
+    QString totalStockInBranch(const std::string& emplacementId) const;
+    void addBranchStock(const std::string& emplacementId, std::map<std::string, double>& byUnit) const;
     bool emplacementHasMatch(const std::string& emplacementId) const;
     // Active storage leaves of the warehouse other than the row's location, natural order.
     std::vector<Emplacement> destinationsOf(const StockEmplacement& row) const;

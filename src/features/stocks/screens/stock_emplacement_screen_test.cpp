@@ -34,7 +34,7 @@ protected:
         for (const auto& l : s.lines()) {
             const QString pad(l.depth * 2, ' ');
             if (l.kind == Kind::emplacement)
-                out << pad + QString::fromStdString(l.emplacement.nom) + (l.total > 0 ? " " + QString::number(l.total) : "");
+                out << pad + QString::fromStdString(l.emplacement.nom) + (l.total.isEmpty() ? "" : " " + l.total);
             else if (l.kind == Kind::row)
                 out << pad + l.label + " " + quantiteTag(l.row.quantite) + (l.alert ? " !" : "");
             else
@@ -82,20 +82,26 @@ TEST_F(StockEmplacementScreenTest, TreeTotalsAlertsSearchAndLabels) {
     service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "a1"});
     ligne("a1", "B", 12, std::nullopt, "v1");
     ligne("inconnu", "B", 4);  // an article that does not exist is not drawn
+    // Rice is sold by the kilogram: a branch's total never adds it to pieces.
+    auto riz = *service->getArticleById("a1");
+    riz.unite = "kg";
+    service->updateArticle(riz);
     auto s = open();
     // Only the roots at first, closed; the default location of the warehouse is one of them.
-    EXPECT_EQ(shown(*s), (QStringList{"Allée A 17", "Allée B 16", "EMP 1"}));
+    const QString dot = QString::fromUtf8(" · ");
+    const QString a = "Allée A 9,5 kg" + dot + "6,9 pcs", b = "Allée B 12 kg" + dot + "4 pcs";
+    const QString bac1 = "  Bac 1 2,5 kg" + dot + "1,4 pcs", bac2 = "  Bac 2 5 kg" + dot + "5,5 pcs";
+    EXPECT_EQ(shown(*s), (QStringList{a, b, "EMP 1"}));
     s->toggle("A");
     s->toggle("A1");
     s->toggle("A2");
-    EXPECT_EQ(shown(*s), (QStringList{"Allée A 17", "  Bac 1 4", "    Riz x 2,5 !", "    Huile x 1,4", "    +",
-                                      "  Bac 2 11", "    Riz x 5 !", "    Huile x 5,5", "    +", "Allée B 16",
-                                      "EMP 1"}));
+    EXPECT_EQ(shown(*s), (QStringList{a, bac1, "    Riz x 2,5 !", "    Huile x 1,4", "    +", bac2, "    Riz x 5 !",
+                                      "    Huile x 5,5", "    +", b, "EMP 1"}));
     s->toggle("B");
     EXPECT_TRUE(shown(*s).contains(QString::fromUtf8("  Riz — v1 x 12")));
 
     s->findChild<QLineEdit*>("searchController")->setText("  HUI ");
-    EXPECT_EQ(shown(*s), (QStringList{"Allée A 17", "  Bac 1 4", "    Huile x 1,4", "  Bac 2 11", "    Huile x 5,5"}));
+    EXPECT_EQ(shown(*s), (QStringList{a, bac1, "    Huile x 1,4", bac2, "    Huile x 5,5"}));
     s->findChild<QLineEdit*>("searchController")->setText("riz");
     EXPECT_TRUE(shown(*s).contains(QString::fromUtf8("  Riz — v1 x 12")));  // a nameless variant matches by its article
     s->findChild<QLineEdit*>("searchController")->setText("zzz");
@@ -208,20 +214,24 @@ TEST_F(StockEmplacementScreenTest, TransfersAreOneWriteOnFreshRows) {
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", "C"))->quantite, 5);
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", "C"))->seuilAlerte, 3);
 
-    // 2.5 is offered as 3, which is above the row and refused.
+    // 2,5 is offered as it is; above the row, nothing or a text that does
+    // not read is refused.
     const auto half = ligne("a2", "B", 2.5);
     s->loadDataForEntrepot();
     settle();
     s->showTransferDialog(half);
     d = lastDialog("transferDialog");
-    EXPECT_EQ(d->findChild<QLineEdit*>("quantite")->text(), "3");
-    for (const QString& q : {QString("3"), QString("0"), QString("-1")}) {
+    EXPECT_EQ(d->findChild<QLineEdit*>("quantite")->text(), "2,5");
+    for (const QString& q : {QString("3"), QString("0")}) {
         d->findChild<QLineEdit*>("quantite")->setText(q);
         auto* combo = d->findChild<QComboBox*>("destination");
         combo->setCurrentIndex(1);
         d->findChild<QPushButton*>("confirmButton")->click();
         EXPECT_EQ(messageText(d), QString::fromUtf8("Quantité invalide")) << q.toStdString();
     }
+    d->findChild<QLineEdit*>("quantite")->setText("-1");
+    d->findChild<QPushButton*>("confirmButton")->click();
+    EXPECT_FALSE(d->findChild<QLineEdit*>("quantite")->toolTip().isEmpty()) << "the field says why";
     EXPECT_EQ(stored(half.id)->quantite, 2.5);
 }
 
@@ -249,9 +259,14 @@ TEST_F(StockEmplacementScreenTest, AddDialogOffersAndStoresRows) {
     d->findChild<QLineEdit*>("quantite")->setText("abc");
     d->findChild<QPushButton*>("confirmButton")->click();
     settle();
+    EXPECT_FALSE(stored(StockEmplacement::buildId("a1", "A"))) << "a quantity that does not read stores nothing";
+    EXPECT_TRUE(d->isVisible());
+    d->findChild<QLineEdit*>("quantite")->setText("12,5");
+    d->findChild<QPushButton*>("confirmButton")->click();
+    settle();
     const auto row = stored(StockEmplacement::buildId("a1", "A"));
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->quantite, 0);
+    EXPECT_EQ(row->quantite, 12.5);
     EXPECT_EQ(row->seuilAlerte, std::nullopt);
     EXPECT_EQ(messageText(s.get()), QString::fromUtf8("Riz ajouté dans Allée A"));
 

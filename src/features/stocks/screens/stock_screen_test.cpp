@@ -57,7 +57,7 @@ TEST(StockScreenNumbers, ShortFullAndTruncatedForms) {
     EXPECT_EQ(fmtN(-0.7), "0");
     EXPECT_EQ(fmtN(12500.7), "12500");
     EXPECT_EQ(fmtN(-3.2), "-3");
-    EXPECT_EQ(wholeText(2.5), "2");
+    EXPECT_EQ(wholeText(2.5), "2,5") << "a quantity keeps its decimals";
 }
 
 TEST(StockScreenChips, OnePerWarehouseHoldingTheArticleAndNoneForASingleWarehouse) {
@@ -443,7 +443,7 @@ TEST_F(StockScreensTest, AnExitIsPickedValidatedAndTheScreenReturnsToBrowsing) {
     EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 2);
     screen->tap(pomme);
     EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 2);
-    EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant (max: 2)");
+    EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant (max: 2,5)");
     screen->tap(banane);
     EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant pour Banane");
     EXPECT_EQ(screen->selection().size(), 1u);

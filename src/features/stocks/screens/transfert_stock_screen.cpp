@@ -43,6 +43,7 @@
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/widgets/stock_palette.h"
 #include "features/users/services/user_service.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
@@ -55,7 +56,8 @@ constexpr int kTsQuantiteWidth = 110;
 constexpr std::chrono::milliseconds kTsUntilDismissed{std::chrono::hours(24)};
 
 QString tsQ(const std::string& s) { return QString::fromStdString(s); }
-QString tsDeux(double v) { return QString::number(v, 'f', 2); }
+// A quantity as its field shows it, the decimals it has (12,5).
+QString tsDeux(double v) { return QString::fromStdString(formatInput(v, NumberField::quantity().decimals)); }
 QString tsJour(const DateTime& d) {
     const DateTime l = d.toLocal();
     return QString("%1/%2/%3").arg(l.day(), 2, 10, QChar('0')).arg(l.month(), 2, 10, QChar('0')).arg(l.year());
@@ -214,7 +216,7 @@ void TransfertArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
 QWidget* TransfertArticleDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                                 const QModelIndex& index) const {
     const std::string key = index.data(Qt::UserRole).toString().toStdString();
-    auto* field = new QLineEdit(parent);
+    auto* field = new NumberField(NumberField::quantity(), parent);
     field->setObjectName(tsQ("quantite_" + key));
     field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     for (const auto& l : screen_->articlesSelectionnes())
@@ -733,9 +735,8 @@ void TransfertStockScreen::onQuantiteEdited(const std::string& key, const QStrin
     auto dispo = std::find_if(articlesDisponibles_.begin(), articlesDisponibles_.end(),
                               [&](const ArticleDisponible& a) { return a.key() == key; });
     if (line == articlesSelectionnes_.end() || dispo == articlesDisponibles_.end()) return;
-    bool ok = false;
-    double v = text.toDouble(&ok);  // the C locale: a point, never a comma
-    if (!ok || !std::isfinite(v)) v = 0;
+    // A text the field refuses moves nothing, and the button goes off.
+    const double v = readTypedNumber(text.toStdString(), NumberField::quantity()).value.value_or(0);
     const double held = std::clamp(v, 0.0, dispo->quantite);
     line->quantite = held;
     // What is moved is what the field shows: a value held at the available

@@ -165,7 +165,7 @@ TEST_F(TransfertScreenTest, ATransferMovesTheRowsAndRecordsTheMovementAndItsVouc
     s->toggleArticle(true, dispo(*s, "a_a1"));
     s->toggleArticle(true, dispo(*s, "v_v1"));
     settle();
-    EXPECT_EQ(s->quantiteField("a_a1")->text(), "1.00");
+    EXPECT_EQ(s->quantiteField("a_a1")->text(), "1");
     // Ticking hands the typing to the new line's quantity: "3" makes 3, not 13 or 1.
     ASSERT_EQ(QApplication::focusWidget(), s->quantiteField("v_v1"));
     QTest::keyClicks(QApplication::focusWidget(), "3");
@@ -174,12 +174,14 @@ TEST_F(TransfertScreenTest, ATransferMovesTheRowsAndRecordsTheMovementAndItsVouc
     // Above the available: held at 20, and the field says so.
     typeQuantite(*s, "a_a1", "50");
     EXPECT_DOUBLE_EQ(s->articlesSelectionnes()[0].quantite, 20);
-    EXPECT_EQ(s->quantiteField("a_a1")->text(), "20.00");
-    // A comma does not read: 0, and the button goes off.
-    typeQuantite(*s, "a_a1", "1,5");
+    EXPECT_EQ(s->quantiteField("a_a1")->text(), "20");
+    // A text that does not read moves nothing, and the button goes off.
+    typeQuantite(*s, "a_a1", "1.500");
     EXPECT_DOUBLE_EQ(s->articlesSelectionnes()[0].quantite, 0);
     EXPECT_FALSE(button(*s)->isEnabled());
-    typeQuantite(*s, "a_a1", "12.5");
+    typeQuantite(*s, "a_a1", "1,5");
+    EXPECT_DOUBLE_EQ(s->articlesSelectionnes()[0].quantite, 1.5);
+    typeQuantite(*s, "a_a1", "12,5");
     typeQuantite(*s, "v_v1", "2");
     s->findChild<QLineEdit*>("motifTransfert")->setText("  Réassort  ");
     ASSERT_TRUE(button(*s)->isEnabled());
@@ -324,7 +326,7 @@ TEST_F(TransfertScreenTest, VoucherDetailsAndThePrintedVoucherReadBack) {
     QStringList lines;
     for (auto* l : dialog->findChildren<QLabel*>("bonDetailLine")) lines << l->text();
     EXPECT_EQ(lines, (QStringList{"Date: 05/03/2026", "Source: Principal / Rayon 1",
-                                  QString::fromUtf8("Destination: Annexe / Zone A → Etagère 2"), "  - Vis: 2.50"}));
+                                  QString::fromUtf8("Destination: Annexe / Zone A → Etagère 2"), "  - Vis: 2,5"}));
 
     // Through the print settings' preview, then the system dialog to a file.
     tavrin::testing::ScopedRecordingPrinting printing;

@@ -33,6 +33,7 @@
 #include "features/stocks/widgets/stock_date_picker.h"
 #include "features/stocks/widgets/stock_palette.h"
 #include "platform/log.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
@@ -202,15 +203,14 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     auto* tvaRow = new QHBoxLayout;
     tvaRow->addWidget(new QLabel("TVA"));
     tvaRow->addStretch(1);
-    tvaField_ = new QLineEdit("0.0");
+    tvaField_ = new NumberField(0.0, NumberField::percent());
     tvaField_->setObjectName("tvaField");
     tvaField_->setFixedWidth(80);
     tvaField_->setAlignment(Qt::AlignRight);
     connect(tvaField_, &QLineEdit::textChanged, this, [this](const QString& t) {
-        bool ok = false;
-        const double v = t.toDouble(&ok);
-        // "inf" and "nan" read as numbers; a rate is a finite one.
-        tauxTVA_ = ok && std::isfinite(v) ? v : 0;
+        // The totals follow the rate as typed; one the field refuses counts
+        // nothing and stops the validation.
+        tauxTVA_ = readTypedNumber(t.toStdString(), NumberField::percent()).value.value_or(0);
         refreshTotals();
     });
     tvaRow->addWidget(tvaField_);
@@ -542,6 +542,10 @@ void ValidationMouvementScreen::showError(const QString& text) { showMessage(thi
 
 void ValidationMouvementScreen::validerMouvement() {
     if (isLoading_) return;
+    if (!tvaField_->check()) {
+        if (mobile_) openInformationsSheet();
+        return;
+    }
     if (entree() && !fournisseurSelectionne_) {
         fournisseurError_->show();
         // On a narrow window the field is in the information sheet: open it.

@@ -15,6 +15,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/date_time.h"
 #include "platform/subscription.h"
+#include "core/widgets/number_field.h"
 
 class QComboBox;
 class QLabel;
@@ -132,7 +133,7 @@ private:
     QLabel* totalTTCLabel_ = nullptr;
     QLabel* headerTotal_ = nullptr;
     QLabel* dateLabel_ = nullptr;
-    QLineEdit* tvaField_ = nullptr;
+    NumberField* tvaField_ = nullptr;
     QLineEdit* motif_ = nullptr;
     QLineEdit* beneficiaire_ = nullptr;
     QLineEdit* reference_ = nullptr;

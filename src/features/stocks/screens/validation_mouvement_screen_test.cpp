@@ -48,13 +48,13 @@ TEST_F(ValidationScreenTest, CountersTotalsAndTheVatField) {
     auto page = open({line("a", 2, 1000), line("b", 1, 500), line("c", 0, 0)});
     EXPECT_EQ(page->findChild<QLabel*>("articlesCounter")->text(), "3 articles");
     auto* tva = page->findChild<QLineEdit*>("tvaField");
-    EXPECT_EQ(tva->text(), "0.0");
+    EXPECT_EQ(tva->text(), "0");
     tva->setText("18");
     EXPECT_DOUBLE_EQ(page->totalHT(), 2500);
     EXPECT_DOUBLE_EQ(page->montantTVA(), 450);
     EXPECT_DOUBLE_EQ(page->totalTTC(), 2950);
     EXPECT_EQ(page->findChild<QLabel*>("totalTTC")->text(), money(2950));
-    for (const char* pasUnTaux : {"abc", "inf", "-inf", "nan", "1e400"}) {
+    for (const char* pasUnTaux : {"abc", "inf", "-inf", "nan", "1e400", "120", "18.000"}) {
         tva->setText(pasUnTaux);
         EXPECT_DOUBLE_EQ(page->montantTVA(), 0) << pasUnTaux;
         EXPECT_DOUBLE_EQ(page->totalTTC(), 2500) << pasUnTaux;
@@ -76,7 +76,7 @@ TEST_F(ValidationScreenTest, RowQuantitiesKeepWithinBoundsWithTheirMessages) {
     // 2 is below 2.5: plus stays enabled, and 3 is refused.
     QTest::mouseClick(stepper->plus(), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(a->quantite, 2);
-    EXPECT_EQ(toastOf(page.get()), "Stock insuffisant (max: 2)");
+    EXPECT_EQ(toastOf(page.get()), "Stock insuffisant (max: 2,5)");
     EXPECT_EQ(stepper->field()->text(), "2");
     stepper->set(0);
     EXPECT_EQ(toastOf(page.get()), QString::fromUtf8("La quantité minimum est 1"));

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "features/stocks/services/bon_stock_pdf_service.h"
+#include "platform/number_format.h"
 #include "features/ventes/services/document_settings.h"
 #include "platform/app_folders.h"
 #include "platform/pdf/pdf_document.h"
@@ -40,7 +41,8 @@ std::string brJourHeure(const DateTime& d) {
 }
 
 // Whole units, the fraction dropped.
-std::string brEntier(double v) { return std::to_string(static_cast<long long>(std::trunc(v))); }
+// A quantity with the decimals it has ("5,5"), as the reception screen shows it.
+std::string brEntier(double v) { return formatInput(v, 3); }
 
 BlockPtr brEntete(const std::string& numero, const DateTime& date,
                   const std::optional<parametres::ParametresGeneraux>& settings) {

@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/stocks/widgets/entrepot_palette.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
@@ -25,17 +26,6 @@ std::optional<std::string> trimmedOrNone(const QString& text) {
     return t.toStdString();
 }
 
-// A point is the only decimal separator; anything left over fails.
-std::optional<double> parseCapacite(const QString& text) {
-    const std::string t = text.trimmed().toStdString();
-    if (t.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (ec != std::errc() || end != t.data() + t.size())
-        throw std::invalid_argument("Capacité invalide : \"" + t + "\" n'est pas un nombre");
-    return value;
-}
-
 QLabel* fieldLabel(const QString& text) {
     auto* l = new QLabel(text);
     l->setStyleSheet(QString("color: %1; font-weight: 600;").arg(palette::hex(palette::kTexte)));
@@ -45,11 +35,7 @@ QLabel* fieldLabel(const QString& text) {
 }  // namespace
 
 QString AddEditEntrepotDialog::capaciteText(double capacite) {
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, capacite);
-    std::string s(buf, ec == std::errc() ? end : buf);
-    if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
-    return QString::fromStdString(s);
+    return QString::fromStdString(formatInput(capacite, NumberField::quantity().decimals));
 }
 
 AddEditEntrepotDialog::AddEditEntrepotDialog(std::optional<Entrepot> entrepot, SaveAction save, QWidget* parent)
@@ -138,7 +124,7 @@ AddEditEntrepotDialog::AddEditEntrepotDialog(std::optional<Entrepot> entrepot, S
     adresseCol->addWidget(adresse_);
     auto* capaciteCol = new QVBoxLayout;
     capaciteCol->addWidget(fieldLabel("Capacité (unités)"));
-    capacite_ = new QLineEdit;
+    capacite_ = new NumberField(NumberField::quantity());
     capacite_->setObjectName("capaciteCtrl");
     capacite_->setPlaceholderText("Optionnel");
     capacite_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -227,18 +213,14 @@ void AddEditEntrepotDialog::submit() {
     if (saving_) return;
     const QString nom = nom_->text().trimmed();
     nomError_->setVisible(nom.isEmpty());
-    if (nom.isEmpty()) return;
+    const bool capaciteLue = capacite_->check();
+    if (nom.isEmpty() || !capaciteLue) return;
     setSaving(true);
     EntrepotFormValues values{.nom = nom.toStdString(),
                               .type = type_,
                               .adresse = trimmedOrNone(adresse_->toPlainText()),
                               .description = trimmedOrNone(description_->toPlainText())};
-    try {
-        values.capacite = parseCapacite(capacite_->text());
-    } catch (const std::exception& e) {
-        finish(QString::fromUtf8(e.what()));
-        return;
-    }
+    values.capacite = capacite_->value();
     QPointer<AddEditEntrepotDialog> self(this);
     save_(values, [self](std::optional<QString> error) {
         if (self) self->finish(std::move(error));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "features/stocks/models/entrepot.h"
+#include "core/widgets/number_field.h"
 
 class QLabel;
 class QLineEdit;
@@ -61,7 +62,7 @@ private:
     QLabel* nomIcon_;
     QLabel* nomError_;
     QPlainTextEdit* adresse_;
-    QLineEdit* capacite_;
+    NumberField* capacite_;
     QPlainTextEdit* description_;
     QPushButton* cardEntrepot_;
     QPushButton* cardPdv_;

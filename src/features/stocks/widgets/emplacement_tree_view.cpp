@@ -16,6 +16,7 @@
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/stocks/widgets/entrepot_palette.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
@@ -113,8 +114,8 @@ public:
                         palette::kGrisTexte);
                 x += w + 6;
             }
-            if (l.total > 0) {
-                const QString t = QString::number(l.total) + " pcs";
+            if (!l.total.isEmpty()) {
+                const QString& t = l.total;
                 const int w = p->fontMetrics().horizontalAdvance(t) + 10;
                 drawTag(p, QRectF(x, line.center().y() - 9, w, 18), t, kTagFond, kTagBord, kTagTexte);
             }
@@ -176,8 +177,7 @@ public:
 }  // namespace
 
 QString quantiteTag(double quantite) {
-    if (quantite == std::floor(quantite)) return "x " + QString::number(static_cast<long long>(quantite));
-    return "x " + QString::fromStdString(MontantFormat{.decimals = 1}.format(quantite));
+    return "x " + QString::fromStdString(formatInput(quantite, NumberField::quantity().decimals));
 }
 
 QMimeData* StockDragData::toMime() const {

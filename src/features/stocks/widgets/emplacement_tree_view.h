@@ -35,7 +35,9 @@ struct EmplacementTreeLine {
     Emplacement emplacement;  // the line's location (the row's or button's own for the other kinds)
     bool open = false;
     bool shownLeaf = false;
-    long long total = 0;  // branch total, whole units
+    // The branch's stock by unit ("12,5 kg · 70 pcs"), empty when none:
+    // kilograms and pieces are never added together.
+    QString total;
     StockEmplacement row;
     QString label;
     bool alert = false;

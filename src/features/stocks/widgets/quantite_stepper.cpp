@@ -8,12 +8,14 @@
 #include <cmath>
 
 #include "features/stocks/widgets/stock_palette.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::stocks {
 
 QString wholeText(double v) {
     if (std::isinf(v)) return QStringLiteral("∞");
-    return QString::number(static_cast<long long>(std::trunc(v)));
+    // The decimals the quantity has (2,5 kg), as every quantity field shows it.
+    return QString::fromStdString(formatInput(v, NumberField::quantity().decimals));
 }
 
 QuantiteStepper::QuantiteStepper(Options options, QWidget* parent)
@@ -28,11 +30,12 @@ QuantiteStepper::QuantiteStepper(Options options, QWidget* parent)
     plus_ = new QToolButton;
     plus_->setObjectName("plusBtn");
     plus_->setText("+");
-    field_ = new QLineEdit(wholeText(*o_.quantite));
+    field_ = new NumberField(NumberField::quantity());
+    field_->setText(wholeText(*o_.quantite));
+    field_->setMessageShownElsewhere();
     field_->setObjectName("quantiteField");
     field_->setFixedSize(52, 28);
     field_->setAlignment(Qt::AlignCenter);
-    field_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), field_));
     for (QToolButton* b : {minus_, plus_}) {
         b->setFixedSize(28, 28);
         b->setCursor(Qt::PointingHandCursor);
@@ -46,14 +49,19 @@ QuantiteStepper::QuantiteStepper(Options options, QWidget* parent)
     connect(minus_, &QToolButton::clicked, this, [this] { set(*o_.quantite - 1); });
     connect(plus_, &QToolButton::clicked, this, [this] { set(*o_.quantite + 1); });
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        bool ok = false;
-        const double v = t.toDouble(&ok);
-        if (ok && v >= 1 && v <= o_.maximum) set(v, true);
+        const auto v = readTypedNumber(t.toStdString(), field_->rule()).value;
+        if (v && *v >= 1 && *v <= o_.maximum) set(*v, true);
     });
     connect(field_, &QLineEdit::editingFinished, this, [this] {
-        bool ok = false;
-        double v = field_->text().toDouble(&ok);
-        if (!ok) v = last_;
+        const QString refus = field_->error();
+        if (!refus.isEmpty()) {
+            // What the field cannot read is said, and the last quantity comes back.
+            field_->setText(wholeText(last_));
+            if (o_.onError) o_.onError(refus);
+            field_->clearFocus();
+            return;
+        }
+        const double v = field_->value().value_or(last_);
         if (!(v >= 1 && v <= o_.maximum)) {
             field_->setText(wholeText(last_));
             if (o_.messageOnSubmit && o_.onError)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include "core/widgets/number_field.h"
 
 class QLineEdit;
 class QToolButton;
@@ -31,7 +32,7 @@ public:
     void set(double x, bool fromInput = false);
     // Shows the holder's quantity when it changed elsewhere (not while typing).
     void follow();
-    QLineEdit* field() const { return field_; }
+    NumberField* field() const { return field_; }
     QToolButton* minus() const { return minus_; }
     QToolButton* plus() const { return plus_; }
 
@@ -39,7 +40,7 @@ private:
     void refreshButtons();
     Options o_;
     double last_;
-    QLineEdit* field_;
+    NumberField* field_;
     QToolButton* minus_;
     QToolButton* plus_;
 };

@@ -28,6 +28,7 @@
 #include "features/tpe/services/tpe_polling_service.h"
 #include "features/tpe/widgets/tpe_ui.h"
 #include "platform/text.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::tpe {
 
@@ -260,9 +261,9 @@ QString TpeCreateTransactionDialog::checkCompte(const QString& text) {
 }
 QString TpeCreateTransactionDialog::checkMontant(const QString& text) {
     if (text.isEmpty()) return QStringLiteral("Requis");
-    bool ok = false;
-    const double v = QString(text).replace(',', '.').trimmed().toDouble(&ok);
-    return ok && v > 0 && std::isfinite(v) ? QString() : QStringLiteral("Invalide");
+    const TypedNumber lu = readTypedNumber(text.toStdString(), NumberField::money());
+    if (!lu.error.empty()) return QString::fromStdString(lu.error);
+    return lu.value && *lu.value > 0 ? QString() : QStringLiteral("Invalide");
 }
 QString TpeCreateTransactionDialog::checkDocument(const QString& text) {
     return text.trimmed().isEmpty() ? QStringLiteral("Requis") : QString();
@@ -343,7 +344,8 @@ TpeCreateTransactionDialog::TpeCreateTransactionDialog(Options options, QWidget*
                           if (!checked_) return std::nullopt;
                           const QString e = checkMontant(t);
                           return e.isEmpty() ? std::nullopt : std::optional(e);
-                      }});
+                      },
+                      .number = NumberField::money()});
     montant_->setObjectName(QStringLiteral("montantField"));
     document_ = field(QString::fromUtf8("N° Document"),
                       {.hint = QStringLiteral("DOC-001"), .prefixIcon = "receipt",
@@ -445,7 +447,7 @@ void TpeCreateTransactionDialog::_submit() {
     refresh();
 
     const std::string compte = text::trim(compte_->text().toStdString());
-    const double montant = montant_->text().replace(',', '.').trimmed().toDouble();
+    const double montant = montant_->number().value_or(0);
     const std::string marchand = options_.merchantName ? options_.merchantName() : tpeDlgMerchant();
     TpeCreationDetails details{.docNumber = text::trim(document_->text().toStdString()),
                                .reason = text::trim(objet_->text().toStdString())};

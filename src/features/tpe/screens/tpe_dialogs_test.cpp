@@ -55,8 +55,9 @@ TEST(TpeCreateDialog, FieldChecks) {
     };
     for (const auto& c : std::vector<Cas>{{"061", "12,5", "DOC", "", "", ""},
                                           {"061", "0", "DOC", "", "Invalide", ""},
-                                          {"061", "-5", "DOC", "", "Invalide", ""},
-                                          {"061", "abc", "DOC", "", "Invalide", ""},
+                                          {"061", "1 250 000", "DOC", "", "", ""},
+                                          {"061", "-5", "DOC", "", QString::fromUtf8("Le nombre ne peut pas être négatif"), ""},
+                                          {"061", "abc", "DOC", "", QString::fromUtf8("Nombre invalide : écrivez par exemple 1 250 000 ou 2,5"), ""},
                                           {"061", "", "DOC", "", "Requis", ""},
                                           // Blanks are nothing, for the payer account as for the document.
                                           {"   ", "5", "  ", "Requis", "", "Requis"}}) {

@@ -87,7 +87,8 @@ TpeSettingsDialog::TpeSettingsDialog(TpeService service, std::function<std::stri
 
     auto field = [&](const QString& label, const QString& hint, const char* icon, const QString& aide) {
         col->addWidget(ui::texte(label, 12, QFont::DemiBold, AppTheme::onSurface, this));
-        auto* f = new LumoTextField({.hint = hint, .prefixIcon = icon, .keyboardType = LumoKeyboardType::number}, this);
+        auto* f = new LumoTextField(
+            {.hint = hint, .prefixIcon = icon, .keyboardType = LumoKeyboardType::number, .number = NumberRule{.decimals = 0}}, this);
         col->addWidget(f);
         auto* a = ui::texte(aide, 11, QFont::Normal, AppTheme::mutedText, this);
         a->setWordWrap(true);

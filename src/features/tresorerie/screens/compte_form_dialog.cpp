@@ -25,6 +25,7 @@
 
 #include "core/database/record_patch.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::tresorerie {
 
@@ -37,13 +38,6 @@ QLineEdit* cfChamp(const char* name, const QString& texte, const QString& hint =
     e->setObjectName(name);
     e->setPlaceholderText(hint);
     return e;
-}
-
-// A point as decimal separator, blanks around allowed; anything else is 0.
-double cfSolde(const QString& texte) {
-    bool ok = false;
-    const double v = texte.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
 }
 
 std::optional<std::string> cfTexte(const QString& s) {
@@ -137,9 +131,10 @@ CompteFormDialog::CompteFormDialog(std::optional<CompteTresorerie> compte, Treso
         v->setContentsMargins(0, 0, 0, 0);
         v->addWidget(cfLibelle(QStringLiteral("Solde initial (") + QString::fromStdString(AppConstants::currencySymbol) +
                                QStringLiteral(")")));
-        const QString depart = compte_ ? QString::number(compte_->soldeInitial, 'f', AppConstants::showDecimals ? 2 : 0)
-                                       : QStringLiteral("0");
-        soldeInitial_ = cfChamp("soldeInitialEdit", depart);
+        // An overdrawn bank account opens below zero.
+        soldeInitial_ = new NumberField(NumberField::signedMoney());
+        soldeInitial_->setObjectName("soldeInitialEdit");
+        soldeInitial_->setValue(compte_ ? compte_->soldeInitial : 0.0);
         v->addWidget(soldeInitial_);
     }
     soldeRow_->setVisible(!edition);
@@ -214,11 +209,13 @@ void CompteFormDialog::save() {
     const bool nomVide = nom_->text().trimmed().isEmpty();
     nomError_->setText(nomVide ? QStringLiteral("Requis") : QString());
     nomError_->setVisible(nomVide);
-    if (nomVide) return;
+    // An edited account keeps its opening balance: the field is not shown.
+    const bool soldeLu = isEditing() || soldeInitial_->check();
+    if (nomVide || !soldeLu) return;
     saving_ = true;
     redraw();
     const DateTime now = DateTime::now();
-    const double solde = cfSolde(soldeInitial_->text());
+    const double solde = soldeInitial_->valueOr(0);
     const bool encaisser = encaisser_->isChecked();
     const bool decaisser = decaisser_->isChecked();
     const std::string nom = nom_->text().trimmed().toStdString();

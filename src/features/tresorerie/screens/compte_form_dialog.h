@@ -18,6 +18,7 @@ class QPushButton;
 
 #include "core/database/record_patch.h"
 #include "platform/date_time.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin {
 class LanActionEnAttente;
@@ -72,7 +73,7 @@ private:
     QLineEdit* operateur_;
     QLineEdit* telephone_;
     QWidget* soldeRow_;
-    QLineEdit* soldeInitial_;
+    NumberField* soldeInitial_;
     QPlainTextEdit* description_;
     QCheckBox* actif_;
     QLabel* actifSubtitle_;

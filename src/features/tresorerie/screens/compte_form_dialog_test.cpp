@@ -4,11 +4,14 @@
 #include "features/tresorerie/screens/compte_form_dialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/currency/app_constants.h"
 #include "tresorerie_screens_test_fixture.h"
@@ -64,19 +67,53 @@ TEST_F(CompteFormTest, ANewBankAccountIsNumberedAndKeepsOnlyItsKindsFields) {
     EXPECT_FALSE(c.description.has_value());
 }
 
-TEST_F(CompteFormTest, BalancesThatDoNotReadAsANumberAreZero) {
-    for (const char* saisi : {"250,75", "", "abc"}) {
+// The opening balance as a French user types it; a text that does not read
+// stops the form at the field, and once corrected the account opens once,
+// at the corrected balance.
+TEST_F(CompteFormTest, OpeningBalancesReadTheFrenchWayOrStopTheFormAtTheField) {
+    const std::pair<const char*, double> lus[] = {
+        {"500 000", 500000}, {"150 000,50", 150000.5}, {"1250000", 1250000}, {"250.75", 250.75},
+        {"-2 500", -2500}, {"", 0}};
+    int n = 0;
+    for (const auto& lu : lus) {
+        const std::string nom = "Caisse " + std::to_string(++n);
         open();
         dialog->setType(TypeCompte::caisse);
-        champ("nomEdit", QStringLiteral("Caisse ") + QString::fromUtf8(saisi));
-        champ("soldeInitialEdit", QString::fromUtf8(saisi));
+        champ("nomEdit", QString::fromStdString(nom));
+        champ("soldeInitialEdit", QString::fromUtf8(lu.first));
         enregistrer();
-        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+        ASSERT_EQ(dialog->result(), QDialog::Accepted) << lu.first;
+        const auto comptes = service->getComptesTresorerie();
+        const auto c = std::ranges::find_if(comptes, [&](const CompteTresorerie& k) { return k.nom == nom; });
+        ASSERT_NE(c, comptes.end()) << lu.first;
+        EXPECT_DOUBLE_EQ(c->soldeInitial, lu.second) << lu.first;
+        EXPECT_DOUBLE_EQ(c->soldeCourant, lu.second) << lu.first;
     }
-    for (const auto& c : service->getComptesTresorerie()) {
-        EXPECT_DOUBLE_EQ(c.soldeInitial, 0) << c.nom;
-        EXPECT_FALSE(c.banque.has_value());
+    const std::size_t avant = service->getComptesTresorerie().size();
+    for (const char* refuse : {"abc", "132.000", "12 50"}) {
+        open();
+        champ("nomEdit", QStringLiteral("Banque refusée"));
+        champ("soldeInitialEdit", QString::fromUtf8(refuse));
+        enregistrer();
+        EXPECT_NE(dialog->result(), QDialog::Accepted) << refuse;
+        auto* message = dialog->findChild<QLabel*>("soldeInitialEditMessage");
+        ASSERT_NE(message, nullptr) << refuse;
+        EXPECT_TRUE(message->isVisibleTo(dialog.get()));
+        EXPECT_FALSE(message->text().isEmpty());
+        EXPECT_EQ(service->getComptesTresorerie().size(), avant) << refuse << ": nothing stored, nothing said created";
+        EXPECT_EQ(barre(dialog.get()), "");
     }
+    champ("soldeInitialEdit", QStringLiteral("1 250 000"));
+    EXPECT_FALSE(dialog->findChild<QLabel*>("soldeInitialEditMessage")->isVisibleTo(dialog.get()))
+        << "the message goes once the text reads";
+    enregistrer();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    const auto comptes = service->getComptesTresorerie();
+    ASSERT_EQ(comptes.size(), avant + 1);
+    const auto ouvert = std::ranges::find_if(comptes, [](const auto& k) { return k.nom == "Banque refusée"; });
+    ASSERT_NE(ouvert, comptes.end());
+    EXPECT_DOUBLE_EQ(ouvert->soldeInitial, 1250000);
+    EXPECT_DOUBLE_EQ(ouvert->soldeCourant, 1250000);
 }
 
 TEST_F(CompteFormTest, NewAccountsTakeTheSitesMainCurrency) {

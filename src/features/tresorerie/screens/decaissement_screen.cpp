@@ -26,6 +26,7 @@
 #include "features/tresorerie/widgets/tresorerie_page_header.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::tresorerie {
 
@@ -115,10 +116,9 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
     ic->addWidget(compte_);
     ic->addWidget(tresoLabel(QStringLiteral("Montant"), 12, QFont::Normal, kDecGrey));
     auto* mrow = new QHBoxLayout;
-    montant_ = new QLineEdit;
+    montant_ = new NumberField(NumberField::money());
     montant_->setObjectName("montantCtrl");
     // The remainder to start with; a part payment is typed over it.
-    montant_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9 .,]*"), montant_));
     mrow->addWidget(montant_, 1);
     mrow->addWidget(tresoLabel(decText(AppConstants::currencySymbol), 13, QFont::Medium, kDecGrey));
     ic->addLayout(mrow);
@@ -254,9 +254,8 @@ void DecaissementScreen::showPanel() {
 
 void DecaissementScreen::enregistrerDecaissement() {
     if (saving_ || !selected_ || !compteId_) return;
-    QString saisi = montant_->text();
-    saisi.remove(' ');
-    const double montant = tresoLireMontant(saisi).value_or(0);
+    if (!montant_->check()) return;
+    const double montant = montant_->valueOr(0);
     if (montant <= 0) {
         showMessage(this, QStringLiteral("Le montant doit etre positif"), MessageKind::failure);
         return;

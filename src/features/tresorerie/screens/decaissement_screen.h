@@ -12,6 +12,7 @@
 #include "features/facturation/models/facture.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "core/widgets/number_field.h"
 
 class QComboBox;
 class QLabel;
@@ -81,7 +82,7 @@ private:
     QStackedWidget* panelArea_ = nullptr;
     QVBoxLayout* resume_ = nullptr;
     QComboBox* compte_ = nullptr;
-    QLineEdit* montant_ = nullptr;
+    NumberField* montant_ = nullptr;
     QLabel* resteLine_ = nullptr;
     QLineEdit* reference_ = nullptr;
     QPushButton* enregistrer_ = nullptr;

@@ -22,6 +22,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/amount_validator.h"
+#include "core/widgets/number_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/refresh_follower.h"
@@ -145,9 +146,9 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
 
     col->addWidget(tresoLabel(QString::fromUtf8("Montant encaissé"), 13, QFont::Medium));
     auto* montantRow = new QHBoxLayout;
-    montant_ = new QLineEdit(tresoTexteSaisie(reste));
+    montant_ = new NumberField(NumberField::money());
+    montant_->setText(tresoTexteSaisie(reste));
     montant_->setObjectName("montantCtrl");
-    montant_->setValidator(new AmountValidator(montant_));
     montant_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     montantRow->addWidget(montant_, 1);
     montantRow->addWidget(tresoLabel(encText(AppConstants::currencySymbol), 13, QFont::Medium, kEncGrey));
@@ -156,6 +157,7 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
     montantError_->setObjectName("montantError");
     montantError_->hide();
     col->addWidget(montantError_);
+    montant_->setMessageLabel(montantError_);
     col->addWidget(tresoLabel("Max : " + tresoMontantExact(reste), 12, QFont::Normal, kEncGrey));
 
     col->addWidget(tresoLabel(QStringLiteral("Mode de paiement"), 13, QFont::Medium));
@@ -215,7 +217,9 @@ void PayerSheet::showEvent(QShowEvent* e) {
 }
 
 QString PayerSheet::validerMontant(const QString& texte, double reste) {
-    const auto v = tresoLireMontant(texte);
+    const TypedNumber lu = readTypedNumber(texte.toStdString(), NumberField::money());
+    if (!lu.error.empty()) return QString::fromStdString(lu.error);
+    const auto v = lu.value;
     if (!v || *v <= 0) return QStringLiteral("Montant invalide");
     if (*v > reste + 0.01) return QString::fromUtf8("Dépasse le reste à payer (") + tresoMontant(reste, false) + ")";
     return {};
@@ -246,7 +250,7 @@ void PayerSheet::submit() {
         showMessage(this, QString::fromUtf8("Sélectionnez un compte de destination"), MessageKind::failure);
         return;
     }
-    const double montant = tresoLireMontant(montant_->text()).value_or(0);
+    const double montant = montant_->valueOr(0);
     const auto mode = static_cast<ModeReglement>(mode_->currentData().toInt());
     const std::optional<std::string> reference =
         reference_->text().isEmpty() ? std::nullopt : std::optional(reference_->text().toStdString());

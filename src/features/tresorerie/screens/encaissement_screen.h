@@ -15,6 +15,7 @@
 #include "features/facturation/models/mode_reglement.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "core/widgets/number_field.h"
 
 class QComboBox;
 class QLabel;
@@ -75,7 +76,7 @@ private:
     bool saving_ = false;
     std::unique_ptr<ventes::LatestLoad> save_;
 
-    QLineEdit* montant_;
+    NumberField* montant_;
     QLabel* montantError_;
     QComboBox* mode_;
     QComboBox* compte_ = nullptr;

@@ -30,6 +30,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/timed_id.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::tresorerie {
 
@@ -50,9 +51,7 @@ std::optional<std::string> ofTexte(const QString& s) {
 
 // Read as a French user types it ("12 500,50") or plainly ("12500.5").
 std::optional<double> ofMontant(const QString& texte) {
-    const auto v = parseInput(texte.trimmed().toStdString());
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
+    return readTypedNumber(texte.toStdString(), NumberField::money()).value;
 }
 
 QLabel* ofErreur(const char* name) {
@@ -203,7 +202,7 @@ OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWid
         montantLabel_ = ofLibelle(QString());
         montantLabel_->setObjectName("montantLabel");
         v->addWidget(montantLabel_);
-        montant_ = new QLineEdit;
+        montant_ = new NumberField(NumberField::money());
         montant_->setObjectName("montantEdit");
         v->addWidget(montant_);
         montantError_ = ofErreur("montantError");
@@ -414,7 +413,8 @@ bool OperationFormDialog::validate() {
         erreur(montantError_, QStringLiteral("Requis"));
     } else {
         const auto v = ofMontant(montant_->text());
-        erreur(montantError_, v && *v > 0 ? QString() : QStringLiteral("Montant invalide"));
+        const QString raison = static_cast<NumberField*>(montant_)->error();
+        erreur(montantError_, v && *v > 0 ? QString() : !raison.isEmpty() ? raison : QStringLiteral("Montant invalide"));
     }
     erreur(libelleError_, libelle_->text().trimmed().isEmpty() ? QStringLiteral("Requis") : QString());
     return ok;

@@ -59,24 +59,13 @@ QString tresoMontantExact(double montant) {
 }
 
 QString tresoTexteSaisie(double montant) {
-    const double cents = std::round(montant * 100.0);
-    const bool entier = std::fmod(std::fabs(cents), 100.0) == 0.0;
-    if (entier && !AppConstants::showDecimals) return QString::number(cents / 100.0, 'f', 0);
-    // A French decimal comma; no grouping, which the amount field would not take.
-    return QString::number(cents / 100.0, 'f', 2).replace('.', ',');
-}
-
-std::optional<double> tresoLireMontant(const QString& texte) {
-    QString t = texte;
-    t.replace(',', '.');
-    t.remove(QChar(' '));
-    t.remove(QChar(0x00A0));
-    t.remove(QChar(0x202F));
-    if (t.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
+    const double cents = roundDecimals(montant, 2);
+    const bool entier = std::fmod(std::fabs(cents), 1.0) == 0.0;
+    // Grouped and with a decimal comma, as the amount field reads it back.
+    QString t = QString::fromStdString(formatInput(cents));
+    if (entier && AppConstants::showDecimals) t += QStringLiteral(",00");
+    else if (!entier && t.indexOf(',') == t.size() - 2) t += '0';
+    return t;
 }
 
 QString tresoLibelleStatut(facturation::StatutFacture statut) {

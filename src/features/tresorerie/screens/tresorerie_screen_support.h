@@ -72,8 +72,6 @@ QString tresoJourHeure(const DateTime& t);
 // the field proposes 46999,97), else as tresoMontant.
 QString tresoMontantExact(double montant);
 QString tresoTexteSaisie(double montant);
-// The field's text as a number: "," read as "."; none when unreadable.
-std::optional<double> tresoLireMontant(const QString& texte);
 
 // An invoice status's chip: label and colour.
 QString tresoLibelleStatut(facturation::StatutFacture statut);

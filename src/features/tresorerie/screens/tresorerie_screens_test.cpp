@@ -99,18 +99,20 @@ TEST_F(TresoScreensTest, AmountTextsAreTheExactRemainderAndTheSheetValidatesIt) 
         bool decimales;
         const char* texte;
     };
-    for (const Case& c : {Case{12500, false, "12500"}, Case{12500, true, "12500,00"}, Case{12500.40, false, "12500,40"},
-                          Case{12500.60, false, "12500,60"}, Case{0.005, false, "0,01"},
-                          Case{46999.97, false, "46999,97"}}) {
+    for (const Case& c : {Case{12500, false, "12 500"}, Case{12500, true, "12 500,00"}, Case{12500.40, false, "12 500,40"},
+                          Case{12500.60, false, "12 500,60"}, Case{0.005, false, "0,01"},
+                          Case{46999.97, false, "46 999,97"}}) {
         AppConstants::showDecimals = c.decimales;
-        EXPECT_EQ(tresoTexteSaisie(c.reste), c.texte) << c.reste;
+        EXPECT_EQ(tresoTexteSaisie(c.reste), QString::fromUtf8(c.texte).replace(' ', QChar(0x202F))) << c.reste;
+        EXPECT_EQ(PayerSheet::validerMontant(tresoTexteSaisie(c.reste), c.reste), "") << "the proposed text reads back";
     }
     AppConstants::showDecimals = false;
     EXPECT_EQ(PayerSheet::validerMontant("12,5", 100), "");
     EXPECT_EQ(PayerSheet::validerMontant("0", 100), "Montant invalide");
-    EXPECT_EQ(PayerSheet::validerMontant("-3", 100), "Montant invalide");
+    EXPECT_EQ(PayerSheet::validerMontant("-3", 100), QString::fromUtf8("Le nombre ne peut pas être négatif"));
     EXPECT_EQ(PayerSheet::validerMontant("", 100), "Montant invalide");
-    EXPECT_EQ(PayerSheet::validerMontant("100.005", 100), "");
+    EXPECT_TRUE(PayerSheet::validerMontant("100.005", 100).contains("ambigu")) << "never read as 100 or 100 005";
+    EXPECT_EQ(PayerSheet::validerMontant("1 250 000", 2000000), "");
     EXPECT_EQ(PayerSheet::validerMontant("100.02", 100), QString::fromUtf8("Dépasse le reste à payer (") + tresoMontant(100, false) + ")");
 }
 
@@ -161,7 +163,7 @@ TEST_F(TresoScreensTest, APaymentOfTheExactRemainderSettlesTheInvoiceOnceAndKeep
     QTest::mouseClick(pay, Qt::LeftButton);
     PayerSheet* sheet = s->payerSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), "12500,40");
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), QString::fromUtf8("12\u202F500,40"));
     EXPECT_EQ(sheet->findChild<QComboBox*>("compteCombo")->currentData().toString(), "ca");
     EXPECT_EQ(sheet->findChild<QComboBox*>("modeCombo")->count(), 6);  // every mode but "Avoir client"
     sheet->findChild<QComboBox*>("compteCombo")->setCurrentIndex(0);    // the bank, in the sheet only
@@ -212,7 +214,7 @@ TEST_F(TresoScreensTest, TheSheetRefusesWithoutAccountAndShowsTheServicesRefusal
     ventes::LatestLoad::waitForTests();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(MessageBar::of(sheet)->text(), QString::fromUtf8("Erreur: Le montant dépasse le reste à payer"));
-    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), "1000");
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), QString::fromUtf8("1\u202F000"));
     EXPECT_EQ(tsReglementsDe("x"), 1u);
 }
 
@@ -252,7 +254,7 @@ TEST_F(TresoScreensTest, CashOutPaysTheExactRemainderOnceAndTheInvoiceLeavesTheL
     const std::string id = s->idPaiement();
     s->selectionnerFacture(*s->selectedFacture());  // the same invoice keeps its payment id
     EXPECT_EQ(s->idPaiement(), id);
-    EXPECT_EQ(s->findChild<QLineEdit*>("montantCtrl")->text(), "12500,40");
+    EXPECT_EQ(s->findChild<QLineEdit*>("montantCtrl")->text(), QString::fromUtf8("12\u202F500,40"));
     EXPECT_EQ(s->findChild<QComboBox*>("compteCombo")->currentData().toString(), "ca");
     s->findChild<QComboBox*>("compteCombo")->setCurrentIndex(0);
     QTest::mouseClick(s->findChild<QPushButton*>("enregistrerButton"), Qt::LeftButton);

@@ -31,6 +31,7 @@
 #include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/amount_validator.h"
+#include "core/widgets/number_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/screen_bar_parts.h"
@@ -159,8 +160,9 @@ std::vector<JournalRow> buildJournalRows(const JournalInputs& in) {
     const QString caText = cashMoney(ca);
     const QString nText = QString::number(n);
     const QString dash = QStringLiteral("-");
-    const double fond = readAmount(in.fondText.toStdString());
-    const double verse = readAmount(in.verseText.toStdString());
+    // The journal follows the count as typed; a text not read yet counts nothing.
+    const double fond = readTypedNumber(in.fondText.toStdString(), NumberField::money()).value.value_or(0);
+    const double verse = readTypedNumber(in.verseText.toStdString(), NumberField::money()).value.value_or(0);
     const double ecart = fond - (s.fondCaisseInitial + s.totalEspeces);
 
     std::vector<JournalRow> rows;
@@ -358,12 +360,12 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     ev->addWidget(summary_);
     ev->addWidget(new QLabel(QString::fromUtf8("Montant compté (espèces)")));
     auto* fondRow = new QHBoxLayout;
-    fondController_ = new QLineEdit;
+    fondController_ = new NumberField(NumberField::money());
+    fondController_->setRequired(QString::fromUtf8("Veuillez compter les espèces"));
     fondController_->setObjectName("fondController");
     fondController_->setPlaceholderText("0,00");
     fondController_->setAlignment(Qt::AlignCenter);
     fondController_->setStyleSheet("font-size: 22px; font-weight: bold; padding: 6px;");
-    fondController_->setValidator(new AmountValidator(fondController_));
     fondRow->addWidget(fondController_, 1);
     auto* fondSuffix = new QLabel(fermetureQs(AppConstants::currencySymbol));
     fondSuffix->setObjectName("fondSuffix");
@@ -374,6 +376,7 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     fondError_->setStyleSheet("color: #C42B1C;");
     fondError_->hide();
     ev->addWidget(fondError_);
+    fondController_->setMessageLabel(fondError_);
 
     afterFond_ = new QWidget;
     auto* av = new QVBoxLayout(afterFond_);
@@ -394,10 +397,9 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     av->addWidget(compteError_);
     av->addWidget(new QLabel(QString::fromUtf8("Montant à verser (Banque)")));
     auto* verseRow = new QHBoxLayout;
-    montantVerseController_ = new QLineEdit;
+    montantVerseController_ = new NumberField(NumberField::money());
     montantVerseController_->setObjectName("montantVerseController");
     montantVerseController_->setPlaceholderText("0,00");
-    montantVerseController_->setValidator(new AmountValidator(montantVerseController_));
     verseRow->addWidget(montantVerseController_, 1);
     verseRow->addWidget(new QLabel(fermetureQs(AppConstants::currencySymbol)));
     av->addLayout(verseRow);
@@ -406,6 +408,7 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     montantVerseError_->setStyleSheet("color: #C42B1C;");
     montantVerseError_->hide();
     av->addWidget(montantVerseError_);
+    montantVerseController_->setMessageLabel(montantVerseError_);
     reportBand_ = fermetureBand("reportBand");
     reportBand_->setStyleSheet("background: #E8F5E9; color: #1B5E20; border-radius: 6px;");
     av->addWidget(reportBand_);
@@ -445,10 +448,8 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
 
 FermetureCaisseScreen::~FermetureCaisseScreen() = default;
 
-double FermetureCaisseScreen::fondSaisi() const { return readAmount(fondController_->text().toStdString()); }
-double FermetureCaisseScreen::montantVerse() const {
-    return readAmount(montantVerseController_->text().toStdString());
-}
+double FermetureCaisseScreen::fondSaisi() const { return fondController_->valueOr(0); }
+double FermetureCaisseScreen::montantVerse() const { return montantVerseController_->valueOr(0); }
 double FermetureCaisseScreen::ecart() const {
     if (!session_) return 0;
     return fondSaisi() - (session_->fondCaisseInitial + session_->totalEspeces);
@@ -679,18 +680,10 @@ bool FermetureCaisseScreen::validateForm() {
         l->setVisible(!message.isEmpty());
         return message.isEmpty();
     };
-    const QString fondText = fondController_->text();
-    QString fondMessage;
-    if (fondText.isEmpty()) fondMessage = "Veuillez compter les espèces";
-    else if (!parseDouble(QString(fondText).replace(',', '.').toStdString()) || fondSaisi() < 0) fondMessage = "Montant invalide";
-    QString verseMessage;
-    const QString verseText = montantVerseController_->text();
-    if (!verseText.isEmpty()) {
-        if (!parseDouble(QString(verseText).replace(',', '.').toStdString()) || montantVerse() < 0)
-            verseMessage = "Montant invalide";
-        else if (montantVerse() > fondSaisi())
-            verseMessage = QString::fromUtf8("Ne peut pas dépasser le montant compté");
-    }
+    const QString fondMessage = fondController_->error();
+    QString verseMessage = montantVerseController_->error();
+    if (verseMessage.isEmpty() && montantVerse() > fondSaisi())
+        verseMessage = QString::fromUtf8("Ne peut pas dépasser le montant compté");
     QString compteMessage;
     if (montantVerse() > 0 && !compteVersementId_) compteMessage = QString::fromUtf8("Sélectionnez un compte");
     bool ok = show(fondError_, fondMessage);

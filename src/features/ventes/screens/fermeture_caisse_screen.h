@@ -15,6 +15,7 @@
 #include "features/ventes/models/vente.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/subscription.h"
+#include "core/widgets/number_field.h"
 
 class QComboBox;
 class QFrame;
@@ -139,13 +140,13 @@ private:
     QGridLayout* journalGrid_;
     QWidget* journalBody_;
     QLabel* summary_;
-    QLineEdit* fondController_;
+    NumberField* fondController_;
     QLabel* fondError_;
     QWidget* afterFond_;
     QLabel* ecartBand_;
     QComboBox* compteVersement_;
     QLabel* compteError_;
-    QLineEdit* montantVerseController_;
+    NumberField* montantVerseController_;
     QLabel* montantVerseError_;
     QLabel* reportBand_;
     QPlainTextEdit* noteController_;

@@ -30,6 +30,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_form_openers.h"
 #include "features/ventes/widgets/client_selector.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::ventes::pos {
 
@@ -125,18 +126,6 @@ void PosSalleChip::paintEvent(QPaintEvent*) {
     }
     p.setPen(mix(QColor(0x47, 0x55, 0x69), QColor(Qt::white)));
     p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-std::optional<double> lireMontant(const QString& text) {
-    QString t = text.trimmed();
-    t.replace(',', '.');
-    t.remove(QChar(0x202F));
-    t.remove(QChar(0x00A0));
-    t.remove(' ');
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || t.isEmpty() || !std::isfinite(v)) return std::nullopt;
-    return v;
 }
 
 QDialog* PosDialogsQt::dialogueOuvert() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
@@ -325,13 +314,20 @@ std::optional<double> PosDialogsQt::demanderPrix(const std::string& nom) {
     auto* v = new QVBoxLayout(&d);
     v->addWidget(posTitre("Prix de \"" + posQ(nom) + "\"", &d));
     auto* ligne = new QHBoxLayout;
-    auto* champ = new QLineEdit(&d);
+    auto* champ = new NumberField(NumberField::money(), &d);
+    champ->setRequired(QStringLiteral("Saisissez le prix de vente"));
     champ->setObjectName("prixDeVente");
     champ->setPlaceholderText("Prix de vente");
     ligne->addWidget(new QLabel("Prix de vente", &d));
     ligne->addWidget(champ, 1);
     ligne->addWidget(new QLabel("FCFA", &d));
     v->addLayout(ligne);
+    auto* erreur = new QLabel(&d);
+    erreur->setObjectName("prixDeVenteMessage");
+    erreur->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    erreur->hide();
+    v->addWidget(erreur);
+    champ->setMessageLabel(erreur);
     auto* bas = new QHBoxLayout;
     bas->addStretch();
     bas->addWidget(posAnnuler(&d));
@@ -342,11 +338,14 @@ std::optional<double> PosDialogsQt::demanderPrix(const std::string& nom) {
     v->addLayout(bas);
     std::optional<double> prix;
     auto valider = [&] {
-        auto p = lireMontant(champ->text());
-        if (p && *p > 0) {
-            prix = p;
-            d.accept();
+        if (!champ->check()) return;
+        if (champ->valueOr(0) <= 0) {
+            erreur->setText(QStringLiteral("Le prix doit être supérieur à 0"));
+            erreur->show();
+            return;
         }
+        prix = champ->value();
+        d.accept();
     };
     QObject::connect(ok, &QPushButton::clicked, &d, valider);
     champ->setFocus();

@@ -108,7 +108,4 @@ private:
     double mix_ = 0;  // 0 grey, 1 sky blue
 };
 
-// A typed amount: blanks trimmed, a comma read as the decimal point.
-std::optional<double> lireMontant(const QString& text);
-
 }  // namespace tavrin::ventes::pos

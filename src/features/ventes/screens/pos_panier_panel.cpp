@@ -16,6 +16,7 @@
 #include "core/currency/app_constants.h"
 #include "features/ventes/screens/pos_dialogs.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::ventes::pos {
 
@@ -32,9 +33,8 @@ QLabel* posLabel(const QString& t, QWidget* p, int px = 13, bool gras = false) {
 }  // namespace
 
 double PosPanierPanel::lireRemise(const QString& text) {
-    const auto v = lireMontant(text);
-    if (!v || *v < 0 || *v > 100) return 0;
-    return *v;
+    // The discount follows the text as typed; the field says why one is refused.
+    return readTypedNumber(text.toStdString(), NumberField::percent()).value.value_or(0);
 }
 
 QString PosPanierPanel::formatQty(double q) { return QString::fromStdString(posQuantiteTexte(q)); }
@@ -93,14 +93,14 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
     auto* r = new QHBoxLayout(remiseRow_);
     r->setContentsMargins(0, 0, 0, 0);
     r->addWidget(posLabel("Remise", remiseRow_));
-    remisePct_ = new QLineEdit(remiseRow_);
+    remisePct_ = new NumberField(NumberField::percent(), remiseRow_);
     remisePct_->setObjectName("remisePct");
     remisePct_->setPlaceholderText("0");
     remisePct_->setMaximumWidth(70);
     r->addWidget(remisePct_);
     r->addWidget(posLabel("%", remiseRow_));
     r->addWidget(posLabel("/", remiseRow_));
-    remiseMontant_ = new QLineEdit(remiseRow_);
+    remiseMontant_ = new NumberField(NumberField::money(), remiseRow_);
     remiseMontant_->setObjectName("remiseMontant");
     remiseMontant_->setPlaceholderText("0");
     remiseMontant_->setMaximumWidth(100);
@@ -109,21 +109,21 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
     r->addStretch();
     v->addWidget(remiseRow_);
     connect(remisePct_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const double p = lireMontant(t).value_or(0);
+        const double p = lireRemise(t);
         if (a_.remiseGlobale) a_.remiseGlobale(p);
         if (miroir_) return;
         miroir_ = true;
         const double m = std::round(sousTotal_ * std::clamp(p, 0.0, 100.0) / 100);
-        remiseMontant_->setText(m > 0 ? QString::number(static_cast<long long>(m)) : QString());
+        remiseMontant_->setValue(m > 0 ? std::optional(m) : std::nullopt);
         miroir_ = false;
     });
     connect(remiseMontant_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const double m = lireMontant(t).value_or(0);
+        const double m = readTypedNumber(t.toStdString(), NumberField::money()).value.value_or(0);
         const double p = sousTotal_ > 0 ? std::clamp(m / sousTotal_ * 100, 0.0, 100.0) : 0;
         if (a_.remiseGlobale) a_.remiseGlobale(p);
         if (miroir_) return;
         miroir_ = true;
-        remisePct_->setText(p > 0 ? QString::number(p, 'f', 1) : QString());
+        remisePct_->setValue(p > 0 ? std::optional(roundDecimals(p, 1)) : std::nullopt);
         miroir_ = false;
     });
 
@@ -226,14 +226,15 @@ QWidget* PosPanierPanel::ligneTile(const LigneVente& l, double maximum, const Dr
         connect(moins, &QToolButton::clicked, this, [this, id, q] { a_.quantite(id, q - 1); });
         r1->addWidget(moins);
     }
-    auto* qte = new QLineEdit(formatQty(l.quantite), w);
+    auto* qte = new NumberField(NumberField::quantity(), w);
+    qte->setText(formatQty(l.quantite));
     qte->setObjectName("quantite");
     qte->setMaximumWidth(54);
     qte->setAlignment(Qt::AlignCenter);
     qte->setReadOnly(!d.quantite);
     connect(qte, &QLineEdit::editingFinished, this, [this, qte, id, q] {
         if (qte->isReadOnly()) return;
-        const auto v = lireMontant(qte->text());
+        const auto v = qte->value();
         if (v && *v > 0 && *v != q) {
             a_.quantite(id, *v);
         } else if (!v || *v <= 0) {
@@ -258,7 +259,8 @@ QWidget* PosPanierPanel::ligneTile(const LigneVente& l, double maximum, const Dr
     droite->addLayout(r1);
     auto* r2 = new QHBoxLayout;
     if (d.remiseLigne) {
-        auto* remise = new QLineEdit(l.remise > 0 ? QString::number(l.remise, 'f', 1) : QString(), w);
+        auto* remise = new NumberField(NumberField::percent(), w);
+        if (l.remise > 0) remise->setValue(l.remise);
         remise->setObjectName("remiseLigne");
         remise->setPlaceholderText("0%");
         remise->setMaximumWidth(60);

@@ -8,6 +8,7 @@
 
 #include "features/ventes/models/vente.h"
 #include "features/ventes/screens/pos_catalogue.h"
+#include "core/widgets/number_field.h"
 
 class QLabel;
 class QLineEdit;
@@ -73,8 +74,8 @@ private:
     QVBoxLayout* lignesLayout_;
     QLabel* vide_;
     QWidget* remiseRow_;
-    QLineEdit* remisePct_;
-    QLineEdit* remiseMontant_;
+    NumberField* remisePct_;
+    NumberField* remiseMontant_;
     QVBoxLayout* totaux_;
     QWidget* totauxBox_;
     QFrame* tiersBox_;

@@ -15,6 +15,7 @@
 #include "core/widgets/amount_validator.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::ventes {
 
@@ -74,10 +75,10 @@ AcompteDialog::AcompteDialog(std::vector<parametres::ModePaiementConfig> modes, 
 
     col->addWidget(counterLabel("Montant de l'acompte", 13, c::ink, true));
     auto* amountRow = new QHBoxLayout;
-    montantField_ = new QLineEdit(wholeAmountText(montantMaxClient()));
+    montantField_ = new NumberField(NumberField::money());
+    montantField_->setText(wholeAmountText(montantMaxClient()));
     montantField_->setObjectName("montantField");
     montantField_->setPlaceholderText("0");
-    montantField_->setValidator(new AmountValidator(montantField_));
     montantField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     montantField_->setFont(AppTheme::textFont(18, QFont::Bold));
     connect(montantField_, &QLineEdit::textChanged, this, [this] {
@@ -167,7 +168,7 @@ double AcompteDialog::montantMaxClient() const {
     return std::max(0.0, vente_.sousTotal() - vente_.remiseMontant() - acquis_.montantTiers - acquis_.montantEnregistre);
 }
 
-double AcompteDialog::montantSaisi() const { return readAmount(montantField_->text().toStdString()); }
+double AcompteDialog::montantSaisi() const { return montantField_->valueOr(0); }
 
 bool AcompteDialog::needsReference(const std::optional<parametres::ModePaiementConfig>& m) {
     return m && (m->type == TypePaiement::cb || m->type == TypePaiement::cheque || m->type == TypePaiement::virement);
@@ -184,6 +185,8 @@ void AcompteDialog::valider() {
     const double montant = montantSaisi();
     if (!mode_) {
         error_ = "Sélectionnez un mode de paiement.";
+    } else if (!montantField_->error().isEmpty()) {
+        error_ = montantField_->error();
     } else if (montant <= 0) {
         error_ = "Le montant de l'acompte doit être supérieur à 0.";
     } else if (montant > montantMaxClient() + 0.01) {

@@ -10,6 +10,7 @@
 #include "features/ventes/models/paiement.h"
 #include "features/ventes/models/vente.h"
 #include "features/ventes/widgets/counter_dialog_support.h"
+#include "core/widgets/number_field.h"
 
 class QLabel;
 class QLineEdit;
@@ -58,7 +59,7 @@ private:
     std::optional<QString> error_;
     std::optional<AcompteResult> result_;
 
-    QLineEdit* montantField_;
+    NumberField* montantField_;
     std::vector<QPushButton*> chips_;
     QWidget* refBox_;
     QLineEdit* refField_;

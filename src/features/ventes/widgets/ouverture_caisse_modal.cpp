@@ -12,6 +12,7 @@
 #include "core/currency/app_constants.h"
 #include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/number_field.h"
 #include "core/widgets/message_bar.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_service.h"
@@ -65,22 +66,12 @@ OuvertureCaisseModal::OuvertureCaisseModal(CashScreenServices services, QWidget*
 
     body->addWidget(counterLabel("Fond de caisse", 13, c::ink, true));
     auto* fondRow = new QHBoxLayout;
-    fond_ = new QLineEdit;
+    fond_ = new NumberField(NumberField::money());
     fond_->setObjectName("fondField");
     fond_->setPlaceholderText("0");
     fond_->setAlignment(Qt::AlignCenter);
     fond_->setFont(AppTheme::textFont(24, QFont::Bold));
     fond_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    // After every edit the field keeps only the amount its text starts with.
-    connect(fond_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const QString kept = QString::fromStdString(keepAmountPrefix(text.toStdString()));
-        if (kept != text) {
-            const int pos = std::min<int>(fond_->cursorPosition(), static_cast<int>(kept.size()));
-            fond_->setText(kept);
-            fond_->setCursorPosition(pos);
-        }
-        fondError_->hide();
-    });
     fondRow->addWidget(fond_, 1);
     fondRow->addWidget(counterLabel(QString::fromStdString(AppConstants::currencySymbol), 14, c::muted, true));
     body->addLayout(fondRow);
@@ -88,6 +79,7 @@ OuvertureCaisseModal::OuvertureCaisseModal(CashScreenServices services, QWidget*
     fondError_->setObjectName("fondError");
     fondError_->hide();
     body->addWidget(fondError_);
+    fond_->setMessageLabel(fondError_);
 
     auto* actions = new QHBoxLayout;
     auto* annuler = new QPushButton("Annuler");
@@ -134,17 +126,10 @@ void OuvertureCaisseModal::setBusy(bool busy) {
 
 void OuvertureCaisseModal::ouvrirCaisse() {
     if (busy_) return;
-    const QString text = fond_->text().trimmed();
-    if (!text.isEmpty()) {
-        const auto v = parseDouble(QString(text).replace(',', '.').toStdString());
-        if (!v || *v < 0) {
-            fondError_->show();
-            return;
-        }
-    }
-    fondError_->hide();
+    // An empty float opens the drawer with nothing in it.
+    if (!fond_->check()) return;
     setBusy(true);
-    const double fond = readAmount(text.toStdString());
+    const double fond = fond_->valueOr(0);
     const auto& user = services_.userService().currentUser();
     const std::string id = user ? user->id : "unknown";
     const std::string nom = user ? user->fullName() : "Utilisateur";

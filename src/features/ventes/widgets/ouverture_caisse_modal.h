@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "features/ventes/screens/cash_screen_support.h"
+#include "core/widgets/number_field.h"
 
 class QLabel;
 class QLineEdit;
@@ -24,7 +25,7 @@ public:
     // Opens the modal over parent; done gets whether a session was opened.
     static OuvertureCaisseModal* show(QWidget* parent, CashScreenServices services, std::function<void(bool)> done);
 
-    QLineEdit* fondField() const { return fond_; }
+    NumberField* fondField() const { return fond_; }
     QString fieldError() const;
     bool isBusy() const { return busy_; }
     void ouvrirCaisse();
@@ -40,7 +41,7 @@ private:
     LatestLoad opening_{this};
     bool busy_ = false;
     bool ouverteAutrement_ = false;
-    QLineEdit* fond_;
+    NumberField* fond_;
     QLabel* fondError_;
     QPushButton* ouvrir_;
 };

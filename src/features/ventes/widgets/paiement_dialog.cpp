@@ -20,6 +20,7 @@
 #include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::ventes {
 
@@ -174,10 +175,9 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
     cashIcon_ = counterLabel(iconHtml("payments", 20), 20, c::green);
     cashRow->addWidget(cashIcon_);
     cashRow->addWidget(counterLabel("Espèces reçues", 14, c::ink, true), 1);
-    cashField_ = new QLineEdit;
+    cashField_ = new NumberField(NumberField::money());
     cashField_->setObjectName("cashField");
     cashField_->setAlignment(Qt::AlignRight);
-    cashField_->setValidator(new AmountValidator(cashField_));
     cashField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     cashField_->setFont(AppTheme::textFont(18, QFont::Bold));
     cashField_->setFixedWidth(200);
@@ -274,7 +274,7 @@ double PaiementDialog::resteAPayer() const { return std::clamp(montantDu() - tot
 
 // The cash counted as the drawer holds it: the change is then the whole
 // difference the ticket prints.
-double PaiementDialog::montantRemis() const { return arrondiMontant(readAmount(cashField_->text().toStdString())); }
+double PaiementDialog::montantRemis() const { return arrondiMontant(cashField_->valueOr(0)); }
 
 double PaiementDialog::renduMonnaie() const {
     return hasEspeces() ? std::max(0.0, montantRemis() - montantDu()) : 0.0;
@@ -343,6 +343,11 @@ void PaiementDialog::supprimerPaiement(int index) {
 }
 
 void PaiementDialog::valider() {
+    if (hasEspeces() && !cashField_->error().isEmpty()) {
+        cashError_ = cashField_->error();
+        refresh();
+        return;
+    }
     if (hasEspeces() && montantRemis() < montantDu() - 0.01) {
         cashError_ = "Le montant reçu (" + cashMoney(montantRemis()) + ") est insuffisant. Il doit être ≥ " +
                      cashMoney(montantDu()) + ".";

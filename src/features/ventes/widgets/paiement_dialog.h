@@ -10,6 +10,7 @@
 #include "features/ventes/models/paiement.h"
 #include "features/ventes/models/vente.h"
 #include "features/ventes/widgets/counter_dialog_support.h"
+#include "core/widgets/number_field.h"
 
 class QLabel;
 class QLineEdit;
@@ -95,7 +96,7 @@ private:
     QVBoxLayout* rowsLayout_;
     QWidget* cashPanel_;
     QLabel* cashIcon_;
-    QLineEdit* cashField_;
+    NumberField* cashField_;
     QLabel* cashErrorLabel_;
     QLabel* renduLabel_;
     QWidget* refPanel_;

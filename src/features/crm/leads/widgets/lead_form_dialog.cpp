@@ -26,6 +26,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/log.h"
+#include "core/widgets/number_field.h"
 
 namespace tavrin::crm {
 
@@ -149,7 +150,8 @@ LeadFormDialog::LeadFormDialog(SaveCallback onSave, LeadFormServices services, Q
                                   .validator = [this](const QString& t) -> std::optional<QString> {
                                       if (saving_ && t.isEmpty()) return QStringLiteral("Le montant est obligatoire");
                                       return std::nullopt;
-                                  }});
+                                  },
+                                  .number = NumberField::money()});
     montant_->setObjectName("montantController");
     colM->addWidget(montant_);
     montants->addLayout(colM, 1);
@@ -162,19 +164,13 @@ LeadFormDialog::LeadFormDialog(SaveCallback onSave, LeadFormServices services, Q
                                       .validator = [this](const QString& t) -> std::optional<QString> {
                                           if (!saving_) return std::nullopt;
                                           if (t.isEmpty()) return QStringLiteral("Obligatoire");
-                                          bool ok = false;
-                                          const int n = t.toInt(&ok);
-                                          if (!ok || n < 0 || n > 100) return QStringLiteral("Entre 0 et 100");
                                           return std::nullopt;
-                                      }});
+                                      },
+                                      .number = NumberRule{.decimals = 0, .min = 0.0, .max = 100.0}});
     probabilite_->setObjectName("probabiliteController");
     colP->addWidget(probabilite_);
     montants->addLayout(colP, 1);
     v->addLayout(montants);
-    // Digits only, as typed and as pasted.
-    for (LumoTextField* f : {montant_, probabilite_})
-        if (auto* e = qobject_cast<QLineEdit*>(f->editor()))
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
 
     v->addWidget(leadFormSection(QStringLiteral("Statut et priorité")));
     auto* choix = new QHBoxLayout;
@@ -408,7 +404,7 @@ Lead LeadFormDialog::buildLead() const {
     return Lead{.id = idCreation_,
                 .titre = titre_->text().toStdString(),
                 .description = description.isEmpty() ? std::nullopt : std::optional<std::string>(description.toStdString()),
-                .montantEstime = montant_->text().toDouble(),
+                .montantEstime = montant_->number().value_or(0),
                 .status = static_cast<LeadStatus>(status_->currentData().toInt()),
                 .priorite = static_cast<LeadPriority>(priorite_->currentData().toInt()),
                 .source = static_cast<LeadSource>(source_->currentData().toInt()),
@@ -417,7 +413,7 @@ Lead LeadFormDialog::buildLead() const {
                 .agentId = agentId_,
                 .agentNom = agentNom_,
                 .dateCreation = now,
-                .probabilite = probabilite_->text().toLongLong(),
+                .probabilite = static_cast<std::int64_t>(probabilite_->number().value_or(0)),
                 .updatedAt = now};
 }
 
