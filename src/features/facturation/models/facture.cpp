@@ -203,4 +203,13 @@ Facture Facture::fromJson(const Json& j) {
     };
 }
 
+bool estChiffreAffairesPropre(const Facture& f) {
+    if (f.categorie != CategorieFacture::client || f.type == TypeFacture::proforma) return false;
+    if (f.statut == StatutFacture::brouillon || f.statut == StatutFacture::annulee) return false;
+    if (f.origine == OrigineFacture::vente || f.origine == OrigineFacture::achat) return false;
+    const bool partTiers = f.numero.size() >= 3 && f.numero.compare(f.numero.size() - 3, 3, "-TP") == 0;
+    const bool releveTiers = f.notes && f.notes->rfind(kNotesFactureGlobale, 0) == 0;
+    return !partTiers && !releveTiers;
+}
+
 }  // namespace tavrin::facturation

@@ -74,7 +74,7 @@ TEST_F(HistoriqueTest, OnlyThisSuppliersEntriesWithChipsAndCounts) {
     EXPECT_EQ(s->findChild<QLabel*>("statLivrees")->text(), "1");
     EXPECT_EQ(s->findChild<QLabel*>("statEnAttente")->text(), "1");
     // The cancelled entry counts in the total: 2000 + 1500 + 2 345 678 + 10.
-    EXPECT_EQ(s->findChild<QLabel*>("statTotal")->text(), "2,3M FCFA");
+    EXPECT_EQ(s->findChild<QLabel*>("statTotal")->text(), QString::fromUtf8("2 349 188 FCFA"));
     EXPECT_EQ(chip(s, "tous"), "Tous  4");
     EXPECT_EQ(chip(s, "en_attente"), "En attente  1");
     EXPECT_EQ(chip(s, "annulee"), "Annulée  1");
@@ -101,11 +101,12 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     auto* s = historique();
     ASSERT_EQ(s->mouvements().size(), 1u);
     auto m = s->mouvements()[0];
-    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1 unité"), "1,2M FCFA"}));
+    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1 unité"), QString::fromUtf8("1 234 568 FCFA")}));
     auto* d = s->openDetail(m);
     EXPECT_FALSE(d->findChild<QLabel*>("detailTva"));  // no VAT line at 0
     EXPECT_TRUE(d->findChild<QLabel*>("detailInfo"));
-    EXPECT_EQ(d->findChild<QLabel*>("detailTotalTtc")->text(), "1234 567 FCFA");
+    // One rounding for every amount of the sheet, as the rest of the system writes it.
+    EXPECT_EQ(d->findChild<QLabel*>("detailTotalTtc")->text(), QString::fromUtf8("1 234 568 FCFA"));
     d->close();
     m.tva = 18;
     m.montantTotal = 1000;
@@ -120,9 +121,6 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     EXPECT_TRUE(libelle);
     d->close();
     EXPECT_EQ(HistoriqueFournisseurScreen::longDate(DateTime::local(2025, 3, 3, 9, 5)), "Lun 3 Mar 2025 à 09:05");
-    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(999), "999");
-    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(1005), "1 005");
-    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(1234567.8), "1234 567");
 }
 
 // A delivery of 22 of the 30 ordered at 500, then a full one of 4 at 250:
@@ -153,11 +151,14 @@ TEST_F(HistoriqueTest, APartialReceptionReadsTheReceivedQuantityAndNotDelivered)
     };
     const Figure figures[] = {
         {HistoriqueFournisseurScreen::cardStrip(partielle)[1], QString::fromUtf8("22 unités")},
-        {HistoriqueFournisseurScreen::cardStrip(partielle)[2], "11K FCFA"},
+        {HistoriqueFournisseurScreen::cardStrip(partielle)[2], QString::fromUtf8("11 000 FCFA")},
         {HistoriqueFournisseurScreen::statutLabel(partielle), QString::fromUtf8("Partiellement livrée")},
         // 22 x 500 + 4 x 250 = 12 000.
-        {s->findChild<QLabel*>("statTotal")->text(), "12K FCFA"},
-        {s->findChild<QLabel*>("statLivrees")->text(), "2"},
+        {s->findChild<QLabel*>("statTotal")->text(), QString::fromUtf8("12 000 FCFA")},
+        // The part delivery still awaits 8 bags: delivered is the full one alone.
+        {s->findChild<QLabel*>("statLivrees")->text(), "1"},
+        {s->findChild<QLabel*>("statEnAttente")->text(), "1"},
+        {chip(s, "en_attente"), "En attente  1"},
     };
     for (const auto& f : figures) EXPECT_EQ(f.lu, f.attendu);
     EXPECT_DOUBLE_EQ(fournisseurs::totalAchatsDesEntrees(s->mouvements(), code), 12000);
