@@ -157,6 +157,9 @@ private:
 QLabel* histLabel(const QString& text, const QString& style = {}) {
     auto* l = new QLabel(text);
     if (!style.isEmpty()) l->setStyleSheet(style);
+    // A long article name or reference wraps inside the 400-pixel panel
+    // instead of pushing its amount out of sight.
+    l->setWordWrap(true);
     return l;
 }
 

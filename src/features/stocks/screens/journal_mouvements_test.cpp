@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/currency/app_constants.h"
 #include "features/users/models/user.h"
 
 namespace tavrin::stocks::journal_testing {
@@ -133,6 +134,7 @@ TEST(JournalMouvements, DayBoundsKeepWholeLocalDays) {
 }
 
 TEST(JournalMouvements, AmountsGridsAndNames) {
+    AppConstants::resetToDefaults();
     // The amounts round as every other screen's (whole units unless the
     // settings show decimals); the quantities keep their decimals.
     const std::pair<double, const char*> amounts[] = {
