@@ -102,6 +102,18 @@ void xlsxWriteSheet(lxw_workbook* wb, const SheetToWrite& sheet, lxw_format* bol
             format_set_bg_color(bold, static_cast<lxw_color_t>(*sheet.headerFill));
         }
     }
+    // One format per distinct code of the sheet, made once.
+    std::map<std::string, lxw_format*> formatsNombre;
+    const auto formatNombre = [&](std::size_t r, std::size_t c) -> lxw_format* {
+        const auto it = sheet.numberFormats.find({r, c});
+        if (it == sheet.numberFormats.end()) return nullptr;
+        auto& f = formatsNombre[it->second];
+        if (!f) {
+            f = workbook_add_format(wb);
+            format_set_num_format(f, it->second.c_str());
+        }
+        return f;
+    };
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         const bool header = r == 0 && sheet.boldFirstRow;
         const auto row = static_cast<lxw_row_t>(r);
@@ -115,7 +127,7 @@ void xlsxWriteSheet(lxw_workbook* wb, const SheetToWrite& sheet, lxw_format* bol
                 // The file format has no text for these; the writer would make
                 // a workbook that spreadsheet applications refuse to open.
                 if (!std::isfinite(*d)) throw std::runtime_error("Valeur numérique invalide dans la feuille " + sheet.name);
-                err = worksheet_write_number(ws, row, col, *d, header ? bold : nullptr);
+                err = worksheet_write_number(ws, row, col, *d, header ? bold : formatNombre(r, c));
             } else if (const auto* b = std::get_if<bool>(&cell)) {
                 err = worksheet_write_boolean(ws, row, col, *b ? 1 : 0, header ? bold : nullptr);
             } else if (const auto* t = std::get_if<DateTime>(&cell)) {

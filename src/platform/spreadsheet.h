@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <functional>
 #include <string>
@@ -35,6 +36,10 @@ struct SheetToWrite {
     std::optional<std::uint32_t> headerFill{};
     // Column widths in characters, from the first column; 0 keeps the default.
     std::vector<double> columnWidths;
+    // Number formats of single number cells, by (row, column) from 0: the
+    // value stays a number a spreadsheet sums, its unit shown beside it
+    // (0.0" %", 0" u.", 0.0" h").
+    std::map<std::pair<std::size_t, std::size_t>, std::string> numberFormats;
 };
 
 // The workbook's bytes. The writer library only writes files, so the work is

@@ -222,6 +222,17 @@ std::vector<facturation::Devis> IsarFacturationOperations::getAllDevisFacturatio
     return family::list<DevisFacturationKind>(s);
 }
 
+std::vector<facturation::Facture> IsarFacturationOperations::getFacturesByDateRange(const DateTime& start,
+                                                                                   const DateTime& end) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto list = s.repository().getAllFactures();
+        std::erase_if(list, [&](const auto& f) { return f.dateFacture < start || f.dateFacture > end; });
+        return list;
+    }
+    return family::list<FactureKind>(s, store::Filter::between("dateFacture", start, end));
+}
+
 std::vector<facturation::Devis> IsarFacturationOperations::getDevisFacturationByDateRange(const DateTime& start,
                                                                                         const DateTime& end) {
     auto& s = service();

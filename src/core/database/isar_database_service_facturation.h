@@ -34,6 +34,9 @@ public:
     Subscription watchFactures(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Facture> getAllFactures();
     std::int64_t countFactures();
+    // Invoices dated (dateFacture) between start and end, both included, in
+    // storage order, through the date index.
+    std::vector<facturation::Facture> getFacturesByDateRange(const DateTime& start, const DateTime& end);
     std::optional<facturation::Facture> getFactureById(const std::string& id);
     void addFacture(const facturation::Facture& f);
     void updateFacture(const facturation::Facture& f);

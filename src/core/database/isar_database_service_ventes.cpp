@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/database/isar_database_service_family.h"
+#include "features/facturation/models/facture.h"
 #include "core/database/isar_models/devis/devis_isar.h"
 #include "core/database/isar_models/tpe/tpe_transaction_isar.h"
 #include "core/database/isar_models/ventes/commande_isar.h"
@@ -233,6 +234,15 @@ Json IsarVentesOperations::getVentesStats(const std::optional<std::string>& user
             if (v.statut == ventes::StatutVente::payee) r.ca += v.sousTotal() - v.remiseMontant();
         }
     }
+    // The turnover is also what was invoiced without a sale (a quote's or a
+    // hand-made invoice): the home reads the same figure as the invoicing.
+    // A seller's own figures stay the sales he validated.
+    if (!userId)
+        for (const auto& f : service().getFacturesByDateRange(earliest, lastIncluded)) {
+            if (!facturation::estChiffreAffairesPropre(f)) continue;
+            for (auto& r : ranges)
+                if (!f.dateFacture.isBefore(r.start)) r.ca += f.totalTTC();
+        }
     Json out = Json::object();
     out["caToday"] = ranges[0].ca;
     out["caWeek"] = ranges[1].ca;

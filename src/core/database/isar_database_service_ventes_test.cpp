@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/facturation/models/facture.h"
 #include "core/database/isar_models/devis/devis_isar.h"
 #include "core/database/isar_models/tpe/tpe_transaction_isar.h"
 #include "core/database/isar_models/ventes/commande_isar.h"
@@ -505,6 +506,48 @@ TEST_F(VentesServiceTest, StatisticsDayEndsAtTheNextMidnightOnDaylightSavingDays
         service->addVente(venteStat(id, c.sale, S::payee, "u-" + id, 10));
         EXPECT_EQ(service->getVentesStats("u-" + id)["nombreVentesToday"].get<std::int64_t>(), c.countedToday);
     }
+}
+
+// The turnover counts what was invoiced without a sale too, so that the
+// home's "CA du mois" is the invoicing's; a sale's own invoice, a payer's
+// share, a supplier's invoice, a draft, a proforma and a cancelled invoice
+// add nothing, and a seller's own figures stay his sales.
+TEST_F(VentesServiceTest, StatisticsAddTheInvoicesBilledWithoutASale) {
+    testing::ScopedTimeZone paris("Europe/Paris");
+    clock->set(DateTime::local(2026, 4, 1, 15, 0));
+    service->addVente(venteStat("today-paid", DateTime::local(2026, 4, 1, 9, 0), ventes::StatutVente::payee, "u1", 100));
+    using facturation::CategorieFacture;
+    using facturation::OrigineFacture;
+    using facturation::StatutFacture;
+    using facturation::TypeFacture;
+    const auto facture = [&](const char* id, double montant, DateTime date, StatutFacture statut = StatutFacture::validee,
+                             OrigineFacture origine = OrigineFacture::manuelle,
+                             CategorieFacture categorie = CategorieFacture::client, TypeFacture type = TypeFacture::facture,
+                             std::string numero = "FAC-2026-00001") {
+        facturation::Facture f{.id = id, .numero = std::move(numero), .categorie = categorie, .type = type, .origine = origine,
+                               .dateFacture = date, .statut = statut};
+        f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = montant, .tauxTva = 0}};
+        service->addFacture(f);
+    };
+    const DateTime aujourdhui = DateTime::local(2026, 4, 1, 11, 0);
+    facture("manuelle", 29400, aujourdhui, StatutFacture::partiellementPayee);
+    facture("devis", 5000, DateTime::local(2026, 3, 31, 10, 0), StatutFacture::payee, OrigineFacture::devis);
+    facture("de-vente", 90, aujourdhui, StatutFacture::payee, OrigineFacture::vente);
+    facture("fournisseur", 26934, aujourdhui, StatutFacture::validee, OrigineFacture::achat, CategorieFacture::fournisseur);
+    facture("brouillon", 700, aujourdhui, StatutFacture::brouillon);
+    facture("annulee", 800, aujourdhui, StatutFacture::annulee);
+    facture("proforma", 900, aujourdhui, StatutFacture::validee, OrigineFacture::manuelle, CategorieFacture::client,
+            TypeFacture::proforma);
+    facture("part-tiers", 1100, aujourdhui, StatutFacture::validee, OrigineFacture::manuelle, CategorieFacture::client,
+            TypeFacture::facture, "TKT26000001-TP");
+    facture("mois-dernier", 1200, DateTime::local(2026, 3, 15, 10, 0));
+    const auto all = service->getVentesStats();
+    // 90 of the paid sale (100 less its 10 %), 29 400 today, 5 000 on Tuesday.
+    EXPECT_DOUBLE_EQ(all["caToday"].get<double>(), 90 + 29400);
+    EXPECT_DOUBLE_EQ(all["caWeek"].get<double>(), 90 + 29400 + 5000);
+    EXPECT_DOUBLE_EQ(all["caMonth"].get<double>(), 90 + 29400);
+    EXPECT_EQ(all["nombreVentesToday"].get<std::int64_t>(), 1) << "the count is of sales";
+    EXPECT_DOUBLE_EQ(service->getVentesStats("u1")["caToday"].get<double>(), 90);
 }
 
 }  // namespace

@@ -66,6 +66,14 @@ CommentaireThread::CommentaireThread(CommentaireThreadServices services, std::st
     auto* title = new QLabel("Commentaires");
     title->setStyleSheet("font-weight: 600;");
     head->addWidget(title);
+    countBadge_ = new QLabel;
+    countBadge_->setObjectName("commentairesCount");
+    countBadge_->setAlignment(Qt::AlignCenter);
+    countBadge_->setMinimumSize(20, 20);
+    countBadge_->setStyleSheet("background: #006699; color: white; border-radius: 10px; padding: 0 6px;"
+                               " font-size: 11px; font-weight: bold;");
+    countBadge_->hide();
+    head->addWidget(countBadge_);
     head->addStretch();
     v->addLayout(head);
     auto* input = new QHBoxLayout;
@@ -263,6 +271,8 @@ void CommentaireThread::refreshView() {
     }
     const auto user = services_.userService().currentUser();
     toggle_->hide();
+    countBadge_->setText(QString::number(commentaires_.size()));
+    countBadge_->setVisible(!loading_ && !commentaires_.empty());
     if (loading_) {
         auto* l = new QLabel("Chargement…");
         l->setObjectName("commentairesLoading");

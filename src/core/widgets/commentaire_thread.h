@@ -94,6 +94,7 @@ private:
     QWidget* rows_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     QPushButton* toggle_ = nullptr;
+    QLabel* countBadge_ = nullptr;  // the round badge with the number of comments
     ventes::LatestLoad load_{this};
 };
 

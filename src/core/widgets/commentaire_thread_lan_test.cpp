@@ -4,6 +4,7 @@
 // author; a post pressed again after a lost answer is stored once.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -88,6 +89,9 @@ protected:
 
 TEST_F(CommentaireThreadLanTest, APostPressedAgainAfterALostAnswerIsStoredOnceAndShown) {
     auto* fil = ouvrir();
+    auto* badge = fil->findChild<QLabel*>("commentairesCount");
+    ASSERT_TRUE(badge);
+    EXPECT_FALSE(badge->isVisible()) << "no badge over an empty thread";
     proxy->loseAnswers({1, 2, 3}, "_operation");
     publier(fil, "Relancer vendredi");
     EXPECT_GE(proxy->lostSoFar(), 1);
@@ -119,6 +123,9 @@ TEST_F(CommentaireThreadLanTest, APostPressedAgainAfterALostAnswerIsStoredOnceAn
     const QStringList montres = fil->shownTexts();
     EXPECT_EQ(montres.size(), 2);
     EXPECT_TRUE(montres.contains("Client rappelé") && montres.contains("Relancer vendredi"));
+    // The title's round badge counts them.
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), "2");
 
     // Its author deletes one through the server.
     auto* timer = new QTimer;

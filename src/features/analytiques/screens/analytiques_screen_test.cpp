@@ -297,7 +297,9 @@ TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine
         for (auto* c : grid->cards()) out[c->data().label] = c->data().value;
         return out;
     };
-    // Revenue counts the paid counter sale, never the invoice; the quote
+    // Revenue is the home's and the invoicing's: the paid counter sale
+    // (1 000) and the invoice billed without a sale (5 000); the sales
+    // count stays the counter's; the quote
     // rates count the quotes module's records; the CRM's qualified figure
     // comes from the qualified prospects (none here), its counts from the
     // leads; the staff tab ranks the sellers; the catalogue count leaves the
@@ -307,10 +309,10 @@ TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine
         const char* label;
         const char* value;
     } const cases[] = {
-        {0, "Chiffre d'Affaires", "1\u202F000 FCFA"},
+        {0, "Chiffre d'Affaires", "6\u202F000 FCFA"},
         {0, "Ventes", "1"},
         {0, "Taux Conv. Devis", "100,0 %"},
-        {1, "CA Total", "1\u202F000 FCFA"},
+        {1, "CA Total", "6\u202F000 FCFA"},
         {3, "Total Articles", "1"},
         {3, "Articles Vendus", "1"},
         {6, "Devis Émis", "1"},
@@ -319,7 +321,7 @@ TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine
         {6, "Montant Total", "5\u202F000 FCFA"},
         {7, "Prospects", "1"},
         {7, "Qualifiés", "0"},
-        {7, "Valeur Pipeline", "5\u202F000 FCFA"},
+        {7, "Valeur du portefeuille", "5\u202F000 FCFA"},
         {9, "Agents Actifs", "1"},
         {9, "Meilleur Agent", "Awa"},
         {11, "Conv. Devis", "100,0 %"},

@@ -16,6 +16,7 @@
 #include "features/analytiques/services/analytics_kpi_lan.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
 #include "features/crm/leads/models/lead.h"
+#include "features/facturation/models/facture.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/log.h"
 
@@ -279,7 +280,9 @@ double AnalyticsKpiService::getTauxAnnulationForPeriod(const DateTime& debut, co
 StatsGlobal AnalyticsKpiService::getStatsGlobalForPeriod(const DateTime& debut, const DateTime& fin) const {
     const auto [ventes, sessions] = kpiWaitBoth<std::vector<VenteWindowRow>, std::vector<KpiSession>>(
         [&] { return ventesPeriod(debut, fin); }, [&] { return sessionsPeriod(debut, fin); }, parallel());
-    return kpi::statsGlobal(ventes, sessions);
+    StatsGlobal out = kpi::statsGlobal(ventes, sessions);
+    out.ca += caFacturesPropres(debut, fin);
+    return out;
 }
 
 // --- cash desk and staff ----------------------------------------------------------------------
@@ -536,7 +539,18 @@ AnalyticsIndicateurs AnalyticsKpiService::indicateurs(const DateTime& debut, con
         salesFromSummaries(r, debut, fin, cat);
         r.tauxUtilisationCaisse = kpi::tauxUtilisationCaisse(r.nombreVentes, sessions.size());
     }
+    r.stats.ca += caFacturesPropres(debut, fin);
     return r;
+}
+
+double AnalyticsKpiService::caFacturesPropres(const DateTime& debut, const DateTime& fin) const {
+    // The turnover the home and the invoicing show: the paid sales and what
+    // was invoiced without a sale. The per-sale figures (ticket, margins,
+    // rankings) stay the counter's.
+    double ca = 0;
+    for (const auto& f : db_.getFacturesByDateRange(debut, fin))
+        if (facturation::estChiffreAffairesPropre(f)) ca += f.totalTTC();
+    return ca;
 }
 
 }  // namespace tavrin::analytiques

@@ -477,7 +477,10 @@ public:
     std::int64_t getNombreAnnulationsForPeriod(const DateTime& debut, const DateTime& fin) const;
     double getMontantAnnulationsForPeriod(const DateTime& debut, const DateTime& fin) const;
     double getTauxAnnulationForPeriod(const DateTime& debut, const DateTime& fin) const;
+    // Its "ca" is the period's turnover: the paid sales and the invoices
+    // billed without a sale (facturation::estChiffreAffairesPropre).
     StatsGlobal getStatsGlobalForPeriod(const DateTime& debut, const DateTime& fin) const;
+    double caFacturesPropres(const DateTime& debut, const DateTime& fin) const;
 
     // --- cash desk and staff ---------------------------------------------------------
     double getTauxUtilisationCaisseForPeriod(const DateTime& debut, const DateTime& fin) const;

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -118,9 +119,13 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     loadingPage->setObjectName("loadingState");
     auto* lv = new QVBoxLayout(loadingPage);
     lv->addStretch(1);
-    auto* loadingText = new QLabel("Chargement...");
-    loadingText->setFont(AppTheme::textFont(14));
-    lv->addWidget(loadingText, 0, Qt::AlignHCenter);
+    // The spinner the page shows while its lists load.
+    auto* spinner = new QProgressBar;
+    spinner->setObjectName("loadingIndicator");
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(200);
+    lv->addWidget(spinner, 0, Qt::AlignHCenter);
     lv->addStretch(1);
     body_->addWidget(loadingPage);
 

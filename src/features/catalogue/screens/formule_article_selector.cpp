@@ -15,6 +15,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/synced_image_widget.h"
 
 namespace tavrin::catalogue {
 
@@ -51,7 +52,8 @@ const QColor kSelService(0x7B, 0x1F, 0xA2);
 // header's count badge; no widget per row.
 class FormuleSelectorDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    FormuleSelectorDelegate(const FormuleArticleSelectorDialog* dialog, QObject* parent)
+        : QStyledItemDelegate(parent), dialog_(dialog) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const auto kind = FormuleSelectorModel::Kind(index.data(FormuleSelectorModel::KindRole).toInt());
@@ -75,10 +77,23 @@ public:
             QRect tile(x, r.top() + (r.height() - 36) / 2, 36, 36);
             QPainterPath path;
             path.addRoundedRect(tile, 8, 8);
-            p->fillPath(path, QColor(c.red(), c.green(), c.blue(), 28));
-            p->setPen(c);
-            p->setFont(AppTheme::iconFont(20));
-            p->drawText(tile, Qt::AlignCenter, AppTheme::iconText(good ? "inventory_2" : "miscellaneous_services"));
+            // The article's picture when it has one that can be shown, else its type tile.
+            const QString image = index.data(FormuleSelectorModel::ImageRole).toString();
+            const QImage* picture = image.isEmpty() || !dialog_ ? nullptr : dialog_->picture(image);
+            if (picture) {
+                p->save();
+                p->setClipPath(path);
+                const QImage fit = picture->scaled(tile.size() * 2, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+                const QRect source((fit.width() - tile.width() * 2) / 2, (fit.height() - tile.height() * 2) / 2,
+                                   tile.width() * 2, tile.height() * 2);
+                p->drawImage(tile, fit, source);
+                p->restore();
+            } else {
+                p->fillPath(path, QColor(c.red(), c.green(), c.blue(), 28));
+                p->setPen(c);
+                p->setFont(AppTheme::iconFont(20));
+                p->drawText(tile, Qt::AlignCenter, AppTheme::iconText(good ? "inventory_2" : "miscellaneous_services"));
+            }
             x += 48;
         } else {
             x += 44;
@@ -136,6 +151,9 @@ public:
         p->drawLine(r.left() + 12, r.bottom(), r.right() - 12, r.bottom());
         p->restore();
     }
+
+private:
+    const FormuleArticleSelectorDialog* dialog_;
 };
 
 }  // namespace
@@ -334,7 +352,19 @@ FormuleArticleSelectorDialog::FormuleArticleSelectorDialog(const std::vector<Art
     view_ = new QListView;
     view_->setObjectName("selectorList");
     view_->setModel(model_);
-    view_->setItemDelegate(new FormuleSelectorDelegate(view_));
+    view_->setItemDelegate(new FormuleSelectorDelegate(this, view_));
+    // Each distinct picture is resolved once, off the main thread; its row
+    // repaints when it comes.
+    for (const auto& a : articles_) {
+        if (!a.image || a.image->empty() || pictures_.count(*a.image)) continue;
+        auto* resolveur = new SyncedImageWidget(this);
+        resolveur->hide();
+        resolveur->setCategory("articles");
+        resolveur->setImage(a.image);
+        connect(resolveur, &SyncedImageWidget::settled, view_->viewport(), qOverload<>(&QWidget::update));
+        pictures_.emplace(*a.image, resolveur);
+        resolveur->resolveNow();
+    }
     view_->setUniformItemSizes(false);
     view_->setMouseTracking(true);
     view_->setFrameShape(QFrame::NoFrame);
@@ -368,6 +398,12 @@ FormuleArticleSelectorDialog::FormuleArticleSelectorDialog(const std::vector<Art
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) { toggleRow(i.row()); });
     setSearch(QString());
     search_->setFocus();
+}
+
+const QImage* FormuleArticleSelectorDialog::picture(const QString& image) const {
+    const auto it = pictures_.find(image.toStdString());
+    if (it == pictures_.end() || it->second->showsPlaceholder()) return nullptr;
+    return &it->second->picture();
 }
 
 FormuleArticleSelectorDialog::~FormuleArticleSelectorDialog() = default;

@@ -14,8 +14,13 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QImage;
 class QPushButton;
 class QStackedWidget;
+
+namespace tavrin {
+class SyncedImageWidget;
+}
 
 namespace tavrin::catalogue {
 
@@ -103,6 +108,9 @@ public:
     QListView* view() const { return view_; }
     void setSearch(const QString& text);
     void toggleRow(int row);
+    // The picture an article's row shows for its image text, null until it
+    // is resolved (or when it cannot be shown: the type tile then stays).
+    const QImage* picture(const QString& image) const;
 
 private:
     void refreshCount();
@@ -118,6 +126,8 @@ private:
     QStackedWidget* body_;
     QLabel* badge_;
     QPushButton* confirm_;
+    // One hidden resolver per image text: the rows paint what it resolved.
+    std::unordered_map<std::string, SyncedImageWidget*> pictures_;
 };
 
 }  // namespace tavrin::catalogue

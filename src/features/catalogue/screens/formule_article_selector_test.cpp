@@ -1,5 +1,10 @@
 #include "features/catalogue/screens/formule_article_selector.h"
 
+#include <QCoreApplication>
+#include <QImage>
+#include <QListView>
+#include <QTemporaryDir>
+
 #include "features/catalogue/screens/formule_screens_test_fixture.h"
 
 namespace tavrin::formules_testing {
@@ -115,6 +120,36 @@ TEST_F(FormuleSelectorTest, Screenshot) {
     d->toggleRow(rowOf(*d, "Burger"));
     d->toggleRow(rowOf(*d, "Cola"));
     snap(d.get(), "formule_selector");
+}
+
+// An article with a picture shows it in its row's tile; one whose picture
+// cannot be read, or none, keeps the type tile.
+TEST_F(FormuleSelectorTest, ARowShowsItsArticlesPictureElseItsTypeTile) {
+    QTemporaryDir dossier;
+    const QString rouge = dossier.filePath("burger.png");
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(QColor(220, 20, 20));
+    ASSERT_TRUE(image.save(rouge));
+    articles = {article("a1", "Burger"), article("a3", "Soda"), article("a5", "Frites")};
+    articles[0].image = rouge.toStdString();
+    articles[1].image = dossier.filePath("absente.png").toStdString();
+    vars = {};
+    FormuleArticleSelectorDialog d(articles, {}, vars);
+    d.resize(500, 400);
+    d.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(d.picture(rouge));
+    EXPECT_EQ(d.picture(rouge)->pixelColor(5, 5), QColor(220, 20, 20));
+    EXPECT_FALSE(d.picture(QString::fromStdString(*articles[1].image))) << "an unreadable picture: the tile stays";
+    // Painted: the first row's tile is the picture's red; the others are not.
+    const QImage vue = d.view()->viewport()->grab().toImage();
+    const auto centreTuile = [&](int rang) {
+        const QRect r = d.view()->visualRect(d.model()->index(rang));
+        return vue.pixelColor(r.left() + 12 + 18, r.top() + r.height() / 2);
+    };
+    EXPECT_EQ(centreTuile(rowOf(d, "Burger")), QColor(220, 20, 20));
+    EXPECT_NE(centreTuile(rowOf(d, "Soda")), QColor(220, 20, 20));
+    EXPECT_NE(centreTuile(rowOf(d, "Frites")), QColor(220, 20, 20));
 }
 
 }  // namespace

@@ -6,13 +6,49 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_detail_sections.h"
+#include "features/clients/screens/client_detail_transactions.h"
 #include "features/clients/screens/depot_solde_dialog.h"
 #include "features/clients/widgets/compte_mouvements_list.h"
 
 namespace tavrin::clients {
+
+std::vector<MouvementCompteClient> clientDetailLignesFactures(const std::vector<ventes::Vente>& ventes,
+                                                              const std::vector<facturation::Facture>& factures) {
+    std::vector<MouvementCompteClient> out;
+    for (const auto& f : factures) {
+        if (!clientDetailFactureFacturee(f, ventes)) continue;
+        const double total = f.totalTTC();
+        MouvementCompteClient facture{.id = "fac:" + f.id,
+                                      .clientId = f.clientId,
+                                      .type = TypeMouvementCompte::debit,
+                                      .montant = total,
+                                      .origine = OrigineM::vente,
+                                      .referenceId = f.id,
+                                      .referenceLabel = "Facture " + f.numero,
+                                      .createdAt = f.dateFacture,
+                                      .updatedAt = f.dateFacture};
+        out.push_back(facture);
+        // What was paid, as the invoicing tab counts it: never above the total.
+        const double regle = std::min(std::max(0.0, f.montantRegle), total);
+        if (regle > facturation::kSeuilSoldeRegle) {
+            MouvementCompteClient paye = facture;
+            paye.id = "reg:" + f.id;
+            paye.type = TypeMouvementCompte::credit;
+            paye.montant = regle;
+            paye.referenceLabel = "Règlement facture " + f.numero;
+            paye.createdAt = paye.updatedAt = std::max(f.dateFacture, f.updatedAt);
+            out.push_back(std::move(paye));
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const MouvementCompteClient& a, const MouvementCompteClient& b) { return b.createdAt < a.createdAt; });
+    return out;
+}
 
 ClientDetailCompteTab::ClientDetailCompteTab(ClientScreensServices services, QWidget* parent)
     : QWidget(parent), services_(services) {
@@ -56,7 +92,7 @@ ClientDetailCompteTab::ClientDetailCompteTab(ClientScreensServices services, QWi
 }
 
 void ClientDetailCompteTab::setData(const Client& client, const std::vector<MouvementCompteClient>& mouvements,
-                                    double resteFactures) {
+                                    double resteFactures, const std::vector<MouvementCompteClient>& lignesFactures) {
     client_ = client;
     solde_ = clientDetailSoldeMouvements(mouvements) - resteFactures;
     detail_->setVisible(resteFactures > 0);
@@ -73,7 +109,23 @@ void ClientDetailCompteTab::setData(const Client& client, const std::vector<Mouv
     icone_->setStyleSheet(QString("color: %1;").arg(c.name()));
     valeur_->setText(DepotSoldeDialog::soldeTexte(solde_));
     valeur_->setStyleSheet(QString("color: %1;").arg(c.name()));
-    liste_->setMouvements(mouvements);
+    if (lignesFactures.empty()) {
+        liste_->setMouvements(mouvements);
+        return;
+    }
+    // One statement: the account's movements and the invoices, oldest first
+    // for the running balance, shown newest first.
+    std::vector<MouvementCompteClient> releve = mouvements;
+    releve.insert(releve.end(), lignesFactures.begin(), lignesFactures.end());
+    std::stable_sort(releve.begin(), releve.end(),
+                     [](const MouvementCompteClient& a, const MouvementCompteClient& b) { return a.createdAt < b.createdAt; });
+    double courant = 0;
+    for (auto& m : releve) {
+        courant += m.type == TypeMouvementCompte::credit ? m.montant : -m.montant;
+        m.soldeApres = courant;
+    }
+    std::reverse(releve.begin(), releve.end());
+    liste_->setMouvements(std::move(releve));
 }
 
 QDialog* ClientDetailCompteTab::depotOuvert() const { return depot_.data(); }

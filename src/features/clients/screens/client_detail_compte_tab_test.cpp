@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "features/clients/screens/client_detail_facturation_tab.h"
 #include "features/clients/screens/client_detail_sections.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/depot_solde_dialog.h"
@@ -108,6 +109,38 @@ TEST_F(ClientDetailCompteTest, ALongListScrollsDownOnly) {
     EXPECT_TRUE(vue->verticalScrollBar()->isVisible());
     EXPECT_FALSE(vue->horizontalScrollBar()->isVisible());
     EXPECT_LE(vue->visualRect(vue->model()->index(0, 0)).right(), vue->viewport()->width());
+}
+
+// The hardware shop's client: an invoice of 29 400 billed on its own, 12 500
+// paid on it, no account movement. The tab lists the invoice and its payment
+// as the books do, and its last balance is the band's: -16 900.
+TEST_F(ClientDetailCompteTest, AnInvoiceBilledOnItsOwnAndItsPaymentAreLinesOfTheAccount) {
+    ClientDetailCompteTab tab(poste->services());
+    tab.resize(1280, 800);
+    tab.show();
+    facturation::Facture f;
+    f.id = "fac_1";
+    f.numero = "FAC-2026-00001";
+    f.clientId = "cli-1";
+    f.statut = facturation::StatutFacture::partiellementPayee;
+    f.dateFacture = DateTime::local(2026, 3, 2, 9);
+    f.updatedAt = DateTime::local(2026, 3, 4, 9);
+    f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 3, .prixUnitaireHT = 9800, .tauxTva = 0}};
+    f.montantRegle = 12500;
+    const std::vector<facturation::Facture> factures{f};
+    const auto lignes = clientDetailLignesFactures({}, factures);
+    tab.setData(*serveur.db.getClientModelById("cli-1"), {}, clientDetailResteFactures({}, factures), lignes);
+    EXPECT_EQ(tab.findChild<QLabel*>("solde")->text(), QString::fromUtf8("-16\u202F900 FCFA"));
+    const auto tuiles = tab.findChild<CompteMouvementsList*>()->shownTexts();
+    ASSERT_EQ(tuiles.size(), 2) << "no longer an empty account";
+    EXPECT_TRUE(tuiles[0].startsWith(QString::fromUtf8("Règlement facture FAC-2026-00001 |"))) << tuiles[0].toStdString();
+    EXPECT_TRUE(tuiles[0].contains("| +12500 FCFA | Solde: -16900")) << tuiles[0].toStdString();
+    EXPECT_TRUE(tuiles[1].startsWith("Facture FAC-2026-00001 |")) << tuiles[1].toStdString();
+    EXPECT_TRUE(tuiles[1].contains("| -29400 FCFA | Solde: -29400")) << tuiles[1].toStdString();
+    // A sale's own invoice, a draft or a proforma is no line of its own.
+    auto brouillon = f;
+    brouillon.statut = facturation::StatutFacture::brouillon;
+    EXPECT_TRUE(clientDetailLignesFactures({}, {brouillon}).empty());
 }
 
 }  // namespace

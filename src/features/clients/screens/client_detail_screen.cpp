@@ -368,7 +368,10 @@ void ClientDetailScreen::redraw() {
     case calendrier: calendrier_->setData(data_); break;
     case historique: historique_->setData(data_); break;
     case statistiques: statistiques_->setData(data_, device_); break;
-    case compte: compte_->setData(clientFresh(), data_.mouvements, clientDetailResteFactures(data_.ventes, data_.factures)); break;
+    case compte:
+        compte_->setData(clientFresh(), data_.mouvements, clientDetailResteFactures(data_.ventes, data_.factures),
+                         clientDetailLignesFactures(data_.ventes, data_.factures));
+        break;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "features/clients/screens/client_detail_statistiques_tab.h"
 
+#include "features/clients/screens/client_detail_facturation_tab.h"
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -84,13 +86,9 @@ ClientDetailStatistiques clientDetailStatistiques(const ClientDetailData& d) {
     for (auto* parts : {&s.parType, &s.parStatut})
         for (auto& p : *parts) p.pourcentage = 100.0 * p.nombre / s.nombreTotal;
 
-    std::set<std::string> references;
-    for (const auto& v : d.ventes) {
-        references.insert(v.reference);
-        if (v.statut == ventes::StatutVente::payee) s.montantPaye += clientDetailMontantVente(v);
-    }
-    for (const auto& f : d.factures)
-        if (f.statut == facturation::StatutFacture::payee && !references.count(f.numero)) s.montantPaye += f.totalTTC();
+    // The money the client paid is the invoicing tab's "Payé": part payments
+    // count, an invoice need not be settled in full for its money to be in.
+    s.montantPaye = clientDetailFacturationChiffres(d.ventes, d.factures).paye;
 
     std::vector<std::pair<QString, long long>> totaux;
     for (const auto& v : d.ventes)

@@ -41,6 +41,8 @@ facturation::Facture cdttFacture(const char* numero, facturation::StatutFacture 
     f.statut = st;
     f.dateFacture = DateTime::local(2026, 3, 2, 9);
     f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = ttc, .tauxTva = 0}};
+    // A paid invoice holds its whole amount as paid, as the invoicing stores it.
+    if (st == facturation::StatutFacture::payee) f.montantRegle = ttc;
     return f;
 }
 
@@ -75,6 +77,15 @@ TEST(ClientDetailStatistiques, FiguresOverTheTransactions) {
     EXPECT_DOUBLE_EQ(s.montantTotal, 243 + 1000) << "neither the cancelled sale nor the quote was sold";
     EXPECT_DOUBLE_EQ(s.moyenne, (243 + 1000) / 2.0);
     EXPECT_DOUBLE_EQ(s.montantPaye, 243 + 1000) << "the quote never, the sale's own invoice once";
+
+    // What was paid on a partly paid invoice is paid money: the statistics
+    // say what the invoicing tab says.
+    auto partielle = cdttFacture("FAC-10", facturation::StatutFacture::partiellementPayee, 29400);
+    partielle.montantRegle = 12500;
+    const auto avecPartielle = cdttData({}, {partielle});
+    EXPECT_DOUBLE_EQ(clientDetailStatistiques(avecPartielle).montantPaye, 12500);
+    EXPECT_DOUBLE_EQ(clientDetailStatistiques(avecPartielle).montantPaye,
+                     clientDetailFacturationChiffres(avecPartielle.ventes, avecPartielle.factures).paye);
     ASSERT_EQ(s.parType.size(), 3u);
     EXPECT_EQ(clientDetailPartTexte(s.parType[2]), "1 (25,0%)");
     // A status reads in words whatever the kind: a paid sale and a paid invoice share "Payée".

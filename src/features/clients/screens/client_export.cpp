@@ -1,8 +1,10 @@
 #include "features/clients/screens/client_export.h"
 
+#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
+#include "core/currency/app_constants.h"
 #include "features/clients/screens/client_screen_state.h"
 
 namespace tavrin::clients {
@@ -46,6 +48,9 @@ xlsx::SheetToWrite buildClientExportSheet(const std::vector<Client>& clients, co
     sheet.headerFontColor = 0xFFFFFF;
     sheet.headerFill = 0x2196F3;
     sheet.rows.reserve(clients.size() + 1);
+    std::string formatMontant = montant.decimals > 0 ? "#,##0." + std::string(static_cast<std::size_t>(montant.decimals), '0')
+                                                     : std::string("#,##0");
+    formatMontant += " \"" + AppConstants::currencySymbol + "\"";
     sheet.rows.push_back({std::string("Code"), std::string("Nom"), std::string("Email"), std::string("Téléphone"),
                           std::string("Adresse"), std::string("Catégorie"), std::string("Total Achats"),
                           std::string("Points Fidélité"), std::string("Date Création")});
@@ -56,10 +61,16 @@ xlsx::SheetToWrite buildClientExportSheet(const std::vector<Client>& clients, co
         if (c.groupeId)
             if (const auto it = byId.find(*c.groupeId); it != byId.end()) categorie = it->second->nom;
         const DateTime d = c.createdAt.toLocal();
+        // The figures are numbers a spreadsheet sums, rounded as the screens
+        // round them, the currency and the unit shown beside them.
+        const double facteur = std::pow(10.0, montant.decimals);
+        const std::size_t r = sheet.rows.size();
         sheet.rows.push_back({c.code, c.nom, ceFirstOf(c, "emails", false), ceFirstOf(c, "telephones", false),
-                              ceFirstOf(c, "adresses", true), categorie, montant.format(c.totalAchats),
-                              std::to_string(c.pointsFidelite),
+                              ceFirstOf(c, "adresses", true), categorie, std::round(c.totalAchats * facteur) / facteur,
+                              static_cast<double>(c.pointsFidelite),
                               ceTwo(d.day()) + "/" + ceTwo(d.month()) + "/" + std::to_string(d.year())});
+        sheet.numberFormats[{r, 6}] = formatMontant;
+        sheet.numberFormats[{r, 7}] = "#,##0\" pts\"";
     }
     return sheet;
 }

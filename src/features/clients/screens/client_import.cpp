@@ -62,7 +62,10 @@ MapChamps ciCustomFields(const ClientImportRow& row, const std::vector<ChampPers
     std::vector<std::pair<std::string, ValeurChamp>> direct;
     for (const auto& champ : champs) {
         const std::string value = text::trim(ciCell(row, "cp_" + champ.id));
-        if (value.empty()) continue;
+        const bool adresseVide = champ.type == TypeChamp::adresse &&
+                                 text::trim(ciCell(row, "cp_" + champ.id + "_ville")).empty() &&
+                                 text::trim(ciCell(row, "cp_" + champ.id + "_pays")).empty();
+        if (value.empty() && (champ.type != TypeChamp::adresse || adresseVide)) continue;
         switch (champ.type) {
         case TypeChamp::texte:
         case TypeChamp::liste: direct.emplace_back(champ.label, value); break;
@@ -80,7 +83,9 @@ MapChamps ciCustomFields(const ClientImportRow& row, const std::vector<ChampPers
             break;
         case TypeChamp::booleen: direct.emplace_back(champ.label, importParseBool(value, false)); break;
         case TypeChamp::adresse:
-            adresses.set(champ.label, MapChamps{{"complete", value}, {"ville", ""}, {"pays", ""}});
+            adresses.set(champ.label, MapChamps{{"complete", value},
+                                                {"ville", text::trim(ciCell(row, "cp_" + champ.id + "_ville"))},
+                                                {"pays", text::trim(ciCell(row, "cp_" + champ.id + "_pays"))}});
             break;
         }
     }
@@ -120,11 +125,24 @@ std::vector<ImportFieldDef> buildClientImportFields(const std::vector<ChampPerso
         {"accepte_mail", "Accepte email marketing (oui/non)", false, {"newsletter", "accepte_mail", "accepte_email"}},
         {"actif", "Actif (oui/non)", false, {"actif", "active", "enabled"}},
     };
+    bool premiereAdresse = true;
     for (const auto& c : champs) {
         const std::string lower = text::toLower(c.label);
         std::string underscored = lower;
         std::replace_if(underscored.begin(), underscored.end(), [](char ch) { return ch == ' ' || ch == '\t'; }, '_');
         fields.push_back({"cp_" + c.id, c.label, false, {underscored, lower}});
+        if (c.type != TypeChamp::adresse) continue;
+        // An address is three texts: a city or country column has a field
+        // of its own; the plain "ville" and "pays" go to the first address.
+        std::vector<std::string> ville{underscored + "_ville", lower + " ville"};
+        std::vector<std::string> pays{underscored + "_pays", lower + " pays"};
+        if (premiereAdresse) {
+            ville.insert(ville.end(), {"ville", "city", "commune", "localite"});
+            pays.insert(pays.end(), {"pays", "country"});
+            premiereAdresse = false;
+        }
+        fields.push_back({"cp_" + c.id + "_ville", c.label + " : ville", false, std::move(ville)});
+        fields.push_back({"cp_" + c.id + "_pays", c.label + " : pays", false, std::move(pays)});
     }
     return fields;
 }
@@ -291,13 +309,30 @@ std::vector<std::string> clientImportColonnesNonStockees(const std::vector<std::
     return out;
 }
 
-std::string clientImportSummary(std::size_t imported, std::size_t errors, const std::vector<std::string>& nonStockees) {
+std::vector<std::string> clientImportColonnesIgnorees(const std::vector<std::string>& headers,
+                                                      const ImportColumnMapping& mapping) {
+    const auto listed = ImportColumnMappingModel::deduplicateColumns(headers);
+    const auto points = clientImportColonnesNonStockees(headers);
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < listed.size() && i < headers.size(); ++i) {
+        const std::string nom = text::trim(headers[i]);
+        if (nom.empty() || std::find(points.begin(), points.end(), nom) != points.end()) continue;
+        const bool prise = std::any_of(mapping.begin(), mapping.end(),
+                                       [&](const auto& m) { return m.second && *m.second == listed[i]; });
+        if (!prise) out.push_back(nom);
+    }
+    return out;
+}
+
+std::string clientImportSummary(std::size_t imported, std::size_t errors, const std::vector<std::string>& nonStockees,
+                                const std::vector<std::string>& ignorees) {
     std::string out;
     if (imported > 0) out = std::to_string(imported) + " importé(s)";
     if (errors > 0) out += (out.empty() ? "" : " · ") + std::to_string(errors) + " erreur(s)";
     if (out.empty()) out = "Aucune ligne traitée";
     for (const auto& c : nonStockees)
         out += " · colonne « " + c + " » non importée : les points fidélité ne viennent que des ventes";
+    for (const auto& c : ignorees) out += " · colonne « " + c + " » non importée : aucun champ ne la reçoit";
     return out;
 }
 

@@ -96,6 +96,11 @@ std::vector<std::string> clientImportColonnesNonStockees(const std::vector<std::
 // The message-bar text of a run: "7 importé(s) · 3 erreur(s)", "Aucune ligne
 // traitée", then a word for each column left out.
 std::string clientImportSummary(std::size_t imported, std::size_t errors,
-                                const std::vector<std::string>& nonStockees = {});
+                                const std::vector<std::string>& nonStockees = {},
+                                const std::vector<std::string>& ignorees = {});
+// The file's columns no field was given (nor left out as above): named in
+// the summary, never dropped without a word.
+std::vector<std::string> clientImportColonnesIgnorees(const std::vector<std::string>& headers,
+                                                      const ImportColumnMapping& mapping);
 
 }  // namespace tavrin::clients

@@ -187,9 +187,48 @@ TEST(ClientImportRules, CustomFieldsByType) {
     // The first entries are the groups.
     EXPECT_EQ(m.begin()->first, "emails");
     const auto fields = buildClientImportFields(ctx.champs);
-    ASSERT_EQ(fields.size(), 15u);
+    ASSERT_EQ(fields.size(), 17u) << "an address has its city and country fields";
     EXPECT_EQ(fields[10].key, "cp_e");
     EXPECT_EQ(fields[10].aliases, (std::vector<std::string>{"email_pro", "email pro"}));
+}
+
+// A city column goes to the first address's city (a country column to its
+// country); a column no field takes is named in the summary, never dropped
+// without a word.
+TEST(ClientImportRules, ACityColumnIsMappedAndAnUnknownColumnIsNamed) {
+    ClientImportContext ctx;
+    ctx.champs = {{.id = "a", .label = "Domicile", .type = TypeChamp::adresse},
+                  {.id = "b", .label = "Bureau", .type = TypeChamp::adresse}};
+    const auto fields = buildClientImportFields(ctx.champs);
+    const std::vector<std::string> entetes{"Nom", "Domicile", "Ville", "Pays", "Quartier"};
+    const auto m = ImportColumnMappingModel::autoDetect(fields, entetes);
+    EXPECT_EQ(m.at("cp_a"), "Domicile");
+    EXPECT_EQ(m.at("cp_a_ville"), "Ville");
+    EXPECT_EQ(m.at("cp_a_pays"), "Pays");
+    EXPECT_EQ(m.at("cp_b_ville"), std::nullopt) << "the plain city goes to the first address only";
+    std::vector<Groupe> created;
+    const auto adresse = [&](const ClientImportRow& row) {
+        const Client c = buildClientFromImportRow(row, ctx, created, DateTime::now());
+        const ValeurChamp* a = c.champsPersonnalises.find("adresses");
+        const ValeurChamp* d = a && a->asMap() ? a->asMap()->find("Domicile") : nullptr;
+        std::vector<std::string> out;
+        if (d && d->asMap())
+            for (const char* k : {"complete", "ville", "pays"}) out.push_back(*d->asMap()->find(k)->asString());
+        return out;
+    };
+    EXPECT_EQ(adresse({{"nom", "Awa"}, {"cp_a", "Rue 3"}, {"cp_a_ville", " Pointe-Noire "}, {"cp_a_pays", "Congo"}}),
+              (std::vector<std::string>{"Rue 3", "Pointe-Noire", "Congo"}));
+    EXPECT_EQ(adresse({{"nom", "Awa"}, {"cp_a", ""}, {"cp_a_ville", "Dolisie"}}),
+              (std::vector<std::string>{"", "Dolisie", ""}))
+        << "a city alone makes the address";
+    EXPECT_TRUE(adresse({{"nom", "Awa"}}).empty());
+
+    EXPECT_EQ(clientImportColonnesIgnorees(entetes, m), (std::vector<std::string>{"Quartier"}));
+    EXPECT_EQ(clientImportSummary(2, 0, {}, {"Quartier"}),
+              "2 importé(s) · colonne « Quartier » non importée : aucun champ ne la reçoit");
+    // Without an address field the city itself is the word.
+    const auto sans = ImportColumnMappingModel::autoDetect(buildClientImportFields({}), {"Nom", "Ville"});
+    EXPECT_EQ(clientImportColonnesIgnorees({"Nom", "Ville"}, sans), (std::vector<std::string>{"Ville"}));
 }
 
 TEST_F(ClientImportTest, CsvRowsAreReadLikeThePreviewAndTheirHeadersFound) {
@@ -346,7 +385,7 @@ TEST_F(ClientImportTest, RightsFailuresAndCancelledChoices) {
     EXPECT_FALSE(MessageBar::of(s.get())->isShowing());
 }
 
-TEST_F(ClientImportTest, TheExportWritesTheShownClientsAsText) {
+TEST_F(ClientImportTest, TheExportWritesTheShownClientsWithTheirFiguresAsNumbers) {
     groupe("g1", "VIP");
     const DateTime created = DateTime::local(2024, 3, 15, 23, 30);
     for (const auto& [id, nom] : {std::pair{"c1", "Awa"}, {"c2", "Bako"}, {"c3", "Awa Bis"}, {"c4", "Awa Ter"}}) {
@@ -383,8 +422,17 @@ TEST_F(ClientImportTest, TheExportWritesTheShownClientsAsText) {
     rows[2].resize(9);
     EXPECT_EQ((std::vector<std::string>(rows[2].begin() + 2, rows[2].begin() + 6)),
               (std::vector<std::string>{"", "", "", ""}));
-    EXPECT_EQ(rows[1][6], "1\u202F235");
+    // Numbers a spreadsheet sums, rounded as the screen rounds, read back as such.
+    EXPECT_EQ(rows[1][6], "1235");
     EXPECT_EQ(rows[1][7], "3");
+    {
+        const auto feuille = buildClientExportSheet(service->getClientsModel(), {}, MontantFormat{.decimals = 0});
+        ASSERT_GE(feuille.rows.size(), 2u);
+        EXPECT_TRUE(std::holds_alternative<double>(feuille.rows[1][6]));
+        EXPECT_TRUE(std::holds_alternative<double>(feuille.rows[1][7]));
+        EXPECT_EQ(feuille.numberFormats.at({1, 6}), "#,##0 \"" + AppConstants::currencySymbol + "\"");
+        EXPECT_EQ(feuille.numberFormats.at({1, 7}), "#,##0\" pts\"");
+    }
     EXPECT_EQ(rows[1][8], "15/03/2024");
 
     // With decimals on; and a search matching no one exports every client.
@@ -395,7 +443,7 @@ TEST_F(ClientImportTest, TheExportWritesTheShownClientsAsText) {
     settle();
     rows = ciReadBack(exportPath);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[1][6], "1\u202F234,50");
+    EXPECT_EQ(rows[1][6], "1234.5");
     EXPECT_EQ(toastOf(s.get()), QString::fromUtf8("4 client(s) exporté(s) avec succès"));
 }
 

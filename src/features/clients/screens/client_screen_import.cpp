@@ -173,6 +173,7 @@ void ClientScreen::importClients() {
         if (!mapping || !self) return;
         const ClientImportColumns columns = clientImportColumns(*mapping, preview.headers);
         const auto nonStockees = clientImportColonnesNonStockees(preview.headers);
+        const auto ignorees = clientImportColonnesIgnorees(preview.headers, *mapping);
 
         setImportProgress("Lecture du fichier...", 0.02);
         showImportProgressDialog();
@@ -210,14 +211,14 @@ void ClientScreen::importClients() {
                         self->failure(QString::fromUtf8("Erreur lors de l'importation: ") + raison);
                     };
                 }
-                return [self, result, nonStockees] {
+                return [self, result, nonStockees, ignorees] {
                     if (!self) return;
                     self->setImportProgress(QString::fromUtf8("Import terminé"), 1.0);
                     self->closeImportProgressDialog();
                     self->groupes_.insert(self->groupes_.end(), result->createdGroupes.begin(), result->createdGroupes.end());
                     self->loadData(true);
                     const std::size_t errors = result->errors.size();
-                    const QString summary = csiText(clientImportSummary(result->imported, errors, nonStockees));
+                    const QString summary = csiText(clientImportSummary(result->imported, errors, nonStockees, ignorees));
                     if (errors > 0 && result->imported == 0)
                         self->failure(summary);
                     else

@@ -27,9 +27,10 @@ enum class EcheanceStat { enAttente, facturee, partielle, reglee };
 // The statement's status filter.
 enum class FiltreStat { toutes, aFacturer, facturees, reglees };
 
-// A global payer invoice is known by the start of its notes; the sales it
-// covers are listed in its internal notes after this heading.
-inline constexpr const char* kNotesFactureGlobale = "Facture globale tiers payant";
+// A global payer invoice is known by the start of its notes
+// (facturation::kNotesFactureGlobale); the sales it covers are listed in its
+// internal notes after this heading.
+using facturation::kNotesFactureGlobale;
 inline constexpr const char* kVentesCouvertes = "Ventes couvertes : ";
 
 bool estFactureGlobaleTiersPayant(const facturation::Facture& f);

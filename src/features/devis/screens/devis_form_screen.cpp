@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +38,7 @@
 #include "features/facturation/services/facturation_service.h"
 #include "features/facturation/widgets/ligne_saisie_checks.h"
 #include "features/users/services/user_service.h"
+#include "platform/json.h"
 #include "platform/text.h"
 #include "platform/timed_id.h"
 #include "core/widgets/number_field.h"
@@ -96,7 +98,7 @@ DevisFormScreen::DevisFormScreen(Ouverture ouverture, DevisScreenServices servic
     auto* bh = addColouredBand(root, "devisFormAppBar", QColor(AppTheme::primary), QMargins(8, 10, 16, 10));
     // Back to the page the form was opened over.
     auto* back = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
-    connect(back, &QPushButton::clicked, this, [this] { facturation::closePage(this); });
+    connect(back, &QPushButton::clicked, this, [this] { quitter(); });
     bh->addWidget(back);
     title_ = dfLabel(isEditMode() ? "Modifier le devis" : "Nouveau devis", "font-size: 18px; font-weight: bold;", "title");
     bh->addWidget(title_);
@@ -158,7 +160,44 @@ DevisFormScreen::DevisFormScreen(Ouverture ouverture, DevisScreenServices servic
     refreshClientCard();
     refreshLignes();
     refreshValidite();
+    saisieInitiale_ = saisie();
     loadData(false);
+}
+
+QString DevisFormScreen::saisie() const {
+    Json lignes = Json::array();
+    for (const auto& l : lignes_) lignes.push_back(l.toJson());
+    const Json j{{"client", selectedClient_ ? selectedClient_->id : std::string()},
+                 {"type", type_ == TypeDevis::estimation ? "estimation" : "devis"},
+                 {"date", dateDevis_.toIso8601String()},
+                 {"duree", dureeField_ ? dureeField_->text().toStdString() : std::string()},
+                 {"lignes", std::move(lignes)},
+                 {"remise", remiseField_ ? remiseField_->text().toStdString() : std::string()},
+                 {"remiseType", remiseGlobaleType_},
+                 {"notes", notesField_ ? notesField_->toPlainText().toStdString() : std::string()}};
+    return QString::fromStdString(json::dumpCompact(j));
+}
+
+void DevisFormScreen::quitter() {
+    // What the user typed is not dropped on a stray press: leaving a changed
+    // form asks first; an unchanged or read-only one just closes.
+    if (!mayEdit_ || saisie() == saisieInitiale_) {
+        facturation::closePage(this);
+        return;
+    }
+    if (abandon_) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8("Abandonner le devis ?"),
+                                QString::fromUtf8("Le devis saisi n'est pas enregistré : le quitter efface ce qui a "
+                                                  "été saisi."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName("abandonDevisDialog");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(QString::fromUtf8("Continuer la saisie"), QMessageBox::RejectRole)->setObjectName("continuerSaisie");
+    auto* quitterSans = box->addButton(QString::fromUtf8("Abandonner"), QMessageBox::DestructiveRole);
+    quitterSans->setObjectName("abandonnerSaisie");
+    connect(quitterSans, &QPushButton::clicked, this, [this] { facturation::closePage(this); });
+    abandon_ = box;
+    box->open();
 }
 
 DevisFormScreen::~DevisFormScreen() = default;
@@ -241,6 +280,8 @@ void DevisFormScreen::applyQuote(const Devis& d) {
     refreshClientCard();
     refreshLignes();
     refreshValidite();
+    // The stored quote is the starting point: leaving it untouched asks nothing.
+    saisieInitiale_ = saisie();
 }
 
 void DevisFormScreen::setDateDevis(const DateTime& d) {

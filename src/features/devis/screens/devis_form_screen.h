@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -77,6 +79,9 @@ public:
     void showAddLigneDialog();
     void removeLigne(int index);
     void saveDevis();
+    // The back arrow: closes the form, asking first when what was typed would be lost.
+    void quitter();
+    QDialog* abandonDialog() const { return abandon_.data(); }
 
 signals:
     // The form is done (saved, or left): whoever opened it takes it away.
@@ -94,6 +99,8 @@ private:
     void refreshValidite();
     void updateClientProposals(const QString& text);
     Devis currentValues() const;
+    // What the user entered, as one text to compare with what the form opened with.
+    QString saisie() const;
     QWidget* buildHeaderCard();
     QWidget* buildClientCard();
     QWidget* buildLignesCard();
@@ -154,6 +161,8 @@ private:
     QLabel* tvaValue_ = nullptr;
     QLabel* totalTTCValue_ = nullptr;
     QPushButton* panelSaveButton_ = nullptr;
+    QString saisieInitiale_;
+    QPointer<QDialog> abandon_;
 };
 
 }  // namespace tavrin::devis

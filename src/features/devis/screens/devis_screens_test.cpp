@@ -228,6 +228,35 @@ TEST_F(DevisScreensTest, FormTotalsFollowTheLinesAndTheGlobalDiscount) {
     EXPECT_TRUE(ds->getDevis().empty());
 }
 
+// The back arrow never drops a typed quote silently: an untouched form
+// closes, a typed one asks, "Continuer la saisie" keeps it, "Abandonner"
+// leaves it.
+TEST_F(DevisScreensTest, TheBackArrowAsksBeforeDroppingATypedQuote) {
+    auto vide = open<DevisFormScreen>(DevisFormScreen::Ouverture{});
+    vide->findChild<QPushButton*>("backButton")->click();
+    settle();
+    EXPECT_FALSE(vide->isVisible()) << "nothing typed: nothing to ask";
+    EXPECT_FALSE(vide->abandonDialog());
+
+    auto form = open<DevisFormScreen>(DevisFormScreen::Ouverture{});
+    addLigne(*form, {}, "Main d'oeuvre", "2", "1000", "10");
+    form->findChild<QPushButton*>("backButton")->click();
+    settle();
+    ASSERT_TRUE(form->abandonDialog());
+    EXPECT_TRUE(form->isVisible()) << "the typed quote is still there";
+    clickIn(form->abandonDialog(), "continuerSaisie");
+    settle();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->lignes().size(), 1u);
+    form->findChild<QPushButton*>("backButton")->click();
+    settle();
+    ASSERT_TRUE(form->abandonDialog());
+    clickIn(form->abandonDialog(), "abandonnerSaisie");
+    settle();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(ds->getDevis().empty());
+}
+
 TEST_F(DevisScreensTest, ImpossibleLineValuesAndDiscountsAreRefusedBesideTheirField) {
     auto form = open<DevisFormScreen>(DevisFormScreen::Ouverture{});
     type(form->findChild<QLineEdit*>("clientSearch"), "c001");

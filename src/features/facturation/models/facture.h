@@ -172,5 +172,14 @@ struct Facture {
 // next year, the due date from the invoice's day to 1 January of the year
 // after next. None when both lie within. Held at creation and at every edit.
 std::optional<std::string> factureDatesHorsDuFormulaire(const Facture& f, const DateTime& today);
+// A global payer invoice is known by the start of its notes: it bills the
+// payer's share of sales already sold at the counter.
+inline constexpr const char* kNotesFactureGlobale = "Facture globale tiers payant";
+
+// An invoice that is turnover of its own: a client's invoice in force (not a
+// draft, cancelled or a proforma) that no sale stands for (neither a sale's
+// invoice, its payer share, nor a payer's statement of sales). The paid
+// counter sales and these invoices make the turnover every screen shows.
+bool estChiffreAffairesPropre(const Facture& f);
 
 }  // namespace tavrin::facturation

@@ -100,6 +100,12 @@ bool isFactureTiersPayant(const Facture& f) {
     return f.numero.size() >= 3 && f.numero.compare(f.numero.size() - 3, 3, "-TP") == 0;
 }
 
+NatureFacture natureFacture(const Facture& f) {
+    if (f.categorie == CategorieFacture::fournisseur) return {"Facture fournisseur", QColor("#B45309")};
+    if (isFactureTiersPayant(f)) return {"Facture tiers payant", QColor("#0D9488")};
+    return {"Facture client", QColor("#006699")};
+}
+
 std::optional<std::string> factureReferenceCroisee(const Facture& f) {
     if (isFactureTiersPayant(f)) return f.referenceExterne;
     if (!f.notes || f.notes->rfind("TIERS_PAYANT|", 0) != 0) return std::nullopt;

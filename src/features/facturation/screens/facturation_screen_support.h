@@ -68,6 +68,13 @@ const std::array<StatutFacture, 9>& statutsFacture();
 
 // The payer organisation's share invoice of a sale.
 bool isFactureTiersPayant(const Facture& f);
+// What an invoice is to the shop, as its chip says: a supplier's invoice is
+// a debt, never labelled as a client's.
+struct NatureFacture {
+    QString label;
+    QColor color;
+};
+NatureFacture natureFacture(const Facture& f);
 // The reference of the invoice linked to this one, or none.
 std::optional<std::string> factureReferenceCroisee(const Facture& f);
 

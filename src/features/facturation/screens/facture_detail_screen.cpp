@@ -384,9 +384,8 @@ QWidget *FactureDetailScreen::headerCard(const Facture &f) {
   v->addWidget(kind);
   auto *rel = new QHBoxLayout;
   const bool tp = isFactureTiersPayant(f);
-  rel->addWidget(fdBadge(tp ? "Facture tiers payant" : "Facture client",
-                         tp ? QColor("#0D9488") : QColor("#006699"),
-                         "natureBadge"));
+  const NatureFacture nature = natureFacture(f);
+  rel->addWidget(fdBadge(nature.label, nature.color, "natureBadge"));
   if (auto ref = factureReferenceCroisee(f))
     rel->addWidget(fdBadge((tp ? QString::fromUtf8("Facture client liée : ")
                                : QString::fromUtf8("Facture tiers liée : ")) +

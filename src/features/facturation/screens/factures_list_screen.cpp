@@ -279,8 +279,7 @@ ventes::Card FacturesListScreen::card(const Facture& f) const {
     c.border = QColor(0xEB, 0xEB, 0xEB);
     using ventes::CardSegment;
     c.lines.push_back({{CardSegment{ecranTexte(f.numero), dark, true, 14}, CardSegment{st.label, st.color, true, 11, false, false, true},
-                        CardSegment{tp ? "Facture tiers payant" : "Facture client", tp ? QColor("#0D9488") : QColor("#006699"),
-                                    true, 11, false, false, true}},
+                        CardSegment{natureFacture(f).label, natureFacture(f).color, true, 11, false, false, true}},
                        {CardSegment{ecranMontant(f.totalTTC()), dark, true, 15}, CardSegment{"", grey, false, 13, false, false, false, "more_vert"}}});
     if (f.estEnRetard())
         c.lines[0].left.push_back({"+" + QString::number(f.joursRetard()) + "j", red, true, 11, false, false, true});

@@ -339,6 +339,14 @@ std::string FacturationService::generateNumeroFacture(TypeFacture type) {
     return std::string(prefixe) + "-" + std::to_string(annee) + "-" + remplir(n, 5);
 }
 
+std::string FacturationService::generateNumeroFactureFournisseur() {
+    // A supplier's invoice is the shop's debt: it must not take a number of
+    // the sales invoices' legal sequence, which would then show gaps.
+    const int annee = maintenant().toUtc().year();
+    const std::int64_t n = db().nextSequenceFacturation("FAF_" + std::to_string(annee));
+    return "FAF-" + std::to_string(annee) + "-" + remplir(n, 5);
+}
+
 std::string FacturationService::generateNumeroReglement() {
     const int annee = maintenant().toUtc().year();
     const std::int64_t n = db().nextSequenceFacturation("REG_" + std::to_string(annee));
@@ -753,12 +761,25 @@ double FacturationService::montantExigible(const Facture& f) {
     return std::max(0.0, std::min(reste, eb->montantRecu() - f.montantRegle));
 }
 
+FacturationService::CompteFournisseur FacturationService::compteFournisseur(const std::string& fournisseurId) {
+    CompteFournisseur c;
+    if (fournisseurId.empty()) return c;
+    for (const auto& f : getFacturesByClient(fournisseurId)) {
+        if (f.categorie != CategorieFacture::fournisseur || f.statut == StatutFacture::brouillon ||
+            f.statut == StatutFacture::annulee)
+            continue;
+        c.du += montantExigible(f);
+        c.paye += f.montantRegle;
+    }
+    return c;
+}
+
 Facture FacturationService::creerFactureDepuisAchat(const expression_besoin::ExpressionBesoin& eb,
                                                     std::optional<DateTime> dateFacture,
                                                     std::optional<std::string> numeroFactureFournisseur) {
     if (auto deja = getFactureAchatParOrigineId(eb.id))
         throw std::runtime_error("Une facture (" + deja->numero + ") existe déjà pour cette expression de besoin");
-    const std::string numero = generateNumeroFacture(TypeFacture::facture);
+    const std::string numero = generateNumeroFactureFournisseur();
     const DateTime now = maintenant();
     std::string notes = "Facture fournisseur liée à l'EB " + eb.numero;
     if (eb.numeroBonCommande) notes += "\nBon de commande : " + *eb.numeroBonCommande;
@@ -784,7 +805,7 @@ Facture FacturationService::creerFactureDepuisAchat(const expression_besoin::Exp
 Facture FacturationService::creerFactureDepuisCharge(const expression_besoin::ExpressionBesoin& eb) {
     if (auto deja = getFactureAchatParOrigineId(eb.id))
         throw std::runtime_error("Une facture (" + deja->numero + ") existe déjà pour cette demande de charge");
-    const std::string numero = generateNumeroFacture(TypeFacture::facture);
+    const std::string numero = generateNumeroFactureFournisseur();
     const DateTime now = maintenant();
     std::string notes = "Facture liée à l'expression de charge " + eb.numero;
     if (eb.fournisseurNom) notes += "\nFournisseur : " + *eb.fournisseurNom;
@@ -809,8 +830,9 @@ Facture FacturationService::creerFactureDepuisCharge(const expression_besoin::Ex
 
 std::vector<Facture> FacturationService::getFacturesEnRetard() {
     std::vector<std::pair<std::int64_t, Facture>> retard;
+    // What clients owe late: a supplier's invoice is the shop's own debt.
     for (auto& f : getFactures())
-        if (f.estEnRetard()) {
+        if (f.categorie == CategorieFacture::client && f.estEnRetard()) {
             const auto j = f.joursRetard();
             retard.emplace_back(j, std::move(f));
         }
@@ -836,8 +858,10 @@ std::vector<Echeance> FacturationService::getEcheancesAVenir() {
 std::map<std::string, double> FacturationService::getBalanceAgee() {
     std::map<std::string, double> b{{"nonEchu", 0}, {"0-30", 0}, {"31-60", 0}, {"61-90", 0}, {"+90", 0}, {"total", 0}};
     for (const auto& f : getFactures()) {
-        // A draft or a proforma is owed by no one yet.
-        if (f.statut == StatutFacture::annulee || f.statut == StatutFacture::brouillon ||
+        // The receivables are the clients' debts: a supplier's invoice is
+        // owed by the shop and ages on the payables side, not here. A draft
+        // or a proforma is owed by no one yet.
+        if (f.categorie != CategorieFacture::client || f.statut == StatutFacture::annulee || f.statut == StatutFacture::brouillon ||
             f.type == TypeFacture::proforma)
             continue;
         const double reste = f.totalTTC() - f.montantRegle;
@@ -941,7 +965,8 @@ Facture FacturationService::creerFacture(Facture facture) {
         facture.validatedBy.reset();
         facture.validatedByName.reset();
         facture.validatedAt.reset();
-        facture.numero = generateNumeroFacture(facture.type);
+        facture.numero = facture.categorie == CategorieFacture::fournisseur ? generateNumeroFactureFournisseur()
+                                                                             : generateNumeroFacture(facture.type);
         db().addFacture(facture);
         return facture;
     });

@@ -80,6 +80,13 @@ public:
     };
 
     static FacturationService& instance();
+    // What the shop owes one supplier now (goods received or charges
+    // invoiced, less what was paid) and what it paid, over that supplier's
+    // invoices: the figures the payment screen and the supplier file show.
+    struct CompteFournisseur {
+        double du = 0;
+        double paye = 0;
+    };
     explicit FacturationService(Options options);
     ~FacturationService();
     FacturationService(const FacturationService&) = delete;
@@ -142,6 +149,8 @@ public:
 
     // --- numbering -------------------------------------------------------------------
     std::string generateNumeroFacture(TypeFacture type = TypeFacture::facture);
+    // Supplier invoices: their own yearly sequence, FAF-<year>-<n>.
+    std::string generateNumeroFactureFournisseur();
     std::string generateNumeroReglement();
     std::string generateNumeroTicketPOS(const std::string& suffixe = {});
 
@@ -177,6 +186,7 @@ public:
     // of a purchase of goods no more than the value received less what was
     // paid (the rest falls due as the goods arrive).
     double montantExigible(const Facture& facture);
+    CompteFournisseur compteFournisseur(const std::string& fournisseurId);
     // How many invoices of origin achat name each of the given requisitions
     // as their origin (a requisition without any is absent). Counted on the
     // origin index on the server machine, without reading an invoice; from

@@ -247,7 +247,66 @@ TEST_F(FacturationServiceTest, ARequisitionGetsOneSupplierInvoice) {
               "Une facture (" + f.numero + ") existe déjà pour cette expression de besoin");
     EXPECT_EQ(refus([&] { fs->creerFactureDepuisCharge(eb); }),
               "Une facture (" + f.numero + ") existe déjà pour cette demande de charge");
-    EXPECT_EQ(service->getSequenceFacturation("FAC_2026"), 1);
+    // The shop's debt takes a number of its own: the sales invoices' sequence has no gap.
+    EXPECT_EQ(f.numero, "FAF-2026-00001");
+    EXPECT_EQ(service->getSequenceFacturation("FAF_2026"), 1);
+    EXPECT_EQ(service->getSequenceFacturation("FAC_2026"), 0);
+    EXPECT_EQ(fs->generateNumeroFacture(), "FAC-2026-00001");
+}
+
+// The hardware shop's first week, by hand: the client owes 16 900 of an
+// invoice of 29 400 (12 500 paid); the shop ordered 26 934 of goods from its
+// supplier and received 10 031 of them. The receivables are the client's
+// alone; what is owed to the supplier is what came in less what was paid.
+TEST_F(FacturationServiceTest, TheShopsDebtsStayOutOfTheReceivablesAndASuppliersAccountIsWhatCameIn) {
+    Facture client = brouillon("fac_client", 9800);  // 3 x 9 800 = 29 400
+    client.montantRegle = 12500;
+    client.statut = StatutFacture::partiellementPayee;
+    client.dateEcheance = maintenant() - 24h * 3;
+    service->updateFacture(client);
+
+    expression_besoin::ExpressionBesoin eb;
+    eb.id = "eb_quinc";
+    eb.numero = "EB-007";
+    eb.fournisseurId = "f_quinc";
+    eb.fournisseurNom = "Quincaillerie du Port";
+    eb.type = expression_besoin::TypeExpressionBesoin::articles;
+    eb.lignes = {{.articleId = "ciment", .articleNom = "Ciment", .quantite = 20, .prixUnitaire = 1000},
+                 {.articleId = "clous", .articleNom = "Clous", .quantite = 6934, .prixUnitaire = 1}};
+    eb.receptions = {{.id = "rec_1", .articlesRecus = {{"ciment_", 10}, {"clous_", 31}}}};
+    service->addExpressionBesoin(eb);
+    Facture achat = fs->creerFactureDepuisAchat(eb, maintenant() - 24h * 40);
+    ASSERT_NEAR(achat.totalTTC(), 26934, 1e-6);
+
+    const auto balance = fs->getBalanceAgee();
+    const auto retard = fs->getFacturesEnRetard();
+    const auto stats = fs->getFacturationStats();
+    auto compte = fs->compteFournisseur("f_quinc");
+    struct Figure {
+        const char* nom;
+        double lu;
+        double attendu;
+    };
+    const Figure figures[] = {
+        {"balance âgée, total", balance.at("total"), 16900},
+        {"balance âgée, 0-30 jours (l'achat, en retard de 10 jours, n'y est pas)", balance.at("0-30"), 16900},
+        {"factures en retard", double(retard.size()), 1},
+        {"montant en retard", stats.at("montantEnRetard"), 16900},
+        {"dû au fournisseur", compte.du, 10031},
+        {"payé au fournisseur", compte.paye, 0},
+        {"dû maintenant sur la facture d'achat", fs->montantExigible(achat), 10031},
+    };
+    for (const auto& f : figures) EXPECT_NEAR(f.lu, f.attendu, 0.005) << f.nom;
+    EXPECT_EQ(retard.at(0).id, "fac_client");
+
+    // 4 000 paid to the supplier: 6 031 owed, 4 000 paid, on the one account.
+    achat.montantRegle = 4000;
+    achat.statut = StatutFacture::partiellementPayee;
+    service->updateFacture(achat);
+    compte = fs->compteFournisseur("f_quinc");
+    EXPECT_NEAR(compte.du, 6031, 0.005);
+    EXPECT_NEAR(compte.paye, 4000, 0.005);
+    EXPECT_NEAR(fs->compteFournisseur("autre").du, 0, 1e-9);
 }
 
 // --- receivables --------------------------------------------------------------------------

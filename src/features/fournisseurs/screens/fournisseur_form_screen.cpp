@@ -128,32 +128,6 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
     racine->addWidget(barre);
 
     body_ = new QStackedWidget;
-    // The notice of a new supplier without any category.
-    auto* notice = new QWidget;
-    notice->setObjectName("noCategorieNotice");
-    auto* nv = new QVBoxLayout(notice);
-    nv->addStretch();
-    auto* nt = new QLabel(QStringLiteral("Aucune catégorie disponible"));
-    nt->setStyleSheet("font-size: 17px; font-weight: 600;");
-    nv->addWidget(nt, 0, Qt::AlignHCenter);
-    auto* nx = new QLabel(QStringLiteral("Vous devez créer au moins une catégorie\navant de créer un fournisseur."));
-    nx->setAlignment(Qt::AlignCenter);
-    nx->setStyleSheet("color: #6B7280;");
-    nv->addWidget(nx, 0, Qt::AlignHCenter);
-    auto* nb = new QHBoxLayout;
-    nb->addStretch();
-    auto* nRetour = new QPushButton(QStringLiteral("Retour"));
-    nRetour->setObjectName("noticeBack");
-    connect(nRetour, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
-    nb->addWidget(nRetour);
-    auto* nCreer = new QPushButton(QStringLiteral("Créer une catégorie"));
-    nCreer->setObjectName("noticeCreateCategorie");
-    connect(nCreer, &QPushButton::clicked, this, [this] { showAddCategorieDialog(); });
-    nb->addWidget(nCreer);
-    nb->addStretch();
-    nv->addLayout(nb);
-    nv->addStretch();
-    body_->addWidget(notice);
 
     auto* defil = new QScrollArea;
     defil->setObjectName("formScroll");
@@ -214,16 +188,25 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
     nomError_->hide();
     genDroite->addWidget(nomError_);
     genDroite->addWidget(new QLabel(QStringLiteral("Catégorie")));
+    // A category sorts the directory; a supplier needs none, so the first
+    // entry is always "Aucune catégorie".
+    auto* ligneCategorie = new QHBoxLayout;
     categorie_ = new QComboBox;
     categorie_->setObjectName("categorieDropdown");
     connect(categorie_, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0 && i < static_cast<int>(categories_.size())) selectedCategorie_ = categories_[static_cast<std::size_t>(i)].id;
+        if (i >= 1 && i <= static_cast<int>(categories_.size()))
+            selectedCategorie_ = categories_[static_cast<std::size_t>(i - 1)].id;
+        else
+            selectedCategorie_.reset();
     });
-    genDroite->addWidget(categorie_);
-    categorieVide_ = new QLineEdit(QStringLiteral("Aucune catégorie disponible"));
-    categorieVide_->setObjectName("categorieEmpty");
-    categorieVide_->setEnabled(false);
-    genDroite->addWidget(categorieVide_);
+    ligneCategorie->addWidget(categorie_, 1);
+    auto* creerCategorie = new QToolButton;
+    creerCategorie->setObjectName("createCategorieButton");
+    creerCategorie->setToolTip(QStringLiteral("Créer une catégorie"));
+    creerCategorie->setIcon(AppTheme::icon("add", QColor("#006699"), 18));
+    connect(creerCategorie, &QToolButton::clicked, this, [this] { showAddCategorieDialog(); });
+    ligneCategorie->addWidget(creerCategorie);
+    genDroite->addLayout(ligneCategorie);
     actif_ = formSwitch("actifSwitch", QStringLiteral("Actif"), QStringLiteral("Le fournisseur est actif"), genDroite);
     actif_->setChecked(true);
     connect(actif_, &QCheckBox::toggled, this, [this](bool on) {
@@ -327,7 +310,6 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
     page_->addWidget(sidePanel_, 0, Qt::AlignTop);
     defil->setWidget(pageW);
     body_->addWidget(defil);
-    body_->setCurrentIndex(1);
     racine->addWidget(body_, 1);
 
     QPointer<FournisseurFormScreen> moi(this);
@@ -421,20 +403,16 @@ void FournisseurFormScreen::applyCategories(std::vector<CategorieFournisseurMode
     const bool present = selectedCategorie_ && std::any_of(categories_.begin(), categories_.end(), [&](const auto& c) {
                              return c.id == *selectedCategorie_;
                          });
-    if (!present) {
-        if (!categories_.empty())
-            selectedCategorie_ = categories_.front().id;
-        else if (!isEditing())
-            selectedCategorie_.reset();
-    }
+    // A category deleted meanwhile leaves the supplier without one.
+    if (!present) selectedCategorie_.reset();
     loading_ = false;
     refreshCategorieField();
-    refreshBody();
 }
 
 void FournisseurFormScreen::refreshCategorieField() {
     categorie_->clear();
-    int choisi = -1;
+    categorie_->addItem(QString::fromUtf8("Aucune catégorie"));
+    int choisi = 0;
     for (std::size_t i = 0; i < categories_.size(); ++i) {
         const auto& c = categories_[i];
         QPixmap point(12, 12);
@@ -447,18 +425,9 @@ void FournisseurFormScreen::refreshCategorieField() {
             p.drawEllipse(1, 1, 10, 10);
         }
         categorie_->addItem(QIcon(point), QString::fromStdString(c.nom));
-        if (selectedCategorie_ && c.id == *selectedCategorie_) choisi = static_cast<int>(i);
+        if (selectedCategorie_ && c.id == *selectedCategorie_) choisi = static_cast<int>(i) + 1;
     }
-    if (choisi < 0 && !categories_.empty()) choisi = 0;
     categorie_->setCurrentIndex(choisi);
-    categorie_->setVisible(!categories_.empty());
-    categorieVide_->setVisible(categories_.empty());
-}
-
-void FournisseurFormScreen::refreshBody() {
-    const bool notice = !loading_ && !isEditing() && categories_.empty();
-    body_->setCurrentIndex(notice ? 0 : 1);
-    saveButton_->setVisible(!notice);
 }
 
 void FournisseurFormScreen::resizeEvent(QResizeEvent* event) {

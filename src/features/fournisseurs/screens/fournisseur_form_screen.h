@@ -75,7 +75,6 @@ private:
     void fill(const Fournisseur& f);
     void applyCategories(std::vector<CategorieFournisseurModel> categories);
     void refreshCategorieField();
-    void refreshBody();
     void finish(const std::optional<Fournisseur>& result);
     void setSaving(bool on);
     Fournisseur build(const std::string& id, const std::string& email, const std::optional<std::string>& logo,
@@ -113,7 +112,6 @@ private:
     QLabel* nomError_;
     QLabel* emailError_;
     QComboBox* categorie_;
-    QLineEdit* categorieVide_;
     QCheckBox* actif_;
     QComboBox* condition_;
     QCheckBox* sms_;

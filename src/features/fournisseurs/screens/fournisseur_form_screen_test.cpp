@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStackedWidget>
 
 #include "off_gui_thread.h"
@@ -99,6 +100,11 @@ TEST_F(FormulaireTest, ANewSupplierIsStoredFieldByField) {
     saisir(s, "delaiLivraisonController", "12");
     saisir(s, "remiseDefautController", "2,5");
     s->findChild<QCheckBox*>("whatsappSwitch")->setChecked(false);
+    // A new supplier starts without a category; the user picks Transport.
+    auto* liste = s->findChild<QComboBox*>("categorieDropdown");
+    EXPECT_EQ(liste->currentIndex(), 0);
+    liste->setCurrentIndex(1);
+    emit liste->activated(1);
     enregistrer(s);
     ASSERT_TRUE(enregistre);
     const auto f = stocke(enregistre->id);
@@ -239,10 +245,15 @@ TEST_F(FormulaireTest, ANewCategoryPressedAgainAfterALostAnswerIsMadeOnce) {
     EXPECT_EQ(db.getCategoriesFournisseurs().size(), 2u);
 }
 
-TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
+TEST_F(FormulaireTest, CategoryIsOptionalDeletedCategoryAndRefreshWhileTyping) {
+    // Without any category the form is there, its dropdown offering none.
     auto* s = formulaire();
-    EXPECT_EQ(s->findChild<QStackedWidget*>()->currentWidget()->objectName(), "noCategorieNotice");
-    s->findChild<QPushButton*>("noticeCreateCategorie")->click();
+    auto* liste = s->findChild<QComboBox*>("categorieDropdown");
+    ASSERT_TRUE(liste);
+    EXPECT_EQ(liste->count(), 1);
+    EXPECT_EQ(liste->currentText(), QString::fromUtf8("Aucune catégorie"));
+    EXPECT_TRUE(s->findChild<QPushButton*>("saveButton")->isVisibleTo(s));
+    s->findChild<QToolButton*>("createCategorieButton")->click();
     auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
     ASSERT_TRUE(d);
     d->nomField()->setText("Transport");
@@ -251,9 +262,9 @@ TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
     EXPECT_EQ(message(), "Catégorie créée avec succès");
     ASSERT_EQ(s->categories().size(), 1u);
     EXPECT_EQ(*s->selectedCategorie(), s->categories()[0].id);
-    EXPECT_NE(s->findChild<QStackedWidget*>()->currentWidget()->objectName(), "noCategorieNotice");
+    EXPECT_EQ(liste->currentIndex(), 1);
     pile->pop();
-    // Editing a supplier whose category is gone: the first category, then a refresh keeps what was typed.
+    // Editing a supplier whose category is gone: none, then a refresh keeps what was typed.
     offGuiThread([&] { serveur->categories->addCategorie(cat("c2", "Bureau", 2)); });
     auto f = fourn("f1", "Acme", "supprimee", true, 1000);
     f.email = "a@acme.cg";
@@ -265,25 +276,26 @@ TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
     EXPECT_TRUE(e->findChild<QCheckBox*>("smsSwitch")->isChecked());
     EXPECT_FALSE(e->findChild<QCheckBox*>("whatsappSwitch")->isChecked());
     EXPECT_EQ(e->findChild<QLabel*>("statTotalAchats")->text(), "1 000 FCFA");
-    const std::string premiere = e->categories()[0].id;
-    EXPECT_EQ(*e->selectedCategorie(), premiere);
+    EXPECT_FALSE(e->selectedCategorie());
     saisir(e, "nomController", "Acme modifié");
     e->findChild<QCheckBox*>("actifSwitch")->setChecked(false);
-    e->findChild<QComboBox*>("categorieDropdown")->setCurrentIndex(1);
-    emit e->findChild<QComboBox*>("categorieDropdown")->activated(1);
+    // Entry 0 is "Aucune catégorie"; Bureau follows Transport.
+    e->findChild<QComboBox*>("categorieDropdown")->setCurrentIndex(2);
+    emit e->findChild<QComboBox*>("categorieDropdown")->activated(2);
     refresh.set(refresh.value() + 1);
     attendre();
     EXPECT_EQ(e->findChild<QLineEdit*>("nomController")->text(), "Acme modifié");
     EXPECT_FALSE(e->findChild<QCheckBox*>("actifSwitch")->isChecked());
     EXPECT_EQ(*e->selectedCategorie(), "c2");
-    // The selected category deleted meanwhile: the first one.
+    // The selected category deleted meanwhile: none, and saved so.
     serveur->categories->deleteCategorie("c2");
     refresh.set(refresh.value() + 1);
     attendre();
-    EXPECT_EQ(*e->selectedCategorie(), e->categories()[0].id);
+    EXPECT_FALSE(e->selectedCategorie());
+    EXPECT_EQ(e->findChild<QComboBox*>("categorieDropdown")->currentIndex(), 0);
     enregistrer(e);
     ASSERT_TRUE(enregistre);
-    EXPECT_EQ(enregistre->categorieId, premiere);
+    EXPECT_EQ(enregistre->categorieId, "non_categorise");
     EXPECT_DOUBLE_EQ(enregistre->totalAchats, 1000);
     EXPECT_FALSE(enregistre->actif);
 }

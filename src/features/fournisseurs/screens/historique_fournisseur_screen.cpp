@@ -30,6 +30,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "features/facturation/services/facturation_service.h"
 #include "features/fournisseurs/screens/fournisseurs_screen.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
 #include "features/stocks/services/stock_service.h"
@@ -50,6 +51,21 @@ struct HistChip {
     const char* key;
     std::optional<StatutDemande> statut;
 };
+
+// An order still awaiting goods: submitted, ordered, on its way, or
+// delivered in part (the rest is still to come).
+bool histEnAttente(StatutDemande s) {
+    switch (s) {
+    case StatutDemande::soumise:
+    case StatutDemande::enAnalyse:
+    case StatutDemande::validee:
+    case StatutDemande::enCours:
+    case StatutDemande::bcEnvoye:
+    case StatutDemande::enLivraison:
+    case StatutDemande::partiellementLivree: return true;
+    default: return false;
+    }
+}
 const HistChip kHistChips[] = {
     {"Tous", "tous", std::nullopt},
     {"En attente", "en_attente", StatutDemande::soumise},
@@ -61,6 +77,8 @@ const HistChip kHistChips[] = {
 };
 
 bool histGarde(const MouvementStock& m, const QString& key) {
+    // The chip and the header's figure of the same name count the same orders.
+    if (key == QLatin1String("en_attente")) return histEnAttente(m.statut);
     for (const auto& c : kHistChips)
         if (key == c.key) return !c.statut || m.statut == *c.statut;
     return true;
@@ -89,8 +107,10 @@ const char* histIcone(const MouvementStock& m) {
 
 QColor histCouleur(const MouvementStock& m) { return QColor::fromRgba(m.statutColor()); }
 
+// Whole figures, as the books and the payment screen write them.
 QString histMontant(double x) {
-    return FournisseursScreen::formatNumber(x) + " " + QString::fromStdString(AppConstants::currencySymbol);
+    return QString::fromStdString(AppConstants::montantFormat().format(x)) + " " +
+           QString::fromStdString(AppConstants::currencySymbol);
 }
 
 QString histJour(const DateTime& t) {
@@ -262,6 +282,7 @@ HistoriqueFournisseurScreen::HistoriqueFournisseurScreen(Fournisseur fournisseur
     : QWidget(parent), fournisseur_(std::move(fournisseur)), services_(services), load_(new ventes::LatestLoad(this)) {
     setObjectName("historiqueFournisseurScreen");
     if (!services_.stock) services_.stock = &stocks::StockService::instance();
+    if (!services_.facturation) services_.facturation = &facturation::FacturationService::instance();
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
@@ -331,6 +352,10 @@ HistoriqueFournisseurScreen::HistoriqueFournisseurScreen(Fournisseur fournisseur
     sd->addWidget(figure(QStringLiteral("En attente"), "statEnAttente"));
     sd->addWidget(diviseur());
     sd->addWidget(figure(QStringLiteral("Total Achats"), "statTotal"));
+    sd->addWidget(diviseur());
+    sd->addWidget(figure(QString::fromUtf8("Dû"), "statDu"));
+    sd->addWidget(diviseur());
+    sd->addWidget(figure(QString::fromUtf8("Payé"), "statPaye"));
     ev->addWidget(statsDesktop_);
     statsMobile_ = new QFrame;
     statsMobile_->setObjectName("statsMobile");
@@ -344,6 +369,10 @@ HistoriqueFournisseurScreen::HistoriqueFournisseurScreen(Fournisseur fournisseur
     r2->addWidget(figure(QStringLiteral("En attente"), "statEnAttenteMobile"));
     r2->addWidget(figure(QStringLiteral("Total"), "statTotalMobile"));
     sm->addLayout(r2);
+    auto* r3 = new QHBoxLayout;
+    r3->addWidget(figure(QString::fromUtf8("Dû"), "statDuMobile"));
+    r3->addWidget(figure(QString::fromUtf8("Payé"), "statPayeMobile"));
+    sm->addLayout(r3);
     ev->addWidget(statsMobile_);
     racine->addWidget(entete);
 
@@ -394,9 +423,15 @@ HistoriqueFournisseurScreen::HistoriqueFournisseurScreen(Fournisseur fournisseur
     vi->setFont(AppTheme::iconFont(56));
     vi->setStyleSheet("color: #D1D5DB;");
     vv->addWidget(vi, 0, Qt::AlignHCenter);
-    vv->addWidget(histLigne(QStringLiteral("Aucun approvisionnement"), "font-size: 16px; font-weight: 600;"), 0, Qt::AlignHCenter);
-    vv->addWidget(histLigne(QStringLiteral("Aucune commande trouvée pour ce fournisseur"), "color: #6B7280;"), 0,
-                  Qt::AlignHCenter);
+    // Full-width lines centred in themselves: a wrapped line gets the height
+    // it needs instead of overlapping the next one.
+    for (auto [texte, style] : {std::pair{"Aucun approvisionnement", "font-size: 16px; font-weight: 600;"},
+                                std::pair{"Aucune commande trouvée pour ce fournisseur", "color: #6B7280;"}}) {
+        auto* l = histLigne(QString::fromUtf8(texte), style);
+        l->setAlignment(Qt::AlignCenter);
+        l->setContentsMargins(16, 4, 16, 4);
+        vv->addWidget(l);
+    }
     vv->addStretch();
     listStack_->addWidget(vide);
     list_ = new QListView;
@@ -431,14 +466,19 @@ void HistoriqueFournisseurScreen::loadData() {
     loading_ = true;
     redraw();
     stocks::StockService* stock = services_.stock;
+    facturation::FacturationService* factures = services_.facturation;
     const std::string code = fournisseur_.code;
+    const std::string id = fournisseur_.id;
     QPointer<HistoriqueFournisseurScreen> moi(this);
     load_->start(
-        [stock, code, moi]() -> std::function<void()> {
+        [stock, factures, code, id, moi]() -> std::function<void()> {
             auto liste = stock->getEntreesFournisseur(code);
-            return [moi, liste = std::move(liste)]() mutable {
+            const auto compte = factures->compteFournisseur(id);
+            return [moi, liste = std::move(liste), compte]() mutable {
                 if (!moi) return;
                 moi->mouvements_ = std::move(liste);
+                moi->du_ = compte.du;
+                moi->paye_ = compte.paye;
                 moi->loading_ = false;
                 moi->redraw();
             };
@@ -482,18 +522,21 @@ void HistoriqueFournisseurScreen::redraw() {
     int livrees = 0, attente = 0;
     double total = 0;
     for (const auto& m : mouvements_) {
-        if (m.statut == StatutDemande::livree || m.statut == StatutDemande::partiellementLivree) ++livrees;
-        if (m.statut == StatutDemande::soumise) ++attente;
+        // A part delivery is not a delivered order: its rest is still awaited.
+        if (m.statut == StatutDemande::livree) ++livrees;
+        if (histEnAttente(m.statut)) ++attente;
     }
     total = totalAchatsDesEntrees(mouvements_, fournisseur_.code);
     for (int k = 0; k < 2; ++k) {
-        statValues_[k * 4 + 0]->setText(QString::number(mouvements_.size()));
-        statValues_[k * 4 + 1]->setText(QString::number(livrees));
-        statValues_[k * 4 + 1]->setStyleSheet("font-size: 18px; font-weight: 700; color: #A5D6A7;");
-        statValues_[k * 4 + 2]->setText(QString::number(attente));
-        statValues_[k * 4 + 2]->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
+        statValues_[k * 6 + 0]->setText(QString::number(mouvements_.size()));
+        statValues_[k * 6 + 1]->setText(QString::number(livrees));
+        statValues_[k * 6 + 1]->setStyleSheet("font-size: 18px; font-weight: 700; color: #A5D6A7;");
+        statValues_[k * 6 + 2]->setText(QString::number(attente));
+        statValues_[k * 6 + 2]->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
                                                   .arg(attente >= 1 ? "#FFA726" : "white"));
-        statValues_[k * 4 + 3]->setText(histMontant(total));
+        statValues_[k * 6 + 3]->setText(histMontant(total));
+        statValues_[k * 6 + 4]->setText(histMontant(du_));
+        statValues_[k * 6 + 5]->setText(histMontant(paye_));
     }
     content_->setCurrentIndex(loading_ ? 0 : 1);
     const auto liste = filtered();
@@ -539,15 +582,6 @@ QStringList HistoriqueFournisseurScreen::cardStrip(const MouvementStock& m) {
     return {QString::number(m.lignes.size()) + (m.lignes.size() >= 2 ? " articles" : " article"),
             QString::fromStdString(text::countNoun(static_cast<long long>(histUnites(m)), "unité")),
             histMontant(m.montantTTC)};
-}
-
-QString HistoriqueFournisseurScreen::formatMilliers(double x) {
-    if (x >= 1000) {
-        const double milliers = std::floor(x / 1000);
-        const auto reste = static_cast<long long>(std::trunc(x - milliers * 1000));
-        return QString::number(static_cast<long long>(milliers)) + " " + QStringLiteral("%1").arg(reste, 3, 10, QChar('0'));
-    }
-    return QString::fromStdString(AppConstants::montantFormat().format(x));
 }
 
 QString HistoriqueFournisseurScreen::longDate(const DateTime& t) {
@@ -639,7 +673,6 @@ QDialog* HistoriqueFournisseurScreen::openDetail(const MouvementStock& m) {
     totaux->setObjectName("detailTotaux");
     totaux->setStyleSheet("QFrame#detailTotaux { background: #F3F4F6; border-radius: 10px; }");
     auto* tv2 = new QVBoxLayout(totaux);
-    const QString devise = " " + QString::fromStdString(AppConstants::currencySymbol);
     auto total = [tv2](const QString& l, const QString& val, const char* name, const char* style) {
         auto* h = new QHBoxLayout;
         h->addWidget(histLigne(l, style));
@@ -649,17 +682,17 @@ QDialog* HistoriqueFournisseurScreen::openDetail(const MouvementStock& m) {
         h->addWidget(v);
         tv2->addLayout(h);
     };
-    total(QStringLiteral("Total HT"), formatMilliers(m.montantTotal) + devise, "detailTotalHt", "color: #374151;");
+    total(QStringLiteral("Total HT"), histMontant(m.montantTotal), "detailTotalHt", "color: #374151;");
     if (m.tva > 0)
         total(QStringLiteral("TVA (") +
                   (m.tva == std::floor(m.tva) ? QString::fromStdString(MontantFormat{.decimals = 1}.format(m.tva))
                                               : QString::number(m.tva, 'g', QLocale::FloatingPointShortest).replace('.', ',')) +
                   "%)",
-              formatMilliers(m.montantTTC - m.montantTotal) + devise, "detailTva", "color: #374151;");
+              histMontant(m.montantTTC - m.montantTotal), "detailTva", "color: #374151;");
     auto* r2 = new QFrame;
     r2->setFrameShape(QFrame::HLine);
     tv2->addWidget(r2);
-    total(QStringLiteral("TOTAL TTC"), formatMilliers(m.montantTTC) + devise, "detailTotalTtc",
+    total(QStringLiteral("TOTAL TTC"), histMontant(m.montantTTC), "detailTotalTtc",
           "color: #006699; font-size: 18px; font-weight: 700;");
     cv->addWidget(totaux);
     cv->addStretch();

@@ -26,6 +26,9 @@ class StockService;
 namespace tavrin::ventes {
 class LatestLoad;
 }
+namespace tavrin::facturation {
+class FacturationService;
+}
 
 namespace tavrin::fournisseurs {
 
@@ -35,6 +38,7 @@ class HistoriqueMouvementsModel;
 struct HistoriqueFournisseurServices {
     stocks::StockService* stock = nullptr;
     PostedValueNotifier<int>* refreshCounter = nullptr;
+    facturation::FacturationService* facturation = nullptr;
 };
 
 // One supplier's purchase history: its stock entries, newest first, with
@@ -58,8 +62,6 @@ public:
     static QString statutLabel(const stocks::MouvementStock& m);
     // The card's strip: "2 articles", "1 unités" (quantities truncated), the amount.
     static QStringList cardStrip(const stocks::MouvementStock& m);
-    // Whole thousands, unpadded, then the padded remainder: "1234 567".
-    static QString formatMilliers(double x);
     // "Lun 3 Mar 2025 à 09:05".
     static QString longDate(const DateTime& t);
 
@@ -75,6 +77,8 @@ private:
     Fournisseur fournisseur_;
     HistoriqueFournisseurServices services_;
     std::vector<stocks::MouvementStock> mouvements_;
+    double du_ = 0;     // owed to the supplier now, as the payment screen says
+    double paye_ = 0;   // paid to the supplier over its invoices
     bool loading_ = true;
     QString filter_ = QStringLiteral("tous");
     Subscription refresh_;
@@ -82,7 +86,8 @@ private:
 
     QWidget* statsDesktop_;
     QWidget* statsMobile_;
-    std::vector<QLabel*> statValues_;  // commandes, livrées, en attente, total, twice (desktop then mobile)
+    // commandes, livrées, en attente, total, dû, payé; twice (desktop then mobile)
+    std::vector<QLabel*> statValues_;
     QStackedWidget* content_;
     QLabel* countLabel_;
     QHBoxLayout* chips_;

@@ -2,11 +2,14 @@
 // entries, the chips and their counts, the cards and the detail sheet.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 
+#include "core/theme/app_theme.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/facturation/services/facturation_service.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
@@ -43,7 +46,7 @@ protected:
     HistoriqueFournisseurScreen* historique() {
         auto f = fourn("f1", "Acme");
         f.code = "a@acme.cg_-_tavrin_ERP";
-        auto* s = new HistoriqueFournisseurScreen(f, {.stock = &stock, .refreshCounter = &refresh});
+        auto* s = new HistoriqueFournisseurScreen(f, {.stock = &stock, .refreshCounter = &refresh, .facturation = &factures});
         pile->push(s);
         attendre();
         return s;
@@ -54,6 +57,7 @@ protected:
     expression_besoin::ExpressionBesoinService expressions{db};
     EmplacementSessionService session{db};
     stocks::StockService stock{db, expressions, session, [] { return std::optional<users::User>(fournAdmin()); }};
+    facturation::FacturationService factures{{.database = &db}};
 };
 
 TEST_F(HistoriqueTest, OnlyThisSuppliersEntriesWithChipsAndCounts) {
@@ -74,7 +78,7 @@ TEST_F(HistoriqueTest, OnlyThisSuppliersEntriesWithChipsAndCounts) {
     EXPECT_EQ(s->findChild<QLabel*>("statLivrees")->text(), "1");
     EXPECT_EQ(s->findChild<QLabel*>("statEnAttente")->text(), "1");
     // The cancelled entry counts in the total: 2000 + 1500 + 2 345 678 + 10.
-    EXPECT_EQ(s->findChild<QLabel*>("statTotal")->text(), "2,3M FCFA");
+    EXPECT_EQ(s->findChild<QLabel*>("statTotal")->text(), QString::fromUtf8("2 349 188 FCFA"));
     EXPECT_EQ(chip(s, "tous"), "Tous  4");
     EXPECT_EQ(chip(s, "en_attente"), "En attente  1");
     EXPECT_EQ(chip(s, "annulee"), "Annulée  1");
@@ -101,11 +105,12 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     auto* s = historique();
     ASSERT_EQ(s->mouvements().size(), 1u);
     auto m = s->mouvements()[0];
-    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1 unité"), "1,2M FCFA"}));
+    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1 unité"), QString::fromUtf8("1 234 568 FCFA")}));
     auto* d = s->openDetail(m);
     EXPECT_FALSE(d->findChild<QLabel*>("detailTva"));  // no VAT line at 0
     EXPECT_TRUE(d->findChild<QLabel*>("detailInfo"));
-    EXPECT_EQ(d->findChild<QLabel*>("detailTotalTtc")->text(), "1234 567 FCFA");
+    // One rounding for every amount of the sheet, as the rest of the system writes it.
+    EXPECT_EQ(d->findChild<QLabel*>("detailTotalTtc")->text(), QString::fromUtf8("1 234 568 FCFA"));
     d->close();
     m.tva = 18;
     m.montantTotal = 1000;
@@ -120,9 +125,6 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     EXPECT_TRUE(libelle);
     d->close();
     EXPECT_EQ(HistoriqueFournisseurScreen::longDate(DateTime::local(2025, 3, 3, 9, 5)), "Lun 3 Mar 2025 à 09:05");
-    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(999), "999");
-    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(1005), "1 005");
-    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(1234567.8), "1234 567");
 }
 
 // A delivery of 22 of the 30 ordered at 500, then a full one of 4 at 250:
@@ -153,11 +155,14 @@ TEST_F(HistoriqueTest, APartialReceptionReadsTheReceivedQuantityAndNotDelivered)
     };
     const Figure figures[] = {
         {HistoriqueFournisseurScreen::cardStrip(partielle)[1], QString::fromUtf8("22 unités")},
-        {HistoriqueFournisseurScreen::cardStrip(partielle)[2], "11K FCFA"},
+        {HistoriqueFournisseurScreen::cardStrip(partielle)[2], QString::fromUtf8("11 000 FCFA")},
         {HistoriqueFournisseurScreen::statutLabel(partielle), QString::fromUtf8("Partiellement livrée")},
         // 22 x 500 + 4 x 250 = 12 000.
-        {s->findChild<QLabel*>("statTotal")->text(), "12K FCFA"},
-        {s->findChild<QLabel*>("statLivrees")->text(), "2"},
+        {s->findChild<QLabel*>("statTotal")->text(), QString::fromUtf8("12 000 FCFA")},
+        // The part delivery still awaits 8 bags: delivered is the full one alone.
+        {s->findChild<QLabel*>("statLivrees")->text(), "1"},
+        {s->findChild<QLabel*>("statEnAttente")->text(), "1"},
+        {chip(s, "en_attente"), "En attente  1"},
     };
     for (const auto& f : figures) EXPECT_EQ(f.lu, f.attendu);
     EXPECT_DOUBLE_EQ(fournisseurs::totalAchatsDesEntrees(s->mouvements(), code), 12000);
@@ -166,6 +171,45 @@ TEST_F(HistoriqueTest, APartialReceptionReadsTheReceivedQuantityAndNotDelivered)
     for (auto* l : d->findChildren<QLabel*>()) ligne = ligne || l->text() == QString::fromUtf8("22 × 500 FCFA");
     EXPECT_TRUE(ligne) << "the line says what was received";
     d->close();
+}
+
+// The supplier's file says what the shop owes and paid it as the payment
+// screen does: 26 934 ordered, 10 031 received, 4 000 paid: 6 031 owed.
+TEST_F(HistoriqueTest, TheFileShowsWhatIsOwedAndPaidWholeAsThePaymentScreen) {
+    expression_besoin::ExpressionBesoin eb;
+    eb.id = "eb_quinc";
+    eb.numero = "EB-007";
+    eb.fournisseurId = "f1";
+    eb.fournisseurNom = "Acme";
+    eb.type = expression_besoin::TypeExpressionBesoin::articles;
+    eb.lignes = {{.articleId = "ciment", .articleNom = "Ciment", .quantite = 20, .prixUnitaire = 1000},
+                 {.articleId = "clous", .articleNom = "Clous", .quantite = 6934, .prixUnitaire = 1}};
+    eb.receptions = {{.id = "rec_1", .articlesRecus = {{"ciment_", 10}, {"clous_", 31}}}};
+    db.addExpressionBesoin(eb);
+    auto achat = factures.creerFactureDepuisAchat(eb);
+    achat.montantRegle = 4000;
+    achat.statut = facturation::StatutFacture::partiellementPayee;
+    db.updateFacture(achat);
+    auto* s = historique();
+    const std::pair<const char*, QString> figures[] = {
+        {"statDu", QString::fromUtf8("6\u202F031 FCFA")},
+        {"statPaye", QString::fromUtf8("4\u202F000 FCFA")},
+        {"statDuMobile", QString::fromUtf8("6\u202F031 FCFA")},
+    };
+    for (const auto& [nom, texte] : figures) EXPECT_EQ(s->findChild<QLabel*>(nom)->text(), texte) << nom;
+    EXPECT_DOUBLE_EQ(factures.montantExigible(achat), 6031) << "the payment screen's figure";
+    // No supply yet: the empty state's two lines are whole and apart at 1280 x 800.
+    s->window()->resize(1280, 800);
+    QCoreApplication::processEvents();
+    auto* vide = s->findChild<QWidget*>("emptyState");
+    ASSERT_TRUE(vide->isVisible());
+    QRect precedente;
+    for (auto* l : vide->findChildren<QLabel*>()) {
+        if (l->text().isEmpty() || l->font().family() == AppTheme::iconFont(56).family()) continue;
+        EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString() << " is cut";
+        if (!precedente.isNull()) EXPECT_FALSE(precedente.intersects(l->geometry())) << "the lines overlap";
+        precedente = l->geometry();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -60,8 +61,16 @@ DuplicateEmplacementsCleanupScreen::DuplicateEmplacementsCleanupScreen(Duplicate
     root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loading = cleanupLabel(QString::fromUtf8("Chargement…"), palette::kGrisTexte, 13);
-    loading->setAlignment(Qt::AlignCenter);
+    // A spinner while the locations are read.
+    auto* loading = new QWidget;
+    loading->setObjectName("loadingState");
+    auto* lv = new QVBoxLayout(loading);
+    auto* spinner = new QProgressBar;
+    spinner->setObjectName("loadingIndicator");
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(200);
+    lv->addWidget(spinner, 0, Qt::AlignCenter);
     body_->addWidget(loading);
     auto* none = new QWidget;
     none->setObjectName("aucunDoublon");

@@ -157,6 +157,9 @@ private:
 QLabel* histLabel(const QString& text, const QString& style = {}) {
     auto* l = new QLabel(text);
     if (!style.isEmpty()) l->setStyleSheet(style);
+    // A long article name or reference wraps inside the 400-pixel panel
+    // instead of pushing its amount out of sight.
+    l->setWordWrap(true);
     return l;
 }
 
@@ -733,13 +736,13 @@ QWidget* HistoriqueMouvementsScreen::buildDetailContent(const JournalItem& item)
             bv->addLayout(r1);
             auto* r2 = new QHBoxLayout;
             r2->addWidget(histLabel(QString::fromStdString(l.articleCode), "color: #757575;"), 1);
-            auto* qty = histLabel(QString::number(static_cast<long long>(l.quantite)) + " x " + montantDevise(l.prixUnitaire),
+            auto* qty = histLabel(formatQuantite(l.quantite) + " x " + montantDevise(l.prixUnitaire),
                                   "color: #555;");
             qty->setObjectName("infoValue");
             r2->addWidget(qty);
             bv->addLayout(r2);
-            bv->addWidget(histLabel(QString::fromUtf8("⊖ Stock: ") + QString::number(static_cast<long long>(l.stockAvant)) +
-                                        QString::fromUtf8(" → ") + QString::number(static_cast<long long>(l.stockApres)),
+            bv->addWidget(histLabel(QString::fromUtf8("⊖ Stock: ") + formatQuantite(l.stockAvant) +
+                                        QString::fromUtf8(" → ") + formatQuantite(l.stockApres),
                                     "color: #E53935; font-size: 12px;"));
             v->addWidget(box);
         }
@@ -751,7 +754,7 @@ QWidget* HistoriqueMouvementsScreen::buildDetailContent(const JournalItem& item)
         histAddAmountRow(tv, "Total TTC", valeur(m), "font-weight: bold; color: #E53935;");
         v->addWidget(totals);
     } else {
-        histAddInfoRow(v, QString::fromUtf8("Référence"), QString::fromStdString(m.reference));
+        histAddInfoRow(v, QString::fromUtf8("Référence"), referenceAffichee(m));
         histAddInfoRow(v, QString::fromUtf8("Créé par"), creatorName(m, users));
         if (m.motif && !m.motif->empty()) histAddInfoRow(v, "Motif", QString::fromStdString(*m.motif));
         if (m.fournisseurNom) histAddInfoRow(v, "Fournisseur", QString::fromStdString(*m.fournisseurNom));
@@ -768,7 +771,7 @@ QWidget* HistoriqueMouvementsScreen::buildDetailContent(const JournalItem& item)
             auto* bh = new QHBoxLayout(box);
             auto* left = new QVBoxLayout;
             left->addWidget(histLabel(QString::fromStdString(l.articleNom), "font-weight: 600;"));
-            auto* qty = histLabel(QString::fromUtf8("Quantité: ") + formatMontant(l.quantiteRecue.value_or(l.quantite)), "color: #757575;");
+            auto* qty = histLabel(QString::fromUtf8("Quantité: ") + formatQuantite(l.quantiteRecue.value_or(l.quantite)), "color: #757575;");
             qty->setObjectName("infoValue");
             left->addWidget(qty);
             bh->addLayout(left, 1);

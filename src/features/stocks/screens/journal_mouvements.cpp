@@ -234,14 +234,18 @@ QString dateFilterLabel(const JournalFilter& f) {
     return "Filtrer par date";
 }
 
-QString formatMontant(double x) {
-    if (x >= 1000) {
-        const double milliers = std::floor(x / 1000);
-        const auto reste = static_cast<long long>(std::fmod(x, 1000));
-        return QString::number(milliers, 'f', 0) + " " + QString("%1").arg(reste, 3, 10, QChar('0'));
-    }
-    if (x == std::floor(x)) return QString::number(x, 'f', 0);
-    return QString::fromStdString(MontantFormat{.decimals = 2}.format(x));
+QString formatMontant(double x) { return QString::fromStdString(AppConstants::montantFormat().format(x)); }
+
+QString formatQuantite(double q) {
+    const double arrondi = std::round(q * 1000) / 1000;
+    int decimales = 0;
+    for (double f = arrondi; decimales < 3 && std::fabs(f - std::round(f)) > 1e-6; f *= 10) ++decimales;
+    return QString::fromStdString(MontantFormat{.decimals = decimales}.format(arrondi));
+}
+
+QString referenceAffichee(const MouvementStock& m) {
+    if (!m.reference.empty() && m.reference != m.id) return QString::fromStdString(m.reference);
+    return titre(m);
 }
 
 QString titre(const MouvementStock& m) {
@@ -300,6 +304,9 @@ std::optional<int> kanbanColumn(const JournalItem& item) {
 QString userName(const std::optional<std::string>& id, const std::vector<users::User>& users) {
     try {
         if (!id || id->empty()) return "N/A";
+        // Movements the system made itself (opening stocks, automatic
+        // entries) carry its name rather than an account.
+        if (*id == "Système") return QString::fromUtf8("Système");
         const auto it = std::find_if(users.begin(), users.end(), [&](const users::User& u) { return u.id == *id; });
         if (it == users.end()) return QString::fromUtf8("Utilisateur supprimé");
         return QString::fromStdString(it->fullName());

@@ -79,9 +79,14 @@ DateTime startOfDay(const DateTime& t);
 void setQuickFilter(JournalFilter& filter, const std::string& key, const DateTime& now);
 QString dateFilterLabel(const JournalFilter& filter);
 
-// "1234 567", "1 500", "999.50", "12": the journal's amount text, without
-// the currency.
+// The journal's amount text, without the currency: the system's one
+// rounding (AppConstants::montantFormat), as every other screen writes it.
 QString formatMontant(double x);
+// A quantity with the decimals it has (at most three): "7,5", "12", "1 250".
+QString formatQuantite(double q);
+// What names a movement in the detail: its reference, or for a movement
+// whose reference is only its storage id (an opening stock), its title.
+QString referenceAffichee(const stocks::MouvementStock& m);
 // formatMontant, a blank and the currency symbol.
 QString montantDevise(double x);
 QString formatDate(const DateTime& t);      // dd/MM/yyyy, local

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/currency/app_constants.h"
 #include "features/users/models/user.h"
 
 namespace tavrin::stocks::journal_testing {
@@ -133,10 +134,22 @@ TEST(JournalMouvements, DayBoundsKeepWholeLocalDays) {
 }
 
 TEST(JournalMouvements, AmountsGridsAndNames) {
+    AppConstants::resetToDefaults();
+    // The amounts round as every other screen's (whole units unless the
+    // settings show decimals); the quantities keep their decimals.
     const std::pair<double, const char*> amounts[] = {
-        {1234567.8, "1234 567"}, {1500, "1 500"}, {1000.75, "1 000"}, {1000.5, "1 000"},
-        {999.5, "999,50"},       {12.5, "12,50"}, {12, "12"},         {-3.25, "-3,25"}};
-    for (const auto& [x, text] : amounts) EXPECT_EQ(formatMontant(x), text) << x;
+        {1234567.8, "1 234 568"}, {1500, "1 500"}, {1000.75, "1 001"}, {12, "12"}, {-3.25, "-3"}};
+    for (const auto& [x, text] : amounts) EXPECT_EQ(formatMontant(x), QString::fromUtf8(text)) << x;
+    const std::pair<double, const char*> quantites[] = {
+        {7.5, "7,5"}, {12, "12"}, {0.125, "0,125"}, {1250, "1 250"}, {2.0004, "2"}};
+    for (const auto& [q, text] : quantites) EXPECT_EQ(formatQuantite(q), QString::fromUtf8(text)) << q;
+    // An opening stock's reference is its storage id: the detail names it.
+    stocks::MouvementStock initial{.id = "STI_1_a1_1", .reference = "STI_1_a1_1"};
+    initial.motif = "Stock initial";
+    initial.lignes = {{.articleNom = "Ciment"}};
+    EXPECT_EQ(referenceAffichee(initial), QString::fromUtf8("Stock initial · Ciment"));
+    initial.reference = "BR-0001";
+    EXPECT_EQ(referenceAffichee(initial), "BR-0001");
 
     const std::tuple<int, int, bool> grids[] = {{1400, 5, false}, {1100, 4, false}, {800, 3, false},
                                                 {799, 2, true},   {500, 2, true},   {499, 1, true}};
@@ -154,8 +167,9 @@ TEST(JournalMouvements, AmountsGridsAndNames) {
     EXPECT_EQ(creatorName(m, list), "N/A");
     m.userId = "";
     EXPECT_EQ(creatorName(m, list), "N/A");
+    // What the system made itself is the system's, not a deleted account's.
     m.utilisateursOperations = Json{{"creation", "Système"}};
-    EXPECT_EQ(creatorName(m, list), QString::fromUtf8("Utilisateur supprimé"));
+    EXPECT_EQ(creatorName(m, list), QString::fromUtf8("Système"));
     m.utilisateursOperations = Json{{"creation", "u1"}};
     EXPECT_EQ(creatorName(m, list), "Awa Diallo");
     m.userId = "gone";

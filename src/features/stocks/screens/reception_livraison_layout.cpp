@@ -335,6 +335,9 @@ void ReceptionLivraisonScreen::construireDesktop() {
         g->addWidget(t, 0, c);
     }
     g->setColumnStretch(0, 1);
+    // The article's name keeps room to be read: a narrower window scrolls
+    // the table sideways rather than squeezing the name to nothing.
+    g->setColumnMinimumWidth(0, 180);
     int r = 1;
     for (const auto& l : expression_.lignes) {
         const std::string key = ExpressionBesoin::ligneKey(l);
@@ -407,7 +410,9 @@ void ReceptionLivraisonScreen::construireDesktop() {
     auto* cote = new QFrame;
     cote->setObjectName("rlCard");
     cote->setStyleSheet(kRlCarte);
-    cote->setFixedWidth(340);
+    // The side panel gives up some width to the table on a 1280-pixel screen.
+    cote->setMinimumWidth(280);
+    cote->setMaximumWidth(340);
     auto* cv = new QVBoxLayout(cote);
     cv->setContentsMargins(0, 0, 0, 0);
     auto* banniere = rlLabel(QString(), {}, "receptionBanner");

@@ -286,7 +286,11 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
                               : "Réception " + std::string(partielle ? "partielle" : "totale") + " - EB: " + eb->numero;
         nouveau.numeroBonCommande = eb->numeroBonCommande;
         nouveau.timestampsOperations = Json{{"creation", iso}, {"reception", iso}};
-        nouveau.utilisateursOperations = Json{{"creation", "Utilisateur"}, {"reception", "Utilisateur"}};
+        // The journal names who received the goods: the acting account.
+        const auto acteur = acteur_ ? acteur_() : std::nullopt;
+        if (acteur) nouveau.userId = acteur->id;
+        const std::string qui = acteur ? acteur->id : std::string("Système");
+        nouveau.utilisateursOperations = Json{{"creation", qui}, {"reception", qui}};
         if (partielle) nouveau.prochaineLivraisonPrevue = dateProchaineLivraison;
         db_.addMouvementStock(nouveau);
 

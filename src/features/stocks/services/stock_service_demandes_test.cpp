@@ -227,6 +227,9 @@ TEST_F(StockReceptions, WithoutALocationTheGlobalFiguresRise) {
     EXPECT_DOUBLE_EQ(service->getArticleVarianteById("v1")->stockActuel, 55);
     EXPECT_TRUE(service->getAllStocksEmplacement().empty());
     EXPECT_EQ(m.notes, "Réception totale - EB: EB-eb1");
+    // The receipt names the account that received it, for the journal's "Créé par".
+    EXPECT_EQ(m.userId, "mag");
+    EXPECT_EQ((*m.utilisateursOperations)["creation"], "mag");
     EXPECT_EQ(expressions->getById("eb1")->statut, StatutExpressionBesoin::livree);
     EXPECT_TRUE(stockService->getExpressionsEnAttenteLivraison().empty());
 }

@@ -41,7 +41,7 @@ const QColor kDecGrey(0x75, 0x75, 0x75);
 
 QString decText(const std::string& s) { return QString::fromStdString(s); }
 
-ventes::Card decTile(const Facture& f, bool selected) {
+ventes::Card decTile(const Facture& f, bool selected, double du) {
     ventes::Card card;
     ventes::CardLine l1;
     l1.left.push_back({.text = "", .color = selected ? kDecRed : kDecOrange, .icon = selected ? "check_circle" : "storefront"});
@@ -55,7 +55,7 @@ ventes::Card decTile(const Facture& f, bool selected) {
     l2.left.push_back({.text = tresoJour(f.dateFacture), .color = kDecGrey, .pixelSize = 12});
     if (f.montantRegle > 0)
         l2.right.push_back({.text = "Regle: " + tresoMontant(f.montantRegle, false), .color = kDecGreen, .pixelSize = 12});
-    l2.right.push_back({.text = "Reste: " + tresoMontant(f.montantRestant()), .color = kDecRed, .pixelSize = 12});
+    l2.right.push_back({.text = "Reste: " + tresoMontant(du), .color = kDecRed, .pixelSize = 12});
     card.lines = {l1, l2};
     card.border = selected ? kDecRed : QColor(0xE5, 0xE5, 0xE5);
     card.borderWidth = selected ? 2 : 1.2;
@@ -215,7 +215,10 @@ void DecaissementScreen::showCounts() {
     page_.strip->setText(n + " facture(s) fournisseur en attente de paiement");
 }
 
-void DecaissementScreen::showList() { tresoMontrerFactures(page_, shown_, selected_, decTile); }
+void DecaissementScreen::showList() {
+    tresoMontrerFactures(page_, shown_, selected_,
+                         [this](const Facture& f, bool selected) { return decTile(f, selected, exigible(f)); });
+}
 
 void DecaissementScreen::showPanel() {
     compte_->clear();
@@ -240,15 +243,14 @@ void DecaissementScreen::showPanel() {
         resume_->addWidget(tresoInfoRow("rowRef", "Ref. fournisseur", decText(*f.referenceExterne)));
     resume_->addWidget(tresoInfoRow("rowTotal", "Total TTC", tresoMontant(f.totalTTC())));
     if (f.montantRegle > 0) resume_->addWidget(tresoInfoRow("rowRegle", "Deja regle", tresoMontant(f.montantRegle), kDecGreen));
-    resume_->addWidget(tresoInfoRow("rowReste", "Reste a payer", tresoMontant(f.montantRestant()), kDecRed, true));
-    // Goods not received yet are not due yet.
+    // What the shop owes is what it received and has not paid, as the books
+    // and the supplier's file say: goods still awaited are not owed yet.
     const double du = exigible(f);
+    resume_->addWidget(tresoInfoRow("rowReste", "Reste a payer", tresoMontant(du), kDecRed, true));
     if (du < f.montantRestant() - 0.01)
-        resume_->addWidget(tresoInfoRow("rowExigible", QString::fromUtf8("Dû sur les marchandises reçues"),
-                                        tresoMontant(du), kDecRed, true));
-    resteLine_->setText("Reste a payer: " + tresoMontant(f.montantRestant()) +
-                        (du < f.montantRestant() - 0.01 ? QString::fromUtf8(" (dû maintenant : ") + tresoMontant(du) + ")"
-                                                        : QString()));
+        resume_->addWidget(tresoInfoRow("rowNonLivre", QString::fromUtf8("Commandé, non encore livré"),
+                                        tresoMontant(f.montantRestant() - du), kDecGrey));
+    resteLine_->setText("Reste a payer: " + tresoMontant(du));
     panelArea_->setCurrentIndex(1);
 }
 

@@ -814,6 +814,7 @@ void OperationsListScreen::executerAction(const OperationTresorerie& op, const Q
     approbation_->start(
         [t, moi, op, quoi, correction]() -> std::function<void()> {
             QString message;
+            MessageKind genre = MessageKind::success;
             if (quoi == "valider") {
                 actions.executer(op.id, quoi, [&] { t->validerOperation(op.id); });
                 message = QString::fromUtf8("Opération validée.");
@@ -821,17 +822,21 @@ void OperationsListScreen::executerAction(const OperationTresorerie& op, const Q
                 actions.executer(op.id, quoi, [&] { t->annulerOperation(op.id); });
                 message = QString::fromUtf8("Opération annulée.");
             } else if (quoi == "supprimer") {
-                actions.executer(op.id, quoi, [&] { t->supprimerOperation(op.id); });
-                message = QString::fromUtf8("Opération supprimée.");
+                bool supprimee = false;
+                actions.executer(op.id, quoi, [&] { supprimee = t->supprimerOperation(op.id); });
+                // Gone already (another machine deleted it): say so, not that this press did.
+                message = supprimee ? QString::fromUtf8("Opération supprimée.")
+                                    : QString::fromUtf8("Cette opération n'existe plus : rien n'a été supprimé.");
+                if (!supprimee) genre = MessageKind::info;
             } else if (quoi == "corriger") {
                 actions.executer(correction.id, quoi, [&] { t->saisirOperation(correction); });
                 message = QString::fromUtf8("Correction enregistrée en brouillon : validez-la pour corriger le solde.");
             } else {
                 return {};
             }
-            return [moi, message] {
+            return [moi, message, genre] {
                 if (!moi) return;
-                showMessage(moi, message, MessageKind::success, std::chrono::milliseconds(4000));
+                showMessage(moi, message, genre, std::chrono::milliseconds(4000));
                 moi->loadData(false);
             };
         },

@@ -9,6 +9,7 @@
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -127,8 +128,11 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     EXPECT_TRUE(form->creating());
     EXPECT_FALSE(form->submit()) << "no staff member chosen";
     EXPECT_EQ(form->findChild<QLabel*>("personnelError")->text(), "Veuillez selectionner un personnel");
-    auto* search = form->findChild<QLineEdit*>("personnelSearch");
-    EXPECT_EQ(search->completer()->model()->rowCount(), 1) << "only the member without an account";
+    // The empty field already offers the member without an account: initials, name, "poste - email".
+    auto* offres = form->findChild<QListWidget*>("personnelOffers");
+    ASSERT_TRUE(offres);
+    ASSERT_EQ(offres->count(), 1) << "only the member without an account";
+    EXPECT_TRUE(offres->isVisibleTo(form));
     form->choosePersonnel(personnel::Personnel{.id = 2, .nom = "Cd Ef", .prenom = "Ab", .email = "ab@x.test"});
     EXPECT_EQ(form->findChild<QLineEdit*>("usernameController")->text(), "a.cdef");
     ASSERT_TRUE(form->findChild<QLabel*>("usernameHelp"));

@@ -3,9 +3,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCompleter>
+#include <QListWidget>
+#include <QPainter>
 #include <QAbstractItemView>
-#include <QStandardItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,26 +112,23 @@ void UserFormDialog::build(std::vector<AppModule> modules) {
         personnelSearch_->setObjectName("personnelSearch");
         personnelSearch_->setPlaceholderText("Rechercher par nom, prenom, email ou poste...");
         personnelSearch_->addAction(AppTheme::icon("search", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
-        // Each offer's text holds the four searched fields, so that "contains"
-        // in any case finds a member by any of them.
-        auto* offers = new QStandardItemModel(this);
-        for (std::size_t i = 0; i < personnels_.size(); ++i) {
-            const auto& p = personnels_[i];
-            auto* item = new QStandardItem(QString::fromStdString(p.prenom + " " + p.nom + " — " + p.poste + " - " + p.email));
-            item->setData(static_cast<qulonglong>(i), Qt::UserRole);
-            offers->appendRow(item);
-        }
-        auto* completer = new QCompleter(offers, personnelSearch_);
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        completer->setFilterMode(Qt::MatchContains);
-        completer->setCompletionMode(QCompleter::PopupCompletion);
-        completer->popup()->setMaximumHeight(250);
-        personnelSearch_->setCompleter(completer);
-        connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
-            const auto i = index.data(Qt::UserRole).toULongLong();
+        // The offers: every staff member while the field is empty, those a
+        // typed text finds in their name, first name, e-mail or job
+        // otherwise; each with its initials, its name and "poste - email".
+        personnelOffers_ = new QListWidget;
+        personnelOffers_->setObjectName("personnelOffers");
+        personnelOffers_->setMaximumHeight(250);
+        personnelOffers_->setIconSize(QSize(32, 32));
+        personnelOffers_->setStyleSheet("QListWidget { border: 1px solid #E0E0E0; border-radius: 6px; }"
+                                        " QListWidget::item { padding: 4px; }");
+        connect(personnelOffers_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+            const auto i = item->data(Qt::UserRole).toULongLong();
             if (i < personnels_.size()) choosePersonnel(personnels_[i]);
         });
+        connect(personnelSearch_, &QLineEdit::textEdited, this, [this](const QString& t) { filterPersonnels(t); });
         layout->addWidget(personnelSearch_);
+        layout->addWidget(personnelOffers_);
+        filterPersonnels({});
         personnelError_ = errorLabel("personnelError");
         layout->addWidget(personnelError_);
         auto* box = new CardFrame(nullptr, 10);
@@ -246,9 +243,48 @@ void UserFormDialog::groupChanged() {
     editor_->setVisible(!hasGroup);
 }
 
+QString UserFormDialog::initialesPersonnel(const personnel::Personnel& p) {
+    QString out;
+    for (const std::string& part : {p.prenom, p.nom}) {
+        const QString t = QString::fromStdString(part).trimmed();
+        if (!t.isEmpty()) out += t.front().toUpper();
+    }
+    return out;
+}
+
+void UserFormDialog::filterPersonnels(const QString& text) {
+    if (!personnelOffers_) return;
+    const QString q = text.trimmed().toLower();
+    personnelOffers_->clear();
+    for (std::size_t i = 0; i < personnels_.size(); ++i) {
+        const auto& p = personnels_[i];
+        const auto trouve = [&](const std::string& champ) { return QString::fromStdString(champ).toLower().contains(q); };
+        if (!q.isEmpty() && !trouve(p.nom) && !trouve(p.prenom) && !trouve(p.email) && !trouve(p.poste)) continue;
+        QPixmap rond(32, 32);
+        rond.fill(Qt::transparent);
+        {
+            QPainter painter(&rond);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0xE3, 0xF2, 0xFA));
+            painter.drawEllipse(0, 0, 32, 32);
+            painter.setPen(QColor(AppTheme::primary));
+            painter.setFont(AppTheme::textFont(12, QFont::Bold));
+            painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, initialesPersonnel(p));
+        }
+        auto* item = new QListWidgetItem(QIcon(rond), QString::fromStdString(p.prenom + " " + p.nom) + "\n" +
+                                                          QString::fromStdString(p.poste + " - " + p.email));
+        item->setData(Qt::UserRole, static_cast<qulonglong>(i));
+        item->setData(Qt::UserRole + 1, initialesPersonnel(p));
+        personnelOffers_->addItem(item);
+    }
+    personnelOffers_->setVisible(personnelOffers_->count() > 0);
+}
+
 void UserFormDialog::choosePersonnel(const personnel::Personnel& p) {
     selectedPersonnel_ = p;
     if (personnelSearch_) personnelSearch_->setText(QString::fromStdString(p.prenom + " " + p.nom));
+    if (personnelOffers_) personnelOffers_->hide();
     if (personnelError_) personnelError_->hide();
     QString rows = "Nom: " + QString::fromStdString(p.fullName()) + "\nEmail: " + QString::fromStdString(p.email) +
                    "\nPoste: " + QString::fromStdString(p.poste);

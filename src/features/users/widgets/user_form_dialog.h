@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 
 namespace tavrin::users {
 
@@ -56,6 +57,11 @@ public:
     void setLocations(std::vector<stocks::Entrepot> entrepots, bool gestionEntrepots);
     const std::vector<std::string>& selectedEntrepotIds() const { return selectedEntrepotIds_; }
 
+    // The offers' circle: the upper-cased first letters of prenom and nom.
+    static QString initialesPersonnel(const personnel::Personnel& p);
+    // Offers the staff members the text finds (all of them for an empty text).
+    void filterPersonnels(const QString& text);
+
 private:
     void build(std::vector<AppModule> modules);
     void groupChanged();
@@ -65,6 +71,7 @@ private:
     std::vector<personnel::Personnel> personnels_;
     std::optional<personnel::Personnel> selectedPersonnel_;
     QLineEdit* personnelSearch_ = nullptr;
+    QListWidget* personnelOffers_ = nullptr;
     QLabel* personnelError_ = nullptr;
     QWidget* selectedBox_ = nullptr;
     QLabel* selectedText_ = nullptr;

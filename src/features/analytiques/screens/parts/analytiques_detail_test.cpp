@@ -40,7 +40,7 @@ TEST(AnalytiquesDetailRules, EveryTileLabelReachesItsRule) {
         {"Fonds Moyen", 12}, {"Écart Moyen", 12}, {"Ouverture Moy.", 12}, {"Fermeture Moy.", 12},
         {"Familles", 12}, {"Balance Nette", 12}, {"Entrepôts", 12}, {"Panier Moyen", 12}, {"Fréquence Moy.", 12},
         {"Valeur à vie estimée", 12}, {"Devis Émis", 12}, {"Montant Total", 12}, {"Convertis", 12}, {"En Attente", 12},
-        {"Prospects", 12}, {"Valeur Pipeline", 12}, {"Agents CRM", 12}, {"Qualifiés", 12}, {"Résolus", 12},
+        {"Prospects", 12}, {"Valeur du portefeuille", 12}, {"Agents CRM", 12}, {"Qualifiés", 12}, {"Résolus", 12},
         {"Agents Support", 12}, {"Agents Actifs", 12}, {"CA Moyen/Agent", 12}, {"Meilleur Agent", 12},
         {"Conv. Devis", 12}, {"Conv. Prospect", 12}, {"Fidélité", 12}, {"En Rupture", 3}, {"Stock Bas", 4},
         {"Articles Vendus", 5}, {"Catégories", 6}, {"Approvisionnements", 7}, {"Déstockages", 8}, {"CA", 1},

@@ -25,7 +25,7 @@ namespace tavrin::analytiques {
 
 const std::array<ExportSection, kExportSectionCount>& exportSections() {
     static const std::array<ExportSection, kExportSectionCount> sections{{
-        {"resume", "Résumé & KPIs globaux", "dashboard"},
+        {"resume", "Résumé & indicateurs globaux", "dashboard"},
         {"ventes", "Ventes & CA", "point_of_sale"},
         {"agents", "Performance agents", "badge"},
         {"clients", "Top clients", "groups"},
@@ -384,7 +384,7 @@ std::string analyticsCsvText(const AnalyticsData& d, const std::vector<std::stri
     }
     if (aexChosen(keys, "crm")) {
         section("CRM");
-        kv("Pipeline", aexAmount(orEmpty(d.montantEstimeProspects)));
+        kv("Portefeuille", aexAmount(orEmpty(d.montantEstimeProspects)));
         kv("Taux Conv Prospect", aexRate(orEmpty(d.tauxConversionProspect)));
     }
     if (aexChosen(keys, "tickets")) {
@@ -403,17 +403,20 @@ namespace {
 // decimal); the column's label says the unit.
 struct AexCell {
     xlsx::Cell cell;
+    std::string format;  // a number's format, its unit beside it; none for plain figures
     AexCell(const char* text) : cell(std::string(text)) {}
     AexCell(std::string text) : cell(std::move(text)) {}
-    AexCell(double number) : cell(number) {}
+    AexCell(double number, std::string numberFormat = {}) : cell(number), format(std::move(numberFormat)) {}
 };
 
 double xlsAmount(double v) { return static_cast<double>(std::llround(v)); }
 double xlsCount(std::int64_t v) { return static_cast<double>(v); }
 double xlsOne(double v) { return static_cast<double>(std::llround(v * 10)) / 10; }
-double xlsRate(double v) { return xlsOne(v); }
-double xlsUnits(double v) { return static_cast<double>(std::llround(v)); }
-double xlsHours(double v) { return xlsOne(v); }
+// The unit stays beside the number, as the screens write it: a literal "%"
+// (the value is already in percent), "u." for units, "h" for hours.
+AexCell xlsRate(double v) { return AexCell(xlsOne(v), "0.0\" %\""); }
+AexCell xlsUnits(double v) { return AexCell(static_cast<double>(std::llround(v)), "#,##0\" u.\""); }
+AexCell xlsHours(double v) { return AexCell(xlsOne(v), "0.0\" h\""); }
 
 // The rows of one sheet, written from the top down.
 class AexSheet {
@@ -422,7 +425,10 @@ public:
     void row(std::vector<AexCell> cells) {
         std::vector<xlsx::Cell> r;
         r.reserve(cells.size());
-        for (auto& c : cells) r.push_back(std::move(c.cell));
+        for (auto& c : cells) {
+            if (!c.format.empty()) sheet_.numberFormats[{sheet_.rows.size(), r.size()}] = std::move(c.format);
+            r.push_back(std::move(c.cell));
+        }
         sheet_.rows.push_back(std::move(r));
     }
     void blank() { sheet_.rows.emplace_back(); }
@@ -581,11 +587,11 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
         s.mapBlock("Devis par Agent", d.devisParAgent, "Agent", "Nb Devis", count);
     });
     sheet("crm", "CRM", "CRM", [&](AexSheet& s) {
-        s.pair("Valeur Pipeline", xlsAmount(orEmpty(d.montantEstimeProspects)));
+        s.pair("Valeur du portefeuille", xlsAmount(orEmpty(d.montantEstimeProspects)));
         s.pair("Taux Conversion Prospect", xlsRate(orEmpty(d.tauxConversionProspect)));
         s.blank();
         s.mapBlock("Prospects par Agent", d.prospectsParAgent, "Agent", "Nb Prospects", count);
-        s.mapBlock("Répartition Leads par Statut", d.leadStatusDistribution, "Statut", "Part", rate);
+        s.mapBlock("Répartition des pistes par statut", d.leadStatusDistribution, "Statut", "Part", rate);
     });
     sheet("tickets", "Support", "SUPPORT", [&](AexSheet& s) {
         const std::int64_t total = aexSum(d.ticketsParAgent);

@@ -53,7 +53,7 @@ TEST(AnalytiquesExportDialog, TicksCounterAndButtonFollowTheSelection) {
     EXPECT_EQ(keys.back(), "tickets");
 
     // Labels show their "&", and every icon the rows draw resolves.
-    EXPECT_EQ(d.sectionRow(0)->text(), QString::fromUtf8("Résumé && KPIs globaux"));
+    EXPECT_EQ(d.sectionRow(0)->text(), QString::fromUtf8("Résumé && indicateurs globaux"));
     EXPECT_TRUE(unresolvedIconNames().empty());
 
     // A new dialog starts with everything ticked again.
@@ -117,7 +117,7 @@ TEST_F(AnalytiquesExportContents, CsvWholeForOneSectionAndForAnEmptyDataMap) {
               "\n=== STOCK ===\nValeur Stock,0 FCFA\nEntrées,0\nSorties,0\nBalance,0\n"
               "\n=== FOURNISSEURS ===\nTotal,0\nActifs,0\n"
               "\n=== DEVIS ===\nMontant Total,0 FCFA\nTaux Conversion,0.0%\n"
-              "\n=== CRM ===\nPipeline,0 FCFA\nTaux Conv Prospect,0.0%\n"
+              "\n=== CRM ===\nPortefeuille,0 FCFA\nTaux Conv Prospect,0.0%\n"
               "\n=== SUPPORT ===\nTotal Tickets,0\nRésolus,0\n");
 }
 
@@ -269,6 +269,12 @@ TEST_F(AnalytiquesExportContents, WorkbookSheetsRowsAndNumericFigures) {
     EXPECT_DOUBLE_EQ(somme, 3500);
     EXPECT_EQ(std::get<double>(sheets[6].rows[6][1]), 23) << "the stock exits as a whole number";
     EXPECT_EQ(std::get<double>(sheets[10].rows[4][1]), 12.5) << "a rate in percent";
+    // Each keeps its unit beside it, as the screens write it: "%" for a rate,
+    // "u." for units, "h" for hours; an amount or a count none.
+    EXPECT_EQ(sheets[10].numberFormats.at({4, 1}), "0.0\" %\"");
+    EXPECT_EQ(sheets[6].numberFormats.at({6, 1}), "#,##0\" u.\"");
+    EXPECT_EQ(sheets[10].numberFormats.at({13, 1}), "0.0\" h\"") << "the hours of the urgent tickets";
+    EXPECT_FALSE(sheets[2].numberFormats.count({3, 1})) << "an amount";
     EXPECT_TRUE(std::holds_alternative<std::string>(sheets[7].rows[6][1])) << "a supplier's name stays text";
 }
 
