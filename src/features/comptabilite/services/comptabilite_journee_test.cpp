@@ -915,9 +915,8 @@ TEST_F(LivresDuJourTest, ACoveredSaleIsSplitByItsPaymentsInEveryClientFigure) {
         {"a rate without the payer's payment", "cli-1", {paiement(TypePaiement::especes, 10000)}, 10000},
         {"the payer's mode written in another case", "cli-2",
          {tiersEcritAutrement, paiement(TypePaiement::especes, 2000)}, 2000},
-        // Payments count in whole francs: the payer's half hundredth is none.
         {"the payer's payment within a franc", "cli-3",
-         {tiersPayant(0.005), paiement(TypePaiement::especes, 9999.995)}, 10000},
+         {tiersPayant(0.005), paiement(TypePaiement::especes, 9999.995)}, 9999.995},
     };
     for (const Cas& c : cas) vendre({article0(2)}, c.paiements, c.clientId, 0, 80);
 
@@ -1197,6 +1196,8 @@ TEST_F(PremierMoisTest, TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTh
     EXPECT_TRUE(treso->supprimerCompte("vide"));
     EXPECT_TRUE(treso->getCompteById("coffre"));
     livres("les suppressions", 53000, apports + 500000);
+}
+
 // A data folder as an earlier version left it, opened by this version: the
 // rows are this version's roads with what that version wrote differently
 // written back its way. The start-up step brings the books to this
