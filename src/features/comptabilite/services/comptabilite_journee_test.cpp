@@ -17,7 +17,11 @@
 #include <tuple>
 #include <vector>
 
+<<<<<<< HEAD
 #include "core/currency/app_constants.h"
+=======
+#include "core/database/isar_models/facturation/facture_isar.h"
+>>>>>>> wt/h152m
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/catalogue/models/formule.h"
@@ -1569,6 +1573,40 @@ TEST_F(PremierMoisTest, ATillsTreasuryStepThatCannotBeStoredIsKeptToldAndMadeAga
     EXPECT_EQ(notices(), 2u);
     refaire("la clôture");
     EXPECT_DOUBLE_EQ(treso->getCompteById(caisseCompte.id)->soldeCourant, 13000);
+}
+
+// A sale whose invoice the store refuses at its validation: the sale
+// stands, its invoice waits, named, and the administrators hear of it; the
+// store taking it again, the invoice and its settlement are made once.
+TEST_F(PremierMoisTest, ASalesInvoiceThatCannotBeStoredIsKeptToldAndMadeOnce) {
+    compta->initialize();
+    ouvrirCompte("caisse", tresorerie::TypeCompte::caisse, 0);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    const std::string factures = quoteIdentifier(FactureIsar::schema().name());
+    service->isar().withWriteConnection([&](SqliteConnection& sql) {
+        sql.exec("CREATE TRIGGER refusFacture BEFORE INSERT ON " + factures +
+                 " BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    });
+    const Vente v = vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
+    service->isar().withWriteConnection([&](SqliteConnection& sql) { sql.exec("DROP TRIGGER refusFacture"); });
+    EXPECT_TRUE(service->getVenteById(v.id));
+    EXPECT_TRUE(fs->getFacturesByOrigineId(v.id).empty());
+    const auto attente = service->getEcritureById(
+        comptabilite::ComptabiliteService::idEnAttente(facturation::kNatureFactureVente, v.id));
+    ASSERT_TRUE(attente);
+    EXPECT_NE(attente->libelle.find(v.reference), std::string::npos) << attente->libelle;
+    std::size_t dites = 0;
+    for (const auto& x : service->getNotifications())
+        dites += x.type == notifications::NotificationType::ecritureEnAttente && x.targetId == v.id ? 1 : 0;
+    EXPECT_EQ(dites, 1u);
+
+    EXPECT_EQ(compta->posterEcrituresEnAttente(), 1);
+    EXPECT_EQ(compta->posterEcrituresEnAttente(), 0);
+    const auto faites = fs->getFacturesByOrigineId(v.id);
+    ASSERT_EQ(faites.size(), 1u);
+    EXPECT_EQ(faites.front().numero, v.reference);
+    EXPECT_DOUBLE_EQ(faites.front().montantRegle, 5000);
+    EXPECT_TRUE(compta->ecrituresEnAttente().empty());
 }
 
 // A sale whose entry waits, cancelled meanwhile, calls for no entry any more:

@@ -306,16 +306,29 @@ TEST_F(EcrituresAutoTest, TreasuryOperationsOfTheirCategoriesAreBanked) {
               (Lignes{"585000:900:0", "512000:0:900"}));
     EXPECT_EQ(compta->getCompteByNumero("585000")->libelle, "Virements de fonds");
 
+    // Entered by hand, a supplier's payment and a client's settlement post on
+    // their third-party account.
+    auto fournisseur = salaire;
+    fournisseur.categorie = CategorieOperation::paiementFournisseur;
+    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(fournisseur); })),
+              (Lignes{"401000:900:0", "530000:0:900"}));
+    auto client = recette;
+    client.categorie = CategorieOperation::reglementClient;
+    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(client); })),
+              (Lignes{"512000:900:0", "411000:0:900"}));
+
+    // Made by a settlement, whose own entry holds the money: none.
     const auto counter = service->getSequenceCompta("BQ_2026");
     for (auto cat : {CategorieOperation::paiementFournisseur, CategorieOperation::reglementClient}) {
-        auto sans = salaire;
-        sans.categorie = cat;
-        compta->genererEcritureOperation(sans);
+        auto reglee = salaire;
+        reglee.categorie = cat;
+        reglee.reglementId = "reg-1";
+        compta->genererEcritureOperation(reglee);
     }
     auto brouillon = salaire;
     brouillon.statut = tresorerie::StatutOperation::brouillon;
     compta->genererEcritureOperation(brouillon);
-    EXPECT_EQ(ecritures().size(), 3u);
+    EXPECT_EQ(ecritures().size(), 5u);
     EXPECT_EQ(service->getSequenceCompta("BQ_2026"), counter);
 }
 

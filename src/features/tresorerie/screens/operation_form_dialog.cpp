@@ -261,7 +261,17 @@ OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWid
 }
 
 const std::vector<CategorieOperation>& OperationFormDialog::categories() const {
-    return categoriesDuType(type_, !brouillon_);
+    // A correction keeps the category of the operation it reverses, in the
+    // other direction: its draft offers that category first, so that an edit
+    // of its amount or label never turns it into another kind of money.
+    const auto& offertes = categoriesDuType(type_, !brouillon_);
+    if (brouillon_ && type_ == brouillon_->type &&
+        std::find(offertes.begin(), offertes.end(), brouillon_->categorie) == offertes.end()) {
+        categoriesCorrection_ = offertes;
+        categoriesCorrection_.insert(categoriesCorrection_.begin(), brouillon_->categorie);
+        return categoriesCorrection_;
+    }
+    return offertes;
 }
 
 bool OperationFormDialog::offerte(CategorieOperation c) const {

@@ -119,6 +119,8 @@ private:
     // The draft as the form opened it, and the fields a conflict showed as
     // stored since (the base of the next press).
     std::optional<OperationTresorerie> brouillon_;
+    // The categories a correction's draft offers: its own first.
+    mutable std::vector<CategorieOperation> categoriesCorrection_;
     std::shared_ptr<RecordPatchSession> modification_;
 
     ventes::LatestLoad* load_;

@@ -281,6 +281,24 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
     EXPECT_EQ(correction->statut, StatutOperation::brouillon);
     EXPECT_FALSE(correction->numero.empty());
     EXPECT_DOUBLE_EQ(solde(), 87500) << "a draft moves nothing";
+    // It reverses a charge: it stays one, in the other direction, through an
+    // edit of its form.
+    EXPECT_EQ(correction->categorie, CategorieOperation::fraisGeneraux);
+    screen->handleOperationTap(*correction);
+    cliquer(dialogue("operationDetailSheet"), "modifierOperation");
+    settle();
+    QPointer<OperationFormDialog> form = qobject_cast<OperationFormDialog*>(dialogue("operationFormDialog"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->categorie(), CategorieOperation::fraisGeneraux);
+    form->findChild<QLineEdit*>("libelleEdit")->setText("Loyer saisi deux fois");
+    cliquer(form.data(), "validerButton");
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (form) ADD_FAILURE() << "still open: " << barre(form).toStdString();
+    correction = service->getOperationTresorerieById(correction->id);
+    EXPECT_EQ(correction->libelle, "Loyer saisi deux fois");
+    EXPECT_EQ(correction->categorie, CategorieOperation::fraisGeneraux);
+    EXPECT_EQ(correction->type, TypeOperation::entree);
     screen->executerAction(*correction, "valider");
     settle();
     EXPECT_DOUBLE_EQ(solde(), 100000);

@@ -305,7 +305,10 @@ TEST_F(TicketPdfTest, CashStateCountsOnlyPaidSalesAndPrintsTheStoredTotals) {
     t = flat(t);
     for (const char* p : {"ÉTAT DE CAISSE", "CAISSE CAISSE-0007", "DU 14/12/2026", "2 Tickets (VT1 - VT2)",
                           "Chiffre d'affaires TTC (x 2) 12 500 FCFA", "6 250 moy.", "4,50 art. vendus", "2,25 moy.",
-                          "Encaiss. Espèces x 2 7 500 FCFA", "Encaiss. Carte bancaire x 1 3 500 FCFA", "Encaiss. Mobile Money - 1 500 FCFA",
+                          // The sales' cash on its line; what else the drawer took (a
+                          // deposit, a cash-in) apart, still in the expected cash.
+                          "Encaiss. Espèces x 2 3 000 FCFA", "Espèces hors ventes - 4 500 FCFA",
+                          "Encaiss. Carte bancaire x 1 3 500 FCFA", "Encaiss. Mobile Money - 1 500 FCFA",
                           "Encaiss. Virements - 2 000 FCFA",
                           "Solde Espèces (Théo.) - 17 500 FCFA", "Ouverture 14/12/2026 08:30 Awa", "ARTICLES (2)",
                           "x 3,50 art. 3 500", "Client de passage", "CAISSIERS (1)", "-Awa x 4,50"})

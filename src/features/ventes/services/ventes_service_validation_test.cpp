@@ -186,7 +186,8 @@ TEST_F(ValidationVenteTest, FailingAccountMovementLeavesEverythingAsBefore) {
 }
 
 TEST_F(ValidationVenteTest, AFailingInvoiceLeavesTheSaleAndDropsOnlyItsOwnWrites) {
-    // The settlement, written after the invoice, fails: the invoice goes with it.
+    // The settlement, written after the invoice, fails: the invoice goes with
+    // it, and waits to be made again, told.
     const std::string reglements = table("%reglement%");
     ASSERT_FALSE(reglements.empty());
     sql("CREATE TRIGGER refus BEFORE INSERT ON \"" + reglements + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
@@ -195,7 +196,9 @@ TEST_F(ValidationVenteTest, AFailingInvoiceLeavesTheSaleAndDropsOnlyItsOwnWrites
     EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::payee);
     EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 7.5);
     EXPECT_EQ(client().nombreCommandes, 1);
-    EXPECT_EQ(service->getEcritures().size(), ecritures + 1);  // the entry stands
+    EXPECT_EQ(service->getEcritures().size(), ecritures + 2);  // the entry stands, the invoice waits
+    EXPECT_TRUE(service->getEcritureById(
+        comptabilite::ComptabiliteService::idEnAttente(facturation::kNatureFactureVente, v.id)));
     EXPECT_TRUE(fs->getFacturesByOrigineId(v.id).empty());
     // No change event announces an invoice or a settlement that was never stored.
     for (const auto& e : service->getPendingSyncEvents()) {
