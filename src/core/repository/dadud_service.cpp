@@ -20,8 +20,11 @@ DadudService& DadudService::instance() {
 namespace {
 
 // The connections of this process, told of the sessions the server ended.
-std::mutex& dadudConnectionsMutex() {
-    static std::mutex m;
+// Recursive: what a connection does when told (its listeners, on the thread
+// that met the answer when the main dispatcher runs at once) may meet such
+// an answer again.
+std::recursive_mutex& dadudConnectionsMutex() {
+    static std::recursive_mutex m;
     return m;
 }
 std::vector<DadudService*>& dadudConnections() {

@@ -428,11 +428,11 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
          "autre connexion"},
         {"twenty sign-ins of one user at one till",
          [&] {
-             LanEndpoint earlier = open(tillA, "awa");
-             LanEndpoint last = earlier;
-             for (int i = 0; i < 19; ++i) last = open(tillA, "awa");
-             EXPECT_EQ(server->credentials().sessionCount(), 1u);
-             return std::pair{earlier, last};
+             std::vector<LanEndpoint> earlier{open(tillA, "awa")};
+             for (int i = 0; i < 18; ++i) earlier.push_back(open(tillA, "awa"));
+             const LanEndpoint last = open(tillA, "awa");
+             for (const auto& e : earlier) EXPECT_EQ(ask(e, "GET", "/tavrin_erp/_session").status, 403);
+             return std::pair{earlier.front(), last};
          },
          "autre connexion"},
         {"a deactivation undone before any request",

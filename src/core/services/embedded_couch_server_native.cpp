@@ -527,6 +527,7 @@ bool couchIsUsersOwnRequest(const std::string& method, const std::string& path) 
 }
 
 constexpr std::string_view kCouchOpDefinirMotDePasse = "utilisateurs.definirMotDePasse";
+constexpr std::string_view kCouchOpModifierCompte = "utilisateurs.modifierCompte";
 constexpr std::string_view kCouchOpDemanderCode = "utilisateurs.demanderCodeReinitialisation";
 
 }  // namespace
@@ -651,6 +652,9 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
         // A till asks whether its session still stands (its heartbeat):
         // not a use of it.
         if (m == "GET") {
+            if (request.access == LanAccess::joinedMachine && request.session &&
+                !credentials_.confirmSession(lanAuthorizationUser(request.authorization), *request.session))
+                request.sessionUserId.clear();
             if (request.access != LanAccess::joinedMachine || request.sessionUserId.empty())
                 return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
             return couchJson(200, Json{{"ok", true}, {"userId", request.sessionUserId}});
@@ -682,8 +686,8 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
         // an administrator uses when a till floods the requests.
         if (operation == kCouchOpDemanderCode && lanAuthorizationUser(request.authorization) != LanCredentialCheck::kLocalUser)
             if (auto slowed = resetRequestRefusal(request)) return std::move(*slowed);
-        if (operation == kCouchOpDefinirMotDePasse && request.access == LanAccess::joinedMachine &&
-            !request.sessionUserId.empty())
+        if ((operation == kCouchOpDefinirMotDePasse || operation == kCouchOpModifierCompte) &&
+            request.access == LanAccess::joinedMachine && !request.sessionUserId.empty())
             return ownPasswordChange(operation, request);
         return couchOperationAnswer(service_, operation, request);
     }
@@ -794,7 +798,12 @@ LanAnswer EmbeddedCouchServer::openSession(const LanRequest& request) {
 LanAnswer EmbeddedCouchServer::ownPasswordChange(const std::string& operation, const LanRequest& request) {
     const Json body = Json::parse(couchBodyText(request), nullptr, /*allow_exceptions=*/false);
     const Json* args = body.is_object() ? json::find(body, "args") : nullptr;
-    const bool own = args && args->is_object() && args->value("compteId", "") == request.sessionUserId;
+    // One's own account, and for an edit of it, one that sets a password.
+    bool own = args && args->is_object() && args->value("compteId", "") == request.sessionUserId;
+    if (own && operation == kCouchOpModifierCompte) {
+        const auto edit = args->find("modifications");
+        own = edit != args->end() && edit->is_object() && edit->contains("password");
+    }
     if (!own || !request.session) return couchOperationAnswer(service_, operation, request);
     // Marked before the change, whose commit ends the session: the till that
     // sent it is not signed out meanwhile, it gets the next one.

@@ -624,11 +624,11 @@ LanCredentialCheck::SignIn LanCredentialCheck::signIn(const std::string& machine
     }
     if (!openSession) return out;
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
-    out.token = openSessionLocked(machine, out.userId, couchAuthPasswordStamp(account->passwordHash), nowUs);
+    out.token = openSessionFor(machine, out.userId, couchAuthPasswordStamp(account->passwordHash), nowUs);
     return out;
 }
 
-std::string LanCredentialCheck::openSessionLocked(const std::string& machine, const std::string& userId,
+std::string LanCredentialCheck::openSessionFor(const std::string& machine, const std::string& userId,
                                                   const std::string& stamp, std::int64_t nowUs) {
     std::string token = couchAuthRandomText(32);
     const std::string digest = tokenDigestOf(token);
@@ -641,7 +641,6 @@ std::string LanCredentialCheck::openSessionLocked(const std::string& machine, co
         std::lock_guard lock(mutex_);
         for (const auto& [d, session] : sessions_) {
             if (session.machine == machine) ending.emplace_back(d, EndCause::replaced);
-            else if (session.userId == userId) ending.emplace_back(d, EndCause::takenOver);
             else if (nowUs - session.lastUsedUs > kSessionIdleUs) ending.emplace_back(d, EndCause::idle);
         }
     }
@@ -649,19 +648,19 @@ std::string LanCredentialCheck::openSessionLocked(const std::string& machine, co
         c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\", "
                   "\"lastUsedAt\", \"stamp\") VALUES (?, ?, ?, ?, ?, ?)",
                   {digest, machine, userId, nowUs, nowUs, stamp});
-        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" <> ? AND (\"machine\" = ? OR \"userId\" = ?)",
-                  {digest, machine, userId});
+        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" <> ? AND \"machine\" = ?", {digest, machine});
         for (const auto& [d, cause] : ending)
             if (cause == EndCause::idle) c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {d});
     });
     std::lock_guard lock(mutex_);
     for (const auto& [d, cause] : ending) noteEndedLocked(d, cause);
-    // One opened meanwhile by another request for the machine or the user.
+    // One opened meanwhile by another request for the machine.
     std::vector<std::string> raced;
-    for (const auto& [d, session] : sessions_)
-        if (session.machine == machine || session.userId == userId) raced.push_back(d);
-    for (const auto& d : raced) noteEndedLocked(d, sessions_.at(d).machine == machine ? EndCause::replaced
-                                                                                       : EndCause::takenOver);
+    for (auto& [d, session] : sessions_) {
+        if (session.machine == machine) raced.push_back(d);
+        else if (session.userId == userId) session.takenOver = true;
+    }
+    for (const auto& d : raced) noteEndedLocked(d, EndCause::replaced);
     sessions_[digest] = Session{machine, userId, nowUs, nowUs, nowUs, stamp};
     if (!ending.empty())
         log::info("Serveur LAN: session de l'utilisateur " + userId + " ouverte au poste " + machine + " ; " +
@@ -742,7 +741,7 @@ std::string LanCredentialCheck::renewSession(const std::string& machine, std::st
         if (sessions_.contains(old)) noteEndedLocked(old, EndCause::renewed);
         else if (const auto it = ended_.find(old); it != ended_.end()) it->second = EndCause::renewed;
     }
-    return openSessionLocked(machine, userId, stamp, Clock::instance().nowMicrosecondsUtc());
+    return openSessionFor(machine, userId, stamp, Clock::instance().nowMicrosecondsUtc());
 }
 
 std::int64_t LanCredentialCheck::admitResetRequest(std::string_view place, const std::string& email) {
@@ -808,6 +807,22 @@ std::optional<std::string> LanCredentialCheck::sessionUser(const std::string& ma
         log::warning(std::string("Serveur LAN: dernière utilisation de la session non enregistrée: ") + e.what());
     }
     return userId;
+}
+
+bool LanCredentialCheck::confirmSession(const std::string& machine, std::string_view token) {
+    if (!sessionUser(machine, token, /*userUse=*/false)) return false;
+    const std::string digest = tokenDigestOf(token);
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = sessions_.find(digest);
+        if (it == sessions_.end()) return false;
+        if (!it->second.takenOver) return true;
+        noteEndedLocked(digest, EndCause::takenOver);
+    }
+    couchAuthInTables(service_, [&](SqliteConnection& c) {
+        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
+    });
+    return false;
 }
 
 void LanCredentialCheck::endSession(const std::string& machine, std::string_view token) {

@@ -165,7 +165,8 @@ public:
     // machine's own screens, which name their user themselves).
     // A session opened at a machine ends the one that machine held (whoever
     // its user), and takes its user's session at any other machine over:
-    // a session is its user's at one machine.
+    // that one ends at its till's next check (confirmSession), so that the
+    // till signs its user out at its next tick.
     SignIn signIn(const std::string& machine, const std::string& username, const std::string& password,
                   bool openSession = true);
     // The id of the user a session of that machine is for; none for a token
@@ -174,6 +175,9 @@ public:
     // session's idle time starts again.
     std::optional<std::string> sessionUser(const std::string& machine, std::string_view token, bool userUse = true);
     void endSession(const std::string& machine, std::string_view token);
+    // A till's check of its own session (its heartbeat): false when it is
+    // over, a session taken over at another machine ending now.
+    bool confirmSession(const std::string& machine, std::string_view token);
 
     // Why a session ended, for the till that still sends its token: told in
     // French, so that it says so and offers the sign-in. renewed: ended by
@@ -296,6 +300,9 @@ private:
         // The digest of the user's password hash when the session opened: a
         // changed password ends the session.
         std::string stamp;
+        // Its user signed in at another machine since: it ends at its till's
+        // next check.
+        bool takenOver = false;
     };
     static constexpr std::int64_t kSessionUseWrittenUs = 60'000'000;
     // By the token's digest.
@@ -313,7 +320,7 @@ private:
     // The sessions whose user's own password change is under way through them.
     std::vector<std::string> renewing_;
     // Writes a new session row and keeps it; caller holds no lock.
-    std::string openSessionLocked(const std::string& machine, const std::string& userId, const std::string& stamp,
+    std::string openSessionFor(const std::string& machine, const std::string& userId, const std::string& stamp,
                                   std::int64_t nowUs);
     FailureMap resetRequests_;
     // Refusals prepared ahead of their requests, by header digest and

@@ -702,11 +702,12 @@ TEST_F(JoinedMachineWritesTest, ASessionLockIsTheSignedInUsersOwnAndItsMachines)
     // A till releases its own.
     EXPECT_EQ(lanRequest(bintaTill, "DELETE", binta, "", 5000ms).status, 200);
     // Awa's own lock, held at caisse 2: signed in at caisse 3, she takes her
-    // live lease over there; caisse 2, whose session that ended, no longer
-    // touches it.
+    // live lease over there; caisse 2's session ends at its next check (its
+    // heartbeat), after which it no longer touches the lease.
     ASSERT_EQ(lanRequest(till, "PUT", awa, lock("u_awa", "caisse-2"), 5000ms).status, 200);
     const LanEndpoint awaElsewhere = signedIn("awa", other);
     EXPECT_EQ(lanRequest(awaElsewhere, "PUT", awa, lock("u_awa", "caisse-3"), 5000ms).status, 200);
+    EXPECT_EQ(lanRequest(till, "GET", "/tavrin_erp/_session", "", 5000ms).status, 403) << "taken over";
     EXPECT_EQ(lanRequest(till, "PUT", awa, lock("u_awa", "caisse-2"), 5000ms).status, 403);
     EXPECT_EQ(lanRequest(till, "DELETE", awa, "", 5000ms).status, 403);
     EXPECT_EQ(stored("u_awa"), "caisse-3");

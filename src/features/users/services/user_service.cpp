@@ -486,6 +486,15 @@ User UserService::installStoredUser(User stored) {
     return stored;
 }
 
+// One's own password change ends one's sessions; the server answers the
+// session this machine goes on with, so that the journal entry and the next
+// requests are still the user's.
+void UserService::followRenewedSession(const Json& result) const {
+    const auto session = result.is_object() ? result.find("session") : result.end();
+    if (session != result.end() && session->is_string() && !session->get_ref<const std::string&>().empty())
+        connection().setSession(session->get<std::string>());
+}
+
 Json UserService::runAccountOperation(const char* operation, Json args,
                                       const std::function<Json(IsarDatabaseService&, const User& who)>& here) const {
     // A copy: the fetch halves run this on workers.
@@ -496,7 +505,9 @@ Json UserService::runAccountOperation(const char* operation, Json args,
     if (db.hasDatabase()) return db.runBatchedSyncEvents([&] { return here(db, who); });
     args["userId"] = who.id;
     try {
-        return db.repository().runOperation(operation, lanOperationKey(operation), args);
+        Json r = db.repository().runOperation(operation, lanOperationKey(operation), args);
+        followRenewedSession(r);
+        return r;
     } catch (const LanOperationAppliedOtherwise&) {
         throw;  // the action is over: its caller drops the key and says so
     } catch (const LanOperationRefused& e) {
@@ -834,11 +845,7 @@ UserService::PasswordChange UserService::fetchNewPassword(const std::string& use
                 kOpDefinirMotDePasse, lanOperationKey(kOpDefinirMotDePasse),
                 Json{{"compteId", userId}, {"password", newPassword}, {"userId", who.id}});
             change.stored = User::fromJson(r.at("compte"));
-            // One's own change ends one's sessions; the server answers the
-            // session this machine goes on with, so that the journal entry
-            // below and the next requests are still the user's.
-            if (const auto session = r.find("session"); session != r.end() && session->is_string())
-                connection().setSession(session->get<std::string>());
+            followRenewedSession(r);
         } catch (const LanOperationRefused& e) {
             throw UserServiceError(e.what());
         } catch (const LanOperationForbidden& e) {

@@ -224,6 +224,7 @@ private:
     void createDefaultAdmin();
     void onForceLogout(const std::optional<std::string>& userId);
     void onSessionEnded(const std::string& reason);
+    void followRenewedSession(const Json& result) const;
     void replaceCachedUser(const User& stored);
     // An account an operation stored, installed here; the secrets a client
     // machine's answer leaves out stay as held.
