@@ -15,6 +15,7 @@ using facturation::Facture;
 Json factureDe(const std::string& id, CategorieFacture categorie, double montant) {
     return Json{{"facture", Facture{.id = id, .numero = "FAC-2020-0001", .categorie = categorie, .clientId = "f-1",
                                     .clientNom = "Sodeco", .dateFacture = DateTime::now(),
+                                    .dateEcheance = DateTime::now(),
                                     .lignes = {facturation::LigneFacture{.id = "l", .description = "Fournitures",
                                                                          .quantite = 1, .prixUnitaireHT = montant}}}
                                 .toJson()}};

@@ -190,6 +190,7 @@ TEST(CreationFacture, AnInvoiceSentPaidAndValidatedIsStoredAsTheCallersDraft) {
     SitePatches site;
     facturation::Facture f{.id = "fac-neuve", .numero = "FAC-000", .clientId = "cli1", .clientNom = "DUPONT",
                            .dateFacture = DateTime::now(),
+                           .dateEcheance = DateTime::now(),
                            .lignes = {{.id = "l", .description = "Service", .quantite = 1, .prixUnitaireHT = 50000}},
                            .montantRegle = 50000,
                            .reglementIds = {"reg-x"},
