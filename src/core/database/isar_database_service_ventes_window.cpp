@@ -19,14 +19,15 @@
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/database/window_list_scanner.h"
 #include "core/repository/data_repository_interface.h"
+#include "features/ventes/models/ligne_vente.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "platform/log.h"
 #include "platform/sqlite.h"
 
 namespace tavrin {
 
 double VenteWindowRow::Ligne::montantHT() const {
-    const double x = prixUnitaireHT * quantite;
-    return x - (remise / 100) * x;
+    return ventes::LigneVente{.quantite = quantite, .prixUnitaireHT = prixUnitaireHT, .remise = remise}.montantHT();
 }
 
 double VenteWindowRow::sousTotal() const {
@@ -35,7 +36,7 @@ double VenteWindowRow::sousTotal() const {
     return s;
 }
 
-double VenteWindowRow::remiseMontant() const { return sousTotal() * (remiseGlobale / 100); }
+double VenteWindowRow::remiseMontant() const { return ventes::arrondiMontant(sousTotal() * (remiseGlobale / 100)); }
 
 double VenteWindowRow::partTiers() const {
     double tiers = 0;

@@ -117,9 +117,8 @@ std::vector<TopArticle> rankArticles(const std::vector<Sale>& sales, const Perio
             auto [it, inserted] = index.try_emplace(l.articleNom, groups.size());
             if (inserted) groups.push_back(TopArticle{.name = l.articleNom});
             TopArticle& g = groups[it->second];
-            const double brut = l.prixUnitaireHT * l.quantite;
             g.quantity += l.quantite;
-            g.revenue += brut - brut * l.remise / 100.0;
+            g.revenue += l.montantHT();
         }
     }
     std::stable_sort(groups.begin(), groups.end(), articleBefore);

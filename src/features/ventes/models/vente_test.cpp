@@ -62,10 +62,12 @@ TEST(VenteTest, PaidWithinOneHundredthBoundaryIncluded) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {0.01, {}, true},                          // exactly 0.01 left
-        {0.011, {}, false},
-        {100, {venteTestPaiement(99.995)}, true},
-        {100.01, {venteTestPaiement(100)}, false},  // 0.0100000000000051 in doubles: not rounded
+        // A price counts in the whole francs it is shown in.
+        {0.4, {}, true},
+        {0.5, {}, false},
+        {100, {venteTestPaiement(99.995)}, true},  // 0.005 left
+        {100.4, {venteTestPaiement(100)}, true},
+        {100.5, {venteTestPaiement(100)}, false},
         {100, {venteTestPaiement(99.98)}, false},
         {100, {venteTestPaiement(60), venteTestPaiement(60, TypePaiement::cb)}, true},  // overpaid
         {nan, {}, false},                          // no number is never paid
