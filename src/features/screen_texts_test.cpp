@@ -120,7 +120,7 @@ TEST(ScreenTexts, WhatTheStockAndPurchasingScreensWriteThemselves) {
         {"opening stock", stocks::journal::titre(sti), QString::fromUtf8("Stock initial · Perceuse")},
         {"count without reason", stocks::journal::titre(compte),
          QString::fromUtf8("Entrée de stock · Perceuse et 1 autre(s)")},
-        {"its value", stocks::journal::montantDevise(stocks::journal::valeur(sti)), "70 000 FCFA"},
+        {"its value", stocks::journal::montantDevise(stocks::journal::valeur(sti)), QString::fromUtf8("70\u202F000 FCFA")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.shown, c.expected) << c.where;
 }

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
+#include "features/facturation/models/facture.h"
+
 #include "core/theme/app_theme.h"
 #include "features/home/screens/home_test_fixture.h"
 #include "features/home/widgets/dashboard_cards.h"
@@ -111,6 +115,33 @@ TEST_F(DashboardHomeScreenTest, AdministratorSeesFiguresChartsRankingsAndTheTren
     refresh.set(1);
     settle();
     EXPECT_TRUE(texts("kpiLabel").contains(QString::fromUtf8("Solde trésorerie")));
+}
+
+// The home's "CA du mois" is the invoicing's: the month's paid sale (1 120)
+// and the invoice billed without a sale (29 400); a supplier's invoice is
+// no turnover.
+TEST_F(DashboardHomeScreenTest, TheMonthsTurnoverCountsTheInvoicesBilledWithoutASale) {
+    signInAdmin();
+    addSale("a1", DateTime::local(2025, 6, 2, 8), StatutVente::payee, 1120, 1, "Awa",
+            {{.id = "p1", .type = TypePaiement::especes, .montant = 1120}});
+    for (const auto& [id, categorie, montant] :
+         {std::tuple{"fac_1", facturation::CategorieFacture::client, 29400.0},
+          std::tuple{"faf_1", facturation::CategorieFacture::fournisseur, 26934.0}}) {
+        facturation::Facture f{.id = id, .numero = id, .categorie = categorie,
+                               .dateFacture = DateTime::local(2025, 6, 2, 9), .statut = facturation::StatutFacture::validee};
+        f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = montant, .tauxTva = 0}};
+        service->addFacture(f);
+    }
+    sources.salesStats = [this] { return service->getVentesStats(); };
+    auto& s = open();
+    ASSERT_TRUE(s.isLoaded());
+    finishFade();
+    const QStringList labels = texts("kpiLabel");
+    const QStringList values = texts("kpiValue");
+    const auto at = labels.indexOf("CA du mois");
+    ASSERT_GE(at, 0);
+    ASSERT_LT(at, values.size());
+    EXPECT_EQ(values[at], QString::fromUtf8("30\u202F520 FCFA"));
 }
 
 TEST_F(DashboardHomeScreenTest, AFailingFirstLoadStillShowsThePage) {

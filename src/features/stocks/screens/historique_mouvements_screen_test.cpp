@@ -110,7 +110,8 @@ TEST_F(HistoriqueMouvementsScreenTest, ListsCountsAndGroupsByDay) {
     EXPECT_TRUE(list->cardText(0).startsWith("Aujourd'hui 1 mouvement(s)")) << list->cardText(0).toStdString();
     EXPECT_TRUE(list->cardText(2).startsWith("Hier")) << list->cardText(2).toStdString();
     EXPECT_TRUE(list->cardText(4).startsWith(stocks::journal::formatDate(now - std::chrono::hours(72))));
-    EXPECT_TRUE(list->cardText(1).contains("1 article(s) - 1 500")) << list->cardText(1).toStdString();
+    EXPECT_TRUE(list->cardText(1).contains("1 article(s) - " + stocks::journal::montantDevise(1500)))
+        << list->cardText(1).toStdString();
 
     // A search changes the list and the mobile count, never the chips.
     screen->findChild<QLineEdit*>("searchController")->setText("SOR-");
@@ -173,7 +174,8 @@ TEST_F(HistoriqueMouvementsScreenTest, DetailPanelStaysOnTheTappedMovement) {
     QStringList rows = screen->detailTexts();
     EXPECT_FALSE(rows.contains("TVA"));
     EXPECT_TRUE(rows.contains("Total HT"));
-    EXPECT_TRUE(rows.contains("2 x " + stocks::journal::montantDevise(1000))) << rows.join(",").toStdString();
+    // 2,5 units, not 2: the quantity keeps its decimals beside its price.
+    EXPECT_TRUE(rows.contains(QString::fromUtf8("2,5 x ") + stocks::journal::montantDevise(1000))) << rows.join(",").toStdString();
     EXPECT_TRUE(rows.contains(stocks::journal::montantDevise(2500)));
     EXPECT_TRUE(rows.contains("N/A"));
 
