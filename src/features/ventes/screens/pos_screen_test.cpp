@@ -299,7 +299,7 @@ TEST_F(PosScreenTest, RemiseDeLigneAvecVirguleEtBornesDuPanneau) {
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("12.34"), 12.34);
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("150"), 0);
     EXPECT_EQ(ventes::pos::PosPanierPanel::lireRemise("abc"), 0);
-    EXPECT_EQ(ventes::pos::PosPanierPanel::formatQty(2.5), "2.5");
+    EXPECT_EQ(ventes::pos::PosPanierPanel::formatQty(2.5), "2,5");
     EXPECT_EQ(ventes::pos::PosPanierPanel::libelleTva(18), "TVA 18%");
     catalogue();
     ouvrirCaisse();
