@@ -17,11 +17,8 @@
 #include <tuple>
 #include <vector>
 
-<<<<<<< HEAD
 #include "core/currency/app_constants.h"
-=======
 #include "core/database/isar_models/facturation/facture_isar.h"
->>>>>>> wt/h152m
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/catalogue/models/formule.h"

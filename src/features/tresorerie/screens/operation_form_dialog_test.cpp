@@ -111,7 +111,10 @@ TEST_F(OperationFormTest, AmountsReadTheFrenchWayOrPlainly) {
         const char* erreur;
     };
     for (const Cas& c : {Cas{"", "Requis"}, Cas{"0,0", "Montant invalide"}, Cas{"0", "Montant invalide"},
-                         Cas{"abc", "Montant invalide"}, Cas{"1,5,0", "Montant invalide"}}) {
+                         Cas{"abc", "Nombre invalide : écrivez par exemple 1 250 000 ou 2,5"},
+                         Cas{"1,5,0", "Séparez les milliers par une espace et les décimales par une virgule : 1 250 000,50"},
+                         Cas{"132.000", "« 132.000 » est ambigu : écrivez 132 000 pour des milliers, ou une virgule pour des "
+                                        "décimales (132,000)"}}) {
         open();
         saisir(QString::fromUtf8(c.saisi), QStringLiteral("Loyer"));
         EXPECT_EQ(texte(dialog.get(), "montantError"), QString::fromUtf8(c.erreur)) << c.saisi;

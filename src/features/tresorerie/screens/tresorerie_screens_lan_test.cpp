@@ -205,7 +205,7 @@ TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetBy
     ASSERT_TRUE(s->selectedFacture());
     PayerSheet* sheet = s->showPayerSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), "12500,40");
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), QString::fromUtf8("12\u202F500,40"));
     tslChoisirCompte(sheet, "bq");
     const std::string id = sheet->idPaiement();
     QTest::mouseClick(sheet->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);

@@ -107,12 +107,21 @@ TEST_F(FermetureCaisseScreenTest, ClosesTheSessionWithVarianceDepositAndSummary)
     auto* verse = screen->findChild<QLineEdit*>("montantVerseController");
     EXPECT_FALSE(screen->findChild<QWidget*>("ecartBand")->isVisibleTo(screen.get())) << "nothing counted yet";
 
-    // The filter: a comma reads as a point, a letter and a third decimal are dropped.
+    // The count as typed the French way; a text that does not read counts
+    // nothing and is said at the field, never read as a shorter number.
     type(fond, "100,5");
     EXPECT_DOUBLE_EQ(screen->fondSaisi(), 100.5);
-    type(fond, "a");
-    type(fond, "59");
-    EXPECT_EQ(fond->text(), "100,55");
+    for (const char* refuse : {"100,555", "132.000", "abc"}) {
+        fond->clear();
+        type(fond, refuse);
+        EXPECT_DOUBLE_EQ(screen->fondSaisi(), 0) << refuse;
+        screen->findChild<QPushButton*>("cloturerButton")->click();  // stops at the field, no confirmation
+        EXPECT_FALSE(screen->findChild<QLabel*>("fondError")->isHidden()) << refuse;
+        EXPECT_FALSE(screen->findChild<QLabel*>("fondError")->text().isEmpty()) << refuse;
+    }
+    fond->clear();
+    type(fond, "14 400");
+    EXPECT_DOUBLE_EQ(screen->fondSaisi(), 14400) << "grouped thousands read";
     fond->clear();
     type(fond, "149000");
     // Expected cash: 50 000 + 104 000; counted 149 000 is 5 000 short.

@@ -350,7 +350,7 @@ TEST_F(CounterDialogsTest, DepositToleranceReferenceAndPayerRows) {
     EXPECT_FALSE(shown(&d, "refField"));
     click(&d, "chip_" + QString::fromStdString(modes[1].id));
     EXPECT_EQ(d.findChild<QLineEdit*>("refField")->text(), " TX-9 ");
-    d.findChild<QLineEdit*>("montantField")->setText("650.005");
+    d.findChild<QLineEdit*>("montantField")->setText("650,00");
     click(&d, "validerButton");
     ASSERT_TRUE(d.result());
     const auto& p = d.result()->paiements;

@@ -17,15 +17,24 @@ protected:
     }
 };
 
-TEST_F(OuvertureCaisseModalTest, FloatFieldKeepsTheAmountItStartsWith) {
+// The float as typed the French way; anything else stops the opening with
+// its reason under the field.
+TEST_F(OuvertureCaisseModalTest, FloatFieldReadsTheFrenchFormOrSaysWhy) {
     std::optional<bool> outcome;
     auto* m = open(outcome);
     auto* field = m->fondField();
-    for (const auto& [typed, kept] : std::vector<std::pair<QString, QString>>{
-             {"12,345", "12,34"}, {",", ""}, {"-", ""}, {"1500.5x", "1500.5"}}) {
+    for (const auto& [typed, read] : std::vector<std::pair<QString, double>>{
+             {"10 000", 10000}, {"1500.5", 1500.5}, {"2,5", 2.5}}) {
         field->clear();
         QTest::keyClicks(field, typed);
-        EXPECT_EQ(field->text(), kept) << typed.toStdString();
+        EXPECT_EQ(field->value(), read) << typed.toStdString();
+    }
+    for (const char* refuse : {"12,345", "-", "1500.5x", "132.000"}) {
+        field->clear();
+        QTest::keyClicks(field, refuse);
+        m->findChild<QPushButton*>("ouvrirButton")->click();
+        EXPECT_FALSE(m->fieldError().isEmpty()) << refuse;
+        EXPECT_FALSE(outcome) << refuse;
     }
     m->findChild<QPushButton*>("annulerButton")->click();
     EXPECT_EQ(outcome, false);
