@@ -99,7 +99,9 @@ using ActeurStock = std::function<std::optional<users::User>()>;
 class StockService {
 public:
     // The services the writes go on to; a step whose service is not wired is
-    // left out (the process-wide instance wires all).
+    // left out (the process-wide instance wires all), the books aside: a
+    // change of stock always posts, through the database's own books when
+    // comptabilite is unset.
     struct Aval {
         comptabilite::ComptabiliteService* comptabilite = nullptr;
         ventes::VentesService* ventes = nullptr;
