@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/currency/app_constants.h"
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/audit/audit_log_isar.h"
 #include "core/database/isar_models/catalogue/article_groupe_prix_isar.h"
@@ -786,21 +787,38 @@ std::string saleReadableSql(const std::string& p) {
            "\"lignes\") = 'text' AND NOT json_valid(" + p + "\"lignes\")))";
 }
 
-// The lines' sum less the global discount.
+// An amount of money as the sale counts it (ventes::arrondiMontant, in SQL):
+// whole francs unless decimals are shown, a computed 1250.4999999 read as the
+// half it was typed as.
+std::string moneySql(const std::string& amount) {
+    // Kept shallow: these nest inside the summaries' triggers, and SQLite's
+    // parser has a bounded depth.
+    if (!AppConstants::showDecimals) return "ROUND(" + amount + "+1e-7*SIGN(" + amount + "))";
+    return "(ROUND((" + amount + ")*100+1e-7*SIGN(" + amount + "))/100.0)";
+}
+
+// A line's amount as the sale counts it (ventes::LigneVente::montantHT): the
+// unit price as read, times the quantity, less the line's discount, rounded.
+std::string saleLineAmountSql(const std::string& alias) {
+    // A price is a typed figure: a plain ROUND gives it as the sale reads it.
+    const std::string x = "(ROUND(" + saleLineField(alias, "prixUnitaireHT") +
+                          (AppConstants::showDecimals ? ", 2) * " : ") * ") + saleLineField(alias, "quantite") + ")";
+    return moneySql(x + " - " + saleLineField(alias, "remise") + " / 100.0 * " + x);
+}
+
+// The lines' sum less the global discount, each rounded as the sale rounds it.
 std::string saleAmountSql(const std::string& p) {
-    const std::string x = "(" + saleLineField("sl", "prixUnitaireHT") + " * " + saleLineField("sl", "quantite") + ")";
-    const std::string sum = "(SELECT TOTAL(" + x + " - " + saleLineField("sl", "remise") + " / 100.0 * " + x +
-                            ") FROM json_each(" + saleLinesSql(p) + ") AS sl)";
-    return "(" + sum + " - " + sum + " * (" + p + "\"remiseGlobale\" / 100.0))";
+    const std::string sum =
+        "(SELECT TOTAL(" + saleLineAmountSql("sl") + ") FROM json_each(" + saleLinesSql(p) + ") AS sl)";
+    return "(" + sum + " - " + moneySql(sum + " * (" + p + "\"remiseGlobale\" / 100.0)") + ")";
 }
 
 // A line's amount without tax: after its discount and the sale's, less the
 // VAT its price holds (kpi::montantHTLigne, in SQL).
 std::string saleLineWithoutTaxSql(const std::string& p) {
-    const std::string x = "(" + saleLineField("sl", "prixUnitaireHT") + " * " + saleLineField("sl", "quantite") + ")";
     const std::string tva = saleLineField("sl", "tva");
-    return "((" + x + " - " + saleLineField("sl", "remise") + " / 100.0 * " + x + ") * (1 - " + p +
-           "\"remiseGlobale\" / 100.0) / (CASE WHEN " + tva + " > 0 THEN 1 + " + tva + " / 100.0 ELSE 1 END))";
+    return "(" + saleLineAmountSql("sl") + " * (1 - " + p + "\"remiseGlobale\" / 100.0) / (CASE WHEN " + tva +
+           " > 0 THEN 1 + " + tva + " / 100.0 ELSE 1 END))";
 }
 
 // A line's purchase cost (kpi::coutLigne, in SQL): its recorded unit cost,
@@ -836,7 +854,8 @@ std::string salePayerShareSql(const std::string& p) {
         "(SELECT TOTAL(IFNULL(json_extract(sp.value, '$.montant'), 0)) FROM json_each(CASE WHEN json_valid(" + pay +
         ") THEN " + pay + " ELSE '[]' END) AS sp WHERE sp.type = 'object' AND "
         "lower(trim(json_extract(sp.value, '$.nomMode'), ' ' || char(9, 10, 13))) = 'tiers payant')";
-    return "MAX(0, MIN(" + tiers + ", MAX(" + saleAmountSql(p) + ", 0)))";
+    // min(max(t, 0), max(a, 0)) is the same clamp one call shallower.
+    return "MIN(MAX(" + tiers + ", 0), MAX(" + saleAmountSql(p) + ", 0))";
 }
 
 std::string saleLineCountSql(const std::string& p) {
@@ -912,8 +931,9 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
                                                        "createdByName", "clientId", "clientNom"};
         d.push_back(SummaryDefinition{
             .name = kSalesByHour,
-            // 2: the margin leaves out the tax and counts a set menu's components.
-            .version = 2,
+            // 2: the margin leaves out the tax and counts a set menu's components;
+            // 3: lines and discount in whole francs, as the sale counts them.
+            .version = 3,
             .source = vente,
             .keys = {{"day", "INTEGER"}, {"hour", "INTEGER"}, {"statut", "TEXT"}},
             .amounts = {"montant", "marge", "lignes", "montantHT"},
@@ -929,7 +949,7 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
         });
         d.push_back(SummaryDefinition{
             .name = kSalesBySeller,
-            .version = 1,
+            .version = 2,
             .source = vente,
             .keys = {{"month", "INTEGER"}, {"statut", "TEXT"}, {"vendeur", "TEXT"}},
             .amounts = {"montant"},
@@ -948,7 +968,7 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
         clientWatched.push_back("paiements");
         d.push_back(SummaryDefinition{
             .name = kSalesByClient,
-            .version = 2,
+            .version = 3,
             .source = vente,
             .keys = {{"month", "INTEGER"}, {"hasId", "INTEGER"}, {"clientId", "TEXT"}, {"hasNom", "INTEGER"},
                      {"clientNom", "TEXT"}},
@@ -970,7 +990,7 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
         // line discount, and quantity.
         d.push_back(SummaryDefinition{
             .name = kSalesByArticle,
-            .version = 1,
+            .version = 2,
             .source = vente,
             .keys = {{"month", "INTEGER"}, {"statut", "TEXT"}, {"articleId", "TEXT"}, {"articleNom", "TEXT"}},
             .amounts = {"brut", "net", "quantite"},
@@ -983,7 +1003,7 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
                         {localMonthSql(p + "\"date\""), "IFNULL(" + p + "\"statut\", '')",
                          "IFNULL(" + saleLineMember("l", "articleId") + ", '')",
                          "IFNULL(" + saleLineMember("l", "articleNom") + ", '')", summaryAmount(x),
-                         summaryAmount(x + " - " + saleLineField("l", "remise") + " / 100.0 * " + x),
+                         summaryAmount(saleLineAmountSql("l")),
                          summaryAmount(saleLineField("l", "quantite")), "1"},
                         summaryFrom(docFrom, "json_each(" + saleLinesSql(p) + ") AS l") + " WHERE " +
                             saleReadableSql(p)};

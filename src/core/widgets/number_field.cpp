@@ -24,6 +24,9 @@ NumberField::NumberField(NumberRule rule, QWidget* parent) : QLineEdit(parent), 
     // What is typed stays as typed until the user leaves the field: the
     // message then says what is wrong, and goes as soon as the text reads.
     connect(this, &QLineEdit::editingFinished, this, [this] {
+        // Focus also leaves a field whose window is being hidden or torn
+        // down: nothing is said there, and its layout is no place to grow.
+        if (beingHidden()) return;
         if (!text().trimmed().isEmpty() || !shownMessage().isEmpty()) check();
     });
     connect(this, &QLineEdit::textChanged, this, [this] {
@@ -33,6 +36,12 @@ NumberField::NumberField(NumberRule rule, QWidget* parent) : QLineEdit(parent), 
 
 NumberField::NumberField(std::optional<double> start, NumberRule rule, QWidget* parent) : NumberField(rule, parent) {
     setValue(start);
+}
+
+bool NumberField::beingHidden() const {
+    // While its window hides, the window is marked hidden before its
+    // children stop being visible, and focus leaves the field meanwhile.
+    return testAttribute(Qt::WA_WState_Created) && (!isVisible() || window()->testAttribute(Qt::WA_WState_Hidden));
 }
 
 void NumberField::setRule(const NumberRule& rule) {
@@ -81,7 +90,7 @@ void NumberField::showMessage(const QString& message) {
         style()->polish(this);
     }
     setToolTip(message);
-    if (!message_ && refused && !elsewhere_) {
+    if (!message_ && refused && !elsewhere_ && !beingHidden()) {
         // Under the field in its own column, where the user looks.
         QLayout* holder = layoutHolding(parentWidget() ? parentWidget()->layout() : nullptr, this);
         // A field in a row (with its unit, its buttons) has its message under

@@ -62,6 +62,8 @@ public:
 
 private:
     void showMessage(const QString& message);
+    // Shown once and hidden now (or torn down): no label is added to its layout.
+    bool beingHidden() const;
 
     NumberRule rule_;
     QString whenEmpty_;

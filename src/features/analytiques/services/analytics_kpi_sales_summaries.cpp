@@ -127,7 +127,7 @@ void ksumFoldMonth(KsumMonths& out, const VenteWindowRow& v, int sign) {
             const double pq = l.prixUnitaireHT * l.quantite * sign;
             auto& a = out.articles.at(l.articleId);
             a.brut += pq;
-            a.net += pq - l.remise / 100 * pq;
+            a.net += l.montantHT() * sign;
             a.quantite += l.quantite * sign;
             a.lignes += sign;
             if (sign > 0) a.nom = l.articleNom;

@@ -336,8 +336,8 @@ TEST_F(SalesSummaryTest, OldSalesGetTheirArticlesPurchasePriceOnceAndTheMarginFo
 // client's share of its paid sales, as an absolute figure (a copy of the file
 // migrated again, or another site, finds the same), so the list agrees with
 // analytics; a client without covered sales keeps its stored total.
-// A bar's day worked by hand: beers sold 1 192,50 VAT included (1 000 before
-// the 19.25 % VAT) bought 500, a set menu sold 5 962,50 (5 000 before VAT)
+// A bar's day worked by hand: beers sold 1 180 VAT included (1 000 before
+// the 18 % VAT) bought 500, a set menu sold 5 900 (5 000 before VAT)
 // whose dish (2 000) and beer (500) were bought, and a beer sold with a 10 %
 // discount on the whole sale. The margin is the sales without tax less what
 // was sold at its cost, the set menu at its components' cost.
@@ -346,23 +346,23 @@ TEST_F(SalesSummaryTest, TheMarginLeavesOutTheTaxAndCountsASetMenuAtItsComponent
     service->addArticle({.id = "plat", .nom = "Plat du jour", .prixAchat = 2000});
     const DateTime t = DateTime::local(2026, 5, 1);
     service->addFormule(catalogue::Formule{
-        .id = "menu", .code = "M1", .nom = "Menu", .prixVente = 5962.5, .tva = 19.25,
+        .id = "menu", .code = "M1", .nom = "Menu", .prixVente = 5900, .tva = 18,
         .lignes = {catalogue::FormuleLigne{.id = "fl1", .formuleId = "menu", .articleId = "plat", .articleNom = "Plat"},
                    catalogue::FormuleLigne{.id = "fl2", .formuleId = "menu", .articleId = "biere", .articleNom = "Bière"}},
         .createdAt = t, .updatedAt = t});
     auto taxed = [](ventes::LigneVente l) {
-        l.tva = 19.25;
+        l.tva = 18;
         return l;
     };
-    ventes::LigneVente menu = taxed(line("menu", 1, 5962.5));
+    ventes::LigneVente menu = taxed(line("menu", 1, 5900));
     menu.formuleId = "menu";
     const DateTime jour = DateTime::local(2026, 5, 6, 20);
     service->addVente(sale("b1", jour, VS::payee, "Alice", std::nullopt, std::nullopt,
-                           {taxed(line("biere", 4, 1192.5, 0, 500.0)), menu}));
+                           {taxed(line("biere", 4, 1180, 0, 500.0)), menu}));
     service->addVente(sale("b2", jour + std::chrono::hours(1), VS::payee, "Alice", std::nullopt, std::nullopt,
-                           {taxed(line("biere", 1, 1192.5, 0, 500.0))}, 10));
+                           {taxed(line("biere", 1, 1180, 0, 500.0))}, 10));
     service->addVente(sale("b3", jour, VS::annulee, "Alice", std::nullopt, std::nullopt,
-                           {taxed(line("biere", 9, 1192.5, 0, 500.0))}));
+                           {taxed(line("biere", 9, 1180, 0, 500.0))}));
     expectExact("a day with a set menu");
 
     const double ht = 4 * 1000 + 5000 + 900;
@@ -372,7 +372,7 @@ TEST_F(SalesSummaryTest, TheMarginLeavesOutTheTaxAndCountsASetMenuAtItsComponent
     for (const auto& [nom, r] : {std::pair{"summaries", kpis.getIndicateursForPeriod(debut, fin)},
                                  std::pair{"documents", kpis.getIndicateursFromDocuments(debut, fin)}}) {
         SCOPED_TRACE(nom);
-        EXPECT_NEAR(r.totalCA, 4 * 1192.5 + 5962.5 + 1192.5 * 0.9, 1e-6) << "the turnover keeps its tax";
+        EXPECT_NEAR(r.totalCA, 4 * 1180 + 5900 + 1180 * 0.9, 1e-6) << "the turnover keeps its tax";
         EXPECT_NEAR(r.margeBrute, marge, 1e-6);
         EXPECT_NEAR(r.tauxMargeBrute, marge / ht * 100, 1e-6);
     }

@@ -57,11 +57,11 @@ TEST_F(GroupesPrixTest, ANewGridComesLastWithTheDefaultLookAndAnIdOfItsOwn) {
     EXPECT_EQ(g.couleur, "#006699");
     EXPECT_EQ(g.iconeNom, "label");
     EXPECT_EQ(g.id.rfind("grp-", 0), 0u) << g.id;
-    EXPECT_EQ(g.pourcentageReduction, 0.0) << "a comma does not read";
+    EXPECT_EQ(g.pourcentageReduction, 10.5) << "the decimal comma reads";
     EXPECT_EQ(g.remiseDefaut, 5.0);
     EXPECT_EQ(g.createdByName, "Ada Admin");
     EXPECT_EQ(s->groupes().size(), 4u) << "a save reloads";
-    EXPECT_TRUE(cardTexts(s.get(), "groupeReduction").contains(q("Réduction: 0.0% | Remise: 5.0%")));
+    EXPECT_TRUE(cardTexts(s.get(), "groupeReduction").contains(q("Réduction: 10,5% | Remise: 5%")));
 }
 
 TEST_F(GroupesPrixTest, AnEditKeepsItsIdentityAndShowsNumbersBack) {
@@ -76,7 +76,7 @@ TEST_F(GroupesPrixTest, AnEditKeepsItsIdentityAndShowsNumbersBack) {
     whenDialog("groupeDialog", [](QDialog* d) {
         auto* dialog = static_cast<GroupePrixDialog*>(d);
         EXPECT_EQ(dialog->chipLabels(), (QStringList{"Cola", q("Article supprimé")}));
-        EXPECT_EQ(d->findChild<QLineEdit*>("reductionField")->text(), "0.0");
+        EXPECT_EQ(d->findChild<QLineEdit*>("reductionField")->text(), "0");
         d->findChild<QLineEdit*>("reductionField")->setText("10.5");
         clickIn(d, "saveButton");
     });
@@ -92,7 +92,7 @@ TEST_F(GroupesPrixTest, AnEditKeepsItsIdentityAndShowsNumbersBack) {
     EXPECT_EQ(stored.iconeNom, "star");
     EXPECT_EQ(stored.pourcentageReduction, 10.5);
     EXPECT_EQ(stored.articleIds, g.articleIds);
-    EXPECT_TRUE(cardTexts(s.get(), "groupeReduction").contains(q("Réduction: 10.5% | Remise: 0.0%")));
+    EXPECT_TRUE(cardTexts(s.get(), "groupeReduction").contains(q("Réduction: 10,5% | Remise: 0%")));
 
     // "Annuler" stores nothing and does not reload.
     const auto generation = s->groupes().size();

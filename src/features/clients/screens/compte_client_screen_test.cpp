@@ -101,7 +101,7 @@ TEST_F(DepotCompteTest, TwoDepositsMoveTheBalanceTwice) {
         EXPECT_EQ(m.createdByName, "Awa Diop");
     }
     EXPECT_FALSE(deposer(*poste, ","));
-    EXPECT_EQ(message, "Montant invalide");
+    EXPECT_EQ(message, QString::fromUtf8("Nombre invalide : écrivez par exemple 1 250 000 ou 2,5"));
     EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 2u);
 }
 

@@ -1,7 +1,7 @@
 // A pharmacy's month with two payer organisations, through the calls the
 // counter and the payer's sheet make on a real file: one payer covers 80 % of
 // the medicines by a category rule, the other 70 % of two medicines by
-// article rules, and neither covers the sun cream (19.25 % VAT). Every figure
+// article rules, and neither covers the sun cream (18 % VAT). Every figure
 // is worked out by hand.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
         service->addCategorie(catalogue::Categorie{.id = "cat_cos", .code = "COS", .nom = "Cosmétiques"});
         produit("para", "cat_med", 1500, 0);
         produit("sirop", "cat_med", 2000, 0);
-        produit("creme", "cat_cos", 5962.5, 19.25);  // 5 000 and 962,50 of VAT
+        produit("creme", "cat_cos", 5900, 18);  // 5 000 and 900 of VAT
 
         service->addTiersPayant(clients::TiersPayant{.id = "tp_cat", .code = "MS", .nom = "Mutuelle Santé",
                                                      .niveauCouverture = clients::NiveauCouverture::categorie});
@@ -76,9 +76,9 @@ protected:
     }
     static ventes::LigneVente ligne(const std::string& articleId, double q) {
         static int n = 0;
-        const double prix = articleId == "para" ? 1500 : articleId == "sirop" ? 2000 : 5962.5;
+        const double prix = articleId == "para" ? 1500 : articleId == "sirop" ? 2000 : 5900;
         return ventes::LigneVente{.id = "l" + std::to_string(++n), .articleId = articleId, .articleNom = articleId,
-                                  .quantite = q, .prixUnitaireHT = prix, .tva = articleId == "creme" ? 19.25 : 0};
+                                  .quantite = q, .prixUnitaireHT = prix, .tva = articleId == "creme" ? 18.0 : 0.0};
     }
     static Paiement paiement(TypePaiement type, double montant, std::optional<std::string> nomMode = std::nullopt) {
         static int n = 0;
@@ -140,11 +140,11 @@ protected:
 };
 
 TEST_F(MoisTiersPayantTest, EachInvoiceBillsEachLineAtItsOwnShareAndADepositSettlesWhatItPaid) {
-    // 2 Paracétamol (3 000, 80 % covered: 2 400) and the cream (5 962,50, not covered).
-    const Vente v1 = vendre("cli-1", "tp_cat", {ligne("para", 2), ligne("creme", 1)}, 2400, 600 + 5962.5);
+    // 2 Paracétamol (3 000, 80 % covered: 2 400) and the cream (5 900, not covered).
+    const Vente v1 = vendre("cli-1", "tp_cat", {ligne("para", 2), ligne("creme", 1)}, 2400, 600 + 5900);
     // A syrup and a Paracétamol (3 500 at 70 %: 2 450) and the cream.
     const Vente v2 = vendre("cli-2", "tp_art", {ligne("sirop", 1), ligne("para", 1), ligne("creme", 1)}, 2450,
-                            600 + 450 + 5962.5);
+                            600 + 450 + 5900);
 
     struct CasClient {
         const Vente* vente;
@@ -157,7 +157,7 @@ TEST_F(MoisTiersPayantTest, EachInvoiceBillsEachLineAtItsOwnShareAndADepositSett
         for (std::size_t i = 0; i < f.lignes.size(); ++i)
             EXPECT_NEAR(f.lignes[i].quantite * f.lignes[i].prixUnitaireHT, c.lignesHT[i], 0.01) << i;
         // The uncovered cream keeps its whole tax, as the ticket prints it.
-        EXPECT_NEAR(f.totalTVA(), 962.5, 0.01);
+        EXPECT_NEAR(f.totalTVA(), 900, 0.01);
         EXPECT_NEAR(f.totalTTC(), c.vente->partClient(), 0.01);
         EXPECT_EQ(f.statut, StatutFacture::payee);
     }
@@ -186,11 +186,11 @@ TEST_F(MoisTiersPayantTest, EachInvoiceBillsEachLineAtItsOwnShareAndADepositSett
         *service, *fs, clients::FactureGlobaleDemande{.tiersPayantId = "tp_cat", .venteIds = {v1.id}}))
         << "a sale is invoiced to its payer once";
 
-    // An advance of 10 000, then a covered sale of 13 462,50 (payer 6 000)
-    // where the client hands in 2 462,50: the 5 000 left comes out of the
+    // An advance of 10 000, then a covered sale of 13 400 (payer 6 000)
+    // where the client hands in 2 400: the 5 000 left comes out of the
     // advance, which keeps 5 000.
     deposer("cli-3", 10000);
-    const Vente v3 = vendre("cli-3", "tp_cat", {ligne("para", 5), ligne("creme", 1)}, 6000, 2462.5);
+    const Vente v3 = vendre("cli-3", "tp_cat", {ligne("para", 5), ligne("creme", 1)}, 6000, 2400);
     EXPECT_NEAR(service->getClientModelById("cli-3")->solde, 5000, 0.01);
     Facture f3 = factureDe(v3);
     EXPECT_NEAR(f3.montantRestant(), 0, 0.01);

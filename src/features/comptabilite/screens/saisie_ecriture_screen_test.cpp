@@ -242,6 +242,8 @@ TEST_F(SaisieScreenTest, DraftOfLastYearNumberedInTheYearOfSavingAndARefreshKeep
     EXPECT_EQ(champ(2, "ligneLibelle")->text(), "Note");
     if (const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !dir.isEmpty())
         screen->grab().save(dir + "/compta_saisie_apres_refresh.png");
+    // The point typed last is taken back before the save: "15." reads as no number.
+    QTest::keyClick(enCours, Qt::Key_Backspace);
     for (int i : {4, 3, 2}) screen->removeLigne(i);
     screen->setDate(DateTime::local(2024, 12, 31));
     screen->findChild<QPushButton*>("brouillonButton")->click();

@@ -1167,9 +1167,12 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
     service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
                                                               .type = tresorerie::TypeCompte::caisse,
                                                               .estParDefaut = true});
+    // A machine holds one session at a time: each user signs in at a till of her own.
+    const auto posteFatou = joindre("caisse-2");
+    const auto posteGerant = joindre("caisse-3");
     const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
-    const LanEndpoint fatou = avec(poste, ouvrirSession(poste, "fatou"));
-    const LanEndpoint gerant = avec(poste, ouvrirSession(poste, "gerant"));
+    const LanEndpoint fatou = avec(posteFatou, ouvrirSession(posteFatou, "fatou"));
+    const LanEndpoint gerant = avec(posteGerant, ouvrirSession(posteGerant, "gerant"));
     const DateTime old = DateTime::local(2020, 1, 15, 10);
     const DateTime before = DateTime::now().add(-std::chrono::seconds(5));
     const int annee = DateTime::now().year();
@@ -1282,10 +1285,18 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
          }},
         {"that draft moved to 1 June 2024 by its edit", &fatou, kOpAppliquerModifications,
          [&] { return factureDeplacee(DateTime::local(2024, 6, 1)); }, "La date de la facture",
-         [&] { EXPECT_EQ(service->getFactureById("f-brouillon")->dateFacture.year(), annee); }},
+         [&] {
+             const auto r = service->getFactureById("f-brouillon");
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->dateFacture.year(), annee);
+         }},
         {"that draft moved within the year", &fatou, kOpAppliquerModifications,
          [&] { return factureDeplacee(DateTime::local(annee, 3, 1)); }, nullptr,
-         [&] { EXPECT_EQ(service->getFactureById("f-brouillon")->dateFacture.microsecondsSinceEpoch(), DateTime::local(annee, 3, 1).microsecondsSinceEpoch()); }},
+         [&] {
+             const auto r = service->getFactureById("f-brouillon");
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->dateFacture.microsecondsSinceEpoch(), DateTime::local(annee, 3, 1).microsecondsSinceEpoch());
+         }},
         {"a supplier category made by its form in 2020", &gerant, kOpAppliquerModifications,
          [&] {
              const Json categorie{{"id", "cat_2020"}, {"nom", "Fret"}, {"createdAt", json::value(old)}};
@@ -1314,10 +1325,18 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
          }},
         {"her draft moved to 2019", &fatou, tresorerie::kOpModifierBrouillon,
          [&] { return brouillonDeplace("op-fatou", DateTime::local(2019, 6, 1)); }, "La date de l'opération",
-         [&] { EXPECT_EQ(service->getOperationTresorerieById("op-fatou")->dateOperation.year(), annee); }},
+         [&] {
+             const auto r = service->getOperationTresorerieById("op-fatou");
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->dateOperation.year(), annee);
+         }},
         {"another's draft edited", &fatou, tresorerie::kOpModifierBrouillon,
          [&] { return brouillonDeplace("op-gerant", aujourdhui); }, "n'est pas le vôtre",
-         [&] { EXPECT_EQ(service->getOperationTresorerieById("op-gerant")->dateOperation.microsecondsSinceEpoch(), DateTime::local(annee, 2, 1).microsecondsSinceEpoch()); }},
+         [&] {
+             const auto r = service->getOperationTresorerieById("op-gerant");
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->dateOperation.microsecondsSinceEpoch(), DateTime::local(annee, 2, 1).microsecondsSinceEpoch());
+         }},
         {"her draft moved within the year", &fatou, tresorerie::kOpModifierBrouillon,
          [&] { return brouillonDeplace("op-fatou", DateTime::local(annee, 2, 1)); }, nullptr,
          [&] {

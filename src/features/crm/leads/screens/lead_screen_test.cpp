@@ -199,7 +199,7 @@ TEST_F(LeadFormPage, ProbabilityAmountTitleAndDescriptionRules) {
         const char* proba;
         const char* message;
     };
-    for (const Case& c : std::vector<Case>{{"0", ""}, {"100", ""}, {"101", "Entre 0 et 100"}, {"", "Obligatoire"}}) {
+    for (const Case& c : std::vector<Case>{{"0", ""}, {"100", ""}, {"101", "Saisissez une valeur entre 0 et 100"}, {"", "Obligatoire"}}) {
         auto f = form();
         fill(f.get(), "1500", c.proba);
         f->saveLead();
@@ -213,7 +213,9 @@ TEST_F(LeadFormPage, ProbabilityAmountTitleAndDescriptionRules) {
     auto f = form();
     auto* montant = qobject_cast<QLineEdit*>(field(f.get(), "montantController")->editor());
     QTest::keyClicks(montant, "12a,3.5");
-    EXPECT_EQ(montant->text(), "1235") << "digits only";
+    f->saveLead();
+    EXPECT_FALSE(field(f.get(), "montantController")->errorText().isEmpty()) << "refused at the field, never read as 0";
+    montant->setText(QString::fromUtf8("1 235"));
     f->saveLead();
     EXPECT_EQ(field(f.get(), "titreController")->errorText(), "Le titre est obligatoire");
     field(f.get(), "titreController")->setText("   ");
