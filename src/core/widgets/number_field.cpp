@@ -67,10 +67,14 @@ bool NumberField::check() {
     return e.isEmpty();
 }
 
+QString NumberField::textOf(std::optional<double> v, const NumberRule& rule) {
+    QString t = v ? QString::fromStdString(formatInput(*v, rule.decimals)) : QString();
+    if (rule.cents && t.indexOf(',') >= 0 && t.indexOf(',') == t.size() - 2) t += '0';
+    return t;
+}
+
 void NumberField::setValue(std::optional<double> v) {
-    QString t = v ? QString::fromStdString(formatInput(*v, rule_.decimals)) : QString();
-    if (rule_.cents && t.indexOf(',') >= 0 && t.indexOf(',') == t.size() - 2) t += '0';
-    setText(t);
+    setText(textOf(v, rule_));
     showMessage({});
 }
 

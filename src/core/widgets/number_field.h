@@ -49,6 +49,8 @@ public:
     // Whether the text reads (an empty one too, unless required), showing
     // or clearing the reason at the field.
     bool check();
+    // The text a value shows in a field of this rule (cents in full for money).
+    static QString textOf(std::optional<double> v, const NumberRule& rule);
     // Shows v the French way, rounded to the field's decimals; none empties it.
     void setValue(std::optional<double> v);
     // The form's own label for this field's messages, in place of the one

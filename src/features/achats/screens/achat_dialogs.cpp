@@ -171,7 +171,7 @@ std::optional<double> AssocierPrixDialog::lirePrix(const QString& texte) {
 }
 
 QString AssocierPrixDialog::texteInitial(const std::optional<double>& prix) {
-    return prix ? QString::fromStdString(formatInput(*prix, NumberField::money().decimals)) : QString();
+    return NumberField::textOf(prix, NumberField::money());
 }
 
 namespace {

@@ -394,7 +394,7 @@ TEST_F(AchatScreenTest, PricingDialogChecksInOrderThenOrders) {
     dialogue = [&](QDialog& d) {
         auto& p = dynamic_cast<achats::AssocierPrixDialog&>(d);
         EXPECT_EQ(p.windowTitle(), "Associer prix, fournisseur et date");
-        EXPECT_EQ(p.champPrix("a2")->text(), QString::fromUtf8("1\u202F499,6")) << "the stored price, not a rounded one";
+        EXPECT_EQ(p.champPrix("a2")->text(), QString::fromUtf8("1\u202F499,60")) << "the stored price, not a rounded one";
         EXPECT_EQ(p.champPrix("a1")->text(), "");
         for (const char* a : {"a1", "a2", "a3"}) p.setArticleChoisi(a, false);
         EXPECT_FALSE(p.prixVisibles());

@@ -981,7 +981,8 @@ protected:
         double stock = 0;
         for (const auto& a : service->getArticles()) stock += a.stockActuel * a.prixAchat;
         EXPECT_DOUBLE_EQ(stock, solde("370000"));
-        EXPECT_TRUE(compta->ecrituresEnAttente().empty());
+        const auto attente = compta->ecrituresEnAttente();
+        EXPECT_TRUE(attente.empty()) << (attente.empty() ? std::string() : attente[0].id + " " + attente[0].libelle);
     }
     double classe(char c) {
         double s = 0;
@@ -1286,7 +1287,16 @@ TEST_F(MiseANiveauTest, TheReleaseBeforeTheJoinedTillsLeavesBooksEqualToThisVers
     a0.stockActuel = 30;
     service->updateArticle(a0);
     caisse->ouvrirCaisse(kCaissier, "Awa", 10000);
+    // That release stored no operation for a float where no treasury account
+    // existed, nor the account this one makes for it: the session's row alone.
+    for (const auto& o : service->getOperationsTresorerie()) {
+        for (const auto& e : service->getEcritures())
+            if (e.operationTresorerieId == o.id) service->deleteEcriture(e.id);
+        service->deleteOperationTresorerie(o.id);
+    }
+    for (const auto& c : service->getComptesTresorerie()) service->deleteCompteTresorerie(c.id);
     ASSERT_TRUE(service->getOperationsTresorerie().empty()) << "no cash account held the float";
+    ASSERT_DOUBLE_EQ(solde("530000"), 0);
     vendre({article18(2)}, {paiement(TypePaiement::especes, 23600)});
     vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});
     ventesSansCout();
@@ -1571,6 +1581,19 @@ TEST_F(PremierMoisTest, ATillsTreasuryStepThatCannotBeStoredIsKeptToldAndMadeAga
     EXPECT_EQ(notices(), 2u);
     refaire("la clôture");
     EXPECT_DOUBLE_EQ(treso->getCompteById(caisseCompte.id)->soldeCourant, 13000);
+}
+
+// A fresh shop's first float comes before any treasury account: the
+// drawer's account is made for it and the float booked to the owner.
+TEST_F(PremierMoisTest, AFirstFloatBeforeAnyTreasuryAccountMakesTheDrawersAccountAndBooksIt) {
+    compta->initialize();
+    ASSERT_TRUE(treso->getComptesByType(tresorerie::TypeCompte::caisse).empty());
+    caisse->ouvrirCaisse(kCaissier, "Awa", 10000);
+    const auto comptes = treso->getComptesByType(tresorerie::TypeCompte::caisse);
+    ASSERT_EQ(comptes.size(), 1u);
+    EXPECT_DOUBLE_EQ(comptes[0].soldeCourant, 10000);
+    EXPECT_DOUBLE_EQ(solde("108000"), -10000);
+    tresorEgalAuxLivres("le premier fond");
 }
 
 // A sale whose invoice the store refuses at its validation: the sale

@@ -73,8 +73,12 @@ QFrame* dfCard(const QString& titre, QVBoxLayout*& v) {
 
 // The number the text reads as (a decimal point), or none.
 // A decimal comma reads like a point: the fields show French numbers.
+// A negative number reads too: the line's own checks say why it is refused,
+// beside its field.
 std::optional<double> readDecimal(const QString& text) {
-    return readTypedNumber(text.toStdString(), NumberField::quantity()).value;
+    NumberRule rule = NumberField::quantity();
+    rule.negative = true;
+    return readTypedNumber(text.toStdString(), rule).value;
 }
 
 std::optional<std::string> telephoneDe(const clients::Contact& c) {

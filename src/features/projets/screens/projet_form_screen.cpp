@@ -29,7 +29,7 @@
 namespace tavrin::projets {
 
 QString ProjetFormScreen::budgetText(double budget) {
-    return budget > 0 ? QString::fromStdString(formatInput(budget, NumberField::money().decimals)) : QString();
+    return budget > 0 ? NumberField::textOf(budget, NumberField::money()) : QString();
 }
 
 ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<ProjetStatut> statuts, ProjetFormServices services,

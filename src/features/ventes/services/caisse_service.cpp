@@ -139,7 +139,10 @@ void CaisseService::stockerFond(const SessionCaisse& s, double dejaEnCaisse) {
     // posts its own, and the books' cash follows the account.
     const double ecart = s.fondCaisseInitial - dejaEnCaisse;
     if (nul(ecart) || operationDeLaSession(s, std::string(comptabilite::kLibelleOuvertureCaisse))) return;
-    const auto caisse = compteCaisse();
+    // A shop's first float may come before any treasury account: the drawer's
+    // account is made then, as the closing makes it, so the float is booked.
+    // A cash account the owner set inactive is waited for, never replaced.
+    const auto caisse = compteCaisseOuPremier();
     if (!caisse) throw std::runtime_error("Aucun compte de caisse actif pour le fond de caisse");
     stockerOperation(*caisse, ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
                      std::abs(ecart), std::string(comptabilite::kLibelleOuvertureCaisse), s, s.dateOuverture,
@@ -164,7 +167,7 @@ void CaisseService::stockerClotureEspeces(const SessionCaisse& s) {
     const auto [date, parId, parNom] = acteurCloture(s);
     const double mouvement = s.fondCaisseFinal.value_or(0) - s.fondCaisseInitial - dejaEnTresorerie(s, date);
     if (nul(mouvement) || operationDeLaSession(s, std::string(comptabilite::kLibelleClotureCaisse))) return;
-    const auto caisse = compteCaisse();
+    const auto caisse = compteCaisseOuPremier();
     if (!caisse) throw std::runtime_error("Aucun compte de caisse actif pour la clôture");
     stockerOperation(*caisse, mouvement >= 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
                      std::abs(mouvement), std::string(comptabilite::kLibelleClotureCaisse), s, date, parId, parNom);
@@ -231,6 +234,12 @@ std::optional<tresorerie::CompteTresorerie> CaisseService::compteCaisse() {
     for (auto& c : tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse))
         if (c.estActif) return c;
     return std::nullopt;
+}
+
+std::optional<tresorerie::CompteTresorerie> CaisseService::compteCaisseOuPremier() {
+    if (auto c = compteCaisse()) return c;
+    if (!tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse).empty()) return std::nullopt;
+    return tresorerie_.creerCompteDefaut();
 }
 
 std::optional<tresorerie::CompteTresorerie> CaisseService::compteVersement(const std::string& id) {

@@ -207,6 +207,8 @@ private:
     void compterVenteStockee(const std::string& venteId, const std::optional<std::string>& caissierId,
                              const std::vector<std::string>* seulsPaiements);
     std::optional<tresorerie::CompteTresorerie> compteCaisse();
+    // The active cash account; the first one, made now, where the shop has none at all.
+    std::optional<tresorerie::CompteTresorerie> compteCaisseOuPremier();
     std::optional<tresorerie::CompteTresorerie> compteVersement(const std::string& id);
     // The cash of the session's drawer that already reached a cash account
     // before the closing (the cashier's cash settlements of the session).
