@@ -9,6 +9,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/pattern_painter.h"
+#include "platform/build_info.h"
 
 namespace tavrin {
 
@@ -35,7 +36,7 @@ AuthBrandPanel::AuthBrandPanel(int logoSize, bool compact, QString subtitle, QWi
     subtitle_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204); background: transparent;"));
     layout->addWidget(subtitle_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    version_ = new QLabel(QString::fromLatin1(kVersion), this);
+    version_ = new QLabel(QString::fromLatin1(applicationVersion()), this);
     version_->setObjectName(QStringLiteral("brandVersion"));
     version_->setFont(AppTheme::textFont(12));
     version_->setStyleSheet(QStringLiteral("color: rgba(255,255,255,153); background: transparent;"));

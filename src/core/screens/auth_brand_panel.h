@@ -13,7 +13,6 @@ namespace tavrin {
 class AuthBrandPanel : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* kVersion = "0.0.7";
     static constexpr int kCompactHeight = 200;
 
     // subtitle: the line under the name in the wide form (the sign-in and

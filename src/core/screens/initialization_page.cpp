@@ -17,6 +17,7 @@
 #include "core/screens/auth_brand_panel.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/pattern_painter.h"
+#include "platform/build_info.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 
@@ -190,7 +191,7 @@ LoadingScreenContent::LoadingScreenContent(QWidget* parent) : QWidget(parent) {
     });
     failure->addWidget(retry_, 0, Qt::AlignHCenter);
 
-    version_ = whiteLabel(QString::fromLatin1(AuthBrandPanel::kVersion), AppTheme::textFont(12), 153, this);
+    version_ = whiteLabel(QString::fromLatin1(applicationVersion()), AppTheme::textFont(12), 153, this);
     version_->setObjectName(QStringLiteral("loadingVersion"));
 }
 

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_card.h"
 #include "features/parametres/widgets/param_controls.h"
+#include "platform/build_info.h"
 
 namespace tavrin::parametres {
 
@@ -36,7 +37,7 @@ AproposSection::AproposSection(QWidget* parent) : ParametresSection(parent) {
     name->setFont(AppTheme::textFont(26, QFont::Bold));
     auto* line = new QLabel("Système de gestion intégré");
     line->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::mutedText).name()));
-    auto* badge = new QLabel(QStringLiteral("Version ") + kVersion);
+    auto* badge = new QLabel(QStringLiteral("Version ") + QString::fromLatin1(applicationVersion()));
     badge->setObjectName("versionBadge");
     badge->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 10px; padding: 3px 10px; }")
                              .arg(accent.name()));
@@ -48,7 +49,7 @@ AproposSection::AproposSection(QWidget* parent) : ParametresSection(parent) {
 
     auto* tech = addCard("Informations techniques", "memory", "techniqueCard");
     const std::pair<const char*, QString> rows[] = {
-        {"Version", kVersion},
+        {"Version", QString::fromLatin1(applicationVersion())},
         {"Plateforme", "C++20, Qt 6 Widgets"},
         {"Base de données", "SQLite (WAL), serveur de documents HTTP sur le réseau local"},
         {"Développeur", "Tavrin"},

@@ -8,7 +8,6 @@ namespace tavrin::parametres {
 class AproposSection : public ParametresSection {
     Q_OBJECT
 public:
-    static constexpr const char* kVersion = "0.0.7";
     explicit AproposSection(QWidget* parent = nullptr);
     // "© <year> …" with the year of the machine's date.
     static QString legalLine(int year);

@@ -30,6 +30,7 @@
 #include "features/parametres/widgets/taux_change_section.h"
 #include "core/currency/app_constants.h"
 #include <QComboBox>
+#include "platform/build_info.h"
 #include "platform/plugins/secure_key_store.h"
 
 namespace tavrin::parametres {
@@ -365,8 +366,8 @@ TEST_F(ParametresSectionsTest, AccountingSwitchReachesTheModuleListAfterTheGener
 
 TEST(AproposSection, VersionAndYear) {
     AproposSection s;
-    EXPECT_EQ(s.findChild<QLabel*>("versionBadge")->text(), QString("Version ") + AproposSection::kVersion);
-    EXPECT_EQ(s.findChild<QLabel*>("value_Version")->text(), AproposSection::kVersion);
+    EXPECT_EQ(s.findChild<QLabel*>("versionBadge")->text(), QString("Version ") + applicationVersion());
+    EXPECT_EQ(s.findChild<QLabel*>("value_Version")->text(), QString(applicationVersion()));
     EXPECT_TRUE(AproposSection::legalLine(2031).contains("2031"));
 }
 
