@@ -298,6 +298,10 @@ private:
     Journal journalOuEchec(const std::string& code, const std::string& message);
     // Numbers, stamps and posts an automatic entry after the balance test.
     void posterEcritureAuto(Ecriture& ecriture);
+    // Posts an entry the system makes by itself, made and validated by
+    // "Système", in the journal named.
+    void posterEcritureSysteme(std::string id, const Journal& journal, const DateTime& date, std::string libelle,
+                               std::vector<LigneEcriture> lignes, std::optional<std::string> venteId = std::nullopt);
 
     IsarDatabaseService& db_;
     std::mutex cacheMutex_;

@@ -45,18 +45,9 @@ double ComptabiliteService::genererCoutVenteManquant(const ventes::Vente& vente,
     if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
     const Journal journal = journalOuEchec("VT", "Journal VT introuvable");
     const std::string texte = "Coût des marchandises vendues " + vente.reference;
-    Ecriture e{.id = ecritureId,
-               .journalId = journal.id,
-               .journalCode = journal.code,
-               .date = vente.date,
-               .libelle = texte,
-               .lignes = {ligneEcriture(*variation, texte, cout, 0), ligneEcriture(compteStockOuCree(), texte, 0, cout)},
-               .venteId = vente.id,
-               .createdBy = "system",
-               .createdByName = "Système",
-               .validatedBy = std::string("system"),
-               .validatedByName = std::string("Système")};
-    posterEcritureAuto(e);
+    posterEcritureSysteme(
+        ecritureId, journal, vente.date, texte,
+        {ligneEcriture(*variation, texte, cout, 0), ligneEcriture(compteStockOuCree(), texte, 0, cout)}, vente.id);
     return cout;
 }
 
@@ -85,17 +76,7 @@ double ComptabiliteService::genererReclassementVersExploitant(const Ecriture& so
     }
     if (lignes.empty()) return 0;
     const Journal journal = journalOuEchec("OD", "Journal OD introuvable");
-    Ecriture e{.id = ecritureId,
-               .journalId = journal.id,
-               .journalCode = journal.code,
-               .date = source.date,
-               .libelle = libelle,
-               .lignes = std::move(lignes),
-               .createdBy = "system",
-               .createdByName = "Système",
-               .validatedBy = std::string("system"),
-               .validatedByName = std::string("Système")};
-    posterEcritureAuto(e);
+    posterEcritureSysteme(ecritureId, journal, source.date, libelle, std::move(lignes));
     return montant;
 }
 
@@ -107,18 +88,9 @@ double ComptabiliteService::genererStockNonComptabilise(double montant, const Da
     if (!exploitant) throw std::runtime_error("Compte de l'exploitant introuvable");
     const Journal journal = journalOuEchec("OD", "Journal OD introuvable");
     const std::string libelle = "Stock initial non comptabilisé par la version précédente";
-    Ecriture e{.id = ecritureId,
-               .journalId = journal.id,
-               .journalCode = journal.code,
-               .date = date,
-               .libelle = libelle,
-               .lignes = {ligneEcriture(compteStockOuCree(), libelle, montant, 0),
-                          ligneEcriture(*exploitant, libelle, 0, montant)},
-               .createdBy = "system",
-               .createdByName = "Système",
-               .validatedBy = std::string("system"),
-               .validatedByName = std::string("Système")};
-    posterEcritureAuto(e);
+    posterEcritureSysteme(
+        ecritureId, journal, date, libelle,
+        {ligneEcriture(compteStockOuCree(), libelle, montant, 0), ligneEcriture(*exploitant, libelle, 0, montant)});
     return montant;
 }
 

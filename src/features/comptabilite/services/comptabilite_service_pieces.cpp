@@ -303,12 +303,20 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
     }
     if (lignes.empty()) return;
 
-    Ecriture e{.id = ecritureId,
+    posterEcritureSysteme(ecritureId, journal, m.dateLivraisonReelle.value_or(m.date),
+                          "Mouvement stock " + m.reference + " - " + sens, std::move(lignes));
+}
+
+void ComptabiliteService::posterEcritureSysteme(std::string id, const Journal& journal, const DateTime& date,
+                                                std::string libelle, std::vector<LigneEcriture> lignes,
+                                                std::optional<std::string> venteId) {
+    Ecriture e{.id = std::move(id),
                .journalId = journal.id,
                .journalCode = journal.code,
-               .date = m.dateLivraisonReelle.value_or(m.date),
-               .libelle = "Mouvement stock " + m.reference + " - " + sens,
+               .date = date,
+               .libelle = std::move(libelle),
                .lignes = std::move(lignes),
+               .venteId = std::move(venteId),
                .createdBy = "system",
                .createdByName = "Système",
                .validatedBy = std::string("system"),
@@ -334,17 +342,8 @@ void ComptabiliteService::genererEcritureEntreeSansAchat(const stocks::Mouvement
                                         : "Compte de variation des stocks introuvable");
     const Journal journal = journalOuEchec("OD", "Journal OD introuvable");
     const std::string libelle = "Entrée stock - " + m.motif.value_or(std::string("Entrée sans achat"));
-    Ecriture e{.id = ecritureId,
-               .journalId = journal.id,
-               .journalCode = journal.code,
-               .date = m.date,
-               .libelle = "Mouvement stock " + m.reference + " - " + libelle,
-               .lignes = {ligneEcriture(stock, libelle, valeur, 0), ligneEcriture(*contrepartie, libelle, 0, valeur)},
-               .createdBy = "system",
-               .createdByName = "Système",
-               .validatedBy = std::string("system"),
-               .validatedByName = std::string("Système")};
-    posterEcritureAuto(e);
+    posterEcritureSysteme(ecritureId, journal, m.date, "Mouvement stock " + m.reference + " - " + libelle,
+                          {ligneEcriture(stock, libelle, valeur, 0), ligneEcriture(*contrepartie, libelle, 0, valeur)});
 }
 
 bool ComptabiliteService::corrigeUnFondDeCaisse(const tresorerie::OperationTresorerie& op) {
@@ -413,18 +412,9 @@ void ComptabiliteService::genererEcritureOuvertureCompte(const tresorerie::Compt
     const std::string libelle = "Solde d'ouverture - " + c.nom;
     const double m = std::abs(solde);
     const bool avoir = solde > 0;
-    Ecriture e{.id = ecritureId,
-               .journalId = journal.id,
-               .journalCode = journal.code,
-               .date = c.createdAt,
-               .libelle = libelle,
-               .lignes = {avoir ? ligneEcriture(tresor, libelle, m, 0) : ligneEcriture(*exploitant, libelle, m, 0),
-                          avoir ? ligneEcriture(*exploitant, libelle, 0, m) : ligneEcriture(tresor, libelle, 0, m)},
-               .createdBy = "system",
-               .createdByName = "Système",
-               .validatedBy = std::string("system"),
-               .validatedByName = std::string("Système")};
-    posterEcritureAuto(e);
+    posterEcritureSysteme(ecritureId, journal, c.createdAt, libelle,
+                          {avoir ? ligneEcriture(tresor, libelle, m, 0) : ligneEcriture(*exploitant, libelle, m, 0),
+                           avoir ? ligneEcriture(*exploitant, libelle, 0, m) : ligneEcriture(tresor, libelle, 0, m)});
 }
 
 }  // namespace tavrin::comptabilite
