@@ -1,6 +1,7 @@
 #include "core/widgets/number_field.h"
 
 #include <QBoxLayout>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QStyle>
@@ -24,6 +25,7 @@ NumberField::NumberField(NumberRule rule, QWidget* parent) : QLineEdit(parent), 
     // What is typed stays as typed until the user leaves the field: the
     // message then says what is wrong, and goes as soon as the text reads.
     connect(this, &QLineEdit::editingFinished, this, [this] {
+        if (windowLeft_) return;
         if (!text().trimmed().isEmpty() || !shownMessage().isEmpty()) check();
     });
     connect(this, &QLineEdit::textChanged, this, [this] {
@@ -33,6 +35,16 @@ NumberField::NumberField(NumberRule rule, QWidget* parent) : QLineEdit(parent), 
 
 NumberField::NumberField(std::optional<double> start, NumberRule rule, QWidget* parent) : NumberField(rule, parent) {
     setValue(start);
+}
+
+void NumberField::focusOutEvent(QFocusEvent* event) {
+    // Focus lost with its window (another window raised, or this one hidden
+    // or being destroyed) is no leaving of the field: the message waits for
+    // the user's next leave or the save. Laying a message out under a field
+    // whose page is being torn down would touch half-destroyed widgets.
+    windowLeft_ = event->reason() == Qt::ActiveWindowFocusReason;
+    QLineEdit::focusOutEvent(event);
+    windowLeft_ = false;
 }
 
 void NumberField::setRule(const NumberRule& rule) {

@@ -60,6 +60,9 @@ public:
     // The sentence shown at the field now; empty when none.
     QString shownMessage() const;
 
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void showMessage(const QString& message);
 
@@ -68,6 +71,7 @@ private:
     QPointer<QLabel> message_;
     bool ownLabel_ = false;
     bool elsewhere_ = false;
+    bool windowLeft_ = false;
 };
 
 }  // namespace tavrin
