@@ -14,6 +14,7 @@
 #include "features/facturation/models/reglement.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
+#include "features/stocks/screens/journal_mouvements.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/tresorerie/services/tresorerie_service.h"
@@ -173,6 +174,7 @@ TEST_F(StockChaineAchat, TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLef
 // books' supplier account, what the payment screen lets pay, and the
 // supplier's file. 6 000 ordered, 4 200 received, 1 000 paid: 3 200 owed.
 TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentScreenAndItsFile) {
+    magasinier.lastName = "Mensah";
     facturation::FacturationService fs{{.database = service.get(), .compta = compta.get()}};
     tresorerie::TresorerieService treso(
         *service, *compta,
@@ -186,7 +188,7 @@ TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentSc
     // The invoice is made when the goods are ordered, before any arrives.
     const auto facture = fs.creerFactureDepuisAchat(*expressions->getById("eb1"));
     ASSERT_NEAR(facture.totalTTC(), 6000, 1e-9);
-    recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20), std::string("REB_a"));
+    const auto reception = recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20), std::string("REB_a"));
     EXPECT_EQ(refusDeChaine([&] { treso.enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 5000); }),
               "Le montant dépasse la valeur des marchandises reçues (4\u202F200 FCFA)");
     treso.enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 1000);
@@ -219,6 +221,11 @@ TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentSc
         {"the file: the purchases received", lu("statTotal"), "4\u202F200 FCFA"},
         {"the file: a part delivery is not delivered", lu("statLivrees"), "0"},
         {"the file: its rest is still awaited", lu("statEnAttente"), "1"},
+        {"the stock journal: who received the goods",
+         stocks::journal::creatorName(*service->getMouvementStockById(reception.id), {magasinier}).toStdString(), "Kofi Mensah"},
+        {"the stock journal: the reception's amount",
+         stocks::journal::formatMontant(service->getMouvementStockById(reception.id)->montantTTC).toStdString(),
+         "4\u202F200"},
     };
     for (const auto& f : figures) EXPECT_EQ(f.lu, f.attendu) << f.ou;
 }
