@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "core/currency/app_constants.h"
@@ -17,7 +18,10 @@
 #include "features/stocks/screens/journal_mouvements.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
+#include "features/tresorerie/screens/decaissement_screen.h"
+#include "features/tresorerie/screens/tresorerie_screen_support.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::testing {
@@ -193,10 +197,24 @@ TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentSc
               "Le montant dépasse la valeur des marchandises reçues (4\u202F200 FCFA)");
     treso.enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 1000);
 
-    // The payment screen lists the unpaid supplier invoices with what may be paid now.
-    double aPayer = 0;
-    for (const auto& f : treso.getFacturesFournisseurNonReglees())
-        if (f.clientId == "frn_1") aPayer += treso.montantExigible(f);
+    // The payment screen: the invoice chosen, what is left to pay now.
+    users::UserService comptes{users::UserService::Options{.database = service.get()}};
+    comptes.setCurrentUser(magasinier);
+    PostedValueNotifier<int> rafraichir{0};
+    tresorerie::DecaissementScreen paiement({.tresorerie = &treso, .users = &comptes, .refreshCounter = &rafraichir});
+    paiement.resize(1280, 800);
+    paiement.show();
+    for (int i = 0; i < 5 && paiement.loading(); ++i) {
+        ventes::LatestLoad::waitForTests();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(paiement.factures().size(), 1u);
+    paiement.selectionnerFacture(paiement.factures()[0]);
+    const auto ligne = [&](const char* nom) {
+        auto* row = paiement.findChild<QWidget*>(nom);
+        return row ? row->findChild<QLabel*>("value")->text().replace(QChar(0x00A0), ' ').toStdString()
+                   : std::string("(absent)");
+    };
     fournisseurs::HistoriqueFournisseurScreen fiche(fournisseurs::Fournisseur{.id = "frn_1", .code = "F001", .nom = "Sodeco"},
                                                     {.stock = livre.get(), .facturation = &fs});
     fiche.resize(1280, 800);
@@ -215,7 +233,8 @@ TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentSc
     const Figure figures[] = {
         {"the books: the supplier account's credit balance",
          AppConstants::montantFormat().format(-solde("401000")), "3\u202F200"},
-        {"the payment screen: what may be paid now", AppConstants::montantFormat().format(aPayer), "3\u202F200"},
+        {"the payment screen: left to pay now", ligne("rowReste"), "3\u202F200 FCFA"},
+        {"the payment screen: ordered, not yet delivered", ligne("rowNonLivre"), "1\u202F800 FCFA"},
         {"the file: owed", lu("statDu"), "3\u202F200 FCFA"},
         {"the file: paid", lu("statPaye"), "1\u202F000 FCFA"},
         {"the file: the purchases received", lu("statTotal"), "4\u202F200 FCFA"},
