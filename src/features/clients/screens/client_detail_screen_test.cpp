@@ -26,11 +26,14 @@
 #include "features/clients/screens/client_detail_openers.h"
 #include "features/clients/screens/client_detail_statistiques_tab.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
+#include "features/clients/widgets/compte_mouvements_list.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/activite_service.h"
 #include "features/crm/services/crm_activity_service.h"
 #include "features/crm/widgets/activite_form_dialog.h"
 #include "features/devis/services/devis_service.h"
+#include "features/analytiques/services/analytics_kpi_service.h"
+#include "features/facturation/screens/facturation_screen.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/facturation/services/facturation_service.h"
 #include "scoped_time_zone.h"
@@ -346,6 +349,81 @@ TEST_F(ClientDetailScreenTest, BillingAndAccountFiguresAreTheStoredInvoicesRound
     EXPECT_TRUE(ecran->compteTab()->findChild<QLabel*>("resteFactures")->isHidden());
     ecran->selectTab(ClientDetailScreen::facturation);
     EXPECT_EQ(ecran->facturationTab()->findChild<QLabel*>("enAttente")->text(), "0 FCFA");
+}
+
+// The hardware shop's first week: its client bought 29 400 (3 x 9 800) on an
+// invoice billed without a sale and paid 12 500 of it; the shop owes its
+// supplier an invoice of 26 934. Every screen that names the client's
+// figures, the receivables or the month's turnover reads the same amount,
+// worked out by hand, and the supplier's invoice is in none of them.
+TEST_F(ClientDetailScreenTest, TheHardwareShopsWeekReadsOneFigureOnTheFileTheInvoicingTheHomeAndTheAnalytics) {
+    const DateTime maintenant = DateTime::now();
+    facturation::Facture achat{.id = "f-client", .numero = "FAC-2026-00001", .clientId = "cli-1", .clientNom = "Awa",
+                               .dateFacture = maintenant, .dateEcheance = maintenant + std::chrono::hours(24 * 30),
+                               .statut = facturation::StatutFacture::partiellementPayee};
+    achat.lignes = {facturation::LigneFacture{.id = "l", .description = "Ciment", .quantite = 3, .prixUnitaireHT = 9800,
+                                              .tauxTva = 0}};
+    achat.montantRegle = 12500;
+    serveur.db.addFacture(achat);
+    facturation::Facture dette{.id = "f-fourn", .numero = "FAF-2026-00001",
+                               .categorie = facturation::CategorieFacture::fournisseur,
+                               .origine = facturation::OrigineFacture::achat, .clientId = "frn-1",
+                               .clientNom = "Quincaillerie du Port", .dateFacture = maintenant,
+                               .dateEcheance = maintenant + std::chrono::hours(24 * 30),
+                               .statut = facturation::StatutFacture::validee};
+    dette.lignes = {facturation::LigneFacture{.id = "l", .description = "Clous", .quantite = 1, .prixUnitaireHT = 26934,
+                                              .tauxTva = 0}};
+    serveur.db.addFacture(dette);
+
+    ouvrir(1280);
+    ecran->selectTab(ClientDetailScreen::facturation);
+    auto* facturationTab = ecran->facturationTab();
+    ecran->selectTab(ClientDetailScreen::statistiques);
+    auto* statistiques = ecran->statistiquesTab();
+    ecran->selectTab(ClientDetailScreen::compte);
+    auto* compte = ecran->compteTab();
+    const auto comptesLignes = compte->findChild<CompteMouvementsList*>()->shownTexts();
+
+    facturation::FacturationScreen hub({.database = &poste->db, .facturation = &svc->facturation,
+                                        .users = poste->users.get(), .refreshCounter = &poste->refresh});
+    hub.resize(1280, 800);
+    hub.show();
+    clientScreensAttendre();
+    ASSERT_FALSE(hub.isLoading());
+
+    const DateTime debutMois = DateTime::local(maintenant.toLocal().year(), maintenant.toLocal().month(), 1);
+    const double caAccueil = poste->db.getVentesStats().value("caMonth", 0.0);
+    const double caAnalyses =
+        analytiques::AnalyticsKpiService(poste->db).getStatsGlobalForPeriod(debutMois, maintenant + std::chrono::hours(1)).ca;
+
+    const auto texte = [](QWidget* w, const char* nom) {
+        auto* l = w->findChild<QLabel*>(nom);
+        return l ? l->text() : QString("(absent)");
+    };
+    const auto montant = [](double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); };
+    struct Figure {
+        const char* ou;
+        QString lu;
+        QString attendu;  // by hand
+    };
+    const Figure figures[] = {
+        {"file header: purchases", texte(ecran.get(), "totalAchats"), montant(29400)},
+        {"invoicing tab: billed", texte(facturationTab, "totalFacture"), montant(29400)},
+        {"invoicing tab: paid", texte(facturationTab, "paye"), montant(12500)},
+        {"invoicing tab: open", texte(facturationTab, "enAttente"), montant(16900)},
+        {"invoicing tab: count", texte(facturationTab, "nbFactures"), "1"},
+        {"statistics tab: total", texte(statistiques, "montantTotal"), montant(29400)},
+        {"statistics tab: paid", texte(statistiques, "montantPaye"), montant(12500)},
+        {"account tab: balance", texte(compte, "solde"), montant(-16900)},
+        {"account tab: lines", QString::number(comptesLignes.size()), "2"},
+        {"invoicing hub: aged balance", texte(&hub, "balanceTotal"), "Total: " + montant(16900)},
+        {"invoicing hub: month's turnover", texte(&hub, "stat_caMois_amount"), montant(29400)},
+        {"home: month's turnover", montant(caAccueil), montant(29400)},
+        {"analytics: month's turnover", montant(caAnalyses), montant(29400)},
+    };
+    // The hub keeps its currency on the line of its number (a no-break
+    // space): the figure is what is compared.
+    for (const auto& f : figures) EXPECT_EQ(QString(f.lu).replace(QChar(0x00A0), ' '), f.attendu) << f.ou;
 }
 
 TEST_F(ClientDetailScreenTest, TheSendDialogChecksThenRecordsOneMessage) {

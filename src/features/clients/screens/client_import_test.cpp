@@ -107,7 +107,8 @@ TEST(ClientImportRules, BooleansDiscountsAndActiveForms) {
         std::optional<double> montant;
     };
     for (const Remise& r : {Remise{"10", "", "pourcentage", 10.0}, Remise{" 10 ", "non", "montant", 10.0},
-                            Remise{"10,5", "", "pourcentage", 10.5}, Remise{"1 250 abc", "", std::nullopt, std::nullopt}, Remise{"", "oui", std::nullopt, std::nullopt}}) {
+                            Remise{"10,5", "", "pourcentage", 10.5}, Remise{"1 500", "non", "montant", 1500.0},
+                            Remise{"dix", "", std::nullopt, std::nullopt}, Remise{"", "oui", std::nullopt, std::nullopt}}) {
         const Client c = build({{"remise_valeur", r.valeur}, {"remise_pourcentage", r.pourcentage}});
         EXPECT_EQ(c.remiseIndividuelleType, r.type) << r.valeur;
         EXPECT_EQ(c.remiseIndividuelleValeur, r.montant) << r.valeur;

@@ -227,6 +227,29 @@ TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
     EXPECT_FALSE(sk->isClearVisible());
 }
 
+// A supplier's invoice is the shop's debt: its row and its sheet say so,
+// never "Facture client".
+TEST_F(FacturationScreensTest, ASupplierInvoiceIsLabelledAsTheSuppliersOnItsRowAndItsSheet) {
+    const DateTime now = DateTime::now();
+    Facture dette = facture("fac_fourn", "FAF-2026-00001", StatutFacture::validee, now, now.add(24h * 30), 26934);
+    dette.categorie = facturation::CategorieFacture::fournisseur;
+    dette.origine = facturation::OrigineFacture::achat;
+    service->updateFacture(dette);
+    facture("fac_cli", "FAC-2026-00001", StatutFacture::validee, now, now.add(24h * 30));
+    auto* stack = stackOf(new FacturesListScreen(screens()));
+    auto* list = top<FacturesListScreen>(stack);
+    ASSERT_EQ(list->skeleton()->cardCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const bool fournisseur = list->visibleFactures()[std::size_t(i)].id == "fac_fourn";
+        const QString texte = list->skeleton()->cardText(i);
+        EXPECT_EQ(texte.contains("Facture fournisseur"), fournisseur) << texte.toStdString();
+        EXPECT_EQ(texte.contains("Facture client"), !fournisseur) << texte.toStdString();
+    }
+    auto* sheetStack = stackOf(new FactureDetailScreen(screens(), "fac_fourn"));
+    auto* sheet = top<FactureDetailScreen>(sheetStack);
+    EXPECT_EQ(textOf<QLabel>(sheet, "natureBadge"), "Facture fournisseur");
+}
+
 TEST_F(FacturationScreensTest, PeriodTenToTwelveMarchLeavesOutTheThirteenthAtMidnight) {
     facture("f10", "FAC-2026-00101", StatutFacture::validee, DateTime::local(2026, 3, 10), DateTime::local(2026, 4, 10));
     facture("f12", "FAC-2026-00102", StatutFacture::validee, DateTime::local(2026, 3, 12, 23, 59), DateTime::local(2026, 4, 12));

@@ -6,11 +6,23 @@
 #include <map>
 #include <set>
 
+#include <QCoreApplication>
+#include <QLabel>
+
+#include "core/currency/app_constants.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/models/reglement.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/fournisseurs/screens/historique_fournisseur_screen.h"
+#include "features/stocks/screens/journal_mouvements.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
+#include "features/tresorerie/screens/decaissement_screen.h"
+#include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::testing {
 namespace {
@@ -160,6 +172,81 @@ TEST_F(StockChaineAchat, TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLef
         }
     }
     EXPECT_NEAR(debits, credits, 0.01);
+}
+
+// What the shop owes its supplier is one figure, read in three places: the
+// books' supplier account, what the payment screen lets pay, and the
+// supplier's file. 6 000 ordered, 4 200 received, 1 000 paid: 3 200 owed.
+TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentScreenAndItsFile) {
+    magasinier.lastName = "Mensah";
+    facturation::FacturationService fs{{.database = service.get(), .compta = compta.get()}};
+    tresorerie::TresorerieService treso(
+        *service, *compta,
+        tresorerie::TresorerieDependances{.facturation = &fs,
+                                          .acteur = [this] { return std::optional<users::User>(magasinier); },
+                                          .parametres = [] { return std::optional(parametres::ParametresGeneraux::defaut()); }});
+    service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+                                                              .type = tresorerie::TypeCompte::banque,
+                                                              .soldeInitial = 50000, .soldeCourant = 50000,
+                                                              .devise = "FCFA"});
+    // The invoice is made when the goods are ordered, before any arrives.
+    const auto facture = fs.creerFactureDepuisAchat(*expressions->getById("eb1"));
+    ASSERT_NEAR(facture.totalTTC(), 6000, 1e-9);
+    const auto reception = recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20), std::string("REB_a"));
+    EXPECT_EQ(refusDeChaine([&] { treso.enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 5000); }),
+              "Le montant dépasse la valeur des marchandises reçues (4\u202F200 FCFA)");
+    treso.enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 1000);
+
+    // The payment screen: the invoice chosen, what is left to pay now.
+    users::UserService comptes{users::UserService::Options{.database = service.get()}};
+    comptes.setCurrentUser(magasinier);
+    PostedValueNotifier<int> rafraichir{0};
+    tresorerie::DecaissementScreen paiement({.tresorerie = &treso, .users = &comptes, .refreshCounter = &rafraichir});
+    paiement.resize(1280, 800);
+    paiement.show();
+    for (int i = 0; i < 5 && paiement.loading(); ++i) {
+        ventes::LatestLoad::waitForTests();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(paiement.factures().size(), 1u);
+    paiement.selectionnerFacture(paiement.factures()[0]);
+    const auto ligne = [&](const char* nom) {
+        auto* row = paiement.findChild<QWidget*>(nom);
+        return row ? row->findChild<QLabel*>("value")->text().replace(QChar(0x00A0), ' ').toStdString()
+                   : std::string("(absent)");
+    };
+    fournisseurs::HistoriqueFournisseurScreen fiche(fournisseurs::Fournisseur{.id = "frn_1", .code = "F001", .nom = "Sodeco"},
+                                                    {.stock = livre.get(), .facturation = &fs});
+    fiche.resize(1280, 800);
+    fiche.show();
+    for (int i = 0; i < 5 && fiche.loading(); ++i) {
+        ventes::LatestLoad::waitForTests();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(fiche.loading());
+    const auto lu = [&](const char* nom) { return fiche.findChild<QLabel*>(nom)->text().toStdString(); };
+    struct Figure {
+        const char* ou;
+        std::string lu;
+        std::string attendu;
+    };
+    const Figure figures[] = {
+        {"the books: the supplier account's credit balance",
+         AppConstants::montantFormat().format(-solde("401000")), "3\u202F200"},
+        {"the payment screen: left to pay now", ligne("rowReste"), "3\u202F200 FCFA"},
+        {"the payment screen: ordered, not yet delivered", ligne("rowNonLivre"), "1\u202F800 FCFA"},
+        {"the file: owed", lu("statDu"), "3\u202F200 FCFA"},
+        {"the file: paid", lu("statPaye"), "1\u202F000 FCFA"},
+        {"the file: the purchases received", lu("statTotal"), "4\u202F200 FCFA"},
+        {"the file: a part delivery is not delivered", lu("statLivrees"), "0"},
+        {"the file: its rest is still awaited", lu("statEnAttente"), "1"},
+        {"the stock journal: who received the goods",
+         stocks::journal::creatorName(*service->getMouvementStockById(reception.id), {magasinier}).toStdString(), "Kofi Mensah"},
+        {"the stock journal: the reception's amount",
+         stocks::journal::formatMontant(service->getMouvementStockById(reception.id)->montantTTC).toStdString(),
+         "4\u202F200"},
+    };
+    for (const auto& f : figures) EXPECT_EQ(f.lu, f.attendu) << f.ou;
 }
 
 // Every movement keeps each article's own figure equal to the sum of its

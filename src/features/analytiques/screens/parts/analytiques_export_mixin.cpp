@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/analytiques/screens/analytiques_screen.h"
@@ -400,7 +401,7 @@ namespace {
 // One cell of the workbook: a label or name as text, a figure as a number
 // that a spreadsheet can sum (an amount in whole units of the currency, a
 // rate in percent with one decimal, a quantity in whole units, hours with one
-// decimal); the column's label says the unit.
+// decimal); its number format writes the unit beside it.
 struct AexCell {
     xlsx::Cell cell;
     std::string format;  // a number's format, its unit beside it; none for plain figures
@@ -409,11 +410,14 @@ struct AexCell {
     AexCell(double number, std::string numberFormat = {}) : cell(number), format(std::move(numberFormat)) {}
 };
 
-double xlsAmount(double v) { return static_cast<double>(std::llround(v)); }
 double xlsCount(std::int64_t v) { return static_cast<double>(v); }
 double xlsOne(double v) { return static_cast<double>(std::llround(v * 10)) / 10; }
-// The unit stays beside the number, as the screens write it: a literal "%"
-// (the value is already in percent), "u." for units, "h" for hours.
+// The unit stays beside the number, as the screens write it: the currency
+// for an amount, a literal "%" (the value is already in percent), "u." for
+// units, "h" for hours.
+AexCell xlsAmount(double v) {
+    return AexCell(static_cast<double>(std::llround(v)), "#,##0 \"" + AppConstants::currencySymbol + "\"");
+}
 AexCell xlsRate(double v) { return AexCell(xlsOne(v), "0.0\" %\""); }
 AexCell xlsUnits(double v) { return AexCell(static_cast<double>(std::llround(v)), "#,##0\" u.\""); }
 AexCell xlsHours(double v) { return AexCell(xlsOne(v), "0.0\" h\""); }

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/currency/app_constants.h"
+
 #include <cstdlib>
 #include <fstream>
 
@@ -269,12 +271,12 @@ TEST_F(AnalytiquesExportContents, WorkbookSheetsRowsAndNumericFigures) {
     EXPECT_DOUBLE_EQ(somme, 3500);
     EXPECT_EQ(std::get<double>(sheets[6].rows[6][1]), 23) << "the stock exits as a whole number";
     EXPECT_EQ(std::get<double>(sheets[10].rows[4][1]), 12.5) << "a rate in percent";
-    // Each keeps its unit beside it, as the screens write it: "%" for a rate,
-    // "u." for units, "h" for hours; an amount or a count none.
+    // Each keeps its unit beside it, as the screens write it: the currency
+    // for an amount, "%" for a rate, "u." for units, "h" for hours.
     EXPECT_EQ(sheets[10].numberFormats.at({4, 1}), "0.0\" %\"");
     EXPECT_EQ(sheets[6].numberFormats.at({6, 1}), "#,##0\" u.\"");
     EXPECT_EQ(sheets[10].numberFormats.at({13, 1}), "0.0\" h\"") << "the hours of the urgent tickets";
-    EXPECT_FALSE(sheets[2].numberFormats.count({3, 1})) << "an amount";
+    EXPECT_EQ(sheets[2].numberFormats.at({3, 1}), "#,##0 \"" + AppConstants::currencySymbol + "\"") << "an amount";
     EXPECT_TRUE(std::holds_alternative<std::string>(sheets[7].rows[6][1])) << "a supplier's name stays text";
 }
 
