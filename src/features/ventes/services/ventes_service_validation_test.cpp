@@ -1167,9 +1167,12 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
     service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
                                                               .type = tresorerie::TypeCompte::caisse,
                                                               .estParDefaut = true});
+    // Each at her own till: a sign-in ends the session open at that machine.
     const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
-    const LanEndpoint fatou = avec(poste, ouvrirSession(poste, "fatou"));
-    const LanEndpoint gerant = avec(poste, ouvrirSession(poste, "gerant"));
+    const auto posteFatou = joindre("caisse-fatou");
+    const LanEndpoint fatou = avec(posteFatou, ouvrirSession(posteFatou, "fatou"));
+    const auto posteGerant = joindre("caisse-gerant");
+    const LanEndpoint gerant = avec(posteGerant, ouvrirSession(posteGerant, "gerant"));
     const DateTime old = DateTime::local(2020, 1, 15, 10);
     const DateTime before = DateTime::now().add(-std::chrono::seconds(5));
     const int annee = DateTime::now().year();
