@@ -291,13 +291,25 @@ TEST_F(LanOperationRightsTest, EveryRecordTypeATillWritesDeclaresItsServerFields
         for (const auto& c : lanOperationDeclaration(registry, nom).creations) types.insert(c.collection);
     for (const auto file : couch_bridge::machineWrittenDocuments())
         types.insert(std::string(file.substr(0, file.rfind(".json"))));
-    // The patch kinds declare theirs as they are made.
-    (void)RecordPatchKinds::instance();
-    for (const auto& collection : recordPatchCollectionsMadeByForms()) types.insert(collection);
+    // The patch kinds declare theirs as they are made; every record a form
+    // patches is a record a till writes.
+    const auto& kinds = RecordPatchKinds::instance();
+    for (const auto& collection : kinds.collections()) types.insert(recordPatchRecordType(collection));
     EXPECT_GT(types.size(), 45u);
     for (const auto& type : types) {
         const auto fields = lanRecordServerFieldsOf(type);
         EXPECT_TRUE(fields && (!fields->fields().empty() || !fields->noneBecause.empty())) << type;
+    }
+    // A patch keeps a record's making and later steps as stored and stamps
+    // its change: what only its operations set must be out of its form's reach.
+    for (const auto& collection : kinds.collections()) {
+        const auto fields = lanRecordServerFieldsOf(recordPatchRecordType(collection));
+        if (!fields) continue;
+        const auto& spec = kinds.spec(collection);
+        for (const auto& field : fields->byOperation)
+            EXPECT_FALSE(field.find("[]") == std::string::npos && spec.modifiable(field) &&
+                         !spec.horodatage.contains(field))
+                << collection << " lets its form write " << field;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch_collections.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operation_declarations.h"
@@ -698,10 +699,25 @@ Json rpNouveau(const RecordPatch& p, const RecordPatchSpec& spec, const users::U
 }
 
 // The server's fields of the record's type, stamped for a client machine's
-// patch: made now by the asking account, or as stored for an edit.
-void rpTamponsDuServeur(const std::string& collection, Json& record, const Json* stocke, const users::User& auteur) {
-    if (const auto champs = lanRecordServerFieldsOf(collection))
-        champs->stamp(record, stocke, auteur.id, auteur.fullName(), MongoSyncService::now());
+// patch: made now by the asking account, or as stored for an edit. The
+// form's own stamps (when and by whom it was last saved) are the server's
+// clock and the asking account, whatever the form wrote in them.
+void rpTamponsDuServeur(const std::string& collection, const RecordPatchSpec& spec, Json& record,
+                        const Json* stocke, const users::User& auteur) {
+    const DateTime now = MongoSyncService::now();
+    if (const auto champs = lanRecordServerFieldsOf(recordPatchRecordType(collection)))
+        champs->stamp(record, stocke, auteur.id, auteur.fullName(), now);
+    if (!record.is_object()) return;
+    for (const auto& champ : spec.horodatage) {
+        // Only a stamp the record's type keeps: a key it does not hold stays out.
+        if (!record.contains(champ)) continue;
+        if (champ.ends_with("ByName"))
+            record[champ] = auteur.fullName();
+        else if (champ.ends_with("By"))
+            record[champ] = auteur.id;
+        else
+            record[champ] = json::value(now);
+    }
 }
 
 }  // namespace
@@ -743,7 +759,7 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
             if (json::stringOr(p.document, "id", p.id) != p.id)
                 throw RecordPatchRefused("Enregistrement illisible : rien n'a été enregistré");
             out.push_back(rpNouveau(p, kind.spec, auteur));
-            if (auteur) rpTamponsDuServeur(p.collection, out.back(), nullptr, *auteur);
+            if (auteur) rpTamponsDuServeur(p.collection, kind.spec, out.back(), nullptr, *auteur);
             aEcrire.push_back({&p, &kind, out.size() - 1});
             continue;
         }
@@ -756,7 +772,7 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
         }
         out.push_back(fusionnerRecordPatch(*stocke, p, kind.spec, conflits));
         if (auteur && kind.borner) kind.borner(out.back(), p);
-        if (auteur) rpTamponsDuServeur(p.collection, out.back(), &*stocke, *auteur);
+        if (auteur) rpTamponsDuServeur(p.collection, kind.spec, out.back(), &*stocke, *auteur);
         aEcrire.push_back({&p, &kind, out.size() - 1});
     }
     if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));
@@ -817,6 +833,12 @@ void RecordPatchKinds::signaler(const std::string& collection, const Json& docum
         suivis = it->second;
     }
     for (const auto& s : suivis) s(document, supprime);
+}
+
+std::vector<std::string> RecordPatchKinds::collections() const {
+    std::vector<std::string> out;
+    for (const auto& [collection, kind] : kinds_) out.push_back(collection);
+    return out;
 }
 
 const RecordPatchKind& RecordPatchKinds::get(const std::string& collection) const {

@@ -176,6 +176,8 @@ public:
     using Suivi = std::function<void(const Json& document, bool supprime)>;
     void suivre(const std::string& collection, Suivi suivi);
     void signaler(const std::string& collection, const Json& document, bool supprime) const;
+    // Every collection forms patch.
+    std::vector<std::string> collections() const;
 
 private:
     RecordPatchKinds();

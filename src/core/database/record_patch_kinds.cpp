@@ -3,6 +3,8 @@
 // the conflict message and the typed read and write on the database.
 
 #include <initializer_list>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "core/database/isar_database_service_native.h"
@@ -769,11 +771,11 @@ RecordPatchKinds::RecordPatchKinds() {
 
     for (const auto& c : recordPatchCollectionsMadeByForms()) kinds_[c].creation = true;
     // What the server stamps on the records forms make by patch, and at each
-    // edit: their dates and their maker, whatever a till's copy says. The
-    // catalogue's categories and families are declared with their import.
+    // edit: their dates and their maker, whatever a till's copy says. A
+    // category's or family's place in the list is its user's to order.
     constexpr const char* kToutDuFormulaire = "chacun de ses champs est de la saisie de son formulaire";
     for (const char* c : {pc::kComptes, pc::kReglesCouverture, pc::kArticleGroupesPrix, pc::kArticleEntrepots,
-                          pc::kArticleVariantes})
+                          pc::kArticleVariantes, pc::kCategories, pc::kFamilles})
         lanRecordServerFields({.collection = c, .madeAt = {"createdAt"}, .changedAt = {"updatedAt"}});
     lanRecordServerFields({.collection = pc::kCategoriesFournisseurs, .madeAt = {"createdAt"}});
     lanRecordServerFields({.collection = pc::kTablesSalle, .changedAt = {"updatedAt"}});
@@ -794,6 +796,17 @@ const std::vector<std::string>& recordPatchCollectionsMadeByForms() {
         pc::kFormuleCategories, pc::kGroupes,             pc::kVariantes,         pc::kArticleVariantes,
         pc::kCategories,      pc::kFamilles,               pc::kFormules};
     return collections;
+}
+
+std::string recordPatchRecordType(const std::string& collection) {
+    namespace pc = patch_collections;
+    static const std::map<std::string, std::string, std::less<>> types{
+        {pc::kComptesTresorerie, "comptes_tresorerie"},
+        {pc::kTiersPayants, "tiers_payants"},
+        {pc::kExpressionsBesoin, "expressions_besoin"},
+    };
+    const auto it = types.find(collection);
+    return it == types.end() ? collection : it->second;
 }
 
 }  // namespace tavrin

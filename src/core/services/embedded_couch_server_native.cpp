@@ -29,6 +29,7 @@
 #include "core/services/lan_operations.h"
 #include "core/services/lan_discovery_service.h"
 #include "features/notifications/models/app_notification.h"
+#include "features/parametres/models/parametres_generaux.h"
 #include "features/users/models/user.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/build_info.h"
@@ -699,8 +700,10 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     }
     if (m == "GET" || m == "PUT") {
         if (const auto image = lanImageRoute(path)) {
-            // Pictures are the records' they show: read with someone signed in.
-            if (m == "GET" && request.access == LanAccess::joinedMachine && request.sessionUserId.empty())
+            // Pictures are the records' they show: read with someone signed
+            // in, but the company's logo its sign-in screen shows.
+            if (m == "GET" && request.access == LanAccess::joinedMachine && request.sessionUserId.empty() &&
+                !isSignInLogo(image->first, image->second))
                 return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
             if (m == "GET") return getImage(image->first, image->second);
             return putImage(image->first, image->second, request);
@@ -1050,6 +1053,17 @@ std::string EmbeddedCouchServer::machineName(const std::string& account) const {
     for (const auto& m : credentials_.machines())
         if (LanCredentialCheck::kMachinePrefix + m.id == account) return m.name;
     return {};
+}
+
+bool EmbeddedCouchServer::isSignInLogo(const std::string& category, const std::string& file) {
+    if (category != "logos") return false;
+    try {
+        const auto settings = service_.getParametres();
+        return settings && !settings->identite.logoPath.empty() && settings->identite.logoPath == file;
+    } catch (const std::exception& e) {
+        log::warning(std::string("Serveur LAN: paramètres illisibles pour le logo: ") + e.what());
+        return false;
+    }
 }
 
 namespace {

@@ -229,6 +229,9 @@ private:
     // never over the live lock another machine holds.
     std::optional<LanAnswer> machineLockRefusal(const std::string& id, const LanRequest& request,
                                                 const nlohmann::ordered_json* body);
+    // Whether the picture is the company's logo the settings name, which a
+    // till's sign-in screen shows before anyone signs in.
+    bool isSignInLogo(const std::string& category, const std::string& file);
     // Whether client machines may still write this collection document
     // whole; every other one is refused.
     static bool machinesWriteWhole(std::string_view file);

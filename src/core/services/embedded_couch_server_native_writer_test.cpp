@@ -20,6 +20,7 @@
 #include "core/repository/lan_http.h"
 #include "features/clients/models/message.h"
 #include "features/conversation/models/internal_conversation.h"
+#include "features/parametres/models/parametres_generaux.h"
 #include "features/personnel/models/personnel.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/users/services/user_account_operations.h"
@@ -585,10 +586,15 @@ TEST_F(JoinedMachineWritesTest, WithNobodySignedInTheMachineReadsOnlyWhatItsSign
     bytes.contentType = "application/octet-stream";
     EXPECT_EQ(lanRequest(bytes, "PUT", "/images/logos/logo_x.jpg", "JPEG", 5000ms).status, 403);
     // Awa's lock, taken at her till: no one's lock nor any picture is read
-    // by the machine alone; her own lock by her till, another's by none.
+    // by the machine alone, but the company's logo its sign-in shows; her
+    // own lock by her till, another's by none.
+    parametres::ParametresGeneraux settings;
+    settings.identite.logoPath = "logo_x.jpg";
+    site.db.saveParametres(settings);
+    EXPECT_NE(lanRequest(machine, "GET", "/images/logos/logo_x.jpg", "", 5000ms).status, 403);
     ASSERT_EQ(lanRequest(till, "PUT", "/tavrin_erp/user_session_lock:u_awa", lock.dump(), 5000ms).status, 200);
     for (const char* path : {"/tavrin_erp/user_session_lock:u_awa", "/tavrin_erp/user_session_lock:u_binta",
-                             "/images/logos/logo_x.jpg", "/images/articles/a1.jpg"}) {
+                             "/images/logos/logo_ancien.jpg", "/images/articles/logo_x.jpg"}) {
         SCOPED_TRACE(path);
         const LanResponse r = lanRequest(machine, "GET", path, "", 5000ms);
         EXPECT_EQ(r.status, 403);

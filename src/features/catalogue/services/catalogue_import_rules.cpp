@@ -318,8 +318,6 @@ void registerCatalogueImportLanOperations(LanOperationRegistry& registry) {
     // through: a new row pressed again is answered as stored). The family,
     // category and price grid it makes are new; a new grid holds no discount
     // of its own (its prices are the rows'). Its stock names a stored location.
-    lanRecordServerFields({.collection = "categories", .byOperation = {"ordre"}});
-    lanRecordServerFields({.collection = "familles", .byOperation = {"ordre"}});
     lanOperationCreates(registry, kOpImportLigneCatalogue,
                         {.collection = "articles", .idArgument = "article.id", .exists = "Cet article existe déjà",
                          .pressAgainAnswered = true});

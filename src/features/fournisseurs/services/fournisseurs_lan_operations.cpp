@@ -80,7 +80,7 @@ void registerFournisseursLanOperations(LanOperationRegistry& registry) {
                  });
     lanRecordServerFields({.collection = "fournisseurs", .madeAt = {"createdAt"},
                            .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
-                           .byOperation = {"code", "totalAchats", "nombreCommandes", "derniereCommande"}});
+                           .byOperation = {"totalAchats", "nombreCommandes", "derniereCommande"}});
     lanOperationCreates(registry, kOpCreerFournisseur, {.collection = "fournisseurs", .idArgument = "fournisseur.id",
                                                         .exists = "Ce fournisseur existe déjà", .whenGiven = true,
                                                         .pressAgainAnswered = true});

@@ -1163,15 +1163,16 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
     addAskingAccount(*service, "u-fatou", "fatou", false,
                      users::PermissionMap{{"pos", {"commande_creer"}},
                                           {"facturation_devis", {"creer_facture", "modifier_facture"}},
-                                          {"tresorerie", {"creer_operation"}}});
+                                          {"tresorerie", {"creer_operation", "modifier_compte"}}});
     service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
                                                               .type = tresorerie::TypeCompte::caisse,
                                                               .estParDefaut = true});
-    // A machine holds one session at a time: each user signs in at a till of her own.
-    const auto posteFatou = joindre("caisse-2");
-    const auto posteGerant = joindre("caisse-3");
+    const DateTime compteCree = service->getCompteTresorerieById("ca")->createdAt;
+    // Each at her own till: a sign-in ends the session open at that machine.
     const LanEndpoint awa = avec(poste, ouvrirSession(poste, "awa"));
+    const auto posteFatou = joindre("caisse-fatou");
     const LanEndpoint fatou = avec(posteFatou, ouvrirSession(posteFatou, "fatou"));
+    const auto posteGerant = joindre("caisse-gerant");
     const LanEndpoint gerant = avec(posteGerant, ouvrirSession(posteGerant, "gerant"));
     const DateTime old = DateTime::local(2020, 1, 15, 10);
     const DateTime before = DateTime::now().add(-std::chrono::seconds(5));
@@ -1208,6 +1209,17 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
         p.id = "f-brouillon";
         p.champs = Json{{"dateFacture", {{"avant", json::value(aujourdhui)}, {"apres", json::value(date)}}},
                         {"dateEcheance", {{"avant", json::value(aujourdhui)}, {"apres", json::value(date)}}}};
+        return Json{{"patches", Json::array({p.toJson()})}};
+    };
+    // The account's form renames it; the till's copy says it was made and
+    // last saved in 2020.
+    const auto compteRenomme = [&] {
+        RecordPatch p;
+        p.collection = patch_collections::kComptesTresorerie;
+        p.id = "ca";
+        const Json stocke = service->getCompteTresorerieById("ca")->toJson();
+        p.champs = Json{{"nom", {{"avant", "Caisse"}, {"apres", "Caisse principale"}}},
+                        {"updatedAt", {{"avant", stocke.at("updatedAt")}, {"apres", json::value(old)}}}};
         return Json{{"patches", Json::array({p.toJson()})}};
     };
     const auto operation = [&](const std::string& id, const DateTime& date) {
@@ -1285,18 +1297,10 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
          }},
         {"that draft moved to 1 June 2024 by its edit", &fatou, kOpAppliquerModifications,
          [&] { return factureDeplacee(DateTime::local(2024, 6, 1)); }, "La date de la facture",
-         [&] {
-             const auto r = service->getFactureById("f-brouillon");
-             ASSERT_TRUE(r);
-             EXPECT_EQ(r->dateFacture.year(), annee);
-         }},
+         [&] { EXPECT_EQ(service->getFactureById("f-brouillon").value().dateFacture.year(), annee); }},
         {"that draft moved within the year", &fatou, kOpAppliquerModifications,
          [&] { return factureDeplacee(DateTime::local(annee, 3, 1)); }, nullptr,
-         [&] {
-             const auto r = service->getFactureById("f-brouillon");
-             ASSERT_TRUE(r);
-             EXPECT_EQ(r->dateFacture.microsecondsSinceEpoch(), DateTime::local(annee, 3, 1).microsecondsSinceEpoch());
-         }},
+         [&] { EXPECT_EQ(service->getFactureById("f-brouillon").value().dateFacture.microsecondsSinceEpoch(), DateTime::local(annee, 3, 1).microsecondsSinceEpoch()); }},
         {"a supplier category made by its form in 2020", &gerant, kOpAppliquerModifications,
          [&] {
              const Json categorie{{"id", "cat_2020"}, {"nom", "Fret"}, {"createdAt", json::value(old)}};
@@ -1309,6 +1313,15 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
              const auto c = service->getCategorieFournisseurById("cat_2020");
              ASSERT_TRUE(c);
              EXPECT_TRUE(recent(c->createdAt)) << c->createdAt.toIso8601String();
+         }},
+        {"a treasury account renamed by its form, saved in 2020", &fatou, kOpAppliquerModifications, compteRenomme,
+         nullptr,
+         [&] {
+             const auto c = service->getCompteTresorerieById("ca");
+             ASSERT_TRUE(c);
+             EXPECT_EQ(c->nom, "Caisse principale");
+             EXPECT_TRUE(recent(c->updatedAt)) << c->updatedAt.toIso8601String();
+             EXPECT_EQ(c->createdAt.microsecondsSinceEpoch(), compteCree.microsecondsSinceEpoch());
          }},
         {"a hand entry dated 2019", &fatou, tresorerie::kOpAjouterOperation,
          [&] { return operation("op-2019", DateTime::local(2019, 6, 1)); }, "La date de l'opération",
@@ -1325,22 +1338,14 @@ TEST_F(PosteJointVenteLanTest, EveryRecordATillSendsKeepsTheServersDatesActorsSt
          }},
         {"her draft moved to 2019", &fatou, tresorerie::kOpModifierBrouillon,
          [&] { return brouillonDeplace("op-fatou", DateTime::local(2019, 6, 1)); }, "La date de l'opération",
-         [&] {
-             const auto r = service->getOperationTresorerieById("op-fatou");
-             ASSERT_TRUE(r);
-             EXPECT_EQ(r->dateOperation.year(), annee);
-         }},
+         [&] { EXPECT_EQ(service->getOperationTresorerieById("op-fatou").value().dateOperation.year(), annee); }},
         {"another's draft edited", &fatou, tresorerie::kOpModifierBrouillon,
          [&] { return brouillonDeplace("op-gerant", aujourdhui); }, "n'est pas le vôtre",
-         [&] {
-             const auto r = service->getOperationTresorerieById("op-gerant");
-             ASSERT_TRUE(r);
-             EXPECT_EQ(r->dateOperation.microsecondsSinceEpoch(), DateTime::local(annee, 2, 1).microsecondsSinceEpoch());
-         }},
+         [&] { EXPECT_EQ(service->getOperationTresorerieById("op-gerant").value().dateOperation.microsecondsSinceEpoch(), DateTime::local(annee, 2, 1).microsecondsSinceEpoch()); }},
         {"her draft moved within the year", &fatou, tresorerie::kOpModifierBrouillon,
          [&] { return brouillonDeplace("op-fatou", DateTime::local(annee, 2, 1)); }, nullptr,
          [&] {
-             EXPECT_EQ(service->getOperationTresorerieById("op-fatou")->dateOperation.microsecondsSinceEpoch(), DateTime::local(annee, 2, 1).microsecondsSinceEpoch());
+             EXPECT_EQ(service->getOperationTresorerieById("op-fatou").value().dateOperation.microsecondsSinceEpoch(), DateTime::local(annee, 2, 1).microsecondsSinceEpoch());
          }},
     };
     service->addOperationTresorerie(tresorerie::OperationTresorerie{
