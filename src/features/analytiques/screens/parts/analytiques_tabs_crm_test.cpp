@@ -340,8 +340,8 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
     EXPECT_EQ(agents[1]->barFraction(), 0.5);
     // Alice: 2 × 25 / 100 = 0.5 rounds up; 2 × 4 750 / 4 = 2 375.
     EXPECT_EQ(captions,
-              (QStringList{QString::fromUtf8("1 qualifiés · valeur ~2,4k"), QString::fromUtf8("0 qualifiés · valeur ~1,2k"),
-                           QString::fromUtf8("0 qualifiés · valeur ~1,2k")}));
+              (QStringList{QString::fromUtf8("1 qualifiés · valeur ~2k"), QString::fromUtf8("0 qualifiés · valeur ~1k"),
+                           QString::fromUtf8("0 qualifiés · valeur ~1k")}));
 
     QWidget* conv = open(std::nullopt, kAnalyticsConversionsTab);
     // One quote of four converted, two tickets of four resolved, one client
