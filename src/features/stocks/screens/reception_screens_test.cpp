@@ -241,7 +241,6 @@ TEST_F(ReceptionScreens, TheTableCutsNoTextAt1280x800) {
     EXPECT_EQ(tavrin::testing::cutTexts(s), QStringList{});
     for (auto* defile : s->findChildren<QScrollArea*>())
         EXPECT_EQ(defile->horizontalScrollBar()->maximum(), 0) << "no column hidden sideways";
-    if (!qEnvironmentVariableIsEmpty("H157K_SNAP")) pile->grab().save(qEnvironmentVariable("H157K_SNAP"));
 }
 
 TEST_F(ReceptionScreens, EarlierReceiptsWithinTheToleranceLeaveALineComplete) {
