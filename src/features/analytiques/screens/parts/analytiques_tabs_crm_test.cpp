@@ -382,7 +382,7 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
                                {"Convertis en clients", "1"},
                                {"Taux actuel", "25,0 %"},
                                {"Cible", "30%"},
-                               {"Valeur pipeline", "4\u202F750 FCFA"},
+                               {"Valeur du portefeuille", "4\u202F750 FCFA"},
                                {"Revenu converti", "1\u202F188 FCFA"}}));
     EXPECT_EQ(rowsOf(prospects, QStringLiteral("Prospects par agent")),
               (AnalytiquesRows{{"Alice", "2", "1", "50,0 %"}, {"Bob", "1", "0", "25,0 %"},
@@ -412,7 +412,7 @@ TEST_F(AnalyticsCrmTabsTest, TheAgentPageKeepsItsFiguresAndReloadsItsSales) {
     const AnalytiquesRows expected{{"Prospects assignés", "2"},
                                    {"Qualifiés (estimé)", "1"},
                                    {"Taux de conversion", "25,0 %"},
-                                   {"Valeur pipeline", "2\u202F375 FCFA"}};
+                                   {"Valeur du portefeuille", "2\u202F375 FCFA"}};
     EXPECT_EQ(rowsOf(page, indicators), expected);
     // Statuses of the month: 2 won of 4, 1 new, 1 lost; Alice's 2 leads spread
     // as 1, 0.5 and 0.5, halves rounding up.
