@@ -26,7 +26,11 @@ std::string fmtRounded(double value, int decimals) {
 std::string fmt(double value) { return MontantFormat{.decimals = 0}.format(value) + " FCFA"; }
 
 std::string fmtCompact(double value) {
-    if (value >= 1000) return AppConstants::formatAbrege(value, true);
+    // The thousands keep no decimal and are not carried into millions, so a
+    // short figure never claims more precision than "k" gives: 15 400 reads
+    // "15k" and 999 999 "1000k"; from a million up one decimal shows.
+    if (value >= 1000000) return fmtRounded(value / 1000000, 1) + "M";
+    if (value >= 1000) return fmtRounded(value / 1000, 0) + "k";
     return fmtRounded(value, 0);
 }
 

@@ -466,8 +466,8 @@ TEST(AnalyticsFormats, TheSharedTextsOfNumbersAmountsAndDates) {
         double v;
         const char* text;
     };
-    for (const Case& c : {Case{2500000, "2,5M"}, Case{15400, "15,4k"}, Case{2500, "2,5k"}, Case{999999, "1M"},
-                          Case{950, "950"}, Case{1000000, "1M"}, Case{-2500000, "-2500000"}, Case{0, "0"}})
+    for (const Case& c : {Case{2500000, "2,5M"}, Case{15400, "15k"}, Case{2500, "3k"}, Case{999999, "1000k"},
+                          Case{950, "950"}, Case{1000000, "1,0M"}, Case{-2500000, "-2500000"}, Case{0, "0"}})
         EXPECT_EQ(fmtCompact(c.v), c.text) << c.v;
     for (const Case& c : {Case{1234567.4, "1 234 567 FCFA"}, Case{999, "999 FCFA"}, Case{-123, "-123 FCFA"},
                           Case{0.5, "1 FCFA"}})

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QProgressBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -24,6 +23,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/widgets/progress_ring.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_catalogue.h"
@@ -119,13 +119,15 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     loadingPage->setObjectName("loadingState");
     auto* lv = new QVBoxLayout(loadingPage);
     lv->addStretch(1);
-    // The spinner the page shows while its lists load.
-    auto* spinner = new QProgressBar;
+    // A turning ring above "Chargement…" while the lists load.
+    auto* spinner = new ProgressRing(QColor(AppTheme::primary), 36);
     spinner->setObjectName("loadingIndicator");
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(200);
     lv->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* loadingText = new QLabel(QString::fromUtf8("Chargement…"));
+    loadingText->setObjectName("loadingText");
+    loadingText->setFont(AppTheme::textFont(14));
+    lv->addSpacing(12);
+    lv->addWidget(loadingText, 0, Qt::AlignHCenter);
     lv->addStretch(1);
     body_->addWidget(loadingPage);
 

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "core/screens/module_screen_registry.h"
+#include "core/widgets/progress_ring.h"
 #include "closed_mid_work_table.h"
 #include "core/widgets/page_stack.h"
 #include "features/home/screens/home_registry.h"
@@ -214,6 +215,12 @@ TEST_F(CatalogueScreenTest, VisibleAndSilentLoadsBurstsAndHiddenScreen) {
     s->findChild<QToolButton*>("entryActualiser")->click();
     EXPECT_TRUE(s->isLoading());
     EXPECT_TRUE(s->findChild<QWidget*>("loadingState")->isVisible());
+    // The loading page turns a ring above "Chargement…".
+    auto* spinner = s->findChild<ProgressRing*>("loadingIndicator");
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->turning());
+    EXPECT_TRUE(s->findChild<QLabel*>("loadingText")->isVisible());
     settle();
     EXPECT_FALSE(s->isLoading());
     // A burst of stream events and refreshes gives one silent load.

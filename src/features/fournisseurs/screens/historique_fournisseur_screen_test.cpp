@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "core/theme/app_theme.h"
+#include "cut_texts.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
@@ -84,6 +85,10 @@ TEST_F(HistoriqueTest, OnlyThisSuppliersEntriesWithChipsAndCounts) {
     EXPECT_EQ(chip(s, "annulee"), "Annulée  1");
     EXPECT_EQ(chip(s, "refusee"), "Refusée");
     EXPECT_EQ(s->findChild<QLabel*>("countLabel")->text(), "4 approvisionnements");
+    // At 1280 x 800 the figures, chips and rows show whole.
+    s->window()->resize(1280, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tavrin::testing::cutTexts(s->window()), QStringList{});
     // Awaiting confirmation: amber, and under no chip but "Tous".
     EXPECT_EQ(HistoriqueFournisseurScreen::statutLabel(s->mouvements()[0]), "En attente de confirmation");
     EXPECT_EQ(QColor::fromRgba(s->mouvements()[0].statutColor()), QColor(0xFF, 0xC1, 0x07));

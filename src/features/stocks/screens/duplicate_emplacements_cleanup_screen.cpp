@@ -5,13 +5,16 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "core/widgets/progress_ring.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/stocks/widgets/entrepot_palette.h"
@@ -61,15 +64,12 @@ DuplicateEmplacementsCleanupScreen::DuplicateEmplacementsCleanupScreen(Duplicate
     root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    // A spinner while the locations are read.
+    // A turning ring while the locations are read.
     auto* loading = new QWidget;
     loading->setObjectName("loadingState");
     auto* lv = new QVBoxLayout(loading);
-    auto* spinner = new QProgressBar;
+    auto* spinner = new ProgressRing(palette::kBleu, 36);
     spinner->setObjectName("loadingIndicator");
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setMaximumWidth(200);
     lv->addWidget(spinner, 0, Qt::AlignCenter);
     body_->addWidget(loading);
     auto* none = new QWidget;
@@ -113,6 +113,10 @@ DuplicateEmplacementsCleanupScreen::DuplicateEmplacementsCleanupScreen(Duplicate
                                    "font-weight: 600; } QPushButton:disabled { background: #FCA5A5; }")
                                .arg(palette::hex(palette::kRouge)));
     connect(delete_, &QPushButton::clicked, this, &DuplicateEmplacementsCleanupScreen::supprimerSelection);
+    // While deleting, a small white ring turns where the bin was.
+    deleteRing_ = new ProgressRing(Qt::white, 18, delete_);
+    deleteRing_->setObjectName("deleteProgress");
+    deleteRing_->hide();
     bb->addWidget(delete_);
     root->addWidget(bottomBar_);
     loadDoublons();
@@ -227,8 +231,19 @@ void DuplicateEmplacementsCleanupScreen::refreshView() {
     bottomBar_->setVisible(!loading_ && !doublons_.empty());
     selectedCount_->setText(QString::number(selection().size()) + QString::fromUtf8(" sélectionnés"));
     delete_->setEnabled(!deleting_);
-    delete_->setIcon(deleting_ ? QIcon() : AppTheme::icon("delete", Qt::white, 18));
-    delete_->setText(deleting_ ? QString::fromUtf8("…") : "Supprimer");
+    if (deleting_) {
+        // A blank icon keeps the label where it was; the ring sits in its place.
+        QPixmap blank(18, 18);
+        blank.fill(Qt::transparent);
+        delete_->setIcon(QIcon(blank));
+        const int content = 18 + 4 + delete_->fontMetrics().horizontalAdvance(delete_->text());
+        deleteRing_->move(std::max(0, (delete_->width() - content) / 2), (delete_->height() - 18) / 2);
+        deleteRing_->show();
+        deleteRing_->raise();
+    } else {
+        delete_->setIcon(AppTheme::icon("delete", Qt::white, 18));
+        deleteRing_->hide();
+    }
 }
 
 void DuplicateEmplacementsCleanupScreen::supprimerSelection() {

@@ -63,6 +63,7 @@ private:
     QWidget* bottomBar_;
     QLabel* selectedCount_;
     QPushButton* delete_;
+    QWidget* deleteRing_ = nullptr;
 };
 
 }  // namespace tavrin::stocks

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/screens/module_screen_registry.h"
@@ -308,7 +309,15 @@ TEST_F(EntrepotsScreenTest, CleanupDeletesTheTickedDuplicates) {
     boxes[1]->setChecked(true);
     EXPECT_EQ(textOf<QLabel>(&c, "selectedCount"), QString::fromUtf8("2 sélectionnés"));
     c.supprimerSelection();
+    // While the deletion runs the button is held, a white ring turning in its icon's place.
+    auto* bouton = c.findChild<QPushButton*>("deleteButton");
+    auto* anneau = c.findChild<QWidget*>("deleteProgress");
+    ASSERT_TRUE(bouton && anneau);
+    EXPECT_FALSE(bouton->isEnabled());
+    EXPECT_TRUE(anneau->isVisible());
+    EXPECT_EQ(bouton->text(), "Supprimer");
     settle();
+    EXPECT_FALSE(anneau->isVisible());
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(messageText(&c), QString::fromUtf8("✅ 2 emplacement(s) supprimé(s)"));
     EXPECT_TRUE(c.doublons().empty());

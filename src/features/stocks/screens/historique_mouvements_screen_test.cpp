@@ -1,3 +1,4 @@
+#include "cut_texts.h"
 #include "features/stocks/screens/historique_mouvements_screen.h"
 
 #include <QApplication>
@@ -188,6 +189,22 @@ TEST_F(HistoriqueMouvementsScreenTest, DetailPanelStaysOnTheTappedMovement) {
     EXPECT_EQ(screen->selectedItem()->id(), "e1");
     screen->findChild<QToolButton*>("closeDetail")->click();
     EXPECT_FALSE(screen->detailPanel()->isVisible());
+}
+
+// At 1280 x 800 the detail panel shows a long article name and reference
+// whole: they wrap instead of pushing the amounts out of the panel.
+TEST_F(HistoriqueMouvementsScreenTest, TheDetailPanelCutsNoTextAt1280x800) {
+    MouvementStock m = add("e1", TypeMouvement::entree, StatutDemande::livree, DateTime::now(), 2'187'500, 0);
+    m.lignes[0].articleNom = "Ciment Portland CEM II 42,5 R en sacs de cinquante kilogrammes livré sur palette";
+    m.lignes[0].quantite = 1250.5;
+    m.lignes[0].prixUnitaire = 1750;
+    m.reference = "ENT-2026-000123-RECEPTION-BC-2026-0043-PARTIELLE";
+    service->updateMouvementStock(m);
+    open(1280);
+    screen->onItemTap(indexOf("e1"));
+    settle();
+    ASSERT_TRUE(screen->detailPanel()->isVisible());
+    EXPECT_EQ(tavrin::testing::cutTexts(screen->detailPanel()), QStringList{});
 }
 
 TEST_F(HistoriqueMouvementsScreenTest, ThreadFollowsTheSelectedItem) {

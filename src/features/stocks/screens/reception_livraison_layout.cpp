@@ -356,12 +356,18 @@ void ReceptionLivraisonScreen::construireDesktop() {
                                   .arg(complet ? "#2E7D32" : "#1565C0")));
         auto* av2 = new QVBoxLayout;
         av2->setSpacing(0);
-        av2->addWidget(rlLabel(rlLibelle(l),
-                               QString("font-weight: 600; color: %1;")
-                                   .arg(complet ? "#9E9E9E" : (l.varianteId ? "#7B1FA2" : "#1A1A1A")),
-                               "lineLabel"));
-        av2->addWidget(rlLabel(QString::fromStdString(l.articleCode) + "   " + rlDevise(prix) + "/u",
-                               "color: #8A8A8A; font-size: 11px;"));
+        // A long name wraps within its column, so that every column of the
+        // table stays in sight beside the side panel on a 1280-pixel screen.
+        auto* nom = rlLabel(rlLibelle(l),
+                            QString("font-weight: 600; color: %1;")
+                                .arg(complet ? "#9E9E9E" : (l.varianteId ? "#7B1FA2" : "#1A1A1A")),
+                            "lineLabel");
+        nom->setWordWrap(true);
+        av2->addWidget(nom);
+        auto* code = rlLabel(QString::fromStdString(l.articleCode) + "   " + rlDevise(prix) + "/u",
+                             "color: #8A8A8A; font-size: 11px;");
+        code->setWordWrap(true);
+        av2->addWidget(code);
         ah->addLayout(av2, 1);
         g->addWidget(art, r, 0);
         g->addWidget(rlLabel(rlEntier(l.quantite)), r, 1);

@@ -8,6 +8,8 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +30,8 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "cut_texts.h"
+#include "pdf_read_back.h"
 #include "closed_mid_work_table.h"
 #include "page_stack_fixture.h"
 
@@ -68,7 +72,11 @@ protected:
                 .emplacements = emplacements.get(),
                 .bons = &BonReceptionPdfService::instance(),
                 .refreshCounter = &refresh,
-                .printer = [this](QWidget*, const std::string& titre, auto&&...) { imprimes.push_back(titre); },
+                .printer = [this](QWidget*, const std::string& titre, const auto*, const std::string&, const std::string& pdf,
+                                  auto&&...) {
+                    imprimes.push_back(titre);
+                    pdfsImprimes.push_back(pdf);
+                },
                 .choisirDate = [this](QWidget*, QDate propose, QDate min, QDate max) {
                     proposee = propose;
                     bornes = {min, max};
@@ -131,6 +139,7 @@ protected:
     std::string defaut, bac;
     PostedValueNotifier<int> refresh{0};
     std::vector<std::string> imprimes;
+    std::vector<std::string> pdfsImprimes;
     std::vector<bool> resultats;
     std::optional<QDate> dateChoisie;
     std::optional<QTime> heureChoisie;
@@ -202,6 +211,36 @@ TEST_F(ReceptionScreens, DecimalQuantitiesGoThroughToTheReceptionAndTheStock) {
     EXPECT_DOUBLE_EQ(eb.receptions[0].articlesRecus.at("a1_"), 7.5);
     EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", defaut)->quantite, 7.5);
     EXPECT_EQ(eb.statut, StatutExpressionBesoin::livree);
+    // The voucher says the same: ordered 7,5 kg, none before, 7,5 now.
+    auto* apercu = qobject_cast<BonReceptionPreviewScreen*>(pile->top());
+    ASSERT_TRUE(apercu);
+    cliquer(apercu, "receptionPrint");
+    ASSERT_EQ(pdfsImprimes.size(), 1u);
+    const std::string bon = tavrin::testing::pdfText(pdfsImprimes[0]);
+    EXPECT_NE(bon.find(QString::fromUtf8("1 Riz parfumé 7,5 kg 0 7,5").toStdString()), std::string::npos) << bon;
+}
+
+// At 1280 x 800 the table keeps every article's name, quantities and
+// amounts whole beside the side panel.
+TEST_F(ReceptionScreens, TheTableCutsNoTextAt1280x800) {
+    ExpressionBesoin e;
+    e.id = "long";
+    e.numero = "EB-2026-000123";
+    e.dateCreation = DateTime::now();
+    e.statut = StatutExpressionBesoin::enAttenteLivraison;
+    e.fournisseurNom = "Société Commerciale des Matériaux du Littoral";
+    e.numeroBonCommande = "BC-2026-0043";
+    e.lignes = {{.articleId = "a1", .articleCode = "CIM-42-5R-50KG",
+                 .articleNom = "Ciment Portland CEM II 42,5 R en sacs de cinquante kilogrammes", .unite = "kg",
+                 .quantite = 1250.5, .prixUnitaire = 1'187'500},
+                {.articleId = "a2", .articleCode = "Ca2", .articleNom = "Huile", .quantite = 3, .prixUnitaire = 100}};
+    e.createdAt = e.updatedAt = DateTime::now();
+    expressions->create(e);
+    auto* s = ouvrir(e);
+    EXPECT_FALSE(s->etroit());
+    EXPECT_EQ(tavrin::testing::cutTexts(s), QStringList{});
+    for (auto* defile : s->findChildren<QScrollArea*>())
+        EXPECT_EQ(defile->horizontalScrollBar()->maximum(), 0) << "no column hidden sideways";
 }
 
 TEST_F(ReceptionScreens, EarlierReceiptsWithinTheToleranceLeaveALineComplete) {

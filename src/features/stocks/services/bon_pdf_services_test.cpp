@@ -176,7 +176,7 @@ TEST_F(BonReceptionTest, LinesShowOrderedEarlierAndNowUnderTheirOwnKeys) {
     SCOPED_TRACE(t);
     for (const char* a : {"BON DE RECEPTION", "N° BR/2024/7", "Date: 18/03/2024 16:45", "FOURNISSEUR",
                           "Sahel Distribution", "Email: ventes@sahel.example", "Expression de Besoin:", "EB-2024-011",
-                          "BC-77", "20/02/2024", "1 Ciment 10 sacs 3 4", "2 Fer à béton 5 barres 0 0",
+                          "BC-77", "20/02/2024", "1 Ciment 10 sacs 3 4,7", "2 Fer à béton 5 barres 0 0",
                           "3 Peinture 8 pots 0 8", "4 Peinture 6 pots 2 1",
                           "RECEPTION PARTIELLE - Prochaine livraison prevue: 02/04/2024 14:30", "Notes:",
                           "Deux sacs abîmés", "Le Magasinier / Receptionneur", "Le Responsable Stock",

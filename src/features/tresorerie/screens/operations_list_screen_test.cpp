@@ -330,6 +330,10 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
     settle();
     EXPECT_FALSE(service->getOperationTresorerieById(autre.id));
     EXPECT_EQ(barre(screen.get()), QString::fromUtf8("Opération supprimée."));
+    // Pressed again from a list not yet refreshed: nothing is deleted and the bar says so.
+    screen->executerAction(annulee, "supprimer");
+    settle();
+    EXPECT_EQ(barre(screen.get()), QString::fromUtf8("Cette opération n'existe plus : rien n'a été supprimé."));
 }
 
 // A draft's "Modifier" opens its form filled with it; the save sends only the

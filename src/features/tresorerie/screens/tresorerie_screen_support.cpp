@@ -19,6 +19,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/number_format.h"
 
 namespace tavrin::tresorerie {
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/widgets/number_field.h"
 #include "core/currency/app_constants.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/message_bar.h"
@@ -290,6 +291,11 @@ TEST_F(TresoScreensTest, CashOutPaysTheAmountTypedNotTheWholeRemainder) {
     payer("200 000");
     EXPECT_EQ(MessageBar::of(s)->text(), QString::fromUtf8("Erreur: Le montant dépasse le reste à payer"));
     EXPECT_EQ(tsReglementsDe("s1"), 0u);
+    // "132.000" is neither read as 132 nor as 132 000: the field says why and nothing is paid.
+    payer("132.000");
+    EXPECT_EQ(tsReglementsDe("s1"), 0u);
+    EXPECT_TRUE(static_cast<NumberField*>(montant)->shownMessage().contains(QString::fromUtf8("ambigu")))
+        << static_cast<NumberField*>(montant)->shownMessage().toStdString();
     payer("132 000,50");
     EXPECT_EQ(MessageBar::of(s)->text(), "Decaissement enregistre avec succes");
     EXPECT_EQ(tsReglementsDe("s1"), 1u);

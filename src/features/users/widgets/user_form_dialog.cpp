@@ -272,7 +272,7 @@ void UserFormDialog::filterPersonnels(const QString& text) {
             painter.setFont(AppTheme::textFont(12, QFont::Bold));
             painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, initialesPersonnel(p));
         }
-        auto* item = new QListWidgetItem(QIcon(rond), QString::fromStdString(p.prenom + " " + p.nom) + "\n" +
+        auto* item = new QListWidgetItem(QIcon(rond), QString::fromStdString(p.prenom + " " + p.nom).trimmed() + "\n" +
                                                           QString::fromStdString(p.poste + " - " + p.email));
         item->setData(Qt::UserRole, static_cast<qulonglong>(i));
         item->setData(Qt::UserRole + 1, initialesPersonnel(p));
@@ -283,7 +283,7 @@ void UserFormDialog::filterPersonnels(const QString& text) {
 
 void UserFormDialog::choosePersonnel(const personnel::Personnel& p) {
     selectedPersonnel_ = p;
-    if (personnelSearch_) personnelSearch_->setText(QString::fromStdString(p.prenom + " " + p.nom));
+    if (personnelSearch_) personnelSearch_->setText(QString::fromStdString(p.prenom + " " + p.nom).trimmed());
     if (personnelOffers_) personnelOffers_->hide();
     if (personnelError_) personnelError_->hide();
     QString rows = "Nom: " + QString::fromStdString(p.fullName()) + "\nEmail: " + QString::fromStdString(p.email) +

@@ -37,7 +37,7 @@ TEST(UserFormDialogPicker, TheEmptyFieldOffersEveryoneAndATextNarrowsTheOffers) 
                      {}, {}, [](const Json&) {});
     EXPECT_EQ(udfOffres(d), (QStringList{QString::fromUtf8("AK | Awa Koné\nCaissière - awa@quincaillerie.cg"),
                                          "BD | Bako Diallo\nMagasinier - bako@quincaillerie.cg",
-                                         "M |  Mensah\nComptable - mensah@quincaillerie.cg"}));
+                                         "M | Mensah\nComptable - mensah@quincaillerie.cg"}));
     auto* champ = d.findChild<QLineEdit*>("personnelSearch");
     auto* liste = d.findChild<QListWidget*>("personnelOffers");
     struct Cas {

@@ -26,6 +26,7 @@
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
+#include "features/analytiques/services/analytics_formats.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 
 namespace tavrin::analytiques {
@@ -516,10 +517,7 @@ QWidget* donutChartLater(const KpiMap<std::string, double>& shares, TapAction on
     return new DeferredBlock(kAcDonutHeight, [shares, onTap = std::move(onTap)] { return donutChart(shares, onTap); });
 }
 
-QString stockValueAxisLabel(double v) {
-    if (v >= 1'000) return QString::fromStdString(AppConstants::formatAbrege(v, true));
-    return QString::number(v, 'f', 0);
-}
+QString stockValueAxisLabel(double v) { return QString::fromStdString(fmtCompact(v)); }
 
 QWidget* stockValueChart(const std::vector<StockValuePoint>& points, TapAction onTap) {
     if (points.empty()) return emptyChart(QString::fromUtf8("Aucune donnée"));

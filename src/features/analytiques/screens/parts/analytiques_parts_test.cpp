@@ -229,9 +229,9 @@ TEST(AnalytiquesCharts, StockValueAndMovementCurves) {
     std::unique_ptr<QWidget> flat(stockValueChart({{DateTime::local(2026, 3, 1), 0}, {DateTime::local(2026, 3, 2), 0}}));
     EXPECT_DOUBLE_EQ(apValueAxis(flat.get())->min(), 0);
     EXPECT_DOUBLE_EQ(apValueAxis(flat.get())->max(), 1.1);
-    EXPECT_EQ(stockValueAxisLabel(1499), "1,5k");
-    EXPECT_EQ(stockValueAxisLabel(999'999), "1M");
-    EXPECT_EQ(stockValueAxisLabel(1'000'000), "1M");
+    EXPECT_EQ(stockValueAxisLabel(1499), "1k");
+    EXPECT_EQ(stockValueAxisLabel(999'999), "1000k");
+    EXPECT_EQ(stockValueAxisLabel(1'000'000), "1,0M");
     EXPECT_EQ(stockValueAxisLabel(800), "800");
 
     const std::vector<StockMovementPoint> pts{{DateTime::local(2026, 3, 1), 3, 9}, {DateTime::local(2026, 3, 2), 5, 1}};

@@ -323,7 +323,7 @@ AnalyticsDetailPage* openProspectsByAgent(const DetailContext& ctx, const CrmFig
         {"Prospects assignés", std::to_string(n)},
         {"Qualifiés (estimé)", std::to_string(estimatedResolved(n, f.rate))},
         {"Taux de conversion", acrmStd(fmtPercent(f.rate))},
-        {"Valeur pipeline", fmt(f.prospects < 1 ? 0.0 : crmPipelineShare(f, n))}};
+        {"Valeur du portefeuille", fmt(f.prospects < 1 ? 0.0 : crmPipelineShare(f, n))}};
     const AnalytiquesRows statuses = leadStatusRows(f.statuses, n);
     return acrmOpen(
         ctx, name, QString::number(n) + acrmU(" prospects · portefeuille CRM"), colors::red, "person_add_rounded",
@@ -385,7 +385,7 @@ TabScaffold* buildCRMTab(const AnalytiquesScreen& screen) {
                         titledSection(QStringLiteral("Statuts des pistes"), acrmU("Répartition du portefeuille"),
                                    donutChart(statuses, donutTap))));
 
-    page->add(sectionTitle(QStringLiteral("Agents CRM"), QStringLiteral("Tapez un agent pour voir son pipeline")));
+    page->add(sectionTitle(QStringLiteral("Agents CRM"), QStringLiteral("Tapez un agent pour voir son portefeuille")));
     const auto ranked = crmAgentsRanked(f);
     std::int64_t maxCount = 0;
     for (const auto& [k, n] : ranked) maxCount = std::max(maxCount, n);
@@ -585,7 +585,7 @@ AnalyticsDetailPage* openConversionProspectDetail(const DetailContext& ctx, cons
                                    {"Convertis en clients", std::to_string(estimatedResolved(p, r))},
                                    {"Taux actuel", acrmStd(fmtPercent(r))},
                                    {"Cible", "30%"},
-                                   {"Valeur pipeline", fmt(e)},
+                                   {"Valeur du portefeuille", fmt(e)},
                                    {"Revenu converti", fmt(e * r / 100)}};
     AnalytiquesRows agents;
     for (const auto& [name, count] : acrmByValue(f.prospectsParAgent))

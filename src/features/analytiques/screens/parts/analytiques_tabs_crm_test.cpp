@@ -340,8 +340,8 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
     EXPECT_EQ(agents[1]->barFraction(), 0.5);
     // Alice: 2 × 25 / 100 = 0.5 rounds up; 2 × 4 750 / 4 = 2 375.
     EXPECT_EQ(captions,
-              (QStringList{QString::fromUtf8("1 qualifiés · valeur ~2,4k"), QString::fromUtf8("0 qualifiés · valeur ~1,2k"),
-                           QString::fromUtf8("0 qualifiés · valeur ~1,2k")}));
+              (QStringList{QString::fromUtf8("1 qualifiés · valeur ~2k"), QString::fromUtf8("0 qualifiés · valeur ~1k"),
+                           QString::fromUtf8("0 qualifiés · valeur ~1k")}));
 
     QWidget* conv = open(std::nullopt, kAnalyticsConversionsTab);
     // One quote of four converted, two tickets of four resolved, one client
@@ -382,7 +382,7 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
                                {"Convertis en clients", "1"},
                                {"Taux actuel", "25,0 %"},
                                {"Cible", "30%"},
-                               {"Valeur pipeline", "4\u202F750 FCFA"},
+                               {"Valeur du portefeuille", "4\u202F750 FCFA"},
                                {"Revenu converti", "1\u202F188 FCFA"}}));
     EXPECT_EQ(rowsOf(prospects, QStringLiteral("Prospects par agent")),
               (AnalytiquesRows{{"Alice", "2", "1", "50,0 %"}, {"Bob", "1", "0", "25,0 %"},
@@ -412,7 +412,7 @@ TEST_F(AnalyticsCrmTabsTest, TheAgentPageKeepsItsFiguresAndReloadsItsSales) {
     const AnalytiquesRows expected{{"Prospects assignés", "2"},
                                    {"Qualifiés (estimé)", "1"},
                                    {"Taux de conversion", "25,0 %"},
-                                   {"Valeur pipeline", "2\u202F375 FCFA"}};
+                                   {"Valeur du portefeuille", "2\u202F375 FCFA"}};
     EXPECT_EQ(rowsOf(page, indicators), expected);
     // Statuses of the month: 2 won of 4, 1 new, 1 lost; Alice's 2 leads spread
     // as 1, 0.5 and 0.5, halves rounding up.

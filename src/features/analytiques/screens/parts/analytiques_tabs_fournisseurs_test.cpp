@@ -270,7 +270,7 @@ TEST_F(AnalyticsFournisseursTabTest, FixtureMonthTilesCardsAndEveryTilesPage) {
     EXPECT_EQ(texts(volume, "fournisseurRowCaption"),
               (QStringList{QString::fromUtf8("2 articles · 2 appros"), QString::fromUtf8("1 articles · 1 appros"),
                            QString::fromUtf8("1 articles · 1 appros")}));
-    EXPECT_EQ(texts(volume, "fournisseurRowValue"), (QStringList{"1,2k", "1k", "100"}));
+    EXPECT_EQ(texts(volume, "fournisseurRowValue"), (QStringList{"1k", "1k", "100"}));
     const auto bars = volume->findChildren<FillBar*>();
     ASSERT_EQ(bars.size(), 3);
     EXPECT_DOUBLE_EQ(bars[0]->fraction(), 1.0);
