@@ -335,6 +335,25 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
 // A draft's "Modifier" opens its form filled with it; the save sends only the
 // field the user changed, so the label another machine changed meanwhile
 // stays; a transfer request offers no edit.
+// An operation a settlement made (a client's deposit) is not reversed on its
+// own: its settlement, cancelled, gives back the client's credit, the
+// drawer and the books together.
+TEST_F(OperationsListTest, ASettlementsOperationIsCorrectedThroughItsSettlement) {
+    compte("c1", "Caisse", TypeCompte::caisse, 0);
+    auto depot = operation("c1", TypeOperation::entree, 20000, jour(3, 15), StatutOperation::validee,
+                           CategorieOperation::reglementClient);
+    depot.reglementId = "reg-depot";
+    service->updateOperationTresorerie(depot);
+    signIn({"voir_operations", "creer_operation", "gerer_comptes"});
+    open();
+    screen->handleOperationTap(depot);
+    auto* sheet = dialogue("operationDetailSheet");
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->findChild<QPushButton*>("corrigerOperation"));
+    EXPECT_EQ(texte(sheet, "actionsNote"),
+              QString::fromUtf8("Opération d'un règlement : elle se corrige en annulant ce règlement."));
+}
+
 TEST_F(OperationsListTest, ADraftIsEditedFromItsSheetAndOnlyTheChangedFieldIsSaved) {
     compte("c1", "Caisse", TypeCompte::caisse, 100000);
     const auto frais = operation("c1", TypeOperation::sortie, 12500, jour(3, 15), StatutOperation::brouillon,

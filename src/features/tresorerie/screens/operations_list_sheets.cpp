@@ -364,6 +364,10 @@ void OperationDetailSheet::ajouterActions(QVBoxLayout* v, const OperationTresore
         if (actions.peutSaisir) ajouterSuppression(rang, actions);
     } else if (op.factureId) {
         note = QString::fromUtf8("Opération d'un règlement : elle se corrige depuis la facture réglée.");
+    } else if (op.reglementId && !op.reglementId->empty()) {
+        // A client's deposit: its reverse would leave the client's credit
+        // and the drawer as they are; cancelling the settlement moves all three.
+        note = QString::fromUtf8("Opération d'un règlement : elle se corrige en annulant ce règlement.");
     } else if (actions.peutSaisir) {
         note = QString::fromUtf8("Une opération validée ne se modifie pas : « Corriger » saisit l'opération inverse, "
                                  "en brouillon, à valider.");
