@@ -318,11 +318,7 @@ void startApplication() {
     startupSequence() = new StartupSequence(
         {.server = &lanServer(), .serverReady = [] {
              // The books an earlier version kept, brought to this version's rules once.
-             try {
-                 ventes::CaisseService::instance().mettreLesLivresANiveau();
-             } catch (const std::exception& e) {
-                 log::warning(std::string("Livres de la version précédente non mis à niveau : ") + e.what());
-             }
+             ventes::CaisseService::instance().mettreLesLivresANiveauAuDemarrage();
              ventes::annoncerDroitSaisirPrix(IsarDatabaseService::instance(),
                                              notifications::NotificationService::instance());
              // The books exist from the first start, and what waited for them is posted.

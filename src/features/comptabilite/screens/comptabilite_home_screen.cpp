@@ -392,6 +392,7 @@ void ComptabiliteHomeScreen::redraw() {
         h->addLayout(v, 1);
         auto* droite = new QVBoxLayout;
         auto* montant = chTexte(texteMontant(e.montant()), QStringLiteral("font-weight: 600;"));
+        montant->setObjectName("ecritureMontant");
         montant->setAlignment(Qt::AlignRight);
         droite->addWidget(montant);
         auto* date = chTexte(texteJour(e.date), QStringLiteral("color: #8A8A8A; font-size: 12px;"));

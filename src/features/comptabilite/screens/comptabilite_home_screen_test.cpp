@@ -106,6 +106,32 @@ TEST_F(ComptaHomeScreenTest, MonthFiguresAreTheIncomeStatementsAndTenLatestEntri
     EXPECT_EQ(texte(screen.get(), "resultatValue"), texteMontant(-4300));
     EXPECT_TRUE(texte(screen.get(), "resultatValue").startsWith("-"));
     EXPECT_EQ(screen->dernieres().front().date, jour(3, 14));
+
+    // A 350 sale of goods that cost 250 reads as the sale, its cost of goods
+    // beside it left out; any other entry reads as its debit.
+    Ecriture vente{.id = "ecr_vente",
+                   .numero = "VT-2026-00001",
+                   .journalId = "journal_VT",
+                   .journalCode = "VT",
+                   .date = jour(3, 14, 16),
+                   .libelle = "Vente TKT-1",
+                   .lignes = {ligneEcriture("compte_530000", "530000", "Caisse", "Vente TKT-1", 350, 0),
+                              ligneEcriture("compte_707000", "707000", "Ventes", "Vente TKT-1", 0, 350),
+                              ligneEcriture("compte_603700", "603700", "Variation",
+                                            std::string(kLibelleCoutMarchandisesVendues) + "TKT-1", 250, 0),
+                              ligneEcriture("compte_370000", "370000", "Stock",
+                                            std::string(kLibelleCoutMarchandisesVendues) + "TKT-1", 0, 250)},
+                   .statut = StatutEcriture::validee,
+                   .venteId = std::string("v-1"),
+                   .createdAt = jour(3, 14, 16),
+                   .updatedAt = jour(3, 14, 16)};
+    compta->addEcriture(vente);
+    refresh.set(2);
+    settle();
+    const auto montants = screen->findChildren<QLabel*>("ecritureMontant");
+    ASSERT_EQ(montants.size(), 10);
+    EXPECT_EQ(montants.front()->text(), texteMontant(350));
+    EXPECT_EQ(montants.at(1)->text(), texteMontant(5000));
 }
 
 TEST_F(ComptaHomeScreenTest, QuickActionsAndTheShellsEntry) {

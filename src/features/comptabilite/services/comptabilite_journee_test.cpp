@@ -193,8 +193,8 @@ protected:
     }
 
     // A validated 50 000 client invoice without VAT, with its entry, for cli-3.
-    facturation::Facture factureService50000() {
-        facturation::Facture f{.id = "fac-1", .numero = "FAC-1", .categorie = facturation::CategorieFacture::client,
+    facturation::Facture factureService50000(const std::string& n = "1") {
+        facturation::Facture f{.id = "fac-" + n, .numero = "FAC-" + n, .categorie = facturation::CategorieFacture::client,
                                .clientId = "cli-3", .clientNom = "Client cli-3", .dateFacture = DateTime::now(),
                                .dateEcheance = DateTime::now(),
                                .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
@@ -1079,8 +1079,8 @@ TEST_F(PremierMoisTest, TheMonthsBooksGiveTheShopsRealResultAndEveryAccountFollo
 
 // The shop's second month, by the roads next to the first month's: a
 // float and a charge corrected, a supplier paid and a client's money taken
-// by hand, a cash-in cancelled after its closing with the next drawer open,
-// an account that holds money kept from deletion. After each step every
+// by hand, a cash-in cancelled after its closing with the next drawer open
+// and another with none open, an account that holds money kept from deletion. After each step every
 // treasury account equals its chart account, the trial balance is even, the
 // result is the one computed by hand and the balance sheet balances.
 TEST_F(PremierMoisTest, TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTheBooksTrue) {
@@ -1191,14 +1191,37 @@ TEST_F(PremierMoisTest, TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTh
     EXPECT_DOUBLE_EQ(seconde.ecartCaisse.value_or(-1), 0);
     livres("la clôture suivante", 53000, apports);
 
+    // Another 50 000 cashed in, its session closed on 70 000, cancelled while
+    // no drawer is open: the next opening on the 20 000 left takes nothing
+    // back from the owner and the closing after it finds no gap.
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 20000);
+    clock->advance(1min);
+    const facturation::Facture f2 = factureService50000("2");
+    ecransAdmin().enregistrerEncaissement("caisse", kCaissier, "Awa", f2.id, facturation::ModeReglement::especes,
+                                          50000, std::nullopt, "paie-m2b");
+    clock->advance(1min);
+    caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 70000, 70000);
+    livres("la clôture du second encaissement", 103000, apports);
+    clock->advance(1min);
+    fs->annulerReglement("reg_paie-m2b", "");
+    livres("l'encaissement annulé entre deux sessions", 103000, apports);
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 20000);
+    livres("l'ouverture sur ce qui reste", 103000, apports);
+    clock->advance(1min);
+    const auto troisieme = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 20000, 20000);
+    EXPECT_DOUBLE_EQ(troisieme.ecartCaisse.value_or(-1), 0);
+    livres("la clôture d'après", 103000, apports);
+
     // An account that holds its opening balance stays; an empty one goes.
     ouvrirCompte("coffre", TypeCompte::caisse, 500000);
-    livres("le coffre ouvert", 53000, apports + 500000);
+    livres("le coffre ouvert", 103000, apports + 500000);
     EXPECT_THROW(treso->supprimerCompte("coffre"), std::runtime_error);
     ouvrirCompte("vide", TypeCompte::banque, 0);
     EXPECT_TRUE(treso->supprimerCompte("vide"));
     EXPECT_TRUE(treso->getCompteById("coffre"));
-    livres("les suppressions", 53000, apports + 500000);
+    livres("les suppressions", 103000, apports + 500000);
 }
 
 // A data folder as an earlier version left it, opened by this version: the
@@ -1273,6 +1296,46 @@ protected:
         EXPECT_NEAR(r.resultat, ventes - charges, 0.01);
     }
 };
+
+// The start's upgrade failing whole (the file refuses its mark): nothing of
+// it stays, the administrators are told why, and the next start makes it.
+TEST_F(MiseANiveauTest, AnUpgradeThatFailsWholeAtTheStartIsToldAndMadeAtTheNextStart) {
+    compta->initialize();
+    const std::string mvt = stockInitial("a18", 10, 6000);
+    service->deleteEcriture("ecr_mvt_" + mvt);
+    const auto entrees = service->getEcritures().size();
+    service->isar().withWriteConnection([](SqliteConnection& sql) {
+        sql.exec("CREATE TABLE IF NOT EXISTS \"_data_migrations\" (\"name\" TEXT PRIMARY KEY, \"doneAt\" INTEGER "
+                 "NOT NULL) WITHOUT ROWID");
+        sql.exec("CREATE TRIGGER refusEtape BEFORE INSERT ON \"_data_migrations\" BEGIN SELECT RAISE(ABORT, "
+                 "'disque plein'); END;");
+    });
+    const auto echecs = [&] {
+        std::vector<notifications::AppNotification> out;
+        for (const auto& n : service->getNotifications())
+            if (n.type == notifications::NotificationType::livresMisANiveau && n.title == "Comptabilité non mise à niveau")
+                out.push_back(n);
+        return out;
+    };
+    std::size_t admins = 0;
+    for (const auto& u : service->getUsers()) admins += u.isAdmin && u.isActive ? 1 : 0;
+    ASSERT_GT(admins, 0u);
+
+    ASSERT_NO_THROW(caisse->mettreLesLivresANiveauAuDemarrage());
+    EXPECT_EQ(service->getEcritures().size(), entrees) << "nothing of it stays";
+    ASSERT_EQ(echecs().size(), admins);
+    for (const auto& n : echecs()) {
+        EXPECT_NE(n.message.find("disque plein"), std::string::npos) << n.message;
+        EXPECT_NE(n.message.find("prochain démarrage"), std::string::npos) << n.message;
+    }
+
+    service->isar().withWriteConnection([](SqliteConnection& sql) { sql.exec("DROP TRIGGER refusEtape"); });
+    clock->advance(1min);
+    caisse->mettreLesLivresANiveauAuDemarrage();
+    EXPECT_TRUE(service->getEcritureById("ecr_mvt_" + mvt)) << "the opening stock booked at the next start";
+    EXPECT_EQ(echecs().size(), admins) << "the failure told once";
+    EXPECT_EQ(caisse->mettreLesLivresANiveau().ecritures, 0) << "and done once";
+}
 
 // The release before the joined tills: the books set up by its first sale,
 // one opening stock stored with no entry and one entered with no movement,
@@ -1645,6 +1708,44 @@ TEST_F(PremierMoisTest, AWaitingSaleCancelledMeanwhileIsLetGoWithoutAnEntry) {
     compta->posterEcrituresEnAttente();
     EXPECT_TRUE(compta->ecrituresEnAttente().empty());
     for (const auto& e : service->getEcritures()) EXPECT_NE(e.venteId, std::optional(v.id)) << e.libelle;
+}
+
+// A refund given back in cash and by card whose card part cannot be
+// posted: neither part is posted alone, the refund waits once, named, and
+// posted again each part goes back to the account it came from.
+TEST_F(PremierMoisTest, ARefundInPartsThatCannotBePostedWaitsWholeAndIsPostedAgainPartByPart) {
+    compta->initialize();
+    ouvrirCompte("caisse", tresorerie::TypeCompte::caisse, 0);
+    ouvrirCompte("banque", tresorerie::TypeCompte::banque, 0);
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .articleCode = "Ca0",
+                                             .lignes = {{"E1", 10}}, .prixAchat = 2000});
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    const Vente v =
+        vendre({article0(2)}, {paiement(TypePaiement::especes, 4000), paiement(TypePaiement::cb, 6000)}, "cli-1");
+    const auto bq = *service->getJournalByCode("BQ");
+    service->deleteJournal(bq.id);
+    compta->clearCompteCache();
+    annuler(v, true);
+
+    const auto [rembourse, avant] = remboursement(v);
+    EXPECT_TRUE(avant.empty()) << "the cash part is not posted without the card part";
+    std::vector<comptabilite::Ecriture> gardees;
+    for (const auto& e : compta->ecrituresEnAttente())
+        if (e.id.starts_with(std::string("ecr_attente_") + facturation::kNatureRemboursementParts + "_"))
+            gardees.push_back(e);
+    ASSERT_EQ(gardees.size(), 1u);
+    EXPECT_NE(gardees[0].libelle.find(rembourse.numero), std::string::npos) << gardees[0].libelle;
+
+    service->addJournal(bq);
+    compta->clearCompteCache();
+    compta->posterEcrituresEnAttente();
+    EXPECT_TRUE(compta->ecrituresEnAttente().empty());
+    std::vector<std::vector<std::string>> vues;
+    for (const auto& e : remboursement(v).second) vues.push_back(lignes(e));
+    std::sort(vues.begin(), vues.end());
+    EXPECT_EQ(vues, (std::vector<std::vector<std::string>>{{"411000:4000:0", "530000:0:4000"},
+                                                          {"411000:6000:0", "512000:0:6000"}}));
+    EXPECT_EQ(compta->posterEcrituresEnAttente(), 0) << "posted once";
 }
 
 // An account the chart lacks is made at the entry that needs it, of its class.

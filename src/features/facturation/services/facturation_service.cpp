@@ -3,6 +3,7 @@
 #include "features/facturation/services/facturation_lan_operations.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <set>
@@ -106,14 +107,19 @@ FacturationService& FacturationService::instance() {
 FacturationService::FacturationService(Options options) : options_(options) {
     // The books it works with (its own, or the application's for the
     // application's service) make its kept invoices again.
-    if (options_.compta || !options_.database)
+    if (options_.compta || !options_.database) {
         compta().ajouterReposteur(kNatureFactureVente, this, [this](const std::string& venteId) {
             facturerVenteGardee(venteId);
         });
+        compta().ajouterReposteur(kNatureRemboursementParts, this,
+                                  [this](const std::string& cle) { posterPartsRemboursementGardees(cle); });
+    }
 }
 
 FacturationService::~FacturationService() {
-    if (options_.compta || !options_.database) compta().retirerReposteur(kNatureFactureVente, this);
+    if (options_.compta || !options_.database)
+        for (const char* nature : {kNatureFactureVente, kNatureRemboursementParts})
+            compta().retirerReposteur(nature, this);
 }
 
 void FacturationService::facturerVenteGardee(const std::string& venteId) {
@@ -1153,19 +1159,25 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
     // posting the whole refund again would take the cash out twice.
     if (!tresorerieDansEcritureVente(facture)) {
         if (!parts) posterReglement(reg);
-        // The parts given back in several modes post together, under the
-        // refund's one kept posting: a part that fails keeps them all (posted
-        // again as the refund stored), never one part erased by the next.
-        else if (reg.statut == StatutReglement::valide)
-            compta().posterOuGarder("reglement", reg.id, "le règlement " + reg.numero, [&] {
-                for (const auto& part : *parts) {
-                    if (std::abs(part.montant) <= kSeuilSoldeRegle) continue;
-                    Reglement poste = reg;
-                    poste.montant = -std::abs(part.montant);
-                    poste.modeReglement = part.mode;
-                    compta().genererEcritureReglement(poste);
-                }
-            });
+        // The parts given back in several modes post together, under one
+        // kept posting whose key names each part: one that fails keeps them
+        // all, posted again each on its own mode's account, never the whole
+        // refund on one mode nor one part erased by the next.
+        else if (reg.statut == StatutReglement::valide) {
+            std::vector<PartRemboursement> rendues;
+            for (const auto& part : *parts)
+                if (std::abs(part.montant) > kSeuilSoldeRegle) rendues.push_back(part);
+            if (!rendues.empty())
+                compta().posterOuGarder(kNatureRemboursementParts, clePartsRemboursement(reg.id, rendues),
+                                        "le remboursement " + reg.numero, [&] {
+                                            for (const auto& part : rendues) {
+                                                Reglement poste = reg;
+                                                poste.montant = -std::abs(part.montant);
+                                                poste.modeReglement = part.mode;
+                                                compta().genererEcritureReglement(poste);
+                                            }
+                                        });
+        }
     }
     Facture f = facture;
     f.montantRegle += rembourse;
@@ -1174,6 +1186,49 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
     f.updatedAt = now;
     updateFacture(f);
     return reg;
+}
+
+std::string FacturationService::clePartsRemboursement(const std::string& reglementId,
+                                                     const std::vector<PartRemboursement>& parts) {
+    std::string cle;
+    for (const auto& p : parts)
+        cle += std::string(enumName(p.mode)) + "-" + std::to_string(std::llround(std::abs(p.montant) * 100)) + "-";
+    return cle + reglementId;
+}
+
+std::optional<std::pair<std::string, std::vector<FacturationService::PartRemboursement>>>
+FacturationService::lirePartsRemboursement(const std::string& cle) {
+    std::vector<PartRemboursement> parts;
+    std::size_t at = 0;
+    for (;;) {
+        const auto tiret = cle.find('-', at);
+        if (tiret == std::string::npos) break;
+        const auto mode = enumFromName<ModeReglement>(std::string_view(cle).substr(at, tiret - at));
+        if (!mode) break;
+        const auto fin = cle.find('-', tiret + 1);
+        if (fin == std::string::npos) return std::nullopt;
+        long long centimes = 0;
+        const char* debut = cle.data() + tiret + 1;
+        const auto lu = std::from_chars(debut, cle.data() + fin, centimes);
+        if (lu.ec != std::errc() || lu.ptr != cle.data() + fin) return std::nullopt;
+        parts.push_back({.montant = static_cast<double>(centimes) / 100, .mode = *mode});
+        at = fin + 1;
+    }
+    if (parts.empty() || at >= cle.size()) return std::nullopt;
+    return std::pair{cle.substr(at), std::move(parts)};
+}
+
+void FacturationService::posterPartsRemboursementGardees(const std::string& cle) {
+    const auto lu = lirePartsRemboursement(cle);
+    if (!lu) throw std::runtime_error("Remboursement gardé illisible : " + cle);
+    const auto reg = db().getReglementById(lu->first);
+    if (!reg || reg->statut != StatutReglement::valide) return;
+    for (const auto& part : lu->second) {
+        Reglement poste = *reg;
+        poste.montant = -std::abs(part.montant);
+        poste.modeReglement = part.mode;
+        compta().genererEcritureReglement(poste);
+    }
 }
 
 void FacturationService::rendreAuTiroirOuvert(const tresorerie::OperationTresorerie& o, const DateTime& now) {

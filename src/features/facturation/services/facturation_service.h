@@ -67,6 +67,9 @@ struct MarqueurTiersPayant {
 // The nature under which the books keep a sale's invoice that its
 // validation could not store.
 inline constexpr const char* kNatureFactureVente = "facturevente";
+// The nature under which the books keep a refund given back in several
+// modes: its key names each part, so that it is posted again part by part.
+inline constexpr const char* kNatureRemboursementParts = "remboursementparts";
 
 class FacturationService {
 public:
@@ -232,6 +235,16 @@ public:
                                                  const std::string& notes, double montant,
                                                  const std::string& reference,
                                                  const std::optional<std::vector<PartRemboursement>>& parts = {});
+    // The key of a refund's kept posting in parts ("especes-300000-
+    // carteBancaire-880000-<refund id>", amounts in hundredths) and back; a
+    // key that does not read gives nothing.
+    static std::string clePartsRemboursement(const std::string& reglementId,
+                                             const std::vector<PartRemboursement>& parts);
+    static std::optional<std::pair<std::string, std::vector<PartRemboursement>>> lirePartsRemboursement(
+        const std::string& cle);
+    // The parts of a kept refund posted again, on the refund as stored now;
+    // a refund cancelled or gone since is let go.
+    void posterPartsRemboursementGardees(const std::string& cle);
     static StatutFacture statutFactureAnnulation(double rembourse, double total);
     // Cancels a settlement in one transaction: its entry is reversed and its
     // allocations are given back to the invoices it paid (paid amount and

@@ -114,6 +114,23 @@ TEST_F(CompteFormTest, OpeningBalancesReadTheFrenchWayOrStopTheFormAtTheField) {
     ASSERT_NE(ouvert, comptes.end());
     EXPECT_DOUBLE_EQ(ouvert->soldeInitial, 1250000);
     EXPECT_DOUBLE_EQ(ouvert->soldeCourant, 1250000);
+
+    // Each opening balance is booked once, its account's chart account
+    // against the owner's: the books hold what the accounts hold.
+    const auto soldeDe = [&](const char* numero) {
+        double s = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero == numero) s += l.debit - l.credit;
+        return s;
+    };
+    double caisses = 0, banques = 0;
+    for (const auto& c : service->getComptesTresorerie())
+        (c.type == TypeCompte::caisse ? caisses : banques) += c.soldeCourant;
+    EXPECT_DOUBLE_EQ(caisses, 500000 + 150000.5 + 1250000 + 250.75 - 2500);
+    EXPECT_NEAR(soldeDe("530000"), caisses, 1e-6);
+    EXPECT_NEAR(soldeDe("512000"), banques, 1e-6);
+    EXPECT_NEAR(soldeDe("108000"), -(caisses + banques), 1e-6);
 }
 
 TEST_F(CompteFormTest, NewAccountsTakeTheSitesMainCurrency) {

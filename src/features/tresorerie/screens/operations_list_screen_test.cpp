@@ -339,6 +339,49 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
 // A draft's "Modifier" opens its form filled with it; the save sends only the
 // field the user changed, so the label another machine changed meanwhile
 // stays; a transfer request offers no edit.
+// Operations whose money other entries hold are not reversed on their own:
+// a client's deposit (its settlement, cancelled, gives back the client's
+// credit, the drawer and the books together) and a closing's moves (they
+// follow the count). A till's float is corrected like any operation.
+TEST_F(OperationsListTest, OnlyOperationsThatHoldTheirOwnMoneyAreCorrectedFromTheirSheet) {
+    compte("c1", "Caisse", TypeCompte::caisse, 0);
+    const QString parReglement = QString::fromUtf8("Opération d'un règlement : elle se corrige en annulant ce règlement.");
+    const QString parCloture = QString::fromUtf8(
+        "Opération d'une clôture de caisse : elle suit ce que la caisse a compté et ne se corrige pas à part.");
+    struct Cas {
+        const char* libelle;
+        CategorieOperation categorie;
+        const char* reglementId;
+        QString note;  // empty: "Corriger" offered
+    };
+    const std::vector<Cas> cas{
+        {"Dépôt client", CategorieOperation::reglementClient, "reg-depot", parReglement},
+        {"Clôture caisse POS — S-1", CategorieOperation::autreEntree, nullptr, parCloture},
+        {"Versement caisse POS — S-1", CategorieOperation::autreSortie, nullptr, parCloture},
+        {"Encaissement Carte bancaire POS — S-1", CategorieOperation::autreEntree, nullptr, parCloture},
+        {"Ouverture caisse POS — S-1", CategorieOperation::autreEntree, nullptr, {}},
+    };
+    signIn({"voir_operations", "creer_operation", "gerer_comptes"});
+    open();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.libelle);
+        auto op = operation("c1", c.categorie == CategorieOperation::autreSortie ? TypeOperation::sortie
+                                                                                : TypeOperation::entree,
+                            20000, jour(3, 15), StatutOperation::validee, c.categorie);
+        op.libelle = c.libelle;
+        op.reference = std::string("S-1");
+        if (c.reglementId) op.reglementId = std::string(c.reglementId);
+        service->updateOperationTresorerie(op);
+        screen->handleOperationTap(op);
+        auto* sheet = dialogue("operationDetailSheet");
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->findChild<QPushButton*>("corrigerOperation") != nullptr, c.note.isEmpty());
+        if (!c.note.isEmpty()) EXPECT_EQ(texte(sheet, "actionsNote"), c.note);
+        sheet->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(OperationsListTest, ADraftIsEditedFromItsSheetAndOnlyTheChangedFieldIsSaved) {
     compte("c1", "Caisse", TypeCompte::caisse, 100000);
     const auto frais = operation("c1", TypeOperation::sortie, 12500, jour(3, 15), StatutOperation::brouillon,

@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/flow_layout.h"
 #include "features/tresorerie/screens/tresorerie_screens_common.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "platform/enum_table.h"
 
 namespace tavrin::tresorerie {
@@ -364,6 +365,13 @@ void OperationDetailSheet::ajouterActions(QVBoxLayout* v, const OperationTresore
         if (actions.peutSaisir) ajouterSuppression(rang, actions);
     } else if (op.factureId) {
         note = QString::fromUtf8("Opération d'un règlement : elle se corrige depuis la facture réglée.");
+    } else if (op.reglementId && !op.reglementId->empty()) {
+        // A client's deposit: its reverse would leave the client's credit
+        // and the drawer as they are; cancelling the settlement moves all three.
+        note = QString::fromUtf8("Opération d'un règlement : elle se corrige en annulant ce règlement.");
+    } else if (TresorerieService::suitUneCloture(op)) {
+        note = QString::fromUtf8("Opération d'une clôture de caisse : elle suit ce que la caisse a compté et ne se "
+                                 "corrige pas à part.");
     } else if (actions.peutSaisir) {
         note = QString::fromUtf8("Une opération validée ne se modifie pas : « Corriger » saisit l'opération inverse, "
                                  "en brouillon, à valider.");

@@ -192,6 +192,13 @@ bool TresorerieService::estMouvementInterne(const OperationTresorerie& o) {
            o.libelle.starts_with("Encaissement ") && o.libelle.ends_with(" POS — " + *o.reference);
 }
 
+bool TresorerieService::suitUneCloture(const OperationTresorerie& o) {
+    if (!o.reference || o.reference->empty() || o.categorie == CategorieOperation::virement) return false;
+    if (o.libelle.starts_with(comptabilite::kLibelleClotureCaisse) || o.libelle.starts_with("Versement caisse POS — "))
+        return true;
+    return estMouvementInterne(o) && !o.libelle.starts_with(comptabilite::kLibelleOuvertureCaisse);
+}
+
 std::optional<ventes::SessionCaisse> TresorerieService::tiroirDeLEncaissement(IsarDatabaseService& db,
                                                                                const OperationTresorerie& o) {
     if (o.type != TypeOperation::entree || o.categorie != CategorieOperation::reglementClient ||

@@ -130,6 +130,10 @@ public:
     // float at a till's opening, and a closing's move of a till's takings to
     // their accounts (the day's sales brought that money in).
     static bool estMouvementInterne(const OperationTresorerie& operation);
+    // A till's closing moved it (the counted cash into the cash account, the
+    // deposit's two legs, a mode's takings to its account): the sales' and
+    // the closing's entries hold its money, so it is never reversed alone.
+    static bool suitUneCloture(const OperationTresorerie& operation);
     static std::optional<ventes::SessionCaisse> tiroirDeLEncaissement(IsarDatabaseService& db,
                                                                       const OperationTresorerie& operation);
     // What, of the cash such drawers took, was handed back once their session

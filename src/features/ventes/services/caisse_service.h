@@ -104,6 +104,9 @@ public:
         std::vector<std::string> lignes;  // what the notice lists
     };
     MiseANiveauLivres mettreLesLivresANiveau();
+    // The same at the start: when the step fails whole, nothing of it stays,
+    // the administrators are told why, and the next start makes it again.
+    void mettreLesLivresANiveauAuDemarrage();
 
     // A validation counts its sale in the cashier's session itself, in its
     // own transaction. These two remain for the machines that still record

@@ -194,6 +194,10 @@ CaisseService::MiseANiveauLivres CaisseService::mettreLesLivresANiveau() {
                 stockerOperation(*caisse, apport ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
                                  std::abs(ecart), std::string(kLibelleOuvertureCaisse), s, s.dateOuverture, s.caissierId,
                                  s.caissierNom, /*avecEcriture=*/main == nullptr);
+                // The float that opening kept for want of a cash account is
+                // held now: it waits no more.
+                const std::string garde = comptabilite::ComptabiliteService::idEnAttente(kNatureFondCaisse, s.id);
+                if (db_.getEcritureById(garde)) db_.deleteEcriture(garde);
                 return std::abs(ecart);
             });
             if (m <= 0) continue;
@@ -311,6 +315,32 @@ CaisseService::MiseANiveauLivres CaisseService::mettreLesLivresANiveau() {
         log::info(texte);
     }
     return out;
+}
+
+void CaisseService::mettreLesLivresANiveauAuDemarrage() {
+    try {
+        mettreLesLivresANiveau();
+    } catch (const std::exception& e) {
+        const std::string raison = e.what();
+        log::warning("Livres de la version précédente non mis à niveau : " + raison);
+        try {
+            const DateTime now = DateTime::now();
+            for (const auto& u : db_.getUsers()) {
+                if (!u.isAdmin || !u.isActive) continue;
+                db_.addNotification(
+                    {.id = timedId("notif", now, "_livres_echec_" + u.id),
+                     .type = notifications::NotificationType::livresMisANiveau,
+                     .title = "Comptabilité non mise à niveau",
+                     .message = "Les livres tenus par la version précédente n'ont pas pu être mis aux règles de cette "
+                                "version (" + raison + "). Rien n'en a été passé ; la mise à niveau sera reprise au "
+                                "prochain démarrage.",
+                     .userId = u.id,
+                     .createdAt = now});
+            }
+        } catch (const std::exception& dit) {
+            log::warning("Administrateurs non avertis de la mise à niveau manquée : " + std::string(dit.what()));
+        }
+    }
 }
 
 }  // namespace tavrin::ventes
