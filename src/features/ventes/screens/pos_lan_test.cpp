@@ -997,5 +997,36 @@ TEST_F(PosLanTest, ThroughTheCountersWidgetsALostAnswerSellsOnceAndTheTillSellsO
     EXPECT_EQ(ventesDuServeur().size(), 4u);
 }
 
+
+// A journal entry written at the till while its server is away is kept, and
+// reaches the server's journal once, by itself, when the server answers again.
+TEST_F(PosLanTest, ATillsJournalEntryTheServerMissedReachesItWhenItAnswersAgain) {
+    fluxPoste->setOnServerAnswersAgain([this] { poste->repository.resendPendingAuditLogs(); });
+    serveur->stopMachine();
+    const AuditEntry entree{.id = "audit-poste-1", .module = "ventes", .actionKey = "vente_creee",
+                            .collection = "ventes", .recordId = "v1", .userId = "u1", .userName = "Awa Diallo",
+                            .timestamp = DateTime::now()};
+    // Off the window's thread, as the till writes its journal.
+    std::thread([&] { poste->db.addAuditLog(entree); }).join();
+    const auto auServeur = [&] {
+        std::size_t n = 0;
+        for (const auto& e : serveur->db.getAuditLogs(-1))
+            if (e.id == entree.id) ++n;
+        return n;
+    };
+    serveur->startMachineAgain();
+    const auto revenu = std::chrono::steady_clock::now();
+    EXPECT_TRUE(attendre([&] { return auServeur() == 1; })) << "feed online " << fluxPoste->isLanOnline();
+    RecordProperty("journalResentMs", msDepuis(revenu));
+    // The next entry goes alone: the missed one is not sent twice.
+    std::thread([&] { poste->db.addAuditLog(AuditEntry{.id = "audit-poste-2", .module = "ventes",
+                                                       .actionKey = "vente_creee", .collection = "ventes",
+                                                       .recordId = "v2", .userId = "u1", .userName = "Awa Diallo",
+                                                       .timestamp = DateTime::now()}); })
+        .join();
+    EXPECT_EQ(auServeur(), 1u) << "stored once";
+    EXPECT_EQ(serveur->db.getAuditLogs(-1).size(), 2u);
+}
+
 }  // namespace
 }  // namespace tavrin::testing
