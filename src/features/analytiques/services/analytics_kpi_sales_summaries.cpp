@@ -16,6 +16,7 @@
 #include "core/database/isar_database_summaries.h"
 #include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "platform/sqlite.h"
 
 namespace tavrin::analytiques {
@@ -124,10 +125,10 @@ void ksumFoldMonth(KsumMonths& out, const VenteWindowRow& v, int sign) {
             out.caClientsId += partClient;
         }
         for (const auto& l : v.lignes) {
-            const double pq = l.prixUnitaireHT * l.quantite * sign;
+            // In whole francs, as the sale counted its line.
             auto& a = out.articles.at(l.articleId);
-            a.brut += pq;
-            a.net += pq - l.remise / 100 * pq;
+            a.brut += sign * ventes::arrondiMontant(ventes::arrondiMontant(l.prixUnitaireHT) * l.quantite);
+            a.net += sign * l.montantHT();
             a.quantite += l.quantite * sign;
             a.lignes += sign;
             if (sign > 0) a.nom = l.articleNom;

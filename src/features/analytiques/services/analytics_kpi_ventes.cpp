@@ -140,9 +140,8 @@ std::vector<TopArticle> topArticles(const Ventes& v) {
     for (const auto& s : v) {
         if (!estPayee(s)) continue;
         for (const auto& l : s.lignes) {
-            const double pq = l.prixUnitaireHT * l.quantite;
             auto& a = acc.at(l.articleId);
-            a.ca += pq - l.remise / 100 * pq;
+            a.ca += l.montantHT();
             a.quantite += l.quantite;
             a.nom = l.articleNom;
         }

@@ -45,7 +45,7 @@ protected:
         service->addCategorie(catalogue::Categorie{.id = "cat_cos", .code = "COS", .nom = "Cosmétiques"});
         produit("para", "cat_med", 1500, 0);
         produit("sirop", "cat_med", 2000, 0);
-        produit("creme", "cat_cos", 5962.5, 19.25);  // 5 000 and 962,50 of VAT
+        produit("creme", "cat_cos", 4770, 19.25);  // 4 000 and 770 of VAT
 
         service->addTiersPayant(clients::TiersPayant{.id = "tp_cat", .code = "MS", .nom = "Mutuelle Santé",
                                                      .niveauCouverture = clients::NiveauCouverture::categorie});
@@ -76,7 +76,7 @@ protected:
     }
     static ventes::LigneVente ligne(const std::string& articleId, double q) {
         static int n = 0;
-        const double prix = articleId == "para" ? 1500 : articleId == "sirop" ? 2000 : 5962.5;
+        const double prix = articleId == "para" ? 1500 : articleId == "sirop" ? 2000 : 4770;
         return ventes::LigneVente{.id = "l" + std::to_string(++n), .articleId = articleId, .articleNom = articleId,
                                   .quantite = q, .prixUnitaireHT = prix, .tva = articleId == "creme" ? 19.25 : 0};
     }
@@ -140,24 +140,24 @@ protected:
 };
 
 TEST_F(MoisTiersPayantTest, EachInvoiceBillsEachLineAtItsOwnShareAndADepositSettlesWhatItPaid) {
-    // 2 Paracétamol (3 000, 80 % covered: 2 400) and the cream (5 962,50, not covered).
-    const Vente v1 = vendre("cli-1", "tp_cat", {ligne("para", 2), ligne("creme", 1)}, 2400, 600 + 5962.5);
+    // 2 Paracétamol (3 000, 80 % covered: 2 400) and the cream (4 770, not covered).
+    const Vente v1 = vendre("cli-1", "tp_cat", {ligne("para", 2), ligne("creme", 1)}, 2400, 600 + 4770);
     // A syrup and a Paracétamol (3 500 at 70 %: 2 450) and the cream.
     const Vente v2 = vendre("cli-2", "tp_art", {ligne("sirop", 1), ligne("para", 1), ligne("creme", 1)}, 2450,
-                            600 + 450 + 5962.5);
+                            600 + 450 + 4770);
 
     struct CasClient {
         const Vente* vente;
         std::vector<double> lignesHT;  // each line at what the client pays of it, before VAT
     };
-    for (const auto& c : {CasClient{&v1, {600, 5000}}, CasClient{&v2, {600, 450, 5000}}}) {
+    for (const auto& c : {CasClient{&v1, {600, 4000}}, CasClient{&v2, {600, 450, 4000}}}) {
         SCOPED_TRACE(c.vente->reference);
         const Facture f = factureDe(*c.vente);
         ASSERT_EQ(f.lignes.size(), c.lignesHT.size());
         for (std::size_t i = 0; i < f.lignes.size(); ++i)
             EXPECT_NEAR(f.lignes[i].quantite * f.lignes[i].prixUnitaireHT, c.lignesHT[i], 0.01) << i;
         // The uncovered cream keeps its whole tax, as the ticket prints it.
-        EXPECT_NEAR(f.totalTVA(), 962.5, 0.01);
+        EXPECT_NEAR(f.totalTVA(), 770, 0.01);
         EXPECT_NEAR(f.totalTTC(), c.vente->partClient(), 0.01);
         EXPECT_EQ(f.statut, StatutFacture::payee);
     }
@@ -186,11 +186,11 @@ TEST_F(MoisTiersPayantTest, EachInvoiceBillsEachLineAtItsOwnShareAndADepositSett
         *service, *fs, clients::FactureGlobaleDemande{.tiersPayantId = "tp_cat", .venteIds = {v1.id}}))
         << "a sale is invoiced to its payer once";
 
-    // An advance of 10 000, then a covered sale of 13 462,50 (payer 6 000)
-    // where the client hands in 2 462,50: the 5 000 left comes out of the
+    // An advance of 10 000, then a covered sale of 12 270 (payer 6 000)
+    // where the client hands in 1 270: the 5 000 left comes out of the
     // advance, which keeps 5 000.
     deposer("cli-3", 10000);
-    const Vente v3 = vendre("cli-3", "tp_cat", {ligne("para", 5), ligne("creme", 1)}, 6000, 2462.5);
+    const Vente v3 = vendre("cli-3", "tp_cat", {ligne("para", 5), ligne("creme", 1)}, 6000, 1270);
     EXPECT_NEAR(service->getClientModelById("cli-3")->solde, 5000, 0.01);
     Facture f3 = factureDe(v3);
     EXPECT_NEAR(f3.montantRestant(), 0, 0.01);
