@@ -916,8 +916,9 @@ TEST_F(LivresDuJourTest, ACoveredSaleIsSplitByItsPaymentsInEveryClientFigure) {
         {"a rate without the payer's payment", "cli-1", {paiement(TypePaiement::especes, 10000)}, 10000},
         {"the payer's mode written in another case", "cli-2",
          {tiersEcritAutrement, paiement(TypePaiement::especes, 2000)}, 2000},
+        // Payments count in whole francs: the payer's half hundredth is none.
         {"the payer's payment within a franc", "cli-3",
-         {tiersPayant(0.005), paiement(TypePaiement::especes, 9999.995)}, 9999.995},
+         {tiersPayant(0.005), paiement(TypePaiement::especes, 9999.995)}, 10000},
     };
     for (const Cas& c : cas) vendre({article0(2)}, c.paiements, c.clientId, 0, 80);
 
