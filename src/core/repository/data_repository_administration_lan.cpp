@@ -156,6 +156,17 @@ void LanAdministrationOperations::addAuditLog(const AuditEntry& entry) {
         auditEnAttente_.erase(auditEnAttente_.begin(),
                               auditEnAttente_.end() - static_cast<std::ptrdiff_t>(kEnAttenteMax));
     }
+    envoyerAuditEnAttente();
+}
+
+void LanAdministrationOperations::resendPendingAuditLogs() {
+    std::lock_guard lock(auditMutex_);
+    if (auditEnAttente_.empty()) return;
+    envoyerAuditEnAttente();
+    if (auditEnAttente_.empty()) log::info("Journal d'audit : entrées en attente transmises au serveur LAN");
+}
+
+void LanAdministrationOperations::envoyerAuditEnAttente() {
     try {
         core_.modifyList<AuditEntry>(kAdminLanAuditFile, kAdminLanAuditKey, &AuditEntry::fromJson,
                                      [](const AuditEntry& e) { return e.toJson(); },

@@ -68,6 +68,9 @@ public:
     // Never raises into the audited action: a journal entry that cannot
     // reach the server is a diagnostic.
     void addAuditLog(const AuditEntry& entry) override;
+    // The entries the server did not take, sent again without a new one
+    // (the server answers again); never raises either.
+    void resendPendingAuditLogs();
 
     std::optional<parametres::ParametresGeneraux> getParametres() override;
     void saveParametres(const parametres::ParametresGeneraux& p) override;
@@ -78,7 +81,9 @@ private:
     DataRepositoryCore& core_;
     DataRepositoryChannels* channels_;
     // Journal entries the server did not take yet, oldest first: each add
-    // sends them again with the new one, until the server holds them.
+    // sends them again with the new one, and so does the server answering
+    // again, until the server holds them.
+    void envoyerAuditEnAttente();
     std::mutex auditMutex_;
     std::vector<AuditEntry> auditEnAttente_;
 };

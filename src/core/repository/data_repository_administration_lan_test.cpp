@@ -47,6 +47,16 @@ TEST_F(AdministrationLanTest, AnAuditEntryIsSentWithThoseNotTakenYetAndNeverRais
     EXPECT_EQ(envoyes(), (std::vector<std::string>{"e3", "e4"}));
     ops.addAuditLog(auditEntry("e5"));
     EXPECT_EQ(envoyes(), (std::vector<std::string>{"e5"}));
+    // Kept, then sent by itself once the server answers again, and only then.
+    server.failPuts(500);
+    ops.addAuditLog(auditEntry("e5b"));
+    server.failPuts(0);
+    const auto envoisAvant = server.requests("PUT").size();
+    ops.resendPendingAuditLogs();
+    EXPECT_EQ(server.requests("PUT").size(), envoisAvant + 1);
+    EXPECT_EQ(envoyes(), (std::vector<std::string>{"e5b"}));
+    ops.resendPendingAuditLogs();
+    EXPECT_EQ(server.requests("PUT").size(), envoisAvant + 1) << "nothing left to send";
     connection.disconnect();
     EXPECT_NO_THROW(ops.addAuditLog(auditEntry("e6")));
 }

@@ -81,6 +81,8 @@ DataRepositoryFeed& DataRepositoryFeed::instance() {
     Clock::instance();
     // One set of channels: the checks publish where the typed writes do.
     static DataRepositoryFeed feed{DataRepositoryCore::instance(), DataRepository::instance().channels()};
+    static std::once_flag wired;
+    std::call_once(wired, [] { feed.setOnServerAnswersAgain([] { DataRepository::instance().resendPendingAuditLogs(); }); });
     feed.start();
     return feed;
 }
@@ -156,6 +158,29 @@ void DataRepositoryFeed::start() {
     });
 }
 
+void DataRepositoryFeed::setOnServerAnswersAgain(std::function<void()> fn) {
+    std::lock_guard lock(answersAgainMutex_);
+    onServerAnswersAgain_ = std::move(fn);
+}
+
+void DataRepositoryFeed::setOnline(bool online) {
+    lanOnline_.set(online);
+    if (!online) {
+        answering_ = false;
+        return;
+    }
+    if (answering_.exchange(true)) return;
+    // The server answers after the loop started or after it was lost: what
+    // waited for it goes now, on a thread of its own so that the feed keeps
+    // following meanwhile.
+    std::function<void()> fn;
+    {
+        std::lock_guard lock(answersAgainMutex_);
+        fn = onServerAnswersAgain_;
+    }
+    if (fn) answersAgainThreads_.start(std::move(fn));
+}
+
 void DataRepositoryFeed::stop() {
     {
         std::lock_guard lock(sync_->mutex);
@@ -167,6 +192,7 @@ void DataRepositoryFeed::stop() {
     secondaryTimer_.reset();
     if (loopThread_.joinable()) loopThread_.join();
     if (secondaryThread_.joinable()) secondaryThread_.join();
+    answersAgainThreads_.waitAll();
     {
         std::lock_guard lock(refreshMutex_);
         refreshTimer_.reset();
@@ -239,7 +265,7 @@ bool DataRepositoryFeed::probe(const LanEndpoint& endpoint) {
         const LanResponse response = clockedGet(endpoint, kProbePath, options_.checkTimeout);
         return response.status > 0 && response.status < 500;
     } catch (const std::exception&) {
-        lanOnline_.set(false);
+        setOnline(false);
         return false;
     }
 }
@@ -256,10 +282,10 @@ bool DataRepositoryFeed::pass(const LanEndpoint& endpoint) {
         if (response.status != 200) {
             // Removed from the server: said at once, not at the next sale.
             if (DadudService::saysRemoved(response.status, response.body)) core_.connection().noteRemovedFromServer();
-            lanOnline_.set(false);
+            setOnline(false);
             return false;
         }
-        lanOnline_.set(true);
+        setOnline(true);
         handleAnswer(response.body);
         return true;
     } catch (const std::exception& e) {
@@ -269,7 +295,7 @@ bool DataRepositoryFeed::pass(const LanEndpoint& endpoint) {
         }
         if (const auto now = core_.connection().endpoint(); !now || now->baseUrl != endpoint.baseUrl) return true;
         log::warning(std::string("Flux de modifications du serveur LAN interrompu: ") + e.what());
-        lanOnline_.set(false);
+        setOnline(false);
         return false;
     }
 }
@@ -408,11 +434,11 @@ bool DataRepositoryFeed::runCheck(const CollectionCheck& check, const LanEndpoin
         if (response.status != 200) {
             if (DadudService::saysRemoved(response.status, response.body)) {
                 core_.connection().noteRemovedFromServer();
-                lanOnline_.set(false);
+                setOnline(false);
             }
             return false;
         }
-        lanOnline_.set(true);
+        setOnline(true);
         const std::uint64_t hash = stableHash64(response.body);
         {
             std::lock_guard lock(hashesMutex_);
@@ -438,11 +464,11 @@ bool DataRepositoryFeed::runCheck(const CollectionCheck& check, const LanEndpoin
     } catch (const FeedAnswerError& e) {
         // The server answered: its body is held, only its records could not be read.
         log::warning("Vérification de " + check.file + " impossible: " + e.what());
-        lanOnline_.set(false);
+        setOnline(false);
         return true;
     } catch (const std::exception& e) {
         log::warning("Vérification de " + check.file + " impossible: " + e.what());
-        lanOnline_.set(false);
+        setOnline(false);
         return false;
     }
 }

@@ -15,6 +15,7 @@
 #include "core/repository/data_repository_channels.h"
 #include "core/repository/lan_http.h"
 #include "core/repository/posted_value_notifier.h"
+#include "platform/background_threads.h"
 #include "platform/json.h"
 #include "platform/subscription.h"
 
@@ -102,6 +103,10 @@ public:
 
     PostedValueNotifier<int>& refreshCounter() { return refreshCounter_; }
     // True after a feed answer or a check that got status 200, false after one that failed.
+    // Runs, on a thread of its own, each time the server answers after the
+    // feed started or after it failed to answer (what waited for it, such as
+    // journal entries not sent). Waited for by stop.
+    void setOnServerAnswersAgain(std::function<void()> fn);
     PostedValueNotifier<bool>& lanOnline() { return lanOnline_; }
     bool isLanOnline() const { return lanOnline_.value(); }
     std::int64_t lastSeq() const { return lastSeq_.load(); }
@@ -150,6 +155,12 @@ private:
 
     PostedValueNotifier<int> refreshCounter_{0};
     PostedValueNotifier<bool> lanOnline_{false};
+    // Sets lanOnline_ and runs onServerAnswersAgain_ when the server answers again.
+    void setOnline(bool online);
+    std::atomic<bool> answering_{false};
+    std::mutex answersAgainMutex_;
+    std::function<void()> onServerAnswersAgain_;
+    BackgroundThreads answersAgainThreads_;
     std::atomic<std::int64_t> lastSeq_{0};
     std::atomic<Phase> phase_{Phase::stopped};
 

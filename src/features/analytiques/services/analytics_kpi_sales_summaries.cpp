@@ -16,6 +16,7 @@
 #include "core/database/isar_database_summaries.h"
 #include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "platform/sqlite.h"
 
 namespace tavrin::analytiques {
@@ -124,9 +125,10 @@ void ksumFoldMonth(KsumMonths& out, const VenteWindowRow& v, int sign) {
             out.caClientsId += partClient;
         }
         for (const auto& l : v.lignes) {
-            const double pq = l.prixUnitaireHT * l.quantite * sign;
+            // The net in whole francs, as the sale counted its line; the gross
+            // stays price times quantity, as the stored summaries keep it.
             auto& a = out.articles.at(l.articleId);
-            a.brut += pq;
+            a.brut += l.prixUnitaireHT * l.quantite * sign;
             a.net += l.montantHT() * sign;
             a.quantite += l.quantite * sign;
             a.lignes += sign;

@@ -22,10 +22,8 @@ namespace {
 
 QString cdhMontant(double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); }
 
-double cdhNetLigne(const ventes::LigneVente& l) {
-    const double p = l.quantite * l.prixUnitaireHT;
-    return p - p * l.remise / 100.0;
-}
+// As the sale counted it, in whole francs.
+double cdhNetLigne(const ventes::LigneVente& l) { return l.montantHT(); }
 
 QWidget* cdhRow(const QString& label, const QString& value, const QString& name, const QString& style = {}) {
     auto* row = new QWidget;

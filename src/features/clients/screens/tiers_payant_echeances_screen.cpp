@@ -92,8 +92,7 @@ CarteVente carteVente(const EcheancesTiersPayant& etat, const Vente& v) {
     for (std::size_t i = 0; i < v.lignes.size() && i < 3; ++i) {
         const auto& l = v.lignes[i];
         c.articles << tpQ(l.articleNom + " x " + texteQuantite(l.quantite));
-        const double brut = l.quantite * l.prixUnitaireHT;
-        c.montantsLignes << tesMoney(brut - (l.remise / 100) * brut);
+        c.montantsLignes << tesMoney(l.montantHT());
     }
     if (v.lignes.size() > 3) {
         const std::size_t n = v.lignes.size() - 3;

@@ -120,13 +120,10 @@ void PosState::payer() {
         message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
         return;
     }
-    if (!serveurJoignable()) return;
     // Pressed again while the server's answer to the last press is missing:
     // the same attempt, not a second sale.
-    if (essaiPerduDuPanier()) {
-        envoyerEssai(*validationEnAttente_.essai());
-        return;
-    }
+    if (relancerSiPerdu()) return;
+    if (!serveurJoignable()) return;
     if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
@@ -222,11 +219,8 @@ void PosState::enregistrerAcompte() {
         message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
         return;
     }
+    if (relancerSiPerdu()) return;
     if (!serveurJoignable()) return;
-    if (essaiPerduDuPanier()) {
-        envoyerEssai(*validationEnAttente_.essai());
-        return;
-    }
     if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
@@ -280,6 +274,16 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
 bool PosState::essaiPerduDuPanier() const {
     const auto* e = validationEnAttente_.essai();
     return validationEnAttente_.attendReponse() && e && venteEnCours_ && e->vente.id == venteEnCours_->id;
+}
+
+bool PosState::relancerSiPerdu() {
+    if (!essaiPerduDuPanier()) return false;
+    // Still away: the sale is not refused, it waits and goes by itself.
+    if (serveurAbsent_)
+        message(kVenteEnAttenteDeReponse, PosMessage::warning);
+    else
+        envoyerEssai(*validationEnAttente_.essai());
+    return true;
 }
 
 void PosState::relancerEssaiPerdu() {
@@ -421,6 +425,9 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
         return;
     }
     const Vente& validee = *r.validee;
+    // The answer to an attempt sent again after a lost one: the error the
+    // cashier saw then is replaced by what the server kept.
+    const bool reponseRetrouvee = validationEnAttente_.attendReponse();
     validationEnAttente_.reussie();
     if (commande && r.commande) commandeChargee_ = r.commande;
 
@@ -464,6 +471,8 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
         }
         else if (messageSuccesVente)
             message(*messageSuccesVente, PosMessage::success);
+        else if (reponseRetrouvee)
+            message("Vente " + validee.reference + " enregistrée par le serveur", PosMessage::success);
     }
 
     // The documents are made here, on the main thread (the amounts are
@@ -487,10 +496,10 @@ std::vector<PassEntree> PosState::passesPour(const Vente& vente, const std::vect
         const auto n = static_cast<std::int64_t>(std::trunc(l.quantite));
         if (parQuantite) {
             for (std::int64_t i = 0; i < n && out.size() < kMaxPasses; ++i)
-                out.push_back({l.articleNom, 1, l.prixUnitaireHT});
+                out.push_back({l.articleNom, 1, arrondiMontant(l.prixUnitaireHT)});
         } else {
-            const double brut = l.prixUnitaireHT * l.quantite;
-            out.push_back({l.articleNom, n, brut - brut * l.remise / 100.0});
+            // The line's amount as the ticket counts it.
+            out.push_back({l.articleNom, n, l.montantHT()});
         }
         if (out.size() >= kMaxPasses) break;
     }

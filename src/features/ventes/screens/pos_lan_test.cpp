@@ -10,9 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
+#include <deque>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -31,6 +35,15 @@
 #include "features/ventes/services/commandes_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/fermeture_caisse_screen.h"
+#include "features/ventes/screens/pos_panier_panel.h"
+#include "features/ventes/screens/pos_screen.h"
+#include "features/ventes/screens/pos_top_bar.h"
+#include "features/ventes/services/document_settings.h"
+#include "core/services/print_preferences_service.h"
+#include "core/widgets/message_bar.h"
+#include "core/currency/app_constants.h"
+#include "platform/text.h"
+#include "recording_printing.h"
 #include "features/ventes/services/ticket_pdf_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "lan_lossy_proxy.h"
@@ -237,8 +250,11 @@ TEST_F(PosLanTest, AClientsCounterKeepsItsCartThroughAServerRestartAndSellsOnce)
     EXPECT_NE(s.articleById("a1"), nullptr) << "the articles last read stay";
     EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
     comptoirPoste->dialogues.messages.clear();
+    // Pressed again: the attempt whose answer never came waits for the
+    // server, and says so.
     s.payer();
-    EXPECT_EQ(comptoirPoste->dialogues.dernierMessage().rfind("Erreur: ", 0), 0u) << "refused with the reason";
+    EXPECT_EQ(comptoirPoste->dialogues.dernierMessage(), ventes::pos::kVenteEnAttenteDeReponse);
+    EXPECT_FALSE(s.busy());
 
     serveur->startMachineAgain();
     const auto revenu = std::chrono::steady_clock::now();
@@ -248,14 +264,16 @@ TEST_F(PosLanTest, AClientsCounterKeepsItsCartThroughAServerRestartAndSellsOnce)
         << " | feed phase " << static_cast<int>(fluxPoste->phase()) << ", online " << fluxPoste->isLanOnline();
     RecordProperty("recoveryMs", msDepuis(revenu));
     ASSERT_TRUE(s.venteEnCours());
-    EXPECT_EQ(s.venteEnCours()->id, panier) << "the cart stays";
-    EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
-
+    // The cart stays until the attempt, sent again by itself once the server
+    // answers, comes back; a press meanwhile is that same attempt.
+    if (!s.busy() && s.venteEnCours()->id == panier) EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
     encaisser(*comptoirPoste);
-    ASSERT_TRUE(attendre([&] { return !s.busy() && ventesDuServeur().size() == 1; }))
+    ASSERT_TRUE(attendre([&] { return !s.busy() && ventesDuServeur().size() == 1 && s.venteEnCours()->id != panier; }))
         << "last message: " << comptoirPoste->dialogues.dernierMessage();
+    EXPECT_TRUE(s.venteEnCours()->lignes.empty()) << "the next cart is empty";
     const auto ventes = ventesDuServeur();
     ASSERT_EQ(ventes.size(), 1u) << "the sale stored once";
+    EXPECT_EQ(ventes[0].id, panier);
     EXPECT_EQ(ventes[0].sessionCaisseId.value_or(""), session);
     EXPECT_EQ(serveur->db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 9) << "stock taken once";
     EXPECT_EQ(serveur->db.getSessionsCaisse().size(), 1u) << "no second session";
@@ -752,6 +770,262 @@ TEST_F(PosLanTest, TheClientChoiceReadsTheLoadedOrdersClientOffTheWindowsThread)
     EXPECT_TRUE(s.commandeChargee());
     s.selectClient();
     ASSERT_TRUE(attendre([&] { return caissier.clientsMarques.size() == 2; }));
+}
+
+
+// The cashier at a client's counter, through its own widgets: the payment
+// dialog filled in as she would (a card and its authorisation, then cash
+// handed over with its thousands grouped), the Encaisser and Vider buttons
+// pressed, every answer of the first press lost after the server stored the
+// sale. Pressed again (a dialog that opened again would come back with its
+// reference empty) and left to retry by itself, each sale is stored once
+// with what was first entered, its ticket printed once under the stored
+// reference, the session counted right; Vider after a stored sale starts a
+// new sale, and the next one sells without a restart.
+TEST_F(PosLanTest, ThroughTheCountersWidgetsALostAnswerSellsOnceAndTheTillSellsOn) {
+    {
+        auto p = *serveur->db.getParametres();
+        p.impression.apercu = false;
+        p.impression.imprimanteTicketParDefaut = "Ticket";
+        p.impression.formatTicketActif = true;
+        p.impression.formatA4Actif = false;
+        serveur->db.saveParametres(p);
+        ventes::setDocumentSettingsSource([p] { return std::optional(p); });
+    }
+    PrintPreferencesService::clearPrinterCache();
+    ScopedRecordingPrinting imprimante;
+    imprimante.printing->printers = {{.name = "Ticket"}};
+
+    proxy = std::make_unique<LanLossyProxy>(serveur->server->port());
+    lointain = std::make_unique<LanClientMachineInTempDir<>>(
+        proxy->url(), std::pair<std::string, std::string>{"caisse", "secret-1"}, lanClientShortTimeouts());
+    ASSERT_TRUE(lointain->connected);
+    fluxLointain = std::make_unique<DataRepositoryFeed>(lointain->core, lointain->channels);
+    ventes::pos::lan_site::Services services(lointain->db, lointain->connection);
+    services.ventes.setServicesAval({.caisse = &services.caisse});
+    services.ventes.setActingUser([] { return std::optional(ventes::pos::lan_site::caissier()); });
+    services.session.setEmplacementActif(
+        "u1", stocks::Emplacement{.id = "E1", .entrepotId = "w1", .code = "E1", .nom = "Rayon E1"});
+    ventes::pos::lan_site::Travailleurs travailleurs;
+    PrintPreferencesService impression;
+    auto ecran = std::make_unique<ventes::pos::PosScreen>(ventes::pos::PosScreen::Services{
+        .state = {.db = lointain->db, .ventes = services.ventes, .caisse = services.caisse,
+                  .emplacementSession = services.session, .parametres = services.parametres,
+                  .promotions = services.promotions, .articleEntrepot = services.prixEntrepot,
+                  .entrepots = services.entrepots, .emplacements = services.emplacements,
+                  .preferences = lointain->prefs,
+                  .currentUser = [] { return std::optional(ventes::pos::lan_site::caissier()); },
+                  .worker = [&travailleurs](std::function<void()> f) { travailleurs.lancer(std::move(f)); },
+                  .main = main, .commandes = &services.commandes, .tickets = &ventes::TicketPdfService::instance(),
+                  .impression = &impression, .refreshCounter = &fluxLointain->refreshCounter(),
+                  .articleStream = &lointain->channels.articles, .lanOnline = &fluxLointain->lanOnline()},
+        .clients = {.clients = [&] { return lointain->db.getClientsModel(); },
+                    .tiersPayants = [&] { return lointain->db.getTiersPayants(); }}});
+    // The counter goes before the services and the threads it runs on.
+    struct Fin {
+        std::unique_ptr<ventes::pos::PosScreen>& ecran;
+        ventes::pos::lan_site::Travailleurs& travailleurs;
+        ~Fin() {
+            travailleurs.joindre();
+            ecran.reset();
+            ventes::setDocumentSettingsSource({});
+            PrintPreferencesService::clearPrinterCache();
+        }
+    } fin{ecran, travailleurs};
+    ecran->resize(1280, 800);
+    ecran->show();
+    auto& s = ecran->state();
+    ASSERT_TRUE(attendre([&] { return s.loadsApplied() >= 1 && s.sessionCaisse(); }));
+    auto* payer = ecran->panierPanel()->findChild<QPushButton*>("encaisser");
+    ASSERT_NE(payer, nullptr);
+
+    // Each payment dialog that opens takes the next filling queued; one that
+    // opens with none queued is cancelled, and counted.
+    std::deque<std::function<void(QDialog*)>> remplir;
+    int dialoguesOuverts = 0, confirmations = 0;
+    QTimer veille;
+    veille.setInterval(10);
+    QObject::connect(&veille, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || d->property("vuParLeTest").toBool()) return;
+        d->setProperty("vuParLeTest", true);
+        ++dialoguesOuverts;
+        if (d->objectName() == "confirmDialog" && confirmations > 0) {
+            --confirmations;
+            d->findChild<QPushButton*>("confirmer")->click();
+            return;
+        }
+        if (remplir.empty() || d->objectName() != "paiementDialog") {
+            d->reject();
+            return;
+        }
+        auto f = std::move(remplir.front());
+        remplir.pop_front();
+        f(d);
+    });
+    veille.start();
+    const auto mode = [](QDialog* d, const QString& nom) {
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->objectName().startsWith("mode_") && b->text() == nom) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const auto carte = [&](const QString& reference) {
+        return [&, reference](QDialog* d) {
+            auto* b = mode(d, "Carte bancaire");
+            ASSERT_NE(b, nullptr);
+            b->click();
+            auto* ref = d->findChild<QLineEdit*>("refField");
+            ASSERT_NE(ref, nullptr);
+            ref->clear();
+            QTest::keyClicks(ref, reference);
+            d->findChild<QPushButton*>("validerButton")->click();
+        };
+    };
+    const auto especes = [&](const QString& remis) {
+        return [&, remis](QDialog* d) {
+            auto* b = mode(d, "Espèces");
+            ASSERT_NE(b, nullptr);
+            b->click();
+            auto* cash = d->findChild<QLineEdit*>("cashField");
+            ASSERT_NE(cash, nullptr);
+            cash->selectAll();
+            QTest::keyClicks(cash, remis);
+            if (!remis.isEmpty()) {
+                const QString rendu = d->findChild<QLabel*>("rendu")->text();
+                EXPECT_TRUE(rendu.startsWith("Monnaie à rendre") &&
+                            rendu.endsWith(QString::fromStdString(AppConstants::formatCurrency(1000))))
+                    << rendu.toStdString();
+            }
+            d->findChild<QPushButton*>("validerButton")->click();
+        };
+    };
+    const auto tickets = [&](const std::string& reference) {
+        return std::count_if(imprimante.printing->jobs.begin(), imprimante.printing->jobs.end(),
+                             [&](const RecordingPrinting::Job& j) { return j.target.jobName == "Ticket_" + reference; });
+    };
+    const auto vendue = [&](const std::string& id) {
+        for (const auto& v : ventesDuServeur())
+            if (v.id == id) return std::optional(v);
+        return std::optional<ventes::Vente>();
+    };
+    const auto ajouter = [&] {
+        const std::size_t avant = s.venteEnCours() ? s.venteEnCours()->lignes.size() : 0;
+        s.ajouterArticle(*s.articleById("a1"));
+        return attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == avant + 1; });
+    };
+
+    struct Cas {
+        const char* nom;
+        std::function<void(QDialog*)> premier, suivant;
+        TypePaiement type;
+        std::optional<std::string> reference;
+    };
+    const Cas cas[] = {
+        {"carte", carte("AUT-1"), carte(""), TypePaiement::cb, "AUT-1"},
+        {"espèces", especes("5 000"), especes(""), TypePaiement::especes, std::nullopt},
+    };
+    std::int64_t stockees = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ASSERT_TRUE(ajouter());
+        const std::string id = s.venteEnCours()->id;
+        proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "_operation");
+        remplir.push_back(c.premier);
+        const int ouverts = dialoguesOuverts;
+        payer->click();
+        EXPECT_EQ(dialoguesOuverts, ouverts + 1);
+        ASSERT_TRUE(attendre([&] { return !s.busy(); }));
+        ASSERT_GE(proxy->lostSoFar(), 1);
+        ASSERT_TRUE(vendue(id)) << "the server stored it";
+        EXPECT_EQ(s.venteEnCours()->id, id) << "the cart waits for the answer";
+        EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
+
+        // Pressed again at once: no second sale whatever the dialog would say.
+        proxy->loseAnswers({});
+        remplir.push_back(c.suivant);
+        if (payer->isEnabled() && payer->isVisible()) payer->click();
+        ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours() && s.venteEnCours()->lignes.empty(); }))
+            << MessageBar::of(ecran.get())->text().toStdString();
+        remplir.clear();
+        ++stockees;
+        EXPECT_EQ(ventesDuServeur().size(), static_cast<std::size_t>(stockees)) << "one sale";
+        EXPECT_NE(s.venteEnCours()->id, id) << "the next cart is a new sale";
+        const auto v = vendue(id);
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->paiements.size(), 1u);
+        EXPECT_EQ(v->paiements[0].type, c.type);
+        EXPECT_EQ(v->paiements[0].reference, c.reference) << "as first entered";
+        EXPECT_EQ(v->paiements[0].montant, 4000);
+        EXPECT_EQ(tickets(v->reference), 1) << "the stored sale's ticket, once";
+        EXPECT_FALSE(MessageBar::of(ecran.get())->text().startsWith("Erreur"))
+            << MessageBar::of(ecran.get())->text().toStdString();
+        ASSERT_TRUE(s.sessionCaisse());
+        EXPECT_EQ(s.sessionCaisse()->nombreVentes, stockees) << "the session chip counts it";
+        auto* chip = ecran->topBar()->findChild<QPushButton*>("sessionChip");
+        ASSERT_NE(chip, nullptr);
+        EXPECT_TRUE(chip->text().contains(QString::fromStdString(text::countNoun(stockees, "vente"))))
+            << chip->text().toStdString();
+    }
+
+    // Vider after a sale the server stored without the till hearing it: the
+    // next cart is a new sale, which sells.
+    ASSERT_TRUE(ajouter());
+    const std::string perdue = s.venteEnCours()->id;
+    proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "_operation");
+    remplir.push_back(especes("5 000"));
+    payer->click();
+    ASSERT_TRUE(attendre([&] { return !s.busy(); }));
+    ASSERT_TRUE(vendue(perdue));
+    auto* vider = ecran->panierPanel()->findChild<QPushButton*>("vider");
+    ASSERT_NE(vider, nullptr);
+    confirmations = 1;
+    vider->click();
+    EXPECT_EQ(confirmations, 0) << "asked before emptying";
+    ASSERT_TRUE(s.venteEnCours());
+    EXPECT_NE(s.venteEnCours()->id, perdue);
+    proxy->loseAnswers({});
+    ASSERT_TRUE(attendre([&] { return !s.serveurAbsent(); }));
+    ASSERT_TRUE(ajouter());
+    const std::string suivante = s.venteEnCours()->id;
+    remplir.push_back(especes("5 000"));
+    payer->click();
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours()->lignes.empty(); }))
+        << MessageBar::of(ecran.get())->text().toStdString();
+    const auto v = vendue(suivante);
+    ASSERT_TRUE(v) << MessageBar::of(ecran.get())->text().toStdString();
+    EXPECT_EQ(tickets(v->reference), 1);
+    EXPECT_EQ(ventesDuServeur().size(), 4u);
+}
+
+
+// A journal entry written at the till while its server is away is kept, and
+// reaches the server's journal once, by itself, when the server answers again.
+TEST_F(PosLanTest, ATillsJournalEntryTheServerMissedReachesItWhenItAnswersAgain) {
+    fluxPoste->setOnServerAnswersAgain([this] { poste->repository.resendPendingAuditLogs(); });
+    serveur->stopMachine();
+    const AuditEntry entree{.id = "audit-poste-1", .module = "ventes", .actionKey = "vente_creee",
+                            .collection = "ventes", .recordId = "v1", .userId = "u1", .userName = "Awa Diallo",
+                            .timestamp = DateTime::now()};
+    // Off the window's thread, as the till writes its journal.
+    std::thread([&] { poste->db.addAuditLog(entree); }).join();
+    const auto auServeur = [&] {
+        std::size_t n = 0;
+        for (const auto& e : serveur->db.getAuditLogs(-1))
+            if (e.id == entree.id) ++n;
+        return n;
+    };
+    serveur->startMachineAgain();
+    const auto revenu = std::chrono::steady_clock::now();
+    EXPECT_TRUE(attendre([&] { return auServeur() == 1; })) << "feed online " << fluxPoste->isLanOnline();
+    RecordProperty("journalResentMs", msDepuis(revenu));
+    // The next entry goes alone: the missed one is not sent twice.
+    std::thread([&] { poste->db.addAuditLog(AuditEntry{.id = "audit-poste-2", .module = "ventes",
+                                                       .actionKey = "vente_creee", .collection = "ventes",
+                                                       .recordId = "v2", .userId = "u1", .userName = "Awa Diallo",
+                                                       .timestamp = DateTime::now()}); })
+        .join();
+    EXPECT_EQ(auServeur(), 1u) << "stored once";
+    EXPECT_EQ(serveur->db.getAuditLogs(-1).size(), 2u);
 }
 
 }  // namespace

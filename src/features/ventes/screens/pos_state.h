@@ -485,6 +485,9 @@ private:
     void envoyerEssai(ValidationEnAttente::Essai essai);
     // The cart's last attempt went out and its answer never came back.
     bool essaiPerduDuPanier() const;
+    // A press on a cart whose attempt lost its answer: that attempt sent
+    // again (or said to wait for the server); false for any other cart.
+    bool relancerSiPerdu();
     // That attempt sent again, once the server answers and nothing else runs.
     void relancerEssaiPerdu();
     void appliquerFinalisation(const Finalisation& r, const std::optional<Commande>& commande,

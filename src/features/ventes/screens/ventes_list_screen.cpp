@@ -668,8 +668,7 @@ VenteDetailsDialog::VenteDetailsDialog(const Vente& v, QWidget* parent) : QDialo
         qty->setObjectName(QString("ligneQte_%1").arg(n));
         qty->setStyleSheet("color: #6B6B6B; border: none;");
         g->addWidget(qty, 1, 0);
-        const double base = l.quantite * l.prixUnitaireHT;
-        auto* amount = new QLabel(cashMoney(base - base * l.remise / 100));
+        auto* amount = new QLabel(cashMoney(l.montantHT()));
         amount->setObjectName(QString("ligneMontant_%1").arg(n));
         amount->setStyleSheet("border: none;");
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
