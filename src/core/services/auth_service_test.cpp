@@ -399,6 +399,13 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
     const auto usersRequest = [&](const LanEndpoint& at) {
         return ask(at, "GET", "/tavrin_erp/col:notifications.json").status;
     };
+    const auto restart = [&] {
+        const int port = server->port();
+        server.reset();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+        ASSERT_TRUE(server->start(false));
+    };
 
     struct Row {
         const char* what;
@@ -418,6 +425,16 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
              return std::pair{first, second};
          },
          "reprise sur un autre poste"},
+        {"the same user signs in at a second till, the server restarted before the first one's check",
+         [&] {
+             const LanEndpoint first = open(tillA, "awa");
+             const LanEndpoint second = open(tillB, "awa");
+             EXPECT_EQ(ask(second, "DELETE", "/tavrin_erp/_session").status, 200) << "and signs out there";
+             const LanEndpoint again = open(tillB, "awa");
+             restart();
+             return std::pair{first, again};
+         },
+         "pris fin"},
         {"another user signs in at the same till",
          [&] {
              const LanEndpoint first = open(tillA, "awa");
