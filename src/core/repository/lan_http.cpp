@@ -156,6 +156,7 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
                                  : "Bearer " + endpoint.bearerToken;
     if (!auth.empty()) headers.emplace("Authorization", auth);
     if (!endpoint.session.empty()) headers.emplace(kLanSessionHeader, endpoint.session);
+    if (endpoint.background) headers.emplace(kLanBackgroundHeader, "1");
     const std::string fullPath = split.pathPrefix + path;
     auto send = [&]() -> httplib::Result {
         if (method == "GET") return client.Get(fullPath, headers);

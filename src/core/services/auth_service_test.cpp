@@ -389,12 +389,15 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
             }
     };
     // The till's own traffic while nobody touches it: pings, its counters,
-    // its session check and its lease.
+    // its session check, its lease and its refreshes of what it shows.
     const auto tillsOwnTraffic = [&](const LanEndpoint& at, const std::string& userId) {
         ask(at, "GET", "/");
         ask(at, "GET", "/tavrin_erp/_meta");
         ask(at, "GET", "/tavrin_erp/_session");
         lease(at, userId);
+        LanEndpoint refresh = at;
+        refresh.background = true;
+        return ask(refresh, "GET", "/tavrin_erp/col:articles.json").status;
     };
     const auto usersRequest = [&](const LanEndpoint& at) {
         return ask(at, "GET", "/tavrin_erp/col:notifications.json").status;
@@ -469,14 +472,14 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
              return std::pair{first, control};
          },
          "mot de passe"},
-        {"12 h of the till's own pings and lease",
+        {"12 h of the till's own pings, lease and refreshes",
          [&] {
              const LanEndpoint idle = open(tillA, "awa");
              const LanEndpoint control = open(tillB, "binta");
              for (int halfHour = 0; halfHour < 25; ++halfHour) {
                  clock->advance(30min);
                  tillsOwnTraffic(idle, "u_caisse");
-                 tillsOwnTraffic(control, "u_binta");
+                 EXPECT_EQ(tillsOwnTraffic(control, "u_binta"), 200) << "a refresh is read as any request";
                  if (halfHour % 8 == 0) EXPECT_EQ(usersRequest(control), 200);
              }
              return std::pair{idle, control};
