@@ -74,6 +74,20 @@ private:
     bool aborted_ = false;
 };
 
+// While one lives on a thread, the requests sent from that thread are the
+// machine's own doing (kLanBackgroundHeader), whatever their endpoint says:
+// the periodic reloads of what a screen shows put one around their work.
+class LanBackgroundScope {
+public:
+    LanBackgroundScope();
+    ~LanBackgroundScope();
+    LanBackgroundScope(const LanBackgroundScope&) = delete;
+    LanBackgroundScope& operator=(const LanBackgroundScope&) = delete;
+
+private:
+    bool previous_;
+};
+
 // Told of every answer saying that the session a request carried has ended
 // (the server's 403 "session_required" with "sessionEnded"): the token sent,
 // the server's reason, and whether a newer session follows it (renewed). Any
