@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include "core/repository/lan_http.h"
+
 namespace tavrin::testing {
 
 namespace {
@@ -115,7 +117,8 @@ LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>
     });
     server_->Get("/tavrin_erp/_changes", [this](const httplib::Request& req, httplib::Response& res) {
         std::unique_lock lock(mutex_);
-        requests_.push_back({req.method, req.target, req.get_header_value("Authorization"), req.body});
+        requests_.push_back({req.method, req.target, req.get_header_value("Authorization"), req.body,
+                             req.has_header(kLanBackgroundHeader)});
         const std::size_t n = changesAsked_++;
         changesQueued_.wait(lock, [&] { return stopping_ || changes_.size() > n; });
         if (!stopping_ && changes_[n].first == 0) changesQueued_.wait(lock, [&] { return stopping_; });
@@ -162,7 +165,8 @@ LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>
 }
 
 void LanStandInServer::record(const httplib::Request& req) {
-    requests_.push_back({req.method, req.path, req.get_header_value("Authorization"), req.body});
+    requests_.push_back({req.method, req.path, req.get_header_value("Authorization"), req.body,
+                         req.has_header(kLanBackgroundHeader)});
 }
 
 LanStandInServer::~LanStandInServer() {

@@ -33,6 +33,8 @@ public:
         std::string path;
         std::string authorization;
         std::string body;
+        // Marked as the machine's own doing (X-Tavrin-Background).
+        bool background = false;
     };
 
     LanStandInServer();

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
 #include "lan_stand_in_server.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -101,6 +102,22 @@ TEST_F(DataRepositoryTransportTest, ReadsGoToTheCollectionPathWithTheHeaderAndAr
     EXPECT_EQ(after.at(0).quantite, 9);
     EXPECT_EQ(server.requests("GET").size(), 1u);
     EXPECT_EQ(serverQuantity(), 9);
+}
+
+// A screen's periodic reload is the machine's own doing, told by a header
+// that keeps it from counting as a use of the user's session; only requests
+// of the thread that holds the scope, while it holds it.
+TEST_F(DataRepositoryTransportTest, ReadsInsideABackgroundScopeAreMarkedOnItsThreadOnly) {
+    auto& repo = client.repository;
+    {
+        const LanBackgroundScope own;
+        repo.readFresh("stocks.json");
+        std::thread([&] { repo.readFresh("stocks.json"); }).join();
+    }
+    repo.readFresh("stocks.json");
+    std::vector<bool> marked;
+    for (const auto& r : server.requests("GET")) marked.push_back(r.background);
+    EXPECT_EQ(marked, (std::vector<bool>{true, false, false}));
 }
 
 TEST_F(DataRepositoryTransportTest, TrailingSlashOnTheBaseUrlStillReachesTheCollectionPath) {

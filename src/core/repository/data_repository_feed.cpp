@@ -395,8 +395,12 @@ LanResponse DataRepositoryFeed::clockedGet(const LanEndpoint& endpoint, const st
             if (feed->inFlight_ == abort) feed->inFlight_.reset();
         }
     } release{this, abort};
+    // The feed reads of its own accord: none of it is a use of the session
+    // of the user signed in here.
+    LanEndpoint own = endpoint;
+    own.background = true;
     // The socket's own time-out only backs up the clock's.
-    return lanRequest(endpoint, "GET", path, {}, timeout, abort.get());
+    return lanRequest(own, "GET", path, {}, timeout, abort.get());
 }
 
 void DataRepositoryFeed::checkCriticalCollections() { runChecks(critical_); }

@@ -139,7 +139,10 @@ TEST_F(FeedStandInTest, NamedDocumentsLeaveTheCacheThenOneRoundOfChecksAndOneRef
     for (const char* file : {"taxes.json", "devis.json", "users.json"})
         EXPECT_NE(std::find(gets.begin() + 18, gets.end(), file), gets.end()) << file;
     EXPECT_TRUE(core.cachedBody("clients.json")) << "a changed document is cached by its check";
-    for (const auto& r : server.requests()) EXPECT_EQ(r.authorization, lanAuthorizationHeader("caisse", "secret")) << r.path;
+    for (const auto& r : server.requests()) {
+        EXPECT_EQ(r.authorization, lanAuthorizationHeader("caisse", "secret")) << r.path;
+        EXPECT_TRUE(r.background) << r.path << ": the feed's reads are no use of the signed-in user's session";
+    }
 
     // Both answers and all their checks: one increment, 800 ms after the last.
     clock->advance(799ms);

@@ -138,6 +138,14 @@ std::string lanRequestPath(const std::string& baseUrl, const std::string& path) 
     return lanHttpSplit(baseUrl).pathPrefix + path;
 }
 
+namespace {
+thread_local bool lanBackgroundThread = false;
+}  // namespace
+
+LanBackgroundScope::LanBackgroundScope() : previous_(lanBackgroundThread) { lanBackgroundThread = true; }
+
+LanBackgroundScope::~LanBackgroundScope() { lanBackgroundThread = previous_; }
+
 LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, const std::string& path,
                        const std::string& body, std::chrono::milliseconds timeout, LanRequestAbort* abort) {
     lanHttpCheckThread(method, path);
@@ -156,6 +164,7 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
                                  : "Bearer " + endpoint.bearerToken;
     if (!auth.empty()) headers.emplace("Authorization", auth);
     if (!endpoint.session.empty()) headers.emplace(kLanSessionHeader, endpoint.session);
+    if (endpoint.background || lanBackgroundThread) headers.emplace(kLanBackgroundHeader, "1");
     const std::string fullPath = split.pathPrefix + path;
     auto send = [&]() -> httplib::Result {
         if (method == "GET") return client.Get(fullPath, headers);

@@ -20,6 +20,10 @@ public:
 // The header a machine names the sign-in session of its user in, beside its
 // own credential.
 inline constexpr const char* kLanSessionHeader = "X-Tavrin-Session";
+// Marks a request the machine makes of its own accord (its refreshes of the
+// documents it shows), not at its user's doing: it does not keep the
+// user's session from ending idle.
+inline constexpr const char* kLanBackgroundHeader = "X-Tavrin-Background";
 
 // Who is calling and where: the base URL as the user typed it and the
 // credentials of the connection (empty user name: no Authorization header).
@@ -30,6 +34,8 @@ struct LanEndpoint {
     // The session of the user signed in at this machine (held in memory
     // only); empty: none, the request acts for nobody.
     std::string session{};
+    // The request is the machine's own doing (kLanBackgroundHeader).
+    bool background = false;
     // Non-empty: "Authorization: Bearer <token>" in place of the Basic one
     // (the HTTP gateways of other services).
     std::string bearerToken{};
@@ -66,6 +72,20 @@ private:
     mutable std::mutex mutex_;
     httplib::Client* client_ = nullptr;
     bool aborted_ = false;
+};
+
+// While one lives on a thread, the requests sent from that thread are the
+// machine's own doing (kLanBackgroundHeader), whatever their endpoint says:
+// the periodic reloads of what a screen shows put one around their work.
+class LanBackgroundScope {
+public:
+    LanBackgroundScope();
+    ~LanBackgroundScope();
+    LanBackgroundScope(const LanBackgroundScope&) = delete;
+    LanBackgroundScope& operator=(const LanBackgroundScope&) = delete;
+
+private:
+    bool previous_;
 };
 
 // Told of every answer saying that the session a request carried has ended

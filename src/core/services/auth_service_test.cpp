@@ -389,15 +389,25 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
             }
     };
     // The till's own traffic while nobody touches it: pings, its counters,
-    // its session check and its lease.
+    // its session check, its lease and its refreshes of what it shows.
     const auto tillsOwnTraffic = [&](const LanEndpoint& at, const std::string& userId) {
         ask(at, "GET", "/");
         ask(at, "GET", "/tavrin_erp/_meta");
         ask(at, "GET", "/tavrin_erp/_session");
         lease(at, userId);
+        LanEndpoint refresh = at;
+        refresh.background = true;
+        return ask(refresh, "GET", "/tavrin_erp/col:articles.json").status;
     };
     const auto usersRequest = [&](const LanEndpoint& at) {
         return ask(at, "GET", "/tavrin_erp/col:notifications.json").status;
+    };
+    const auto restart = [&] {
+        const int port = server->port();
+        server.reset();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+        ASSERT_TRUE(server->start(false));
     };
 
     struct Row {
@@ -418,6 +428,16 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
              return std::pair{first, second};
          },
          "reprise sur un autre poste"},
+        {"the same user signs in at a second till, the server restarted before the first one's check",
+         [&] {
+             const LanEndpoint first = open(tillA, "awa");
+             const LanEndpoint second = open(tillB, "awa");
+             EXPECT_EQ(ask(second, "DELETE", "/tavrin_erp/_session").status, 200) << "and signs out there";
+             const LanEndpoint again = open(tillB, "awa");
+             restart();
+             return std::pair{first, again};
+         },
+         "pris fin"},
         {"another user signs in at the same till",
          [&] {
              const LanEndpoint first = open(tillA, "awa");
@@ -452,14 +472,14 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
              return std::pair{first, control};
          },
          "mot de passe"},
-        {"12 h of the till's own pings and lease",
+        {"12 h of the till's own pings, lease and refreshes",
          [&] {
              const LanEndpoint idle = open(tillA, "awa");
              const LanEndpoint control = open(tillB, "binta");
              for (int halfHour = 0; halfHour < 25; ++halfHour) {
                  clock->advance(30min);
                  tillsOwnTraffic(idle, "u_caisse");
-                 tillsOwnTraffic(control, "u_binta");
+                 EXPECT_EQ(tillsOwnTraffic(control, "u_binta"), 200) << "a refresh is read as any request";
                  if (halfHour % 8 == 0) EXPECT_EQ(usersRequest(control), 200);
              }
              return std::pair{idle, control};
@@ -497,37 +517,68 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
     }
 }
 
-// Guesses at an administrator's password from one address: the account
-// waits for any credential not seen before, and the till that has been
-// using that administrator's credential (the earlier road) keeps working.
-// The till follows its session: at the heartbeat's next tick after the
-// server ended it, its user is signed out with the server's reason, and the
-// sign-in works again.
+// A cashier moves between tills with her lease, and a till follows its
+// session: she signs in at a till while another one holds her live lease
+// and takes it over there; at the heartbeat's next tick after the server
+// ended her session here (she signed in at the other till again), her user
+// is signed out with the server's reason, and the sign-in works again.
 TEST_F(AuthServiceClientTest, ATillWhoseSessionEndedSignsOutAtItsNextTickAndSaysWhy) {
-    users::UserSessionLockService tillLock({.preferences = &clientPrefs,
-                                            .backend = [] { return std::shared_ptr<users::SessionLeaseBackend>(); },
-                                            .audit = audit.get(),
-                                            .worker = [](std::function<void()> work) { work(); },
-                                            .mainDispatcher = immediate.get(),
-                                            .connection = &client});
+    users::UserSessionLockService tillLock(
+        {.preferences = &clientPrefs,
+         .backend = [this] { return std::make_shared<users::LanSessionLeaseBackend>(client); },
+         .audit = audit.get(),
+         .worker = [](std::function<void()> work) { work(); },
+         .mainDispatcher = immediate.get(),
+         .connection = &client});
     users::UserService tillUsers({.database = clientDb.get(), .lock = &tillLock, .audit = audit.get(),
                                   .connection = &client});
     int told = 0;
     tillUsers.setForcedLogoutHandler([&] { ++told; });
     AuthService auth({.database = clientDb.get(), .connection = &client, .users = &tillUsers, .lock = &tillLock,
                       .audit = audit.get(), .timeout = 2000ms});
-    ASSERT_TRUE(auth.authenticate("awa", "secret"));
-    clock->advance(users::UserSessionLockService::kHeartbeat);
-    EXPECT_TRUE(tillUsers.currentUser()) << "a tick while her session stands";
-    EXPECT_TRUE(client.hasSession());
 
     const Json other = Json::parse(lanRequest(LanEndpoint{url(), "poste", kAdminPassword}, "POST",
                                               "/tavrin_erp/_machines", R"({"name":"caisse 2"})", 5000ms)
                                        .body);
-    ASSERT_EQ(lanRequest(LanEndpoint{url(), other.value("user", ""), other.value("secret", "")}, "POST",
-                         "/tavrin_erp/_session", R"({"username":"awa","password":"secret"})", 5000ms)
-                  .status,
-              200);
+    const LanEndpoint caisse2{url(), other.value("user", ""), other.value("secret", "")};
+    const std::string leasePath = "/tavrin_erp/user_session_lock:u_caisse";
+    // Caisse 2 as its own software does it: a sign-in, then the lease.
+    const auto signInAtCaisse2 = [&] {
+        const LanResponse r = lanRequest(caisse2, "POST", "/tavrin_erp/_session",
+                                         R"({"username":"awa","password":"secret"})", 5000ms);
+        EXPECT_EQ(r.status, 200) << r.body;
+        LanEndpoint signedIn = caisse2;
+        signedIn.session = Json::parse(r.body, nullptr, false).value("token", "");
+        const DateTime now = DateTime::nowUtc();
+        EXPECT_EQ(lanRequest(signedIn, "PUT", leasePath,
+                             Json{{"type", "user_session_lock"}, {"userId", "u_caisse"}, {"deviceId", "caisse-2"},
+                                  {"lockedAt", now.toIso8601String()},
+                                  {"expiresAt", now.add(900s).toIso8601String()}}
+                                 .dump(),
+                             5000ms)
+                      .status,
+                  200);
+        return signedIn;
+    };
+    const auto leaseHolder = [&] {
+        const LanResponse r = lanRequest(*client.endpoint(), "GET", leasePath, "", 5000ms);
+        return Json::parse(r.body, nullptr, false).value("deviceId", "");
+    };
+
+    const LanEndpoint before = signInAtCaisse2();
+    ASSERT_TRUE(auth.authenticate("awa", "secret")) << "her live lease at caisse 2 does not keep her out";
+    EXPECT_EQ(leaseHolder(), clientPrefs.getString(users::UserSessionLockService::kDeviceIdPreference))
+        << "taken over here";
+    const LanResponse toldThere = lanRequest(before, "GET", "/tavrin_erp/_session", "", 5000ms);
+    EXPECT_EQ(toldThere.status, 403) << "caisse 2 signs her out at its next tick";
+    EXPECT_NE(Json::parse(toldThere.body, nullptr, false).value("reason", "").find("reprise sur un autre poste"),
+              std::string::npos)
+        << toldThere.body;
+    clock->advance(users::UserSessionLockService::kHeartbeat);
+    EXPECT_TRUE(tillUsers.currentUser()) << "a tick while her session stands";
+    EXPECT_TRUE(client.hasSession());
+
+    signInAtCaisse2();
     EXPECT_TRUE(tillUsers.currentUser()) << "until the till's next tick";
     clock->advance(users::UserSessionLockService::kHeartbeat);
     EXPECT_FALSE(tillUsers.currentUser());
@@ -537,8 +588,12 @@ TEST_F(AuthServiceClientTest, ATillWhoseSessionEndedSignsOutAtItsNextTickAndSays
     EXPECT_FALSE(client.hasSession());
     EXPECT_FALSE(tillLock.heartbeatRunning());
     EXPECT_TRUE(auth.authenticate("awa", "secret")) << "the sign-in is offered again";
+    EXPECT_EQ(leaseHolder(), clientPrefs.getString(users::UserSessionLockService::kDeviceIdPreference));
 }
 
+// Guesses at an administrator's password from one address: the account
+// waits for any credential not seen before, and the till that has been
+// using that administrator's credential (the earlier road) keeps working.
 TEST_F(AuthServiceClientTest, GuessesAtAnAccountDoNotStallTheTillAlreadyUsingItsCredential) {
     auto& check = server->credentials();
     const std::string till = lanAuthorizationHeader("poste", kAdminPassword);

@@ -374,6 +374,7 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
             };
             if (req.has_header("Authorization")) r.authorization = req.get_header_value("Authorization");
             if (req.has_header(kSessionHeader)) r.session = req.get_header_value(kSessionHeader);
+            r.background = req.has_header(kLanBackgroundHeader);
             LanAnswer a = handle(r);
             res.status = a.status;
             for (auto& [name, value] : a.headers) res.set_header(name, value);
@@ -556,7 +557,8 @@ std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request)
     request.sessionUserId.clear();
     if (request.session && request.access == LanAccess::joinedMachine)
         request.sessionUserId =
-            credentials_.sessionUser(account, *request.session, couchIsUsersOwnRequest(request.method, path))
+            credentials_.sessionUser(account, *request.session,
+                                     !request.background && couchIsUsersOwnRequest(request.method, path))
                 .value_or("");
     if (request.access == LanAccess::joinedMachine) {
         if (path.starts_with(kCouchMachinesPath)) return couchForbidden(kCouchAdministratorsOnly);

@@ -47,6 +47,9 @@ struct LanRequest {
     // The sign-in session a machine's request carries ("X-Tavrin-Session"):
     // the user signed in at that machine.
     std::optional<std::string> session;
+    // Made by the machine of its own accord ("X-Tavrin-Background"): not a
+    // use of its user's session.
+    bool background = false;
     // What the credential may do; the pipeline sets it before routing.
     mutable LanAccess access = LanAccess::refused;
     // The id of the user the session is for, set by the pipeline: empty for

@@ -633,9 +633,9 @@ std::string LanCredentialCheck::openSessionFor(const std::string& machine, const
     std::string token = couchAuthRandomText(32);
     const std::string digest = tokenDigestOf(token);
     // Ended with this opening: the session the machine held, whoever its
-    // user (one machine, one session), the user's session at any other
-    // machine (her lease follows her; that till signs her out), and those
-    // idle too long.
+    // user (one machine, one session), and those idle too long. The user's
+    // session at any other machine is taken over: it ends at its till's next
+    // check (her lease follows her; that till signs her out).
     std::vector<std::pair<std::string, EndCause>> ending;
     {
         std::lock_guard lock(mutex_);
@@ -648,7 +648,11 @@ std::string LanCredentialCheck::openSessionFor(const std::string& machine, const
         c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\", "
                   "\"lastUsedAt\", \"stamp\") VALUES (?, ?, ?, ?, ?, ?)",
                   {digest, machine, userId, nowUs, nowUs, stamp});
-        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" <> ? AND \"machine\" = ?", {digest, machine});
+        // The user's session at another machine leaves the table now: it
+        // lives on in memory only until its till's next check, and a restart
+        // of the server meanwhile does not bring it back.
+        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" <> ? AND (\"machine\" = ? OR \"userId\" = ?)",
+                  {digest, machine, userId});
         for (const auto& [d, cause] : ending)
             if (cause == EndCause::idle) c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {d});
     });

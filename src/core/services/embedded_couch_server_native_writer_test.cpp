@@ -858,7 +858,7 @@ TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsA
                                      Json{{"username", "awa"}, {"password", "secret"}, {"version", "0.3"}});
     ASSERT_TRUE(nouvelleVersion.is_object());
     writerPost(nouvelle, "/tavrin_erp/_session",
-               Json{{"username", "awa"}, {"password", "secret"}, {"version", "<b>9</b>"}});
+               Json{{"username", "binta"}, {"password", "secret"}, {"version", "<b>9</b>"}});
     EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", "0.3"}, {"caisse 3", "0.2"}}));
     const Json meta = Json::parse(lanRequest(till, "GET", "/tavrin_erp/_meta", "", 5000ms).body);
     EXPECT_EQ(meta.value("_version", ""), applicationVersion());

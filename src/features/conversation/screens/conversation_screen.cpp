@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 
+#include "core/repository/lan_http.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/app_terminology_service.h"
 #include "core/services/lan_operations.h"
@@ -693,6 +694,8 @@ void ConversationScreen::loadMessages(const std::string& conversationId, bool si
     // The periodic refresh has a slot of its own: it must never overtake the
     // load of a conversation just selected, whose end marks it read.
     (silent ? refreshLoad_ : messagesLoad_)->start([service, conversationId, silent, screen]() -> std::function<void()> {
+        std::optional<LanBackgroundScope> own;
+        if (silent) own.emplace();  // the periodic refresh, not the user's doing
         auto loaded = service->loadMessages(conversationId);
         return [screen, conversationId, silent, loaded = std::move(loaded)]() mutable {
             if (!screen) return;
@@ -723,6 +726,8 @@ void ConversationScreen::refreshTick() {
     QPointer<ConversationScreen> screen(this);
     ventes::LatestLoad(this).start(
         [service, screen]() -> std::function<void()> {
+            // The screen's own refresh, no use of the user's session.
+            const LanBackgroundScope own;
             service->loadConversations();
             return [screen] {
                 if (screen) screen->refreshRunning_ = false;

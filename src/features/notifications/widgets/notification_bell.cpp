@@ -11,6 +11,7 @@
 
 #include <mutex>
 
+#include "core/repository/lan_http.h"
 #include "core/theme/app_theme.h"
 #include "features/notifications/services/notification_service.h"
 #include "features/notifications/widgets/notification_center.h"
@@ -120,6 +121,10 @@ void NotificationBell::load(LoadKind kind) {
     QPointer<NotificationBell> self(this);
     ventes::LatestLoad(this).start(
         [s, self, kind]() -> std::function<void()> {
+            // The bell's own polls are no use of the user's session: a till
+            // left signed in still ends idle.
+            std::optional<LanBackgroundScope> own;
+            if (kind == LoadKind::poll) own.emplace();
             s->loadNotifications();
             return [self, kind] {
                 if (!self) return;

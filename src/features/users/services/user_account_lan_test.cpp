@@ -61,7 +61,8 @@ protected:
         poste = std::make_unique<tavrin::testing::LanClientMachineInTempDir<>>(url(), server->localCredential());
         ASSERT_TRUE(poste->connected);
         duPoste = std::make_unique<UserService>(UserService::Options{
-            .database = &poste->db, .lock = lock.get(), .audit = audit.get(), .journal = &journal});
+            .database = &poste->db, .lock = lock.get(), .audit = audit.get(), .journal = &journal,
+            .messaging = &noGateway});
     }
     void TearDown() override {
         duPoste.reset();
@@ -325,7 +326,11 @@ TEST_F(UserAccountLanTest, OnesOwnPasswordChangedAtATillLeadsIntoANewSessionAndI
     };
     ouvrir("cible");
     AuditService journalDuPoste({.database = &caisse.db, .machineName = [] { return std::string("caisse"); }});
-    UserService auPoste({.database = &caisse.db, .lock = lock.get(), .audit = &journalDuPoste, .journal = &journal,
+    UserService auPoste({.database = &caisse.db,
+                         .lock = lock.get(),
+                         .audit = &journalDuPoste,
+                         .journal = &journal,
+                         .messaging = &noGateway,
                          .connection = &caisse.connection});
     auPoste.setCurrentUser(stocke("u-cible"));
     const std::string avant = caisse.connection.endpoint()->session;

@@ -7,6 +7,7 @@
 #include "core/audit/audit_service.h"
 #include "core/services/journal_operation_service.h"
 #include "database_service_fixture.h"
+#include "features/messagerie/services/messaging_service.h"
 #include "features/users/services/user_service.h"
 #include "features/users/services/user_session_lock_service.h"
 #include "platform/clock.h"
@@ -32,8 +33,11 @@ protected:
             .audit = audit.get(),
             .worker = [](std::function<void()> work) { work(); },
             .mainDispatcher = immediate.get()});
-        users = std::make_unique<UserService>(UserService::Options{
-            .database = service.get(), .lock = lock.get(), .audit = audit.get(), .journal = &journal});
+        users = std::make_unique<UserService>(UserService::Options{.database = service.get(),
+                                                                   .lock = lock.get(),
+                                                                   .audit = audit.get(),
+                                                                   .journal = &journal,
+                                                                   .messaging = &noGateway});
         users->initialize();
     }
     void TearDown() override {
@@ -57,6 +61,8 @@ protected:
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(DateTime::utc(2025, 6, 2, 9, 0));
     std::shared_ptr<Dispatcher> immediate = Dispatcher::immediate();
     JournalOperationService journal{dir.file("journal_operations.json")};
+    // Account notices go nowhere (and never wait on the desktop's key store).
+    MessagingService noGateway{MessagingService::Options{.baseUrl = "", .entreprise = ""}};
     std::shared_ptr<SessionLeaseBackend> leaseBackend;
     std::unique_ptr<AuditService> audit;
     std::unique_ptr<UserSessionLockService> lock;
