@@ -87,6 +87,22 @@ MouvementStock mouvementDuSysteme(std::vector<LigneMouvement> lignes, TypeMouvem
 
 }  // namespace
 
+namespace {
+constexpr const char* kNatureDestockage = "destockage";
+}  // namespace
+
+StockService::StockService(IsarDatabaseService& db, expression_besoin::ExpressionBesoinService& expressions,
+                           EmplacementSessionService& session, ActeurStock acteur, Aval aval)
+    : db_(db), expressions_(expressions), session_(session), acteur_(std::move(acteur)), aval_(std::move(aval)) {
+    if (aval_.comptabilite && aval_.ventes)
+        aval_.comptabilite->ajouterReposteur(kNatureDestockage, this,
+                                             [this](const std::string& id) { refaireSuiteVente(id); });
+}
+
+StockService::~StockService() {
+    if (aval_.comptabilite && aval_.ventes) aval_.comptabilite->retirerReposteur(kNatureDestockage, this);
+}
+
 StockService& StockService::instance() {
     auto& db = IsarDatabaseService::instance();
     static StockService service(db, expression_besoin::ExpressionBesoinService::instance(),
