@@ -1751,6 +1751,8 @@ protected:
     void stockEgalAuxLivres(const std::string& etape) {
         SCOPED_TRACE(etape);
         EXPECT_DOUBLE_EQ(valeurDuStock(), solde("370000"));
+        // The home and the stock screen value it so too.
+        EXPECT_NEAR(stock->getStockStats()["valeurTotale"].get<double>(), solde("370000"), 0.01);
         EXPECT_TRUE(compta->ecrituresEnAttente().empty());
     }
 
