@@ -20,6 +20,7 @@
 #include "core/widgets/message_bar.h"
 #include "closed_mid_work_table.h"
 #include "core/widgets/page_stack.h"
+#include "features/catalogue/services/article_fiche_service.h"
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
@@ -436,6 +437,8 @@ TEST_F(ArticleDetailTest, DuplicatingTwiceQuicklyMakesOneCopyAndOpensTheFormOnIt
     EXPECT_FALSE(screen->isDuplicating());
 }
 
+// An article holding goods is refused, the sheet open with the reason; once
+// they are gone, its empty row stays behind it.
 TEST_F(ArticleDetailTest, DeletionAsksThenRemovesTheArticleAndClosesTheSheet) {
     auto a = article("a1");
     a.variantes = {ArticleVariante{.id = "av1", .articleId = "a1", .varianteId = "V1"}};
@@ -448,6 +451,15 @@ TEST_F(ArticleDetailTest, DeletionAsksThenRemovesTheArticleAndClosesTheSheet) {
     settle();
     EXPECT_TRUE(service->getArticleById("a1"));
 
+    repondre("supprimerArticleDialog", "supprimer");
+    find<QPushButton>("actionSupprimer")->click();
+    settle();
+    EXPECT_TRUE(service->getArticleById("a1"));
+    EXPECT_EQ(service->getArticleVariantesByArticle("a1").size(), 1u);
+    EXPECT_TRUE(message().contains(QString::fromUtf8(kArticleAvecStock))) << message().toStdString();
+    EXPECT_TRUE(screen->isVisible());
+
+    service->updateStockForEmplacement("a1", "E1", -3);
     repondre("supprimerArticleDialog", "supprimer");
     find<QPushButton>("actionSupprimer")->click();
     settle();

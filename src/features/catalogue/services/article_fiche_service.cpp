@@ -11,6 +11,7 @@
 #include "features/catalogue/models/catalogue_rights.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/stocks/services/article_entrepot_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/dispatcher.h"
 #include "platform/ids.h"
@@ -36,6 +37,11 @@ void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& art
                                  const JournalActeur& acteur) {
     const auto stocke = db.getArticleById(articleId);
     if (!stocke) return;
+    // Its goods would leave the stock screens and stay in the stock account:
+    // they leave by a stock exit first, which the books follow.
+    if (stocks::detientDuStock(db, articleId)) throw ArticleSaveRefused(kArticleAvecStock);
+    for (const auto& id : varianteIds)
+        if (stocks::detientDuStock(db, articleId, id)) throw ArticleSaveRefused(kArticleAvecStock);
     // The journal first: an identifier it refuses leaves the article in place.
     journal.logDelete("articles", articleId, acteur.id, acteur.nom, stocke->nom);
     for (const auto& id : varianteIds) db.deleteArticleVariante(id);
@@ -78,8 +84,12 @@ void registerArticleFicheLanOperations(LanOperationRegistry& registry) {
         }
         // The server's own journal, for the account that asked: written once
         // with the deletion, however often a lost answer makes it asked again.
-        appliquerSuppressionArticle(db, article->get<std::string>(), variantes, JournalOperationService::instance(),
-                                    acteurDeLaSuppression(args, caller, acteur));
+        try {
+            appliquerSuppressionArticle(db, article->get<std::string>(), variantes,
+                                        JournalOperationService::instance(), acteurDeLaSuppression(args, caller, acteur));
+        } catch (const ArticleSaveRefused& e) {
+            throw LanOperationRefused(e.what());
+        }
         return Json::object();
     });
     registry.actsOn(kOpSupprimerArticle, {.collection = "articles", .idArgument = "articleId",

@@ -26,8 +26,11 @@ struct JournalActeur;
 
 // Journals the stored article's deletion for acteur, then deletes the listed
 // variants and the article (marked deleted), in the caller's transaction.
-// Its stock rows and prices stay. An article already gone is no fault and
-// journals nothing.
+// Its empty stock rows and its prices stay. An article already gone is no
+// fault and journals nothing. ArticleSaveRefused (kArticleAvecStock), before
+// anything is written, while the article or a listed variant holds goods.
+inline constexpr const char* kArticleAvecStock =
+    "Cet article a encore du stock : sortez-le du stock avant de le supprimer";
 void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& articleId,
                                  const std::vector<std::string>& varianteIds, JournalOperationService& journal,
                                  const JournalActeur& acteur);

@@ -92,6 +92,15 @@ protected:
                       "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
         });
     }
+    // The source's goods gone by their exits: its rows stay, empty.
+    void viderStock() {
+        for (const auto& r : service->getStocksEmplacementByArticle("art-src")) {
+            if (r.varianteId)
+                service->updateStockForEmplacementVariante(*r.varianteId, r.emplacementId, -r.quantite);
+            else
+                service->updateStockForEmplacement(r.articleId, r.emplacementId, -r.quantite);
+        }
+    }
     std::map<std::string, double> stocksHorsVariantes(const std::string& id) {
         std::map<std::string, double> out;
         for (const auto& r : service->getStocksEmplacementByArticle(id))
@@ -192,8 +201,15 @@ TEST_F(ArticleFiche, OnlyAHolderOfTheRightCopiesOrDeletes) {
     }
 }
 
+// Refused while it holds goods, journaling nothing; once they are gone, its
+// empty rows stay behind it.
 TEST_F(ArticleFiche, ADeletionJournalsThenRemovesTheArticleAndItsVariantsAndKeepsItsRows) {
     const auto variantes = service->getArticleVariantesByArticle("art-src");
+    EXPECT_THROW(fiche().supprimer(source, variantes, ficheUtilisateur(true)), ArticleSaveRefused);
+    EXPECT_TRUE(service->getArticleById("art-src"));
+    EXPECT_EQ(service->getArticleVariantesByArticle("art-src").size(), 3u);
+    EXPECT_TRUE(journalLu().empty());
+    viderStock();
     fiche().supprimer(source, variantes, ficheUtilisateur(true));
     EXPECT_FALSE(service->getArticleById("art-src"));
     EXPECT_TRUE(service->getArticleVariantesByArticle("art-src").empty());
@@ -245,6 +261,15 @@ TEST_F(ArticleFiche, AClientMachineCopiesAndDeletesThroughTheServerOnceForEachKe
     EXPECT_EQ(service->getStocksEmplacementByArticle(copie.id).size(), 4u);
     EXPECT_EQ(poste.prix.getPrix(copie.id, "W1")->prixVente, 140);
 
+    try {
+        LanOperationKeyScope action(newLanOperationKey());
+        client.supprimer(source, service->getArticleVariantesByArticle("art-src"), ficheUtilisateur(true));
+        ADD_FAILURE() << "an article holding goods was deleted";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(kArticleAvecStock), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(service->getArticleById("art-src"));
+    viderStock();
     {
         LanOperationKeyScope action(newLanOperationKey());
         client.supprimer(source, service->getArticleVariantesByArticle("art-src"), ficheUtilisateur(true));

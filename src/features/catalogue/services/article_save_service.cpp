@@ -171,7 +171,14 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
             }
         }
     } else if (stocke) {
-        for (const auto& v : db.getArticleVariantesByArticle(article.id)) db.deleteArticleVariante(v.id);
+        // Variants turned off: a variant holding its own goods stays until
+        // they leave by a stock exit, which the books follow.
+        const auto stockees = db.getArticleVariantesByArticle(article.id);
+        for (const auto& v : stockees)
+            if (stocks::detientDuStock(db, article.id, v.id))
+                throw std::runtime_error("La variante " + v.varianteNom.value_or(v.id) +
+                                         " a encore du stock : sortez-la du stock avant de retirer les variantes");
+        for (const auto& v : stockees) db.deleteArticleVariante(v.id);
     }
 
     for (const auto& g : e.groupesPrix) db.upsertArticleGroupePrix(g);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <unistd.h>
 #include <set>
 #include <memory>
 #include <string>
@@ -20,6 +21,11 @@
 #include "core/currency/app_constants.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
+#include "core/services/journal_operation_service.h"
+#include "dev/film_seeder.h"
+#include "features/catalogue/services/article_fiche_service.h"
+#include "features/catalogue/services/article_save_service.h"
+#include "features/catalogue/services/catalogue_import_rules.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/catalogue/models/formule.h"
 #include "features/catalogue/services/approvisionnement_service.h"
@@ -1870,6 +1876,8 @@ protected:
     void stockEgalAuxLivres(const std::string& etape) {
         SCOPED_TRACE(etape);
         EXPECT_DOUBLE_EQ(valeurDuStock(), solde("370000"));
+        // The home and the stock screen value it so too.
+        EXPECT_NEAR(stock->getStockStats()["valeurTotale"].get<double>(), solde("370000"), 0.01);
         EXPECT_TRUE(compta->ecrituresEnAttente().empty());
     }
 
@@ -2023,6 +2031,117 @@ TEST_F(RoutesDuStockTest, EveryRoadThatChangesAStockPostsItsEntryOrKeepsAndTells
         compta->posterEcrituresEnAttente();
         stockEgalAuxLivres("ses journaux rendus");
     }
+}
+
+// The roads that write an article or a variant whole, delete one, or move a
+// row between locations, found from the code: none moves the value of the
+// stock apart from the books. A figure the write carries is the stored one,
+// a record holding goods is not deleted, goods given with a creation enter
+// as the owner's, and a transfer moves no value.
+TEST_F(RoutesDuStockTest, NoWholeRecordWriteNorDeletionMovesTheStockApartFromTheBooks) {
+    const auto ecrits = appelsDansLesSources(
+        "Article", std::regex(R"((\.|->)\s*(addArticle|updateArticle|addArticleVariante|updateArticleVariante|)"
+                             R"(deleteArticle|deleteArticleVariante)\s*\()"),
+        {});
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .articleCode = "Ca0",
+                                             .lignes = {{"E1", 30}}, .prixAchat = 2000});
+    // An article whose own-stock variant holds 6 at E1, as its sheet writes it back.
+    catalogue::ArticleEcriture edition;
+    const auto avecVariante = [&](const std::string& id) {
+        articleA(id, 1000);
+        const auto v = varianteDe(id + "-v", id, 1500);
+        catalogue::creerStocksInitiauxVariante(*service, id, v.id, {{"E1", 6}});
+        edition = catalogue::ArticleEcriture{.article = *service->getArticleById(id), .creation = false};
+        edition.article.variantes = {*service->getArticleVarianteById(v.id)};
+    };
+    const auto journal = std::filesystem::temp_directory_path() / ("journal-" + std::to_string(::getpid()) + ".json");
+    struct Route {
+        std::string fichier;
+        int appels;  // the calls of the file this road goes through
+        const char* nom;
+        std::function<void()> faire;
+        std::function<void()> preparer = [] {};
+        std::optional<double> ecart = 0;  // what the road adds to the stock's value
+        bool refusee = false;
+    };
+    const std::vector<Route> routes{
+        {"features/catalogue/services/article_save_service.cpp", 2, "article créé avec son stock",
+         [&] {
+             catalogue::ArticleEcriture e{.creation = true, .variantesActives = true};
+             e.article = catalogue::Article{.id = "cree", .categorieId = "cat", .code = "CR", .nom = "Créé",
+                                            .prixAchat = 500, .stockActuel = 999};
+             e.variantes = {catalogue::ArticleVariante{.id = "cree-v", .articleId = "cree", .stockActuel = 999}};
+             e.lignesStock = {stocks::StockEmplacement{.id = stocks::StockEmplacement::buildId("cree", "E1"),
+                                                       .articleId = "cree", .emplacementId = "E1", .quantite = 5}};
+             catalogue::appliquerEcritureArticle(*service, e);
+         },
+         [] {}, 2500},
+        {"features/catalogue/services/article_save_service.cpp", 2, "article modifié avec un stock écrit",
+         [&] {
+             edition.variantesActives = true;
+             edition.article.stockActuel = 999;
+             edition.variantes = edition.article.variantes;
+             edition.variantes[0].stockActuel = 999;
+             catalogue::appliquerEcritureArticle(*service, edition);
+         },
+         [&] { avecVariante("modifie"); }},
+        {"features/catalogue/services/article_save_service.cpp", 1, "variantes retirées avec leur stock",
+         [&] {
+             edition.article.variantes.clear();
+             catalogue::appliquerEcritureArticle(*service, edition);
+         },
+         [&] { avecVariante("sansvar"); }, 0, true},
+        {"features/catalogue/services/article_fiche_service.cpp", 2, "article supprimé avec son stock",
+         [&] {
+             JournalOperationService j(journal);
+             catalogue::appliquerSuppressionArticle(*service, "supprime", {"supprime-v"}, j, {});
+         },
+         [&] { avecVariante("supprime"); }, 0, true},
+        {"features/catalogue/services/catalogue_import_rules.cpp", 2, "import d'un article nouveau puis compté",
+         [&] {
+             catalogue::LigneCatalogue l;
+             l.article = catalogue::Article{.id = "importe", .categorieId = "cat", .code = "IM", .nom = "Importé",
+                                            .prixAchat = 700, .stockActuel = 999};
+             l.stock = stocks::StockEmplacement{.articleId = "importe", .emplacementId = "E1", .quantite = 3};
+             catalogue::ecrireLigneCatalogue(*service, l, acteur);
+             l.nouvelArticle = false;
+             l.stock->quantite = 5;
+             catalogue::ecrireLigneCatalogue(*service, l, acteur);
+         },
+         [] {}, 3500},
+        {"dev/film_seeder.cpp", 1, "le bar de démonstration", [&] { dev::FilmSeeder::run(*service); }, [] {},
+         std::nullopt},
+    };
+    std::map<std::string, int> conduites;
+    for (const auto& r : routes) conduites[r.fichier] += r.appels;
+    EXPECT_EQ(ecrits, conduites) << "chaque écriture entière d'un article a sa route ici";
+
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.nom);
+        clock->advance(1min);
+        r.preparer();
+        const double avant = valeurDuStock();
+        if (r.refusee)
+            EXPECT_ANY_THROW(r.faire());
+        else
+            ASSERT_NO_THROW(r.faire());
+        if (r.ecart) EXPECT_NEAR(valeurDuStock(), avant + *r.ecart, 0.01);
+        stockEgalAuxLivres("après la route");
+    }
+    EXPECT_TRUE(service->getArticleById("supprime"));
+
+    // A transfer, whoever calls it, moves goods between two locations at
+    // the same value.
+    EXPECT_FALSE(appelsDansLesSources("transferStockEmplacements",
+                                      std::regex(R"((\.|->)\s*transferStockEmplacements\s*\()"), {})
+                     .empty());
+    service->addEmplacement(stocks::Emplacement{.id = "E9", .entrepotId = "ent-1", .code = "E9", .nom = "Réserve"});
+    const double avant = valeurDuStock();
+    service->transferStockEmplacements(
+        {{.sourceId = stocks::StockEmplacement::buildId("a0", "E1"), .emplacementDestinationId = "E9", .quantite = 10}});
+    EXPECT_DOUBLE_EQ(valeurDuStock(), avant);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a0", "E9")->quantite, 10);
+    stockEgalAuxLivres("un transfert");
 }
 
 // A second month on a fresh shop, by the roads next to the first month's:

@@ -306,6 +306,8 @@ private:
     IsarDatabaseService& db_;
     std::mutex cacheMutex_;
     std::map<std::string, std::optional<Compte>> roleCache_;
+    // The last one added for the nature, none when no service added one.
+    std::function<void(const std::string&)> reposteurDe(const std::string& nature);
     std::mutex reposteursMutex_;
     // By nature, the owners in the order they came: the latest still there answers.
     std::map<std::string, std::vector<std::pair<const void*, std::function<void(const std::string&)>>>> reposteurs_;

@@ -143,19 +143,25 @@ void ComptabiliteService::reposter(const std::string& nature, const std::string&
         const bool faite = m->statut == stocks::StatutDemande::demandeDestockageValidee
                                ? v->statut == ventes::StatutVente::validee || v->statut == ventes::StatutVente::payee
                                : v->statut == ventes::StatutVente::annulee;
-        if (!faite) throw std::runtime_error("La vente " + v->reference + " attend toujours la suite de sa demande");
+        if (faite) return;
+        // The stock service wired to these books does the step again;
+        // without it, the step waits for the sale's own road.
+        if (const auto refaire = reposteurDe(nature)) return refaire(id);
+        throw std::runtime_error("La vente " + v->reference + " attend toujours la suite de sa demande");
     } else if (nature == "ouverture") {
         if (const auto c = db_.getCompteTresorerieById(id)) genererEcritureOuvertureCompte(*c);
     } else {
-        std::function<void(const std::string&)> autre;
-        {
-            std::lock_guard lock(reposteursMutex_);
-            if (const auto it = reposteurs_.find(nature); it != reposteurs_.end() && !it->second.empty())
-                autre = it->second.back().second;
-        }
+        const auto autre = reposteurDe(nature);
         if (!autre) throw std::runtime_error("Nature d'écriture inconnue : " + nature);
         autre(id);
     }
+}
+
+std::function<void(const std::string&)> ComptabiliteService::reposteurDe(const std::string& nature) {
+    std::lock_guard lock(reposteursMutex_);
+    if (const auto it = reposteurs_.find(nature); it != reposteurs_.end() && !it->second.empty())
+        return it->second.back().second;
+    return {};
 }
 
 void ComptabiliteService::ajouterReposteur(const std::string& nature, const void* proprietaire,

@@ -83,6 +83,7 @@ void ssAddStockRow(StockArticle& s, const std::string& entrepotId, const std::op
     s.quantite += quantite;
     ssAddPart(s.parEntrepot, entrepotId, quantite);
     if (!varianteId || varianteId->empty()) ssAddPart(s.parEmplacement, emplacementId, quantite);
+    else ssAddPart(s.parVariante, *varianteId, quantite);
     if (seuil) s.seuil = *seuil;
 }
 
@@ -297,6 +298,8 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     // the whole article itself), the thresholds' map made in the same pass;
     // then the search keys, while the stock rows may still be summed.
     ssReadCatalogue(d, db);
+    for (const auto& v : db.getArticleVariantes())
+        if (!v.stockLieAuProduit && std::isfinite(v.prixAchat) && v.prixAchat > 0) d.prixVariantes[v.id] = v.prixAchat;
     indexArticles(d);
     if (rows.valid()) {
         rows.get();
@@ -336,9 +339,15 @@ std::optional<StockStats> computeStockStats(const StockScreenData& data) {
         const double t = stockS(data, a.id);
         if (q <= 0) ++out;
         else if (q <= t) ++low;
-        achat += a.prixAchat * q;
+        // A variant's own goods at its own price, the rest at the article's.
+        double valeur = a.prixAchat * q;
+        if (it != data.stock.end())
+            for (const auto& [varianteId, qv] : it->second.parVariante)
+                if (const auto p = data.prixVariantes.find(varianteId); p != data.prixVariantes.end())
+                    valeur += (p->second - a.prixAchat) * qv;
+        achat += valeur;
         vente += a.prixVente * q;
-        marge += a.prixVente * q - a.prixAchat * q;
+        marge += a.prixVente * q - valeur;
     }
     return StockStats{{"total", total},  {"low", low},      {"out", out},   {"value", achat},
                       {"valAchat", achat}, {"valVente", vente}, {"marge", marge},

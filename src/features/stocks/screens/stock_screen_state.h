@@ -29,6 +29,8 @@ struct StockArticle {
     // what an exit can take. In the order first met; an article holds few.
     std::vector<std::pair<std::string, double>> parEntrepot;
     std::vector<std::pair<std::string, double>> parEmplacement;
+    // Its own-stock variants' rows by variant: valued at their own price.
+    std::vector<std::pair<std::string, double>> parVariante;
     bool operator==(const StockArticle&) const = default;
 };
 
@@ -43,6 +45,9 @@ struct StockScreenData {
     std::vector<Entrepot> entrepots;
     // Only articles with at least one row: one look-up per row fills it.
     std::unordered_map<std::string, StockArticle> stock;
+    // The purchase price of each variant holding its own stock at a price of
+    // its own: its goods are valued at it, as the books take them.
+    std::unordered_map<std::string, double> prixVariantes;
     // Beside each article: its lower-cased name (UTF-16, the sort key), code and barcode.
     std::vector<QString> nomLower, codeLower, codeBarreLower;
 };

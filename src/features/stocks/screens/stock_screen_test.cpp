@@ -198,6 +198,15 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_DOUBLE_EQ(stats->at("margePercent"), 100);
     EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), stats->at("value"))
         << "the home's stock value is the stock screen's";
+    // A variant holding its own goods at a price of its own: they are worth
+    // that price, on both screens as in the books; one sharing the article's
+    // stock takes the article's.
+    service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "v", .prixAchat = 150});
+    service->addArticleVariante(
+        catalogue::ArticleVariante{.id = "v2", .articleId = "v", .prixAchat = 900, .stockLieAuProduit = true});
+    const auto avecVariante = computeStockStats(loadStockScreenData(*service));
+    EXPECT_DOUBLE_EQ(avecVariante->at("valAchat"), stats->at("valAchat") + (150 - 100) * 3);
+    EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), avecVariante->at("value"));
 
     // No active warehouse: every good at 0, the figures on the articles' own stock.
     Entrepot w1 = service->getEntrepots().front().id == "W1" ? service->getEntrepots().front() : service->getEntrepots().back();

@@ -1,5 +1,6 @@
 #include "features/stocks/services/stock_ecriture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -115,6 +116,22 @@ bool jamaisEnStock(IsarDatabaseService& db, const std::string& articleId) {
     for (const auto& r : db.getStocksEmplacementByArticle(articleId))
         if (r.quantite != 0) return false;
     return db.getMouvementsStockForArticle(articleId).empty();
+}
+
+bool detientDuStock(IsarDatabaseService& db, const std::string& articleId,
+                    const std::optional<std::string>& varianteId) {
+    const auto tenue = [](const std::vector<StockEmplacement>& lignes) {
+        return std::any_of(lignes.begin(), lignes.end(), [](const StockEmplacement& r) { return r.quantite != 0; });
+    };
+    if (renseigne(varianteId)) {
+        const auto v = db.getArticleVarianteById(*varianteId);
+        return (v && !v->stockLieAuProduit && v->stockActuel != 0) || tenue(db.getStocksEmplacementByVariante(*varianteId));
+    }
+    if (const auto a = db.getArticleById(articleId); a && a->stockActuel != 0) return true;
+    if (tenue(db.getStocksEmplacementByArticle(articleId))) return true;
+    for (const auto& v : db.getArticleVariantesByArticle(articleId))
+        if (detientDuStock(db, articleId, v.id)) return true;
+    return false;
 }
 
 void nommerArticleDeLaLigne(IsarDatabaseService& db, StockEmplacement ligne, const std::string& articleId) {

@@ -66,6 +66,13 @@ MouvementStock mouvementSansTiers(IsarDatabaseService& db, TypeMouvement type, c
 // and no movement ever named it. Goods it then receives are its opening stock.
 bool jamaisEnStock(IsarDatabaseService& db, const std::string& articleId);
 
+// Whether goods are held under the article: its figure, any of its rows,
+// any of its own-stock variants; with varianteId, under that variant alone.
+// A record holding goods is never deleted: its goods would leave the stock
+// screens while the stock account still holds them.
+bool detientDuStock(IsarDatabaseService& db, const std::string& articleId,
+                    const std::optional<std::string>& varianteId = std::nullopt);
+
 // A row given to its article (a variant's row stored before its article
 // was): its quantity stays, so no figure moves and no entry is owed.
 void nommerArticleDeLaLigne(IsarDatabaseService& db, StockEmplacement ligne, const std::string& articleId);

@@ -53,8 +53,15 @@ struct SiteDuStock : FiguresSite {
         return {.id = stocks::StockEmplacement::buildId(articleId, lieu), .articleId = articleId, .emplacementId = lieu,
                 .quantite = quantite};
     }
-    FiguresAnswer enregistrer(catalogue::Article a, bool creation, std::vector<stocks::StockEmplacement> lignes) {
+    // variantes: the stored variants listed, as a form whose variants are on sends them.
+    FiguresAnswer enregistrer(catalogue::Article a, bool creation, std::vector<stocks::StockEmplacement> lignes,
+                              bool variantes = false) {
         catalogue::ArticleEcriture e{.article = std::move(a), .creation = creation, .lignesStock = std::move(lignes)};
+        if (variantes) {
+            e.variantesActives = true;
+            e.variantes = db.getArticleVariantesByArticle(e.article.id);
+            for (auto& v : e.variantes) v.stockActuel = 1'000'000;
+        }
         return ask("catalogue", catalogue::kOpEnregistrerArticle, Json{{"ecriture", e.toJson()}});
     }
     FiguresAnswer initial(const std::string& variante, const std::string& lieu, double quantite,
@@ -80,9 +87,15 @@ TEST(StockFigures, AnArticleSaveSetsNoStockAndAnOpeningStockEntersByAMovement) {
     catalogue::Article a1 = site.article("a1");
     a1.stockActuel = 1'000'000;
     a1.nom = "Article renommé";
-    ASSERT_EQ(site.enregistrer(a1, false, {site.ligne("a1", "E1", 1'000'000), site.ligne("a1", "E2", 500'000)}).status,
-              200);
+    ASSERT_EQ(
+        site.enregistrer(a1, false, {site.ligne("a1", "E1", 1'000'000), site.ligne("a1", "E2", 500'000)}, true).status,
+        200);
     EXPECT_EQ(site.db.getArticleById("a1")->nom, "Article renommé");
+    EXPECT_EQ(site.lignes(), avant);
+    EXPECT_EQ(site.db.getArticleVarianteById("v-1")->stockActuel, 10);
+    // Its variants turned off while one holds goods: refused, the variant kept.
+    expectRefused(site.enregistrer(a1, false, {}), "La variante v-1 a encore du stock");
+    EXPECT_TRUE(site.db.getArticleVarianteById("v-1"));
     EXPECT_EQ(site.lignes(), avant);
 
     struct Cas {

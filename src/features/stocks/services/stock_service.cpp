@@ -2,6 +2,8 @@
 // destocking decisions and the receptions live in stock_service_demandes.cpp.
 #include "features/stocks/services/stock_service.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -86,6 +88,22 @@ MouvementStock mouvementDuSysteme(std::vector<LigneMouvement> lignes, TypeMouvem
 }
 
 }  // namespace
+
+namespace {
+constexpr const char* kNatureDestockage = "destockage";
+}  // namespace
+
+StockService::StockService(IsarDatabaseService& db, expression_besoin::ExpressionBesoinService& expressions,
+                           EmplacementSessionService& session, ActeurStock acteur, Aval aval)
+    : db_(db), expressions_(expressions), session_(session), acteur_(std::move(acteur)), aval_(std::move(aval)) {
+    if (aval_.comptabilite && aval_.ventes)
+        aval_.comptabilite->ajouterReposteur(kNatureDestockage, this,
+                                             [this](const std::string& id) { refaireSuiteVente(id); });
+}
+
+StockService::~StockService() {
+    if (aval_.comptabilite && aval_.ventes) aval_.comptabilite->retirerReposteur(kNatureDestockage, this);
+}
 
 StockService& StockService::instance() {
     auto& db = IsarDatabaseService::instance();
@@ -214,9 +232,20 @@ Json StockService::getStockStats() {
     // The stock valued as the stock screen counts it: the article's rows over
     // the active warehouses, its own figure (the sum of all its rows) when it
     // has none there, so that both screens show one value.
+    // A variant's own goods are valued at its own price, as the books take them.
+    std::unordered_map<std::string, double> prixVariantes;
+    for (const auto& v : db_.getArticleVariantes())
+        if (!v.stockLieAuProduit && std::isfinite(v.prixAchat) && v.prixAchat > 0) prixVariantes[v.id] = v.prixAchat;
     std::unordered_map<std::string, double> parLieux;
+    // By article, its variants' rows at their own price.
+    std::unordered_map<std::string, std::vector<std::pair<double, double>>> variantesValorisees;
     for (const auto& e : db_.getEntrepotsActifs())
-        for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id)) parLieux[r.articleId] += r.quantite;
+        for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id)) {
+            parLieux[r.articleId] += r.quantite;
+            if (r.varianteId)
+                if (const auto p = prixVariantes.find(*r.varianteId); p != prixVariantes.end())
+                    variantesValorisees[r.articleId].emplace_back(p->second, r.quantite);
+        }
     std::int64_t bas = 0, rupture = 0;
     double valeur = 0;
     for (const auto& a : articles) {
@@ -225,7 +254,11 @@ Json StockService::getStockStats() {
         // Counted on the quantity valued, so that the counts and the value agree.
         if (quantite <= a.stockMinimum) ++bas;
         if (quantite <= 0) ++rupture;
-        valeur += prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr) * quantite;
+        const double prixArticle = prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr);
+        valeur += prixArticle * quantite;
+        if (lieux == parLieux.end()) continue;
+        if (const auto v = variantesValorisees.find(a.id); v != variantesValorisees.end())
+            for (const auto& [prixVariante, q] : v->second) valeur += (prixVariante - prixArticle) * q;
     }
     Json out = Json::object();
     out["totalArticles"] = static_cast<std::int64_t>(articles.size());

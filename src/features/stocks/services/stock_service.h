@@ -111,9 +111,13 @@ public:
         std::function<bool()> gestionEntrepots;
     };
 
+    // With both the books and the sales wired, a destocking decision's sale
+    // step kept for later is done again when the books post what waits.
     StockService(IsarDatabaseService& db, expression_besoin::ExpressionBesoinService& expressions,
-                 EmplacementSessionService& session, ActeurStock acteur, Aval aval)
-        : db_(db), expressions_(expressions), session_(session), acteur_(std::move(acteur)), aval_(std::move(aval)) {}
+                 EmplacementSessionService& session, ActeurStock acteur, Aval aval);
+    ~StockService();
+    StockService(const StockService&) = delete;
+    StockService& operator=(const StockService&) = delete;
     StockService(IsarDatabaseService& db, expression_besoin::ExpressionBesoinService& expressions,
                  EmplacementSessionService& session, ActeurStock acteur)
         : db_(db), expressions_(expressions), session_(session), acteur_(std::move(acteur)) {}
@@ -274,9 +278,14 @@ private:
                                        const std::map<std::string, std::string>& emplacementNoms,
                                        const std::optional<DateTime>& dateProchaineLivraison,
                                        const std::optional<std::string>& mouvementId);
-    // The sale step of a decision; its writes go back alone on failure.
+    // The sale step of a decision; its writes go back alone on failure, the
+    // step kept and told (nature "destockage").
     void suiteVente(const MouvementStock& decision, bool valider, const std::optional<std::string>& raison,
                     const std::string& userId, const std::string& userName);
+    void etapeDeLaVente(const MouvementStock& decision, bool valider, const std::optional<std::string>& raison,
+                        const std::string& userId, const std::string& userName);
+    // The kept step again, from the decision as stored, for who decided.
+    void refaireSuiteVente(const std::string& decisionId);
     static void notifyStockChange();
 
     IsarDatabaseService& db_;

@@ -82,16 +82,7 @@ MouvementStock StockService::deciderDemande(const std::string& demandeId, bool v
 void StockService::suiteVente(const MouvementStock& decision, bool valider, const std::optional<std::string>& raison,
                               const std::string& userId, const std::string& userName) {
     if (!demandesRenseigne(decision.venteId) || !aval_.ventes) return;
-    const auto etape = [&] {
-        if (valider) {
-            aval_.ventes->finaliserVenteApresDestockage(*decision.venteId, userId, userName);
-            return;
-        }
-        const auto vente = db_.getVenteById(*decision.venteId);
-        if (!vente || vente->statut == ventes::StatutVente::annulee) return;
-        // The keeper's right, checked above, stands for the cash right here.
-        aval_.ventes->annulerVenteApresRefusDestockage(*vente, raison, userId, userName);
-    };
+    const auto etape = [&] { etapeDeLaVente(decision, valider, raison, userId, userName); };
     // The sale's step and its entry in a savepoint that fails alone: the
     // decision stands, and the sale's posting is kept and told to the
     // administrators, never left behind a console line.
@@ -99,6 +90,31 @@ void StockService::suiteVente(const MouvementStock& decision, bool valider, cons
     auto* compta = aval_.comptabilite ? aval_.comptabilite : &propre.emplace(db_);
     compta->posterOuGarder("destockage", decision.id, "la vente de la demande de déstockage " + decision.reference,
                            etape);
+}
+
+void StockService::etapeDeLaVente(const MouvementStock& decision, bool valider,
+                                  const std::optional<std::string>& raison, const std::string& userId,
+                                  const std::string& userName) {
+    if (valider) {
+        aval_.ventes->finaliserVenteApresDestockage(*decision.venteId, userId, userName);
+        return;
+    }
+    const auto vente = db_.getVenteById(*decision.venteId);
+    if (!vente || vente->statut == ventes::StatutVente::annulee) return;
+    // The keeper's right, checked at the decision, stands for the cash right here.
+    aval_.ventes->annulerVenteApresRefusDestockage(*vente, raison, userId, userName);
+}
+
+void StockService::refaireSuiteVente(const std::string& decisionId) {
+    const auto m = db_.getMouvementStockById(decisionId);
+    if (!m || !demandesRenseigne(m->venteId) || !aval_.ventes) return;
+    const bool valider = m->statut == StatutDemande::demandeDestockageValidee;
+    if (!valider && m->statut != StatutDemande::demandeDestockageRejetee) return;
+    const std::string userId = (valider ? m->validePar : m->refuseePar).value_or("");
+    std::string userName;
+    for (const auto& u : userId.empty() ? std::vector<users::User>{} : db_.getUsers())
+        if (u.id == userId) userName = u.fullName();
+    etapeDeLaVente(*m, valider, m->motifRefus, userId, userName);
 }
 
 MouvementStock StockService::deciderDemandeAvecVente(const std::string& demandeId, bool valider,

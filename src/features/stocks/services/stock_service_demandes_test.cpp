@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 
@@ -88,6 +89,41 @@ TEST_F(StockDecisions, ASaleStepThatFailsIsKeptAndToldWhileTheApprovalStands) {
     comptabilite::ComptabiliteService compta(*service);
     EXPECT_EQ(compta.posterEcrituresEnAttente(), 0);
     EXPECT_EQ(compta.ecrituresEnAttente().size(), 1u);
+}
+
+// Kept in the books the stock service is wired to, the sale step is done
+// again when they post what waits, for who approved: once its cause is gone
+// the sale is finalised and the wait let go.
+TEST_F(StockDecisions, AKeptSaleStepIsDoneAgainWhenTheBooksPostWhatWaits) {
+    article("a1");
+    ventes::Vente brouillon{.id = "v3", .reference = "BR-v3", .date = DateTime::now()};
+    brouillon.lignes.push_back(ligne("a1", 2, "E1"));
+    brouillon.mouvementDestockageId = "dd3";
+    service->addVente(brouillon);
+    service->addMouvementStock({.id = "dd3", .type = TypeMouvement::sortie, .date = DateTime::now(),
+                                .venteId = std::string("v3"), .statut = StatutDemande::demandeDestockageEnAttente,
+                                .soumissionDemandee = true});
+    comptabilite::ComptabiliteService compta(*service);
+    facturation::FacturationService fs(
+        facturation::FacturationService::Options{.database = service.get(), .compta = &compta});
+    fs.initialize();
+    stocks::StockService avecLivres(*service, *expressions, *session, [this] { return magasinier; },
+                                    stocks::StockService::Aval{.comptabilite = &compta, .ventes = ventesService.get()});
+    avecLivres.validerDemandeDestockage("dd3", "mag", "Kofi");
+    EXPECT_EQ(service->getVenteById("v3")->statut, ventes::StatutVente::brouillon);
+    ASSERT_EQ(compta.ecrituresEnAttente().size(), 1u);
+    EXPECT_EQ(compta.posterEcrituresEnAttente(), 0) << "still no ticket numbers";
+    EXPECT_EQ(compta.ecrituresEnAttente().size(), 1u);
+
+    ventesService->setServicesAval({.facturation = &fs, .comptabilite = &compta});
+    EXPECT_EQ(compta.posterEcrituresEnAttente(), 1);
+    const auto v = *service->getVenteById("v3");
+    EXPECT_EQ(v.statut, ventes::StatutVente::payee);
+    EXPECT_FALSE(v.reference.starts_with("BR-")) << v.reference;
+    EXPECT_EQ(v.validatedBy, std::optional<std::string>("mag"));
+    EXPECT_TRUE(compta.ecrituresEnAttente().empty());
+    EXPECT_EQ(compta.posterEcrituresEnAttente(), 0);
+    ventesService->setServicesAval({});
 }
 
 TEST_F(StockDecisions, AKeeperWithoutTheCashRightRejectsAndCancelsTheSaleOnce) {
