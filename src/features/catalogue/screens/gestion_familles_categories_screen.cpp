@@ -30,6 +30,7 @@
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/progress_ring.h"
 #include "features/catalogue/widgets/categorie_form_dialog.h"
 #include "features/catalogue/widgets/famille_form_dialog.h"
 #include "features/users/services/user_service.h"
@@ -360,39 +361,12 @@ QToolButton* famCatRefreshButton(const char* name) {
     return b;
 }
 
-// A circular progress indicator above "Chargement…".
-class FamCatSpinner : public QWidget {
-public:
-    FamCatSpinner() {
-        setFixedSize(40, 40);
-        anim_.setStartValue(0);
-        anim_.setEndValue(360);
-        anim_.setDuration(1000);
-        anim_.setLoopCount(-1);
-        QObject::connect(&anim_, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { anim_.start(); }
-    void hideEvent(QHideEvent*) override { anim_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor::fromRgba(palette::accent), 4, Qt::SolidLine, Qt::RoundCap));
-        const int angle = anim_.currentValue().toInt();
-        p.drawArc(rect().adjusted(4, 4, -4, -4), -angle * 16, 270 * 16);
-    }
-
-private:
-    QVariantAnimation anim_;
-};
-
 QWidget* famCatLoading() {
     auto* w = new QWidget;
     w->setObjectName("loadingIndicator");
     auto* v = new QVBoxLayout(w);
     v->addStretch(1);
-    v->addWidget(new FamCatSpinner, 0, Qt::AlignHCenter);
+    v->addWidget(new ProgressRing(QColor::fromRgba(palette::accent), 40), 0, Qt::AlignHCenter);
     auto* t = famCatLabel(QString::fromUtf8("Chargement…"), 14, QFont::Normal, AppTheme::mutedText);
     v->addWidget(t, 0, Qt::AlignHCenter);
     v->addStretch(1);

@@ -25,6 +25,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/progress_ring.h"
 #include "features/home/widgets/erp_sidebar.h"
 #include "features/home/widgets/erp_topbar.h"
 #include "features/home/widgets/home_views.h"
@@ -84,32 +85,10 @@ void BlockingOverlay::paintEvent(QPaintEvent*) {
 
 ErpLoadingScreen::ErpLoadingScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("erpLoadingScreen"));
-}
-
-// The circle turns only while it is on screen.
-void ErpLoadingScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!timer_) timer_ = startTimer(16);
-}
-
-void ErpLoadingScreen::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (timer_) killTimer(timer_);
-    timer_ = 0;
-}
-
-void ErpLoadingScreen::timerEvent(QTimerEvent*) {
-    angle_ = (angle_ + 6) % 360;
-    update();
-}
-
-void ErpLoadingScreen::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(AppTheme::shellPageBackground));
-    const QRectF circle(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
-    p.setPen(QPen(QColor(AppTheme::primary), 4, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(circle, -angle_ * 16, 270 * 16);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#erpLoadingScreen { background: %1; }").arg(QColor(AppTheme::shellPageBackground).name()));
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(new ProgressRing(QColor(AppTheme::primary), 36, this), 0, Qt::AlignCenter);
 }
 
 // --- shell ------------------------------------------------------------------------------

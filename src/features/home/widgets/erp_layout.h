@@ -45,16 +45,6 @@ class ErpLoadingScreen : public QWidget {
     Q_OBJECT
 public:
     explicit ErpLoadingScreen(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void timerEvent(QTimerEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int angle_ = 0;
-    int timer_ = 0;
 };
 
 // The desktop main layout: the side bar on the left; on the right the top

@@ -96,7 +96,7 @@ QWidget* adlgCentredSpinner(QColor color) {
     w->setObjectName(QStringLiteral("dialogSpinner"));
     auto* v = new QVBoxLayout(w);
     v->addStretch(1);
-    v->addWidget(new Spinner(color, 32), 0, Qt::AlignHCenter);
+    v->addWidget(new ProgressRing(color, 32), 0, Qt::AlignHCenter);
     v->addStretch(1);
     return w;
 }

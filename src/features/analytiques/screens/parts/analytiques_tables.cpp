@@ -267,7 +267,7 @@ void AsyncDetailTable::reload() {
     ++loadsStarted_;
     loading_ = true;
     caption_->setText(QString::fromUtf8("Chargement…"));
-    auto* spinner = new Spinner(options_.color, 28);
+    auto* spinner = new ProgressRing(options_.color, 28);
     showBody(spinner);
     const DateTime debut = resolvedDebut(), fin = resolvedFin();
     auto loader = options_.loader;

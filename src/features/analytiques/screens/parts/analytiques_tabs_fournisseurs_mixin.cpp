@@ -507,7 +507,7 @@ RevenuFournisseursList::RevenuFournisseursList(Query query, DateTime debut, Date
     auto* h = new QHBoxLayout(waiting);
     h->setContentsMargins(0, 40, 0, 40);
     h->addStretch(1);
-    h->addWidget(new Spinner(colors::violet, 32));
+    h->addWidget(new ProgressRing(colors::violet, 32));
     h->addStretch(1);
     setBody(waiting);
     load_->start(

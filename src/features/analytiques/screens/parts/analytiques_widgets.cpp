@@ -511,7 +511,7 @@ AnalyticsHeader::AnalyticsHeader(Callbacks callbacks, QWidget* parent) : QFrame(
                                 .arg(colors::css(colors::greyText), colors::css(colors::slate)));
     auto* rl = new QHBoxLayout(refresh_);
     rl->setContentsMargins(0, 0, 0, 0);
-    spinner_ = new Spinner(colors::indigo, 16);
+    spinner_ = new ProgressRing(colors::indigo, 16);
     spinner_->setObjectName(QStringLiteral("refreshSpinner"));
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     rl->addWidget(spinner_, 0, Qt::AlignCenter);
@@ -747,7 +747,7 @@ QWidget* loadingOverlay() {
     w->setObjectName(QStringLiteral("loadingOverlay"));
     auto* v = new QVBoxLayout(w);
     v->addStretch(1);
-    v->addWidget(new Spinner(colors::indigo, 32), 0, Qt::AlignHCenter);
+    v->addWidget(new ProgressRing(colors::indigo, 32), 0, Qt::AlignHCenter);
     auto* t = styledLabel(QString::fromUtf8("Chargement des données…"), TS::caption());
     t->setObjectName(QStringLiteral("loadingText"));
     v->addWidget(t, 0, Qt::AlignHCenter);
@@ -755,32 +755,5 @@ QWidget* loadingOverlay() {
     return w;
 }
 
-Spinner::Spinner(QColor color, int size, QWidget* parent) : QWidget(parent), color_(color) {
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-void Spinner::showEvent(QShowEvent* e) {
-    QWidget::showEvent(e);
-    if (!timer_) timer_ = startTimer(40);
-}
-void Spinner::hideEvent(QHideEvent* e) {
-    QWidget::hideEvent(e);
-    if (timer_) killTimer(timer_);
-    timer_ = 0;
-}
-void Spinner::timerEvent(QTimerEvent*) {
-    angle_ = (angle_ + 30) % 360;
-    update();
-}
-void Spinner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double w = std::max(2.0, width() / 8.0);
-    const QRectF r = QRectF(rect()).adjusted(w, w, -w, -w);
-    p.setPen(QPen(colors::alpha(color_, 0.2), w));
-    p.drawEllipse(r);
-    p.setPen(QPen(color_, w, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(r, -angle_ * 16, 100 * 16);
-}
 
 }  // namespace tavrin::analytiques

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/widgets/progress_ring.h"
 #include "features/analytiques/screens/parts/analytiques_models.h"
 
 class QLabel;
@@ -277,23 +278,5 @@ private:
 
 // A spinner over "Chargement des données…".
 QWidget* loadingOverlay();
-
-// A small turning circle in a colour.
-class Spinner : public QWidget {
-    Q_OBJECT
-public:
-    explicit Spinner(QColor color, int size, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void showEvent(QShowEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
-    void timerEvent(QTimerEvent* e) override;
-
-private:
-    QColor color_;
-    int angle_ = 0;
-    int timer_ = 0;
-};
 
 }  // namespace tavrin::analytiques
