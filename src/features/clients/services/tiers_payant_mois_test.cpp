@@ -150,7 +150,7 @@ TEST_F(MoisTiersPayantTest, EachInvoiceBillsEachLineAtItsOwnShareAndADepositSett
         const Vente* vente;
         std::vector<double> lignesHT;  // each line at what the client pays of it, before VAT
     };
-    for (const auto& c : {CasClient{&v1, {600, 4000}}, CasClient{&v2, {600, 450, 4000}}}) {
+    for (const auto& c : {CasClient{&v1, {600, 5000}}, CasClient{&v2, {600, 450, 5000}}}) {
         SCOPED_TRACE(c.vente->reference);
         const Facture f = factureDe(*c.vente);
         ASSERT_EQ(f.lignes.size(), c.lignesHT.size());

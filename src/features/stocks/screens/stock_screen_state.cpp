@@ -298,8 +298,13 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     // the whole article itself), the thresholds' map made in the same pass;
     // then the search keys, while the stock rows may still be summed.
     ssReadCatalogue(d, db);
-    for (const auto& v : db.getArticleVariantes())
-        if (!v.stockLieAuProduit && std::isfinite(v.prixAchat) && v.prixAchat > 0) d.prixVariantes[v.id] = v.prixAchat;
+    for (const auto& v : db.getArticleVariantes()) {
+        if (v.stockLieAuProduit) continue;
+        const bool prixPropre = std::isfinite(v.prixAchat) && v.prixAchat > 0;
+        if (prixPropre) d.prixVariantes[v.id] = v.prixAchat;
+        if (std::isfinite(v.stockActuel) && v.stockActuel != 0)
+            d.variantesPropres[v.articleId].emplace_back(prixPropre ? v.prixAchat : 0, v.stockActuel);
+    }
     indexArticles(d);
     if (rows.valid()) {
         rows.get();
@@ -335,12 +340,19 @@ std::optional<StockStats> computeStockStats(const StockScreenData& data) {
         ++total;
         const auto it = data.stock.find(a.id);
         // Without any row the article's own figure values it.
-        const double q = it == data.stock.end() ? a.stockActuel : it->second.quantite;
+        // Its own-stock variants' figures then count beside it.
+        const auto propres = it == data.stock.end() ? data.variantesPropres.find(a.id) : data.variantesPropres.end();
+        double q = it == data.stock.end() ? a.stockActuel : it->second.quantite;
+        if (propres != data.variantesPropres.end())
+            for (const auto& [p, qv] : propres->second) q += qv;
         const double t = stockS(data, a.id);
         if (q <= 0) ++out;
         else if (q <= t) ++low;
         // A variant's own goods at its own price, the rest at the article's.
         double valeur = a.prixAchat * q;
+        if (propres != data.variantesPropres.end())
+            for (const auto& [p, qv] : propres->second)
+                if (p > 0) valeur += (p - a.prixAchat) * qv;
         if (it != data.stock.end())
             for (const auto& [varianteId, qv] : it->second.parVariante)
                 if (const auto p = data.prixVariantes.find(varianteId); p != data.prixVariantes.end())

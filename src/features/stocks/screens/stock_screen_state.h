@@ -48,6 +48,9 @@ struct StockScreenData {
     // The purchase price of each variant holding its own stock at a price of
     // its own: its goods are valued at it, as the books take them.
     std::unordered_map<std::string, double> prixVariantes;
+    // By article, the own-stock variants' figures (price or 0, quantity):
+    // what an article without any row holds beside its own figure.
+    std::unordered_map<std::string, std::vector<std::pair<double, double>>> variantesPropres;
     // Beside each article: its lower-cased name (UTF-16, the sort key), code and barcode.
     std::vector<QString> nomLower, codeLower, codeBarreLower;
 };

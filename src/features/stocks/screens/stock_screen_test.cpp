@@ -216,6 +216,15 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_TRUE(d.entrepots.empty());
     EXPECT_EQ(ids(filteredArticles(d, {.outOfStock = true})).size(), 4u);
     EXPECT_EQ(computeStockStats(d)->at("out"), 0);
+    // Without a row, a variant holding its own goods holds its own figure
+    // beside its article's, at its own price, on both screens.
+    const double sansVariante = computeStockStats(d)->at("valAchat");
+    auto v1 = *service->getArticleVarianteById("v1");
+    v1.stockActuel = 3;
+    service->updateArticleVariante(v1);
+    d = loadStockScreenData(*service);
+    EXPECT_DOUBLE_EQ(computeStockStats(d)->at("valAchat"), sansVariante + 150 * 3);
+    EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), computeStockStats(d)->at("value"));
     // An empty catalogue leaves the figures as they were.
     EXPECT_FALSE(computeStockStats(StockScreenData{}));
 }

@@ -234,8 +234,16 @@ Json StockService::getStockStats() {
     // has none there, so that both screens show one value.
     // A variant's own goods are valued at its own price, as the books take them.
     std::unordered_map<std::string, double> prixVariantes;
-    for (const auto& v : db_.getArticleVariantes())
-        if (!v.stockLieAuProduit && std::isfinite(v.prixAchat) && v.prixAchat > 0) prixVariantes[v.id] = v.prixAchat;
+    // Without any row in an active warehouse, an article holds its own figure
+    // and each of its own-stock variants' figures: (price or 0, quantity).
+    std::unordered_map<std::string, std::vector<std::pair<double, double>>> variantesPropres;
+    for (const auto& v : db_.getArticleVariantes()) {
+        if (v.stockLieAuProduit) continue;
+        const bool prixPropre = std::isfinite(v.prixAchat) && v.prixAchat > 0;
+        if (prixPropre) prixVariantes[v.id] = v.prixAchat;
+        if (std::isfinite(v.stockActuel) && v.stockActuel != 0)
+            variantesPropres[v.articleId].emplace_back(prixPropre ? v.prixAchat : 0, v.stockActuel);
+    }
     std::unordered_map<std::string, double> parLieux;
     // By article, its variants' rows at their own price.
     std::unordered_map<std::string, std::vector<std::pair<double, double>>> variantesValorisees;
@@ -250,12 +258,18 @@ Json StockService::getStockStats() {
     double valeur = 0;
     for (const auto& a : articles) {
         const auto lieux = parLieux.find(a.id);
-        const double quantite = lieux == parLieux.end() ? a.stockActuel : lieux->second;
+        const auto propres = lieux == parLieux.end() ? variantesPropres.find(a.id) : variantesPropres.end();
+        double quantite = lieux == parLieux.end() ? a.stockActuel : lieux->second;
+        if (propres != variantesPropres.end())
+            for (const auto& [p, q] : propres->second) quantite += q;
         // Counted on the quantity valued, so that the counts and the value agree.
         if (quantite <= a.stockMinimum) ++bas;
         if (quantite <= 0) ++rupture;
         const double prixArticle = prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr);
         valeur += prixArticle * quantite;
+        if (propres != variantesPropres.end())
+            for (const auto& [p, q] : propres->second)
+                if (p > 0) valeur += (p - prixArticle) * q;
         if (lieux == parLieux.end()) continue;
         if (const auto v = variantesValorisees.find(a.id); v != variantesValorisees.end())
             for (const auto& [prixVariante, q] : v->second) valeur += (prixVariante - prixArticle) * q;
