@@ -207,7 +207,20 @@ void IsarDatabaseService::installDataRepository(DataRepositoryInterface* reposit
     installedRepository() = repository;
 }
 
-IsarDatabaseService::IsarDatabaseService(Options options) : options_(std::move(options)) {}
+IsarDatabaseService::IsarDatabaseService(Options options) : options_(std::move(options)) {
+    // The sales summaries count on the grid the sales count in: the decimals
+    // setting, read after the file opens or switched later, moves them too.
+    decimalsWatch_ = AppConstants::showDecimalsNotifier.addListener([this](const bool& decimals) {
+        const auto db = database();
+        if (!db) return;
+        try {
+            summaries::alignMoneyGrid(*db, decimals);
+        } catch (const std::exception& e) {
+            // The summaries stay as they were; the next switch or start tries again.
+            log::warning(std::string("Synthèses des ventes non alignées sur les décimales : ") + e.what());
+        }
+    });
+}
 
 IsarDatabaseService::~IsarDatabaseService() = default;
 
@@ -787,22 +800,32 @@ std::string saleReadableSql(const std::string& p) {
            "\"lignes\") = 'text' AND NOT json_valid(" + p + "\"lignes\")))";
 }
 
+// The money grid the sales count in, read by the triggers as they run
+// (1: whole francs; 100: hundredths, when decimals are shown): the setting is
+// known only once the settings are read, after the summaries are installed,
+// and the owner may switch it at any time.
+constexpr const char* kSummaryMoneyTable = "_summary_money";
+const std::string& moneyUnitsSql() {
+    static const std::string sql = std::string("(SELECT \"units\" FROM \"") + kSummaryMoneyTable + "\")";
+    return sql;
+}
+
 // An amount of money as the sale counts it (ventes::arrondiMontant, in SQL):
-// whole francs unless decimals are shown, a computed 1250.4999999 read as the
-// half it was typed as.
+// on the grid above, a computed 1250.4999999 read as the half it was typed as.
 std::string moneySql(const std::string& amount) {
     // Kept shallow: these nest inside the summaries' triggers, and SQLite's
     // parser has a bounded depth.
-    if (!AppConstants::showDecimals) return "ROUND(" + amount + "+1e-7*SIGN(" + amount + "))";
-    return "(ROUND((" + amount + ")*100+1e-7*SIGN(" + amount + "))/100.0)";
+    const std::string& u = moneyUnitsSql();
+    return "(ROUND((" + amount + ")*" + u + "+1e-7*SIGN(" + amount + "))/" + u + ")";
 }
 
 // A line's amount as the sale counts it (ventes::LigneVente::montantHT): the
 // unit price as read, times the quantity, less the line's discount, rounded.
 std::string saleLineAmountSql(const std::string& alias) {
     // A price is a typed figure: a plain ROUND gives it as the sale reads it.
-    const std::string x = "(ROUND(" + saleLineField(alias, "prixUnitaireHT") +
-                          (AppConstants::showDecimals ? ", 2) * " : ") * ") + saleLineField(alias, "quantite") + ")";
+    const std::string& u = moneyUnitsSql();
+    const std::string x = "(ROUND(" + saleLineField(alias, "prixUnitaireHT") + "*" + u + ")/" + u + " * " +
+                          saleLineField(alias, "quantite") + ")";
     return moneySql(x + " - " + saleLineField(alias, "remise") + " / 100.0 * " + x);
 }
 
@@ -932,8 +955,9 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
         d.push_back(SummaryDefinition{
             .name = kSalesByHour,
             // 2: the margin leaves out the tax and counts a set menu's components;
-            // 3: lines and discount in whole francs, as the sale counts them.
-            .version = 3,
+            // 3: lines and discount in whole francs, as the sale counts them;
+            // 4: on the money grid the file keeps, whole francs or hundredths.
+            .version = 4,
             .source = vente,
             .keys = {{"day", "INTEGER"}, {"hour", "INTEGER"}, {"statut", "TEXT"}},
             .amounts = {"montant", "marge", "lignes", "montantHT"},
@@ -949,7 +973,7 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
         });
         d.push_back(SummaryDefinition{
             .name = kSalesBySeller,
-            .version = 2,
+            .version = 3,
             .source = vente,
             .keys = {{"month", "INTEGER"}, {"statut", "TEXT"}, {"vendeur", "TEXT"}},
             .amounts = {"montant"},
@@ -968,7 +992,7 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
         clientWatched.push_back("paiements");
         d.push_back(SummaryDefinition{
             .name = kSalesByClient,
-            .version = 3,
+            .version = 4,
             .source = vente,
             .keys = {{"month", "INTEGER"}, {"hasId", "INTEGER"}, {"clientId", "TEXT"}, {"hasNom", "INTEGER"},
                      {"clientNom", "TEXT"}},
@@ -990,7 +1014,7 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
         // line discount, and quantity.
         d.push_back(SummaryDefinition{
             .name = kSalesByArticle,
-            .version = 2,
+            .version = 3,
             .source = vente,
             .keys = {{"month", "INTEGER"}, {"statut", "TEXT"}, {"articleId", "TEXT"}, {"articleNom", "TEXT"}},
             .amounts = {"brut", "net", "quantite"},
@@ -1188,6 +1212,12 @@ bool summarySourceEmpty(SqliteConnection& c, const SummaryDefinition& s) {
 void summaryEnsureVersionsTable(SqliteConnection& c) {
     c.exec("CREATE TABLE IF NOT EXISTS \"_summary_versions\" (\"name\" TEXT PRIMARY KEY, \"version\" INTEGER NOT NULL) "
            "WITHOUT ROWID");
+    // One row: the money grid. A new file starts on the grid shown now; the
+    // settings, once read, align it (alignMoneyGrid).
+    c.exec(std::string("CREATE TABLE IF NOT EXISTS \"") + kSummaryMoneyTable +
+           "\" (\"one\" INTEGER PRIMARY KEY CHECK (\"one\" = 1), \"units\" REAL NOT NULL)");
+    c.execute(std::string("INSERT OR IGNORE INTO \"") + kSummaryMoneyTable + "\" (\"one\", \"units\") VALUES (1, ?)",
+              {AppConstants::showDecimals ? 100.0 : 1.0});
 }
 
 }  // namespace
@@ -1308,6 +1338,24 @@ void rebuild(store::Store& db, bool force) {
             }
         });
     });
+}
+
+bool alignMoneyGrid(store::Store& db, bool decimals) {
+    const double units = decimals ? 100.0 : 1.0;
+    bool changed = false;
+    db.writeTxn([&] {
+        db.withWriteConnection([&](SqliteConnection& c) {
+            summaryEnsureVersionsTable(c);
+            auto& st = c.prepare(std::string("SELECT \"units\" FROM \"") + kSummaryMoneyTable + "\"");
+            changed = !st.step() || st.columnDouble(0) != units;
+            st.reset();
+            if (!changed) return;
+            c.execute(std::string("UPDATE \"") + kSummaryMoneyTable + "\" SET \"units\" = ?", {units});
+        });
+        // What the sales summaries hold was counted on the other grid.
+        if (changed) rebuild(db, true);
+    });
+    return changed;
 }
 
 void rewriteWithSummariesRebuilt(store::Store& db, const std::string& source, const std::function<void()>& write) {

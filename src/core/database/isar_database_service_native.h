@@ -27,6 +27,7 @@
 #include "core/database/store/store.h"
 #include "core/sync/models/sync_event.h"
 #include "platform/json.h"
+#include "platform/subscription.h"
 
 namespace tavrin {
 
@@ -260,6 +261,8 @@ private:
     std::function<bool()> lanClientProbe_;
     std::optional<std::string> deviceId_;
     std::atomic<bool> syncEventsEnabled_{true};
+    // Keeps the sales summaries on the money grid of the decimals setting.
+    Subscription decimalsWatch_;
 };
 
 // ---------------------------------------------------------------------------

@@ -64,6 +64,10 @@ void rebuildInBackground(std::shared_ptr<store::Store> db);
 // documents costs one recomputation rather than one trigger run per row, and
 // a failure leaves documents and summaries as they were.
 void rewriteWithSummariesRebuilt(store::Store& db, const std::string& source, const std::function<void()>& write);
+// Puts the sales summaries on the money grid the sales count in (whole
+// francs, or hundredths when decimals are shown), rebuilding them from the
+// documents when it changes; true when it did.
+bool alignMoneyGrid(store::Store& db, bool decimals);
 bool isReady(store::Store& db, const std::string& summary);
 bool allReady(store::Store& db);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/currency/app_constants.h"
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/clients/client_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
@@ -279,6 +280,32 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
     for (const auto& p : periods) {
         SCOPED_TRACE(p.name);
         expectSameIndicators(kpis.getIndicateursForPeriod(p.debut, p.fin), kpis.getIndicateursFromDocuments(p.debut, p.fin));
+    }
+}
+
+// The sales count in whole francs, or in hundredths when decimals are shown:
+// the summaries count on the same grid, the setting read after the file
+// opened or switched later, and the sales stored before a switch follow it.
+TEST_F(SalesSummaryTest, TheSummariesCountOnTheGridTheSalesCountOn) {
+    struct Remis {
+        ~Remis() { AppConstants::setShowDecimals(false); }
+    } remis;
+    AnalyticsKpiService kpis(*service);
+    const DateTime debut = DateTime::local(2025, 5, 1), fin = DateTime::local(2025, 5, 31, 23, 59, 59);
+    int n = 0;
+    for (const bool decimales : {true, false, true}) {
+        SCOPED_TRACE(decimales ? "centimes" : "francs entiers");
+        AppConstants::setShowDecimals(decimales);
+        EXPECT_TRUE(summaries::allReady(db()));
+        const std::string id = "g" + std::to_string(++n);
+        service->addVente(sale(id, DateTime::local(2025, 5, 10 + n, 11), VS::payee, "Alice", "c1", "Client Un",
+                               {line("a1", 3, 1250.4), line("a2", 1, 99.99, 12.5)}, 2.5));
+        expectExact("after a sale");
+        const auto lu = kpis.getIndicateursForPeriod(debut, fin);
+        expectSameIndicators(lu, kpis.getIndicateursFromDocuments(debut, fin));
+        // Each sale: 3 x 1 250,40 and 99,99 less 12,5 %, then 2,5 % off the whole:
+        // 3 751,20 + 87,49 - 95,97 in hundredths; 3 750 + 88 - 96 in whole francs.
+        EXPECT_NEAR(lu.totalCA, n * (decimales ? 3742.72 : 3742.0), 0.005);
     }
 }
 
