@@ -61,7 +61,7 @@ std::string appConstantsFormatNumber(double amount, int decimals) {
 }  // namespace
 
 std::string AppConstants::currencySymbol = "FCFA";
-bool AppConstants::showDecimals = false;
+std::atomic<bool> AppConstants::showDecimals{false};
 ValueNotifier<bool> AppConstants::showDecimalsNotifier{false};
 std::string AppConstants::devise2 = "EUR";
 double AppConstants::tauxDevise2 = 655.957;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ public:
     static void resetToDefaults();
 
     static std::string currencySymbol;
-    static bool showDecimals;
+    // Set on the main thread; the workers that round money (the counter's,
+    // the server's) read it too.
+    static std::atomic<bool> showDecimals;
     // Tells the shells to redraw their screens when the decimals switch changes.
     static ValueNotifier<bool> showDecimalsNotifier;
     static std::string devise2;
