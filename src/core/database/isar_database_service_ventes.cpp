@@ -239,9 +239,9 @@ Json IsarVentesOperations::getVentesStats(const std::optional<std::string>& user
     // A seller's own figures stay the sales he validated.
     if (!userId)
         for (const auto& f : service().getFacturesByDateRange(earliest, lastIncluded)) {
-            if (!facturation::estChiffreAffairesPropre(f)) continue;
+            const double ca = facturation::chiffreAffairesPropre(f);
             for (auto& r : ranges)
-                if (!f.dateFacture.isBefore(r.start)) r.ca += f.totalTTC();
+                if (!f.dateFacture.isBefore(r.start)) r.ca += ca;
         }
     Json out = Json::object();
     out["caToday"] = ranges[0].ca;

@@ -28,10 +28,12 @@
 #include "core/services/embedded_couch_server_native_transport.h"
 #include "core/services/lan_operations.h"
 #include "core/services/lan_discovery_service.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/notifications/models/app_notification.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/users/models/user.h"
 #include "features/users/services/lan_operation_acteur.h"
+#include "features/users/services/user_account_operations.h"
 #include "platform/build_info.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
@@ -528,10 +530,6 @@ bool couchIsUsersOwnRequest(const std::string& method, const std::string& path) 
     return !path.starts_with(std::string(kCouchDbPrefix) + EmbeddedCouchServer::kSessionLockPrefix);
 }
 
-constexpr std::string_view kCouchOpDefinirMotDePasse = "utilisateurs.definirMotDePasse";
-constexpr std::string_view kCouchOpModifierCompte = "utilisateurs.modifierCompte";
-constexpr std::string_view kCouchOpDemanderCode = "utilisateurs.demanderCodeReinitialisation";
-
 }  // namespace
 
 std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request) {
@@ -655,7 +653,7 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
         // A till asks whether its session still stands (its heartbeat):
         // not a use of it.
         if (m == "GET") {
-            if (request.access == LanAccess::joinedMachine && request.session &&
+            if (request.access == LanAccess::joinedMachine && request.session && !request.sessionUserId.empty() &&
                 !credentials_.confirmSession(lanAuthorizationUser(request.authorization), *request.session))
                 request.sessionUserId.clear();
             if (request.access != LanAccess::joinedMachine || request.sessionUserId.empty())
@@ -687,9 +685,10 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
         const std::string operation = path.substr(kCouchOperationPrefix.size());
         // The server machine's own sign-in page is not paced: it is the one
         // an administrator uses when a till floods the requests.
-        if (operation == kCouchOpDemanderCode && lanAuthorizationUser(request.authorization) != LanCredentialCheck::kLocalUser)
+        if (operation == users::kOpDemanderCodeReinitialisation &&
+            lanAuthorizationUser(request.authorization) != LanCredentialCheck::kLocalUser)
             if (auto slowed = resetRequestRefusal(request)) return std::move(*slowed);
-        if ((operation == kCouchOpDefinirMotDePasse || operation == kCouchOpModifierCompte) &&
+        if ((operation == users::kOpDefinirMotDePasse || operation == users::kOpModifierCompte) &&
             request.access == LanAccess::joinedMachine && !request.sessionUserId.empty())
             return ownPasswordChange(operation, request);
         return couchOperationAnswer(service_, operation, request);
@@ -805,7 +804,7 @@ LanAnswer EmbeddedCouchServer::ownPasswordChange(const std::string& operation, c
     const Json* args = body.is_object() ? json::find(body, "args") : nullptr;
     // One's own account, and for an edit of it, one that sets a password.
     bool own = args && args->is_object() && args->value("compteId", "") == request.sessionUserId;
-    if (own && operation == kCouchOpModifierCompte) {
+    if (own && operation == users::kOpModifierCompte) {
         const auto edit = args->find("modifications");
         own = edit != args->end() && edit->is_object() && edit->contains("password");
     }
@@ -1206,9 +1205,8 @@ LanAnswer EmbeddedCouchServer::sequence(const LanRequest& request) {
             caller.account = account;
             importer = users::acteurDeLOperation(service_, caller);
         }
-        const auto importRight = LanOperationRight::anyOf(
-            {LanOperationRight::feature("clients", "importer"), LanOperationRight::feature("crm_clients", "importer")});
-        if (!importer || !importRight.heldBy(*importer)) return couchForbidden(kCouchBlockWithoutImport);
+        if (!importer || !clients::clientImportRight().heldBy(*importer))
+            return couchForbidden(kCouchBlockWithoutImport);
         if (count > kSequenceMaxBlockForMachines) return bad("Nombre de numéros invalide");
     }
     std::int64_t value = 0;

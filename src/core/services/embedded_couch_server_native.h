@@ -220,16 +220,16 @@ private:
     std::optional<users::User> sessionActor(const LanRequest& request) const;
     // The name the server gave a joined machine ("" for any other credential).
     std::string machineName(const std::string& account) const;
-    // A joined machine's read of a collection document: what may be read
-    // before anyone signs in, then what the signed-in user's modules cover;
-    // the refusal, or none with members trimmed to the user's own.
     // The notices a machine of an earlier version reads: a type it does not
     // know goes to it as a plain message.
     void plainNoticesForEarlierVersions(const LanRequest& request, Json& members) const;
+    // A joined machine's read of a collection document: what may be read
+    // before anyone signs in, then what the signed-in user's modules cover;
+    // the refusal, or none with members trimmed to the user's own.
     std::optional<LanAnswer> machineReadRefusal(const std::string& file, const LanRequest& request,
                                                 nlohmann::ordered_json* members);
-    // A joined machine's write of a session lock: the signed-in user's own,
-    // never over the live lock another machine holds.
+    // A joined machine's write of a session lock: the signed-in user's own;
+    // her lease follows her session.
     std::optional<LanAnswer> machineLockRefusal(const std::string& id, const LanRequest& request,
                                                 const nlohmann::ordered_json* body);
     // Whether the picture is the company's logo the settings name, which a

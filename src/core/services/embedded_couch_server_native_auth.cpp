@@ -231,13 +231,10 @@ std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, 
     }
     liftAfterGood(failures_, peerAddress, accountFailures_, user);
     if (generation == generation_) accepted_[digest] = access;
-    const std::string provenKey = digest + "\n" + std::string(peerAddress);
-    if (proven_.size() >= kProvenKept && !proven_.contains(provenKey)) proven_.clear();
-    proven_[provenKey] = user;
+    if (proven_.size() >= kProvenKept && !proven_.contains(preparedKey)) proven_.clear();
+    proven_[preparedKey] = user;
     return access;
 }
-
-
 
 bool LanCredentialCheck::waitingIn(const FailureMap& failures, std::string_view key, std::int64_t nowUs) {
     const auto it = failures.find(key);
@@ -256,11 +253,6 @@ std::int64_t LanCredentialCheck::waitSecondsOf(std::string_view peerAddress, std
     std::lock_guard lock(mutex_);
     const std::int64_t byAddress = waitSecondsIn(failures_, peerAddress, nowUs);
     return account.empty() ? byAddress : std::max(byAddress, waitSecondsIn(accountFailures_, account, nowUs));
-}
-
-void LanCredentialCheck::liftIn(FailureMap& failures, std::string_view key, std::string_view account) {
-    const auto it = failures.find(key);
-    if (it != failures.end() && !it->second.several && it->second.aimedAt == account) failures.erase(it);
 }
 
 void LanCredentialCheck::liftAfterGood(FailureMap& byPlace, std::string_view place, FailureMap& byAccount,
@@ -814,12 +806,11 @@ std::optional<std::string> LanCredentialCheck::sessionUser(const std::string& ma
 }
 
 bool LanCredentialCheck::confirmSession(const std::string& machine, std::string_view token) {
-    if (!sessionUser(machine, token, /*userUse=*/false)) return false;
     const std::string digest = tokenDigestOf(token);
     {
         std::lock_guard lock(mutex_);
         const auto it = sessions_.find(digest);
-        if (it == sessions_.end()) return false;
+        if (it == sessions_.end() || it->second.machine != machine) return false;
         if (!it->second.takenOver) return true;
         noteEndedLocked(digest, EndCause::takenOver);
     }

@@ -175,8 +175,9 @@ public:
     // session's idle time starts again.
     std::optional<std::string> sessionUser(const std::string& machine, std::string_view token, bool userUse = true);
     void endSession(const std::string& machine, std::string_view token);
-    // A till's check of its own session (its heartbeat): false when it is
-    // over, a session taken over at another machine ending now.
+    // A till's check of its own session (its heartbeat), once the request's
+    // pipeline has resolved it (sessionUser): false when it is over, a
+    // session taken over at another machine ending now.
     bool confirmSession(const std::string& machine, std::string_view token);
 
     // Why a session ended, for the till that still sends its token: told in
@@ -265,8 +266,6 @@ private:
     // Counts one more failure of the key; true when the key waits from now on.
     static bool noteFailureIn(FailureMap& failures, const std::string& key, const std::string& aimedAt,
                               std::int64_t nowUs, std::int64_t& waitSeconds);
-    // Forgets the key's failures when they all aimed at account.
-    static void liftIn(FailureMap& failures, std::string_view key, std::string_view account);
     // Forgets the count of the account and of the place of a good
     // credential when that place's failures all aimed at the account (a
     // mistype of one's own password there); a good credential elsewhere

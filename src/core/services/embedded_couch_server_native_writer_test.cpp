@@ -209,8 +209,6 @@ TEST_F(JoinedMachineWritesTest, ANotificationIsReadOrClearedByItsRecipientOnly) 
     }
 }
 
-// The bell of a till, as it runs: its reads and writes of the whole list
-// pass for the user's own notices beside everyone else's.
 // What a till adds to the documents it writes whole carries the server's
 // dates, state and sender, or is refused whole: a notice of the server's
 // own type or to nobody, a client message in a state a right guards.
@@ -340,6 +338,8 @@ TEST_F(JoinedMachineWritesTest, ANewNoticeOrClientMessageTakesTheServersDatesSta
     }
 }
 
+// The bell of a till, as it runs: its reads and writes of the whole list
+// pass for the user's own notices beside everyone else's.
 TEST_F(JoinedMachineWritesTest, TheTillsBellMarksAndClearsItsUsersNotices) {
     site.db.addNotification(writerNotice("n_awa", "u_awa"));
     site.db.addNotification(writerNotice("n_awa2", "u_awa"));

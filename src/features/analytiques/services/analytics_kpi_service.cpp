@@ -548,8 +548,7 @@ double AnalyticsKpiService::caFacturesPropres(const DateTime& debut, const DateT
     // was invoiced without a sale. The per-sale figures (ticket, margins,
     // rankings) stay the counter's.
     double ca = 0;
-    for (const auto& f : db_.getFacturesByDateRange(debut, fin))
-        if (facturation::estChiffreAffairesPropre(f)) ca += f.totalTTC();
+    for (const auto& f : db_.getFacturesByDateRange(debut, fin)) ca += facturation::chiffreAffairesPropre(f);
     return ca;
 }
 

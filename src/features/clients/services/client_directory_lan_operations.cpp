@@ -289,6 +289,11 @@ Json cdloJson(const std::vector<T>& list) {
 
 }  // namespace
 
+LanOperationRight clientImportRight() {
+    return LanOperationRight::anyOf(
+        {LanOperationRight::feature("clients", "importer"), LanOperationRight::feature("crm_clients", "importer")});
+}
+
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpSupprimerClientAnnuaire, LanOperationRight::anyOf({LanOperationRight::feature("clients", "supprimer"), LanOperationRight::feature("crm_clients", "supprimer")}),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
@@ -413,7 +418,7 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
                     {.collection = "tiers_payants", .idArgument = "ids[]", .missing = "Tiers payant introuvable"});
     registry.actsOn(kOpSupprimerRegleCouverture, {.collection = "regles_couverture", .idArgument = "regleId",
                                                   .missing = "Règle de couverture introuvable"});
-    registry.add(kOpImporterClientsAnnuaire, LanOperationRight::anyOf({LanOperationRight::feature("clients", "importer"), LanOperationRight::feature("crm_clients", "importer")}),
+    registry.add(kOpImporterClientsAnnuaire, clientImportRight(),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The import's group creations run under the import right too.
         const auto acteur = users::acteurDeLOperation(db, caller);

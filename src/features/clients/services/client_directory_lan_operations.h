@@ -14,6 +14,7 @@ namespace tavrin {
 class IsarDatabaseService;
 class JournalOperationService;
 class LanOperationRegistry;
+class LanOperationRight;
 }  // namespace tavrin
 
 namespace tavrin::clients {
@@ -46,6 +47,9 @@ inline constexpr const char* kOpSupprimerTiersPayants = "supprimerTiersPayants";
 inline constexpr const char* kOpSupprimerRegleCouverture = "supprimerRegleCouverture";
 
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry);
+
+// Who may import clients; a block of client codes is drawn for them alone.
+LanOperationRight clientImportRight();
 
 // Stores the new client as the server machine decides it: its code drawn from
 // the shared counter, its balance and counters at zero, its author and dates

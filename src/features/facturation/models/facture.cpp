@@ -218,14 +218,20 @@ std::optional<std::string> factureDatesHorsDuFormulaire(const Facture& f, const 
     return std::nullopt;
 }
 
+bool isFactureTiersPayant(const Facture& f) {
+    return f.numero.size() >= 3 && f.numero.compare(f.numero.size() - 3, 3, "-TP") == 0;
+}
+
 bool estChiffreAffairesPropre(const Facture& f) {
     if (f.categorie != CategorieFacture::client || f.type == TypeFacture::proforma) return false;
     if (f.statut == StatutFacture::brouillon || f.statut == StatutFacture::annulee) return false;
     if (f.origine == OrigineFacture::vente || f.origine == OrigineFacture::achat) return false;
-    const bool partTiers = f.numero.size() >= 3 && f.numero.compare(f.numero.size() - 3, 3, "-TP") == 0;
+    const bool partTiers = isFactureTiersPayant(f);
     const bool releveTiers = f.notes && f.notes->rfind(kNotesFactureGlobale, 0) == 0;
     return !partTiers && !releveTiers;
 }
+
+double chiffreAffairesPropre(const Facture& f) { return estChiffreAffairesPropre(f) ? f.totalTTC() : 0.0; }
 
 }  // namespace tavrin::facturation
 

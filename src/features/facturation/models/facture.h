@@ -175,11 +175,15 @@ std::optional<std::string> factureDatesHorsDuFormulaire(const Facture& f, const 
 // A global payer invoice is known by the start of its notes: it bills the
 // payer's share of sales already sold at the counter.
 inline constexpr const char* kNotesFactureGlobale = "Facture globale tiers payant";
+// The payer organisation's share invoice of a sale.
+bool isFactureTiersPayant(const Facture& f);
 
 // An invoice that is turnover of its own: a client's invoice in force (not a
 // draft, cancelled or a proforma) that no sale stands for (neither a sale's
 // invoice, its payer share, nor a payer's statement of sales). The paid
 // counter sales and these invoices make the turnover every screen shows.
 bool estChiffreAffairesPropre(const Facture& f);
+// What the invoice adds to that turnover: its total with taxes, or nothing.
+double chiffreAffairesPropre(const Facture& f);
 
 }  // namespace tavrin::facturation

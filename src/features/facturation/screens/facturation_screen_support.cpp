@@ -96,10 +96,6 @@ const std::array<StatutFacture, 9>& statutsFacture() {
     return all;
 }
 
-bool isFactureTiersPayant(const Facture& f) {
-    return f.numero.size() >= 3 && f.numero.compare(f.numero.size() - 3, 3, "-TP") == 0;
-}
-
 NatureFacture natureFacture(const Facture& f) {
     if (f.categorie == CategorieFacture::fournisseur) return {"Facture fournisseur", QColor("#B45309")};
     if (isFactureTiersPayant(f)) return {"Facture tiers payant", QColor("#0D9488")};

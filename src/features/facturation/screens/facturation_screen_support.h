@@ -66,8 +66,6 @@ struct StatutPresentation {
 StatutPresentation statutPresentation(StatutFacture s);
 const std::array<StatutFacture, 9>& statutsFacture();
 
-// The payer organisation's share invoice of a sale.
-bool isFactureTiersPayant(const Facture& f);
 // What an invoice is to the shop, as its chip says: a supplier's invoice is
 // a debt, never labelled as a client's.
 struct NatureFacture {
