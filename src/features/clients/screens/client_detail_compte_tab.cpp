@@ -45,8 +45,6 @@ std::vector<MouvementCompteClient> clientDetailLignesFactures(const std::vector<
             out.push_back(std::move(paye));
         }
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const MouvementCompteClient& a, const MouvementCompteClient& b) { return b.createdAt < a.createdAt; });
     return out;
 }
 

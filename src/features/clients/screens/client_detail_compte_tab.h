@@ -23,7 +23,7 @@ class CompteMouvementsList;
 
 // The invoices billed on their own, as lines of the client's account: a
 // debit of each invoice's total on its date, and a credit of what was paid
-// on it. Newest first.
+// on it.
 std::vector<MouvementCompteClient> clientDetailLignesFactures(const std::vector<ventes::Vente>& ventes,
                                                               const std::vector<facturation::Facture>& factures);
 

@@ -1,11 +1,11 @@
 #include "features/clients/screens/client_export.h"
 
-#include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
 #include "core/currency/app_constants.h"
 #include "features/clients/screens/client_screen_state.h"
+#include "platform/number_format.h"
 
 namespace tavrin::clients {
 
@@ -63,10 +63,9 @@ xlsx::SheetToWrite buildClientExportSheet(const std::vector<Client>& clients, co
         const DateTime d = c.createdAt.toLocal();
         // The figures are numbers a spreadsheet sums, rounded as the screens
         // round them, the currency and the unit shown beside them.
-        const double facteur = std::pow(10.0, montant.decimals);
         const std::size_t r = sheet.rows.size();
         sheet.rows.push_back({c.code, c.nom, ceFirstOf(c, "emails", false), ceFirstOf(c, "telephones", false),
-                              ceFirstOf(c, "adresses", true), categorie, std::round(c.totalAchats * facteur) / facteur,
+                              ceFirstOf(c, "adresses", true), categorie, roundDecimals(c.totalAchats, montant.decimals),
                               static_cast<double>(c.pointsFidelite),
                               ceTwo(d.day()) + "/" + ceTwo(d.month()) + "/" + std::to_string(d.year())});
         sheet.numberFormats[{r, 6}] = formatMontant;

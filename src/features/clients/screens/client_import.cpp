@@ -62,10 +62,10 @@ MapChamps ciCustomFields(const ClientImportRow& row, const std::vector<ChampPers
     std::vector<std::pair<std::string, ValeurChamp>> direct;
     for (const auto& champ : champs) {
         const std::string value = text::trim(ciCell(row, "cp_" + champ.id));
-        const bool adresseVide = champ.type == TypeChamp::adresse &&
-                                 text::trim(ciCell(row, "cp_" + champ.id + "_ville")).empty() &&
-                                 text::trim(ciCell(row, "cp_" + champ.id + "_pays")).empty();
-        if (value.empty() && (champ.type != TypeChamp::adresse || adresseVide)) continue;
+        const bool adresse = champ.type == TypeChamp::adresse;
+        const std::string ville = adresse ? text::trim(ciCell(row, "cp_" + champ.id + "_ville")) : std::string();
+        const std::string pays = adresse ? text::trim(ciCell(row, "cp_" + champ.id + "_pays")) : std::string();
+        if (value.empty() && (!adresse || (ville.empty() && pays.empty()))) continue;
         switch (champ.type) {
         case TypeChamp::texte:
         case TypeChamp::liste: direct.emplace_back(champ.label, value); break;
@@ -83,9 +83,7 @@ MapChamps ciCustomFields(const ClientImportRow& row, const std::vector<ChampPers
             break;
         case TypeChamp::booleen: direct.emplace_back(champ.label, importParseBool(value, false)); break;
         case TypeChamp::adresse:
-            adresses.set(champ.label, MapChamps{{"complete", value},
-                                                {"ville", text::trim(ciCell(row, "cp_" + champ.id + "_ville"))},
-                                                {"pays", text::trim(ciCell(row, "cp_" + champ.id + "_pays"))}});
+            adresses.set(champ.label, MapChamps{{"complete", value}, {"ville", ville}, {"pays", pays}});
             break;
         }
     }

@@ -45,7 +45,7 @@ double Ecriture::montant() const {
     double total = 0.0;
     for (const auto& l : lignes)
         if (!venteId || !l.libelle.starts_with(kLibelleCoutMarchandisesVendues)) total += l.debit;
-    return total;
+    return total > 0.0 || !venteId ? total : totalDebit();
 }
 
 double Ecriture::totalCredit() const {

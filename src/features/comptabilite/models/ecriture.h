@@ -71,7 +71,9 @@ struct Ecriture {
     double totalDebit() const;
     // What the entry moved, as a list of entries shows it: its debits, less
     // the cost of the goods that a sale's entry (or its mirror) takes out of
-    // stock beside the sale, so that a 350 sale reads 350.
+    // stock beside the sale, so that a 350 sale reads 350; an entry of that
+    // cost alone (the books' upgrade adds one beside an older sale's) reads
+    // as the cost.
     double montant() const;
     double totalCredit() const;
     // Balanced when the totals differ by strictly less than 0.01, unrounded;

@@ -1378,6 +1378,8 @@ TEST_F(MiseANiveauTest, TheReleaseBeforeTheJoinedTillsLeavesBooksEqualToThisVers
     EXPECT_EQ(fait.ecritures, 5) << "a18's opening stock, a0's stock, two costs of goods, the float";
     EXPECT_EQ(parPrefixe(), (std::map<std::string, int>{{"ecr_cmv_", 2}, {"ecr_fond_", 1}, {"ecr_mvt_", 1},
                                                         {"ecr_stock_", 1}}));
+    for (const auto& e : service->getEcritures())
+        if (e.id.starts_with("ecr_cmv_")) EXPECT_DOUBLE_EQ(e.montant(), e.totalDebit()) << "listed at its cost, not 0";
     // Closed by this version, counted to the franc: every figure follows.
     clock->advance(1min);
     const auto fermee = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 33600, 33600);

@@ -45,6 +45,8 @@ inline constexpr std::string_view kLibelleOuvertureCaisse = "Ouverture caisse PO
 // The label that opens the treasury operation by which a closing moves the
 // counted cash into the cash account.
 inline constexpr std::string_view kLibelleClotureCaisse = "Clôture caisse POS — ";
+// The label of both legs of a closing's deposit of the takings to another account.
+inline constexpr std::string_view kLibelleVersementCaisse = "Versement caisse POS — ";
 
 // The books: chart of accounts, journals, fiscal years, posting and
 // numbering of entries, the accounts that serve a role, and the entries that

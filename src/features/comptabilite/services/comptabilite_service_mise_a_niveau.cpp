@@ -44,7 +44,7 @@ double ComptabiliteService::genererCoutVenteManquant(const ventes::Vente& vente,
     const auto variation = getCompteVariationStocks();
     if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
     const Journal journal = journalOuEchec("VT", "Journal VT introuvable");
-    const std::string texte = "Coût des marchandises vendues " + vente.reference;
+    const std::string texte = std::string(kLibelleCoutMarchandisesVendues) + vente.reference;
     posterEcritureSysteme(
         ecritureId, journal, vente.date, texte,
         {ligneEcriture(*variation, texte, cout, 0), ligneEcriture(compteStockOuCree(), texte, 0, cout)}, vente.id);

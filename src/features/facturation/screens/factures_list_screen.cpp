@@ -274,12 +274,13 @@ ventes::Card FacturesListScreen::card(const Facture& f) const {
     const auto st = statutPresentation(f.statut);
     const QColor dark(0x1A, 0x1A, 0x1A), grey(0x8A, 0x8A, 0x8A), red(0xC4, 0x2B, 0x1C);
     const bool tp = isFactureTiersPayant(f);
+    const NatureFacture nature = natureFacture(f);
     ventes::Card c;
     c.bar = st.color;
     c.border = QColor(0xEB, 0xEB, 0xEB);
     using ventes::CardSegment;
     c.lines.push_back({{CardSegment{ecranTexte(f.numero), dark, true, 14}, CardSegment{st.label, st.color, true, 11, false, false, true},
-                        CardSegment{natureFacture(f).label, natureFacture(f).color, true, 11, false, false, true}},
+                        CardSegment{nature.label, nature.color, true, 11, false, false, true}},
                        {CardSegment{ecranMontant(f.totalTTC()), dark, true, 15}, CardSegment{"", grey, false, 13, false, false, false, "more_vert"}}});
     if (f.estEnRetard())
         c.lines[0].left.push_back({"+" + QString::number(f.joursRetard()) + "j", red, true, 11, false, false, true});

@@ -1169,14 +1169,7 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
                 if (std::abs(part.montant) > kSeuilSoldeRegle) rendues.push_back(part);
             if (!rendues.empty())
                 compta().posterOuGarder(kNatureRemboursementParts, clePartsRemboursement(reg.id, rendues),
-                                        "le remboursement " + reg.numero, [&] {
-                                            for (const auto& part : rendues) {
-                                                Reglement poste = reg;
-                                                poste.montant = -std::abs(part.montant);
-                                                poste.modeReglement = part.mode;
-                                                compta().genererEcritureReglement(poste);
-                                            }
-                                        });
+                                        "le remboursement " + reg.numero, [&] { posterParts(reg, rendues); });
         }
     }
     Facture f = facture;
@@ -1223,8 +1216,12 @@ void FacturationService::posterPartsRemboursementGardees(const std::string& cle)
     if (!lu) throw std::runtime_error("Remboursement gardé illisible : " + cle);
     const auto reg = db().getReglementById(lu->first);
     if (!reg || reg->statut != StatutReglement::valide) return;
-    for (const auto& part : lu->second) {
-        Reglement poste = *reg;
+    posterParts(*reg, lu->second);
+}
+
+void FacturationService::posterParts(const Reglement& reg, const std::vector<PartRemboursement>& parts) {
+    for (const auto& part : parts) {
+        Reglement poste = reg;
         poste.montant = -std::abs(part.montant);
         poste.modeReglement = part.mode;
         compta().genererEcritureReglement(poste);

@@ -300,6 +300,8 @@ private:
     // Posts the entry of a validated settlement; a posting failure is kept to
     // be posted again and told to the administrators.
     void posterReglement(const Reglement& r);
+    // A refund's entries, one per part, each on the account of its mode.
+    void posterParts(const Reglement& reg, const std::vector<PartRemboursement>& parts);
     // A sale invoice without client: the sale's own entry holds its cash, so
     // neither its settlements nor its refunds post an entry of their own.
     static bool tresorerieDansEcritureVente(const Facture& f) { return f.clientId.empty(); }

@@ -358,6 +358,7 @@ TEST_F(OperationsListTest, OnlyOperationsThatHoldTheirOwnMoneyAreCorrectedFromTh
         {"Dépôt client", CategorieOperation::reglementClient, "reg-depot", parReglement},
         {"Clôture caisse POS — S-1", CategorieOperation::autreEntree, nullptr, parCloture},
         {"Versement caisse POS — S-1", CategorieOperation::autreSortie, nullptr, parCloture},
+        {"Versement caisse POS — S-1", CategorieOperation::virement, nullptr, parCloture},
         {"Encaissement Carte bancaire POS — S-1", CategorieOperation::autreEntree, nullptr, parCloture},
         {"Ouverture caisse POS — S-1", CategorieOperation::autreEntree, nullptr, {}},
     };

@@ -193,9 +193,13 @@ bool TresorerieService::estMouvementInterne(const OperationTresorerie& o) {
 }
 
 bool TresorerieService::suitUneCloture(const OperationTresorerie& o) {
-    if (!o.reference || o.reference->empty() || o.categorie == CategorieOperation::virement) return false;
-    if (o.libelle.starts_with(comptabilite::kLibelleClotureCaisse) || o.libelle.starts_with("Versement caisse POS — "))
+    if (!o.reference || o.reference->empty()) return false;
+    // The deposit's legs are stored as a transfer: the labels come before
+    // the transfer test that keeps the owner's own transfers correctable.
+    if (o.libelle.starts_with(comptabilite::kLibelleClotureCaisse) ||
+        o.libelle.starts_with(comptabilite::kLibelleVersementCaisse))
         return true;
+    if (o.categorie == CategorieOperation::virement) return false;
     return estMouvementInterne(o) && !o.libelle.starts_with(comptabilite::kLibelleOuvertureCaisse);
 }
 
@@ -287,12 +291,11 @@ bool TresorerieService::supprimerCompte(const std::string& id) {
                                      " opération(s) associée(s)");
         // Its money is in the books (its opening balance against the owner):
         // the account goes once that money has left it, never with it.
-        if (std::abs(compte->soldeCourant) > 0.005 || std::abs(compte->soldeInitial) > 0.005)
+        const bool detientSolde = std::abs(compte->soldeCourant) > 0.005;
+        if (detientSolde || std::abs(compte->soldeInitial) > 0.005)
             throw std::runtime_error("Impossible de supprimer ce compte : il détient " +
-                                     AppConstants::montantFormat().format(
-                                         std::abs(compte->soldeCourant) > 0.005 ? compte->soldeCourant
-                                                                                : compte->soldeInitial) +
-                                     " " + AppConstants::currencySymbol +
+                                     AppConstants::formatCurrency(detientSolde ? compte->soldeCourant
+                                                                               : compte->soldeInitial) +
                                      ". Seul un compte vide et sans opération se supprime : désactivez-le plutôt.");
         db_.deleteCompteTresorerie(id);
         supprime = true;

@@ -122,9 +122,6 @@ public:
     std::optional<ventes::SessionCaisse> tiroirOuvert(const std::optional<std::string>& caissierId, bool especes,
                                                       const CompteTresorerie& compte);
     void compterDansLeTiroir(ventes::SessionCaisse session, double montant);
-    // The session whose drawer took a client's cash (a cash-in or a deposit
-    // counted by tiroirOuvert): the cashier's session open when the money
-    // came in; none for other money, accounts or cash taken with no till open.
     // Beside the day's payments, the shop's own moves of money bring nothing
     // in and pay nothing out: a transfer between its accounts, the owner's
     // float at a till's opening, and a closing's move of a till's takings to
@@ -134,6 +131,9 @@ public:
     // deposit's two legs, a mode's takings to its account): the sales' and
     // the closing's entries hold its money, so it is never reversed alone.
     static bool suitUneCloture(const OperationTresorerie& operation);
+    // The session whose drawer took a client's cash (a cash-in or a deposit
+    // counted by tiroirOuvert): the cashier's session open when the money
+    // came in; none for other money, accounts or cash taken with no till open.
     static std::optional<ventes::SessionCaisse> tiroirDeLEncaissement(IsarDatabaseService& db,
                                                                       const OperationTresorerie& operation);
     // What, of the cash such drawers took, was handed back once their session

@@ -145,10 +145,7 @@ std::string viewModeKey(const std::optional<std::string>& userId) {
     return "pos_view_mode_" + (userId ? *userId : std::string("default"));
 }
 
-std::string posQuantiteTexte(double quantite) {
-    if (!std::isfinite(quantite)) return formatInput(0);
-    return formatInput(std::round(quantite * 1000) / 1000 + 0.0);
-}
+std::string posQuantiteTexte(double quantite) { return formatInput(std::isfinite(quantite) ? quantite : 0.0, 3); }
 
 std::string favorisKey(const std::optional<std::string>& userId) {
     return "pos_favoris_" + (userId ? *userId : std::string("default"));

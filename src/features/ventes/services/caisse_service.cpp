@@ -33,7 +33,7 @@ static DateTime maintenantCaisse() { return MongoSyncService::now().toLocal(); }
 namespace {
 
 constexpr double kTolerance = 0.01;
-constexpr std::string_view kLibelleVersement = "Versement caisse POS — ";
+constexpr std::string_view kLibelleVersement = comptabilite::kLibelleVersementCaisse;
 
 // The category a cash session's treasury operation is stored under, which
 // names its entry's counterpart.
@@ -107,13 +107,12 @@ CaisseService::CaisseService(IsarDatabaseService& db, tresorerie::TresorerieServ
                              comptabilite::ComptabiliteService& comptabilite, CaisseNotices& notices,
                              ActingUser acteur)
     : db_(db), tresorerie_(tresorerie), comptabilite_(comptabilite), notices_(notices), acteur_(std::move(acteur)) {
-    for (const char* nature : {kNatureFondCaisse, kNatureClotureCaisse, kNatureVersementCaisse, kNatureModesCaisse})
+    for (const char* nature : kNaturesGardees)
         comptabilite_.ajouterReposteur(nature, this, [this, nature](const std::string& id) { refaireEtape(nature, id); });
 }
 
 CaisseService::~CaisseService() {
-    for (const char* nature : {kNatureFondCaisse, kNatureClotureCaisse, kNatureVersementCaisse, kNatureModesCaisse})
-        comptabilite_.retirerReposteur(nature, this);
+    for (const char* nature : kNaturesGardees) comptabilite_.retirerReposteur(nature, this);
 }
 
 void CaisseService::etapeGardee(const char* nature, const SessionCaisse& s, const std::function<void()>& f) {
@@ -192,17 +191,19 @@ void CaisseService::stockerVersement(const SessionCaisse& s) {
 
 void CaisseService::stockerAutresModes(const SessionCaisse& s) {
     const auto [date, parId, parNom] = acteurCloture(s);
+    // Money that is no cash never sits in the drawer: it reaches its own
+    // account at the closing, as the counted cash does. The sales' entries
+    // already debited each mode's chart account.
+    const TotauxPaiementsSession t{
+        .cb = s.totalCB, .mobileMoney = s.totalMobileMoney, .cheques = s.totalCheques, .virements = s.totalVirements};
     // Each mode's takings once: a mode already moved is not moved again.
-    const TotauxPaiementsSession deja = dejaDeplaceParLaCloture(s, {.cb = s.totalCB,
-                                                                    .mobileMoney = s.totalMobileMoney,
-                                                                    .cheques = s.totalCheques,
-                                                                    .virements = s.totalVirements});
-    SessionCaisse reste = s;
-    reste.totalMobileMoney = s.totalMobileMoney - deja.mobileMoney;
-    reste.totalCB = reste.totalMobileMoney + (s.totalCarte() - (deja.cb - deja.mobileMoney));
-    reste.totalCheques = s.totalCheques - deja.cheques;
-    reste.totalVirements = s.totalVirements - deja.virements;
-    encaisserAutresModes(reste, date, parId, parNom);
+    const TotauxPaiementsSession deja = dejaDeplaceParLaCloture(s, t);
+    deplacerAutresModes(s,
+                        {.cb = t.cb - deja.cb,
+                         .mobileMoney = t.mobileMoney - deja.mobileMoney,
+                         .cheques = t.cheques - deja.cheques,
+                         .virements = t.virements - deja.virements},
+                        tresorerie::TypeOperation::entree, "Encaissement ", "", date, parId, parNom);
 }
 
 void CaisseService::refaireEtape(const char* nature, const std::string& sessionId) {
@@ -565,11 +566,8 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
     if (montantVerse && montantReportANouveau && *montantVerse + *montantReportANouveau > fondCaisseFinal + kTolerance)
         throw VenteRefusee("Ne peut pas dépasser le montant compté");
     const bool versement = montantVerse && *montantVerse > 0 && compteVersementId && !compteVersementId->empty();
-    std::optional<tresorerie::CompteTresorerie> destination;
-    if (versement) {
-        destination = compteVersement(*compteVersementId);
-        if (!destination) throw VenteRefusee("Compte de versement introuvable");
-    }
+    // Refused before the session closes; the deposit's step reads the account again.
+    if (versement && !compteVersement(*compteVersementId)) throw VenteRefusee("Compte de versement introuvable");
 
     const DateTime now = maintenantCaisse();
     SessionCaisse s;
@@ -642,18 +640,6 @@ void CaisseService::exigerSessionDeLActeur(const SessionCaisse& session) {
     const auto user = acteur_ ? acteur_() : std::nullopt;
     if (!user || (!user->isAdmin && user->id != session.caissierId))
         throw VenteRefusee("Cette caisse n'est pas la vôtre");
-}
-
-void CaisseService::encaisserAutresModes(const SessionCaisse& s, const DateTime& date, const std::string& parId,
-                                         const std::string& parNom) {
-    // Money that is no cash never sits in the drawer: it reaches its own
-    // account at the closing, as the counted cash does. The sales' entries
-    // already debited each mode's chart account.
-    const TotauxPaiementsSession totaux{.cb = s.totalCB,
-                                        .mobileMoney = s.totalMobileMoney,
-                                        .cheques = s.totalCheques,
-                                        .virements = s.totalVirements};
-    deplacerAutresModes(s, totaux, tresorerie::TypeOperation::entree, "Encaissement ", "", date, parId, parNom);
 }
 
 void CaisseService::deplacerAutresModes(const SessionCaisse& s, const TotauxPaiementsSession& t,

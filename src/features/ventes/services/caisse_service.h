@@ -65,6 +65,8 @@ public:
     static constexpr const char* kNatureClotureCaisse = "cloturecaisse";
     static constexpr const char* kNatureVersementCaisse = "versementcaisse";
     static constexpr const char* kNatureModesCaisse = "modescaisse";
+    static constexpr const char* kNaturesGardees[] = {kNatureFondCaisse, kNatureClotureCaisse, kNatureVersementCaisse,
+                                                      kNatureModesCaisse};
     static CaisseService& instance();
     // Wires the logged-in user once the user service exists.
     void setActingUser(ActingUser acteur) { acteur_ = std::move(acteur); }
@@ -222,11 +224,6 @@ private:
     void stockerOperation(const tresorerie::CompteTresorerie& compte, tresorerie::TypeOperation type, double montant,
                           const std::string& libelle, const SessionCaisse& session, const DateTime& date,
                           const std::string& parId, const std::string& parNom, bool avecEcriture = false);
-    // The closing's cash-in of the session's card, mobile-money, cheque and
-    // transfer takings, each on the account of its kind (made when the shop
-    // has none yet).
-    void encaisserAutresModes(const SessionCaisse& session, const DateTime& date, const std::string& parId,
-                              const std::string& parNom);
     // One operation per mode of what is no cash in t, on the account of its
     // kind, labelled avant + the mode + apres + " POS — " + the session's reference.
     void deplacerAutresModes(const SessionCaisse& session, const TotauxPaiementsSession& t,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,32 +166,20 @@ CaisseService::MiseANiveauLivres CaisseService::mettreLesLivresANiveau() {
         auto sessions = db_.getSessionsCaisse();
         std::sort(sessions.begin(), sessions.end(),
                   [](const SessionCaisse& a, const SessionCaisse& b) { return a.dateOuverture < b.dateOuverture; });
-        for (std::size_t i = 0; i < sessions.size(); ++i) {
-            const SessionCaisse& s = sessions[i];
+        for (const SessionCaisse& s : sessions) {
             if (!(s.fondCaisseInitial > 0.01) || !std::isfinite(s.fondCaisseInitial) ||
                 sessionsAvecFond.contains(s.reference))
                 continue;
-            double deja = 0;
-            const SessionCaisse* derniere = nullptr;
-            for (std::size_t j = 0; j < i; ++j)
-                if (sessions[j].statut == StatutCaisse::fermee && sessions[j].dateFermeture &&
-                    !s.dateOuverture.isBefore(*sessions[j].dateFermeture) &&
-                    (!derniere || derniere->dateFermeture->isBefore(*sessions[j].dateFermeture)))
-                    derniere = &sessions[j];
-            if (derniere) {
-                bool reprise = false;
-                for (std::size_t j = 0; j < i; ++j)
-                    reprise = reprise || (&sessions[j] != derniere && !sessions[j].dateOuverture.isBefore(*derniere->dateFermeture));
-                if (!reprise) deja = std::max(0.0, derniere->montantReportANouveau.value_or(0));
-            }
+            const double deja = reportDisponible(&s);
             const double ecart = s.fondCaisseInitial - deja;
             if (std::abs(ecart) <= 0.01) continue;
             const bool apport = ecart > 0;
             const std::string quoi = "Fond de caisse de la session " + s.reference;
             const Ecriture* main = apport ? mains.prendre("5", "1", ecart) : mains.prendre("1", "5", -ecart);
             const double m = essayer(quoi, [&] {
-                auto caisse = compteCaisse();
-                if (!caisse) caisse = tresorerie_.creerCompteDefaut();
+                // A cash account the owner set inactive is waited for, never replaced.
+                const auto caisse = compteCaisseOuPremier();
+                if (!caisse) throw std::runtime_error("Aucun compte de caisse actif pour le fond de caisse");
                 stockerOperation(*caisse, apport ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
                                  std::abs(ecart), std::string(kLibelleOuvertureCaisse), s, s.dateOuverture, s.caissierId,
                                  s.caissierNom, /*avecEcriture=*/main == nullptr);
