@@ -71,10 +71,6 @@ void SyncedImageWidget::setPlaceholder(std::function<QWidget*(QWidget* parent)> 
 
 QSize SyncedImageWidget::sizeHint() const { return {width_.value_or(48), height_.value_or(48)}; }
 
-void SyncedImageWidget::resolveNow() {
-    if (!resolvedOnce_) resolve();
-}
-
 void SyncedImageWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!resolvedOnce_) resolve();

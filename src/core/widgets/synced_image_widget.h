@@ -43,10 +43,6 @@ public:
     void setImageSize(std::optional<int> width, std::optional<int> height);
     void setFit(Fit fit);
     void setBorderRadius(std::optional<double> radius);
-    // Resolves now, shown or not (a resolution otherwise waits for the first
-    // show): a painter that draws the picture itself reads picture() after
-    // settled.
-    void resolveNow();
     // Builds the view shown instead of the picture; null: an empty box.
     void setPlaceholder(std::function<QWidget*(QWidget* parent)> placeholder);
 

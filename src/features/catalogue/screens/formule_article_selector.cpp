@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -15,7 +16,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/synced_image_widget.h"
+#include "features/catalogue/screens/catalogue_views.h"
 
 namespace tavrin::catalogue {
 
@@ -353,18 +354,12 @@ FormuleArticleSelectorDialog::FormuleArticleSelectorDialog(const std::vector<Art
     view_->setObjectName("selectorList");
     view_->setModel(model_);
     view_->setItemDelegate(new FormuleSelectorDelegate(this, view_));
-    // Each distinct picture is resolved once, off the main thread; its row
-    // repaints when it comes.
-    for (const auto& a : articles_) {
-        if (!a.image || a.image->empty() || pictures_.count(*a.image)) continue;
-        auto* resolveur = new SyncedImageWidget(this);
-        resolveur->hide();
-        resolveur->setCategory("articles");
-        resolveur->setImage(a.image);
-        connect(resolveur, &SyncedImageWidget::settled, view_->viewport(), qOverload<>(&QWidget::update));
-        pictures_.emplace(*a.image, resolveur);
-        resolveur->resolveNow();
-    }
+    // A picture is resolved off the main thread when its row first paints;
+    // the rows repaint when it comes.
+    images_ = new CatalogueImageCache(this);
+    images_->changed = [v = QPointer<QWidget>(view_->viewport())] {
+        if (v) v->update();
+    };
     view_->setUniformItemSizes(false);
     view_->setMouseTracking(true);
     view_->setFrameShape(QFrame::NoFrame);
@@ -401,9 +396,8 @@ FormuleArticleSelectorDialog::FormuleArticleSelectorDialog(const std::vector<Art
 }
 
 const QImage* FormuleArticleSelectorDialog::picture(const QString& image) const {
-    const auto it = pictures_.find(image.toStdString());
-    if (it == pictures_.end() || it->second->showsPlaceholder()) return nullptr;
-    return &it->second->picture();
+    CatalogueImageCache::State etat;
+    return images_->image(image.toStdString(), &etat);
 }
 
 FormuleArticleSelectorDialog::~FormuleArticleSelectorDialog() = default;

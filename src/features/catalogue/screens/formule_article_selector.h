@@ -18,11 +18,9 @@ class QImage;
 class QPushButton;
 class QStackedWidget;
 
-namespace tavrin {
-class SyncedImageWidget;
-}
-
 namespace tavrin::catalogue {
+
+class CatalogueImageCache;
 
 // One entry the selector hands back: the article alone (no variants) or the
 // chosen variants of it, in the order of the variant list.
@@ -126,8 +124,8 @@ private:
     QStackedWidget* body_;
     QLabel* badge_;
     QPushButton* confirm_;
-    // One hidden resolver per image text: the rows paint what it resolved.
-    std::unordered_map<std::string, SyncedImageWidget*> pictures_;
+    // The rows' pictures, each resolved once and drawn from the cache.
+    CatalogueImageCache* images_;
 };
 
 }  // namespace tavrin::catalogue

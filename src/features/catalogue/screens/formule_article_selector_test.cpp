@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "features/catalogue/screens/formule_screens_test_fixture.h"
 
@@ -138,10 +139,13 @@ TEST_F(FormuleSelectorTest, ARowShowsItsArticlesPictureElseItsTypeTile) {
     d.resize(500, 400);
     d.show();
     QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(d.picture(rouge));
     EXPECT_EQ(d.picture(rouge)->pixelColor(5, 5), QColor(220, 20, 20));
     EXPECT_FALSE(d.picture(QString::fromStdString(*articles[1].image))) << "an unreadable picture: the tile stays";
     // Painted: the first row's tile is the picture's red; the others are not.
+    QCoreApplication::processEvents();
     const QImage vue = d.view()->viewport()->grab().toImage();
     const auto centreTuile = [&](int rang) {
         const QRect r = d.view()->visualRect(d.model()->index(rang));

@@ -184,7 +184,7 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
             m.reference = m.id;
             m.date = now;
             m.createdAt = now;
-            m.motif = kMotifStockInitial;
+            m.motif = stocks::kMotifStockInitial;
             m.emplacementDestinationId = lieu->id;
             m.emplacementDestinationNom = lieu->nom;
             m.userId = s.userId;
@@ -237,7 +237,7 @@ std::optional<stocks::MouvementStock> compterStock(IsarDatabaseService& db, cons
     m.reference = m.id;
     m.date = now;
     m.createdAt = now;
-    m.motif = ouverture ? kMotifStockInitial : kMotifImportCatalogue;
+    m.motif = ouverture ? stocks::kMotifStockInitial : kMotifImportCatalogue;
     (sortie ? m.emplacementSourceId : m.emplacementDestinationId) = lieu->id;
     (sortie ? m.emplacementSourceNom : m.emplacementDestinationNom) = lieu->nom;
     if (c.acteur) m.userId = c.acteur->id;

@@ -73,9 +73,6 @@ struct StockInitial {
     // The variant's name, put after the article's on the movement.
     std::string varianteNom;
 };
-// The reason an opening stock's movement carries: the books take it as the
-// owner's contribution.
-inline constexpr const char* kMotifStockInitial = "Stock initial";
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s);
 
 // A count of a stored article at a stored location, as a catalogue import
@@ -86,7 +83,7 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s);
 // article's figure with it. An exit needs the stock exit right, as any exit
 // does, and posts its entry as an exit does (a savepoint that fails alone);
 // an entry is the catalogue's, as an opening stock is, and goods given to an
-// article that never held any are its opening stock (kMotifStockInitial,
+// article that never held any are its opening stock (stocks::kMotifStockInitial,
 // against the owner's account). Refused, before
 // anything is written: std::runtime_error for a count that is not a finite
 // number of zero or more, an article or a location not stored;

@@ -335,7 +335,7 @@ void ComptabiliteService::genererEcritureEntreeSansAchat(const stocks::Mouvement
     const Compte stock = compteStockOuCree();
     // An opening stock is the owner's goods brought into the shop, never a
     // result; a count finds goods the books did not follow, a change in stocks.
-    const bool apport = m.motif && m.motif->starts_with("Stock initial");
+    const bool apport = m.motif && m.motif->starts_with(stocks::kMotifStockInitial);
     const auto contrepartie = apport ? getCompteExploitant() : getCompteVariationStocks();
     if (!contrepartie)
         throw std::runtime_error(apport ? "Compte de l'exploitant introuvable"

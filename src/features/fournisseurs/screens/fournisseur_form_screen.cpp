@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 
 #include <cmath>
@@ -126,8 +125,6 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     bh->addWidget(saveButton_);
     racine->addWidget(barre);
-
-    body_ = new QStackedWidget;
 
     auto* defil = new QScrollArea;
     defil->setObjectName("formScroll");
@@ -309,8 +306,7 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
     sp->addStretch();
     page_->addWidget(sidePanel_, 0, Qt::AlignTop);
     defil->setWidget(pageW);
-    body_->addWidget(defil);
-    racine->addWidget(body_, 1);
+    racine->addWidget(defil, 1);
 
     QPointer<FournisseurFormScreen> moi(this);
     refresh_ = services_.refresh().listen([moi](const int&) {

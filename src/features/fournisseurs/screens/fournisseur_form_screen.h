@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 
 #include <memory>
 
@@ -103,7 +102,6 @@ private:
 
     QLabel* title_;
     QPushButton* saveButton_;
-    QStackedWidget* body_;
     std::vector<QBoxLayout*> rows_;
     QBoxLayout* page_;
     QWidget* sidePanel_;

@@ -107,11 +107,8 @@ const char* histIcone(const MouvementStock& m) {
 
 QColor histCouleur(const MouvementStock& m) { return QColor::fromRgba(m.statutColor()); }
 
-// Whole figures, as the books and the payment screen write them.
-QString histMontant(double x) {
-    return QString::fromStdString(AppConstants::montantFormat().format(x)) + " " +
-           QString::fromStdString(AppConstants::currencySymbol);
-}
+// As the books and the payment screen write amounts.
+QString histMontant(double x) { return QString::fromStdString(AppConstants::formatCurrency(x)); }
 
 QString histJour(const DateTime& t) {
     const DateTime l = t.toLocal();

@@ -90,6 +90,11 @@ struct Livraison {
     static Livraison fromJson(const Json& j);
 };
 
+// The reason an opening stock's movement carries, and what its reason starts
+// with: the books take such goods as the owner's contribution, not as a
+// change in stocks.
+inline constexpr const char* kMotifStockInitial = "Stock initial";
+
 // One stock operation: an entry, an exit or a transfer, with the workflow
 // state of the request behind it. Immutable: a change builds a new record.
 struct MouvementStock {

@@ -1,12 +1,12 @@
 #include "features/stocks/screens/journal_mouvements.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 #include "core/currency/app_constants.h"
 #include "features/users/models/user.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/number_format.h"
 
 namespace tavrin::stocks::journal {
 
@@ -236,12 +236,7 @@ QString dateFilterLabel(const JournalFilter& f) {
 
 QString formatMontant(double x) { return QString::fromStdString(AppConstants::montantFormat().format(x)); }
 
-QString formatQuantite(double q) {
-    const double arrondi = std::round(q * 1000) / 1000;
-    int decimales = 0;
-    for (double f = arrondi; decimales < 3 && std::fabs(f - std::round(f)) > 1e-6; f *= 10) ++decimales;
-    return QString::fromStdString(MontantFormat{.decimals = decimales}.format(arrondi));
-}
+QString formatQuantite(double q) { return QString::fromStdString(formatInput(q, 3)); }
 
 QString referenceAffichee(const MouvementStock& m) {
     if (!m.reference.empty() && m.reference != m.id) return QString::fromStdString(m.reference);

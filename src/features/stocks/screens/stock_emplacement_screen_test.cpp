@@ -7,6 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <set>
+#include <utility>
+
 #include "features/stocks/screens/entrepots_screens_test_fixture.h"
 
 namespace tavrin::stocks::entrepots_testing {
@@ -415,6 +418,7 @@ TEST_F(EmplacementDialogsTest, EditClearsTheTypeAndDeleteTakesTheBranch) {
     lieu("A12", "e1", "A12", "A1", false);
     ligne("a1", "A11", 3);
     ligne("a1", "A2", 1);
+    ligne("a2", "A2", -2);
     emplacements->initialize();
     screen->showEditEmplacementDialog(*emplacements->getEmplacementById("A"));
     QDialog* d = lastDialog("editEmplacementDialog");
@@ -435,6 +439,11 @@ TEST_F(EmplacementDialogsTest, EditClearsTheTypeAndDeleteTakesTheBranch) {
     EXPECT_EQ(service->getEmplacementsByEntrepot("e1").size(), before - 6);
     EXPECT_TRUE(rowsAt("A11").empty());
     EXPECT_TRUE(rowsAt("A2").empty());
+    // Each row's movement runs from what it held to nothing, one below zero as well.
+    std::multiset<std::pair<double, double>> avantApres;
+    for (const auto& m : service->getMouvementsStock())
+        avantApres.emplace(m.lignes.at(0).stockAvant, m.lignes.at(0).stockApres);
+    EXPECT_EQ(avantApres, (std::multiset<std::pair<double, double>>{{-2, 0}, {1, 0}, {3, 0}}));
     EXPECT_EQ(messageText(screen.get()), QString::fromUtf8("\"\" supprimé"));
 }
 

@@ -12,6 +12,7 @@
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/store/store.h"
 #include "core/widgets/screen_work.h"
+#include "features/stocks/services/stock_valeur.h"
 
 namespace tavrin::stocks {
 
@@ -298,13 +299,9 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     // the whole article itself), the thresholds' map made in the same pass;
     // then the search keys, while the stock rows may still be summed.
     ssReadCatalogue(d, db);
-    for (const auto& v : db.getArticleVariantes()) {
-        if (v.stockLieAuProduit) continue;
-        const bool prixPropre = std::isfinite(v.prixAchat) && v.prixAchat > 0;
-        if (prixPropre) d.prixVariantes[v.id] = v.prixAchat;
-        if (std::isfinite(v.stockActuel) && v.stockActuel != 0)
-            d.variantesPropres[v.articleId].emplace_back(prixPropre ? v.prixAchat : 0, v.stockActuel);
-    }
+    auto variantes = variantesStockPropre(db.getArticleVariantes());
+    d.prixVariantes = std::move(variantes.prix);
+    d.variantesPropres = std::move(variantes.propres);
     indexArticles(d);
     if (rows.valid()) {
         rows.get();

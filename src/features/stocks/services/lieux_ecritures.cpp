@@ -156,24 +156,21 @@ Emplacement creerEmplacementIci(IsarDatabaseService& db, Emplacement e, bool rep
 }
 
 // The goods a removed row held leave the stock by an exit, valued and
-// posted as every exit is; the empty row then goes.
-void retirerLigneStockee(IsarDatabaseService& db, const StockEmplacement& r) {
+// posted as every exit is; the empty row then goes. nom: its location's.
+void retirerLigneStockee(IsarDatabaseService& db, const StockEmplacement& r, const std::optional<std::string>& nom) {
     if (r.quantite != 0) {
-        std::optional<std::string> nom;
-        for (const auto& e : db.getEmplacements())
-            if (e.id == r.emplacementId) nom = e.nom;
         const bool sortie = r.quantite > 0;
         const MouvementStock m =
             mouvementSansTiers(db, sortie ? TypeMouvement::sortie : TypeMouvement::entree,
                                timedId("RET", MongoSyncService::now(), "_" + r.id), "Retrait de l'emplacement", r,
-                               std::abs(r.quantite), nom, std::nullopt);
+                               std::abs(r.quantite), r.quantite, nom, std::nullopt);
         db.addMouvementStock(m);
         changerStock(db, nullptr,
                      {{.articleId = r.articleId, .varianteId = r.varianteId, .emplacementId = r.emplacementId,
                        .quantite = -r.quantite}},
                      sortie ? PosteStock::mouvement : PosteStock::entreeSansAchat, &m);
     }
-    supprimerLigneVide(db, r.id);
+    supprimerLigneVide(db, r);
 }
 
 std::vector<std::string> supprimerEmplacementIci(IsarDatabaseService& db, const std::string& id, bool branche) {
@@ -189,7 +186,10 @@ std::vector<std::string> supprimerEmplacementIci(IsarDatabaseService& db, const 
         if (branche)
             for (const auto& e : tous)
                 if (e.entrepotId == lieu->entrepotId && e.parentEmplacementId == courant) retirer(e.id);
-        for (const auto& r : db.getStocksEmplacementByEmplacement(courant)) retirerLigneStockee(db, r);
+        std::optional<std::string> nom;
+        for (const auto& e : tous)
+            if (e.id == courant) nom = e.nom;
+        for (const auto& r : db.getStocksEmplacementByEmplacement(courant)) retirerLigneStockee(db, r, nom);
         db.deleteEmplacement(courant);
         retires.push_back(courant);
     };
@@ -199,7 +199,12 @@ std::vector<std::string> supprimerEmplacementIci(IsarDatabaseService& db, const 
 
 void retirerLigneIci(IsarDatabaseService& db, const std::string& ligneId) {
     for (const auto& r : db.getAllStocksEmplacement())
-        if (r.id == ligneId) return retirerLigneStockee(db, r);
+        if (r.id == ligneId) {
+            std::optional<std::string> nom;
+            for (const auto& e : db.getEmplacements())
+                if (e.id == r.emplacementId) nom = e.nom;
+            return retirerLigneStockee(db, r, nom);
+        }
 }
 
 // The server machine's own screens read the cached lists: told on its main

@@ -62,15 +62,16 @@ void creerLigneVide(IsarDatabaseService& db, const StockEmplacement& ligne) {
     db.addStockEmplacement(ligne);
 }
 
-void supprimerLigneVide(IsarDatabaseService& db, const std::string& ligneId) {
-    for (const auto& r : db.getAllStocksEmplacement())
-        if (r.id == ligneId && r.quantite != 0) throw std::logic_error("ligne de stock supprimée avec sa quantité");
-    db.deleteStockEmplacementById(ligneId);
+void supprimerLigneVide(IsarDatabaseService& db, const StockEmplacement& ligne) {
+    // The row as stored, not as given: its goods may have moved since.
+    for (const auto& r : db.getStocksEmplacementByEmplacement(ligne.emplacementId))
+        if (r.id == ligne.id && r.quantite != 0) throw std::logic_error("ligne de stock supprimée avec sa quantité");
+    db.deleteStockEmplacementById(ligne.id);
 }
 
 MouvementStock mouvementSansTiers(IsarDatabaseService& db, TypeMouvement type, const std::string& id,
                                   const std::string& motif, const StockEmplacement& ligne, double quantite,
-                                  const std::optional<std::string>& emplacementNom,
+                                  double avant, const std::optional<std::string>& emplacementNom,
                                   const std::optional<std::string>& userId) {
     double prix = 0;
     std::string nom, code;
@@ -100,7 +101,8 @@ MouvementStock mouvementSansTiers(IsarDatabaseService& db, TypeMouvement type, c
     m.userId = userId;
     m.statut = StatutDemande::livree;
     m.lignes.push_back({.articleId = ligne.articleId, .articleNom = nom, .articleCode = code, .quantite = quantite,
-                        .prixUnitaire = prix, .stockAvant = entree ? 0 : quantite, .stockApres = entree ? quantite : 0,
+                        .prixUnitaire = prix, .stockAvant = avant,
+                        .stockApres = avant + (entree ? quantite : -quantite),
                         .quantiteRecue = entree ? std::optional(quantite) : std::nullopt,
                         .varianteId = renseigne(ligne.varianteId) ? ligne.varianteId : std::nullopt,
                         .varianteNom = varianteNom});

@@ -52,14 +52,15 @@ void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* co
 // A row made empty (its threshold kept) or removed once empty: the stock
 // moves only by changerStock, so a row holding goods is refused here.
 void creerLigneVide(IsarDatabaseService& db, const StockEmplacement& ligne);
-void supprimerLigneVide(IsarDatabaseService& db, const std::string& ligneId);
+void supprimerLigneVide(IsarDatabaseService& db, const StockEmplacement& ligne);
 
 // The movement of goods that come in paid to nobody or leave to nobody at
 // one location, valued at the stored purchase price (the variant's own
-// first): its reference is its id, its status delivered.
+// first): its reference is its id, its status delivered. avant: what the
+// row held before it.
 MouvementStock mouvementSansTiers(IsarDatabaseService& db, TypeMouvement type, const std::string& id,
                                   const std::string& motif, const StockEmplacement& ligne, double quantite,
-                                  const std::optional<std::string>& emplacementNom,
+                                  double avant, const std::optional<std::string>& emplacementNom,
                                   const std::optional<std::string>& userId);
 
 // Whether an article never held stock: no row holds any, its figure is nil

@@ -27,10 +27,10 @@ std::string idAjoutBorne(const Json& j, std::string_view cle) {
 bool quantiteAjoutValide(double q) { return std::isfinite(q) && q >= 0 && q <= kQuantiteAjoutMax; }
 
 StockEmplacement ajouterIci(IsarDatabaseService& db, const AjoutArticleEmplacement& a) {
-    bool lieuStocke = false;
+    std::optional<std::string> nom;
     for (const auto& e : db.getEmplacements())
-        if (e.id == a.emplacementId) lieuStocke = true;
-    if (!lieuStocke) throw StockRefusee("Cet emplacement a été supprimé entre-temps");
+        if (e.id == a.emplacementId) nom = e.nom;
+    if (!nom) throw StockRefusee("Cet emplacement a été supprimé entre-temps");
     if (!db.getArticleById(a.articleId)) throw StockRefusee("Cet article a été supprimé entre-temps");
     if (a.varianteId) {
         const auto v = db.getArticleVarianteById(*a.varianteId);
@@ -54,12 +54,9 @@ StockEmplacement ajouterIci(IsarDatabaseService& db, const AjoutArticleEmplaceme
     const bool ouverture = a.quantite > 0 && jamaisEnStock(db, a.articleId);
     creerLigneVide(db, ligne);
     if (a.quantite > 0) {
-        std::optional<std::string> nom;
-        for (const auto& e : db.getEmplacements())
-            if (e.id == a.emplacementId) nom = e.nom;
         const MouvementStock m = mouvementSansTiers(db, TypeMouvement::entree, timedId("AJE", maintenant, "_" + ligne.id),
-                                                    ouverture ? "Stock initial" : "Ajout à l'emplacement", ligne,
-                                                    a.quantite, nom, std::nullopt);
+                                                    ouverture ? kMotifStockInitial : "Ajout à l'emplacement", ligne,
+                                                    a.quantite, 0, nom, std::nullopt);
         db.addMouvementStock(m);
         changerStock(db, nullptr,
                      {{.articleId = a.articleId, .varianteId = a.varianteId, .emplacementId = a.emplacementId,

@@ -2,8 +2,6 @@
 // destocking decisions and the receptions live in stock_service_demandes.cpp.
 #include "features/stocks/services/stock_service.h"
 
-#include <cmath>
-
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -21,6 +19,7 @@
 #include "features/stocks/services/stock_ecriture.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/stocks/services/stock_service_batch.h"
+#include "features/stocks/services/stock_valeur.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/dispatcher.h"
@@ -87,10 +86,6 @@ MouvementStock mouvementDuSysteme(std::vector<LigneMouvement> lignes, TypeMouvem
     return m;
 }
 
-}  // namespace
-
-namespace {
-constexpr const char* kNatureDestockage = "destockage";
 }  // namespace
 
 StockService::StockService(IsarDatabaseService& db, expression_besoin::ExpressionBesoinService& expressions,
@@ -232,18 +227,9 @@ Json StockService::getStockStats() {
     // The stock valued as the stock screen counts it: the article's rows over
     // the active warehouses, its own figure (the sum of all its rows) when it
     // has none there, so that both screens show one value.
-    // A variant's own goods are valued at its own price, as the books take them.
-    std::unordered_map<std::string, double> prixVariantes;
     // Without any row in an active warehouse, an article holds its own figure
-    // and each of its own-stock variants' figures: (price or 0, quantity).
-    std::unordered_map<std::string, std::vector<std::pair<double, double>>> variantesPropres;
-    for (const auto& v : db_.getArticleVariantes()) {
-        if (v.stockLieAuProduit) continue;
-        const bool prixPropre = std::isfinite(v.prixAchat) && v.prixAchat > 0;
-        if (prixPropre) prixVariantes[v.id] = v.prixAchat;
-        if (std::isfinite(v.stockActuel) && v.stockActuel != 0)
-            variantesPropres[v.articleId].emplace_back(prixPropre ? v.prixAchat : 0, v.stockActuel);
-    }
+    // and each of its own-stock variants' figures.
+    const auto [prixVariantes, variantesPropres] = variantesStockPropre(db_.getArticleVariantes());
     std::unordered_map<std::string, double> parLieux;
     // By article, its variants' rows at their own price.
     std::unordered_map<std::string, std::vector<std::pair<double, double>>> variantesValorisees;

@@ -88,7 +88,7 @@ void StockService::suiteVente(const MouvementStock& decision, bool valider, cons
     // administrators, never left behind a console line.
     std::optional<comptabilite::ComptabiliteService> propre;
     auto* compta = aval_.comptabilite ? aval_.comptabilite : &propre.emplace(db_);
-    compta->posterOuGarder("destockage", decision.id, "la vente de la demande de déstockage " + decision.reference,
+    compta->posterOuGarder(kNatureDestockage, decision.id, "la vente de la demande de déstockage " + decision.reference,
                            etape);
 }
 

@@ -217,6 +217,11 @@ TEST_F(UserAccountLanTest, AResetCodeAskedAtAClientMachineIsDrawnAndSentByTheSer
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Aucun utilisateur avec cet email");
     }
+    // A later account on the same address: the code goes on the account the
+    // reset checks it against, the first.
+    User doublon = compte("u-doublon", "doublon");
+    doublon.email = "cible@exemple.fr";
+    addAccount(doublon);
     const auto demande = offGuiThread([&] { return duPoste->fetchResetToken("cible@exemple.fr"); });
     ASSERT_EQ(envoyes.size(), 1u);
     EXPECT_EQ(envoyes[0].first, "cible@exemple.fr");
@@ -224,6 +229,7 @@ TEST_F(UserAccountLanTest, AResetCodeAskedAtAClientMachineIsDrawnAndSentByTheSer
     EXPECT_FALSE(demande.stored.resetToken) << "nor its digest";
     ASSERT_TRUE(stocke("u-cible").resetToken);
     EXPECT_EQ(*stocke("u-cible").resetToken, sha256Hex(envoyes[0].second));
+    EXPECT_FALSE(stocke("u-doublon").resetToken);
 
     offGuiThread([&] {
         poste->db.repository().runOperation(kOpReinitialiserMotDePasse, lanOperationKey(kOpReinitialiserMotDePasse),

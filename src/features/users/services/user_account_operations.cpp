@@ -241,10 +241,16 @@ void journalReinitialisation(AuditService& audit, const std::string& email, cons
 
 namespace {
 
-// The account a reset names by its e-mail, as stored.
-User compteDeLEmail(IsarDatabaseService& db, const std::string& email) {
+// The account a reset names by its e-mail, as stored: the first of that
+// address, so that a code is drawn on the account it is checked against.
+std::optional<User> compteParEmail(IsarDatabaseService& db, const std::string& email) {
     for (auto& u : db.getUsers())
-        if (u.email == email) return u;
+        if (u.email == email) return std::move(u);
+    return std::nullopt;
+}
+
+User compteDeLEmail(IsarDatabaseService& db, const std::string& email) {
+    if (auto u = compteParEmail(db, email)) return std::move(*u);
     throw UserServiceError("Aucun utilisateur avec cet email");
 }
 
@@ -270,19 +276,14 @@ User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email
 std::optional<DemandeReinitialisation> appliquerDemandeReinitialisation(IsarDatabaseService& db,
                                                                         AuditService& journal,
                                                                         const std::string& email) {
-    std::optional<User> compte;
-    for (auto& u : db.getUsers())
-        if (u.email == email) compte = std::move(u);
+    std::optional<User> compte = compteParEmail(db, email);
     if (!compte) return std::nullopt;
     // A code drawn a moment ago stays the one to type: a request again (or a
     // machine asking in a loop) neither replaces it nor mails another.
     if (compte->resetToken && !compte->resetToken->empty() && compte->resetTokenExpiry) {
-        const auto drawnUs = compte->resetTokenExpiry->microsecondsSinceEpoch() -
-                             std::chrono::duration_cast<std::chrono::microseconds>(UserService::kResetTokenValidity).count();
-        const auto nowUs = MongoSyncService::now().microsecondsSinceEpoch();
-        if (nowUs >= drawnUs && nowUs - drawnUs < std::chrono::duration_cast<std::chrono::microseconds>(
-                                                      kCodeEnAttente).count())
-            return std::nullopt;
+        const Duration depuis =
+            MongoSyncService::now() - (*compte->resetTokenExpiry - UserService::kResetTokenValidity);
+        if (depuis >= Duration::zero() && depuis < kCodeEnAttente) return std::nullopt;
     }
     DemandeReinitialisation out{.compte = std::move(*compte), .code = UserService::generateRandomToken()};
     out.compte.resetToken = sha256Hex(out.code);

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "core/theme/app_theme.h"
+#include "features/personnel/widgets/personnel_avatar.h"
 #include "features/users/widgets/admin_list_scaffold.h"
 #include "features/users/widgets/admin_panes.h"
 #include "features/users/widgets/permission_editor.h"
@@ -244,12 +245,13 @@ void UserFormDialog::groupChanged() {
 }
 
 QString UserFormDialog::initialesPersonnel(const personnel::Personnel& p) {
-    QString out;
-    for (const std::string& part : {p.prenom, p.nom}) {
-        const QString t = QString::fromStdString(part).trimmed();
-        if (!t.isEmpty()) out += t.front().toUpper();
-    }
-    return out;
+    // The avatar's initials of the names as they read (a leading blank is no
+    // initial); none for a member without any, where the avatar shows "?".
+    personnel::Personnel noms;
+    noms.prenom = text::trim(p.prenom);
+    noms.nom = text::trim(p.nom);
+    if (noms.prenom.empty() && noms.nom.empty()) return {};
+    return personnel::PersonnelAvatar::initials(noms).toUpper();
 }
 
 void UserFormDialog::filterPersonnels(const QString& text) {
@@ -260,6 +262,7 @@ void UserFormDialog::filterPersonnels(const QString& text) {
         const auto& p = personnels_[i];
         const auto trouve = [&](const std::string& champ) { return QString::fromStdString(champ).toLower().contains(q); };
         if (!q.isEmpty() && !trouve(p.nom) && !trouve(p.prenom) && !trouve(p.email) && !trouve(p.poste)) continue;
+        const QString initiales = initialesPersonnel(p);
         QPixmap rond(32, 32);
         rond.fill(Qt::transparent);
         {
@@ -270,12 +273,12 @@ void UserFormDialog::filterPersonnels(const QString& text) {
             painter.drawEllipse(0, 0, 32, 32);
             painter.setPen(QColor(AppTheme::primary));
             painter.setFont(AppTheme::textFont(12, QFont::Bold));
-            painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, initialesPersonnel(p));
+            painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, initiales);
         }
         auto* item = new QListWidgetItem(QIcon(rond), QString::fromStdString(p.prenom + " " + p.nom).trimmed() + "\n" +
                                                           QString::fromStdString(p.poste + " - " + p.email));
         item->setData(Qt::UserRole, static_cast<qulonglong>(i));
-        item->setData(Qt::UserRole + 1, initialesPersonnel(p));
+        item->setData(Qt::UserRole + 1, initiales);
         personnelOffers_->addItem(item);
     }
     personnelOffers_->setVisible(personnelOffers_->count() > 0);

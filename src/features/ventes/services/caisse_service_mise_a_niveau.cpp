@@ -216,7 +216,7 @@ CaisseService::MiseANiveauLivres CaisseService::mettreLesLivresANiveau() {
         // account, or booked when no entry holds them.
         Cumul stocksReclasses, stocksPasses;
         for (const auto& mvt : db_.getMouvementsStock()) {
-            if (mvt.type != stocks::TypeMouvement::entree || !mvt.motif || !mvt.motif->starts_with("Stock initial")) continue;
+            if (mvt.type != stocks::TypeMouvement::entree || !mvt.motif || !mvt.motif->starts_with(stocks::kMotifStockInitial)) continue;
             if (const auto e = db_.getEcritureById("ecr_mvt_" + mvt.id)) {
                 const double m = essayer("Stock initial " + mvt.reference, [&] {
                     return comptabilite_.genererReclassementVersExploitant(
