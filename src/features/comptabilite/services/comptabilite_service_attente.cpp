@@ -133,7 +133,7 @@ void ComptabiliteService::reposter(const std::string& nature, const std::string&
             f->statut = facturation::StatutFacture::validee;
             genererEcritureFacture(*f);
         }
-    } else if (nature == "destockage") {
+    } else if (nature == stocks::kNatureDestockage) {
         // The sale a destocking decision finalises or cancels: let go once
         // it is done, still kept while it waits.
         const auto m = db_.getMouvementStockById(id);

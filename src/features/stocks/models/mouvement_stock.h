@@ -94,6 +94,9 @@ struct Livraison {
 // with: the books take such goods as the owner's contribution, not as a
 // change in stocks.
 inline constexpr const char* kMotifStockInitial = "Stock initial";
+// The nature under which a destocking decision's sale step is kept when it
+// fails, and under which the books redo it.
+inline constexpr const char* kNatureDestockage = "destockage";
 
 // One stock operation: an entry, an exit or a transfer, with the workflow
 // state of the request behind it. Immutable: a change builds a new record.

@@ -45,9 +45,6 @@ inline constexpr const char* kStockPermissionRefusee = "Vous n'avez pas la permi
 inline constexpr const char* kGestionEntrepotsDesactivee = "La gestion des entrepôts est désactivée";
 // The start of the refusal of a reception asking more than a line still awaits.
 inline constexpr const char* kReceptionDejaEnregistree = "Cette livraison a déjà été enregistrée";
-// The nature under which a decision's sale step is kept when it fails, and
-// under which it is redone.
-inline constexpr const char* kNatureDestockage = "destockage";
 
 // One line of a transfer between two locations: an article, or one of its
 // variants, and the quantity to move.
