@@ -75,7 +75,10 @@ void ComptabiliteService::garderEnAttente(const std::string& nature, const std::
                 return;
             }
             const auto journal = db_.getJournalByCode("OD");
+            // Each kept entry has a number of its own in its journal, as
+            // every entry there has.
             db_.addEcriture(Ecriture{.id = attente,
+                                     .numero = generateNumeroEcriture("OD"),
                                      .journalId = journal ? journal->id : std::string(),
                                      .journalCode = "OD",
                                      .date = now,

@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/currency/montant.h"
 #include "core/database/isar_database_service_native.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/article_variante.h"
 #include "features/catalogue/models/formule.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/vente.h"
 
@@ -30,40 +32,40 @@ bool venteAvecTexte(const std::optional<std::string>& v) { return v && !v->empty
 // card, cheque and transfer in the bank, mobile money in its own account,
 // the rest in the drawer (change is given back in cash, so cash takes what
 // the other modes leave of the amount due). Cash alone when nothing else.
-std::vector<std::pair<tresorerie::TypeCompte, double>> venteEncaissementsParTresor(const ventes::Vente& vente,
-                                                                                   double du) {
+std::vector<std::pair<tresorerie::TypeCompte, Montant>> venteEncaissementsParTresor(const ventes::Vente& vente,
+                                                                                    Montant du) {
     using tresorerie::TypeCompte;
-    double banque = 0, mobile = 0;
+    Montant banque, mobile;
     for (const auto& p : vente.paiements) {
         if (p.estTiersPayant() || !(p.montant > 0)) continue;
         switch (p.type) {
             case ventes::TypePaiement::cb:
             case ventes::TypePaiement::cheque:
-            case ventes::TypePaiement::virement: banque += p.montant; break;
-            case ventes::TypePaiement::mobileMoney: mobile += p.montant; break;
+            case ventes::TypePaiement::virement: banque += Montant::lu(p.montant); break;
+            case ventes::TypePaiement::mobileMoney: mobile += Montant::lu(p.montant); break;
             default: break;
         }
     }
-    mobile = std::min(mobile, std::max(du, 0.0));
-    banque = std::min(banque, std::max(du - mobile, 0.0));
-    const double especes = du - banque - mobile;
-    std::vector<std::pair<TypeCompte, double>> out;
-    if (std::abs(especes) >= 0.01 || (banque < 0.01 && mobile < 0.01)) out.emplace_back(TypeCompte::caisse, especes);
-    if (banque >= 0.01) out.emplace_back(TypeCompte::banque, banque);
-    if (mobile >= 0.01) out.emplace_back(TypeCompte::mobileMoney, mobile);
+    mobile = std::min(mobile, std::max(du, Montant{}));
+    banque = std::min(banque, std::max(du - mobile, Montant{}));
+    const Montant especes = du - banque - mobile;
+    std::vector<std::pair<TypeCompte, Montant>> out;
+    if (!especes.estNul() || (banque.estNul() && mobile.estNul())) out.emplace_back(TypeCompte::caisse, especes);
+    if (!banque.estNul()) out.emplace_back(TypeCompte::banque, banque);
+    if (!mobile.estNul()) out.emplace_back(TypeCompte::mobileMoney, mobile);
     return out;
 }
 
 // Sales accounts in the order of their first line, with their amounts and labels.
 struct VenteCredits {
     std::vector<std::string> ordre;
-    std::map<std::string, double> montants;
+    std::map<std::string, Montant> montants;
     std::map<std::string, std::string> libelles;
 
-    void ajouter(const std::string& numero, double montant, const std::function<std::string()>& libelle) {
+    void ajouter(const std::string& numero, Montant montant, const std::function<std::string()>& libelle) {
         if (!montants.contains(numero)) {
             ordre.push_back(numero);
-            montants[numero] = 0;
+            montants[numero] = Montant{};
             libelles[numero] = libelle();
         }
         montants[numero] += montant;
@@ -130,29 +132,36 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
 
     // What the payer organisation covers is owed by it, not cash received:
     // its later settlement of the global invoice credits the client account.
-    const double net = vente.sousTotal() - vente.remiseMontant();
-    double couvert = 0;
+    // The entry is made of the parts the sale itself counts: each line's
+    // amount less its share of the global discount, split into its VAT and
+    // the rest; the debit is their sum, so that it equals the credits.
+    const auto parts = ventes::partsDesLignes(vente.lignes, vente.remiseGlobale);
+    Montant net, tva;
+    for (const auto& p : parts) {
+        net += p.net;
+        tva += p.tva;
+    }
+    Montant couvert;
     for (const auto& p : vente.paiements)
-        if (p.estTiersPayant() && p.montant > 0) couvert += p.montant;
-    if (couvert <= 0.01) couvert = 0;
-    couvert = std::min(couvert, std::max(net, 0.0));
-    const double reste = net - couvert;
+        if (p.estTiersPayant() && p.montant > 0) couvert += Montant::lu(p.montant);
+    couvert = std::min(couvert, std::max(net, Montant{}));
+    const Montant reste = net - couvert;
 
     std::vector<LigneEcriture> lignes;
-    if (couvert == 0 || std::abs(reste) >= 0.01) {
+    if (couvert.estNul() || !reste.estNul()) {
         if (avecClient) {
             auto tiers = compteTiers("411000");
             if (!tiers) throw std::runtime_error("Compte Clients introuvable");
-            lignes.push_back(ligneEcriture(*tiers, libelle, reste, 0));
+            lignes.push_back(ligneEcriture(*tiers, libelle, reste.valeur(), 0));
         } else {
             for (const auto& [type, montant] : venteEncaissementsParTresor(vente, reste))
-                lignes.push_back(ligneEcriture(compteDuTresorOuEchec(type), libelle, montant, 0));
+                lignes.push_back(ligneEcriture(compteDuTresorOuEchec(type), libelle, montant.valeur(), 0));
         }
     }
-    if (couvert > 0) {
+    if (couvert > Montant{}) {
         auto tiers = compteTiers("411000");
         if (!tiers) throw std::runtime_error("Compte Clients introuvable");
-        lignes.push_back(ligneEcriture(*tiers, std::string("Tiers payant ") + vente.reference, couvert, 0));
+        lignes.push_back(ligneEcriture(*tiers, std::string("Tiers payant ") + vente.reference, couvert.valeur(), 0));
     }
 
     const auto ventes = getCompteVentesMarchandises();
@@ -162,48 +171,47 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
     else if (auto c707 = getCompteByNumero("707000"))
         numeroDefaut = c707->numero;
 
-    // Line amounts include VAT and precede the global discount: a sales
-    // account takes the lines' amount net of their VAT, after the discount,
-    // so that sales and VAT credits equal the debit.
-    const double facteur = 1 - vente.remiseGlobale / 100;
+    // A sales account takes its lines' parts without tax.
     const auto libelleDe = [&](const std::string& numero) {
         auto c = getCompteByNumero(numero);
         return c ? c->libelle : std::string(kVentesMarchandises);
     };
     VenteCredits credits;
     try {
-        for (const auto& l : vente.lignes) {
+        for (std::size_t i = 0; i < vente.lignes.size(); ++i) {
+            const auto& l = vente.lignes[i];
             std::string numero = numeroDefaut;
             if (auto article = db_.getArticleById(l.articleId); article && venteAvecTexte(article->compteVenteId))
                 numero = *article->compteVenteId;
-            credits.ajouter(numero, (l.montantHT() - l.montantTVA()) * facteur, [&] { return libelleDe(numero); });
+            credits.ajouter(numero, parts[i].ht, [&] { return libelleDe(numero); });
         }
     } catch (const std::exception&) {
         // An article that cannot be read: the whole net amount goes to the
         // default account, so that the entry still balances.
         credits = VenteCredits{};
         credits.ordre = {numeroDefaut};
-        credits.montants[numeroDefaut] = net - vente.montantTVA();
+        credits.montants[numeroDefaut] = net - tva;
         credits.libelles[numeroDefaut] = kVentesMarchandises;
     }
     for (const auto& numero : credits.ordre) {
-        const double montant = credits.montants[numero];
-        if (montant <= 0.01) continue;
+        const Montant montant = credits.montants[numero];
+        if (!(montant > Montant{})) continue;
         const std::string& compteLibelle = credits.libelles[numero].empty() ? std::string("Ventes")
                                                                            : credits.libelles[numero];
         lignes.push_back(ligneEcriture("compte_" + numero, numero, compteLibelle, "Vente " + vente.reference, 0,
-                                       montant));
+                                       montant.valeur()));
     }
-    const double tva = vente.montantTVA();
-    if (tva > 0.01)
+    if (tva > Montant{})
         if (auto compteTva = roleOuNumero(getCompteTVACollectee(), "445710"))
-            lignes.push_back(ligneEcriture(*compteTva, "TVA Vente " + vente.reference, 0, tva));
+            lignes.push_back(ligneEcriture(*compteTva, "TVA Vente " + vente.reference, 0, tva.valeur()));
 
     // The goods leave the stock account at their cost and reach the result
     // as a change in stocks: the result is the sales less what they cost.
     // Its mirror at a cancellation gives them back with the stock.
-    const double cout = coutDesMarchandisesVendues(vente);
-    if (cout >= 0.01) {
+    // Purchase prices times quantities (kilograms among them) make one
+    // amount, rounded once on the grid like any other.
+    const double cout = Montant::arrondi(coutDesMarchandisesVendues(vente)).valeur();
+    if (cout > 0) {
         const auto variation = getCompteVariationStocks();
         if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
         const std::string texte = std::string(kLibelleCoutMarchandisesVendues) + vente.reference;

@@ -27,13 +27,16 @@ Json toJson(const Ligne& l) {
     j["montantTVA"] = json::value(l.montantTVA());
     j["montantTTC"] = json::value(l.montantTTC());
     j["compteComptable"] = json::value(l.compteComptable);
+    // Only on a sale's invoice lines: others keep their 17 keys.
+    if constexpr (requires { l.montantTTCVente; })
+        if (l.montantTTCVente) j["montantTTCVente"] = json::value(*l.montantTTCVente);
     return j;
 }
 
 template <class Ligne>
 Ligne fromJson(const Json& j) {
     json::requireObject(j);
-    return Ligne{
+    Ligne l{
         .id = json::requireString(j, "id"),
         .articleId = json::optString(j, "articleId"),
         .varianteId = json::optString(j, "varianteId"),
@@ -48,6 +51,8 @@ Ligne fromJson(const Json& j) {
         .tauxTva = json::doubleOr(j, "tauxTva", 19.25),
         .compteComptable = json::optString(j, "compteComptable"),
     };
+    if constexpr (requires { l.montantTTCVente; }) l.montantTTCVente = json::optDouble(j, "montantTTCVente");
+    return l;
 }
 
 template <class Ligne>

@@ -23,6 +23,11 @@ struct LigneFacture {
     std::optional<std::string> taxeId{};
     double tauxTva = 19.25;
     std::optional<std::string> compteComptable{};
+    // A line invoiced from a sale: what the client pays for it, VAT included,
+    // as the sale counted it. Its VAT is then the part its rate holds of it,
+    // its amount without tax the rest, so that the invoice says what the
+    // sale, the ticket and the books said. None on a line priced before VAT.
+    std::optional<double> montantTTCVente{};
 
     double montantRemise() const;
     double montantHT() const;

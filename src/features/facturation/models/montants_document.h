@@ -68,9 +68,8 @@ std::vector<TauxCumule> cumulParTaux(const std::vector<Ligne>& lignes, double ra
             out.push_back({l.tauxTva, 0, 0});
             it = out.end() - 1;
         }
-        const double net = l.montantHT();
-        it->baseHT += net;
-        it->montantTva += tvaLigne(net, l.tauxTva);
+        it->baseHT += l.montantHT();
+        it->montantTva += l.montantTVA();
     }
     for (TauxCumule& t : out) {
         t.baseHT *= ratio;

@@ -398,7 +398,7 @@ double FacturationService::partTiersPayantVente(const ventes::Vente& vente) {
         P = partTiers;
     } else if (vente.tiersPayantId) {
         const double taux = normaliserTauxCouverture(vente.couvertureTiers);
-        P = taux > 0 ? net * taux : 0;
+        P = taux > 0 ? Montant::arrondi(net * taux).valeur() : 0;
     }
     return std::clamp(P, 0.0, std::max(net, 0.0));
 }
@@ -452,24 +452,23 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
     const double r =
         (vente.tiersPayantId && P > kSeuilSoldeRegle && net > 0) ? std::clamp(P / net, 0.0, 1.0) : 0.0;
 
-    // Each line at what the client pays of it: its amount less the payer's
-    // share of that line, so that an uncovered line keeps its whole price
-    // and its whole tax.
-    std::vector<double> partClientLigne(vente.lignes.size(), 1 - r);
-    if (r > 0) {
-        const auto valeurs = valeursLignesVente(vente);
-        const auto parts = partsTiersPayantParLigne(vente);
-        for (std::size_t i = 0; i < vente.lignes.size(); ++i)
-            if (valeurs[i] > kSeuilSoldeRegle) partClientLigne[i] = std::clamp(1 - parts[i] / valeurs[i], 0.0, 1.0);
-    }
+    // Each line at what the client pays of it, as the sale counted it: its
+    // amount less its share of the global discount, less the payer's share
+    // of that line, so that an uncovered line keeps its whole price and its
+    // whole tax, and the invoice's VAT and total are the sale's to the unit.
+    const auto partsVente = ventes::partsDesLignes(vente.lignes, vente.remiseGlobale);
+    std::vector<double> partsTiers(vente.lignes.size(), 0.0);
+    if (r > 0) partsTiers = partsTiersPayantParLigne(vente);
     std::vector<LigneFacture> lignes;
     lignes.reserve(vente.lignes.size());
     for (std::size_t i = 0; i < vente.lignes.size(); ++i) {
         const auto& l = vente.lignes[i];
-        // A sale line's price includes VAT; the invoice line is priced before
-        // VAT, from the price the sale counted.
+        const Montant client = partsVente[i].net - Montant::lu(partsTiers[i]);
+        const double htClient = (client - client.tvaIncluse(l.tva)).valeur();
+        // The unit price before VAT the line's amount stands for, shown with
+        // the line's own discount; its amounts are the sale's.
+        const double base = l.quantite * (1 - l.remise / 100);
         const double prix = ventes::arrondiMontant(l.prixUnitaireHT);
-        const double ht = l.tva > 0 ? prix / (1 + l.tva / 100) : prix;
         lignes.push_back(LigneFacture{
             .id = "lf_" + std::to_string(maintenant().millisecondsSinceEpoch()) + "_" + l.id,
             .articleId = l.articleId,
@@ -478,10 +477,11 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
             .description = l.articleNom,
             .quantite = l.quantite,
             .unite = "unité",
-            .prixUnitaireHT = ht * partClientLigne[i],
+            .prixUnitaireHT = base != 0 ? htClient / base : (l.tva > 0 ? prix / (1 + l.tva / 100) : prix),
             .remise = l.remise,
             .remiseType = "pourcentage",
             .tauxTva = l.tva,
+            .montantTTCVente = client.valeur(),
         });
     }
 
@@ -519,7 +519,8 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
         .conditionPaiementId = condition ? std::optional<std::string>(condition->id) : std::nullopt,
         .conditionPaiementNom = condition ? std::optional<std::string>(condition->nom) : std::nullopt,
         .lignes = std::move(lignes),
-        .remiseGlobale = vente.remiseGlobale,
+        // The global discount is within the lines' amounts.
+        .remiseGlobale = 0,
         .remiseGlobaleType = "pourcentage",
         .montantRegle = payeClient,
         .reglementIds = existante ? existante->reglementIds : std::vector<std::string>{},

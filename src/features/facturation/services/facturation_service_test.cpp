@@ -170,8 +170,10 @@ TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {
         v.couvertureTiers = couverture;
         service->updateVente(v);
         const Facture f = facturer(v);
-        EXPECT_NEAR(f.lignes[0].prixUnitaireHT, 10000 / 1.1925 * 0.2, 1e-6);
-        EXPECT_NEAR(f.totalTTC(), 2000, 0.01);
+        // The client's 2 000 hold 323 of VAT: the line is 1 677 before VAT.
+        EXPECT_DOUBLE_EQ(f.lignes[0].prixUnitaireHT, 1677);
+        EXPECT_DOUBLE_EQ(f.totalTVA(), 323);
+        EXPECT_DOUBLE_EQ(f.totalTTC(), 2000);
         EXPECT_EQ(f.statut, StatutFacture::payee);
         // The payer's name cannot break the marker's fields.
         EXPECT_EQ(f.notes, "TIERS_PAYANT|Mutuelle   Santé|80|8000|10000|TKT26000001-PC0-TP");

@@ -8,12 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/currency/montant.h"
 #include "core/database/isar_database_service_native.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/categorie.h"
 #include "features/clients/models/regle_couverture.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/models/vente.h"
 #include "features/ventes/services/pos_couverture.h"
 
@@ -22,7 +24,7 @@ namespace tavrin::facturation {
 std::vector<double> FacturationService::valeursLignesVente(const ventes::Vente& v) {
     std::vector<double> out;
     out.reserve(v.lignes.size());
-    for (const auto& l : v.lignes) out.push_back(l.montantHT() * (1 - v.remiseGlobale / 100));
+    for (const auto& p : ventes::partsDesLignes(v.lignes, v.remiseGlobale)) out.push_back(p.net.valeur());
     return out;
 }
 
@@ -53,19 +55,21 @@ std::vector<double> FacturationService::partsTiersPayantParLigne(const ventes::V
         if (totalPoids <= kSeuilSoldeRegle) return parts;
     }
     // The share recorded at payment is what the payer owes: the lines' shares
-    // add up to it exactly, each within its line's amount.
-    double reste = P;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        parts[i] = std::min(P * poids[i] / totalPoids, std::max(valeurs[i], 0.0));
-        reste -= parts[i];
+    // are amounts that add up to it exactly, each within its line's amount
+    // (spread by the lines' amounts when the rules' weights would pass one).
+    const Montant total = Montant::lu(P);
+    auto montants = Montant::repartir(total, poids);
+    const auto depasse = [&] {
+        for (std::size_t i = 0; i < montants.size(); ++i)
+            if (montants[i] > Montant::lu(std::max(valeurs[i], 0.0))) return true;
+        return false;
+    };
+    if (depasse()) {
+        std::vector<double> libres;
+        for (double x : valeurs) libres.push_back(std::max(x, 0.0));
+        montants = Montant::repartir(total, libres);
     }
-    if (reste > kSeuilSoldeRegle) {
-        double libre = 0;
-        for (std::size_t i = 0; i < parts.size(); ++i) libre += std::max(valeurs[i], 0.0) - parts[i];
-        if (libre > 0)
-            for (std::size_t i = 0; i < parts.size(); ++i)
-                parts[i] += reste * (std::max(valeurs[i], 0.0) - parts[i]) / libre;
-    }
+    for (std::size_t i = 0; i < parts.size(); ++i) parts[i] = montants[i].valeur();
     return parts;
 }
 

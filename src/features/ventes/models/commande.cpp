@@ -7,15 +7,11 @@ namespace tavrin::ventes {
 
 double Commande::sousTotal() const { return lignesMontantHT(lignes); }
 
-double Commande::remiseMontant() const { return arrondiMontant(sousTotal() * (remiseGlobale / 100)); }
+double Commande::remiseMontant() const { return remiseGlobaleDe(lignes, remiseGlobale).valeur(); }
 
 double Commande::montantHT() const { return sousTotal() - remiseMontant(); }
 
-double Commande::montantTVA() const {
-    const double s = lignesMontantTVA(lignes);
-    const double f = remiseGlobale == 0 ? 1.0 : (1 - remiseGlobale / 100);
-    return arrondiMontant(s * f);
-}
+double Commande::montantTVA() const { return lignesMontantTVA(lignes, remiseGlobale); }
 
 std::int64_t Commande::nombreArticles() const { return lignesNombreArticles(lignes); }
 
@@ -82,7 +78,7 @@ Json Commande::toJson() const {
     j["remiseGlobale"] = json::value(remiseGlobale);
     j["montantHT"] = json::value(montantHT());
     j["montantTVA"] = json::value(montantTVA());
-    j["montantTTC"] = json::value(st - st * remiseGlobale / 100);
+    j["montantTTC"] = json::value(st - remiseMontant());
     j["remiseMontant"] = json::value(remiseMontant());
     j["statut"] = json::value(statut);
     j["stepId"] = json::value(stepId);

@@ -2,17 +2,15 @@
 
 #include <cmath>
 
-#include "core/currency/app_constants.h"
+#include "core/currency/montant.h"
 #include "features/ventes/models/lignes_totaux.h"
 
 namespace tavrin::ventes {
 
 double arrondiMontant(double montant) {
+    // No number stays what it is, for the checks that refuse it.
     if (!std::isfinite(montant)) return montant;
-    const double unites = AppConstants::showDecimals ? 100.0 : 1.0;
-    // A figure computed as 1250.4999999 stands for the half it was typed as.
-    const double x = montant * unites;
-    return std::round(x + std::copysign(1e-7, x)) / unites + 0.0;
+    return Montant::arrondi(montant).valeur();
 }
 
 double LigneVente::montantHT() const {
@@ -22,10 +20,7 @@ double LigneVente::montantHT() const {
     return arrondiMontant(x - (remise / 100) * x);
 }
 
-double LigneVente::montantTVA() const {
-    if (!(tva > 0)) return 0;
-    return arrondiMontant((montantHT() * tva) / (tva + 100));
-}
+double LigneVente::montantTVA() const { return Montant::arrondi(montantHT()).tvaIncluse(tva).valeur(); }
 
 LigneVente LigneVente::copyWith(const Changes& c) const {
     LigneVente out = *this;
@@ -94,15 +89,39 @@ std::int64_t nombreArticlesDe(double quantite) {
 }
 
 double lignesMontantHT(const std::vector<LigneVente>& lignes) {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantHT();
-    return s;
+    Montant s;
+    for (const auto& l : lignes) {
+        // A line that is no number leaves the sale none, never paid.
+        const double m = l.montantHT();
+        if (!std::isfinite(m)) return m;
+        s += Montant::arrondi(m);
+    }
+    return s.valeur();
 }
 
-double lignesMontantTVA(const std::vector<LigneVente>& lignes) {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantTVA();
-    return s;
+Montant remiseGlobaleDe(const std::vector<LigneVente>& lignes, double remiseGlobale) {
+    return Montant::arrondi(lignesMontantHT(lignes) * (remiseGlobale / 100));
+}
+
+std::vector<PartsLigne> partsDesLignes(const std::vector<LigneVente>& lignes, double remiseGlobale) {
+    std::vector<double> poids;
+    poids.reserve(lignes.size());
+    for (const auto& l : lignes) poids.push_back(l.montantHT());
+    const auto remises = Montant::repartir(remiseGlobaleDe(lignes, remiseGlobale), poids);
+    std::vector<PartsLigne> out;
+    out.reserve(lignes.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        const Montant net = Montant::arrondi(lignes[i].montantHT()) - remises[i];
+        const Montant tva = net.tvaIncluse(lignes[i].tva);
+        out.push_back({.net = net, .tva = tva, .ht = net - tva});
+    }
+    return out;
+}
+
+double lignesMontantTVA(const std::vector<LigneVente>& lignes, double remiseGlobale) {
+    Montant s;
+    for (const auto& p : partsDesLignes(lignes, remiseGlobale)) s += p.tva;
+    return s.valeur();
 }
 
 std::int64_t lignesNombreArticles(const std::vector<LigneVente>& lignes) {

@@ -10,14 +10,11 @@ namespace tavrin::ventes {
 
 double Vente::sousTotal() const { return lignesMontantHT(lignes); }
 
-double Vente::remiseMontant() const { return arrondiMontant(sousTotal() * (remiseGlobale / 100)); }
+double Vente::remiseMontant() const { return remiseGlobaleDe(lignes, remiseGlobale).valeur(); }
 
 double Vente::montantHT() const { return sousTotal() - remiseMontant(); }
 
-double Vente::montantTVA() const {
-    const double s = lignesMontantTVA(lignes);
-    return arrondiMontant(s * (1 - remiseGlobale / 100));
-}
+double Vente::montantTVA() const { return lignesMontantTVA(lignes, remiseGlobale); }
 
 double Vente::totalPaiements() const {
     double s = 0;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "core/currency/app_constants.h"
+#include "core/currency/montant.h"
 #include "features/ventes/screens/pos_dialogs.h"
 #include "platform/number_format.h"
 #include "core/widgets/number_field.h"
@@ -108,17 +109,21 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
     r->addWidget(posLabel(QString::fromStdString(AppConstants::currencySymbol), remiseRow_));
     r->addStretch();
     v->addWidget(remiseRow_);
-    connect(remisePct_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const double p = lireRemise(t);
+    // A figure the field refuses ("150" %) is no discount of 0: the one
+    // applied stands, and the field says why, until the text reads again.
+    connect(remisePct_, &QLineEdit::textEdited, this, [this](const QString&) {
+        if (!remisePct_->check()) return;
+        const double p = remisePct_->valueOr(0);
         if (a_.remiseGlobale) a_.remiseGlobale(p);
         if (miroir_) return;
         miroir_ = true;
-        const double m = std::round(sousTotal_ * std::clamp(p, 0.0, 100.0) / 100);
+        const double m = Montant::arrondi(sousTotal_ * std::clamp(p, 0.0, 100.0) / 100).valeur();
         remiseMontant_->setValue(m > 0 ? std::optional(m) : std::nullopt);
         miroir_ = false;
     });
-    connect(remiseMontant_, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const double m = readTypedNumber(t.toStdString(), NumberField::money()).value.value_or(0);
+    connect(remiseMontant_, &QLineEdit::textEdited, this, [this](const QString&) {
+        if (!remiseMontant_->check()) return;
+        const double m = remiseMontant_->valueOr(0);
         const double p = sousTotal_ > 0 ? std::clamp(m / sousTotal_ * 100, 0.0, 100.0) : 0;
         if (a_.remiseGlobale) a_.remiseGlobale(p);
         if (miroir_) return;

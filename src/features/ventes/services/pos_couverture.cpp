@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/currency/montant.h"
 #include "core/database/isar_database_service_native.h"
 
 namespace tavrin::ventes::pos {
@@ -83,7 +84,10 @@ double montantTiers(const Vente& vente, const CouvertureContexte& ctx) {
             montant += valeur * tauxCouvertureLigne(vente, l, ctx);
         }
     }
-    return std::clamp(montant, 0.0, std::max(0.0, net));
+    // The share is an amount made once, on the grid the payments are made
+    // on, so that the client's part (the net less it) is one too and the
+    // share computed is one the counter can pay.
+    return std::clamp(Montant::arrondi(montant).valeur(), 0.0, std::max(0.0, net));
 }
 
 }  // namespace tavrin::ventes::pos

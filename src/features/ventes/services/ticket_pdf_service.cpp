@@ -8,6 +8,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/services/print_preferences_service.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/services/encaissements_session.h"
 #include "platform/number_format.h"
 
@@ -51,23 +52,19 @@ struct TvaGroup {
 };
 
 std::vector<TvaGroup> tvaGroups(const Vente& v) {
+    // The sale's own parts, the global discount spread over its lines: the
+    // groups add up to the total and to the VAT the books hold.
     std::vector<TvaGroup> groups;
-    for (const LigneVente& l : v.lignes) {
+    const auto parts = ventes::partsDesLignes(v.lignes, v.remiseGlobale);
+    for (std::size_t i = 0; i < v.lignes.size(); ++i) {
+        const LigneVente& l = v.lignes[i];
         auto it = std::find_if(groups.begin(), groups.end(), [&](const TvaGroup& g) { return g.taux == l.tva; });
         if (it == groups.end()) {
             groups.push_back(TvaGroup{l.tva, 0, 0});
             it = groups.end() - 1;
         }
-        const double total = TicketPdfService::lineTotal(l);
-        it->ttc += total;
-        if (l.tva > 0) it->tva += total * l.tva / (l.tva + 100);
-    }
-    if (v.remiseGlobale > 0) {
-        const double k = 1 - v.remiseGlobale / 100;
-        for (TvaGroup& g : groups) {
-            g.tva *= k;
-            g.ttc *= k;
-        }
+        it->ttc += parts[i].net.valeur();
+        it->tva += parts[i].tva.valeur();
     }
     std::stable_sort(groups.begin(), groups.end(), [](const TvaGroup& a, const TvaGroup& b) { return a.taux < b.taux; });
     return groups;

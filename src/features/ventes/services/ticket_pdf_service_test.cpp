@@ -128,8 +128,10 @@ TEST_F(TicketPdfTest, TicketsReadBackAsTheSaleSays) {
         // 0 % first with no VAT (the extraction loses the space of so short a
         // text), then 19,25 % as stored, holding 11925 × 19.25/119.25 = 1925.
         {"TVA", vat, {"0% 0 2 000 2 000", "19,25 % 1 925 10 000 11 925", "TOTAL TTC 13 925 FCFA"}, {"Remise"}},
+        // The 1 393 of discount spread over the lines (200 and 1 193): the
+        // groups add up to the total, 1 800 + 10 732 = 12 532.
         {"TVA remisée", vatOff,
-         {"0% 0 1 800 1 800", "19,25 % 1 733 9 000 10 733", "Remise 10%:", "- 1 393 FCFA", "TOTAL TTC 12 532 FCFA"}, {}},
+         {"0% 0 1 800 1 800", "19,25 % 1 732 9 000 10 732", "Remise 10%:", "- 1 393 FCFA", "TOTAL TTC 12 532 FCFA"}, {}},
         {"remise arrondie", halfDiscount, {"Remise 13%:"}, {}},
         {"tiers payant", covered,
          {"TIERS PAYANT — Mutuelle Sahel (80%)", "Prise en charge tiers :", "- 8 000 FCFA", "NET CLIENT : 2 000 FCFA",

@@ -9,6 +9,7 @@
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
+#include "core/currency/montant.h"
 #include "features/facturation/services/mode_reglement_paiement.h"
 
 namespace tavrin::ventes {
@@ -29,10 +30,11 @@ bool remboursable(const Paiement& p) { return p.montant > 0 && !facturation::pai
 // What the client paid in person: the payer organisation's share was never
 // received from the client, so it is never handed back to the client.
 double montantPaiementsClientARembourser(const Vente& v) {
-    double total = 0;
+    Montant total;
     for (const auto& p : v.paiements)
-        if (remboursable(p) && !facturation::FacturationService::isPaiementTiersPayant(p)) total += p.montant;
-    return total;
+        if (remboursable(p) && !facturation::FacturationService::isPaiementTiersPayant(p))
+            total += Montant::lu(p.montant);
+    return total.valeur();
 }
 
 // The share a payer organisation paid, as its payments were credited to the
@@ -61,16 +63,22 @@ facturation::ModeReglement modeReglementDepuisPaiement(const Paiement* p) {
 // money of the client's: the sale's entry debited it to what the payer owes,
 // and the mirror of that entry clears it again.
 std::vector<facturation::FacturationService::PartRemboursement> partsRemboursement(const Vente& v) {
-    std::vector<facturation::FacturationService::PartRemboursement> parts;
+    // Summed as amounts, so that the parts add up to the refund exactly.
+    std::vector<facturation::ModeReglement> modes;
+    std::vector<Montant> montants;
     for (const auto& p : v.paiements) {
         if (!remboursable(p) || facturation::FacturationService::isPaiementTiersPayant(p)) continue;
         const auto mode = modeReglementDepuisPaiement(&p);
-        auto it = std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.mode == mode; });
-        if (it == parts.end())
-            parts.push_back({.montant = p.montant, .mode = mode});
-        else
-            it->montant += p.montant;
+        const auto it = std::find(modes.begin(), modes.end(), mode);
+        if (it == modes.end()) {
+            modes.push_back(mode);
+            montants.push_back(Montant::lu(p.montant));
+        } else {
+            montants[static_cast<std::size_t>(it - modes.begin())] += Montant::lu(p.montant);
+        }
     }
+    std::vector<facturation::FacturationService::PartRemboursement> parts;
+    for (std::size_t i = 0; i < modes.size(); ++i) parts.push_back({.montant = montants[i].valeur(), .mode = modes[i]});
     return parts;
 }
 

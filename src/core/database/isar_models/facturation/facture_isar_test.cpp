@@ -84,11 +84,13 @@ TEST_F(FactureIsarTest, PropertiesAreNumberedInNameOrder) {
     }
 
     const auto& l = LigneFactureIsar::schema();
-    EXPECT_EQ(l.properties().size(), 13u);
-    const char* ordre[] = {"articleId", "code", "compteComptable", "description", "id", "prixUnitaireHT", "quantite",
-                           "remise", "remiseType", "tauxTva", "taxeId", "unite", "varianteId"};
-    for (int i = 0; i < 13; ++i) EXPECT_EQ(l.properties()[static_cast<std::size_t>(i)]->name(), ordre[i]);
-    EXPECT_THROW(l.readProperty(row.lignes[0], 13), store::StoreError);
+    // A sale's invoice line keeps what the client paid for it.
+    EXPECT_EQ(l.properties().size(), 14u);
+    const char* ordre[] = {"articleId", "code", "compteComptable", "description", "id", "montantTTCVente",
+                           "prixUnitaireHT", "quantite", "remise", "remiseType", "tauxTva", "taxeId", "unite",
+                           "varianteId"};
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(l.properties()[static_cast<std::size_t>(i)]->name(), ordre[i]);
+    EXPECT_THROW(l.readProperty(row.lignes[0], 14), store::StoreError);
 }
 
 TEST_F(FactureIsarTest, StoredInvoiceReadsBackEqual) {
@@ -117,6 +119,32 @@ TEST_F(FactureIsarTest, StoredInvoiceReadsBackEqual) {
     EXPECT_FALSE(h.dateFacture.isUtc());
     EXPECT_TRUE(h.dateFacture.isAtSameMomentAs(f.dateFacture));
     EXPECT_EQ(col().count(), 1);  // the second put replaced the first row
+}
+
+TEST_F(FactureIsarTest, ASaleInvoiceLineKeepsWhatTheClientPaidAndAnOlderLineReadsWithout) {
+    // 7 155 paid at 19,25 %: 1 155 of VAT, 6 000 without tax, as the sale counted them.
+    facturation::Facture f{.id = "f3", .numero = "VT1", .clientId = "c", .clientNom = "C"};
+    f.lignes = {facturation::LigneFacture{.id = "l1", .description = "Lait", .quantite = 2, .prixUnitaireHT = 3000,
+                                          .tauxTva = 19.25, .montantTTCVente = 7155}};
+    const auto key = col().put(FactureIsar::fromDomain(f));
+    facturation::Facture g = col().get(key)->toDomain();
+    ASSERT_EQ(g.lignes.size(), 1u);
+    EXPECT_EQ(g.lignes[0].montantTTCVente, std::optional(7155.0));
+    EXPECT_DOUBLE_EQ(g.lignes[0].montantTVA(), 1155);
+    EXPECT_DOUBLE_EQ(g.totalHT(), 6000);
+    EXPECT_DOUBLE_EQ(g.totalTTC(), 7155);
+
+    // A line the previous release stored has no such property: it reads as
+    // priced before VAT, its figures as they were.
+    setText(key, "lignes",
+            R"([{"id":"l1","articleId":null,"varianteId":null,"code":"","description":"Lait","quantite":2,)"
+            R"("unite":"unité","prixUnitaireHT":3000,"remise":0,"remiseType":"pourcentage","taxeId":null,)"
+            R"("tauxTva":19.25,"compteComptable":null}])");
+    g = col().get(key)->toDomain();
+    ASSERT_EQ(g.lignes.size(), 1u);
+    EXPECT_FALSE(g.lignes[0].montantTTCVente);
+    EXPECT_DOUBLE_EQ(g.totalHT(), 6000);
+    EXPECT_DOUBLE_EQ(g.totalTVA(), 1155);
 }
 
 TEST_F(FactureIsarTest, AbsentFieldsStayAbsentAndBadNamesFallBack) {

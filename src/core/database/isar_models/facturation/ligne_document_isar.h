@@ -14,7 +14,7 @@ namespace tavrin::ligne_document_isar {
 template <class L>
 store::EmbeddedSchema<L> schema(std::string nom) {
     using store::prop;
-    return store::EmbeddedSchema<L>(std::move(nom), {
+    std::vector<store::PropertyPtr<L>> props{
         prop("id", &L::id),
         prop("articleId", &L::articleId),
         prop("varianteId", &L::varianteId),
@@ -28,13 +28,17 @@ store::EmbeddedSchema<L> schema(std::string nom) {
         prop("taxeId", &L::taxeId),
         prop("tauxTva", &L::tauxTva),
         prop("compteComptable", &L::compteComptable),
-    });
+    };
+    // A sale's invoice line keeps what the client paid for it; a row
+    // written before it was kept reads without it.
+    if constexpr (requires { &L::montantTTCVente; }) props.push_back(prop("montantTTCVente", &L::montantTTCVente));
+    return store::EmbeddedSchema<L>(std::move(nom), std::move(props));
 }
 
 // Copies one line form into the other (domain to stored, or back).
 template <class Vers, class De>
 Vers copie(const De& l) {
-    return Vers{
+    Vers v{
         .id = l.id,
         .articleId = l.articleId,
         .varianteId = l.varianteId,
@@ -49,6 +53,8 @@ Vers copie(const De& l) {
         .tauxTva = l.tauxTva,
         .compteComptable = l.compteComptable,
     };
+    if constexpr (requires { v.montantTTCVente = l.montantTTCVente; }) v.montantTTCVente = l.montantTTCVente;
+    return v;
 }
 
 }  // namespace tavrin::ligne_document_isar

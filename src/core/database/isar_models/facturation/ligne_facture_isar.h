@@ -23,6 +23,7 @@ struct LigneFactureIsar {
     std::optional<std::string> taxeId{};
     double tauxTva = 0;
     std::optional<std::string> compteComptable{};
+    std::optional<double> montantTTCVente{};
 
     static const store::EmbeddedSchema<LigneFactureIsar>& schema();
     static LigneFactureIsar fromDomain(const facturation::LigneFacture& l);
