@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/currency/montant.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
@@ -390,10 +391,16 @@ bool caisseVenteDeLaSession(const Vente& v, const SessionCaisse& s) {
 
 // Adds to the session what of the sale it does not hold yet and marks it on
 // the sale; whether anything moved.
+// A session's total takes an amount as amounts add: exactly, to the
+// hundredth, however many sales it counts.
+void caisseAjouterMontant(double& total, double montant) {
+    total = (Montant::lu(total) + Montant::lu(montant)).valeur();
+}
+
 bool caisseAjouterALaSession(SessionCaisse& s, Vente& v, const std::vector<std::string>* seulsPaiements) {
     bool change = false;
     if (!seulsPaiements && !v.sessionCaisseId) {
-        s.totalVentesTTC += netVente(v);
+        caisseAjouterMontant(s.totalVentesTTC, netVente(v));
         s.nombreVentes += 1;
         v.sessionCaisseId = s.id;
         change = true;
@@ -409,12 +416,12 @@ bool caisseAjouterALaSession(SessionCaisse& s, Vente& v, const std::vector<std::
         change = true;
     }
     const TotauxPaiementsSession t = CaisseService::calculerTotauxPaiements(aCompter);
-    s.totalEspeces += t.especes;
-    s.totalCB += t.cb;
-    s.totalMobileMoney += t.mobileMoney;
-    s.totalCheques += t.cheques;
-    s.totalVirements += t.virements;
-    s.totalAvoirs += t.avoirs;
+    caisseAjouterMontant(s.totalEspeces, t.especes);
+    caisseAjouterMontant(s.totalCB, t.cb);
+    caisseAjouterMontant(s.totalMobileMoney, t.mobileMoney);
+    caisseAjouterMontant(s.totalCheques, t.cheques);
+    caisseAjouterMontant(s.totalVirements, t.virements);
+    caisseAjouterMontant(s.totalAvoirs, t.avoirs);
     return change;
 }
 
@@ -759,7 +766,9 @@ void CaisseService::annulerVente(const Vente& vente, bool encaissementsRendus) {
     std::vector<SessionCaisse> ecrites;
     dansUneEcriture([&] {
         auto trouvee = trouverSessionPourVente(vente);
-        const auto moins = [](double total, double part) { return std::max(0.0, total - part); };
+        const auto moins = [](double total, double part) {
+            return std::max(Montant{}, Montant::lu(total) - Montant::lu(part)).valeur();
+        };
         const auto retirer = [&](SessionCaisse& s, const TotauxPaiementsSession& t, bool avecVente) {
             if (avecVente) {
                 s.totalVentesTTC = moins(s.totalVentesTTC, netVente(vente));
