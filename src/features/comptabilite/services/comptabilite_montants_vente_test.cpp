@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -287,6 +289,18 @@ TEST_F(MontantsVenteTest, RandomCartsAlwaysSplitIntoTheirWholeAndPostBalanced) {
         verifierFacture(v, nom);
         if (HasFailure()) return;
     }
+}
+
+TEST_F(MontantsVenteTest, EntriesKeptWaitingEachHaveANumberOfTheirOwnInTheirJournal) {
+    for (const std::string id : {"v1", "v2", "v3"})
+        EXPECT_FALSE(compta->posterOuGarder("vente", id, "la vente " + id,
+                                            [] { throw std::runtime_error("Écriture non équilibrée"); }));
+    std::set<std::string> numeros;
+    for (const auto& e : compta->ecrituresEnAttente()) {
+        EXPECT_TRUE(e.numero.starts_with("OD-")) << e.numero;
+        numeros.insert(e.numero);
+    }
+    EXPECT_EQ(numeros.size(), 3u);
 }
 
 }  // namespace
