@@ -1,5 +1,6 @@
 #include "features/comptabilite/services/controle_des_livres.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,9 @@ namespace tavrin::comptabilite {
 namespace {
 
 std::atomic<int> rompusAttendus{0};
+
+// The entries that hold a posting kept for later (see ComptabiliteService::idEnAttente).
+constexpr std::string_view kPrefixeEnAttente = "ecr_attente_";
 
 // Money stored on a grid of cents at the finest: less than half a cent apart is equal.
 constexpr double kCentime = 0.005;
@@ -94,10 +98,10 @@ struct Cote {
     std::set<std::string> articles;  // the articles whose goods the written rows hold
     std::map<std::string, double> lignesDeStock;  // quantity of each written stock row, by id
     std::map<tresorerie::TypeCompte, double> soldes;  // the written treasury accounts' balances, by kind
-    // The cash the written open sessions' drawers hold beyond their float:
-    // booked to the cash account at each sale, it reaches the treasury's
-    // cash account at the closing.
-    double tiroirs = 0;
+    // What the written open sessions took beyond their float, by kind of
+    // account: booked to the chart at each sale, it reaches the treasury's
+    // accounts at the closing (the counted cash, each other mode's takings).
+    std::map<tresorerie::TypeCompte, double> tiroirs;
     std::set<tresorerie::TypeCompte> typesTenus;      // the kinds the shop keeps treasury accounts of
     std::map<std::string, double> valeurs;            // each article's goods, valued
 };
@@ -124,7 +128,13 @@ void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
     if (!e.tresorerie.vide())
         for (const auto& t : lire<CompteTresorerieIsar>(s, e.tresorerie)) c.soldes[t.type] += t.soldeCourant;
     for (const auto& session : lire<SessionCaisseIsar>(s, e.sessions))
-        if (session.statut == "ouverte") c.tiroirs += session.totalEspeces;
+        if (session.statut == "ouverte") {
+            c.tiroirs[tresorerie::TypeCompte::caisse] += session.totalEspeces;
+            // The card total counts mobile money with it.
+            c.tiroirs[tresorerie::TypeCompte::banque] +=
+                session.totalCB - session.totalMobileMoney + session.totalCheques + session.totalVirements;
+            c.tiroirs[tresorerie::TypeCompte::mobileMoney] += session.totalMobileMoney;
+        }
     if (tenue<CompteTresorerieIsar>(s))
         for (const auto& t : s.collection<CompteTresorerieIsar>().findAll()) c.typesTenus.insert(t.type);
 }
@@ -254,6 +264,15 @@ void controler(const store::CommittingTransaction& txn) {
         valoriser(s, articles, apres);
     }
 
+    // A posting kept for later (its entry failed: kept, told, posted again)
+    // and its later posting leave a gap the books say: only the entries'
+    // balance is checked in the transactions that keep or let go of one.
+    const auto garde = [](const Cote& c) {
+        return std::any_of(c.ecritures.begin(), c.ecritures.end(),
+                           [](const EcritureIsar& x) { return x.businessId.starts_with(kPrefixeEnAttente); });
+    };
+    const bool postingGarde = garde(avant) || garde(apres);
+
     std::vector<std::string> ruptures;
     for (const auto& ec : apres.ecritures) {
         if (brouillon(ec)) continue;
@@ -274,21 +293,20 @@ void controler(const store::CommittingTransaction& txn) {
     for (const auto& [id, v] : apres.valeurs) valeurApres += v;
     // Each entry's line is rounded once, the goods' value is not.
     const double tolerance = kCentime + 0.5 * lignesDeStock;
-    if (!(std::abs((valeurApres - valeurAvant) - compteStock) <= tolerance))
+    if (!postingGarde && !(std::abs((valeurApres - valeurAvant) - compteStock) <= tolerance))
         ruptures.push_back("la valeur du stock passe de " + montant(valeurAvant) + " à " + montant(valeurApres) +
                            " quand le compte de stock bouge de " + montant(compteStock));
 
     std::set<tresorerie::TypeCompte> types = avant.typesTenus;
     types.insert(apres.typesTenus.begin(), apres.typesTenus.end());
     for (const auto type : types) {
-        double soldes = apres.soldes[type] - avant.soldes[type];
-        if (type == tresorerie::TypeCompte::caisse) soldes += apres.tiroirs - avant.tiroirs;
+        const double soldes = apres.soldes[type] - avant.soldes[type] + apres.tiroirs[type] - avant.tiroirs[type];
         const double comptes =
             mouvement(avant, apres, [&](std::string_view numero) { return typeDuCompteDeTresorerie(numero) == type; });
-        if (!(std::abs(soldes - comptes) < kCentime))
+        if (!postingGarde && !(std::abs(soldes - comptes) < kCentime))
             ruptures.push_back("les comptes de trésorerie (" + std::string(enumName(type)) + ") bougent de " +
-                               montant(soldes) + (type == tresorerie::TypeCompte::caisse ? ", tiroirs des sessions ouvertes compris," : "") +
-                           " quand leurs comptes comptables bougent de " + montant(comptes));
+                               montant(soldes) + " (sessions ouvertes comprises) quand leurs comptes comptables bougent de " +
+                           montant(comptes));
     }
 
     std::vector<std::string> negatives;

@@ -14,8 +14,8 @@ namespace tavrin::comptabilite {
 //   account (311/370 and its sub-accounts) moves;
 // - each kind of treasury account's balances move by what their chart
 //   accounts move (bank 521/512, cash 571/530, mobile money 552), for the
-//   kinds the shop keeps treasury accounts of, the cash of the open
-//   sessions' drawers counted with the cash accounts;
+//   kinds the shop keeps treasury accounts of, what the open sessions took
+//   (which reaches the treasury at their closing) counted with them;
 // - no stock row goes below zero unless the settings allow negative stocks.
 // A break undoes the transaction and throws LivresRompus, which names the
 // transaction (its named operation and what it wrote).

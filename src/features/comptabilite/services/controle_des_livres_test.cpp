@@ -94,8 +94,8 @@ TEST_F(ControleDesLivresTest, EachBrokenRuleRefusesTheWriteAndNamesItsTransactio
     ASSERT_EQ(ecrire("Ouverture du compte", [&] { banque(0); }), "");
     const std::string tresor = ecrire("Dépôt sans écriture", [&] { banque(500); });
     EXPECT_NE(tresor.find("« Dépôt sans écriture »"), std::string::npos) << tresor;
-    EXPECT_NE(tresor.find("les comptes de trésorerie (banque) bougent de 500.00 quand leurs comptes comptables "
-                          "bougent de 0.00"),
+    EXPECT_NE(tresor.find("les comptes de trésorerie (banque) bougent de 500.00 (sessions ouvertes comprises) quand "
+                          "leurs comptes comptables bougent de 0.00"),
               std::string::npos)
         << tresor;
 
@@ -133,6 +133,17 @@ TEST_F(ControleDesLivresTest, MovesWithTheirEntriesHold) {
               }),
               "");
     EXPECT_EQ(ecrire("Brouillon", [&] { ecriture("ecr_brouillon", {ligne("601000", 10, 0)}, "brouillon"); }), "");
+    // An entry that failed is kept for later, and told: the gap is said, then closed by its posting.
+    EXPECT_EQ(ecrire("Sortie dont l'écriture échoue", [&] {
+                  article(2, 120);
+                  ecriture("ecr_attente_mouvement_m1", {}, "brouillon");
+              }),
+              "");
+    EXPECT_EQ(ecrire("Écriture gardée passée", [&] {
+                  db().collection<EcritureIsar>().query().where(EcritureIsar::businessIdEqualTo("ecr_attente_mouvement_m1")).deleteAll();
+                  ecriture("ecr_m1", {ligne("603700", 120, 0), ligne("370000", 0, 120)});
+              }),
+              "");
     EXPECT_TRUE(signales.empty());
 }
 
