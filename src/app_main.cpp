@@ -22,6 +22,7 @@
 #include "core/startup/root_application.h"
 #include "core/startup/startup_sequence.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/achats/screens/achats_screens_registration.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/analytiques/screens/analytiques_screens_registration.h"
@@ -285,6 +286,8 @@ void setMainLayoutFactory(MainLayoutFactory factory) { mainLayoutFactory() = std
 
 void startApplication() {
     if (startupSequence()) return;
+    // Debug builds check the books at every commit; a release only when asked.
+    comptabilite::activerControleDesLivresSiDemande();
     // The application speaks French of France; the toolkit's own texts and
     // date pickers follow.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));

@@ -2,9 +2,15 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
 #include "core/audit/audit_service.h"
 #include "core/theme/material_icons.h"
 #include "core/widgets/lan_gui_thread_guard.h"
+#include "books_broken_on_purpose.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "platform/password_hash.h"
 
 namespace {
@@ -36,6 +42,25 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override { tavrin::AuditService::clearIdentity(); }
 };
 
+// Every test checks the books at each commit: a road that moves goods or
+// money without its entry fails the test that took it, even where the
+// caller swallows the refusal.
+void failOnBrokenBooks(const std::string& what) { ADD_FAILURE() << what; }
+
+// The tests listed as writing broken books on purpose run with breaks let
+// through (see books_broken_on_purpose.h for why each does).
+class BrokenBooksOnPurpose : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& t) override {
+        if (tavrin::testing::testsWritingBrokenBooks().contains(std::string(t.test_suite_name()) + "." + t.name()))
+            expected_.emplace();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { expected_.reset(); }
+
+private:
+    std::optional<tavrin::comptabilite::LivresRompusAttendus> expected_;
+};
+
 void failOnLanCallOnGuiThread(const std::string& call) {
     ADD_FAILURE() << "LAN call on the GUI thread: " << call
                   << " (run it on the screen's worker: BusyPress, ScreenLoad, runOnScreenWorkers)";
@@ -55,5 +80,11 @@ int main(int argc, char** argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new LanGuiThreadGuardPerTest);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SignedInIdentityPerTest);
     tavrin::installLanGuiThreadGuard(&failOnLanCallOnGuiThread);
+    // TAVRIN_CONTROLE_LIVRES=0 runs without the check, to measure what it costs.
+    const char* controle = std::getenv("TAVRIN_CONTROLE_LIVRES");
+    if (!(controle && std::string_view(controle) == "0")) {
+        tavrin::comptabilite::activerControleDesLivres(&failOnBrokenBooks);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new BrokenBooksOnPurpose);
+    }
     return RUN_ALL_TESTS();
 }

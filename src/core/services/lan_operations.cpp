@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/database/audit_log_query.h"
+#include "core/database/store/commit_check.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/operation_writes.h"
 #include "core/database/operations_tresorerie_query.h"
@@ -744,6 +745,8 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
         // never hears the first one's result.
         const std::string cle = caller.account + "\n" + key->get<std::string>();
         const auto creations = lanOperationDeclaration(LanOperationRegistry::instance(), name).creations;
+        // Its writes are named by the operation, for the books' check to say who broke them.
+        const store::TransactionName named("opération " + name);
         auto outcome =
             AppliedOperations::run(db, name, cle, *args, [&] {
                 // The record as stored in this very transaction: nothing

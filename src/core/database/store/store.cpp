@@ -1,5 +1,7 @@
 #include "core/database/store/store.h"
 
+#include "core/database/store/commit_check.h"
+
 #include <sqlite3.h>
 
 #include <unistd.h>
@@ -177,6 +179,47 @@ NestedSavepoint closeNestedScope(const Store* store) {
     it->second.pop_back();
     if (it->second.empty()) tlsNestedSavepoints.erase(it);
     return held;
+}
+
+// The check run at each commit, when one is set (tests and debug builds).
+std::shared_ptr<const CommitCheck>& commitCheckSlot() {
+    static auto* c = new std::shared_ptr<const CommitCheck>;
+    return *c;
+}
+
+// The operations this thread has named, innermost last, and those named
+// since its running write transaction began (the one open then first).
+thread_local std::vector<std::string> tlsTransactionNames;
+thread_local std::vector<std::string> tlsTransactionNamesHeard;
+
+// Runs the check on the transaction about to commit.
+void runCommitCheck(Store& store, const CommitCheck& check, const std::vector<TouchedRow>& touched) {
+    std::string name;
+    for (const auto& n : tlsTransactionNamesHeard) {
+        if (n.empty() || name == n || name.ends_with(" > " + n)) continue;
+        name += (name.empty() ? "" : " > ") + n;
+    }
+    const CommittingTransaction txn{
+        .store = store,
+        .touched = touched,
+        .name = std::move(name),
+        .readBefore =
+            [&store](const std::function<void()>& fn) {
+                // On another thread, whose reads see the last commit: this
+                // thread holds the write lock, so none lands meanwhile.
+                std::exception_ptr failure;
+                std::thread reader([&] {
+                    try {
+                        store.readTxn(fn);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+                reader.join();
+                if (failure) std::rethrow_exception(failure);
+            },
+    };
+    check(txn);
 }
 
 // What this thread's holds of a store's write lock are, for the benchmarks.
@@ -736,6 +779,8 @@ void Store::beginWrite(bool synced) {
     writeDepth_ = 1;
     pending_ = {};
     tlsNestedSavepoints.erase(this);
+    tlsTransactionNamesHeard.clear();
+    if (!tlsTransactionNames.empty()) tlsTransactionNamesHeard.push_back(tlsTransactionNames.back());
 }
 
 void Store::restoreSyncedCommits() {
@@ -790,6 +835,12 @@ void Store::commitWrite() {
     try {
         // A statement left stepping would keep the writer's snapshot once committed.
         writer_->resetBusyStatements();
+        if (const auto check = std::atomic_load(&commitCheckSlot()); check && !pending_.changes.empty()) {
+            std::vector<TouchedRow> touched;
+            touched.reserve(pending_.changes.size());
+            for (const auto& c : pending_.changes) touched.push_back({c.schema, c.key, c.wholeTable});
+            runCommitCheck(*this, *check, touched);
+        }
         writer_->executeCached("COMMIT");
         restoreSyncedCommits();
         changes = std::move(pending_);
@@ -814,6 +865,20 @@ void Store::commitWrite() {
     notify(changes);
     phase_trace::mark(phase_trace::Phase::event);
 }
+
+void setCommitCheck(CommitCheck check) {
+    std::atomic_store(&commitCheckSlot(), check ? std::make_shared<const CommitCheck>(std::move(check))
+                                                : std::shared_ptr<const CommitCheck>());
+}
+
+bool hasCommitCheck() { return std::atomic_load(&commitCheckSlot()) != nullptr; }
+
+TransactionName::TransactionName(std::string name) : depth_(tlsTransactionNames.size()) {
+    tlsTransactionNamesHeard.push_back(name);
+    tlsTransactionNames.push_back(std::move(name));
+}
+
+TransactionName::~TransactionName() { tlsTransactionNames.resize(depth_); }
 
 void Store::rollbackWrite() {
     try {

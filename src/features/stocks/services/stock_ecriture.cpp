@@ -41,20 +41,24 @@ void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* co
     for (const auto& c : changements) change = change || c.quantite != 0;
     if (change && poste != PosteStock::vente && !mouvement)
         throw std::logic_error("changement de stock sans mouvement");
-    for (const auto& c : changements) appliquer(db, c);
-    if (poste == PosteStock::vente || !mouvement) return;
-    std::optional<comptabilite::ComptabiliteService> propre;
-    if (!compta) compta = &propre.emplace(db);
-    const MouvementStock& m = *mouvement;
-    const bool entree = m.type == TypeMouvement::entree;
-    if (poste == PosteStock::entreeSansAchat) {
-        compta->posterOuGarder("entree", m.id, "l'entrée de stock " + m.reference,
-                               [&] { compta->genererEcritureEntreeSansAchat(m); });
-        return;
-    }
-    compta->posterOuGarder("mouvement", m.id,
-                           std::string(entree ? "l'entrée de stock " : "la sortie de stock ") + m.reference,
-                           [&] { compta->genererEcritureMouvementStock(m); });
+    // The goods and their entry (or the posting kept for later) commit
+    // together: a stop between the two would leave the stock moved unbooked.
+    db.runInWriteTransaction([&] {
+        for (const auto& c : changements) appliquer(db, c);
+        if (poste == PosteStock::vente || !mouvement) return;
+        std::optional<comptabilite::ComptabiliteService> propre;
+        if (!compta) compta = &propre.emplace(db);
+        const MouvementStock& m = *mouvement;
+        const bool entree = m.type == TypeMouvement::entree;
+        if (poste == PosteStock::entreeSansAchat) {
+            compta->posterOuGarder("entree", m.id, "l'entrée de stock " + m.reference,
+                                   [&] { compta->genererEcritureEntreeSansAchat(m); });
+            return;
+        }
+        compta->posterOuGarder("mouvement", m.id,
+                               std::string(entree ? "l'entrée de stock " : "la sortie de stock ") + m.reference,
+                               [&] { compta->genererEcritureMouvementStock(m); });
+    });
 }
 
 void creerLigneVide(IsarDatabaseService& db, const StockEmplacement& ligne) {

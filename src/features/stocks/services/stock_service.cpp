@@ -229,36 +229,21 @@ Json StockService::getStockStats() {
     // has none there, so that both screens show one value.
     // Without any row in an active warehouse, an article holds its own figure
     // and each of its own-stock variants' figures.
-    const auto [prixVariantes, variantesPropres] = variantesStockPropre(db_.getArticleVariantes());
-    std::unordered_map<std::string, double> parLieux;
-    // By article, its variants' rows at their own price.
-    std::unordered_map<std::string, std::vector<std::pair<double, double>>> variantesValorisees;
+    const auto variantes = variantesStockPropre(db_.getArticleVariantes());
+    std::unordered_map<std::string, std::vector<LigneValorisee>> lignes;
     for (const auto& e : db_.getEntrepotsActifs())
-        for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id)) {
-            parLieux[r.articleId] += r.quantite;
-            if (r.varianteId)
-                if (const auto p = prixVariantes.find(*r.varianteId); p != prixVariantes.end())
-                    variantesValorisees[r.articleId].emplace_back(p->second, r.quantite);
-        }
+        for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id))
+            lignes[r.articleId].emplace_back(r.varianteId, r.quantite);
     std::int64_t bas = 0, rupture = 0;
     double valeur = 0;
     for (const auto& a : articles) {
-        const auto lieux = parLieux.find(a.id);
-        const auto propres = lieux == parLieux.end() ? variantesPropres.find(a.id) : variantesPropres.end();
-        double quantite = lieux == parLieux.end() ? a.stockActuel : lieux->second;
-        if (propres != variantesPropres.end())
-            for (const auto& [p, q] : propres->second) quantite += q;
+        const auto l = lignes.find(a.id);
+        const auto v = valeurEnStock(a.id, a.stockActuel, prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr),
+                                     l == lignes.end() ? nullptr : &l->second, variantes);
         // Counted on the quantity valued, so that the counts and the value agree.
-        if (quantite <= a.stockMinimum) ++bas;
-        if (quantite <= 0) ++rupture;
-        const double prixArticle = prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr);
-        valeur += prixArticle * quantite;
-        if (propres != variantesPropres.end())
-            for (const auto& [p, q] : propres->second)
-                if (p > 0) valeur += (p - prixArticle) * q;
-        if (lieux == parLieux.end()) continue;
-        if (const auto v = variantesValorisees.find(a.id); v != variantesValorisees.end())
-            for (const auto& [prixVariante, q] : v->second) valeur += (prixVariante - prixArticle) * q;
+        if (v.quantite <= a.stockMinimum) ++bas;
+        if (v.quantite <= 0) ++rupture;
+        valeur += v.valeur;
     }
     Json out = Json::object();
     out["totalArticles"] = static_cast<std::int64_t>(articles.size());

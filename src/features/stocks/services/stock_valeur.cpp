@@ -16,4 +16,28 @@ VariantesStockPropre variantesStockPropre(const std::vector<catalogue::ArticleVa
     return out;
 }
 
+StockValorise valeurEnStock(const std::string& articleId, double stockActuel, double prixArticle,
+                            const std::vector<LigneValorisee>* lignesActives, const VariantesStockPropre& variantes) {
+    StockValorise out;
+    if (lignesActives) {
+        for (const auto& [varianteId, q] : *lignesActives) {
+            out.quantite += q;
+            out.valeur += prixArticle * q;
+            if (varianteId)
+                if (const auto p = variantes.prix.find(*varianteId); p != variantes.prix.end())
+                    out.valeur += (p->second - prixArticle) * q;
+        }
+        return out;
+    }
+    out.quantite = stockActuel;
+    const auto propres = variantes.propres.find(articleId);
+    if (propres != variantes.propres.end())
+        for (const auto& [p, q] : propres->second) out.quantite += q;
+    out.valeur = prixArticle * out.quantite;
+    if (propres != variantes.propres.end())
+        for (const auto& [p, q] : propres->second)
+            if (p > 0) out.valeur += (p - prixArticle) * q;
+    return out;
+}
+
 }  // namespace tavrin::stocks

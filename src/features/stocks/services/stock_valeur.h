@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,5 +21,21 @@ struct VariantesStockPropre {
 };
 
 VariantesStockPropre variantesStockPropre(const std::vector<catalogue::ArticleVariante>& variantes);
+
+// An article's row in an active warehouse: its variant, if any, and quantity.
+using LigneValorisee = std::pair<std::optional<std::string>, double>;
+
+struct StockValorise {
+    double quantite = 0;
+    double valeur = 0;
+};
+
+// One article's goods as the stock is valued, on every screen and in the
+// books' check alike: with rows in the active warehouses, their quantities
+// (a variant's row at the variant's own price, when it has one); without
+// any, its own figure and its own-stock variants' figures, each variant at
+// its own price. prixArticle is the article's effective purchase price.
+StockValorise valeurEnStock(const std::string& articleId, double stockActuel, double prixArticle,
+                            const std::vector<LigneValorisee>* lignesActives, const VariantesStockPropre& variantes);
 
 }  // namespace tavrin::stocks

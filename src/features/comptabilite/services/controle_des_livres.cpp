@@ -1,0 +1,354 @@
+#include "features/comptabilite/services/controle_des_livres.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/catalogue/article_variante_isar.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/parametres/parametres_isar.h"
+#include "core/database/isar_models/stocks/emplacement_isar.h"
+#include "core/database/isar_models/stocks/entrepot_isar.h"
+#include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
+#include "core/database/isar_models/ventes/session_caisse_isar.h"
+#include "core/database/store/commit_check.h"
+#include "core/database/store/store.h"
+#include "features/stocks/services/stock_valeur.h"
+
+namespace tavrin::comptabilite {
+
+namespace {
+
+std::atomic<int> rompusAttendus{0};
+
+// The entries that hold a posting kept for later (see ComptabiliteService::idEnAttente).
+constexpr std::string_view kPrefixeEnAttente = "ecr_attente_";
+
+// Money stored on a grid of cents at the finest: less than half a cent apart is equal.
+constexpr double kCentime = 0.005;
+
+// The stock account and its sub-accounts, as the stock's role finds it.
+bool compteDeStock(std::string_view numero) { return numero.starts_with("311") || numero.starts_with("370"); }
+
+// The chart accounts each kind of treasury account is booked to, as their roles find them.
+std::optional<tresorerie::TypeCompte> typeDuCompteDeTresorerie(std::string_view numero) {
+    if (numero.starts_with("521") || numero.starts_with("512")) return tresorerie::TypeCompte::banque;
+    if (numero.starts_with("571") || numero.starts_with("530")) return tresorerie::TypeCompte::caisse;
+    if (numero.starts_with("552")) return tresorerie::TypeCompte::mobileMoney;
+    return std::nullopt;
+}
+
+std::string montant(double v) {
+    std::ostringstream o;
+    o.precision(2);
+    o << std::fixed << v;
+    return o.str();
+}
+
+// The keys of one collection the transaction wrote, or all of it.
+struct Touches {
+    std::set<std::int64_t> cles;
+    bool tout = false;
+    bool vide() const { return !tout && cles.empty(); }
+};
+
+template <class T>
+bool tenue(store::Store& s) {
+    try {
+        s.requireSchema(T::schema());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The rows written, as the side read stands (deleted or never made: absent).
+template <class T>
+std::vector<T> lire(store::Store& s, const Touches& t) {
+    std::vector<T> out;
+    if (t.vide() || !tenue<T>(s)) return out;
+    auto c = s.collection<T>();
+    if (t.tout) return c.findAll();
+    for (auto k : t.cles)
+        if (auto r = c.get(k)) out.push_back(std::move(*r));
+    return out;
+}
+
+template <class T>
+bool supprime(const T& r) {
+    if constexpr (requires { r.deletePending; })
+        return r.deletePending;
+    else
+        return false;
+}
+
+// What one side (before or after the transaction) holds of what it wrote.
+struct Cote {
+    std::map<std::string, const EcritureIsar*> ecrituresParId;
+    std::vector<EcritureIsar> ecritures;
+    std::set<std::string> articles;  // the articles whose goods the written rows hold
+    std::map<std::string, double> lignesDeStock;  // quantity of each written stock row, by id
+    std::map<tresorerie::TypeCompte, double> soldes;  // the written treasury accounts' balances, by kind
+    // What the written open sessions took beyond their float, by kind of
+    // account: booked to the chart at each sale, it reaches the treasury's
+    // accounts at the closing (the counted cash, each other mode's takings).
+    std::map<tresorerie::TypeCompte, double> tiroirs;
+    std::set<tresorerie::TypeCompte> typesTenus;      // the kinds the shop keeps treasury accounts of
+    std::map<std::string, double> valeurs;            // each article's goods, valued
+};
+
+struct Ecrit {
+    Touches ecritures, articles, variantes, lignes, tresorerie, sessions;
+    bool rien() const {
+        return ecritures.vide() && articles.vide() && variantes.vide() && lignes.vide() && tresorerie.vide() &&
+               sessions.vide();
+    }
+};
+
+void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
+    c.ecritures = lire<EcritureIsar>(s, e.ecritures);
+    for (const auto& a : lire<ArticleIsar>(s, e.articles))
+        if (!supprime(a)) c.articles.insert(a.businessId);
+    for (const auto& v : lire<ArticleVarianteIsar>(s, e.variantes))
+        if (!supprime(v)) c.articles.insert(v.articleId);
+    for (const auto& l : lire<StockEmplacementIsar>(s, e.lignes)) {
+        if (supprime(l)) continue;
+        c.articles.insert(l.articleId);
+        c.lignesDeStock[l.businessId] = l.quantite;
+    }
+    if (!e.tresorerie.vide())
+        for (const auto& t : lire<CompteTresorerieIsar>(s, e.tresorerie)) c.soldes[t.type] += t.soldeCourant;
+    for (const auto& session : lire<SessionCaisseIsar>(s, e.sessions))
+        if (session.statut == "ouverte") {
+            c.tiroirs[tresorerie::TypeCompte::caisse] += session.totalEspeces;
+            // The card total counts mobile money with it.
+            c.tiroirs[tresorerie::TypeCompte::banque] +=
+                session.totalCB - session.totalMobileMoney + session.totalCheques + session.totalVirements;
+            c.tiroirs[tresorerie::TypeCompte::mobileMoney] += session.totalMobileMoney;
+        }
+    if (tenue<CompteTresorerieIsar>(s))
+        for (const auto& t : s.collection<CompteTresorerieIsar>().findAll()) c.typesTenus.insert(t.type);
+}
+
+// The goods of each article named, valued as the stock screens value them.
+void valoriser(store::Store& s, const std::set<std::string>& articles, Cote& c) {
+    if (articles.empty() || !tenue<ArticleIsar>(s)) return;
+    std::set<std::string> lieuxActifs;
+    if (tenue<EntrepotIsar>(s) && tenue<EmplacementIsar>(s)) {
+        std::set<std::string> entrepots;
+        for (const auto& e : s.collection<EntrepotIsar>().findAll())
+            if (e.actif && !supprime(e)) entrepots.insert(e.businessId);
+        for (const auto& l : s.collection<EmplacementIsar>().findAll())
+            if (!supprime(l) && entrepots.contains(l.entrepotId)) lieuxActifs.insert(l.businessId);
+    }
+    for (const auto& id : articles) {
+        const auto a = s.collection<ArticleIsar>().query().where(ArticleIsar::businessIdEqualTo(id)).findFirst();
+        if (!a || supprime(*a)) {
+            c.valeurs[id] = 0;
+            continue;
+        }
+        std::vector<catalogue::ArticleVariante> variantes;
+        if (tenue<ArticleVarianteIsar>(s))
+            for (const auto& v :
+                 s.collection<ArticleVarianteIsar>().query().where(ArticleVarianteIsar::articleIdEqualTo(id)).findAll())
+                if (!supprime(v)) variantes.push_back(v.toDomain());
+        std::vector<stocks::LigneValorisee> lignes;
+        if (tenue<StockEmplacementIsar>(s))
+            for (const auto& l :
+                 s.collection<StockEmplacementIsar>().query().where(StockEmplacementIsar::articleIdEqualTo(id)).findAll())
+                if (!supprime(l) && lieuxActifs.contains(l.emplacementId)) lignes.emplace_back(l.varianteId, l.quantite);
+        c.valeurs[id] = stocks::valeurEnStock(id, a->stockActuel, a->prixAchat, lignes.empty() ? nullptr : &lignes,
+                                              stocks::variantesStockPropre(variantes))
+                            .valeur;
+    }
+}
+
+bool stocksNegatifsPermis(store::Store& s) {
+    if (!tenue<ParametresIsar>(s)) return false;
+    const auto p = s.collection<ParametresIsar>()
+                       .query()
+                       .where(ParametresIsar::businessIdEqualTo(ParametresIsar::kParametresGeneraux))
+                       .findFirst();
+    if (!p) return false;
+    try {
+        return p->toDomain().stocks.stocksNegatifs;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool brouillon(const EcritureIsar& e) { return e.statut == "brouillon"; }
+
+// What the entries written move on the accounts a test selects: after less before.
+template <class Selon>
+double mouvement(const Cote& avant, const Cote& apres, Selon&& selon, int* lignes = nullptr) {
+    double m = 0;
+    const auto ajouter = [&](const Cote& c, double signe) {
+        for (const auto& e : c.ecritures) {
+            if (brouillon(e)) continue;
+            for (const auto& l : e.lignes)
+                if (selon(l.compteNumero)) {
+                    m += signe * (l.debit - l.credit);
+                    if (lignes) ++*lignes;
+                }
+        }
+    };
+    ajouter(apres, 1);
+    ajouter(avant, -1);
+    return m;
+}
+
+std::string nommer(const store::CommittingTransaction& txn, const Cote& apres, const Ecrit& e) {
+    std::string quoi;
+    for (const auto& ec : apres.ecritures) {
+        if (quoi.size() > 300) break;
+        quoi += (quoi.empty() ? "" : ", ") + ec.businessId + " « " + ec.libelle + " »";
+    }
+    const auto compter = [&](const Touches& t, const char* nom) {
+        if (t.vide()) return;
+        quoi += (quoi.empty() ? "" : ", ");
+        quoi += t.tout ? std::string("toute la table ") + nom : std::to_string(t.cles.size()) + " ligne(s) de " + nom;
+    };
+    if (apres.ecritures.empty()) compter(e.ecritures, "ecritures");
+    compter(e.articles, "articles");
+    compter(e.variantes, "article_variantes");
+    compter(e.lignes, "stocks_emplacement");
+    compter(e.tresorerie, "comptes_tresorerie");
+    compter(e.sessions, "sessions_caisse");
+    return "transaction " + (txn.name.empty() ? std::string("sans nom") : "« " + txn.name + " »") + " (" + quoi + ")";
+}
+
+std::function<void(const std::string&)>& signaleur() {
+    static auto* f = new std::function<void(const std::string&)>;
+    return *f;
+}
+
+void controler(const store::CommittingTransaction& txn) {
+    Ecrit e;
+    for (const auto& t : txn.touched) {
+        Touches* dans = nullptr;
+        if (t.schema == &EcritureIsar::schema()) dans = &e.ecritures;
+        else if (t.schema == &ArticleIsar::schema()) dans = &e.articles;
+        else if (t.schema == &ArticleVarianteIsar::schema()) dans = &e.variantes;
+        else if (t.schema == &StockEmplacementIsar::schema()) dans = &e.lignes;
+        else if (t.schema == &CompteTresorerieIsar::schema()) dans = &e.tresorerie;
+        else if (t.schema == &SessionCaisseIsar::schema()) dans = &e.sessions;
+        if (!dans) continue;
+        if (t.wholeTable) dans->tout = true;
+        else dans->cles.insert(t.key);
+    }
+    if (e.rien()) return;
+    if (rompusAttendus.load() > 0) return;
+
+    store::Store& s = txn.store;
+    Cote avant, apres;
+    lireEcrit(s, e, apres);
+    txn.readBefore([&] {
+        lireEcrit(s, e, avant);
+        std::set<std::string> articles = avant.articles;
+        articles.insert(apres.articles.begin(), apres.articles.end());
+        valoriser(s, articles, avant);
+    });
+    {
+        std::set<std::string> articles = avant.articles;
+        articles.insert(apres.articles.begin(), apres.articles.end());
+        valoriser(s, articles, apres);
+    }
+
+    // A posting kept for later (its entry failed: kept, told, posted again)
+    // and its later posting leave a gap the books say: only the entries'
+    // balance is checked in the transactions that keep or let go of one.
+    const auto garde = [](const Cote& c) {
+        return std::any_of(c.ecritures.begin(), c.ecritures.end(),
+                           [](const EcritureIsar& x) { return x.businessId.starts_with(kPrefixeEnAttente); });
+    };
+    const bool postingGarde = garde(avant) || garde(apres);
+
+    std::vector<std::string> ruptures;
+    for (const auto& ec : apres.ecritures) {
+        if (brouillon(ec)) continue;
+        double debit = 0, credit = 0;
+        for (const auto& l : ec.lignes) {
+            debit += l.debit;
+            credit += l.credit;
+        }
+        if (!(std::abs(debit - credit) < kCentime))
+            ruptures.push_back("l'écriture " + ec.businessId + " n'est pas équilibrée (débit " + montant(debit) +
+                               ", crédit " + montant(credit) + ")");
+    }
+
+    int lignesDeStock = 0;
+    const double compteStock = mouvement(avant, apres, compteDeStock, &lignesDeStock);
+    double valeurAvant = 0, valeurApres = 0;
+    for (const auto& [id, v] : avant.valeurs) valeurAvant += v;
+    for (const auto& [id, v] : apres.valeurs) valeurApres += v;
+    // Each entry's line is rounded once, the goods' value is not.
+    const double tolerance = kCentime + 0.5 * lignesDeStock;
+    if (!postingGarde && !(std::abs((valeurApres - valeurAvant) - compteStock) <= tolerance))
+        ruptures.push_back("la valeur du stock passe de " + montant(valeurAvant) + " à " + montant(valeurApres) +
+                           " quand le compte de stock bouge de " + montant(compteStock));
+
+    std::set<tresorerie::TypeCompte> types = avant.typesTenus;
+    types.insert(apres.typesTenus.begin(), apres.typesTenus.end());
+    for (const auto type : types) {
+        const double soldes = apres.soldes[type] - avant.soldes[type] + apres.tiroirs[type] - avant.tiroirs[type];
+        const double comptes =
+            mouvement(avant, apres, [&](std::string_view numero) { return typeDuCompteDeTresorerie(numero) == type; });
+        if (!postingGarde && !(std::abs(soldes - comptes) < kCentime))
+            ruptures.push_back("les comptes de trésorerie (" + std::string(enumName(type)) + ") bougent de " +
+                               montant(soldes) + " (sessions ouvertes comprises) quand leurs comptes comptables bougent de " +
+                           montant(comptes));
+    }
+
+    std::vector<std::string> negatives;
+    for (const auto& [id, q] : apres.lignesDeStock) {
+        const auto a = avant.lignesDeStock.find(id);
+        if (q < -1e-9 && (a == avant.lignesDeStock.end() || a->second >= -1e-9)) negatives.push_back(id);
+    }
+    if (!negatives.empty() && !stocksNegatifsPermis(s)) {
+        std::string ids;
+        for (const auto& id : negatives) ids += (ids.empty() ? "" : ", ") + id;
+        ruptures.push_back("des lignes de stock passent sous zéro sans que les stocks négatifs soient permis (" + ids +
+                           ")");
+    }
+
+    if (ruptures.empty()) return;
+    std::string texte = "Livres rompus par la " + nommer(txn, apres, e) + " :";
+    for (const auto& r : ruptures) texte += "\n- " + r;
+    if (const auto& f = signaleur()) f(texte);
+    throw LivresRompus(texte);
+}
+
+}  // namespace
+
+std::function<void(const std::string&)> activerControleDesLivres(std::function<void(const std::string&)> signaler) {
+    auto avant = std::exchange(signaleur(), std::move(signaler));
+    store::setCommitCheck(controler);
+    return avant;
+}
+
+void desactiverControleDesLivres() { store::setCommitCheck({}); }
+
+void activerControleDesLivresSiDemande() {
+    const char* demande = std::getenv("TAVRIN_CONTROLE_LIVRES");
+#ifdef NDEBUG
+    const bool actif = demande && std::string_view(demande) == "1";
+#else
+    const bool actif = !(demande && std::string_view(demande) == "0");
+#endif
+    if (actif) activerControleDesLivres();
+}
+
+LivresRompusAttendus::LivresRompusAttendus() { ++rompusAttendus; }
+LivresRompusAttendus::~LivresRompusAttendus() { --rompusAttendus; }
+
+}  // namespace tavrin::comptabilite

@@ -1,0 +1,210 @@
+#include "features/comptabilite/services/controle_des_livres.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/stocks/emplacement_isar.h"
+#include "core/database/isar_models/stocks/entrepot_isar.h"
+#include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
+#include "core/database/store/commit_check.h"
+#include "database_service_fixture.h"
+
+namespace tavrin::comptabilite {
+namespace {
+
+class ControleDesLivresTest : public testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        avant_ = activerControleDesLivres([this](const std::string& t) { signales.push_back(t); });
+    }
+    void TearDown() override {
+        activerControleDesLivres(avant_);
+        DatabaseServiceTest::TearDown();
+    }
+
+    // Runs the write as one named transaction; gives the break's text, empty when the books hold.
+    template <class F>
+    std::string ecrire(const std::string& nom, F&& write) {
+        store::TransactionName n(nom);
+        try {
+            db().writeTxn(write);
+        } catch (const LivresRompus& e) {
+            EXPECT_FALSE(signales.empty()) << "a break is heard before it is thrown";
+            return e.what();
+        }
+        return {};
+    }
+
+    static LigneEcritureIsar ligne(const std::string& numero, double debit, double credit) {
+        return {.ligneId = numero + std::to_string(debit) + std::to_string(credit),
+                .compteId = "compte_" + numero,
+                .compteNumero = numero,
+                .debit = debit,
+                .credit = credit};
+    }
+    void ecriture(const std::string& id, std::vector<LigneEcritureIsar> lignes, std::string statut = "validee") {
+        EcritureIsar e;
+        e.businessId = id;
+        e.libelle = "Écriture " + id;
+        e.statut = std::move(statut);
+        e.lignes = std::move(lignes);
+        db().collection<EcritureIsar>().put(e);
+    }
+    void article(double stock, double prix = 100) {
+        auto a = db().collection<ArticleIsar>().query().where(ArticleIsar::businessIdEqualTo("art_1")).findFirst();
+        ArticleIsar row = a ? *a : ArticleIsar{};
+        row.businessId = "art_1";
+        row.nom = "Sac de riz";
+        row.prixAchat = prix;
+        row.stockActuel = stock;
+        db().collection<ArticleIsar>().put(row);
+    }
+    void banque(double solde) {
+        auto c = db().collection<CompteTresorerieIsar>().query().findFirst();
+        CompteTresorerieIsar row = c ? *c : CompteTresorerieIsar{};
+        row.businessId = "ct_banque";
+        row.nom = "Banque";
+        row.type = tresorerie::TypeCompte::banque;
+        row.soldeCourant = solde;
+        db().collection<CompteTresorerieIsar>().put(row);
+    }
+
+    std::vector<std::string> signales;
+
+private:
+    std::function<void(const std::string&)> avant_;
+};
+
+// Each rule broken by a write of its own: the write is refused, undone, and
+// its text names the transaction and what broke.
+TEST_F(ControleDesLivresTest, EachBrokenRuleRefusesTheWriteAndNamesItsTransaction) {
+    const std::string stock = ecrire("Stock saisi à la main", [&] { article(5); });
+    EXPECT_NE(stock.find("« Stock saisi à la main »"), std::string::npos) << stock;
+    EXPECT_NE(stock.find("la valeur du stock passe de 0.00 à 500.00 quand le compte de stock bouge de 0.00"),
+              std::string::npos)
+        << stock;
+    EXPECT_TRUE(db().collection<ArticleIsar>().findAll().empty()) << "the write is undone";
+
+    ASSERT_EQ(ecrire("Ouverture du compte", [&] { banque(0); }), "");
+    const std::string tresor = ecrire("Dépôt sans écriture", [&] { banque(500); });
+    EXPECT_NE(tresor.find("« Dépôt sans écriture »"), std::string::npos) << tresor;
+    EXPECT_NE(tresor.find("les comptes de trésorerie (banque) bougent de 500.00 (sessions ouvertes comprises) quand "
+                          "leurs comptes comptables bougent de 0.00"),
+              std::string::npos)
+        << tresor;
+
+    const std::string desequilibre = ecrire("Saisie", [&] {
+        ecriture("ecr_1", {ligne("601000", 100, 0), ligne("401000", 0, 90)});
+    });
+    EXPECT_NE(desequilibre.find("l'écriture ecr_1 n'est pas équilibrée (débit 100.00, crédit 90.00)"),
+              std::string::npos)
+        << desequilibre;
+    EXPECT_NE(desequilibre.find("ecr_1 « Écriture ecr_1 »"), std::string::npos) << desequilibre;
+    EXPECT_EQ(signales.size(), 3u);
+}
+
+// The same moves with their entries hold; a draft is not yet in the books.
+TEST_F(ControleDesLivresTest, MovesWithTheirEntriesHold) {
+    EXPECT_EQ(ecrire("Stock initial", [&] {
+                  article(5);
+                  ecriture("ecr_stock", {ligne("370000", 500, 0), ligne("108000", 0, 500)});
+              }),
+              "");
+    EXPECT_EQ(ecrire("Vente", [&] {
+                  article(3);
+                  ecriture("ecr_cout", {ligne("603700", 200, 0), ligne("370000", 0, 200)});
+              }),
+              "");
+    // A new purchase price of goods held moves their value: its difference is booked with it.
+    EXPECT_EQ(ecrire("Prix d'achat", [&] {
+                  article(3, 120);
+                  ecriture("ecr_prix", {ligne("370000", 60, 0), ligne("603700", 0, 60)});
+              }),
+              "");
+    EXPECT_EQ(ecrire("Dépôt", [&] {
+                  banque(500);
+                  ecriture("ecr_depot", {ligne("512000", 500, 0), ligne("101000", 0, 500)});
+              }),
+              "");
+    EXPECT_EQ(ecrire("Brouillon", [&] { ecriture("ecr_brouillon", {ligne("601000", 10, 0)}, "brouillon"); }), "");
+    // An entry that failed is kept for later, and told: the gap is said, then closed by its posting.
+    EXPECT_EQ(ecrire("Sortie dont l'écriture échoue", [&] {
+                  article(2, 120);
+                  ecriture("ecr_attente_mouvement_m1", {}, "brouillon");
+              }),
+              "");
+    EXPECT_EQ(ecrire("Écriture gardée passée", [&] {
+                  db().collection<EcritureIsar>().query().where(EcritureIsar::businessIdEqualTo("ecr_attente_mouvement_m1")).deleteAll();
+                  ecriture("ecr_m1", {ligne("603700", 120, 0), ligne("370000", 0, 120)});
+              }),
+              "");
+    EXPECT_TRUE(signales.empty());
+}
+
+// Goods typed into a stock row by hand break the books when its warehouse
+// counts; a row going below zero breaks them unless negative stocks are allowed.
+TEST_F(ControleDesLivresTest, StockRowsByHandAndBelowZero) {
+    ASSERT_EQ(ecrire("Stock initial", [&] {
+                  article(0);
+                  EntrepotIsar e;
+                  e.businessId = "ent_1";
+                  e.nom = "Magasin";
+                  e.actif = true;
+                  db().collection<EntrepotIsar>().put(e);
+                  EmplacementIsar l;
+                  l.businessId = "emp_1";
+                  l.entrepotId = "ent_1";
+                  l.nom = "Rayon";
+                  db().collection<EmplacementIsar>().put(l);
+              }),
+              "");
+    const auto ligneDeStock = [&](double q) {
+        StockEmplacementIsar r;
+        if (auto old = db().collection<StockEmplacementIsar>().query().findFirst()) r = *old;
+        r.businessId = "se_1";
+        r.articleId = "art_1";
+        r.emplacementId = "emp_1";
+        r.quantite = q;
+        db().collection<StockEmplacementIsar>().put(r);
+    };
+    const std::string parLaMain = ecrire("Inventaire", [&] { ligneDeStock(2); });
+    EXPECT_NE(parLaMain.find("la valeur du stock passe de 0.00 à 200.00"), std::string::npos) << parLaMain;
+
+    const std::string negatif = ecrire("Sortie", [&] {
+        ligneDeStock(-1);
+        ecriture("ecr_sortie", {ligne("603700", 100, 0), ligne("370000", 0, 100)});
+    });
+    EXPECT_NE(negatif.find("des lignes de stock passent sous zéro sans que les stocks négatifs soient permis (se_1)"),
+              std::string::npos)
+        << negatif;
+    EXPECT_EQ(negatif.find("valeur du stock"), std::string::npos) << negatif;
+
+    auto p = service->getParametres().value_or(parametres::ParametresGeneraux{});
+    p.stocks.stocksNegatifs = true;
+    service->saveParametres(p);
+    EXPECT_EQ(ecrire("Sortie", [&] {
+                  ligneDeStock(-1);
+                  ecriture("ecr_sortie", {ligne("603700", 100, 0), ligne("370000", 0, 100)});
+              }),
+              "");
+}
+
+// A test that sets up broken books on purpose says so: while its guard
+// lives, breaks pass unheard.
+TEST_F(ControleDesLivresTest, ExpectedBreaksPassWhileTheirGuardLives) {
+    {
+        LivresRompusAttendus attendus;
+        EXPECT_EQ(ecrire("Stock de l'ancienne version", [&] { article(5); }), "");
+    }
+    EXPECT_TRUE(signales.empty());
+    EXPECT_NE(ecrire("Stock saisi à la main", [&] { article(6); }), "");
+}
+
+}  // namespace
+}  // namespace tavrin::comptabilite
