@@ -157,7 +157,9 @@ stocks::MouvementStock ApprovisionnementService::mouvement(const Approvisionneme
                                               .quantite = a.quantite,
                                               .prixUnitaire = a.prixUnitaire,
                                               .stockAvant = avant,
-                                              .stockApres = avant + a.quantite});
+                                              .stockApres = avant + a.quantite,
+                                              .varianteId = a.variante ? std::optional(a.variante->id) : std::nullopt,
+                                              .varianteNom = a.variante ? a.variante->varianteNom : std::nullopt});
     m.montantTotal = a.prixUnitaire * a.quantite;
     m.montantTTC = m.montantTotal;
     m.tva = 0;
