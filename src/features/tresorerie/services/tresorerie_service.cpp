@@ -412,21 +412,21 @@ void TresorerieService::addOperation(const OperationTresorerie& operation, Ajout
             throw std::runtime_error(kTresoDejaValidee);
         // A payout from a cash account by a cashier whose till is open is
         // cash taken from that drawer: counted there, in cash.
-        OperationTresorerie stockee = operation;
+        OperationTresorerie ecrite = operation;
         std::optional<ventes::SessionCaisse> tiroir;
-        if (validee && !options.sansEcriture && stockee.type == TypeOperation::sortie && !stockee.modeReglement)
-            if (const auto compte = getCompteById(stockee.compteId); compte && compte->type == TypeCompte::caisse) {
-                OperationTresorerie enEspeces = stockee;
+        if (validee && !options.sansEcriture && ecrite.type == TypeOperation::sortie && !ecrite.modeReglement)
+            if (const auto compte = getCompteById(ecrite.compteId); compte && compte->type == TypeCompte::caisse) {
+                OperationTresorerie enEspeces = ecrite;
                 enEspeces.modeReglement = facturation::ModeReglement::especes;
                 if (estSortieDuTiroir(enEspeces))
-                    if ((tiroir = tiroirOuvert(stockee.createdBy, true, *compte))) stockee = std::move(enEspeces);
+                    if ((tiroir = tiroirOuvert(ecrite.createdBy, true, *compte))) ecrite = std::move(enEspeces);
             }
-        db_.addOperationTresorerie(stockee);
-        if (validee) recalculerSoldeCompte(stockee.compteId);
-        if (tiroir) compterDansLeTiroir(*tiroir, -stockee.montant);
+        db_.addOperationTresorerie(ecrite);
+        if (validee) recalculerSoldeCompte(ecrite.compteId);
+        if (tiroir) compterDansLeTiroir(*tiroir, -ecrite.montant);
         // In the operation's own write: a stop between the two never leaves
         // the balance moved without its entry (a failed posting is kept here too).
-        if (validee && !options.sansEcriture) demanderEcriture(stockee);
+        if (validee && !options.sansEcriture) demanderEcriture(ecrite);
     });
 }
 
