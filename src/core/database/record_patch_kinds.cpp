@@ -15,6 +15,7 @@
 #include "features/crm/tickets/models/ticket.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/personnel/models/conge.h"
 #include "features/personnel/models/department.h"
 #include "features/personnel/models/personnel.h"
@@ -118,6 +119,9 @@ RecordPatchKinds::RecordPatchKinds() {
         .ecrire =
             [](IsarDatabaseService& db, const Json& j) {
                 auto a = catalogue::Article::fromJson(j);
+                // A new purchase price (the article's or a variant's) revalues
+                // the goods held, in the books too, in this write.
+                stocks::ecrireAuCoutDuStock(db, a.id, a.nom, [&] {
                 // A variant the patch adds to the list is a new one, holding no
                 // stock; one stored under another article stays that article's.
                 for (auto& v : a.variantes) {
@@ -126,11 +130,19 @@ RecordPatchKinds::RecordPatchKinds() {
                         throw RecordPatchRefused("Cette variante appartient à un autre article");
                     v.stockActuel = stockee ? stockee->stockActuel : 0;
                 }
+                // A variant the form no longer lists goes, unless it still holds
+                // goods: they would vanish from the stock while the books keep
+                // their value. They leave by a stock exit first.
+                for (const auto& v : db.getArticleVariantesByArticle(a.id))
+                    if (!a.conserveVariante(v.id) && stocks::detientDuStock(db, a.id, v.id))
+                        throw RecordPatchRefused("La variante " + v.varianteNom.value_or(v.id) +
+                                                 " a encore du stock : sortez-la du stock avant de la retirer");
                 db.updateArticle(a);
                 // An article written without variants leaves its rows alone: those the
                 // merged list no longer holds go here.
                 for (const auto& v : db.getArticleVariantesByArticle(a.id))
                     if (!a.conserveVariante(v.id)) db.deleteArticleVariante(v.id);
+                });
             },
         .autorise = rpkDroits({{"catalogue", "gerer_articles"}}),
     };
@@ -320,8 +332,12 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"actif", "Actif"},
                               {"prixParGroupe", "Prix du groupe"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getArticleVarianteById(id)); },
-        .ecrire = [](IsarDatabaseService& db,
-                     const Json& j) { db.updateArticleVariante(catalogue::ArticleVariante::fromJson(j)); },
+        .ecrire =
+            [](IsarDatabaseService& db, const Json& j) {
+                const auto v = catalogue::ArticleVariante::fromJson(j);
+                stocks::ecrireAuCoutDuStock(db, v.articleId, v.varianteNom.value_or(v.id),
+                                            [&] { db.updateArticleVariante(v); });
+            },
         .autorise = rpkDroits({{"catalogue", "gerer_articles"}}),
     };
 

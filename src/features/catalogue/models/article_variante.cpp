@@ -102,6 +102,11 @@ ArticleVariante ArticleVariante::fromJson(const Json& j) {
     return v;
 }
 
+double ArticleVariante::coutUnitaire(double prixAchatArticle) const {
+    if (stockLieAuProduit) return prixAchatArticle * (pourcentageStock > 0 ? pourcentageStock : 1);
+    return prixAchat > 0 ? prixAchat : prixAchatArticle;
+}
+
 std::string ArticleVariante::toString() const {
     return "ArticleVariante(id: " + id + ", articleId: " + articleId + ", varianteId: " + varianteId + ")";
 }

@@ -82,6 +82,12 @@ struct ArticleVariante {
     // "ArticleVariante(id: AV1, articleId: A1, varianteId: V1)"
     std::string toString() const;
 
+    // What one unit of it costs as the stock values it: a variant holding
+    // its own goods at its own purchase price (its article's when it has
+    // none); one whose stock is its article's at the share of the article's
+    // unit it takes out, at the article's price.
+    double coutUnitaire(double prixAchatArticle) const;
+
     friend bool operator==(const ArticleVariante&, const ArticleVariante&) = default;
 };
 

@@ -13,6 +13,7 @@
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/stocks/services/stock_ecriture.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
@@ -156,7 +157,9 @@ stocks::MouvementStock ApprovisionnementService::mouvement(const Approvisionneme
                                               .quantite = a.quantite,
                                               .prixUnitaire = a.prixUnitaire,
                                               .stockAvant = avant,
-                                              .stockApres = avant + a.quantite});
+                                              .stockApres = avant + a.quantite,
+                                              .varianteId = a.variante ? std::optional(a.variante->id) : std::nullopt,
+                                              .varianteNom = a.variante ? a.variante->varianteNom : std::nullopt});
     m.montantTotal = a.prixUnitaire * a.quantite;
     m.montantTTC = m.montantTotal;
     m.tva = 0;
@@ -251,7 +254,12 @@ ResultatApprovisionnement ApprovisionnementService::appliquer(const Approvisionn
         const double avant = stockAvant(a);
         r.mouvement = mouvement(a, avant);
         db_.addMouvementStock(*r.mouvement);
-        if (!a.livre) return;
+        if (!a.livre) {
+            // The supplier's invoice of an awaited delivery is made with it:
+            // one that cannot be made leaves no movement either, and is told.
+            if (a.saveur == SaveurApprovisionnement::formulaireVariante) facturer(a);
+            return;
+        }
         // The row raised carries its owner's figure with it, and the goods
         // reach the books as a reception does: the stock account against the
         // supplier (or the bank for the walk-in supplier, paid at once).
@@ -271,20 +279,51 @@ ResultatApprovisionnement ApprovisionnementService::appliquer(const Approvisionn
                                  {{.articleId = a.article.id, .emplacementId = a.emplacementId, .quantite = a.quantite}},
                                  stocks::PosteStock::mouvement, &*r.mouvement);
         }
+        if (!a.fournisseur) payerAuComptant(a, *r.mouvement);
     });
-    if (a.saveur == SaveurApprovisionnement::formulaireVariante && !a.livre) facturer(a);
     return r;
 }
 
+void ApprovisionnementService::payerAuComptant(const Approvisionnement& a, const stocks::MouvementStock& m) {
+    // The walk-in supplier is paid at once from the bank, which the
+    // movement's entry credits: the bank account follows it by an operation
+    // of its own, in this write, that asks for no second entry.
+    if (!(m.montantTTC > 0)) return;
+    comptabilite::ComptabiliteService compta(db_);
+    tresorerie::TresorerieService treso(db_, compta);
+    const auto banque = treso.compteDuModeOuCree(ventes::TypePaiement::virement);
+    const std::string par = a.userId.value_or("system");
+    treso.addOperation(
+        tresorerie::OperationTresorerie{
+            .id = "op_" + m.id,
+            .numero = treso.generateNumeroOperation(),
+            .type = tresorerie::TypeOperation::sortie,
+            .categorie = tresorerie::CategorieOperation::paiementFournisseur,
+            .compteId = banque.id,
+            .compteNom = banque.nom,
+            .dateOperation = m.date,
+            .montant = m.montantTTC,
+            .libelle = std::string("Achat stock comptant - ") + kFournisseurDePassage + " (" + m.reference + ")",
+            .reference = m.reference,
+            .modeReglement = facturation::ModeReglement::virement,
+            .tiersNom = std::string(kFournisseurDePassage),
+            .statut = tresorerie::StatutOperation::validee,
+            .estRapprochee = false,
+            .createdBy = par,
+            .createdByName = a.userNom.empty() ? std::string("Système") : a.userNom,
+            .createdAt = m.date,
+            .updatedAt = m.date,
+        },
+        {.sansEcriture = true});
+}
+
 void ApprovisionnementService::facturer(const Approvisionnement& a) {
-    // The movement stands whatever the invoicing says; a failed invoice leaves nothing behind.
     try {
-        db_.runBatchedSyncEventsAsSavepoint([&] {
-            auto& fs = facturation_ ? *facturation_ : facturation::FacturationService::instance();
-            fs.creerFactureDepuisAchat(expressionBesoin(a, MongoSyncService::now()));
-        });
+        auto& fs = facturation_ ? *facturation_ : facturation::FacturationService::instance();
+        fs.creerFactureDepuisAchat(expressionBesoin(a, MongoSyncService::now()));
     } catch (const std::exception& e) {
-        log::warning("Facture fournisseur de l'approvisionnement " + a.reference + " non créée : " + e.what());
+        throw std::runtime_error("Facture fournisseur de l'approvisionnement " + a.reference + " non créée : " +
+                                 e.what());
     }
 }
 

@@ -119,6 +119,7 @@ private:
     double stockAvant(const Approvisionnement& a);
     stocks::MouvementStock mouvement(const Approvisionnement& a, double stockAvant) const;
     void facturer(const Approvisionnement& a);
+    void payerAuComptant(const Approvisionnement& a, const stocks::MouvementStock& m);
 
     IsarDatabaseService& db_;
     facturation::FacturationService* facturation_;

@@ -53,7 +53,9 @@ TEST_F(ApprovisionnementServiceTest, DeliveredSupplyRaisesWhatEachFlavourOwns) {
         ASSERT_EQ(m.lignes.size(), 1u);
         EXPECT_EQ(m.lignes[0].articleId, "A1");  // a variant's line names the article
         EXPECT_EQ(m.lignes[0].articleCode, "PDT000001");
-        EXPECT_FALSE(m.lignes[0].varianteId);
+        // And its variant, whose goods the books value.
+        EXPECT_EQ(m.lignes[0].varianteId,
+                  c.saveur == S::ficheArticle ? std::nullopt : std::optional<std::string>("AV1"));
         EXPECT_DOUBLE_EQ(m.lignes[0].stockAvant, avant);
         EXPECT_DOUBLE_EQ(m.lignes[0].stockApres, avant + 5);
         EXPECT_DOUBLE_EQ(ligne(c.ligneStock), avant + 5);
@@ -223,12 +225,17 @@ TEST_F(ApprovisionnementServiceTest, AFailureAfterTheMovementLeavesNothing) {
     EXPECT_DOUBLE_EQ(db->getArticleVarianteById("AV1")->stockActuel, 12);
 }
 
-TEST_F(ApprovisionnementServiceTest, ARefusedInvoiceLeavesTheAwaitedMovement) {
+TEST_F(ApprovisionnementServiceTest, ARefusedInvoiceRefusesTheAwaitedSupplyAndSaysWhy) {
     // An invoice already made for this origin: the invoicing refuses a second one.
     const auto a = appro(S::formulaireVariante, 2, false);
     fs->creerFactureDepuisAchat(ApprovisionnementService::expressionBesoin(a, DateTime::now()));
-    enregistrer(a);
-    EXPECT_EQ(mouvements().size(), 1u);
+    try {
+        enregistrer(a);
+        ADD_FAILURE() << "the supply stood without its invoice";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("non créée"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(mouvements().empty()) << "an awaited delivery without its supplier's invoice";
     EXPECT_EQ(fs->getFacturesByOrigineId(a.id).size(), 1u);
 }
 

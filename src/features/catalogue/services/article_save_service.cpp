@@ -117,6 +117,15 @@ ArticleEcrit ArticleEcrit::fromJson(const Json& j) {
 
 ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcriture& e) {
     ArticleEcrit avant;
+    // Rows a variant got before it was stored (from its own form, its
+    // opening stock entered and booked then) are its goods: it starts at
+    // what they hold.
+    const auto dejaEnStock = [&](const ArticleVariante& v) {
+        double q = 0;
+        if (!v.stockLieAuProduit && !v.id.empty())
+            for (const auto& r : db.getStocksEmplacementByVariante(v.id)) q += r.quantite;
+        return q;
+    };
     Article article = e.article;
     const auto stocke = db.getArticleById(article.id);
     if (stocke) {
@@ -142,7 +151,10 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
     } else {
         // A new article holds no stock until its opening stock enters below.
         article.stockActuel = 0;
-        for (auto& v : article.variantes) v.stockActuel = 0;
+        for (auto& v : article.variantes) {
+            const auto sv = v.id.empty() ? std::nullopt : db.getArticleVarianteById(v.id);
+            v.stockActuel = sv ? sv->stockActuel : dejaEnStock(v);
+        }
         db.addArticle(article);
     }
 
@@ -156,11 +168,7 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
                 v.stockActuel = sv->stockActuel;
                 db.updateArticleVariante(v);
             } else {
-                // Rows stored before the variant (by its own form) moved no
-                // figure: the new variant starts at what they hold.
-                v.stockActuel = 0;
-                if (!v.stockLieAuProduit && !v.id.empty())
-                    for (const auto& r : db.getStocksEmplacementByVariante(v.id)) v.stockActuel += r.quantite;
+                v.stockActuel = dejaEnStock(v);
                 db.addArticleVariante(v);
             }
             if (v.stockLieAuProduit) continue;

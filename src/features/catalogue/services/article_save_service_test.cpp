@@ -333,6 +333,18 @@ TEST_F(ArticleSave, VariantsOffDeleteTheStoredOnesAndOwnStockRowsFollowTheArticl
     ASSERT_EQ(restent.size(), 1u);
     EXPECT_EQ(restent[0].id, "av2");
 
+    // M still holds its 4: switching the variants off is refused, said,
+    // until they leave the stock (taken out here as a stock exit would).
+    e = edition(id);
+    e.hasVariantes = false;
+    try {
+        enregistrer(e);
+        ADD_FAILURE() << "la variante M retirée avec son stock";
+    } catch (const std::exception& refus) {
+        EXPECT_EQ(std::string(refus.what()), "La variante M a encore du stock : sortez-la du stock avant de la retirer");
+    }
+    EXPECT_EQ(service->getArticleVariantesByArticle(id).size(), 1u);
+    service->updateStockForEmplacementVariante("av2", "E1", -4);
     e = edition(id);
     e.hasVariantes = false;
     enregistrer(e);

@@ -18,6 +18,7 @@
 #include "features/users/services/lan_operation_acteur.h"
 #include "features/catalogue/services/article_fiche_service.h"
 #include "platform/text.h"
+#include "features/stocks/services/stock_ecriture.h"
 
 namespace tavrin::catalogue {
 
@@ -278,7 +279,8 @@ std::optional<std::string> ecrireLigneCatalogue(IsarDatabaseService& db, const L
         a.stockActuel = stocke->stockActuel;
         auto variantes = db.getArticleVariantesByArticle(a.id);
         a.variantes = variantes.empty() ? stocke->variantes : std::move(variantes);
-        db.updateArticle(a);
+        // A new purchase price revalues the goods held, in the books too.
+        stocks::ecrireAuCoutDuStock(db, a.id, a.nom, [&] { db.updateArticle(a); });
     }
     if (l.prixGroupe) db.upsertArticleGroupePrix(*l.prixGroupe);
     // The count of a stored article: the rest of the row stands when the

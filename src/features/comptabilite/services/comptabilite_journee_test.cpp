@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "core/currency/app_constants.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/record_patch.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "core/services/journal_operation_service.h"
 #include "dev/film_seeder.h"
@@ -990,6 +992,20 @@ protected:
         const auto attente = compta->ecrituresEnAttente();
         EXPECT_TRUE(attente.empty()) << (attente.empty() ? std::string() : attente[0].id + " " + attente[0].libelle);
     }
+    // A supplier's delivery of goods, owed to him, with its entry.
+    void recevoir(const std::string& id, const std::string& articleId, double quantite, double prix) {
+        stocks::MouvementStock m{.id = id, .type = stocks::TypeMouvement::entree, .reference = "REF-" + id,
+                                 .date = DateTime::now(),
+                                 .lignes = {{.articleId = articleId, .articleNom = "Article " + articleId,
+                                             .quantite = quantite, .prixUnitaire = prix, .quantiteRecue = quantite}},
+                                 .statut = stocks::StatutDemande::livree};
+        m.montantTTC = quantite * prix;
+        m.fournisseurCode = "F1";
+        m.fournisseurNom = "Grossiste";
+        service->addMouvementStock(m);
+        service->updateStock(articleId, quantite);
+        compta->genererEcritureMouvementStock(m);
+    }
     double classe(char c) {
         double s = 0;
         for (const auto& e : service->getEcritures())
@@ -1027,17 +1043,7 @@ TEST_F(PremierMoisTest, TheMonthsBooksGiveTheShopsRealResultAndEveryAccountFollo
     vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});
     vendre({article0(2)}, {paiement(TypePaiement::mobileMoney, 10000)});
     // A supplier delivers 10 x 2 000 of a0, owed to the supplier.
-    stocks::MouvementStock reception{.id = "rec-1", .type = stocks::TypeMouvement::entree, .reference = "REC-1",
-                                     .date = DateTime::now(),
-                                     .lignes = {{.articleId = "a0", .articleNom = "Article a0", .quantite = 10,
-                                                 .prixUnitaire = 2000, .quantiteRecue = 10}},
-                                     .statut = stocks::StatutDemande::livree};
-    reception.montantTTC = 20000;
-    reception.fournisseurCode = "F1";
-    reception.fournisseurNom = "Grossiste";
-    service->addMouvementStock(reception);
-    service->updateStock("a0", 10);
-    compta->genererEcritureMouvementStock(reception);
+    recevoir("rec-1", "a0", 10, 2000);
     clock->advance(1min);
     // Counted to the franc: 30 000 kept for tomorrow, the rest to the bank.
     caisse->fermerCaisse(kCaissier, "banque", "admin", "Chef", 30000, 73600, 43600);
@@ -1469,6 +1475,38 @@ TEST_F(MiseANiveauTest, TheReleaseJustBeforeThisMovesItsResultsToTheOwnerAndLeav
 
     EXPECT_EQ(caisse->mettreLesLivresANiveau().ecritures, 0);
     EXPECT_EQ(avis().size(), dits.size());
+}
+
+// The release just before this one booked a delivery at its price: 10 bags
+// received at 2 800 whose stored cost is 3 000. The start books that
+// difference of valuation against the change in stocks, never as goods the
+// owner brought, and its notice names it.
+TEST_F(MiseANiveauTest, TheLastReleasesDeliveryAtAnotherPriceIsADifferenceOfValuationNotTheOwnersGoods) {
+    compta->initialize();
+    auto sac = article("sac", catalogue::TypeArticle::bien, 0);
+    sac.prixAchat = 3000;
+    sac.tva = 0;
+    service->updateArticle(sac);
+    recevoir("rec-sac", "sac", 10, 2800);
+    // As that release posted it: the goods at what they cost, nothing else.
+    auto e = *service->getEcritureById("ecr_mvt_rec-sac");
+    std::erase_if(e.lignes, [](const auto& l) { return l.libelle.starts_with("Écart de valorisation"); });
+    service->updateEcriture(e);
+    ASSERT_DOUBLE_EQ(solde("370000"), 28000);
+    const double apports = solde("108000");
+
+    const auto fait = caisse->mettreLesLivresANiveau();
+    EXPECT_FALSE(service->getEcritureById("ecr_stock_mise_a_niveau")) << "no goods the owner brought";
+    EXPECT_DOUBLE_EQ(solde("108000"), apports);
+    EXPECT_DOUBLE_EQ(solde("370000"), 30000) << "the goods at their stored cost, as the stock screens show";
+    EXPECT_DOUBLE_EQ(solde("603700"), -2000);
+    EXPECT_DOUBLE_EQ(solde("401000"), -28000);
+    const auto dits = avis();
+    ASSERT_FALSE(dits.empty());
+    EXPECT_NE(dits[0].message.find("autre valeur que leur coût enregistré : " + fcfa(2000)), std::string::npos)
+        << dits[0].message;
+    for (const auto& l : fait.lignes) EXPECT_NE(dits[0].message.find(l), std::string::npos) << l;
+    EXPECT_EQ(caisse->mettreLesLivresANiveau().ecritures, 0);
 }
 
 // Every road that posts an entry, its entry failing (its journal gone): the
@@ -2246,6 +2284,264 @@ TEST_F(RoutesDuStockTest, TheSecondMonthsBooksFollowSuppliesSetMenusImportsAndCh
     etape("la facture de charges payée");
 
     EXPECT_NEAR(rapports.getCompteResultat(debut, fin).resultat, produits - cout - charges, 0.01);
+}
+
+
+// --- the shop's third month: variants, new prices and the drawer's payouts ----------------
+
+class TroisiemeMoisTest : public RoutesDuStockTest {
+protected:
+    // Every figure of the shop against its chart account: each kind of
+    // treasury account (once no till is open: a drawer's takings reach the
+    // cash account at its closing), the goods at their stored cost (the
+    // stock screens too), nothing waiting, and an even trial balance.
+    void livres(const std::string& etape) {
+        stockEgalAuxLivres(etape);
+        SCOPED_TRACE(etape);
+        using tresorerie::TypeCompte;
+        if (!service->getSessionCaisseOuverte())
+            for (const auto& [type, numero] :
+                 {std::pair{TypeCompte::banque, "512000"}, {TypeCompte::caisse, "530000"}}) {
+                double tresor = 0;
+                for (const auto& c : treso->getComptesByType(type)) tresor += c.soldeCourant;
+                EXPECT_NEAR(tresor, solde(numero), 0.005) << numero;
+            }
+        double debits = 0, credits = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes) {
+                debits += l.debit;
+                credits += l.credit;
+            }
+        EXPECT_NEAR(debits, credits, 0.01);
+    }
+    // The entries that moved the goods' worth, by hand: each change of a
+    // stored cost, each supply at another price.
+    double ecartsDeValorisation() {
+        double s = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero == "603700" && l.libelle.starts_with("Écart de valorisation")) s += l.credit - l.debit;
+        return std::round(s * 100) / 100;
+    }
+    // One line of the variant as the counter adds it.
+    ventes::LigneVente ligneVariante(const std::string& articleId, const std::string& varianteId, double q,
+                                     double prix) {
+        const Vente vide = ventesService->creerNouvelleVente(kCaissier, "Awa");
+        const Vente v = ventesService->ajouterArticleAvecVariante(vide, *service->getArticleById(articleId),
+                                                                  *service->getArticleVarianteById(varianteId), "E1",
+                                                                  "Rayon", prix);
+        auto l = v.lignes.at(0);
+        l.quantite = q;
+        return l;
+    }
+    std::vector<Json> patcher(const std::string& collection, const std::string& id, const Json& avant,
+                              const Json& apres) {
+        RecordPatchSession session;
+        return session.appliquer(*service, {session.vers(collection, id, avant, apres)});
+    }
+};
+
+// Sizes M and L of a bag entered from the variant form before their article
+// is stored, the article then saved; an edit that would drop a size still
+// holding goods refused; a size's new price, a rice sold by halves, the
+// rice's new price and a supply of it at another price: at every step the
+// stock screens and the books agree, and the result is the sales less what
+// they cost plus what the new costs added to the goods held.
+TEST_F(TroisiemeMoisTest, VariantsTheirOpeningStockSalesAndNewPricesKeepTheStockScreensAndTheBooksTogether) {
+    namespace pc = patch_collections;
+    livres("le départ");
+    const double apportsAvant = solde("108000");
+    // The variant form of a new article: its sizes' opening stock, at 3 000.
+    catalogue::creerStocksInitiauxVariante(*service, "", "sac-m", {{"E1", 8}},
+                                           {.articleNom = "Sac", .varianteNom = "M", .prixAchat = 3000});
+    catalogue::creerStocksInitiauxVariante(*service, "", "sac-l", {{"E1", 5}},
+                                           {.articleNom = "Sac", .varianteNom = "L", .prixAchat = 3000});
+    catalogue::ArticleEcriture e{.creation = true, .variantesActives = true};
+    e.article = catalogue::Article{.id = "sac", .categorieId = "cat", .code = "SAC", .nom = "Sac", .prixAchat = 3000,
+                                   .tva = 0};
+    for (const auto& [id, nom] : {std::pair<std::string, std::string>{"sac-m", "M"}, {"sac-l", "L"}})
+        e.variantes.push_back(catalogue::ArticleVariante{.id = id, .articleId = "sac", .varianteId = "var-" + nom,
+                                                         .varianteNom = nom, .prixAchat = 3000, .prixVente = 6000});
+    e.article.variantes = e.variantes;
+    e.lignesStock = {stocks::StockEmplacement{.id = stocks::StockEmplacement::buildId("sac", "E1"), .articleId = "sac",
+                                              .emplacementId = "E1", .quantite = 0}};
+    catalogue::appliquerEcritureArticle(*service, e);
+    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("sac-m")->stockActuel, 8);
+    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("sac-l")->stockActuel, 5);
+    EXPECT_DOUBLE_EQ(solde("370000"), 39000);
+    EXPECT_DOUBLE_EQ(solde("108000"), apportsAvant - 39000) << "the owner's goods";
+    livres("l'article créé avec le stock de ses variantes");
+
+    // Dropping M from the article's list while it holds 8: refused, said.
+    auto stocke = *service->getArticleById("sac");
+    stocke.variantes = service->getArticleVariantesByArticle("sac");
+    auto sansM = stocke;
+    std::erase_if(sansM.variantes, [](const auto& v) { return v.id == "sac-m"; });
+    try {
+        patcher(pc::kArticles, "sac", stocke.toJson(), sansM.toJson());
+        ADD_FAILURE() << "la variante M a été retirée avec son stock";
+    } catch (const std::exception& refus) {
+        EXPECT_EQ(std::string(refus.what()), "La variante M a encore du stock : sortez-la du stock avant de la retirer");
+    }
+    EXPECT_TRUE(service->getArticleVarianteById("sac-m"));
+    livres("la variante qui détient du stock gardée");
+
+    // L's purchase price goes to 3 200 with 5 held: 1 000 more in stock.
+    const auto l = *service->getArticleVarianteById("sac-l");
+    auto l3200 = l;
+    l3200.prixAchat = 3200;
+    patcher(pc::kArticleVariantes, "sac-l", l.toJson(), l3200.toJson());
+    EXPECT_DOUBLE_EQ(ecartsDeValorisation(), 1000);
+    livres("le nouveau prix d'achat d'une variante");
+
+    // A rice of 10 at 2 000, sold by halves: three halves take out 1.5.
+    auto rizA = articleA("riz", 2000);
+    rizA.tva = 0;
+    service->updateArticle(rizA);
+    catalogue::entrerStockInitial(*service, {.articleId = "riz", .articleNom = "Riz", .lignes = {{"E1", 10}},
+                                             .prixAchat = 2000});
+    auto demi = variante("riz-demi", "riz", true, 0.5, 0);
+    demi.prixVente = 1500;
+    service->updateArticleVariante(demi);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    const Vente v1 = vendre({ligneVariante("sac", "sac-l", 2, 6000)}, {paiement(TypePaiement::especes, 12000)});
+    const Vente v2 = vendre({ligneVariante("riz", "riz-demi", 3, 1500)}, {paiement(TypePaiement::especes, 4500)});
+    EXPECT_DOUBLE_EQ(v1.lignes.at(0).prixAchat.value_or(0), 3200) << "the size's own cost";
+    EXPECT_DOUBLE_EQ(v2.lignes.at(0).prixAchat.value_or(0), 1000) << "half the rice's unit";
+    EXPECT_DOUBLE_EQ(service->getArticleById("riz")->stockActuel, 8.5);
+    livres("les ventes des variantes");
+
+    // The rice's "Prix d'achat" edited to 2 400 with 8.5 held, then 10 more
+    // supplied at 2 200: the stock screens and the books move together.
+    auto riz = *service->getArticleById("riz");
+    riz.variantes = service->getArticleVariantesByArticle("riz");
+    auto riz2400 = riz;
+    riz2400.prixAchat = 2400;
+    patcher(pc::kArticles, "riz", riz.toJson(), riz2400.toJson());
+    EXPECT_DOUBLE_EQ(ecartsDeValorisation(), 1000 + 8.5 * 400);
+    livres("le nouveau prix d'achat de l'article");
+    approvisionner(*service->getArticleById("riz"), std::nullopt, 10, 2200);
+    EXPECT_DOUBLE_EQ(solde("401000"), -22000) << "the supplier is owed what he charged";
+    EXPECT_DOUBLE_EQ(ecartsDeValorisation(), 1000 + 3400 + 2000);
+    livres("un approvisionnement à un autre prix");
+    // An import's price column lowers it to 2 300 with 18.5 held.
+    catalogue::LigneCatalogue ligne;
+    ligne.article = *service->getArticleById("riz");
+    ligne.article.prixAchat = 2300;
+    ligne.nouvelArticle = false;
+    catalogue::ecrireLigneCatalogue(*service, ligne, acteur);
+    EXPECT_DOUBLE_EQ(ecartsDeValorisation(), 1000 + 3400 + 2000 - 18.5 * 100);
+    livres("le prix d'achat d'un import");
+
+    // By hand: sales 12 000 + 4 500; what they cost 2 x 3 200 + 3 x 1 000;
+    // the goods held gained 6 400, then lost 1 850, from their new costs.
+    const double ventes = 16500, cout = 9400, ecarts = 6400 - 1850;
+    comptabilite::RapportService rapports(*service);
+    const auto r = rapports.getCompteResultat(DateTime::local(2026, 1, 1), DateTime::local(2026, 12, 31, 23, 59));
+    EXPECT_NEAR(r.totalProduits, ventes, 0.01);
+    EXPECT_NEAR(r.resultat, ventes - cout + ecarts, 0.01);
+}
+
+// Money paid out of an open drawer: a charge of 2 000 and a supplier's
+// invoice of 3 000 paid in cash at the cash-out screen. Counted as it holds,
+// the drawer closes without a variance, the cash account moves once by each.
+TEST_F(TroisiemeMoisTest, PayoutsFromAnOpenDrawerLeaveItOnceAndTheClosingFindsNoVariance) {
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .lignes = {{"E1", 10}},
+                                             .prixAchat = 2000});
+    caisse->ouvrirCaisse(kCaissier, "Awa", 10000);
+    vendre({article0(2)}, {paiement(TypePaiement::especes, 10000)});
+    clock->advance(1min);
+    const DateTime now = DateTime::now();
+    treso->saisirOperation(tresorerie::OperationTresorerie{
+        .id = "op-menage", .type = tresorerie::TypeOperation::sortie,
+        .categorie = tresorerie::CategorieOperation::fraisGeneraux, .compteId = "caisse", .compteNom = "caisse",
+        .dateOperation = now, .montant = 2000, .libelle = "Ménage", .statut = tresorerie::StatutOperation::validee,
+        .createdBy = kCaissier, .createdByName = "Awa", .createdAt = now, .updatedAt = now});
+    facturation::Facture f{.id = "ff-1", .numero = "FF-1", .categorie = facturation::CategorieFacture::fournisseur,
+                           .clientId = "frn-1", .clientNom = "Grossiste", .dateFacture = now, .dateEcheance = now,
+                           .lignes = {facturation::LigneFacture{.id = "fl", .description = "Sacs", .quantite = 1,
+                                                                .prixUnitaireHT = 3000, .tauxTva = 0}},
+                           .statut = facturation::StatutFacture::validee};
+    fs->addFacture(f);
+    compta->genererEcritureFacture(f);
+    ecransAdmin().enregistrerDecaissement("caisse", kCaissier, "Awa", "ff-1", std::nullopt, 3000);
+    EXPECT_DOUBLE_EQ(service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces, 10000 - 2000 - 3000);
+    livres("les sorties du tiroir");
+
+    clock->advance(1min);
+    const auto fermee = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 15000, 15000);
+    EXPECT_DOUBLE_EQ(fermee.ecartCaisse.value_or(-1), 0);
+    EXPECT_DOUBLE_EQ(solde("658000"), 0) << "no shortage booked";
+    EXPECT_DOUBLE_EQ(solde("530000"), 15000);
+    EXPECT_DOUBLE_EQ(solde("401000"), 0);
+    livres("la clôture");
+}
+
+// The walk-in supplier, paid at once from the bank: the bank account follows.
+TEST_F(TroisiemeMoisTest, ASupplyFromTheWalkInSupplierMovesTheBankAccountItIsPaidFrom) {
+    const auto a = articleA("pile", 500);
+    catalogue::ApprovisionnementService appro(*service, fs.get());
+    appro.enregistrer(catalogue::ApprovisionnementService::preparer(
+        {.saveur = catalogue::SaveurApprovisionnement::ficheArticle, .article = a, .emplacementId = "E1",
+         .emplacementNom = "Rayon", .quantite = 1, .prixUnitaire = 500, .livre = true}));
+    EXPECT_DOUBLE_EQ(treso->getCompteById("banque")->soldeCourant, 500000 - 500);
+    livres("l'achat comptant");
+}
+
+// A treasury operation whose entry can neither post nor be kept is not
+// stored: the failure reaches whoever entered it.
+TEST_F(TroisiemeMoisTest, AnOperationWhoseEntryCanNeitherPostNorBeKeptIsRefusedWhole) {
+    const std::string ecritures = quoteIdentifier(EcritureIsar::schema().name());
+    service->isar().withWriteConnection([&](SqliteConnection& sql) {
+        sql.exec("CREATE TRIGGER refusEcriture BEFORE INSERT ON " + ecritures +
+                 " BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    });
+    const DateTime now = DateTime::now();
+    EXPECT_THROW(treso->saisirOperation(tresorerie::OperationTresorerie{
+                     .id = "op-loyer", .type = tresorerie::TypeOperation::sortie,
+                     .categorie = tresorerie::CategorieOperation::fraisGeneraux, .compteId = "banque",
+                     .compteNom = "banque", .dateOperation = now, .montant = 1000, .libelle = "Loyer",
+                     .statut = tresorerie::StatutOperation::validee, .createdBy = "admin", .createdAt = now,
+                     .updatedAt = now}),
+                 std::runtime_error);
+    service->isar().withWriteConnection([&](SqliteConnection& sql) { sql.exec("DROP TRIGGER refusEcriture"); });
+    EXPECT_FALSE(service->getOperationTresorerieById("op-loyer"));
+    EXPECT_DOUBLE_EQ(treso->getCompteById("banque")->soldeCourant, 500000);
+    livres("l'opération refusée");
+}
+
+// A shop whose only account is its bank, marked default: the first float
+// makes the drawer's account without taking the mark; once that account is
+// set inactive, a cash deposit is refused, said, and stores nothing.
+TEST_F(PremierMoisTest, ACashAccountMadeForAFloatTakesNoDefaultMarkAndAnInactiveOneIsNotReplaced) {
+    const DateTime now = DateTime::now();
+    treso->creerCompte({.id = "banque", .nom = "Banque", .type = tresorerie::TypeCompte::banque, .soldeInitial = 1000,
+                        .estParDefaut = true, .createdAt = now, .updatedAt = now});
+    caisse->ouvrirCaisse(kCaissier, "Awa", 5000);
+    const auto caisses = treso->getComptesByType(tresorerie::TypeCompte::caisse);
+    ASSERT_EQ(caisses.size(), 1u);
+    EXPECT_FALSE(caisses[0].estParDefaut);
+    EXPECT_TRUE(treso->getCompteById("banque")->estParDefaut);
+    tresorEgalAuxLivres("le premier fond de caisse");
+
+    auto inactif = caisses[0];
+    inactif.estActif = false;
+    service->updateCompteTresorerie(inactif);
+    const auto m = clients::MouvementCompteClient::nouveau({.clientId = "cli-1",
+                                                            .type = clients::TypeMouvementCompte::credit,
+                                                            .montant = 2000,
+                                                            .origine = clients::OrigineM::depot,
+                                                            .createdBy = std::string(kCaissier)});
+    try {
+        tresorerie::enregistrerDepotCompteClient(
+            *service, {.mouvement = m, .mode = TypePaiement::especes, .nomMode = "Espèces", .caissierId = kCaissier});
+        ADD_FAILURE() << "dépôt en espèces sans compte de caisse actif";
+    } catch (const std::runtime_error& refus) {
+        EXPECT_NE(std::string(refus.what()).find("est désactivé"), std::string::npos) << refus.what();
+    }
+    EXPECT_EQ(treso->getComptesByType(tresorerie::TypeCompte::caisse).size(), 1u);
+    EXPECT_TRUE(fs->getReglements().empty());
+    tresorEgalAuxLivres("le dépôt refusé");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct Reglement;
 }  // namespace tavrin::facturation
 namespace tavrin::stocks {
 struct MouvementStock;
+struct LigneMouvement;
 }
 namespace tavrin::tresorerie {
 struct OperationTresorerie;
@@ -176,8 +177,8 @@ public:
     // no entry for them: their posting failed at the validation.
     std::vector<facturation::Facture> facturesSansEcriture();
     // Posts each of them, one savepoint each so that one still failing
-    // leaves the others posted; the number posted. Nothing on a client
-    // machine: the server posts its own.
+    // leaves the others posted, and is kept and told (posterOuGarder); the
+    // number posted. Nothing on a client machine: the server posts its own.
     int posterFacturesSansEcriture();
     // With the treasury account that moved the money, the entry posts on the
     // chart account of its kind (compteDuTresor; "CA" for cash, else "BQ")
@@ -222,6 +223,17 @@ public:
     // "ecr_rcl_" + the entry's id: a float or an opening stock an earlier
     // version booked as income or charge.
     double genererReclassementVersExploitant(const Ecriture& ecriture, const std::string& libelle);
+    // One valuation of the goods: what one unit of an article or variant is
+    // worth in stock (a variant's own cost, else its article's purchase
+    // price; none for a service or goods not stored), and a line's quantity
+    // at that worth (at the line's own price when none is known).
+    std::optional<double> coutAuStock(const std::string& articleId, const std::optional<std::string>& varianteId);
+    double valeurAuStock(const stocks::LigneMouvement& ligne, double quantite, double prixLigne);
+    // The stored cost of goods held changed (by ecart, their new worth less
+    // their old): the stock account against the change in stocks (603700),
+    // once for "ecr_val_" + id. The amount posted, signed.
+    double genererEcartDeValorisation(const std::string& id, const DateTime& date, const std::string& libelle,
+                                      double ecart);
     // Goods in stock the stock account never held (an opening stock an
     // earlier version did not book): the stock account against the owner's
     // account, once ("ecr_stock_mise_a_niveau").
@@ -233,7 +245,8 @@ public:
     // posted again: a draft entry without lines "ecr_attente_<nature>_<id>"
     // tells the accountant what waits and why, and every active administrator
     // receives a notice naming the record (once, not at each retry). The
-    // caller's own write stands either way. Whether the entry was posted.
+    // caller's own write stands either way, unless the posting cannot even
+    // be kept: that raises, to the caller. Whether the entry was posted.
     // Natures: "vente", "operation", "mouvement", "entree", "fermeture",
     // "reglement", "ouverture", "facture", "destockage" (the sale a
     // destocking decision finalises or cancels), and those of

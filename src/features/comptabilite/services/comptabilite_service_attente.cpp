@@ -102,7 +102,11 @@ void ComptabiliteService::garderEnAttente(const std::string& nature, const std::
             }
         });
     } catch (const std::exception& e) {
+        // Neither posted nor kept: the write that asked for it must not
+        // stand without it, so the caller is told.
         log::warning("Écriture comptable pour " + libelle + " non gardée : " + e.what());
+        throw std::runtime_error("L'écriture comptable pour " + libelle + " n'a pu être ni passée (" + raison +
+                                 ") ni gardée pour plus tard (" + e.what() + ")");
     }
 }
 

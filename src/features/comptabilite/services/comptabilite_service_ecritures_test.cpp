@@ -125,7 +125,13 @@ TEST_F(EcrituresAutoTest, AnArticleThatCannotBeReadSendsTheWholeSaleToTheDefault
     becomeClient();
     compta->clearCompteCache();
     repo.failGetArticles = true;
-    compta->genererEcritureVente(vente({ligne("a-706", 5000, 0), ligne("b", 11800, 18)}));
+    auto v = vente({ligne("a-706", 5000, 0), ligne("b", 11800, 18)});
+    // Lines that kept no cost need the read for it: its failure refuses the
+    // posting, never a sale booked at no cost.
+    EXPECT_THROW(compta->genererEcritureVente(v), std::exception);
+    // Lines that kept theirs post, on the default sale account.
+    for (auto& l : v.lignes) l.prixAchat = 0;
+    compta->genererEcritureVente(v);
     ASSERT_TRUE(repo.last());
     ASSERT_EQ(repo.last()->operation, "addEcriture");
     const Ecriture e = Ecriture::fromJson(repo.last()->arguments.at(0));

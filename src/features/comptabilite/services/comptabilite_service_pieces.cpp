@@ -128,12 +128,9 @@ int ComptabiliteService::posterFacturesSansEcriture() {
     for (auto f : facturesSansEcriture()) {
         // Paid since: the entry is the validation's, dated as the invoice.
         f.statut = facturation::StatutFacture::validee;
-        try {
-            db_.runBatchedSyncEventsAsSavepoint([&] { genererEcritureFacture(f); });
-            ++postees;
-        } catch (const std::exception& e) {
-            log::warning("Écriture de la facture " + f.numero + " toujours non générée : " + e.what());
-        }
+        // One still failing is kept and told to the administrators, as any
+        // automatic entry that cannot post.
+        if (posterOuGarder("facture", f.id, "la facture " + f.numero, [&] { genererEcritureFacture(f); })) ++postees;
     }
     return postees;
 }
@@ -274,9 +271,23 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
     std::string sens = "Transfert";
     if (m.type == TypeMouvement::entree) {
         sens = "Entrée de stock";
+        // Bought at another price than the goods' stored cost: the stock
+        // account takes them at that cost, the difference goes to the
+        // change in stocks, so that it holds what the stock screens show.
+        const auto variation = getCompteVariationStocks();
         for (const auto& l : m.lignes) {
             const double montant = l.montantReel();
-            if (montant > 0 && stock) lignes.push_back(ligneEcriture(*stock, "Entrée stock - " + l.articleNom, montant, 0));
+            if (!(montant > 0) || !stock) continue;
+            lignes.push_back(ligneEcriture(*stock, "Entrée stock - " + l.articleNom, montant, 0));
+            const double ecart =
+                valeurAuStock(l, l.quantiteRecue.value_or(l.quantite), l.prixUnitaireReel.value_or(l.prixUnitaire)) -
+                montant;
+            if (std::abs(ecart) < 0.01) continue;
+            if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
+            const std::string texte = "Écart de valorisation - " + l.articleNom;
+            const double e = std::round(std::abs(ecart) * 100) / 100;
+            lignes.push_back(ecart > 0 ? ligneEcriture(*stock, texte, e, 0) : ligneEcriture(*variation, texte, e, 0));
+            lignes.push_back(ecart > 0 ? ligneEcriture(*variation, texte, 0, e) : ligneEcriture(*stock, texte, 0, e));
         }
         if (m.montantTTC > 0) {
             const bool fournisseur = m.fournisseurCode && !m.fournisseurCode->empty();
@@ -295,7 +306,8 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
         const auto variation = getCompteVariationStocks();
         if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
         for (const auto& l : m.lignes) {
-            const double montant = l.prixUnitaire * l.quantite;
+            // They leave at what the stock account holds them at.
+            const double montant = l.prixUnitaire * l.quantite > 0 ? valeurAuStock(l, l.quantite, l.prixUnitaire) : 0;
             if (montant <= 0) continue;
             lignes.push_back(ligneEcriture(*variation, "Sortie stock - " + l.articleNom, montant, 0));
             lignes.push_back(ligneEcriture(*stock, "Sortie stock - " + l.articleNom, 0, montant));
@@ -328,8 +340,11 @@ void ComptabiliteService::genererEcritureEntreeSansAchat(const stocks::Mouvement
     if (m.type != stocks::TypeMouvement::entree || m.id.empty()) return;
     const std::string ecritureId = "ecr_mvt_" + m.id;
     if (db_.getEcritureById(ecritureId)) return;
+    // Paid to nobody: the goods enter at their stored cost.
     double valeur = 0;
-    for (const auto& l : m.lignes) valeur += std::max(0.0, l.montantReel());
+    for (const auto& l : m.lignes)
+        if (l.montantReel() > 0)
+            valeur += valeurAuStock(l, l.quantiteRecue.value_or(l.quantite), l.prixUnitaireReel.value_or(l.prixUnitaire));
     if (!(valeur > 0) || !std::isfinite(valeur)) return;
     assurerLivres();
     const Compte stock = compteStockOuCree();

@@ -104,18 +104,15 @@ double ComptabiliteService::coutDesMarchandisesVendues(const ventes::Vente& vent
             total += coutDesComposants(*l.formuleId) * l.quantite;
             continue;
         }
-        if (!prix && !l.formuleId) {
-            try {
+        // A read that fails raises: the posting is kept and told, never
+        // booked without its cost.
+        if (!prix && !l.formuleId)
+            if (const auto a = db_.getArticleById(l.articleId); a && a->typeArticle != catalogue::TypeArticle::service) {
+                prix = a->prixAchat;
                 if (l.varianteId && !l.varianteId->empty())
-                    if (const auto v = db_.getArticleVarianteById(*l.varianteId); v && v->prixAchat > 0)
-                        prix = v->prixAchat;
-                if (!prix)
-                    if (const auto a = db_.getArticleById(l.articleId);
-                        a && a->typeArticle != catalogue::TypeArticle::service)
-                        prix = a->prixAchat;
-            } catch (const std::exception&) {
+                    if (const auto v = db_.getArticleVarianteById(*l.varianteId))
+                        prix = v->coutUnitaire(a->prixAchat);
             }
-        }
         if (prix && std::isfinite(*prix) && *prix > 0) total += *prix * l.quantite;
     }
     return total;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -128,6 +129,32 @@ TEST_F(NotifBellTest, TheBellAndItsCentreDeletedMidWork) {
     const auto mine = notif->getNotificationsForUser("u1");
     EXPECT_EQ(std::count_if(mine.begin(), mine.end(), [](const AppNotification& n) { return n.isRead; }), 1)
         << "the tap marked one row read";
+}
+
+// A notice of the books (an upgrade's entries, a posting kept) is read
+// whole from its row: every line of it, not only the two the row shows.
+TEST_F(NotifBellTest, ABooksNoticeTappedShowsItsWholeText) {
+    for (const auto type : {NotificationType::livresMisANiveau, NotificationType::ecritureEnAttente}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        for (const auto& n : service->getNotifications()) service->deleteNotification(n.id);
+        auto n = stored(type);
+        n.message = "Les livres tenus par la version précédente ont été mis aux règles de cette version :\n- un\n- "
+                    "deux\n- trois";
+        service->updateNotification(n);
+        makeBell();
+        NotificationCenter* centre = openCentre();
+        ASSERT_TRUE(centre);
+        centre->tapRow(0);
+        notifBellWait();
+        auto* box = window.findChild<QMessageBox*>("notificationComplete");
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text().toStdString(), n.message);
+        EXPECT_EQ(box->windowTitle().toStdString(), n.title);
+        box->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bell.reset();
+        notifBellWait();
+    }
 }
 
 TEST_F(NotifBellTest, BadgeShowsTheUnreadCount) {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -448,9 +449,20 @@ void NotificationCenter::tapRow(int row) {
                 case NotificationType::activityPlanned:
                     showMessage(context, QString::fromUtf8("Calendrier à implémenter"));
                     break;
-                case NotificationType::newMessage:
                 case NotificationType::ecritureEnAttente:
-                case NotificationType::livresMisANiveau: break;
+                case NotificationType::livresMisANiveau: {
+                    // What the books did is told in the text itself, often
+                    // many lines: shown whole, where the row shows two.
+                    auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(n.title),
+                                                QString::fromStdString(n.message), QMessageBox::Ok, context);
+                    box->setObjectName("notificationComplete");
+                    box->setTextFormat(Qt::PlainText);
+                    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                    box->setAttribute(Qt::WA_DeleteOnClose);
+                    box->open();
+                    break;
+                }
+                case NotificationType::newMessage: break;
             }
         };
     });

@@ -6,7 +6,10 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/catalogue/models/article.h"
+#include "features/catalogue/models/article_variante.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "platform/timed_id.h"
 
 namespace tavrin::stocks {
 
@@ -138,6 +141,28 @@ bool detientDuStock(IsarDatabaseService& db, const std::string& articleId,
     for (const auto& v : db.getArticleVariantesByArticle(articleId))
         if (detientDuStock(db, articleId, v.id)) return true;
     return false;
+}
+
+double valeurDesMarchandises(IsarDatabaseService& db, const std::string& articleId) {
+    const auto a = db.getArticleById(articleId);
+    const double prix = a && std::isfinite(a->prixAchat) ? a->prixAchat : 0;
+    double valeur = a && a->typeArticle != catalogue::TypeArticle::service ? a->stockActuel * prix : 0;
+    for (const auto& v : db.getArticleVariantesByArticle(articleId))
+        if (!v.stockLieAuProduit) valeur += v.stockActuel * v.coutUnitaire(prix);
+    return std::isfinite(valeur) ? valeur : 0;
+}
+
+void ecrireAuCoutDuStock(IsarDatabaseService& db, const std::string& articleId, const std::string& libelle,
+                         const std::function<void()>& ecrire) {
+    db.runBatchedSyncEvents([&] {
+        const double avant = valeurDesMarchandises(db, articleId);
+        ecrire();
+        const double ecart = valeurDesMarchandises(db, articleId) - avant;
+        if (std::abs(ecart) < 0.005) return;
+        const DateTime now = MongoSyncService::now();
+        comptabilite::ComptabiliteService(db).genererEcartDeValorisation(
+            timedId("val", now, "_" + articleId), now, "Écart de valorisation du stock - " + libelle, ecart);
+    });
 }
 
 void nommerArticleDeLaLigne(IsarDatabaseService& db, StockEmplacement ligne, const std::string& articleId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,19 @@ bool jamaisEnStock(IsarDatabaseService& db, const std::string& articleId);
 // screens while the stock account still holds them.
 bool detientDuStock(IsarDatabaseService& db, const std::string& articleId,
                     const std::optional<std::string>& varianteId = std::nullopt);
+
+// The worth of the goods an article holds at their stored cost, as the
+// stock screens value them: its own figure at its purchase price, each
+// own-stock variant's figure at that variant's cost.
+double valeurDesMarchandises(IsarDatabaseService& db, const std::string& articleId);
+
+// Runs ecrire, a write that may change the stored cost of an article's
+// goods (never their quantity), and posts, in the same write, what it
+// changed in the worth of the goods held: the stock account against the
+// change in stocks. The stock screens and the books move together; an entry
+// that cannot post fails the write.
+void ecrireAuCoutDuStock(IsarDatabaseService& db, const std::string& articleId, const std::string& libelle,
+                         const std::function<void()>& ecrire);
 
 // A row given to its article (a variant's row stored before its article
 // was): its quantity stays, so no figure moves and no entry is owed.

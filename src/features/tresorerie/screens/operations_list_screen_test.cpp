@@ -342,12 +342,16 @@ TEST_F(OperationsListTest, AHandEnteredOperationIsCarriedThroughFromItsSheet) {
 // Operations whose money other entries hold are not reversed on their own:
 // a client's deposit (its settlement, cancelled, gives back the client's
 // credit, the drawer and the books together) and a closing's moves (they
-// follow the count). A till's float is corrected like any operation.
+// follow the count), nor an owner's transfer between accounts (its reverse
+// is a transfer of its own). A till's float is corrected like any operation.
 TEST_F(OperationsListTest, OnlyOperationsThatHoldTheirOwnMoneyAreCorrectedFromTheirSheet) {
     compte("c1", "Caisse", TypeCompte::caisse, 0);
     const QString parReglement = QString::fromUtf8("Opération d'un règlement : elle se corrige en annulant ce règlement.");
     const QString parCloture = QString::fromUtf8(
         "Opération d'une clôture de caisse : elle suit ce que la caisse a compté et ne se corrige pas à part.");
+    const QString parVirement = QString::fromUtf8(
+        "Virement interne validé : il se corrige par un virement inverse entre les mêmes comptes, à demander puis "
+        "approuver.");
     struct Cas {
         const char* libelle;
         CategorieOperation categorie;
@@ -361,6 +365,9 @@ TEST_F(OperationsListTest, OnlyOperationsThatHoldTheirOwnMoneyAreCorrectedFromTh
         {"Versement caisse POS — S-1", CategorieOperation::virement, nullptr, parCloture},
         {"Encaissement Carte bancaire POS — S-1", CategorieOperation::autreEntree, nullptr, parCloture},
         {"Ouverture caisse POS — S-1", CategorieOperation::autreEntree, nullptr, {}},
+        // The owner's own transfer: its reverse would be a request no approval validates.
+        {"Bon de transfert OPT-1 - Vers la banque", CategorieOperation::virement, nullptr, parVirement},
+        {"Réception virement depuis Caisse - Vers la banque", CategorieOperation::virement, nullptr, parVirement},
     };
     signIn({"voir_operations", "creer_operation", "gerer_comptes"});
     open();

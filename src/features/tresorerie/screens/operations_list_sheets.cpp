@@ -372,6 +372,11 @@ void OperationDetailSheet::ajouterActions(QVBoxLayout* v, const OperationTresore
     } else if (TresorerieService::suitUneCloture(op)) {
         note = QString::fromUtf8("Opération d'une clôture de caisse : elle suit ce que la caisse a compté et ne se "
                                  "corrige pas à part.");
+    } else if (op.categorie == CategorieOperation::virement) {
+        // Its reverse would be a transfer request without its other account,
+        // which no approval can validate.
+        note = QString::fromUtf8("Virement interne validé : il se corrige par un virement inverse entre les mêmes "
+                                 "comptes, à demander puis approuver.");
     } else if (actions.peutSaisir) {
         note = QString::fromUtf8("Une opération validée ne se modifie pas : « Corriger » saisit l'opération inverse, "
                                  "en brouillon, à valider.");

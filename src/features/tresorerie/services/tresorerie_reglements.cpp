@@ -173,6 +173,9 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
             throw std::runtime_error("Ce paiement est déjà enregistré sur une autre facture");
         const auto compte = getCompteById(p.compteId);
         if (!compte) throw std::runtime_error("Compte non trouvé");
+        // Money paid out of a cash account is cash, whatever the screen named.
+        const auto mode = !p.encaissement && compte->type == TypeCompte::caisse ? facturation::ModeReglement::especes
+                                                                                : p.mode;
         if (!(p.montant > 0) || !std::isfinite(p.montant)) throw std::runtime_error("Le montant doit être positif");
         if (p.montant > facture->montantRestant() + 0.01) throw std::runtime_error("Le montant dépasse le reste à payer");
         // An invoice made when the goods were ordered is paid as they arrive.
@@ -190,7 +193,7 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
             .clientNom = facture->clientNom,
             .dateReglement = now,
             .montant = p.montant,
-            .modeReglement = p.mode,
+            .modeReglement = mode,
             .reference = p.reference,
             .affectations = {facturation::AffectationReglement{
                 .factureId = facture->id, .factureNumero = facture->numero, .montantAffecte = p.montant}},
@@ -202,11 +205,12 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         };
         // An entry that cannot be posted fails the payment.
         fs.addReglementTresorerie(reglement, *compte);
-        // Cash taken while the cashier's till is open joins that drawer: the
-        // closing's count leaves the cashier's cash operations of the session
-        // out of what it moves. The operation keeps the reference typed.
-        const auto tiroir = tiroirOuvert(std::optional(p.userId),
-                                         p.encaissement && p.mode == facturation::ModeReglement::especes, *compte);
+        // Cash taken or paid out while the cashier's till is open joins or
+        // leaves that drawer: the closing's count leaves the cashier's cash
+        // operations of the session out of what it moves. The operation
+        // keeps the reference typed.
+        const auto tiroir =
+            tiroirOuvert(std::optional(p.userId), mode == facturation::ModeReglement::especes, *compte);
 
         const OperationTresorerie operation{
             .id = "op_" + tail,
@@ -220,7 +224,7 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
             .libelle = std::string(p.encaissement ? "Encaissement - " : "Décaissement - ") + facture->clientNom +
                        " (" + facture->numero + ")",
             .reference = p.reference,
-            .modeReglement = p.mode,
+            .modeReglement = mode,
             .reglementId = reglementId,
             .factureId = facture->id,
             .tiersNom = facture->clientNom,
@@ -236,7 +240,7 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         // The settlement's entry holds the money: the operation asks for none.
         db_.addOperationTresorerie(operation);
         recalculerSoldeCompte(compte->id);
-        if (tiroir) compterDansLeTiroir(*tiroir, p.montant);
+        if (tiroir) compterDansLeTiroir(*tiroir, p.encaissement ? p.montant : -p.montant);
 
         const double regle = facture->montantRegle + p.montant;
         StatutFacture statut = facture->statut;

@@ -116,6 +116,10 @@ CompteTresorerie TresorerieService::creerCompteDefaut() {
         return CompteTresorerie::fromJson(tresorerieSurServeur(db_, kOpCreerCompteDefaut, Json::object()).at("compte"));
     const std::string numero = generateNumeroCompte(TypeCompte::caisse);
     const DateTime now = maintenant();
+    // The shop's first account is its default; one made beside others (a
+    // first float, a closing) never takes the mark from the one holding it.
+    const auto comptes = db_.getComptesTresorerie();
+    const bool parDefaut = std::none_of(comptes.begin(), comptes.end(), [](const auto& c) { return c.estParDefaut; });
     CompteTresorerie compte{.id = IsarDatabaseService::generateId("compte_tresorerie"),
                             .numero = numero,
                             .nom = "Caisse",
@@ -127,7 +131,7 @@ CompteTresorerie TresorerieService::creerCompteDefaut() {
                             .estActif = true,
                             .peutEncaisser = true,
                             .peutDecaisser = true,
-                            .estParDefaut = true,
+                            .estParDefaut = parDefaut,
                             .createdAt = now,
                             .updatedAt = now};
     addCompte(compte);
@@ -155,7 +159,14 @@ std::optional<CompteTresorerie> TresorerieService::compteDuMode(ventes::TypePaie
 CompteTresorerie TresorerieService::compteDuModeOuCree(ventes::TypePaiement mode) {
     if (auto c = compteDuMode(mode)) return *c;
     const TypeCompte type = typeCompteDuMode(mode);
-    if (type == TypeCompte::caisse) return creerCompteDefaut();
+    if (type == TypeCompte::caisse) {
+        // A cash account the owner set inactive is waited for, never replaced:
+        // a second one would split the drawer's money between two accounts.
+        if (const auto inactifs = getComptesByType(type); !inactifs.empty())
+            throw std::runtime_error("Le compte de caisse « " + inactifs.front().nom +
+                                     " » est désactivé : réactivez-le pour recevoir ou payer des espèces.");
+        return creerCompteDefaut();
+    }
     const DateTime now = maintenant();
     CompteTresorerie compte{.id = IsarDatabaseService::generateId("compte_tresorerie"),
                             .numero = generateNumeroCompte(type),
@@ -178,6 +189,18 @@ void TresorerieService::compterDansLeTiroir(ventes::SessionCaisse session, doubl
     session.totalEspeces += montant;
     session.updatedAt = maintenant().toLocal();
     db_.updateSessionCaisse(session);
+}
+
+bool TresorerieService::estSortieDuTiroir(const OperationTresorerie& o) {
+    if (o.type != TypeOperation::sortie || o.modeReglement != facturation::ModeReglement::especes) return false;
+    switch (o.categorie) {
+        case CategorieOperation::paiementFournisseur:
+        case CategorieOperation::fraisGeneraux:
+        case CategorieOperation::salaires:
+        case CategorieOperation::autreSortie: break;
+        default: return false;
+    }
+    return !estMouvementInterne(o) && !o.libelle.starts_with(comptabilite::kLibelleVersementCaisse);
 }
 
 bool TresorerieService::estMouvementInterne(const OperationTresorerie& o) {
@@ -387,21 +410,32 @@ void TresorerieService::addOperation(const OperationTresorerie& operation, Ajout
         // it is never written over; a correction is an operation of its own.
         if (const auto stockee = getOperationById(operation.id); stockee && stockee->statut != StatutOperation::brouillon)
             throw std::runtime_error(kTresoDejaValidee);
-        db_.addOperationTresorerie(operation);
-        if (validee) recalculerSoldeCompte(operation.compteId);
+        // A payout from a cash account by a cashier whose till is open is
+        // cash taken from that drawer: counted there, in cash.
+        OperationTresorerie ecrite = operation;
+        std::optional<ventes::SessionCaisse> tiroir;
+        if (validee && !options.sansEcriture && ecrite.type == TypeOperation::sortie && !ecrite.modeReglement)
+            if (const auto compte = getCompteById(ecrite.compteId); compte && compte->type == TypeCompte::caisse) {
+                OperationTresorerie enEspeces = ecrite;
+                enEspeces.modeReglement = facturation::ModeReglement::especes;
+                if (estSortieDuTiroir(enEspeces))
+                    if ((tiroir = tiroirOuvert(ecrite.createdBy, true, *compte))) ecrite = std::move(enEspeces);
+            }
+        db_.addOperationTresorerie(ecrite);
+        if (validee) recalculerSoldeCompte(ecrite.compteId);
+        if (tiroir) compterDansLeTiroir(*tiroir, -ecrite.montant);
+        // In the operation's own write: a stop between the two never leaves
+        // the balance moved without its entry (a failed posting is kept here too).
+        if (validee && !options.sansEcriture) demanderEcriture(ecrite);
     });
-    if (validee && !options.sansEcriture) demanderEcriture(operation);
 }
 
 void TresorerieService::updateOperation(const OperationTresorerie& operation) {
     if (!db_.hasDatabase())
         throw std::runtime_error("Une opération enregistrée ne se modifie que sur le poste serveur.");
-    bool vientDEtreValidee = false;
-    bool connue = false;
     db_.runInWriteTransaction([&] {
         const auto stockee = getOperationById(operation.id);
         if (!stockee) return;
-        connue = true;
         // A validated operation has moved its account and posted its entry:
         // only its reconciliation follows it; anything else is a correction,
         // an operation of its own.
@@ -422,10 +456,9 @@ void TresorerieService::updateOperation(const OperationTresorerie& operation) {
         ajouter(operation.compteDestinationId);
         ajouter(stockee->compteDestinationId);
         for (const auto& id : comptes) recalculerSoldeCompte(id);
-        vientDEtreValidee =
-            stockee->statut != StatutOperation::validee && operation.statut == StatutOperation::validee;
+        if (stockee->statut != StatutOperation::validee && operation.statut == StatutOperation::validee)
+            demanderEcriture(operation);
     });
-    if (connue && vientDEtreValidee) demanderEcriture(operation);
 }
 
 void TresorerieService::validerOperation(const std::string& operationId) {
@@ -708,9 +741,9 @@ void TresorerieService::approuverDemandeVirement(const OperationTresorerie& dema
         };
         db_.addOperationTresorerie(jumelle);
         recalculerSoldeCompte(destination->id);
+        demanderEcriture(validee);
+        demanderEcriture(jumelle);
     });
-    demanderEcriture(validee);
-    demanderEcriture(jumelle);
 }
 
 std::optional<std::string> operationDateHorsDuFormulaire(const DateTime& date, const DateTime& today) {

@@ -101,7 +101,8 @@ public:
     // "BQ-001", "CA-012", "MM-1000": the next number of the type's counter
     // ("CPT_BQ"), never one already given, on any machine.
     std::string generateNumeroCompte(TypeCompte type);
-    // A new cash account "Caisse", marked default, stored and returned.
+    // A new cash account "Caisse", stored and returned; marked default when
+    // no account holds the mark (the shop's first account).
     CompteTresorerie creerCompteDefaut();
     // The kind of account a payment kind's money lands in: cash in a cash
     // account, mobile money in a mobile-money account, every other kind of
@@ -112,7 +113,9 @@ public:
     std::optional<CompteTresorerie> compteDuMode(ventes::TypePaiement mode);
     // The same, made when the shop keeps no active account of that kind yet
     // ("Caisse", "Banque", "Mobile Money"), in the caller's write; a made
-    // account is never marked default. Server machine only.
+    // account never takes the default mark from another. Refused when the
+    // shop's cash accounts are all inactive: those are waited for, never
+    // replaced. Server machine only.
     CompteTresorerie compteDuModeOuCree(ventes::TypePaiement mode);
     // Cash put into a cash account by a cashier whose till is open is in
     // that drawer: the open session it counts in (none for other money, other
@@ -122,6 +125,12 @@ public:
     std::optional<ventes::SessionCaisse> tiroirOuvert(const std::optional<std::string>& caissierId, bool especes,
                                                       const CompteTresorerie& compte);
     void compterDansLeTiroir(ventes::SessionCaisse session, double montant);
+    // Cash paid out of a till's drawer (a charge, a supplier, wages, another
+    // payout, in cash from a cash account), as its cashier's open session
+    // counts it: the closing expects that much less in the drawer and moves
+    // only the rest to the cash account. Neither a shop's own move of money
+    // nor a closing's step is one.
+    static bool estSortieDuTiroir(const OperationTresorerie& operation);
     // Beside the day's payments, the shop's own moves of money bring nothing
     // in and pay nothing out: a transfer between its accounts, the owner's
     // float at a till's opening, and a closing's move of a till's takings to

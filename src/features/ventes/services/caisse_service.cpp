@@ -354,11 +354,9 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
         if (auto ouverte = db_.getSessionCaisseOuverteParCaissier(caissierId))
             throw VenteRefusee("Vous avez déjà une session de caisse ouverte (" + ouverte->reference + ")");
         // Read before the new session exists, which would count as an opening after the last closing.
-        double dejaEnCaisse = 0;
-        try {
-            dejaEnCaisse = reportDisponible();
-        } catch (const std::exception&) {
-        }
+        // A read that fails refuses the opening: taken as nothing, the float
+        // would book again what the last closing left in the drawer.
+        const double dejaEnCaisse = reportDisponible();
         s.reference = db_.generateSessionCaisseReference(caissierNom);
         s.id = IsarDatabaseService::generateId("POS");
         s.dateOuverture = maintenantCaisse();
@@ -616,17 +614,21 @@ double CaisseService::dejaEnTresorerie(const SessionCaisse& s, const DateTime& f
     // a settlement, whichever of the shop's cash accounts it was paid into:
     // the closing moves only the rest. Operations stored before they named
     // their mode carried the session's reference instead.
+    // A read that fails raises: taken as none, the closing would move again
+    // the cash-ins already in the cash account.
     std::vector<std::string> caisses;
-    try {
-        for (const auto& c : tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse)) caisses.push_back(c.id);
-    } catch (const std::exception&) {
-    }
+    for (const auto& c : tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse)) caisses.push_back(c.id);
     double total = 0;
     for (const auto& o : db_.getOperationsTresorerieByDateRange(s.dateOuverture, fin)) {
         if (std::find(caisses.begin(), caisses.end(), o.compteId) == caisses.end() ||
-            o.categorie != tresorerie::CategorieOperation::reglementClient ||
             o.statut != tresorerie::StatutOperation::validee)
             continue;
+        // What the cashier paid out of the drawer left it and the cash account at once.
+        if (tresorerie::TresorerieService::estSortieDuTiroir(o)) {
+            if (o.createdBy == s.caissierId) total -= o.montant;
+            continue;
+        }
+        if (o.categorie != tresorerie::CategorieOperation::reglementClient) continue;
         const bool duTiroir = o.modeReglement ? *o.modeReglement == facturation::ModeReglement::especes &&
                                                     o.createdBy == s.caissierId
                                               : o.reference == s.reference;

@@ -97,6 +97,8 @@ public:
     // - an opening stock booked against the change in stocks moves to the
     //   owner's account, one never booked is booked, and goods in stock the
     //   stock account never held are booked as the owner's;
+    // - goods it booked at another worth than their stored cost are a
+    //   difference of valuation, booked against the change in stocks;
     // - what an entry posted by hand already holds (a float, an opening
     //   stock: the same amount on the same kinds of account) is left.
     // Each administrator gets one notice listing it all. A second start

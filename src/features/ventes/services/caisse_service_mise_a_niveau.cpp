@@ -17,6 +17,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/notifications/models/app_notification.h"
 #include "features/stocks/models/mouvement_stock.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/tresorerie/models/operation_tresorerie.h"
 #include "features/tresorerie/services/tresorerie_service.h"
@@ -45,7 +46,7 @@ bool saisieManuelle(const Ecriture& e) {
         e.operationTresorerieId || e.venteId || e.createdBy == "system" || e.id.ends_with("_annulation"))
         return false;
     for (const std::string_view fixe : {"ecr_mvt_", "ecr_ouv_", "ecr_ferm_", "ecr_fond_", "ecr_attente_", "ecr_cmv_",
-                                        "ecr_rcl_", "ecr_stock_"})
+                                        "ecr_rcl_", "ecr_stock_", "ecr_val_"})
         if (e.id.starts_with(fixe)) return false;
     return true;
 }
@@ -246,8 +247,7 @@ CaisseService::MiseANiveauLivres CaisseService::mettreLesLivresANiveau() {
         {
             double valeur = 0;
             for (const auto& a : db_.getArticles())
-                if (a.stockActuel > 0 && a.prixAchat > 0 && std::isfinite(a.stockActuel * a.prixAchat))
-                    valeur += a.stockActuel * a.prixAchat;
+                if (const double v = stocks::valeurDesMarchandises(db_, a.id); v > 0) valeur += v;
             const auto stock = comptabilite_.getCompteStockMarchandises();
             const std::string numero = stock ? stock->numero : std::string("370000");
             double solde = 0;
@@ -255,6 +255,44 @@ CaisseService::MiseANiveauLivres CaisseService::mettreLesLivresANiveau() {
                 if (e.statut != comptabilite::StatutEcriture::brouillon)
                     for (const auto& l : e.lignes)
                         if (l.compteNumero == numero) solde += l.debit - l.credit;
+            // Goods the earlier version booked at another worth than their
+            // stored cost (delivered at another price, or their cost changed
+            // since): a difference of valuation, never goods it left out.
+            // This version's one valuation books it against the change in
+            // stocks, as it books every such difference.
+            double valorisation = 0;
+            for (const auto& mvt : db_.getMouvementsStock()) {
+                if (!mvt.impacteStock() || mvt.type == stocks::TypeMouvement::transfert) continue;
+                const auto e = db_.getEcritureById("ecr_mvt_" + mvt.id);
+                if (!e) continue;
+                double tenu = 0, vaut = 0;
+                for (const auto& l : e->lignes)
+                    if (l.compteNumero == numero) tenu += l.debit - l.credit;
+                const bool entree = mvt.type == stocks::TypeMouvement::entree;
+                for (const auto& l : mvt.lignes) {
+                    const double q = entree ? l.quantiteRecue.value_or(l.quantite) : l.quantite;
+                    const double prix = entree ? l.prixUnitaireReel.value_or(l.prixUnitaire) : l.prixUnitaire;
+                    if (q * prix > 0) vaut += (entree ? 1 : -1) * comptabilite_.valeurAuStock(l, q, prix);
+                }
+                valorisation += vaut - tenu;
+            }
+            valorisation = std::round(valorisation * 100) / 100;
+            if (std::abs(valorisation) >= 0.01) {
+                double signe = 0;
+                const double m = essayer("Écart de valorisation du stock", [&] {
+                    signe = comptabilite_.genererEcartDeValorisation(
+                        "mise_a_niveau", DateTime::now(),
+                        "Écart de valorisation du stock tenu par la version précédente", valorisation);
+                    return std::abs(signe);
+                });
+                if (m >= 0.01) {
+                    solde += signe;
+                    details.push_back("Marchandises comptées par la version précédente à une autre valeur que leur "
+                                      "coût enregistré : " + montantTexte(m) +
+                                      (signe > 0 ? " ajouté au" : " retiré du") + " compte " + numero +
+                                      " contre la variation des stocks (603700)");
+                }
+            }
             const double ecart = std::round((valeur - solde) * 100) / 100;
             if (ecart >= 0.01) {
                 const Ecriture* main = mains.prendre("3", "1", ecart);

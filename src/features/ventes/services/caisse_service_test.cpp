@@ -681,6 +681,8 @@ TEST_F(CaisseLanTest, AClientTillClosesTheSessionItShowsNeverOneOpenedSince) {
 // each stand or wait alone: a store refusing one leaves the others and the
 // closed session whole, the deposit never leaves the drawer without reaching
 // its account, and a step that waits is made again once the store takes it.
+// A store that refuses every entry, the kept ones too, refuses the closing
+// whole: nothing of it would say what the books lack.
 TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) {
     service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
                                                   .type = tresorerie::TypeCompte::banque});
@@ -694,7 +696,7 @@ TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) 
     const Cas cas[] = {
         {"banque", {"+50000:Ouverture", "+99000:Clôture"}, {}, 1},
         // Opened with the 49 000 the first closing left in the drawer: only the rest moves.
-        {"ecriture", {"+1000:Ouverture", "+99000:Clôture", "-100000:Versement"}, {"+100000:Versement"}, 0},
+        {"ecriture", {}, {}, 0},
     };
     int tour = 0;
     for (const auto& c : cas) {
@@ -713,6 +715,16 @@ TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) 
                                " BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
         });
         const double soldeBanque = solde("bq-1");
+        if (std::string(c.refus) == "ecriture") {
+            EXPECT_THROW(fermer(149000, 100000, "bq-1", caissier), std::runtime_error);
+            service->isar().withWriteConnection([&](SqliteConnection& sql) { sql.exec("DROP TRIGGER refusEtape"); });
+            EXPECT_EQ(stockee(s.id).statut, StatutCaisse::ouverte);
+            for (const auto& compte : {caisseCompte.id, std::string("bq-1")})
+                for (const auto& o : operations(compte))
+                    EXPECT_FALSE(o.ends_with(s.reference) && o.find("Ouverture") == std::string::npos) << o;
+            EXPECT_EQ(solde("bq-1"), soldeBanque);
+            continue;
+        }
         const auto f = fermer(149000, 100000, "bq-1", caissier);
         service->isar().withWriteConnection([&](SqliteConnection& sql) { sql.exec("DROP TRIGGER refusEtape"); });
         EXPECT_EQ(stockee(s.id).statut, StatutCaisse::fermee);

@@ -130,6 +130,8 @@ Vente VentesService::ajouterArticleAvecVariante(const Vente& vente, const catalo
     }
     LigneVente l = ligneArticle(generateLigneId(), article, prixUnitaire);
     l.varianteId = variante.id;
+    // The variant's goods are what leave the stock: their cost, not the article's.
+    l.prixAchat = variante.coutUnitaire(article.prixAchat);
     l.articleCode = variante.code.value_or(article.code);
     l.articleNom = article.nom + " - " + variante.varianteNom.value_or("Variante");
     l.articleImage = variante.image ? variante.image : article.image;
