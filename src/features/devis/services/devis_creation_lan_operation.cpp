@@ -27,8 +27,10 @@ void registerDevisCreationLanOperation(LanOperationRegistry& registry) {
             throw LanOperationRefused(e.what());
         }
     });
-    // A new quote never lands on a stored one; it starts as a draft.
-    lanRecordServerFields({.collection = "devis", .madeAt = {"createdAt"}, .laterSteps = {"factureId", "dateConversion"},
+    // A new quote never lands on a stored one; it starts as a draft, made by
+    // the account asking.
+    lanRecordServerFields({.collection = "devis", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"factureId", "dateConversion"},
                            .changedAt = {"updatedAt"},
                            .byOperation = {"numero", "statut", "sousTotalHT", "totalHT", "totalTVA", "totalTTC"}});
     lanOperationCreates(registry, kOpCreerDevis,
