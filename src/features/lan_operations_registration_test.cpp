@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -22,6 +23,12 @@
 #include "core/services/lan_operation_declarations.h"
 #include "core/services/embedded_couch_server_native_bridge.h"
 #include "features/catalogue/models/article.h"
+#include "features/clients/models/table_salle.h"
+#include "features/crm/leads/models/lead.h"
+#include "features/crm/models/activite.h"
+#include "features/crm/tickets/models/ticket.h"
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/stocks/models/mouvement_stock.h"
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -321,6 +328,30 @@ bool nommeUnePersonneUneDateUnEtatUnNumeroOuUnMontant(const std::string& key, co
     return personne || date || etat || numero || montant;
 }
 
+// The document an unfilled record of the type makes: the mirrored row's
+// model, under the mirror's name of the type, else the record's own model
+// (a row whose model refuses an unfilled one, a type not mirrored alone).
+std::optional<Json> modeleVierge(const std::string& type) {
+    static const std::map<std::string, std::string> nomDuMiroir{
+        {"sessions_caisse", "sessionsCaisse"},         {"articleEntrepots", "article_entrepots"},
+        {"articleGroupesPrix", "article_groupes_prix"}, {"articleVariantes", "article_variantes"},
+        {"categoriesFournisseurs", "categories_fournisseur"}, {"reglesCouverture", "regles_couverture"},
+        {"groupes", "groupes_prix"}};
+    const auto it = nomDuMiroir.find(type);
+    if (auto doc = syncBlankDocument(it == nomDuMiroir.end() ? type : it->second)) return doc;
+    static const std::map<std::string, std::function<Json()>> propres{
+        {"activites", [] { return crm::Activite{}.toJson(); }},
+        {"leads", [] { return crm::Lead{}.toJson(); }},
+        {"tickets", [] { return crm::Ticket{}.toJson(); }},
+        {"conversations", [] { return conversation::InternalConversation{}.toJson(); }},
+        {"expressions_besoin", [] { return expression_besoin::ExpressionBesoin{}.toJson(); }},
+        {"mouvements_stock", [] { return stocks::MouvementStock{}.toJson(); }},
+        {"tablesSalle", [] { return clients::TableSalle{}.toJson(); }}};
+    const auto propre = propres.find(type);
+    if (propre == propres.end()) return std::nullopt;
+    return propre->second();
+}
+
 // Each record type's fields, read from its model (the document an unfilled
 // record makes), that name a person, a date, a state, a number or an
 // amount: each is its user's to type, or the server's to stamp or derive.
@@ -330,7 +361,7 @@ TEST_F(LanOperationRightsTest, EveryPersonDateStateNumberOrAmountOfARecordATillW
     for (const auto& type : recordTypesATillWrites()) {
         const auto champs = lanRecordServerFieldsOf(type);
         if (!champs || !champs->noneBecause.empty()) continue;
-        const auto modele = syncBlankDocument(type == "sessions_caisse" ? "sessionsCaisse" : type);
+        const auto modele = modeleVierge(type);
         if (!modele || !modele->is_object()) {
             sansModele.push_back(type);
             continue;
@@ -343,8 +374,13 @@ TEST_F(LanOperationRightsTest, EveryPersonDateStateNumberOrAmountOfARecordATillW
                 !nommes.contains(key))
                 innomes.push_back(type + "." + key);
     }
-    EXPECT_EQ(innomes, std::vector<std::string>{}) << "neither the user's, nor stamped, nor derived";
-    EXPECT_EQ(sansModele, std::vector<std::string>{}) << "no model to read the fields of";
+    const auto liste = [](const std::vector<std::string>& v) {
+        std::string out;
+        for (const auto& e : v) out += (out.empty() ? "" : ", ") + e;
+        return out;
+    };
+    EXPECT_EQ(liste(innomes), "") << "neither the user's, nor stamped, nor derived";
+    EXPECT_EQ(liste(sansModele), "") << "no model to read the fields of";
 }
 
 // Every record type a till may write declares the fields that are the

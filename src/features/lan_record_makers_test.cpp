@@ -97,7 +97,8 @@ TEST_F(TillRecordMakersTest, AQuoteAnActivityAndALeadAreMadeByTheAccountSignedIn
         EXPECT_EQ(activity->creePar, "Agent Diop");
         EXPECT_EQ(activity->assigneParNom, assigned ? std::optional<std::string>("Gérant Diop") : std::nullopt);
         EXPECT_FALSE(activity->dateCreation.isBefore(start));
-        EXPECT_EQ(activity->dateDebut, old) << "the appointment's own date is the user's";
+        EXPECT_EQ(activity->dateDebut.microsecondsSinceEpoch(), old.microsecondsSinceEpoch())
+            << "the appointment's own date is the user's";
 
         crm::Lead l{.id = "l-" + suffix, .titre = "Stand", .dateCreation = old,
                     .history = {crm::LeadHistoryEvent{.id = "h1", .action = "created", .description = "Lead créé",

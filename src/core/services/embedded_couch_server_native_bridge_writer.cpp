@@ -48,7 +48,9 @@ const LanRecordServerFields& writerNoticeFields() {
     static const LanRecordServerFields fields{.collection = "notifications",
                                               .madeAt = {"createdAt"},
                                               .laterSteps = {"isRead"},
-                                              .byOperation = {"type", "title"}};
+                                              .byOperation = {"type", "title"},
+                                              // Its recipient, within what its kind allows.
+                                              .userFields = {"userId"}};
     return fields;
 }
 
@@ -64,7 +66,8 @@ const LanRecordServerFields& writerMessageFields() {
 // clock and the machine's joined name (its own system entries excepted).
 const LanRecordServerFields& writerAuditFields() {
     static const LanRecordServerFields fields{.collection = "audit_logs",
-                                              .byOperation = {"userId", "userName", "timestamp", "machineName"}};
+                                              .byOperation = {"userId", "userName", "timestamp", "machineName",
+                                                              "createdAt", "updatedAt"}};
     return fields;
 }
 

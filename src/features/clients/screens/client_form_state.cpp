@@ -20,8 +20,10 @@ using CfT = TypeChampFormulaire;
 
 bool cfsContains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
-// The rule a custom field of a number kind is typed by; none for the others.
-std::optional<NumberRule> cfsRegleNombre(TypeChampFormulaire type) {
+// The rule a custom field of a number kind is typed by; none for the others
+// and for the loyalty card's number, an identifier kept as typed.
+std::optional<NumberRule> cfsRegleNombre(TypeChampFormulaire type, const std::string& label) {
+    if (text::toLower(label).find("numerocartefidelite") != std::string::npos) return std::nullopt;
     switch (type) {
     case CfT::nombre: return NumberRule{.decimals = 6, .negative = true};
     case CfT::pourcentage: return NumberField::percent();
@@ -438,7 +440,7 @@ std::optional<std::string> ClientFormState::verifierTexte(TypeChampFormulaire ty
     case CfT::email:
     case CfT::telephone:
         if (obligatoire && text.empty()) return label + " est obligatoire";
-        if (const auto regle = cfsRegleNombre(type); regle && !text.empty()) {
+        if (const auto regle = cfsRegleNombre(type, label); regle && !text.empty()) {
             const TypedNumber lu = readTypedNumber(text, *regle);
             if (!lu.error.empty()) return label + " : " + lu.error;
         }
@@ -502,7 +504,11 @@ MapChamps ClientFormState::collectAllChampsPersonnalises() const {
         case CfT::pourcentage:
         case CfT::montant:
             // Kept as the number read, never as the text typed.
-            if (const auto n = readTypedNumber(texte(key), *cfsRegleNombre(type)).value) r.set(label, *n);
+            if (const auto regle = cfsRegleNombre(type, label)) {
+                if (const auto n = readTypedNumber(texte(key), *regle).value) r.set(label, *n);
+            } else if (!texte(key).empty()) {
+                r.set(label, texte(key));
+            }
             break;
         default:
             if (!texte(key).empty()) r.set(label, texte(key));
@@ -530,6 +536,8 @@ std::vector<std::pair<std::string, ValeurChamp>> ClientFormState::collectMandato
         std::optional<ValeurChamp> v;
         if (c.type == CfT::date) {
             if (const auto it = dates.find(c.id); it != dates.end() && it->second) v = ValeurChamp(*it->second);
+        } else if (const auto regle = cfsRegleNombre(c.type, c.label)) {
+            if (const auto n = readTypedNumber(texte(c.id), *regle).value) v = ValeurChamp(*n);
         } else if (const std::string t = texte(c.id); !t.empty()) {
             v = ValeurChamp(text::trim(t));
         }

@@ -223,14 +223,21 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
     // An activity names its maker by name; the name shown for its assignee
     // is the assignee's own (its operation reads it).
     lanRecordServerFields({.collection = "activites", .madeAt = {"dateCreation"}, .madeBy = {{"", "creePar"}},
-                           .changedAt = {"dateModification"}, .byOperation = {"assigneParNom"}});
+                           .changedAt = {"dateModification"}, .byOperation = {"assigneParNom"},
+                           .userFields = {"statut", "dateDebut", "dateFin"}});
     // Each line of a lead's history says who did what, and when.
     lanRecordServerFields({.collection = "leads", .madeAt = {"dateCreation", "history[].date"},
-                           .madeBy = {{"history[].userId", "history[].userName"}}, .changedAt = {"updatedAt"}});
-    lanRecordServerFields({.collection = "prospects", .madeAt = {"dateCreation"}});
+                           .madeBy = {{"history[].userId", "history[].userName"}}, .changedAt = {"updatedAt"},
+                           .byOperation = {"dateCloture"},
+                           // The agent chosen, and the name it is shown by.
+                           .userFields = {"montantEstime", "status", "agentId", "agentNom"}});
+    lanRecordServerFields({.collection = "prospects", .madeAt = {"dateCreation"},
+                           .byOperation = {"derniereActivite"},
+                           .userFields = {"statut"}});
     lanRecordServerFields({.collection = "tickets", .madeAt = {"dateCreation"},
                            .laterSteps = {"dateResolution", "dateFermeture"}, .changedAt = {"dateModification"},
-                           .byOperation = {"numero", "auteurId", "auteurNom"}});
+                           .byOperation = {"numero", "auteurId", "auteurNom"},
+                           .userFields = {"statut", "agentId", "agentNom"}});
     lanOperationCreates(registry, kOpCreerTicket, {.collection = "tickets", .idArgument = "ticket.id",
                                                    .exists = "Ce ticket existe déjà", .whenGiven = true, .pressAgainAnswered = true});
     lanOperationCreates(registry, kOpCreerLead, {.collection = "leads", .idArgument = "lead.id",

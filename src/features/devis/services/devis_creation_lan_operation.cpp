@@ -32,7 +32,9 @@ void registerDevisCreationLanOperation(LanOperationRegistry& registry) {
     lanRecordServerFields({.collection = "devis", .madeAt = {"createdAt"},
                            .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"factureId", "dateConversion"},
                            .changedAt = {"updatedAt"},
-                           .byOperation = {"numero", "statut", "sousTotalHT", "totalHT", "totalTVA", "totalTTC"}});
+                           .byOperation = {"numero", "statut", "sousTotalHT", "totalHT", "totalTVA", "totalTTC",
+                                           "montantRemiseGlobale"},
+                           .userFields = {"dateDevis", "dateValidite"}});
     lanOperationCreates(registry, kOpCreerDevis,
                         {.collection = "devis", .idArgument = "devis.id", .exists = "Ce devis existe déjà",
                          .whenGiven = true, .serverFields = {{"statut", "brouillon"}}});
