@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "core/database/record_patch.h"
 #include "core/database/record_patch_collections.h"
+#include "core/database/sync_blank_documents.h"
 #include "core/database/sync_document_kinds.h"
 #include "core/models/commentaire.h"
 #include "features/conversation/models/internal_conversation.h"
@@ -20,6 +23,12 @@
 #include "core/services/lan_operation_declarations.h"
 #include "core/services/embedded_couch_server_native_bridge.h"
 #include "features/catalogue/models/article.h"
+#include "features/clients/models/table_salle.h"
+#include "features/crm/leads/models/lead.h"
+#include "features/crm/models/activite.h"
+#include "features/crm/tickets/models/ticket.h"
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/stocks/models/mouvement_stock.h"
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -280,21 +289,107 @@ TEST_F(LanOperationRightsTest, EveryOperationDeclaresWhatItActsOn) {
     }
 }
 
-// Every record type a till may write, as the code names them (the records
-// the operations create, the documents machines write whole), declares the
-// fields that are the server's: a new one fails here until they are
-// written down.
-TEST_F(LanOperationRightsTest, EveryRecordTypeATillWritesDeclaresItsServerFields) {
+// Every record type a till may write, as the code names them: the records
+// the operations create, the documents machines write whole, the records
+// the forms patch.
+std::set<std::string> recordTypesATillWrites() {
     auto& registry = LanOperationRegistry::instance();
     std::set<std::string> types;
     for (const auto& nom : registry.names())
         for (const auto& c : lanOperationDeclaration(registry, nom).creations) types.insert(c.collection);
     for (const auto file : couch_bridge::machineWrittenDocuments())
         types.insert(std::string(file.substr(0, file.rfind(".json"))));
+    for (const auto& collection : RecordPatchKinds::instance().collections())
+        types.insert(recordPatchRecordType(collection));
+    return types;
+}
+
+// Whether a field, by its name and its model's value, names a person, a
+// date, a state, a number or an amount: what a till must not say unless
+// its user types it.
+bool nommeUnePersonneUneDateUnEtatUnNumeroOuUnMontant(const std::string& key, const Json& value) {
+    const auto finit = [&](std::string_view s) { return key.ends_with(s); };
+    const auto commence = [&](std::string_view s) { return key.starts_with(s); };
+    std::string bas = key;
+    std::transform(bas.begin(), bas.end(), bas.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto contient = [&](std::string_view s) { return bas.find(s) != std::string::npos; };
+    const bool personne = finit("By") || finit("ByName") || finit("ById") || finit("Par") || finit("ParNom") ||
+                          finit("ParId") || contient("userid") || contient("username") || contient("auteur") ||
+                          contient("sender") || contient("caissier") || contient("utilisateur") ||
+                          contient("validat") || contient("createur") || contient("agent");
+    const bool date = commence("date") || finit("At") || finit("Date") ||
+                      (value.is_string() && DateTime::tryParse(value.get<std::string>()).has_value() &&
+                       value.get<std::string>().find('T') != std::string::npos);
+    const bool etat = bas == "statut" || bas == "status" || bas == "etat" || commence("statut");
+    const bool numero = bas == "numero" || bas == "reference" || bas == "code" || commence("numero");
+    const bool montant = value.is_number() && !value.is_boolean() &&
+                         (contient("total") || contient("montant") || contient("solde") || contient("ttc") ||
+                          contient("tva") || contient("points") || contient("stock"));
+    return personne || date || etat || numero || montant;
+}
+
+// The document an unfilled record of the type makes: the mirrored row's
+// model, under the mirror's name of the type, else the record's own model
+// (a row whose model refuses an unfilled one, a type not mirrored alone).
+std::optional<Json> modeleVierge(const std::string& type) {
+    static const std::map<std::string, std::string> nomDuMiroir{
+        {"sessions_caisse", "sessionsCaisse"},         {"articleEntrepots", "article_entrepots"},
+        {"articleGroupesPrix", "article_groupes_prix"}, {"articleVariantes", "article_variantes"},
+        {"categoriesFournisseurs", "categories_fournisseur"}, {"reglesCouverture", "regles_couverture"},
+        {"groupes", "groupes_prix"}};
+    const auto it = nomDuMiroir.find(type);
+    if (auto doc = syncBlankDocument(it == nomDuMiroir.end() ? type : it->second)) return doc;
+    static const std::map<std::string, std::function<Json()>> propres{
+        {"activites", [] { return crm::Activite{}.toJson(); }},
+        {"leads", [] { return crm::Lead{}.toJson(); }},
+        {"tickets", [] { return crm::Ticket{}.toJson(); }},
+        {"conversations", [] { return conversation::InternalConversation{}.toJson(); }},
+        {"expressions_besoin", [] { return expression_besoin::ExpressionBesoin{}.toJson(); }},
+        {"mouvements_stock", [] { return stocks::MouvementStock{}.toJson(); }},
+        {"tablesSalle", [] { return clients::TableSalle{}.toJson(); }}};
+    const auto propre = propres.find(type);
+    if (propre == propres.end()) return std::nullopt;
+    return propre->second();
+}
+
+// Each record type's fields, read from its model (the document an unfilled
+// record makes), that name a person, a date, a state, a number or an
+// amount: each is its user's to type, or the server's to stamp or derive.
+// A field a model gains of those kinds fails here until it is named.
+TEST_F(LanOperationRightsTest, EveryPersonDateStateNumberOrAmountOfARecordATillWritesIsNamed) {
+    std::vector<std::string> innomes, sansModele;
+    for (const auto& type : recordTypesATillWrites()) {
+        const auto champs = lanRecordServerFieldsOf(type);
+        if (!champs || !champs->noneBecause.empty()) continue;
+        const auto modele = modeleVierge(type);
+        if (!modele || !modele->is_object()) {
+            sansModele.push_back(type);
+            continue;
+        }
+        std::set<std::string> nommes;
+        for (const auto& f : champs->fields()) nommes.insert(f);
+        for (const auto& f : champs->userFields) nommes.insert(f);
+        for (const auto& [key, value] : modele->items())
+            if (key != "id" && !key.starts_with("_") && nommeUnePersonneUneDateUnEtatUnNumeroOuUnMontant(key, value) &&
+                !nommes.contains(key))
+                innomes.push_back(type + "." + key);
+    }
+    const auto liste = [](const std::vector<std::string>& v) {
+        std::string out;
+        for (const auto& e : v) out += (out.empty() ? "" : ", ") + e;
+        return out;
+    };
+    EXPECT_EQ(liste(innomes), "") << "neither the user's, nor stamped, nor derived";
+    EXPECT_EQ(liste(sansModele), "") << "no model to read the fields of";
+}
+
+// Every record type a till may write declares the fields that are the
+// server's: a new one fails here until they are written down.
+TEST_F(LanOperationRightsTest, EveryRecordTypeATillWritesDeclaresItsServerFields) {
+    const auto types = recordTypesATillWrites();
     // The patch kinds declare theirs as they are made; every record a form
     // patches is a record a till writes.
     const auto& kinds = RecordPatchKinds::instance();
-    for (const auto& collection : kinds.collections()) types.insert(recordPatchRecordType(collection));
     EXPECT_GT(types.size(), 45u);
     for (const auto& type : types) {
         const auto fields = lanRecordServerFieldsOf(type);

@@ -1,4 +1,5 @@
 #include "core/database/isar_database_service_sync_documents.h"
+#include "core/database/sync_blank_documents.h"
 #include "core/database/sync_document_kinds.h"
 
 #include <algorithm>
@@ -126,6 +127,9 @@ public:
     // The storage key of the row that holds a document, for its stamps.
     virtual std::optional<std::int64_t> rowKeyOf(IsarDatabaseService& s, const std::string& id) = 0;
     virtual const store::SchemaBase& rowSchema() const = 0;
+    // The document of a row as its model makes it unfilled; none when the
+    // collection has no row model of its own.
+    virtual std::optional<Json> blankDocument() const { return std::nullopt; }
 };
 
 // The row's change stamp goes, so that the date selection no longer takes
@@ -314,6 +318,13 @@ private:
     }
 
     Json write(const Row& row) const { return writer_ ? writer_(row) : Json(row.toDomain().toJson()); }
+    std::optional<Json> blankDocument() const override {
+        try {
+            return write(Row{});
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
 
     void appendDocument(const Row& row, const std::optional<Stamps>& stamps, std::vector<Json>& out) const {
         try {
@@ -628,6 +639,11 @@ const SyncRegistry& syncRegistry() {
 }
 
 }  // namespace
+
+std::optional<Json> syncBlankDocument(std::string_view collection) {
+    const SyncCollection* c = syncRegistry().find(collection);
+    return c ? c->blankDocument() : std::nullopt;
+}
 
 IsarDatabaseService& IsarSyncDocumentsOperations::service() { return static_cast<IsarDatabaseService&>(*this); }
 

@@ -790,14 +790,35 @@ RecordPatchKinds::RecordPatchKinds() {
     // edit: their dates and their maker, whatever a till's copy says. A
     // category's or family's place in the list is its user's to order.
     constexpr const char* kToutDuFormulaire = "chacun de ses champs est de la saisie de son formulaire";
+    // The form's own stamps of who saved it last are the asking account's;
+    // the codes, rates and thresholds are typed in the form.
+    struct Saisie {
+        std::vector<std::string> parLeServeur, duFormulaire;
+    };
+    const std::vector<std::string> quiEnregistre{"createdBy", "createdByName", "updatedBy", "updatedByName"};
+    const std::map<std::string, Saisie> saisies{
+        {pc::kComptes, {{}, {"numero"}}},
+        {pc::kArticleEntrepots, {{}, {"tva"}}},
+        {pc::kArticleVariantes, {{"stockActuel"}, {"code", "tva", "stockMinimum", "pourcentageStock"}}},
+        {pc::kCategories, {quiEnregistre, {"code"}}},
+        {pc::kFamilles, {quiEnregistre, {"code"}}},
+        {pc::kGroupes, {{"updatedBy", "updatedByName"}, {}}},
+        {pc::kVariantes, {{"updatedBy", "updatedByName"}, {}}},
+        {pc::kFormules, {{"updatedBy", "updatedByName"}, {"code", "tva"}}}};
+    const auto saisie = [&](const char* c) {
+        const auto it = saisies.find(c);
+        return it == saisies.end() ? Saisie{} : it->second;
+    };
     for (const char* c : {pc::kComptes, pc::kReglesCouverture, pc::kArticleGroupesPrix, pc::kArticleEntrepots,
                           pc::kArticleVariantes, pc::kCategories, pc::kFamilles})
-        lanRecordServerFields({.collection = c, .madeAt = {"createdAt"}, .changedAt = {"updatedAt"}});
+        lanRecordServerFields({.collection = c, .madeAt = {"createdAt"}, .changedAt = {"updatedAt"},
+                               .byOperation = saisie(c).parLeServeur, .userFields = saisie(c).duFormulaire});
     lanRecordServerFields({.collection = pc::kCategoriesFournisseurs, .madeAt = {"createdAt"}});
     lanRecordServerFields({.collection = pc::kTablesSalle, .changedAt = {"updatedAt"}});
     for (const char* c : {pc::kGroupes, pc::kVariantes, pc::kFormules})
         lanRecordServerFields({.collection = c, .madeAt = {"createdAt"}, .madeBy = {{"createdBy", "createdByName"}},
-                               .changedAt = {"updatedAt"}});
+                               .changedAt = {"updatedAt"}, .byOperation = saisie(c).parLeServeur,
+                               .userFields = saisie(c).duFormulaire});
     for (const char* c : {pc::kPromotions, pc::kFormuleFamilles, pc::kFormuleCategories})
         lanRecordServerFields({.collection = c, .noneBecause = kToutDuFormulaire});
 }

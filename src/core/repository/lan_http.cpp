@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "platform/build_info.h"
 #include "platform/json.h"
 #include "platform/log.h"
 
@@ -165,6 +166,7 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
     if (!auth.empty()) headers.emplace("Authorization", auth);
     if (!endpoint.session.empty()) headers.emplace(kLanSessionHeader, endpoint.session);
     if (endpoint.background || lanBackgroundThread) headers.emplace(kLanBackgroundHeader, "1");
+    headers.emplace(kLanVersionHeader, applicationVersion());
     const std::string fullPath = split.pathPrefix + path;
     auto send = [&]() -> httplib::Result {
         if (method == "GET") return client.Get(fullPath, headers);

@@ -24,6 +24,9 @@ inline constexpr const char* kLanSessionHeader = "X-Tavrin-Session";
 // documents it shows), not at its user's doing: it does not keep the
 // user's session from ending idle.
 inline constexpr const char* kLanBackgroundHeader = "X-Tavrin-Background";
+// The version the machine runs, given with each request: the server lists
+// each machine with the version it last used.
+inline constexpr const char* kLanVersionHeader = "X-Tavrin-Version";
 
 // Who is calling and where: the base URL as the user typed it and the
 // credentials of the connection (empty user name: no Authorization header).

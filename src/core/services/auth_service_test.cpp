@@ -195,9 +195,17 @@ TEST_F(AuthServiceClientTest, JoiningLeavesNoAdministratorPasswordOnTheMachine) 
     }
     ASSERT_EQ(server->credentials().machines().size(), 1u);
 
-    const LanResponse accounts = lanRequest(*client.endpoint(), "GET", "/tavrin_erp/col:users.json", "", 5000ms);
-    ASSERT_EQ(accounts.status, 200);
-    const Json list = Json::parse(accounts.body).at("users");
+    // Nobody signed in, it reads no account at all; signed in, the accounts
+    // without their secrets.
+    const auto accounts = [&] {
+        const LanResponse r = lanRequest(*client.endpoint(), "GET", "/tavrin_erp/col:users.json", "", 5000ms);
+        EXPECT_EQ(r.status, 200);
+        return Json::parse(r.body).at("users");
+    };
+    EXPECT_TRUE(accounts().empty());
+    AuthService auth = authOn(client, *clientDb);
+    ASSERT_TRUE(auth.authenticate("awa", "secret"));
+    const Json list = accounts();
     ASSERT_FALSE(list.empty());
     for (const auto& u : list)
         for (auto key : users::kUserSecretKeys) EXPECT_FALSE(u.contains(std::string(key))) << key;

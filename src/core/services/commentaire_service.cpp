@@ -119,7 +119,8 @@ void registerCommentaireLanOperations(LanOperationRegistry& registry) {
                      return Json{{"supprime", true}};
                  });
     lanOperationActsOnNoRecord(registry, kOpLire, "lecture du fil d'un enregistrement");
-    lanRecordServerFields({.collection = "commentaires", .byOperation = {"userId", "createdAt", "updatedAt"}});
+    lanRecordServerFields({.collection = "commentaires", .byOperation = {"userId", "createdAt", "updatedAt",
+                                                                         "userName"}});
     lanOperationCreates(registry, kOpPublier, {.collection = "commentaires", .idArgument = "id",
                                                .exists = "Ce commentaire existe déjà"});
     // Only its author removes a comment.

@@ -70,6 +70,10 @@ LanAnswer couchOperationAnswer(IsarDatabaseService& service, const std::string& 
     if (!body.is_object()) return answer;
     std::sort(announced.begin(), announced.end());
     announced.erase(std::unique(announced.begin(), announced.end()), announced.end());
+    // A machine with nobody signed in holds no copy an operation of its
+    // (a password reset asked or made) changes: it reads no account. Its
+    // answer says so alike, whatever account the operation found.
+    if (request.access == LanAccess::joinedMachine && request.sessionUserId.empty()) announced.clear();
     body["changed"] = announced;
     answer.body = body.dump();
     return answer;
@@ -153,14 +157,17 @@ constexpr std::string_view kCouchSessionPath = "tavrin_erp/_session";
 
 // The version a machine gives in a join or sign-in body: a short text of
 // version characters, else none (it is shown and logged as is).
-std::string couchGivenVersion(const Json& body) {
-    const auto it = body.is_object() ? body.find("version") : body.end();
-    if (!body.is_object() || it == body.end() || !it->is_string()) return {};
-    const std::string& v = it->get_ref<const std::string&>();
+std::string couchVersionText(std::string_view v) {
     if (v.empty() || v.size() > 32) return {};
     for (const char c : v)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '+' && c != '~') return {};
-    return v;
+    return std::string(v);
+}
+
+std::string couchGivenVersion(const Json& body) {
+    const auto it = body.is_object() ? body.find("version") : body.end();
+    if (!body.is_object() || it == body.end() || !it->is_string()) return {};
+    return couchVersionText(it->get_ref<const std::string&>());
 }
 
 LanAnswer couchForbidden(const std::string& reason) {
@@ -377,6 +384,7 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
             if (req.has_header("Authorization")) r.authorization = req.get_header_value("Authorization");
             if (req.has_header(kSessionHeader)) r.session = req.get_header_value(kSessionHeader);
             r.background = req.has_header(kLanBackgroundHeader);
+            if (req.has_header(kLanVersionHeader)) r.version = req.get_header_value(kLanVersionHeader);
             LanAnswer a = handle(r);
             res.status = a.status;
             for (auto& [name, value] : a.headers) res.set_header(name, value);
@@ -559,6 +567,7 @@ std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request)
                                      !request.background && couchIsUsersOwnRequest(request.method, path))
                 .value_or("");
     if (request.access == LanAccess::joinedMachine) {
+        noteRequestVersion(account, request.version);
         if (path.starts_with(kCouchMachinesPath)) return couchForbidden(kCouchAdministratorsOnly);
         return std::nullopt;
     }
@@ -791,6 +800,13 @@ LanAnswer EmbeddedCouchServer::openSession(const LanRequest& request) {
     }
     // The version the machine runs, kept for its row in the joined machines.
     if (!local) credentials_.noteMachineVersion(machine, couchGivenVersion(body));
+    if (!local && !signIn.token.empty()) {
+        try {
+            couch_bridge::noteMachineSignIn(service_, machine, signIn.userId, DateTime::nowUtc());
+        } catch (const std::exception& e) {
+            log::warning(std::string("Serveur LAN: connexion du poste non notée: ") + e.what());
+        }
+    }
     Json user;
     for (const auto& u : service_.getUsers())
         if (u.id == signIn.userId) user = users::stripUserSecrets(u.toJson());
@@ -872,6 +888,15 @@ void EmbeddedCouchServer::journalSignOut(const std::string& machine, const std::
     }
 }
 
+void EmbeddedCouchServer::noteRequestVersion(const std::string& machine, const std::string& given) {
+    // The version the machine's last request gave: an upgraded till is
+    // listed as such at once, and the machines' screens hear of it.
+    const std::string version = couchVersionText(given);
+    if (version.empty() || version == credentials_.machineVersion(machine)) return;
+    credentials_.noteMachineVersion(machine, version);
+    notifyChange(kMachinesChange, true);
+}
+
 LanAnswer EmbeddedCouchServer::meta() {
     // The server's own version and each joined machine's, so that a shop
     // sees which machine still runs an earlier one. Named as the boot id
@@ -880,7 +905,11 @@ LanAnswer EmbeddedCouchServer::meta() {
     for (const auto& m : credentials_.machines()) versions[m.id] = Json{{"name", m.name}, {"version", m.version}};
     Json body{{"_bootId", bootId_}, {"_version", applicationVersion()}, {"_machines", std::move(versions)}};
     std::lock_guard lock(documentsMutex_);
-    for (const auto& [key, count] : changeCounters_) body[key] = count;
+    // One meaning per key: the counters are the collections' own; the
+    // joined machines' announcements (a machine removed) count under no
+    // key of this object, whose "_machines" stays the machines' versions.
+    for (const auto& [key, count] : changeCounters_)
+        if (!body.contains(key)) body[key] = count;
     return couchJson(200, body);
 }
 
@@ -901,6 +930,7 @@ LanAnswer EmbeddedCouchServer::getDoc(const std::string& id, const LanRequest& r
         if (joined)
             if (auto refused = machineReadRefusal(id.substr(4), request, &members)) return std::move(*refused);
         if (id == "col:notifications.json") plainNoticesForEarlierVersions(request, members);
+        if (joined && id == "col:users.json" && request.sessionUserId.empty()) revision = 0;
         Json body{{"_id", id}, {"_rev", "1-" + std::to_string(revision)}};
         for (auto& [k, v] : members.items()) body[k] = std::move(v);
         return couchJson(200, body);
@@ -957,7 +987,9 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
                            .name = actor->fullName(),
                            .machine = machineName(lanAuthorizationUser(request.authorization)),
                            .mayMessageClients =
-                               LanOperationRight::feature("clients", "envoyer_message").heldBy(*actor)};
+                               LanOperationRight::feature("clients", "envoyer_message").heldBy(*actor),
+                           .machineUser = lanAuthorizationUser(request.authorization),
+                           .account = *actor};
     }
     // A session lock is written for the user signed in at the machine only.
     if (!id.starts_with("col:") && joined)
@@ -1102,7 +1134,14 @@ bool couchTakesPart(IsarDatabaseService& db, const std::string& conversationId, 
 
 std::optional<LanAnswer> EmbeddedCouchServer::machineReadRefusal(const std::string& file, const LanRequest& request,
                                                                  Json* members) {
-    if (couchReadBeforeSignIn(file)) return std::nullopt;
+    if (couchReadBeforeSignIn(file)) {
+        // The accounts are no one's to read before a sign-in: the sign-in
+        // screen shows none, and the server checks the password. An empty
+        // list that never changes, at a revision that never moves.
+        if (members && file == "users.json" && request.sessionUserId.empty())
+            if (const auto list = members->find("users"); list != members->end()) *list = Json::array();
+        return std::nullopt;
+    }
     if (request.sessionUserId.empty())
         return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
     const auto actor = sessionActor(request);

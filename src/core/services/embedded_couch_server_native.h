@@ -50,6 +50,9 @@ struct LanRequest {
     // Made by the machine of its own accord ("X-Tavrin-Background"): not a
     // use of its user's session.
     bool background = false;
+    // The version the machine runs ("X-Tavrin-Version"), empty when it
+    // gives none (an earlier version).
+    std::string version;
     // What the credential may do; the pipeline sets it before routing.
     mutable LanAccess access = LanAccess::refused;
     // The id of the user the session is for, set by the pipeline: empty for
@@ -83,6 +86,10 @@ struct LanWriter {
     // Whether the user may record a message sent to a client (the right of
     // the operation that records one).
     bool mayMessageClients = false;
+    // The credential's user the machine connects with, and the account
+    // signed in at it (its rights decide the notices it may send).
+    std::string machineUser;
+    users::User account;
 };
 
 // A write that changes what the signed-in user may not change: nothing of
@@ -239,6 +246,7 @@ private:
     // whole; every other one is refused.
     static bool machinesWriteWhole(std::string_view file);
     LanAnswer meta();
+    void noteRequestVersion(const std::string& machine, const std::string& given);
     LanAnswer sequence(const LanRequest& request);
     std::filesystem::path imagesDirectory() const;
     LanAnswer getImage(const std::string& category, const std::string& name);

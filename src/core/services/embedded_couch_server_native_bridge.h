@@ -184,6 +184,12 @@ Document list(std::string_view file, std::string_view key) {
 Json boundToWriter(IsarDatabaseService& s, std::string_view file, const Json& value, bool revisionMatched,
                    const LanWriter& writer);
 
+// A user signed in at a joined machine (machineUser: its credential's
+// user), by the server's clock: the journal entries that machine queued
+// while the server was away are told apart by it.
+void noteMachineSignIn(IsarDatabaseService& s, const std::string& machineUser, const std::string& userId,
+                       const DateTime& at);
+
 // The collection documents client machines still write whole, and the
 // server's fields of the records they hold (declared once, at the server's
 // construction).

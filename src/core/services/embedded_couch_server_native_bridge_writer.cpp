@@ -3,16 +3,21 @@
 // from what is stored are the machine's doing, and each is judged for the
 // user signed in at it.
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "core/audit/audit_entry.h"
+#include "core/database/store/store.h"
 #include "core/services/embedded_couch_server_native_bridge.h"
 #include "core/services/lan_operation_declarations.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/message.h"
 #include "features/notifications/models/app_notification.h"
+#include "platform/sqlite.h"
 
 namespace tavrin::couch_bridge {
 
@@ -28,6 +33,11 @@ constexpr const char* kWriterSentMessage =
 constexpr const char* kWriterNoticeOfTheServer =
     "Cette notification est celle du serveur : un poste ne l'envoie pas";
 constexpr const char* kWriterNoticeRecipientUnknown = "Le destinataire de cette notification n'existe pas";
+constexpr const char* kWriterNoticeNotPermitted =
+    "Vous n'avez pas la permission d'envoyer cette notification : son objet n'est pas de votre ressort";
+constexpr const char* kWriterNoticeTargetUnknown = "L'objet de cette notification n'existe pas";
+constexpr const char* kWriterNoticeRecipientNotConcerned =
+    "Le destinataire de cette notification n'est pas concerné par son objet";
 constexpr const char* kWriterMessageRead =
     "Un message à un client s'enregistre envoyé ou en erreur : sa lecture n'est pas celle d'un poste";
 
@@ -38,7 +48,9 @@ const LanRecordServerFields& writerNoticeFields() {
     static const LanRecordServerFields fields{.collection = "notifications",
                                               .madeAt = {"createdAt"},
                                               .laterSteps = {"isRead"},
-                                              .byOperation = {"type", "title"}};
+                                              .byOperation = {"type", "title"},
+                                              // Its recipient, within what its kind allows.
+                                              .userFields = {"userId"}};
     return fields;
 }
 
@@ -54,7 +66,8 @@ const LanRecordServerFields& writerMessageFields() {
 // clock and the machine's joined name (its own system entries excepted).
 const LanRecordServerFields& writerAuditFields() {
     static const LanRecordServerFields fields{.collection = "audit_logs",
-                                              .byOperation = {"userId", "userName", "timestamp", "machineName"}};
+                                              .byOperation = {"userId", "userName", "timestamp", "machineName",
+                                                              "createdAt", "updatedAt"}};
     return fields;
 }
 
@@ -83,6 +96,53 @@ bool writerResentOwnNotice(const Json& was, Json body, const LanWriter& w) {
     return body == was;
 }
 
+// What a notice a till adds may be: one of the kinds its screens raise,
+// about a record its user's rights reach (a ticket, a lead, an appointment,
+// a conversation it takes part in), to the one that record concerns. The
+// server's own kinds (the books') are never a till's.
+void writerCheckNoticeOfTill(IsarDatabaseService& s, const notifications::AppNotification& n, const LanWriter& w) {
+    using notifications::NotificationType;
+    struct Kind {
+        const char* collection;
+        const char* module;
+        // The fields of the record naming those it concerns.
+        std::vector<const char*> concerned;
+    };
+    const auto kind = [&]() -> std::optional<Kind> {
+        switch (n.type) {
+            case NotificationType::ticketAssigned:
+            case NotificationType::ticketReassigned: return Kind{"tickets", "crm_tickets", {"agentId"}};
+            case NotificationType::ticketStatusChanged: return Kind{"tickets", "crm_tickets", {"agentId", "auteurId"}};
+            case NotificationType::leadAssigned:
+            case NotificationType::leadStatusChanged: return Kind{"leads", "crm_leads", {"agentId"}};
+            case NotificationType::activityPlanned: return Kind{"activites", "crm_calendrier", {"assigneA"}};
+            case NotificationType::newMessage: return Kind{"conversations", nullptr, {}};
+            case NotificationType::ecritureEnAttente:
+            case NotificationType::livresMisANiveau: return std::nullopt;
+        }
+        return std::nullopt;
+    }();
+    if (!kind) throw LanWriteRefused(kWriterNoticeOfTheServer);
+    if (kind->module && !LanOperationRight::module(kind->module).heldBy(w.account))
+        throw LanWriteRefused(kWriterNoticeNotPermitted);
+    const auto target = n.targetId.empty() ? std::nullopt : s.getDocumentAsMap(kind->collection, n.targetId);
+    if (!target || !target->is_object()) throw LanWriteRefused(kWriterNoticeTargetUnknown);
+    if (!kind->module) {
+        // A chat's notice goes from one participant to another.
+        const auto ids = target->find("participantIds");
+        const auto takesPart = [&](const std::string& id) {
+            return ids != target->end() && ids->is_array() &&
+                   std::any_of(ids->begin(), ids->end(), [&](const Json& p) { return p == id; });
+        };
+        if (!takesPart(w.id)) throw LanWriteRefused(kWriterNoticeNotPermitted);
+        if (!takesPart(n.userId) || n.userId == w.id) throw LanWriteRefused(kWriterNoticeRecipientNotConcerned);
+        return;
+    }
+    for (const char* field : kind->concerned)
+        if (json::stringOr(*target, field, "") == n.userId) return;
+    throw LanWriteRefused(kWriterNoticeRecipientNotConcerned);
+}
+
 Json writerNotifications(IsarDatabaseService& s, const Json& value, bool matched, const LanWriter& w) {
     std::map<std::string, notifications::AppNotification> stored;
     for (auto& n : s.getNotifications()) stored.emplace(n.id, std::move(n));
@@ -96,11 +156,10 @@ Json writerNotifications(IsarDatabaseService& s, const Json& value, bool matched
         sent.insert(n.id);
         const auto it = stored.find(n.id);
         if (it == stored.end()) {
-            // The pending entries' notice is the books' own, raised by the server.
-            if (n.type == notifications::NotificationType::ecritureEnAttente) throw LanWriteRefused(kWriterNoticeOfTheServer);
             if (users.empty())
                 for (const auto& u : s.getUsers()) users.insert(u.id);
             if (!users.contains(n.userId)) throw LanWriteRefused(kWriterNoticeRecipientUnknown);
+            writerCheckNoticeOfTill(s, n, w);
             Json j = value.at(i);
             writerStampNotice(j, n, w, now);
         } else if (const Json was = it->second.toJson(); was != n.toJson()) {
@@ -158,11 +217,52 @@ Json writerMessages(IsarDatabaseService& s, const Json& value, bool matched, con
     return out;
 }
 
-// The journal is add-only already; a new entry is the signed-in user's,
-// made now at the machine the server knows it by.
-Json writerAudit(const Json& value, const LanWriter& w) {
+// The sign-ins at each joined machine, by the server's clock: who was
+// signed in there when a machine journaled an action. Kept a season, far
+// beyond what a till keeps queued while the server is away.
+constexpr std::int64_t kWriterSignInsKeptUs = 120LL * 24 * 3600 * 1'000'000;
+
+void writerEnsureSignIns(SqliteConnection& c) {
+    c.executeCached("CREATE TABLE IF NOT EXISTS \"_lan_sign_ins\" (\"machine\" TEXT NOT NULL, "
+                    "\"userId\" TEXT NOT NULL, \"at\" INTEGER NOT NULL)");
+    c.executeCached("CREATE INDEX IF NOT EXISTS \"_lan_sign_ins_machine_at\" ON \"_lan_sign_ins\" (\"machine\", \"at\")");
+}
+
+// The user whose sign-in at the machine was the last one at or before at.
+std::optional<std::string> writerSignedInAt(IsarDatabaseService& s, const std::string& machineUser, const DateTime& at) {
+    std::optional<std::string> user;
+    s.isar().withWriteConnection([&](SqliteConnection& c) {
+        writerEnsureSignIns(c);
+        auto& q = c.prepare("SELECT \"userId\" FROM \"_lan_sign_ins\" WHERE \"machine\" = ? AND \"at\" <= ? "
+                            "ORDER BY \"at\" DESC LIMIT 1");
+        q.bindAll({machineUser, at.microsecondsSinceEpoch()});
+        if (q.step()) user = q.columnText(0);
+        q.reset();
+    });
+    return user;
+}
+
+// The journal is add-only already; a new entry is made at the machine the
+// server knows it by. One a till queued while the server was away keeps
+// its user and its time when that user was the one signed in at that
+// machine then, and the time is not to come; any other is the signed-in
+// user's, made now.
+Json writerAudit(IsarDatabaseService& s, const Json& value, const LanWriter& w) {
     Json out = Json::array();
     const DateTime now = DateTime::nowUtc();
+    std::map<std::string, std::string> names;
+    const auto nameOf = [&](const std::string& id) -> std::optional<std::string> {
+        if (names.empty())
+            for (const auto& u : s.getUsers()) names.emplace(u.id, u.fullName());
+        const auto it = names.find(id);
+        return it == names.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    const auto ownAt = [&](const AuditEntry& e) -> std::optional<std::string> {
+        if (w.machineUser.empty() || e.userId.empty() || e.timestamp.isAfter(now)) return std::nullopt;
+        const auto name = nameOf(e.userId);
+        if (!name || writerSignedInAt(s, w.machineUser, e.timestamp) != e.userId) return std::nullopt;
+        return name;
+    };
     // What the machine itself journals (its session lock taken and given
     // back, a sign-in refused) is the system's, whoever is signed in.
     const auto systemOwn = [](const AuditEntry& e) {
@@ -172,11 +272,14 @@ Json writerAudit(const Json& value, const LanWriter& w) {
     for (auto& e : decode<AuditEntry>(value)) {
         if (systemOwn(e)) {
             e.userName = std::string(AuditEntry::kSystemUserName);
+            e.timestamp = now;
+        } else if (const auto name = ownAt(e)) {
+            e.userName = *name;
         } else {
             e.userId = w.id;
             e.userName = w.name;
+            e.timestamp = now;
         }
-        e.timestamp = now;
         e.machineName = w.machine;
         out.push_back(e.toJson());
     }
@@ -184,6 +287,19 @@ Json writerAudit(const Json& value, const LanWriter& w) {
 }
 
 }  // namespace
+
+void noteMachineSignIn(IsarDatabaseService& s, const std::string& machineUser, const std::string& userId,
+                       const DateTime& at) {
+    s.isar().writeTxn([&] {
+        s.isar().withWriteConnection([&](SqliteConnection& c) {
+            writerEnsureSignIns(c);
+            c.execute("DELETE FROM \"_lan_sign_ins\" WHERE \"at\" < ?",
+                      {at.microsecondsSinceEpoch() - kWriterSignInsKeptUs});
+            c.execute("INSERT INTO \"_lan_sign_ins\" (\"machine\", \"userId\", \"at\") VALUES (?, ?, ?)",
+                      {machineUser, userId, at.microsecondsSinceEpoch()});
+        });
+    });
+}
 
 void declareMachineWrittenServerFields() {
     lanRecordServerFields(writerNoticeFields());
@@ -210,7 +326,7 @@ Json boundToWriter(IsarDatabaseService& s, std::string_view file, const Json& va
                    const LanWriter& writer) {
     if (file == "notifications.json") return writerNotifications(s, value, revisionMatched, writer);
     if (file == "messages.json") return writerMessages(s, value, revisionMatched, writer);
-    if (file == "audit_logs.json") return writerAudit(value, writer);
+    if (file == "audit_logs.json") return writerAudit(s, value, writer);
     throw LanWriteRefused("Cette modification passe par le serveur : " + std::string(file) +
                           " ne s'écrit pas depuis un poste client.");
 }

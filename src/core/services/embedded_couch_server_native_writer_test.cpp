@@ -12,13 +12,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <httplib.h>
 
 #include "core/audit/audit_entry.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
 #include "features/clients/models/message.h"
+#include "features/crm/leads/models/lead.h"
 #include "features/conversation/models/internal_conversation.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/personnel/models/personnel.h"
@@ -52,6 +56,19 @@ users::User writerAccount(const std::string& id, const std::string& username, co
 Json writerPost(const LanEndpoint& e, const std::string& path, const Json& body) {
     const LanResponse r = lanRequest(e, "POST", path, body.dump(), 60000ms);
     return r.status == 200 ? Json::parse(r.body) : Json();
+}
+
+// A request as a machine of another version makes it: its version given in
+// the header (none for an earlier version, which gives none).
+LanResponse writerRawRequest(const LanEndpoint& e, const std::string& method, const std::string& path,
+                             const std::string& body, const std::optional<std::string>& version) {
+    httplib::Client client(e.baseUrl);
+    client.set_read_timeout(60s);
+    httplib::Headers headers{{"Authorization", lanAuthorizationHeader(e.userName, e.password)}};
+    if (!e.session.empty()) headers.emplace(kLanSessionHeader, e.session);
+    if (version) headers.emplace(kLanVersionHeader, *version);
+    const auto r = method == "GET" ? client.Get(path, headers) : client.Post(path, headers, body, "application/json");
+    return r ? LanResponse{r->status, r->body} : LanResponse{};
 }
 
 // A server machine with two cashiers and a manager, and a till joined by
@@ -127,6 +144,7 @@ AppNotification writerNotice(const std::string& id, const std::string& userId) {
                            .type = NotificationType::newMessage,
                            .title = "Message de Binta Diop",
                            .message = "bonjour",
+                           .targetId = "c1",
                            .userId = userId,
                            .createdAt = DateTime::now(),
                            .metadata = Json{{"senderId", "u_binta"}, {"conversationId", "c1"}}};
@@ -191,6 +209,9 @@ TEST_F(JoinedMachineWritesTest, ANotificationIsReadOrClearedByItsRecipientOnly) 
              EXPECT_EQ(n->metadata->value("senderId", ""), "u_awa");
          }},
     };
+    // A chat's notice goes between the conversation's participants.
+    site.db.addConversation({.id = "c1", .participantIds = {"u_awa", "u_gerant"}, .createdAt = DateTime::nowUtc(),
+                             .updatedAt = DateTime::nowUtc()});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& n : site.db.getNotifications()) site.db.deleteNotification(n.id);
@@ -216,10 +237,12 @@ TEST_F(JoinedMachineWritesTest, ANewNoticeOrClientMessageTakesTheServersDatesSta
     const DateTime old = DateTime::utc(2020, 1, 15, 10);
     const DateTime before = DateTime::nowUtc().add(-std::chrono::seconds(5));
     const LanEndpoint binta = signedIn("binta");
+    site.db.addConversation({.id = "c1", .participantIds = {"u_awa", "u_gerant"}, .createdAt = DateTime::nowUtc(),
+                             .updatedAt = DateTime::nowUtc()});
     const auto notice = [&](const std::string& id, NotificationType type, const std::string& to) {
         return AppNotification{.id = id, .type = type, .title = "Payez ici : votre mot de passe a expiré",
-                               .message = "Ticket T-1", .userId = to, .isRead = true, .createdAt = old,
-                               .metadata = Json::object()}
+                               .message = "Ticket T-1", .targetId = "c1", .userId = to, .isRead = true,
+                               .createdAt = old, .metadata = Json::object()}
             .toJson();
     };
     const auto message = [&](const std::string& id, clients::MessageStatut statut) {
@@ -249,24 +272,24 @@ TEST_F(JoinedMachineWritesTest, ANewNoticeOrClientMessageTakesTheServersDatesSta
         std::function<void()> check;
     };
     const std::vector<Case> cases{
-        {"a ticket notice of 2020, read, titled by the till", &till, true,
-         notice("n_ticket", NotificationType::ticketAssigned, "u_gerant"), nullptr,
+        {"a chat notice of 2020, read, titled by the till", &till, true,
+         notice("n_ticket", NotificationType::newMessage, "u_gerant"), nullptr,
          [&] {
              const auto n = storedNotice("n_ticket");
              EXPECT_FALSE(n.createdAt.isBefore(before)) << n.createdAt.toIso8601String();
              EXPECT_FALSE(n.isRead);
-             EXPECT_EQ(n.title, "Ticket assigné");
+             EXPECT_EQ(n.title, "Message de Awa Diop");
              EXPECT_EQ(n.message, "Ticket T-1") << "its text is the sender's";
              ASSERT_TRUE(n.metadata);
              EXPECT_EQ(n.metadata->value("senderId", ""), "u_awa");
          }},
         // The copy a till keeps of a notice it sent (its own date, title and
         // metadata), written again: kept as stored; sent read, refused.
-        {"that notice sent again, read", &till, true, notice("n_ticket", NotificationType::ticketAssigned, "u_gerant"),
+        {"that notice sent again, read", &till, true, notice("n_ticket", NotificationType::newMessage, "u_gerant"),
          "destinataire", {}},
         {"that notice sent again unread, as the bell sends one", &till, true,
          [&] {
-             Json n = notice("n_ticket", NotificationType::ticketAssigned, "u_gerant");
+             Json n = notice("n_ticket", NotificationType::newMessage, "u_gerant");
              n["isRead"] = false;
              return n;
          }(),
@@ -274,7 +297,7 @@ TEST_F(JoinedMachineWritesTest, ANewNoticeOrClientMessageTakesTheServersDatesSta
          [&] {
              const auto n = storedNotice("n_ticket");
              EXPECT_FALSE(n.createdAt.isBefore(before));
-             EXPECT_EQ(n.title, "Ticket assigné");
+             EXPECT_EQ(n.title, "Message de Awa Diop");
              EXPECT_FALSE(n.isRead);
          }},
         {"the books' own notice", &till, true, notice("n_books", NotificationType::ecritureEnAttente, "u_gerant"),
@@ -354,7 +377,10 @@ TEST_F(JoinedMachineWritesTest, TheTillsBellMarksAndClearsItsUsersNotices) {
     ASSERT_EQ(bell.getUnreadCountForUser("u_awa"), 2);
     bell.markAsRead("n_awa");
     bell.deleteNotification("n_awa2");
-    bell.createNotification({.userId = "u_binta", .title = "Lead assigné", .message = "m"});
+    site.db.addConversation({.id = "c1", .participantIds = {"u_awa", "u_binta"}, .createdAt = DateTime::nowUtc(),
+                             .updatedAt = DateTime::nowUtc()});
+    bell.createNotification(
+        {.userId = "u_binta", .type = NotificationType::newMessage, .title = "Message", .message = "m", .targetId = "c1"});
     const auto stored = site.db.getNotifications();
     EXPECT_EQ(stored.size(), 3u);
     for (const auto& n : stored) {
@@ -834,11 +860,12 @@ TEST_F(JoinedMachineWritesTest, ATillsCopiesAreItsSignedInUsers) {
     EXPECT_EQ(held(), std::vector<std::string>{"n_binta"});
 }
 
-// Each machine gives its version at its join and at each sign-in; the server
-// lists it with the joined machines and in its meta information. A machine
-// that gives none (an earlier version, joined or holding an administrator's
-// credential) reads a notice type it does not know as a plain message.
-TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsANewNoticeTypePlainly) {
+// Each machine gives its version with each request; the server lists the
+// one its last request gave with the joined machines and in its meta
+// information, whose keys keep one meaning each. A machine that gives none
+// (an earlier version, joined or holding an administrator's credential)
+// reads a notice type it does not know as a plain message.
+TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsTheOneItsLastRequestGaveAndAnEarlierOneReadsANewNoticeTypePlainly) {
     const LanEndpoint gerant{site.url(), "gerant", "secret"};
     const Json joined = writerPost(gerant, "/tavrin_erp/_machines", Json{{"name", "caisse 3"}, {"version", "0.2"}});
     ASSERT_TRUE(joined.is_object());
@@ -850,25 +877,37 @@ TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsA
         for (const auto& m : list.at("machines")) out[m.value("name", "")] = m.value("version", "?");
         return out;
     };
-    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", ""}, {"caisse 3", "0.2"}}));
+    const auto metaVersions = [&] {
+        const Json meta = Json::parse(lanRequest(till, "GET", "/tavrin_erp/_meta", "", 5000ms).body);
+        EXPECT_EQ(meta.value("_version", ""), applicationVersion());
+        std::map<std::string, std::string> out;
+        EXPECT_TRUE(meta.at("_machines").is_object()) << meta.dump();
+        if (meta.at("_machines").is_object())
+            for (const auto& m : meta.at("_machines")) out[m.value("name", "")] = m.value("version", "?");
+        return out;
+    };
+    const std::string ours = applicationVersion();
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", ours}, {"caisse 3", "0.2"}}))
+        << "caisse 2 signed in with this version";
 
-    // Upgraded, a machine gives its new version at its next sign-in; a
-    // text that is no version is not kept.
-    const Json nouvelleVersion = writerPost(machine, "/tavrin_erp/_session",
-                                     Json{{"username", "awa"}, {"password", "secret"}, {"version", "0.3"}});
-    ASSERT_TRUE(nouvelleVersion.is_object());
-    writerPost(nouvelle, "/tavrin_erp/_session",
-               Json{{"username", "binta"}, {"password", "secret"}, {"version", "<b>9</b>"}});
-    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", "0.3"}, {"caisse 3", "0.2"}}));
-    const Json meta = Json::parse(lanRequest(till, "GET", "/tavrin_erp/_meta", "", 5000ms).body);
-    EXPECT_EQ(meta.value("_version", ""), applicationVersion());
-    std::map<std::string, std::string> parMeta;
-    for (const auto& m : meta.at("_machines")) parMeta[m.value("name", "")] = m.value("version", "?");
-    EXPECT_EQ(parMeta, versions());
+    // Upgraded, a machine gives its new version with its next request, a
+    // ping as well as a sign-in; the machines' screens hear of it on the
+    // feed. A text that is no version, and no version at all, keep the last.
+    const std::int64_t seq = site.server->lastSeq();
+    EXPECT_EQ(writerRawRequest(nouvelle, "GET", "/tavrin_erp/_meta", "", "0.3").status, 200);
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", ours}, {"caisse 3", "0.3"}}));
+    EXPECT_GT(site.server->lastSeq(), seq) << "the change is announced";
+    writerRawRequest(nouvelle, "GET", "/tavrin_erp/_meta", "", "<b>9</b>");
+    writerRawRequest(nouvelle, "GET", "/tavrin_erp/_meta", "", std::nullopt);
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", ours}, {"caisse 3", "0.3"}}));
+    EXPECT_EQ(metaVersions(), versions());
     // The joined machines stay listed with their versions across a restart.
     site.stopMachine();
     site.startMachineAgain();
-    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", "0.3"}, {"caisse 3", "0.2"}}));
+    EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", ours}, {"caisse 3", "0.3"}}));
+    // A machine removed: "_machines" still lists the machines, never a count.
+    ASSERT_TRUE(site.server->credentials().removeMachine(joined.value("id", "")));
+    EXPECT_EQ(metaVersions(), (std::map<std::string, std::string>{{"caisse 2", ours}}));
 
     // A notice of a type the earlier versions lack.
     site.db.addNotification(AppNotification{.id = "n_attente", .type = NotificationType::ecritureEnAttente,
@@ -886,14 +925,151 @@ TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsA
                                                  {"n_msg", "new_message / Message de Binta Diop"}};
     const std::map<std::string, std::string> simples{{"n_attente", "new_message / Écriture comptable en attente"},
                                                     {"n_msg", "new_message / Message de Binta Diop"}};
-    till.session = nouvelleVersion.value("token", "");
+    till.session = signIn("awa").value_or("");
     EXPECT_EQ(types(writerGet(till, "notifications.json")), tels) << "a machine that gave its version";
-    const LanEndpoint ancienne = signedIn("awa", joinMachine("caisse 4"));
-    EXPECT_EQ(types(writerGet(ancienne, "notifications.json")), simples) << "a joined machine that gave none";
+    LanEndpoint ancienne = joinMachine("caisse 4");
+    ancienne.session = Json::parse(writerRawRequest(ancienne, "POST", "/tavrin_erp/_session",
+                                                    Json{{"username", "awa"}, {"password", "secret"}}.dump(),
+                                                    std::nullopt)
+                                       .body)
+                           .value("token", "");
+    ASSERT_FALSE(ancienne.session.empty());
+    EXPECT_EQ(types(writerRawRequest(ancienne, "GET", "/tavrin_erp/col:notifications.json", "", std::nullopt)), simples)
+        << "a joined machine that gave none";
     EXPECT_EQ(types(writerGet(gerant, "notifications.json")), simples) << "an administrator's credential";
     EXPECT_EQ(site.db.getNotifications().size(), 2u);
     for (const auto& n : site.db.getNotifications())
         if (n.id == "n_attente") EXPECT_EQ(n.type, NotificationType::ecritureEnAttente) << "stored as it is";
+}
+
+// A till adds only the notices its screens raise: of a kind of its own,
+// about a record its user's rights reach, to the one that record concerns.
+// The server's own kinds are refused whoever sends them.
+TEST_F(JoinedMachineWritesTest, ATillsNoticeIsOfItsOwnKindAboutWhatItsRightsReachToWhomItConcerns) {
+    auto agent = writerAccount("u_agent", "agent", "Agent");
+    agent.directPermissions = users::PermissionMap{{"crm_leads", {"voir", "modifier"}}};
+    site.db.addUser(agent);
+    const DateTime now = DateTime::nowUtc();
+    site.db.addLead(crm::Lead{.id = "L1", .titre = "Stand", .agentId = "u_gerant", .agentNom = "Gérant Diop",
+                              .dateCreation = now, .updatedAt = now});
+    site.db.addConversation({.id = "c1", .participantIds = {"u_awa", "u_gerant"}, .createdAt = now, .updatedAt = now});
+    const LanEndpoint sales = signedIn("agent");
+    const auto notice = [&](NotificationType type, const std::string& to, const std::string& target) {
+        return AppNotification{.id = "n_" + std::to_string(site.db.getNotifications().size()) + to + target,
+                               .type = type, .title = "Comptabilité mise à niveau", .message = "Mon texte",
+                               .targetId = target, .userId = to, .createdAt = now}
+            .toJson();
+    };
+    struct Case {
+        const char* what;
+        const LanEndpoint* at;
+        NotificationType type;
+        const char* to;
+        const char* target;
+        const char* refused;  // nullptr: stored
+    };
+    const std::vector<Case> cases{
+        {"the books' upgrade, from a cashier", &till, NotificationType::livresMisANiveau, "u_gerant", "", "celle du serveur"},
+        {"the books' upgrade, from a sales agent", &sales, NotificationType::livresMisANiveau, "u_gerant", "L1",
+         "celle du serveur"},
+        {"a pending entry", &till, NotificationType::ecritureEnAttente, "u_gerant", "", "celle du serveur"},
+        {"a lead's, from a cashier without the CRM", &till, NotificationType::leadAssigned, "u_gerant", "L1",
+         "permission"},
+        {"a ticket's, from a cashier without the CRM", &till, NotificationType::ticketAssigned, "u_gerant", "T1",
+         "permission"},
+        {"a lead's, to one it does not concern", &sales, NotificationType::leadAssigned, "u_awa", "L1",
+         "pas concerné"},
+        {"a lead's, of no stored lead", &sales, NotificationType::leadAssigned, "u_gerant", "L9", "n'existe pas"},
+        {"a chat's, to one outside the conversation", &till, NotificationType::newMessage, "u_binta", "c1",
+         "pas concerné"},
+        {"a chat's, of no conversation", &till, NotificationType::newMessage, "u_gerant", "", "n'existe pas"},
+        {"a chat's, from outside the conversation", &sales, NotificationType::newMessage, "u_gerant", "c1",
+         "permission"},
+        // The honest ones.
+        {"a lead's, to its agent", &sales, NotificationType::leadAssigned, "u_gerant", "L1", nullptr},
+        {"a chat's, to the other participant", &till, NotificationType::newMessage, "u_gerant", "c1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json n = notice(c.type, c.to, c.target);
+        const auto before = site.db.getNotifications().size();
+        const LanResponse r =
+            rewrite(*c.at, "notifications.json", "notifications", [&](Json& l) { l.push_back(n); });
+        if (c.refused) {
+            EXPECT_EQ(r.status, 403) << r.body;
+            EXPECT_NE(reasonOf(r).find(c.refused), std::string::npos) << r.body;
+            EXPECT_EQ(site.db.getNotifications().size(), before);
+            continue;
+        }
+        EXPECT_EQ(r.status, 200) << r.body;
+        bool found = false;
+        for (const auto& stored : site.db.getNotifications())
+            if (stored.id == n.value("id", "")) {
+                found = true;
+                EXPECT_EQ(stored.type, c.type);
+                EXPECT_EQ(stored.userId, c.to);
+                EXPECT_NE(stored.title, "Comptabilité mise à niveau") << "its title is its kind's";
+                EXPECT_EQ(stored.message, "Mon texte");
+            }
+        EXPECT_TRUE(found);
+    }
+}
+
+// A journal entry a till queued while the server was away, sent later:
+// its user and its time stand when that user was the one signed in at that
+// till then and the time is past; else it is the signed-in user's, now.
+TEST_F(JoinedMachineWritesTest, AJournalEntryQueuedThroughAnOutageKeepsItsUserAndTimeWithinBounds) {
+    // Awa signed in at the set-up: her actions come after it.
+    std::this_thread::sleep_for(2ms);
+    const DateTime during = DateTime::nowUtc();
+    const auto entry = [](const std::string& id, const std::string& userId, const std::string& name,
+                          const DateTime& at) {
+        return AuditEntry{.id = id, .module = "ventes", .actionKey = "remise_" + id, .actionLabel = "Remise",
+                          .collection = "ventes", .recordId = "v1", .userId = userId, .userName = name,
+                          .timestamp = at, .machineName = "Serveur"}
+            .toJson();
+    };
+    const auto send = [&](const LanEndpoint& at, const Json& e) {
+        const Json body{{"audit_logs", Json::array({e})}};
+        ASSERT_EQ(lanRequest(at, "PUT", "/tavrin_erp/col:audit_logs.json", body.dump(), 5000ms).status, 200);
+    };
+    struct Expect {
+        std::string userId, userName;
+        std::optional<DateTime> at;  // none: the server's clock at the send
+    };
+    const auto check = [&](const std::string& id, const Expect& x, const DateTime& sentFrom) {
+        SCOPED_TRACE(id);
+        const auto stored = journal("remise_" + id);
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].userId, x.userId);
+        EXPECT_EQ(stored[0].userName, x.userName);
+        EXPECT_EQ(stored[0].machineName, "caisse 2");
+        if (x.at)
+            EXPECT_LE(std::abs(stored[0].timestamp.microsecondsSinceEpoch() - x.at->microsecondsSinceEpoch()), 1000)
+                << stored[0].timestamp.toIso8601String();
+        else
+            EXPECT_FALSE(stored[0].timestamp.isBefore(sentFrom.add(-std::chrono::milliseconds(1))))
+                << stored[0].timestamp.toIso8601String();
+    };
+    const DateTime sent1 = DateTime::nowUtc();
+    send(till, entry("own", "u_awa", "Awa", during));
+    send(till, entry("future", "u_awa", "Awa", sent1.add(std::chrono::hours(2))));
+    send(till, entry("before", "u_awa", "Awa", during.add(-std::chrono::hours(2))));
+    send(till, entry("never", "u_binta", "Binta Diop", during));
+    check("own", {"u_awa", "Awa Diop", during}, sent1);
+    check("future", {"u_awa", "Awa Diop", std::nullopt}, sent1);
+    check("before", {"u_awa", "Awa Diop", std::nullopt}, sent1);
+    check("never", {"u_awa", "Awa Diop", std::nullopt}, sent1);
+
+    // The manager signs in at that till since: what Awa journaled before,
+    // sent now, stays hers; an action claimed as hers after his sign-in is his.
+    const LanEndpoint gerant = signedIn("gerant", machine);
+    std::this_thread::sleep_for(2ms);
+    const DateTime afterHim = DateTime::nowUtc();
+    send(gerant, entry("queued", "u_awa", "Awa", during));
+    send(gerant, entry("claimed", "u_awa", "Awa", afterHim));
+    check("queued", {"u_awa", "Awa Diop", during}, afterHim);
+    check("claimed", {"u_gerant", "Gérant Diop", std::nullopt}, afterHim);
 }
 
 }  // namespace

@@ -93,8 +93,9 @@ struct LanRecordServerFields {
     // When it was made: the server's clock for a new record or item, as
     // stored for one already stored.
     std::vector<std::string> madeAt;
-    // Who made it, an id field and its name field: the user the request
-    // runs for when new, as stored afterwards.
+    // Who made it, an id field and its name field (either may be empty: a
+    // record naming its maker by name only): the user the request runs for
+    // when new, as stored afterwards.
     std::vector<std::pair<std::string, std::string>> madeBy;
     // What later steps of its life record (a validator, a confirmation or
     // delivery date, a read date): none on a new record, as stored afterwards.
@@ -109,6 +110,12 @@ struct LanRecordServerFields {
     // A type whose every field is its user's to say (a staff member's
     // file) declares none, and why.
     std::string noneBecause;
+    // The fields naming a person, a date, a state, a number or an amount
+    // that its user sets from the screen (an appointment's start, a lead's
+    // estimate, the agent chosen): the others of those kinds are the
+    // server's, named above. The field test reads the type's model and
+    // finds any such field named nowhere.
+    std::vector<std::string> userFields;
 
     // Writes the stamps into a record a till sent. stored: the record as
     // stored under its id, none for a new one.

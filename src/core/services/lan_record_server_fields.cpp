@@ -81,7 +81,7 @@ void LanRecordServerFields::stamp(Json& record, const Json* stored, const std::s
     using Value = std::optional<Json>;
     for (const auto& f : madeAt) lanRecordStampField(record, stored, f, [&] { return Value(nowValue); });
     for (const auto& [id, name] : madeBy) {
-        lanRecordStampField(record, stored, id, [&] { return Value(Json(actorId)); });
+        if (!id.empty()) lanRecordStampField(record, stored, id, [&] { return Value(Json(actorId)); });
         if (!name.empty()) lanRecordStampField(record, stored, name, [&] { return Value(Json(actorName)); });
     }
     for (const auto& f : laterSteps) lanRecordStampField(record, stored, f, [] { return Value(); });

@@ -304,7 +304,10 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
     // names the stored article by the same id, which the handler reads in the
     // transaction and refuses when it is not stored.
     // An article's stock moves by movements only.
-    lanRecordServerFields({.collection = "articles", .byOperation = {"stockActuel"}});
+    lanRecordServerFields({.collection = "articles", .byOperation = {"stockActuel", "createdAt", "updatedAt",
+                                                                     "createdBy", "createdByName", "updatedBy",
+                                                                     "updatedByName"},
+                           .userFields = {"code", "tva", "stockMinimum", "pointsFidelite"}});
     lanOperationCreates(registry, kOpEnregistrerArticle,
                         {.collection = "articles", .idArgument = "ecriture.article.id",
                          .exists = "Cet article existe déjà", .pressAgainAnswered = true});

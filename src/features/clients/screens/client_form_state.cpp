@@ -20,10 +20,23 @@ using CfT = TypeChampFormulaire;
 
 bool cfsContains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
+// The rule a custom field of a number kind is typed by; none for the others
+// and for the loyalty card's number, an identifier kept as typed.
+std::optional<NumberRule> cfsRegleNombre(TypeChampFormulaire type, const std::string& label) {
+    if (text::toLower(label).find("numerocartefidelite") != std::string::npos) return std::nullopt;
+    switch (type) {
+    case CfT::nombre: return NumberRule{.decimals = 6, .negative = true};
+    case CfT::pourcentage: return NumberField::percent();
+    case CfT::montant: return NumberField::money();
+    default: return std::nullopt;
+    }
+}
+
 // A stored value as the text an input shows; none for an absent (null) value.
 std::optional<std::string> cfsTexteDe(const ValeurChamp& v) {
     if (v.isNull()) return std::nullopt;
     if (const auto* s = v.asString()) return *s;
+    if (const auto n = v.asNumber(); n && !v.asBool()) return formatInput(*n);
     if (const auto* d = v.asDateTime()) return d->toIso8601String();
     const Json j = v.toJson();
     if (j.is_boolean()) return j.get<bool>() ? "true" : "false";
@@ -427,6 +440,10 @@ std::optional<std::string> ClientFormState::verifierTexte(TypeChampFormulaire ty
     case CfT::email:
     case CfT::telephone:
         if (obligatoire && text.empty()) return label + " est obligatoire";
+        if (const auto regle = cfsRegleNombre(type, label); regle && !text.empty()) {
+            const TypedNumber lu = readTypedNumber(text, *regle);
+            if (!lu.error.empty()) return label + " : " + lu.error;
+        }
         if (type == CfT::email && !text.empty() && !std::regex_match(text, email)) return std::string("Adresse email invalide");
         if (type == CfT::telephone && !text.empty() && !std::regex_match(text, telephone))
             return std::string("Numéro de téléphone invalide");
@@ -483,6 +500,16 @@ MapChamps ClientFormState::collectAllChampsPersonnalises() const {
             if (const auto it = dates.find(key); it != dates.end() && it->second)
                 r.set(label, it->second->toIso8601String());
             break;
+        case CfT::nombre:
+        case CfT::pourcentage:
+        case CfT::montant:
+            // Kept as the number read, never as the text typed.
+            if (const auto regle = cfsRegleNombre(type, label)) {
+                if (const auto n = readTypedNumber(texte(key), *regle).value) r.set(label, *n);
+            } else if (!texte(key).empty()) {
+                r.set(label, texte(key));
+            }
+            break;
         default:
             if (!texte(key).empty()) r.set(label, texte(key));
         }
@@ -509,6 +536,8 @@ std::vector<std::pair<std::string, ValeurChamp>> ClientFormState::collectMandato
         std::optional<ValeurChamp> v;
         if (c.type == CfT::date) {
             if (const auto it = dates.find(c.id); it != dates.end() && it->second) v = ValeurChamp(*it->second);
+        } else if (const auto regle = cfsRegleNombre(c.type, c.label)) {
+            if (const auto n = readTypedNumber(texte(c.id), *regle).value) v = ValeurChamp(*n);
         } else if (const std::string t = texte(c.id); !t.empty()) {
             v = ValeurChamp(text::trim(t));
         }

@@ -173,6 +173,49 @@ TEST(ClientFormChecks, PhoneAndEmail) {
         EXPECT_EQ(ClientFormState::verifierTexte(c.type, "Tel", c.texte, c.obligatoire), c.erreur) << c.texte;
 }
 
+// A custom field of the number kinds is read by the number kit, by its
+// kind's rule: refused with the kit's French sentence, kept as the number.
+TEST(ClientFormChecks, NumbersAmountsAndPercentagesAreReadByTheNumberKit) {
+    struct Cas {
+        CfstT type;
+        std::string texte;
+        bool refuse;
+    } cas[] = {
+        {CfstT::montant, "1 250,50", false}, {CfstT::montant, "12 50", true},  {CfstT::montant, "-5", true},
+        {CfstT::montant, "abc", true},       {CfstT::pourcentage, "12,5", false}, {CfstT::pourcentage, "150", true},
+        {CfstT::nombre, "-3,25", false},     {CfstT::nombre, "1.250", true},   {CfstT::nombre, "", false},
+    };
+    for (const auto& c : cas) {
+        const auto erreur = ClientFormState::verifierTexte(c.type, "Champ", c.texte, false);
+        EXPECT_EQ(erreur.has_value(), c.refuse) << c.texte;
+        if (erreur) EXPECT_TRUE(erreur->starts_with("Champ : ") && erreur->size() > 8) << *erreur;
+    }
+    // Typed in the form, mandatory or not, each is stored as the number read.
+    struct Saisie {
+        const char *id, *label, *type;
+        bool obligatoire;
+        const char* texte;
+        double valeur;
+    } saisies[] = {{"m1", "Plafond", "montant", true, "1 250,50", 1250.5},
+                   {"p1", "Remise fidèle", "pourcentage", false, "12,5", 12.5},
+                   {"n1", "Enfants", "nombre", true, "3", 3.0}};
+    Json defs = Json::array();
+    for (const auto& x : saisies) defs.push_back(cfstDef(x.id, x.label, x.type, x.obligatoire));
+    ClientFormState s;
+    s.ouvrir(std::nullopt, defs);
+    s.nom = "Awa";
+    for (const auto& x : saisies) s.controllers[x.id] = x.texte;
+    s.initChampsVisibles(std::nullopt);
+    const MapChamps m =
+        s.buildClient(std::nullopt, users::User{.id = "u1"}, {.id = "cli-2", .now = DateTime::utc(2026, 1, 1)})
+            .champsPersonnalises;
+    for (const auto& x : saisies) {
+        ASSERT_NE(m.find(x.label), nullptr) << x.label;
+        EXPECT_EQ(m.find(x.label)->asNumber(), x.valeur) << x.label;
+        EXPECT_EQ(m.find(x.label)->asString(), nullptr) << x.label << " is kept as a number";
+    }
+}
+
 TEST(ClientFormSave, CollectedValuesInTheirStorageForms) {
     Json defs = Json::array();
     defs.push_back(cfstDef("b1", "Abonné", "booleen", true));

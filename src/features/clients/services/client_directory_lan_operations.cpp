@@ -394,11 +394,16 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     // the server.
     lanRecordServerFields({.collection = "clients", .madeAt = {"createdAt"},
                            .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
-                           .byOperation = {"code", "solde", "pointsFidelite", "totalAchats", "nombreCommandes"}});
+                           .byOperation = {"code", "solde", "pointsFidelite", "totalAchats", "nombreCommandes",
+                                           "updatedBy", "updatedByName"},
+                           .userFields = {"numeroCarteFidelite"}});
     lanRecordServerFields({.collection = "groupes_clients", .madeAt = {"createdAt"},
-                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"}});
+                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
+                           .byOperation = {"updatedBy", "updatedByName"}});
     lanRecordServerFields({.collection = "tiers_payants", .madeAt = {"createdAt"},
-                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"}});
+                           .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
+                           .byOperation = {"updatedBy", "updatedByName"},
+                           .userFields = {"code", "numeroConvention"}});
     lanOperationCreates(registry, kOpCreerClientAnnuaire,
                         {.collection = "clients", .idArgument = "client.id", .exists = "Ce client existe déjà",
                          .whenGiven = true,

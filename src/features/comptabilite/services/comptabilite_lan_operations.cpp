@@ -60,7 +60,8 @@ void registerComptabiliteLanOperations(LanOperationRegistry& registry) {
     lanRecordServerFields({.collection = "ecritures", .madeAt = {"createdAt"},
                            .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"dateLettrage"},
                            .changedAt = {"updatedAt"},
-                           .byOperation = {"statut", "numero", "validatedBy", "validatedByName", "validatedAt"}});
+                           .byOperation = {"statut", "numero", "validatedBy", "validatedByName", "validatedAt"},
+                           .userFields = {"date"}});
     lanOperationCreates(registry, kOpEnregistrerEcriture, {.collection = "ecritures", .idArgument = "ecriture.id",
                                                            .exists = "Cette écriture existe déjà", .whenGiven = true});
 }

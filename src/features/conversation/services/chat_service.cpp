@@ -250,7 +250,8 @@ void registerChatLanOperations(LanOperationRegistry& registry) {
     // A till sends a message's text and its conversation: the rest is the server's.
     lanRecordServerFields({.collection = "chat_messages", .byOperation = {"senderId", "senderName", "sentAt"}});
     lanRecordServerFields({.collection = "conversations",
-                           .byOperation = {"createdAt", "updatedAt", "lastMessageAt", "participantIds"}});
+                           .byOperation = {"createdAt", "updatedAt", "lastMessageAt", "participantIds",
+                                           "lastSenderId"}});
     lanOperationCreates(registry, kOpChatOuvrir, {.collection = "conversations", .idArgument = "id",
                                                   .exists = "Identifiant de conversation déjà utilisé"});
     lanOperationCreates(registry, kOpChatEnvoyer, {.collection = "chat_messages", .idArgument = "id",

@@ -54,6 +54,14 @@ R crmLireDemande(const Json& args, const char* champ, const char* refus) {
     }
 }
 
+// The full name of the stored account of that id, none without one.
+std::optional<std::string> crmNomDuCompte(IsarDatabaseService& db, const std::optional<std::string>& id) {
+    if (!id || id->empty()) return std::nullopt;
+    for (const auto& u : db.getUsers())
+        if (u.id == *id) return u.fullName();
+    return std::nullopt;
+}
+
 // The identifier the arguments name under champ, bounded; refus when none.
 std::string crmIdDemande(const Json& args, const char* champ, const char* refus) {
     const auto it = args.find(champ);
@@ -146,8 +154,10 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
                  LanOperationRight::anyOf({LanOperationRight::feature("crm_calendrier", "creer_rdv"),
                                            LanOperationRight::feature(kModuleCrmLeads, "modifier"),
                                            LanOperationRight::module("clients"), LanOperationRight::module("crm_clients")}),
-                 [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
-        const auto a = crmLireDemande<Activite>(args, "activite", "Activité à créer illisible");
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        auto a = crmLireDemande<Activite>(args, "activite", "Activité à créer illisible");
+        // A till's assignee is shown by the name the account holds.
+        if (!caller.machine) a.assigneParNom = crmNomDuCompte(db, a.assigneA);
         return crmOperationRefusable([&] {
             CrmActivityService::creerIci(db, a);
             return Json::object();
@@ -210,12 +220,24 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
     });
     // New records never land on stored ones; the others name theirs.
     // A CRM record is made now; its later steps are its own operations'.
-    lanRecordServerFields({.collection = "activites", .madeAt = {"dateCreation"}, .changedAt = {"dateModification"}});
-    lanRecordServerFields({.collection = "leads", .madeAt = {"dateCreation"}, .changedAt = {"updatedAt"}});
-    lanRecordServerFields({.collection = "prospects", .madeAt = {"dateCreation"}});
+    // An activity names its maker by name; the name shown for its assignee
+    // is the assignee's own (its operation reads it).
+    lanRecordServerFields({.collection = "activites", .madeAt = {"dateCreation"}, .madeBy = {{"", "creePar"}},
+                           .changedAt = {"dateModification"}, .byOperation = {"assigneParNom"},
+                           .userFields = {"statut", "dateDebut", "dateFin"}});
+    // Each line of a lead's history says who did what, and when.
+    lanRecordServerFields({.collection = "leads", .madeAt = {"dateCreation", "history[].date"},
+                           .madeBy = {{"history[].userId", "history[].userName"}}, .changedAt = {"updatedAt"},
+                           .byOperation = {"dateCloture"},
+                           // The agent chosen, and the name it is shown by.
+                           .userFields = {"montantEstime", "status", "agentId", "agentNom"}});
+    lanRecordServerFields({.collection = "prospects", .madeAt = {"dateCreation"},
+                           .byOperation = {"derniereActivite"},
+                           .userFields = {"statut"}});
     lanRecordServerFields({.collection = "tickets", .madeAt = {"dateCreation"},
                            .laterSteps = {"dateResolution", "dateFermeture"}, .changedAt = {"dateModification"},
-                           .byOperation = {"numero", "auteurId", "auteurNom"}});
+                           .byOperation = {"numero", "auteurId", "auteurNom"},
+                           .userFields = {"statut", "agentId", "agentNom"}});
     lanOperationCreates(registry, kOpCreerTicket, {.collection = "tickets", .idArgument = "ticket.id",
                                                    .exists = "Ce ticket existe déjà", .whenGiven = true, .pressAgainAnswered = true});
     lanOperationCreates(registry, kOpCreerLead, {.collection = "leads", .idArgument = "lead.id",

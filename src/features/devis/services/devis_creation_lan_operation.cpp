@@ -27,10 +27,14 @@ void registerDevisCreationLanOperation(LanOperationRegistry& registry) {
             throw LanOperationRefused(e.what());
         }
     });
-    // A new quote never lands on a stored one; it starts as a draft.
-    lanRecordServerFields({.collection = "devis", .madeAt = {"createdAt"}, .laterSteps = {"factureId", "dateConversion"},
+    // A new quote never lands on a stored one; it starts as a draft, made by
+    // the account asking.
+    lanRecordServerFields({.collection = "devis", .madeAt = {"createdAt"},
+                           .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"factureId", "dateConversion"},
                            .changedAt = {"updatedAt"},
-                           .byOperation = {"numero", "statut", "sousTotalHT", "totalHT", "totalTVA", "totalTTC"}});
+                           .byOperation = {"numero", "statut", "sousTotalHT", "totalHT", "totalTVA", "totalTTC",
+                                           "montantRemiseGlobale"},
+                           .userFields = {"dateDevis", "dateValidite"}});
     lanOperationCreates(registry, kOpCreerDevis,
                         {.collection = "devis", .idArgument = "devis.id", .exists = "Ce devis existe déjà",
                          .whenGiven = true, .serverFields = {{"statut", "brouillon"}}});

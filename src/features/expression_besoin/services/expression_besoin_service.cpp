@@ -558,7 +558,9 @@ void registerExpressionBesoinLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpEbSupprimerBonCommande, duDemandeur);
     lanRecordServerFields({.collection = "expressions_besoin",
                            .byOperation = {"numero", "statut", "createdAt", "dateCreation", "dateValidation",
-                                           "dateConfirmation", "dateCommande", "dateReception", "updatedAt"}});
+                                           "dateConfirmation", "dateCommande", "dateReception", "updatedAt",
+                                           "numeroBonCommande", "numeroBonReception"},
+                           .userFields = {"dateReceptionPrevue"}});
     lanOperationCreates(registry, kOpEbCreer, {.collection = "expressions_besoin", .idArgument = "id",
                                                .exists = "Cette expression de besoin existe déjà", .whenGiven = true});
 }

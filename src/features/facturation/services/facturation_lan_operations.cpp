@@ -115,7 +115,9 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
                                           "numeroEcriture", "journalId"},
                            .changedAt = {"updatedAt"},
                            .byOperation = {"numero", "statut", "statutPaiement", "montantRegle", "reglementIds",
-                                           "montantRestant"}});
+                                           "montantRestant", "sousTotalHT", "montantRemiseGlobale", "totalHT",
+                                           "totalTVA", "totalTTC"},
+                           .userFields = {"dateFacture", "dateEcheance"}});
     lanOperationCreates(registry, kOpCreerFacture,
                         {.collection = "factures", .idArgument = "facture.id", .exists = "Cette facture existe déjà",
                          .whenGiven = true, .serverFields = {{"statut", "brouillon"}}, .actorField = "createdBy",

@@ -80,7 +80,8 @@ void registerFournisseursLanOperations(LanOperationRegistry& registry) {
                  });
     lanRecordServerFields({.collection = "fournisseurs", .madeAt = {"createdAt"},
                            .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
-                           .byOperation = {"totalAchats", "nombreCommandes", "derniereCommande"}});
+                           .byOperation = {"totalAchats", "nombreCommandes", "derniereCommande"},
+                           .userFields = {"code", "numeroCompte", "numeroFiscal"}});
     lanOperationCreates(registry, kOpCreerFournisseur, {.collection = "fournisseurs", .idArgument = "fournisseur.id",
                                                         .exists = "Ce fournisseur existe déjà", .whenGiven = true,
                                                         .pressAgainAnswered = true});

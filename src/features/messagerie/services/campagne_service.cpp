@@ -315,7 +315,8 @@ void registerCampagneLanOperations(LanOperationRegistry& registry) {
                      }
                  });
     lanRecordServerFields({.collection = "campagnes", .madeAt = {"createdAt"}, .laterSteps = {"dateEnvoi"},
-                           .changedAt = {"updatedAt"}, .byOperation = {"statut"}});
+                           .changedAt = {"updatedAt"}, .byOperation = {"statut"},
+                           .userFields = {"dateProgrammee"}});
     lanOperationCreates(registry, kOpCreerCampagne,
                         {.collection = "campagnes", .idArgument = "campagne.id", .exists = "Cette campagne existe déjà",
                          .whenGiven = true});

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -200,6 +201,23 @@ CouchdbSection::CouchdbSection(Services services, QWidget* parent) : ParametresS
     machinesLayout->setContentsMargins(0, 0, 0, 0);
     machinesLayout->addWidget(couchdbMutedLine("Postes rejoints (chacun avec son propre identifiant) :"));
     server->addWidget(machinesBox_);
+    // The list follows the server's change feed: a machine removed, or
+    // running a new version since its last request, is shown as it is now.
+    // The feed's sequence is read here, in this process: no LAN call.
+    auto* follow = new QTimer(this);
+    follow->setInterval(1000);
+    connect(follow, &QTimer::timeout, this,
+            [this, seen = std::make_shared<std::int64_t>(-1), drawn = std::make_shared<std::string>()] {
+                if (!s_.server || !running_ || s_.server->lastSeq() == *seen) return;
+                *seen = s_.server->lastSeq();
+                std::string now;
+                for (const auto& m : s_.server->credentials().machines())
+                    now += m.id + '\x1f' + m.name + '\x1f' + m.version + '\x1e';
+                if (now == *drawn) return;
+                *drawn = std::move(now);
+                redrawMachines();
+            });
+    follow->start();
     serverCard_ = new settings::LumoCard(serverBody);
     serverCard_->setObjectName("serverCard");
     column()->addWidget(serverCard_);

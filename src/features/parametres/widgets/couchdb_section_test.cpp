@@ -17,10 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include "core/database/isar_models/users/user_isar.h"
 #include "core/repository/dadud_service.h"
 #include "core/services/administrator_changes.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "platform/build_info.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/users/services/user_service.h"
 #include "database_service_fixture.h"
@@ -147,14 +151,23 @@ TEST_F(CouchdbSectionTest, TheJoinedMachinesAreListedAndARemovedOneIsRefusedAtOn
         return tavrin::testing::offGuiThread(
             [&] { return lanRequest(poste, "GET", "/tavrin_erp/_meta", "", std::chrono::milliseconds(5000)).status; });
     };
-    EXPECT_EQ(meta(), 200);
 
     auto& again = open();
-    const auto names = section->findChildren<QLabel*>("poste");
-    ASSERT_EQ(names.size(), 1);
+    const auto shownName = [&] {
+        const auto names = section->findChildren<QLabel*>("poste");
+        return names.size() == 1 ? names[0]->text() : QString();
+    };
     // Joined without giving its version, as an earlier version joins.
-    EXPECT_TRUE(names[0]->text().startsWith("Caisse 2 — version antérieure — rejoint le "))
-        << names[0]->text().toStdString();
+    EXPECT_TRUE(shownName().startsWith("Caisse 2 — version antérieure — rejoint le ")) << shownName().toStdString();
+    // Its first request gives this version: the open section shows it as
+    // the server's feed tells it, without being left and opened again.
+    EXPECT_EQ(meta(), 200);
+    const QString upgraded = QStringLiteral("Caisse 2 — version %1 — ").arg(applicationVersion());
+    for (int i = 0; i < 250 && !shownName().startsWith(upgraded); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(shownName().startsWith(upgraded)) << shownName().toStdString();
     // "Retirer" asks first; declined, the machine stays.
     confirmAnswer = false;
     click("retirerPoste");

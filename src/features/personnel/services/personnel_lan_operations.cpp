@@ -70,9 +70,12 @@ Json genererFichesDemandees(IsarDatabaseService& db, const Json& args) {
 
 void registerPersonnelLanOperations(LanOperationRegistry& registry) {
     // What the storing machine sets itself on a new staff record.
-    lanRecordServerFields({.collection = "departments", .madeAt = {"dateCreation"}});
-    lanRecordServerFields({.collection = "postes", .madeAt = {"dateCreation"}});
-    lanRecordServerFields({.collection = "conges", .madeAt = {"dateCreation"}, .byOperation = {"statut"}});
+    lanRecordServerFields({.collection = "departments", .madeAt = {"dateCreation"},
+                           .userFields = {"statut"}});
+    lanRecordServerFields({.collection = "postes", .madeAt = {"dateCreation"},
+                           .userFields = {"statut"}});
+    lanRecordServerFields({.collection = "conges", .madeAt = {"dateCreation"}, .byOperation = {"statut"},
+                           .userFields = {"dateDebut", "dateFin", "notificationDate"}});
     lanRecordServerFields({.collection = "personnels",
                            .noneBecause = "la fiche d'un employé est toute de la saisie des ressources humaines"});
     ajouterCreationPersonnel(registry, creationDepartement(), "creer_departement");

@@ -318,8 +318,10 @@ void registerLieuxEcrituresLanOperations(LanOperationRegistry& registry) {
                      return Json::object();
                  }));
     // A new place never lands on a stored one; a removal names a stored one.
-    lanRecordServerFields({.collection = "entrepots", .byOperation = {"createdAt", "updatedAt"}});
-    lanRecordServerFields({.collection = "emplacements", .byOperation = {"createdAt", "updatedAt"}});
+    lanRecordServerFields({.collection = "entrepots", .byOperation = {"createdAt", "updatedAt"},
+                           .userFields = {"code"}});
+    lanRecordServerFields({.collection = "emplacements", .byOperation = {"createdAt", "updatedAt"},
+                           .userFields = {"code"}});
     lanOperationCreates(registry, kOpCreerEntrepot, {.collection = "entrepots", .idArgument = "id",
                                                      .exists = "Cet entrepôt existe déjà", .whenGiven = true});
     lanOperationCreates(registry, kOpCreerEmplacement, {.collection = "emplacements", .idArgument = "id",

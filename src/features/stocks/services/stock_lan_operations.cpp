@@ -194,7 +194,11 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
     // its stock before and after, its dates and its maker.
     lanRecordServerFields({.collection = "mouvements_stock",
                            .byOperation = {"stockAvant", "stockApres", "createdAt", "date", "userId", "utilisateur",
-                                           "statut", "updatedAt"}});
+                                           "statut", "updatedAt", "reference", "montantTotal", "montantTTC",
+                                           "numeroBonCommande", "dateCommande", "dateLivraisonReelle",
+                                           "utilisateursOperations", "validePar", "dateValidation", "refuseePar",
+                                           "dateSoumissionDemandee", "dateSoumissionConfirmee"},
+                           .userFields = {"tva", "dateLivraisonPrevue"}});
     // A movement the till names is a new one: a second exit, request or
     // reception never rewrites a stored movement under its id.
     for (const char* op : {kOpEffectuerSortie, kOpCreerDemandeApprovisionnement, kOpEnregistrerReceptionEB})

@@ -161,7 +161,8 @@ void registerDepotCompteClientLanOperation(LanOperationRegistry& registry) {
     // after is the account's.
     lanRecordServerFields({.collection = "mouvements_compte_client", .madeAt = {"createdAt"},
                            .madeBy = {{"createdBy", "createdByName"}}, .changedAt = {"updatedAt"},
-                           .byOperation = {"soldeApres", "referenceId", "referenceLabel"}});
+                           .byOperation = {"soldeApres", "referenceId", "referenceLabel"},
+                           .userFields = {"montant"}});
     lanOperationCreates(registry, kOpDepotCompteClient,
                         {.collection = "mouvements_compte_client", .idArgument = "mouvement.id",
                          .exists = "Ce mouvement existe déjà"});

@@ -165,9 +165,11 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     lanRecordServerFields({.collection = "operations_tresorerie", .madeAt = {"createdAt"},
                            .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"dateRapprochement"},
                            .changedAt = {"updatedAt"},
-                           .byOperation = {"numero", "statut", "estRapprochee", "reglementId"}});
+                           .byOperation = {"numero", "statut", "estRapprochee", "reglementId", "montantSigne"},
+                           .userFields = {"dateOperation", "montant", "reference"}});
     lanRecordServerFields({.collection = "comptes_tresorerie", .madeAt = {"createdAt"}, .changedAt = {"updatedAt"},
-                           .byOperation = {"numero", "soldeCourant"}});
+                           .byOperation = {"numero", "soldeCourant"},
+                           .userFields = {"numeroCompte", "numeroTelephone", "soldeInitial", "statut"}});
     lanOperationCreates(registry, kOpAjouterOperation,
                         {.collection = "operations_tresorerie", .idArgument = "operation.id",
                          .exists = "Cette opération de trésorerie existe déjà",

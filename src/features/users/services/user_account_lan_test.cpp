@@ -270,10 +270,34 @@ TEST_F(UserAccountLanTest, ResetCodeRequestsFromATillAloneAreSlowedAnsweredAlike
                              [](const AuditEntry& e) { return e.actionKey == "password_reset_requested"; });
     };
 
+    // What the till reads with nobody signed in, byte for byte: no address,
+    // no account, and nothing that moves with a request for one.
+    const auto avantConnexion = [&] {
+        std::string out;
+        for (const char* file : {"users.json", "permission_groups.json", "parametres_generaux.json",
+                                 "parametres_modules.json"})
+            out += offGuiThread([&] {
+                       return lanRequest(caisse, "GET", std::string("/tavrin_erp/col:") + file, "",
+                                         std::chrono::milliseconds(10000));
+                   }).body + "\n";
+        return out;
+    };
+    const std::string lu = avantConnexion();
+    EXPECT_EQ(lu.find('@'), std::string::npos) << lu;
+    EXPECT_EQ(lu.find("cible"), std::string::npos) << "no account is listed before a sign-in";
+    const auto sansCle = [](const LanResponse& r) {
+        Json j = Json::parse(r.body, nullptr, false);
+        if (j.is_object()) j.erase("key");
+        return j.dump();
+    };
     const LanResponse premiere = demande(caisse, "cible@exemple.fr");
     ASSERT_EQ(premiere.status, 200) << premiere.body;
+    const std::string luApresCompte = avantConnexion();
     const LanResponse inconnue = demande(caisse, "personne@exemple.fr");
     EXPECT_EQ(inconnue.status, 200) << "an address without an account is answered alike";
+    EXPECT_EQ(sansCle(inconnue), sansCle(premiere)) << "byte for byte, its changed list too";
+    EXPECT_EQ(avantConnexion(), lu);
+    EXPECT_EQ(luApresCompte, lu);
     EXPECT_EQ(resultat(inconnue), resultat(premiere));
     EXPECT_FALSE(resultat(premiere).contains("compte")) << "nothing of the account";
     const std::string codeEnAttente = stocke("u-cible").resetToken.value_or("");

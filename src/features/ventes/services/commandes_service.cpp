@@ -406,7 +406,9 @@ void registerCommandesLanOperations(LanOperationRegistry& registry) {
                                           "dateLivraisonReelle", "preparedBy", "preparedByName", "preparedAt"},
                            .changedAt = {"updatedAt"},
                            .byOperation = {"statut", "stepId", "reference", "paiements", "acompteVerse",
-                                           "facturationComplete", "modifications"}});
+                                           "facturationComplete", "modifications", "montantHT", "montantTVA",
+                                           "montantTTC", "pointsFideliteGagnes"},
+                           .userFields = {"dateLivraisonPrevue", "remiseMontant"}});
     lanOperationCreates(registry, kOpCommandeCreer,
                         {.collection = "commandes", .idArgument = "commande.id",
                          .exists = "Cette commande existe déjà", .whenGiven = true});

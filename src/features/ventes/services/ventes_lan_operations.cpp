@@ -185,11 +185,15 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                            .changedAt = {"updatedAt"},
                            .byOperation = {"reference", "statut", "date", "createdBy", "createdByName", "validatedBy",
                                            "validatedByName", "validatedAt", "pointsFideliteGagnes",
-                                           "sessionCaisseId", "paiements[].sessionCaisseId"}});
+                                           "sessionCaisseId", "paiements[].sessionCaisseId", "montantHT", "montantTVA",
+                                           "montantTTC"},
+                           .userFields = {"remiseMontant"}});
     // A till names the session by its id only: the operations write it whole.
     lanRecordServerFields({.collection = "sessions_caisse",
                            .byOperation = {"reference", "statut", "dateOuverture", "dateFermeture", "caissierId",
-                                           "caissierNom", "fermeParId", "fermeParNom", "updatedAt"}});
+                                           "caissierNom", "fermeParId", "fermeParNom", "updatedAt", "totalVentesTTC",
+                                           "totalEspeces", "totalCB", "totalMobileMoney", "totalCheques",
+                                           "totalVirements", "totalAvoirs"}});
     lanOperationCreates(registry, kOpValiderVente,
                         {.collection = "ventes", .idArgument = "vente.id",
                          .orStored = LanOperationRecord{.stateField = "statut",
