@@ -456,8 +456,24 @@ TEST_F(PosLanTest, ASaleWhoseAnswerIsLostIsSentAgainByItselfAndStoredOnce) {
         ASSERT_GE(proxy->lostSoFar(), 1);
         ASSERT_EQ(ventesDuServeur().size(), stockees + 1) << "the server stored it";
         EXPECT_EQ(s.venteEnCours()->id, id) << "the cart waits for the answer";
+        // Said as a wait, naming the sale, never as an error.
+        const std::string reference = s.venteEnCours()->reference;
+        EXPECT_EQ(s.venteEnAttente(), reference);
+        for (const auto& [texte, genre] : caissier.messages) {
+            EXPECT_EQ(texte.find("Erreur"), std::string::npos) << texte;
+            EXPECT_NE(genre, ventes::pos::PosMessage::error) << texte;
+        }
+        EXPECT_NE(caissier.dernierMessage().find("Vente " + reference + " en attente"), std::string::npos)
+            << caissier.dernierMessage();
         s.ajouterArticle(*s.articleById("a1"));
         EXPECT_EQ(caissier.dernierMessage(), ventes::pos::kVenteEnAttenteDeReponse);
+        // "Vider" waits for the server too: the sale it may hold is named and the cart stays.
+        s.viderPanier();
+        EXPECT_EQ(s.venteEnCours()->id, id);
+        EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
+        EXPECT_NE(caissier.dernierMessage().find("La vente " + reference + " attend la réponse du serveur"),
+                  std::string::npos)
+            << caissier.dernierMessage();
 
         proxy->loseAnswers({});
         caissier.paiements.push_back({c.pressionSuivante});
@@ -486,6 +502,44 @@ TEST_F(PosLanTest, ASaleWhoseAnswerIsLostIsSentAgainByItselfAndStoredOnce) {
     ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours()->lignes.empty(); })) << caissier.dernierMessage();
     EXPECT_EQ(ventesDuServeur().size(), 3u);
     EXPECT_EQ(s.sessionCaisse()->nombreVentes, 3);
+}
+
+// An answer the network holds: while the sale is on its way the counter
+// says so, naming it, and a second press or "Vider" waits for the server
+// rather than doing nothing; once the answer comes, the server's sales, the
+// chip and the drawer agree, and the cart is the next client's.
+TEST_F(PosLanTest, AHeldAnswerIsShownAsAWaitThatASecondPressAndViderWaitFor) {
+    auto& s = ouvrirComptoirLointain();
+    auto& caissier = comptoirPoste->dialogues;
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+    const std::string reference = s.venteEnCours()->reference;
+    const std::string id = s.venteEnCours()->id;
+    proxy->delayAnswers(1500ms);
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(s.busy());
+    EXPECT_EQ(s.venteEnAttente(), reference);
+    caissier.messages.clear();
+    encaisser(*comptoirPoste);  // pressed again
+    caissier.paiements.clear();
+    EXPECT_NE(caissier.dernierMessage().find("La vente " + reference + " attend la réponse du serveur"),
+              std::string::npos)
+        << caissier.dernierMessage();
+    s.viderPanier();
+    EXPECT_NE(caissier.dernierMessage().find("vider le panier"), std::string::npos) << caissier.dernierMessage();
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours() && s.venteEnCours()->lignes.empty(); }))
+        << caissier.dernierMessage();
+    proxy->delayAnswers(0ms);
+    EXPECT_FALSE(s.venteEnAttente());
+    const auto stockees = ventesDuServeur();
+    ASSERT_EQ(stockees.size(), 1u) << "one sale";
+    EXPECT_EQ(stockees.front().id, id);
+    const auto tiroir = serveur->db.getSessionCaisseOuverteParCaissier("u1");
+    ASSERT_TRUE(tiroir);
+    ASSERT_TRUE(s.sessionCaisse());
+    EXPECT_EQ(tiroir->nombreVentes, 1);
+    EXPECT_EQ(s.sessionCaisse()->nombreVentes, tiroir->nombreVentes) << "the chip";
+    EXPECT_EQ(s.sessionCaisse()->totalVentesTTC, tiroir->totalVentesTTC) << "the chip";
 }
 
 // A day of prices with half francs, sold by every mode with change: each

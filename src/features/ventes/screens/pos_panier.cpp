@@ -456,7 +456,7 @@ void PosState::ajouterFormule(const catalogue::Formule& formuleIn) {
 // --- cart commands ---------------------------------------------------------------
 
 void PosState::viderPanier() {
-    if (!venteEnCours_ || busy_) return;
+    if (!venteEnCours_ || retenuParVenteEnAttente("vider le panier") || busy_) return;
     if (!permissions_.viderPanier) {
         message("Vous n'avez pas le droit de vider le panier.", PosMessage::warning);
         return;
