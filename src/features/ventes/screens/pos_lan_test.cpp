@@ -610,9 +610,11 @@ TEST_F(PosLanTest, HalfFrancPricesMakeWholeFrancSalesAndTheDrawerBalances) {
     EXPECT_EQ(fermee.ecartCaisse.value_or(-1), 0) << "the drawer holds the theoretical balance";
 }
 
-// The cashier empties a cart whose sale the server stored without its answer
-// reaching the till: the next cart is a new sale, which sells.
-TEST_F(PosLanTest, EmptyingACartWhoseSaleWasStoredStartsANewSaleThatSells) {
+// The cashier tries to empty a cart whose sale the server stored without its
+// answer reaching the till: the counter refuses, naming the sale, and keeps
+// sending it; once the server answers, the sale is the stored one (once), the
+// chip counts it, and the next cart is a new sale, which sells.
+TEST_F(PosLanTest, EmptyingACartWhoseSaleWaitsForItsAnswerWaitsAndTheSaleIsStoredOnce) {
     auto& s = ouvrirComptoirLointain();
     auto& caissier = comptoirPoste->dialogues;
     s.ajouterArticle(*s.articleById("a1"));
@@ -623,12 +625,22 @@ TEST_F(PosLanTest, EmptyingACartWhoseSaleWasStoredStartsANewSaleThatSells) {
     ASSERT_TRUE(attendre([&] { return !s.busy(); }));
     ASSERT_EQ(ventesDuServeur().size(), 1u);
 
+    const std::string reference = s.venteEnCours()->reference;
     caissier.confirmations.push_back(true);
     s.viderPanier();
     ASSERT_TRUE(s.venteEnCours());
-    EXPECT_NE(s.venteEnCours()->id, id);
+    EXPECT_EQ(s.venteEnCours()->id, id) << "the cart waits for the server";
+    EXPECT_EQ(caissier.confirmations.size(), 1u) << "nothing asked: refused";
+    EXPECT_NE(caissier.dernierMessage().find("La vente " + reference), std::string::npos) << caissier.dernierMessage();
+    caissier.confirmations.clear();
     proxy->loseAnswers({});
-    ASSERT_TRUE(attendre([&] { return !s.serveurAbsent(); }));
+    ASSERT_TRUE(attendre([&] {
+        return !s.serveurAbsent() && !s.venteEnAttente() && s.venteEnCours() && s.venteEnCours()->lignes.empty();
+    })) << caissier.dernierMessage();
+    EXPECT_EQ(ventesDuServeur().size(), 1u) << "stored once";
+    ASSERT_TRUE(s.sessionCaisse());
+    EXPECT_EQ(s.sessionCaisse()->nombreVentes, 1) << "the chip counts it at once";
+    EXPECT_NE(s.venteEnCours()->id, id);
     s.ajouterArticle(*s.articleById("a1"));
     ASSERT_TRUE(attendre([&] { return s.venteEnCours()->lignes.size() == 1; }));
     encaisser(*comptoirPoste);
@@ -1021,8 +1033,9 @@ TEST_F(PosLanTest, ThroughTheCountersWidgetsALostAnswerSellsOnceAndTheTillSellsO
             << chip->text().toStdString();
     }
 
-    // Vider after a sale the server stored without the till hearing it: the
-    // next cart is a new sale, which sells.
+    // Vider after a sale the server stored without the till hearing it:
+    // refused while the sale waits, which is then stored once; the next cart
+    // is a new sale, which sells.
     ASSERT_TRUE(ajouter());
     const std::string perdue = s.venteEnCours()->id;
     proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "_operation");
@@ -1034,11 +1047,18 @@ TEST_F(PosLanTest, ThroughTheCountersWidgetsALostAnswerSellsOnceAndTheTillSellsO
     ASSERT_NE(vider, nullptr);
     confirmations = 1;
     vider->click();
-    EXPECT_EQ(confirmations, 0) << "asked before emptying";
+    EXPECT_EQ(confirmations, 1) << "nothing asked: the sale waits";
+    confirmations = 0;
     ASSERT_TRUE(s.venteEnCours());
-    EXPECT_NE(s.venteEnCours()->id, perdue);
+    EXPECT_EQ(s.venteEnCours()->id, perdue);
     proxy->loseAnswers({});
-    ASSERT_TRUE(attendre([&] { return !s.serveurAbsent(); }));
+    ASSERT_TRUE(attendre([&] { return !s.serveurAbsent() && !s.venteEnAttente() && s.venteEnCours()->lignes.empty(); }))
+        << MessageBar::of(ecran.get())->text().toStdString();
+    ++stockees;
+    EXPECT_EQ(ventesDuServeur().size(), static_cast<std::size_t>(stockees)) << "stored once";
+    EXPECT_TRUE(ecran->topBar()->findChild<QPushButton*>("sessionChip")->text().contains(
+        QString::fromStdString(text::countNoun(stockees, "vente"))))
+        << "the chip follows at once";
     ASSERT_TRUE(ajouter());
     const std::string suivante = s.venteEnCours()->id;
     remplir.push_back(especes("5 000"));
