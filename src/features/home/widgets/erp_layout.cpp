@@ -222,10 +222,14 @@ void ErpShell::updateOverlay() {
     if (block) {
         overlay_->raise();
         overlay_->setFocus(Qt::OtherFocusReason);
-    } else if (was && content_) {
+    } else if (overlay_->hasFocus()) {
         // The focus the layer held goes back to the screen under it: its
         // keys and clicks are the cashier's again at once.
-        content_->setFocus(Qt::OtherFocusReason);
+        overlay_->clearFocus();
+        if (content_) {
+            if (content_->focusPolicy() == Qt::NoFocus) content_->setFocusPolicy(Qt::ClickFocus);
+            content_->setFocus(Qt::OtherFocusReason);
+        }
     }
     // While the server is away it is asked every second, so that the layer
     // leaves as soon as it answers; then every kPingPeriod again.
