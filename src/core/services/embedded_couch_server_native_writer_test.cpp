@@ -860,6 +860,8 @@ TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsA
     writerPost(nouvelle, "/tavrin_erp/_session",
                Json{{"username", "binta"}, {"password", "secret"}, {"version", "<b>9</b>"}});
     EXPECT_EQ(versions(), (std::map<std::string, std::string>{{"caisse 2", "0.3"}, {"caisse 3", "0.2"}}));
+    // The till holds the session its sign-in answered: the one before ended.
+    till.session = nouvelleVersion.value("token", "");
     const Json meta = Json::parse(lanRequest(till, "GET", "/tavrin_erp/_meta", "", 5000ms).body);
     EXPECT_EQ(meta.value("_version", ""), applicationVersion());
     std::map<std::string, std::string> parMeta;
@@ -886,7 +888,6 @@ TEST_F(JoinedMachineWritesTest, EachMachinesVersionIsListedAndAnEarlierOneReadsA
                                                  {"n_msg", "new_message / Message de Binta Diop"}};
     const std::map<std::string, std::string> simples{{"n_attente", "new_message / Écriture comptable en attente"},
                                                     {"n_msg", "new_message / Message de Binta Diop"}};
-    till.session = nouvelleVersion.value("token", "");
     EXPECT_EQ(types(writerGet(till, "notifications.json")), tels) << "a machine that gave its version";
     const LanEndpoint ancienne = signedIn("awa", joinMachine("caisse 4"));
     EXPECT_EQ(types(writerGet(ancienne, "notifications.json")), simples) << "a joined machine that gave none";
