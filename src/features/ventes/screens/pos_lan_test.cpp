@@ -527,6 +527,8 @@ TEST_F(PosLanTest, AHeldAnswerIsShownAsAWaitThatASecondPressAndViderWaitFor) {
         << caissier.dernierMessage();
     s.viderPanier();
     EXPECT_NE(caissier.dernierMessage().find("vider le panier"), std::string::npos) << caissier.dernierMessage();
+    s.ajouterArticle(*s.articleById("a1"));  // a tile pressed meanwhile
+    EXPECT_NE(caissier.dernierMessage().find("ajouter un article"), std::string::npos) << caissier.dernierMessage();
     ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours() && s.venteEnCours()->lignes.empty(); }))
         << caissier.dernierMessage();
     proxy->delayAnswers(0ms);

@@ -94,8 +94,8 @@ Vente PosState::nouveauPanier() const {
 }
 
 void PosState::ajouterArticle(const Article& articleIn, std::function<void()> siAjoute) {
-    // The cart waits while a checkout is being recorded.
-    if (!venteEnCours_ || busy_) return;
+    // The cart waits while a checkout is being recorded, and says which sale it waits for.
+    if (!venteEnCours_ || (busy_ && retenuParVenteEnAttente("ajouter un article")) || busy_) return;
     if (!panierModifiable()) return;
     const Article article = articleIn;  // the list may be replaced while a dialog is open
     if (!clientSelectionne_ && venteEnCours_->clientId) {
