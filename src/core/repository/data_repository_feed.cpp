@@ -279,6 +279,13 @@ bool DataRepositoryFeed::pass(const LanEndpoint& endpoint) {
         // the changes of the one it left.
         const auto now = core_.connection().endpoint();
         if (!now || now->baseUrl != endpoint.baseUrl) return true;
+        // The session ended: the connection signs its user out (the
+        // answer told it); the server answers, and the next poll goes at
+        // once without the session.
+        if (lanSaysSessionEnded(response.status, response.body)) {
+            setOnline(true);
+            return true;
+        }
         if (response.status != 200) {
             // Removed from the server: said at once, not at the next sale.
             if (DadudService::saysRemoved(response.status, response.body)) core_.connection().noteRemovedFromServer();

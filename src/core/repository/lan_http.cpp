@@ -6,10 +6,14 @@
 #include <httplib.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 
 #include <atomic>
 
 #include "platform/build_info.h"
+#include "platform/clock.h"
 #include "platform/json.h"
 #include "platform/log.h"
 
@@ -51,14 +55,34 @@ std::atomic<LanSessionEndedHook> lanSessionEndedHook{nullptr};
 // Whatever the road (a read, a write, an operation, the heartbeat), an
 // answer that the session ended reaches the connection that holds it.
 void lanHttpTellEndedSession(const LanEndpoint& endpoint, int status, const std::string& body) {
-    if (status != 403 || endpoint.session.empty() || body.find("\"sessionEnded\"") == std::string::npos) return;
+    if (endpoint.session.empty() || !lanSaysSessionEnded(status, body)) return;
     const LanSessionEndedHook hook = lanSessionEndedHook.load();
     if (!hook) return;
     const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (!answer.is_object() || answer.value("error", "") != "session_required" || !answer.value("sessionEnded", false))
-        return;
     hook(endpoint.session, answer.value("reason", ""), answer.value("renewed", false));
 }
+
+std::atomic<bool> lanUserInputFollowed{false};
+std::atomic<std::int64_t> lanUserInputLastUs{0};
+
+// Sees every key, click and touch the application receives, before its widgets.
+class LanUserInputFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::TouchBegin:
+            case QEvent::Wheel:
+                LanUserInput::note();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 std::atomic<LanGuiThreadGuard::Reporter> lanGuiThreadReporter{nullptr};
 
 // The path without its query: the route a message names.
@@ -80,6 +104,35 @@ void lanHttpCheckThread([[maybe_unused]] const std::string& method, [[maybe_unus
 }  // namespace
 
 void setLanSessionEndedHook(LanSessionEndedHook hook) { lanSessionEndedHook.store(hook); }
+
+bool lanSaysSessionEnded(int status, const std::string& body) {
+    if (status != 403 || body.find("\"sessionEnded\"") == std::string::npos) return false;
+    const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    return answer.is_object() && answer.value("error", "") == "session_required" &&
+           answer.value("sessionEnded", false);
+}
+
+void LanUserInput::watch() {
+    static bool installed = false;
+    auto* app = QCoreApplication::instance();
+    if (installed || !app) return;
+    installed = true;
+    app->installEventFilter(new LanUserInputFilter(app));
+    note();
+}
+
+void LanUserInput::note() {
+    lanUserInputLastUs.store(Clock::instance().nowMicrosecondsUtc());
+    lanUserInputFollowed.store(true);
+}
+
+bool LanUserInput::recent() {
+    if (!lanUserInputFollowed.load()) return true;
+    const std::int64_t window = std::chrono::duration_cast<std::chrono::microseconds>(kWindow).count();
+    return Clock::instance().nowMicrosecondsUtc() - lanUserInputLastUs.load() <= window;
+}
+
+void LanUserInput::forget() { lanUserInputFollowed.store(false); }
 
 void LanGuiThreadGuard::install(Probe isGuiThread, Reporter report) {
     lanGuiThreadReporter.store(report);
@@ -165,7 +218,8 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
                                  : "Bearer " + endpoint.bearerToken;
     if (!auth.empty()) headers.emplace("Authorization", auth);
     if (!endpoint.session.empty()) headers.emplace(kLanSessionHeader, endpoint.session);
-    if (endpoint.background || lanBackgroundThread) headers.emplace(kLanBackgroundHeader, "1");
+    if (endpoint.background || lanBackgroundThread || !LanUserInput::recent())
+        headers.emplace(kLanBackgroundHeader, "1");
     headers.emplace(kLanVersionHeader, applicationVersion());
     const std::string fullPath = split.pathPrefix + path;
     auto send = [&]() -> httplib::Result {

@@ -91,6 +91,30 @@ private:
     bool previous_;
 };
 
+// A person's use of this machine (a key, a click, a touch). Once the
+// application watches its input (watch), a request counts as its user's use
+// only within kWindow of the last one: what the screens reload by
+// themselves while nobody touches the till (a price changed at another
+// machine, a sale made elsewhere) is the machine's doing and does not keep
+// the session from ending idle. Before any watch, every request not marked
+// background counts. Timed on the application clock, which tests drive.
+class LanUserInput {
+public:
+    static constexpr std::chrono::minutes kWindow{2};
+    // Installs the input watch on the running application (once).
+    static void watch();
+    // A person used the machine now; follows the input from now on.
+    static void note();
+    // Whether a request made now is its user's doing.
+    static bool recent();
+    // Back to counting every request (tests).
+    static void forget();
+};
+
+// Whether a server's answer says that the session the request carried has
+// ended (its 403 "session_required" with "sessionEnded").
+bool lanSaysSessionEnded(int status, const std::string& body);
+
 // Told of every answer saying that the session a request carried has ended
 // (the server's 403 "session_required" with "sessionEnded"): the token sent,
 // the server's reason, and whether a newer session follows it (renewed). Any

@@ -104,6 +104,13 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
     questionButton_->setText(options_.questionButton);
     col->addWidget(questionBox_);
 
+    // Why the last user was signed out here: it stays until someone signs in.
+    signedOutBox_ = authMessageBox("signedOutBox", AppTheme::failure, "info_outline", &signedOutText_);
+    signedOutText_->setObjectName(QStringLiteral("signedOutText"));
+    signedOutText_->setText(options_.signedOutReason);
+    signedOutBox_->setVisible(!options_.signedOutReason.isEmpty());
+    col->addWidget(signedOutBox_);
+
     errorBox_ = authMessageBox("errorBox", AppTheme::failure, "error_outline", &errorText_);
     errorText_->setObjectName(QStringLiteral("errorText"));
     col->addWidget(errorBox_);
@@ -218,6 +225,9 @@ AuthService& LoginScreen::auth() const { return options_.auth ? *options_.auth :
 bool LoginScreen::rememberUserName() const { return rememberUser_->isChecked(); }
 bool LoginScreen::rememberPassword() const { return rememberPassword_->isChecked(); }
 QString LoginScreen::errorMessage() const { return errorBox_->isHidden() ? QString() : errorText_->text(); }
+QString LoginScreen::signedOutReason() const {
+    return signedOutBox_->isHidden() ? QString() : signedOutText_->text();
+}
 QString LoginScreen::questionText() const { return questionBox_->isHidden() ? QString() : questionText_->text(); }
 
 void LoginScreen::acceptQuestion() {

@@ -75,6 +75,9 @@ public:
         // A message to show in the error box from the start (a server that
         // failed to start).
         QString startError{};
+        // Why the last user was signed out at this machine (the server ended
+        // the session): shown until someone signs in.
+        QString signedOutReason{};
         // Asked each time the page shows: false once that message no longer
         // holds (the machine joined a server since); null: it always holds.
         std::function<bool()> startErrorStands{};
@@ -106,6 +109,7 @@ public:
     bool busy() const { return busy_; }
     bool serverUnreachable() const { return serverUnreachable_; }
     QString errorMessage() const;
+    QString signedOutReason() const;
     // The pending question's text, empty when none waits.
     QString questionText() const;
     // Agrees to the pending question (as its button does).
@@ -153,6 +157,8 @@ private:
     QLabel* questionText_ = nullptr;
     QPushButton* questionButton_ = nullptr;
     QFrame* errorBox_ = nullptr;
+    QFrame* signedOutBox_ = nullptr;
+    QLabel* signedOutText_ = nullptr;
     QLabel* errorText_ = nullptr;
     QLineEdit* userName_ = nullptr;
     QLineEdit* password_ = nullptr;

@@ -435,7 +435,7 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
              EXPECT_EQ(lease(control, "u_caisse"), 403) << "a till without her session never moves it";
              return std::pair{first, second};
          },
-         "reprise sur un autre poste"},
+         "reprise sur un autre appareil"},
         {"the same user signs in at a second till, the server restarted before the first one's check",
          [&] {
              const LanEndpoint first = open(tillA, "awa");
@@ -445,7 +445,7 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
              restart();
              return std::pair{first, again};
          },
-         "pris fin"},
+         "reprise sur un autre appareil"},
         {"another user signs in at the same till",
          [&] {
              const LanEndpoint first = open(tillA, "awa");
@@ -527,10 +527,11 @@ TEST_F(AuthServiceClientTest, ASessionLivesAsItsUserDoesAtTheTillsOfASite) {
 
 // A cashier moves between tills with her lease, and a till follows its
 // session: she signs in at a till while another one holds her live lease
-// and takes it over there; at the heartbeat's next tick after the server
+// and takes it over there; at the till's next request (here its heartbeat's
+// session check) after the server
 // ended her session here (she signed in at the other till again), her user
 // is signed out with the server's reason, and the sign-in works again.
-TEST_F(AuthServiceClientTest, ATillWhoseSessionEndedSignsOutAtItsNextTickAndSaysWhy) {
+TEST_F(AuthServiceClientTest, ATillWhoseSessionEndedSignsOutAtItsNextRequestAndSaysWhy) {
     users::UserSessionLockService tillLock(
         {.preferences = &clientPrefs,
          .backend = [this] { return std::make_shared<users::LanSessionLeaseBackend>(client); },
@@ -578,8 +579,8 @@ TEST_F(AuthServiceClientTest, ATillWhoseSessionEndedSignsOutAtItsNextTickAndSays
     EXPECT_EQ(leaseHolder(), clientPrefs.getString(users::UserSessionLockService::kDeviceIdPreference))
         << "taken over here";
     const LanResponse toldThere = lanRequest(before, "GET", "/tavrin_erp/_session", "", 5000ms);
-    EXPECT_EQ(toldThere.status, 403) << "caisse 2 signs her out at its next tick";
-    EXPECT_NE(Json::parse(toldThere.body, nullptr, false).value("reason", "").find("reprise sur un autre poste"),
+    EXPECT_EQ(toldThere.status, 403) << "caisse 2 hears it at its next request";
+    EXPECT_NE(Json::parse(toldThere.body, nullptr, false).value("reason", "").find("reprise sur un autre appareil"),
               std::string::npos)
         << toldThere.body;
     clock->advance(users::UserSessionLockService::kHeartbeat);
@@ -587,11 +588,11 @@ TEST_F(AuthServiceClientTest, ATillWhoseSessionEndedSignsOutAtItsNextTickAndSays
     EXPECT_TRUE(client.hasSession());
 
     signInAtCaisse2();
-    EXPECT_TRUE(tillUsers.currentUser()) << "until the till's next tick";
+    EXPECT_TRUE(tillUsers.currentUser()) << "until the till's next request";
     clock->advance(users::UserSessionLockService::kHeartbeat);
     EXPECT_FALSE(tillUsers.currentUser());
     EXPECT_EQ(told, 1);
-    EXPECT_NE(tillUsers.forcedLogoutReason().find("reprise sur un autre poste"), std::string::npos)
+    EXPECT_NE(tillUsers.forcedLogoutReason().find("reprise sur un autre appareil"), std::string::npos)
         << tillUsers.forcedLogoutReason();
     EXPECT_FALSE(client.hasSession());
     EXPECT_FALSE(tillLock.heartbeatRunning());

@@ -271,6 +271,9 @@ EmbeddedCouchServer::EmbeddedCouchServer(Options options)
     // refused with the reason, the others read their collections as after
     // any change.
     credentials_.setOnMachineRemoved([this] { notifyChange(kMachinesChange, true); });
+    // A till whose session ended hears it at once: its held poll is
+    // answered, and its next request is refused saying why.
+    credentials_.setOnSessionsEnded([this](const std::vector<std::string>& machines) { wakePollsOf(machines); });
 }
 
 EmbeddedCouchServer::~EmbeddedCouchServer() { stop(); }
@@ -569,6 +572,13 @@ std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request)
     if (request.access == LanAccess::joinedMachine) {
         noteRequestVersion(account, request.version);
         if (path.starts_with(kCouchMachinesPath)) return couchForbidden(kCouchAdministratorsOnly);
+        // A session that ended is refused at its next request, whatever it
+        // asks, saying why: its till signs its user out at once. Its
+        // sign-in and sign-out, and the server's information, stand.
+        if (request.session && !request.session->empty() && request.sessionUserId.empty() &&
+            !(request.method == "GET" && path.empty()) && !(path == kCouchSessionPath && request.method != "GET") &&
+            !credentials_.isLiveSession(*request.session))
+            return endedSessionAnswer(*request.session);
         return std::nullopt;
     }
     if (request.access == LanAccess::machine) {
@@ -617,21 +627,27 @@ LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
     return answer;
 }
 
-// A till that still sends a session which ended hears why, wherever the
-// session was needed: it says so and offers the sign-in. The status and
-// error stay those of any request without a session.
+// What a till that still sends a session which ended hears, wherever the
+// session was needed: why, so that it says so and offers the sign-in. The
+// status and error stay those of any request without a session, which
+// every till of an earlier release reads.
+LanAnswer EmbeddedCouchServer::endedSessionAnswer(const std::string& token) const {
+    const auto ended = credentials_.endedSession(token);
+    Json body{{"error", "session_required"},
+              {"reason", ended ? ended->reason : std::string(LanCredentialCheck::kEndedGeneric)},
+              {"sessionEnded", true}};
+    if (ended && ended->renewed) body["renewed"] = true;
+    return couchJson(403, body);
+}
+
 void EmbeddedCouchServer::tellEndedSession(const LanRequest& request, LanAnswer& answer) const {
     if (answer.status != 403 || !request.session || request.session->empty() ||
         request.access != LanAccess::joinedMachine || !request.sessionUserId.empty())
         return;
-    Json body = Json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
-    if (!body.is_object() || body.value("error", "") != "session_required") return;
+    const Json body = Json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object() || body.value("error", "") != "session_required" || body.contains("sessionEnded")) return;
     if (credentials_.isLiveSession(*request.session)) return;  // another machine's, sent from here
-    const auto ended = credentials_.endedSession(*request.session);
-    body["reason"] = ended ? ended->reason : std::string(LanCredentialCheck::kEndedGeneric);
-    body["sessionEnded"] = true;
-    if (ended && ended->renewed) body["renewed"] = true;
-    answer.body = couchDump(body);
+    answer.body = endedSessionAnswer(*request.session).body;
 }
 
 void EmbeddedCouchServer::addCorsHeaders(LanAnswer& answer) {
@@ -662,9 +678,6 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
         // A till asks whether its session still stands (its heartbeat):
         // not a use of it.
         if (m == "GET") {
-            if (request.access == LanAccess::joinedMachine && request.session && !request.sessionUserId.empty() &&
-                !credentials_.confirmSession(lanAuthorizationUser(request.authorization), *request.session))
-                request.sessionUserId.clear();
             if (request.access != LanAccess::joinedMachine || request.sessionUserId.empty())
                 return couchJson(403, Json{{"error", "session_required"}, {"reason", kLanSessionRequise}});
             return couchJson(200, Json{{"ok", true}, {"userId", request.sessionUserId}});

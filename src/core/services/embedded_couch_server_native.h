@@ -290,6 +290,10 @@ private:
     void setupWatchers();
     void resetFeed();
     void wakeWaiters();
+    // Answers at once the polls held for those machines (their sessions
+    // ended): their next request hears why.
+    void wakePollsOf(const std::vector<std::string>& machines);
+    LanAnswer endedSessionAnswer(const std::string& token) const;
     // Caller holds feedMutex_.
     std::int64_t takeSeqLocked();
     nlohmann::ordered_json feedAnswerLocked(std::int64_t since) const;

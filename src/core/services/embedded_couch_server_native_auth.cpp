@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/ids.h"
+#include "platform/json.h"
 #include "platform/log.h"
 #include "platform/password_hash.h"
 #include "platform/sqlite.h"
@@ -52,6 +53,8 @@ void LanCredentialCheck::begin() {
     // Told on the committing thread right after the commit, so that a changed
     // or disabled account stops working before the write returns.
     Subscription watch = service_.watchUsers([this] { forget(); }, Dispatcher::immediate());
+    // A group's rights reach its members' sessions as their own rights do.
+    Subscription groups = service_.watchPermissionGroups([this] { forget(); }, Dispatcher::immediate());
     loadMachinesAndSessions();
     std::lock_guard lock(mutex_);
     localPassword_ = std::move(password);
@@ -60,19 +63,25 @@ void LanCredentialCheck::begin() {
     prepared_.clear();
     ++generation_;
     usersWatch_ = std::move(watch);
+    groupsWatch_ = std::move(groups);
 }
 
 void LanCredentialCheck::end() {
     Subscription watch;
+    Subscription groups;
     {
         std::lock_guard lock(mutex_);
         watch = std::move(usersWatch_);
+        groups = std::move(groupsWatch_);
         localPassword_.clear();
         digestKey_.clear();
         accepted_.clear();
         prepared_.clear();
         machines_.clear();
         sessions_.clear();
+        accounts_.clear();
+        accountsRead_ = false;
+        upgrades_.clear();
         signInFailures_.clear();
         accountFailures_.clear();
         proven_.clear();
@@ -83,6 +92,7 @@ void LanCredentialCheck::end() {
         ++generation_;
     }
     watch.reset();  // outside the lock: a watcher call in flight takes it
+    groups.reset();
 }
 
 std::string LanCredentialCheck::localPassword() const {
@@ -101,7 +111,7 @@ void LanCredentialCheck::forget() {
     // At once, not at the session's next request: a deactivation undone
     // before that request must not find the session still there.
     try {
-        checkSessionsAgainstUsers();
+        readAccounts();
     } catch (const std::exception& e) {
         std::lock_guard lock(mutex_);
         sessionsToCheck_ = true;
@@ -346,10 +356,43 @@ void couchAuthEnsureTables(SqliteConnection& c) {
         c.execute("ALTER TABLE \"_lan_sessions\" ADD COLUMN \"lastUsedAt\" INTEGER NOT NULL DEFAULT 0");
         c.execute("ALTER TABLE \"_lan_sessions\" ADD COLUMN \"stamp\" TEXT NOT NULL DEFAULT ''");
     }
+    // Nor the rights a session opened with: its sessions take the current
+    // ones at the next start.
+    bool rights = false;
+    while (columns.step()) rights = rights || columns.columnText(1) == "rights";
+    columns.reset();
+    if (!rights) c.execute("ALTER TABLE \"_lan_sessions\" ADD COLUMN \"rights\" TEXT NOT NULL DEFAULT ''");
+    // Why the latest sessions ended, so that a till that comes back after a
+    // restart of the server still hears it.
+    c.executeCached("CREATE TABLE IF NOT EXISTS \"_lan_ended_sessions\" (\"tokenDigest\" TEXT PRIMARY KEY, "
+                    "\"cause\" TEXT NOT NULL, \"endedAt\" INTEGER NOT NULL) WITHOUT ROWID");
 }
 
 // What a session keeps of its user's password: a digest of its hash.
 std::string couchAuthPasswordStamp(const std::string& passwordHash) { return sha256Hex("session\n" + passwordHash); }
+
+Json couchAuthPermissionsJson(const users::PermissionMap& permissions) {
+    Json out = Json::array();
+    for (const auto& [code, keys] : permissions) out.push_back(Json::array({code, keys}));
+    return out;
+}
+
+// What a session keeps of its user's rights: a digest of what they derive
+// from (the administrator flag, the group and its rights, the user's own).
+std::string couchAuthRightsStamp(const users::User& user, const std::vector<users::PermissionGroup>& groups) {
+    Json group = nullptr;
+    if (user.groupId)
+        for (const auto& g : groups)
+            if (g.id == *user.groupId) {
+                group = Json::array({g.id, g.isActive, couchAuthPermissionsJson(g.permissions)});
+                break;
+            }
+    const Json what = Json::array({user.isAdmin, user.groupId ? Json(*user.groupId) : Json(nullptr), std::move(group),
+                                   couchAuthPermissionsJson(user.directPermissions)});
+    return sha256Hex("rights\n" + what.dump());
+}
+
+constexpr std::size_t kEndedKept = 4096;
 
 // Runs f on the write connection in a transaction of its own, the tables there.
 template <class F>
@@ -367,7 +410,8 @@ void couchAuthInTables(IsarDatabaseService& service, F&& f) {
 void LanCredentialCheck::loadMachinesAndSessions() {
     std::map<std::string, StoredMachine, std::less<>> machines;
     std::map<std::string, Session, std::less<>> sessions;
-    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    std::map<std::string, LanSessionCause, std::less<>> ended;
+    std::vector<std::string> endedOrder;
     couchAuthInTables(service_, [&](SqliteConnection& c) {
         auto& m = c.prepare(
             "SELECT \"id\", \"name\", \"joinedAt\", \"secretDigest\", \"version\" FROM \"_lan_machines\"");
@@ -377,76 +421,153 @@ void LanCredentialCheck::loadMachinesAndSessions() {
         m.reset();
         // Sessions outlive a restart of the server (a till mid-sale stays
         // signed in), but not their idle time: it counts from their last
-        // use as written, whatever the restarts in between.
-        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"openedAt\" < ? OR "
-                  "(CASE WHEN \"lastUsedAt\" > \"openedAt\" THEN \"lastUsedAt\" ELSE \"openedAt\" END) < ?",
-                  {nowUs - kSessionLifetimeUs, nowUs - kSessionIdleUs});
-        auto& st = c.prepare("SELECT \"tokenDigest\", \"machine\", \"userId\", \"openedAt\", \"lastUsedAt\", \"stamp\" "
-                             "FROM \"_lan_sessions\"");
+        // use as written, whatever the restarts in between (those over
+        // meanwhile end below, with their cause).
+        auto& st = c.prepare("SELECT \"tokenDigest\", \"machine\", \"userId\", \"openedAt\", \"lastUsedAt\", \"stamp\", "
+                             "\"rights\" FROM \"_lan_sessions\" ORDER BY \"openedAt\"");
+        std::uint64_t order = 0;
         while (st.step()) {
             const std::int64_t used = std::max(st.columnInt(3), st.columnInt(4));
-            sessions[st.columnText(0)] =
-                Session{st.columnText(1), st.columnText(2), st.columnInt(3), used, used, st.columnText(5)};
+            sessions[st.columnText(0)] = Session{st.columnText(1), st.columnText(2), st.columnInt(3), used, used,
+                                                 st.columnText(5), st.columnText(6), ++order};
         }
         st.reset();
+        auto& e = c.prepare("SELECT \"tokenDigest\", \"cause\" FROM \"_lan_ended_sessions\" ORDER BY \"endedAt\" DESC "
+                            "LIMIT ?");
+        e.bind(1, static_cast<std::int64_t>(kEndedKept));
+        while (e.step())
+            if (const auto* row = lanSessionCauseByKey(e.columnText(1))) {
+                ended[e.columnText(0)] = row->cause;
+                endedOrder.push_back(e.columnText(0));
+            }
+        e.reset();
     });
+    std::reverse(endedOrder.begin(), endedOrder.end());
     {
         std::lock_guard lock(mutex_);
         machines_ = std::move(machines);
+        lastOrder_ = sessions.size();
         sessions_ = std::move(sessions);
+        ended_ = std::move(ended);
+        endedOrder_ = std::move(endedOrder);
         signInFailures_.clear();
+        accountsRead_ = false;
         sessionsToCheck_ = true;
+        if (!sessions_.empty())
+            log::info("Serveur LAN: " + std::to_string(sessions_.size()) + " session(s) reprise(s) au démarrage");
     }
-    checkSessionsAgainstUsers();
+    readAccounts();
 }
 
-// Ends the sessions whose user is gone, inactive, or has another password
-// than when they opened.
-void LanCredentialCheck::checkSessionsAgainstUsers() {
+// Reads the active accounts' stamps again (after a change of the users or
+// the groups) and settles every session against them.
+void LanCredentialCheck::readAccounts() {
     {
         std::lock_guard lock(mutex_);
         if (!sessionsToCheck_) return;
-        // Cleared before the read: a change during it asks for another check.
+        // Cleared before the read: a change during it asks for another read.
         sessionsToCheck_ = false;
     }
-    std::map<std::string, std::string, std::less<>> stamps;  // the active users' stamps, by id
+    const auto groups = service_.getPermissionGroups();
+    std::map<std::string, AccountStamps, std::less<>> accounts;
     for (const auto& u : service_.getUsers())
-        if (u.isActive) stamps[u.id] = couchAuthPasswordStamp(u.passwordHash);
-    std::vector<std::string> ended;
-    std::vector<std::pair<std::string, std::string>> restamped;
+        if (u.isActive && !accounts.contains(u.id))
+            accounts[u.id] = AccountStamps{couchAuthPasswordStamp(u.passwordHash), couchAuthRightsStamp(u, groups)};
+    Settled settled;
     {
         std::lock_guard lock(mutex_);
-        for (auto it = sessions_.begin(); it != sessions_.end();) {
-            Session& session = it->second;
-            const auto user = stamps.find(session.userId);
-            if (user != stamps.end() && session.stamp.empty()) {
-                // A session of an earlier version has no stamp: it takes the
-                // current one.
-                session.stamp = user->second;
-                restamped.emplace_back(it->first, session.stamp);
-            }
-            if (user == stamps.end() || session.stamp != user->second) {
-                log::info("Serveur LAN: session de l'utilisateur " + session.userId + " au poste " + session.machine +
-                          " terminée (mot de passe changé ou compte désactivé)");
-                const std::string digest = it->first;
-                ++it;
-                const bool renewing = std::find(renewing_.begin(), renewing_.end(), digest) != renewing_.end();
-                noteEndedLocked(digest, renewing               ? EndCause::renewed
-                                        : user == stamps.end() ? EndCause::deactivated
-                                                               : EndCause::passwordChanged);
-                ended.push_back(digest);
-            } else {
-                ++it;
-            }
+        accounts_ = std::move(accounts);
+        accountsRead_ = true;
+        settled = settleLocked(Clock::instance().nowMicrosecondsUtc());
+    }
+    commitSettled(settled);
+}
+
+std::optional<LanSessionCause> LanCredentialCheck::fateLocked(const std::string& digest, const Session& session,
+                                                              std::int64_t nowUs) const {
+    using C = LanSessionCause;
+    const std::string_view prefix = kMachinePrefix;
+    if (session.machine.starts_with(prefix) && !machines_.contains(std::string_view(session.machine).substr(prefix.size())))
+        return C::removed;
+    if (accountsRead_) {
+        const auto account = accounts_.find(session.userId);
+        if (account == accounts_.end()) return C::deactivated;
+        if (session.stamp != account->second.stamp) {
+            // A session of an earlier version has no stamp: it takes the
+            // current one, as one whose sign-in stored the same password in
+            // a stronger form.
+            const auto upgrade = upgrades_.find(session.userId);
+            if (session.stamp.empty() ||
+                (upgrade != upgrades_.end() && upgrade->second.first == session.stamp &&
+                 upgrade->second.second == account->second.stamp))
+                return C::hashUpgraded;
+            if (std::find(renewing_.begin(), renewing_.end(), digest) != renewing_.end()) return C::renewed;
+            return C::passwordChanged;
+        }
+        if (session.rights.empty()) return C::hashUpgraded;  // earlier version: takes the current rights
+        if (session.rights != account->second.rights) return C::rightsChanged;
+    }
+    // One session per machine, one machine per user: the last one opened stands.
+    for (const auto& [d, other] : sessions_) {
+        if (other.order <= session.order) continue;
+        if (other.machine == session.machine) return C::replaced;
+        if (other.userId == session.userId) return C::takenOver;
+    }
+    if (nowUs - session.lastUsedUs > kSessionIdleUs) return C::idle;
+    if (nowUs - session.openedUs > kSessionLifetimeUs) return C::lifetime;
+    return std::nullopt;
+}
+
+LanCredentialCheck::Settled LanCredentialCheck::settleLocked(std::int64_t nowUs, const std::string* only) {
+    std::vector<std::pair<std::string, LanSessionCause>> fates;
+    for (const auto& [digest, session] : sessions_) {
+        if (only && digest != *only) continue;
+        if (const auto fate = fateLocked(digest, session, nowUs)) fates.emplace_back(digest, *fate);
+    }
+    Settled settled;
+    for (const auto& [digest, cause] : fates) {
+        const auto it = sessions_.find(digest);
+        if (it == sessions_.end()) continue;
+        if (lanSessionCause(cause).ends) {
+            log::info(std::string("Serveur LAN: session de l'utilisateur ") + it->second.userId + " au poste " +
+                      it->second.machine + " terminée (" + lanSessionCause(cause).key + ")");
+            noteEndedLocked(digest, cause, settled);
+            continue;
+        }
+        // Lives on under its account's current stamps.
+        if (const auto account = accounts_.find(it->second.userId); account != accounts_.end()) {
+            it->second.stamp = account->second.stamp;
+            it->second.rights = account->second.rights;
+            settled.restamped.emplace_back(digest, it->second);
         }
     }
-    if (ended.empty() && restamped.empty()) return;
-    couchAuthInTables(service_, [&](SqliteConnection& c) {
-        for (const auto& digest : ended)
-            c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
-        for (const auto& [digest, stamp] : restamped)
-            c.execute("UPDATE \"_lan_sessions\" SET \"stamp\" = ? WHERE \"tokenDigest\" = ?", {stamp, digest});
-    });
+    return settled;
+}
+
+void LanCredentialCheck::commitSettled(const Settled& settled) {
+    if (settled.ended.empty() && settled.restamped.empty()) return;
+    try {
+        const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+        couchAuthInTables(service_, [&](SqliteConnection& c) {
+            for (const auto& [digest, cause] : settled.ended) {
+                c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
+                c.execute("INSERT OR REPLACE INTO \"_lan_ended_sessions\" (\"tokenDigest\", \"cause\", \"endedAt\") "
+                          "VALUES (?, ?, ?)",
+                          {digest, std::string(lanSessionCause(cause).key), nowUs});
+            }
+            for (const auto& [digest, session] : settled.restamped)
+                c.execute("UPDATE \"_lan_sessions\" SET \"stamp\" = ?, \"rights\" = ? WHERE \"tokenDigest\" = ?",
+                          {session.stamp, session.rights, digest});
+            if (!settled.ended.empty())
+                c.execute("DELETE FROM \"_lan_ended_sessions\" WHERE \"tokenDigest\" NOT IN (SELECT \"tokenDigest\" "
+                          "FROM \"_lan_ended_sessions\" ORDER BY \"endedAt\" DESC LIMIT ?)",
+                          {static_cast<std::int64_t>(kEndedKept)});
+        });
+    } catch (const std::exception& e) {
+        // Ended in memory all the same: refused from the next request on.
+        log::warning(std::string("Serveur LAN: fin de session non enregistrée: ") + e.what());
+    }
+    if (!settled.machines.empty() && onSessionsEnded_) onSessionsEnded_(settled.machines);
 }
 
 std::optional<LanAccess> LanCredentialCheck::joinedMachineVerdict(const std::string& user, const std::string& secret) {
@@ -526,14 +647,13 @@ bool LanCredentialCheck::removeMachine(const std::string& id) {
         removed = c.changes() > 0;
         c.execute("DELETE FROM \"_lan_sessions\" WHERE \"machine\" = ?", {machine});
     });
+    Settled settled;
     {
         std::lock_guard lock(mutex_);
         removed = machines_.erase(id) > 0 || removed;
-        std::vector<std::string> ending;
-        for (const auto& [d, session] : sessions_)
-            if (session.machine == machine) ending.push_back(d);
-        for (const auto& d : ending) noteEndedLocked(d, EndCause::removed);
+        settled = settleLocked(Clock::instance().nowMicrosecondsUtc());
     }
+    commitSettled(settled);
     if (removed && onMachineRemoved_) onMachineRemoved_();
     return removed;
 }
@@ -596,17 +716,26 @@ LanCredentialCheck::SignIn LanCredentialCheck::signIn(const std::string& machine
     }
     if (passwordNeedsRehash(account->passwordHash)) {
         // Only the hash and the stamp move; a failure keeps the old hash,
-        // which still signs in. The session opened below is stamped with the
-        // new hash.
+        // which still signs in. The same password in a stronger form is no
+        // change of password: the user's sessions take the new stamp. The
+        // session opened below is stamped with the new hash.
         try {
             users::User rehashed = *account;
             rehashed.passwordHash = hashPassword(password);
             rehashed.updatedAt = MongoSyncService::now();
+            {
+                std::lock_guard lock(mutex_);
+                upgrades_[account->id] = {couchAuthPasswordStamp(account->passwordHash),
+                                          couchAuthPasswordStamp(rehashed.passwordHash)};
+            }
             service_.updateUser(rehashed);
             account->passwordHash = rehashed.passwordHash;
         } catch (const std::exception& e) {
             log::warning(std::string("mise à jour du mot de passe impossible: ") + e.what());
         }
+        readAccounts();
+        std::lock_guard lock(mutex_);
+        upgrades_.erase(account->id);
     }
     out.outcome = SignIn::Outcome::opened;
     out.userId = account->id;
@@ -616,57 +745,49 @@ LanCredentialCheck::SignIn LanCredentialCheck::signIn(const std::string& machine
     }
     if (!openSession) return out;
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
-    out.token = openSessionFor(machine, out.userId, couchAuthPasswordStamp(account->passwordHash), nowUs);
+    out.token = openSessionFor(machine, out.userId, nowUs);
     return out;
 }
 
 std::string LanCredentialCheck::openSessionFor(const std::string& machine, const std::string& userId,
-                                                  const std::string& stamp, std::int64_t nowUs) {
+                                               std::int64_t nowUs) {
+    readAccounts();
     std::string token = couchAuthRandomText(32);
     const std::string digest = tokenDigestOf(token);
-    // Ended with this opening: the session the machine held, whoever its
-    // user (one machine, one session), and those idle too long. The user's
-    // session at any other machine is taken over: it ends at its till's next
-    // check (her lease follows her; that till signs her out).
-    std::vector<std::pair<std::string, EndCause>> ending;
+    Settled settled;
+    Session session{machine, userId, nowUs, nowUs, nowUs, {}, {}, 0};
     {
         std::lock_guard lock(mutex_);
-        for (const auto& [d, session] : sessions_) {
-            if (session.machine == machine) ending.emplace_back(d, EndCause::replaced);
-            else if (nowUs - session.lastUsedUs > kSessionIdleUs) ending.emplace_back(d, EndCause::idle);
+        if (const auto account = accounts_.find(userId); account != accounts_.end()) {
+            session.stamp = account->second.stamp;
+            session.rights = account->second.rights;
         }
+        session.order = ++lastOrder_;
+        sessions_[digest] = session;
+        // This opening ends the session the machine held (whoever its
+        // user), the user's session at any other machine, and those idle too
+        // long: from their next request on they are refused, saying why.
+        settled = settleLocked(nowUs);
     }
     couchAuthInTables(service_, [&](SqliteConnection& c) {
+        const Session& s = session;
         c.execute("INSERT INTO \"_lan_sessions\" (\"tokenDigest\", \"machine\", \"userId\", \"openedAt\", "
-                  "\"lastUsedAt\", \"stamp\") VALUES (?, ?, ?, ?, ?, ?)",
-                  {digest, machine, userId, nowUs, nowUs, stamp});
-        // The user's session at another machine leaves the table now: it
-        // lives on in memory only until its till's next check, and a restart
-        // of the server meanwhile does not bring it back.
-        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" <> ? AND (\"machine\" = ? OR \"userId\" = ?)",
-                  {digest, machine, userId});
-        for (const auto& [d, cause] : ending)
-            if (cause == EndCause::idle) c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {d});
+                  "\"lastUsedAt\", \"stamp\", \"rights\") VALUES (?, ?, ?, ?, ?, ?, ?)",
+                  {digest, machine, userId, nowUs, nowUs, s.stamp, s.rights});
     });
-    std::lock_guard lock(mutex_);
-    for (const auto& [d, cause] : ending) noteEndedLocked(d, cause);
-    // One opened meanwhile by another request for the machine.
-    std::vector<std::string> raced;
-    for (auto& [d, session] : sessions_) {
-        if (session.machine == machine) raced.push_back(d);
-        else if (session.userId == userId) session.takenOver = true;
-    }
-    for (const auto& d : raced) noteEndedLocked(d, EndCause::replaced);
-    sessions_[digest] = Session{machine, userId, nowUs, nowUs, nowUs, stamp};
-    if (!ending.empty())
+    commitSettled(settled);
+    if (!settled.ended.empty())
         log::info("Serveur LAN: session de l'utilisateur " + userId + " ouverte au poste " + machine + " ; " +
-                  std::to_string(ending.size()) + " session(s) terminée(s)");
+                  std::to_string(settled.ended.size()) + " session(s) terminée(s)");
     return token;
 }
 
-void LanCredentialCheck::noteEndedLocked(const std::string& digest, EndCause cause) {
-    sessions_.erase(digest);
-    constexpr std::size_t kEndedKept = 4096;
+void LanCredentialCheck::noteEndedLocked(const std::string& digest, LanSessionCause cause, Settled& settled) {
+    if (const auto it = sessions_.find(digest); it != sessions_.end()) {
+        if (std::find(settled.machines.begin(), settled.machines.end(), it->second.machine) == settled.machines.end())
+            settled.machines.push_back(it->second.machine);
+        sessions_.erase(it);
+    }
     if (!ended_.contains(digest)) {
         if (endedOrder_.size() >= kEndedKept) {
             ended_.erase(endedOrder_.front());
@@ -675,6 +796,7 @@ void LanCredentialCheck::noteEndedLocked(const std::string& digest, EndCause cau
         endedOrder_.push_back(digest);
     }
     ended_[digest] = cause;
+    settled.ended.emplace_back(digest, cause);
 }
 
 std::optional<LanCredentialCheck::Ended> LanCredentialCheck::endedSession(std::string_view token) const {
@@ -683,25 +805,8 @@ std::optional<LanCredentialCheck::Ended> LanCredentialCheck::endedSession(std::s
     std::lock_guard lock(mutex_);
     const auto it = ended_.find(digest);
     if (it == ended_.end()) return std::nullopt;
-    switch (it->second) {
-        case EndCause::replaced:
-            return Ended{"Une autre connexion a été ouverte sur ce poste : votre session a pris fin."};
-        case EndCause::takenOver:
-            return Ended{"Votre session a été reprise sur un autre poste."};
-        case EndCause::passwordChanged:
-            return Ended{"Le mot de passe de votre compte a changé : reconnectez-vous avec le nouveau."};
-        case EndCause::deactivated:
-            return Ended{"Votre compte a été désactivé ou supprimé : votre session a pris fin."};
-        case EndCause::idle:
-            return Ended{"Votre session a pris fin après 12 h sans activité : reconnectez-vous."};
-        case EndCause::lifetime:
-            return Ended{"Votre session a atteint sa durée maximale de 7 jours : reconnectez-vous."};
-        case EndCause::renewed:
-            return Ended{"Votre session a été renouvelée après le changement de votre mot de passe.", true};
-        case EndCause::removed:
-            return Ended{"Ce poste a été retiré du serveur : votre session a pris fin."};
-    }
-    return Ended{kEndedGeneric};
+    const LanSessionCauseRow& row = lanSessionCause(it->second);
+    return Ended{row.text, !row.tillSignsOut};
 }
 
 bool LanCredentialCheck::isLiveSession(std::string_view token) const {
@@ -724,20 +829,23 @@ void LanCredentialCheck::cancelRenewal(std::string_view token) {
 
 std::string LanCredentialCheck::renewSession(const std::string& machine, std::string_view oldToken,
                                              const std::string& userId) {
-    cancelRenewal(oldToken);
-    std::string stamp;
-    for (const auto& u : service_.getUsers())
-        if (u.id == userId && u.isActive) stamp = couchAuthPasswordStamp(u.passwordHash);
-    if (stamp.empty()) return {};
+    readAccounts();
+    Settled settled;
     {
         // The change's own end of the session, when the watch of the users
         // has not run yet: it is the renewal's.
         std::lock_guard lock(mutex_);
         const std::string old = tokenDigestOf(oldToken);
-        if (sessions_.contains(old)) noteEndedLocked(old, EndCause::renewed);
-        else if (const auto it = ended_.find(old); it != ended_.end()) it->second = EndCause::renewed;
+        std::erase(renewing_, old);
+        if (!accounts_.contains(userId)) return {};
+        if (sessions_.contains(old)) noteEndedLocked(old, LanSessionCause::renewed, settled);
+        else if (const auto it = ended_.find(old); it != ended_.end()) it->second = LanSessionCause::renewed;
+        // Told to nobody: the till holds the new session.
+        settled.machines.clear();
+        if (settled.ended.empty()) settled.ended.emplace_back(old, LanSessionCause::renewed);
     }
-    return openSessionFor(machine, userId, stamp, Clock::instance().nowMicrosecondsUtc());
+    commitSettled(settled);
+    return openSessionFor(machine, userId, Clock::instance().nowMicrosecondsUtc());
 }
 
 std::int64_t LanCredentialCheck::admitResetRequest(std::string_view place, const std::string& email) {
@@ -759,78 +867,59 @@ std::int64_t LanCredentialCheck::admitResetRequest(std::string_view place, const
 std::optional<std::string> LanCredentialCheck::sessionUser(const std::string& machine, std::string_view token,
                                                            bool userUse) {
     if (token.empty()) return std::nullopt;
-    checkSessionsAgainstUsers();
+    readAccounts();
     const std::string digest = tokenDigestOf(token);
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
     std::string userId;
-    bool over = false;
+    bool writeUse = false;
+    Settled settled;
     {
         std::lock_guard lock(mutex_);
         const auto it = sessions_.find(digest);
         if (it == sessions_.end() || it->second.machine != machine) return std::nullopt;
         // Over while the server runs, not only at its next start.
-        const bool idle = nowUs - it->second.lastUsedUs > kSessionIdleUs;
-        over = idle || nowUs - it->second.openedUs > kSessionLifetimeUs;
-        if (over) noteEndedLocked(digest, idle ? EndCause::idle : EndCause::lifetime);
-        else if (!userUse) return it->second.userId;
+        settled = settleLocked(nowUs, &digest);
+        const auto still = sessions_.find(digest);
+        if (still != sessions_.end()) {
+            userId = still->second.userId;
+            if (userUse) still->second.lastUsedUs = std::max(still->second.lastUsedUs, nowUs);
+            // The last use reaches the table now and then, not at every
+            // request: a restart then finds the session as idle as it is,
+            // give or take.
+            if (userUse && still->second.lastUsedUs - still->second.storedUsedUs >= kSessionUseWrittenUs) {
+                still->second.storedUsedUs = still->second.lastUsedUs;
+                writeUse = true;
+            }
+        }
+        if (!writeUse && settled.ended.empty() && settled.restamped.empty())
+            return userId.empty() ? std::nullopt : std::optional(userId);
     }
-    if (over) {
+    commitSettled(settled);
+    if (userId.empty()) return std::nullopt;
+    if (writeUse) {
         try {
             couchAuthInTables(service_, [&](SqliteConnection& c) {
-                c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
+                c.execute("UPDATE \"_lan_sessions\" SET \"lastUsedAt\" = ? WHERE \"tokenDigest\" = ?", {nowUs, digest});
             });
         } catch (const std::exception& e) {
-            log::warning(std::string("Serveur LAN: session terminée non effacée: ") + e.what());
+            log::warning(std::string("Serveur LAN: dernière utilisation de la session non enregistrée: ") + e.what());
         }
-        return std::nullopt;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = sessions_.find(digest);
-        if (it == sessions_.end()) return std::nullopt;
-        it->second.lastUsedUs = std::max(it->second.lastUsedUs, nowUs);
-        userId = it->second.userId;
-        // The last use reaches the table now and then, not at every request:
-        // a restart then finds the session as idle as it is, give or take.
-        if (it->second.lastUsedUs - it->second.storedUsedUs < kSessionUseWrittenUs) return userId;
-        it->second.storedUsedUs = it->second.lastUsedUs;
-    }
-    try {
-        couchAuthInTables(service_, [&](SqliteConnection& c) {
-            c.execute("UPDATE \"_lan_sessions\" SET \"lastUsedAt\" = ? WHERE \"tokenDigest\" = ?", {nowUs, digest});
-        });
-    } catch (const std::exception& e) {
-        log::warning(std::string("Serveur LAN: dernière utilisation de la session non enregistrée: ") + e.what());
     }
     return userId;
 }
 
-bool LanCredentialCheck::confirmSession(const std::string& machine, std::string_view token) {
-    const std::string digest = tokenDigestOf(token);
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = sessions_.find(digest);
-        if (it == sessions_.end() || it->second.machine != machine) return false;
-        if (!it->second.takenOver) return true;
-        noteEndedLocked(digest, EndCause::takenOver);
-    }
-    couchAuthInTables(service_, [&](SqliteConnection& c) {
-        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
-    });
-    return false;
-}
-
 void LanCredentialCheck::endSession(const std::string& machine, std::string_view token) {
     const std::string digest = tokenDigestOf(token);
+    Settled settled;
     {
         std::lock_guard lock(mutex_);
         const auto it = sessions_.find(digest);
         if (it == sessions_.end() || it->second.machine != machine) return;
-        sessions_.erase(it);
+        noteEndedLocked(digest, LanSessionCause::signedOut, settled);
+        // Its own till asked: nothing to tell it.
+        settled.machines.clear();
     }
-    couchAuthInTables(service_, [&](SqliteConnection& c) {
-        c.execute("DELETE FROM \"_lan_sessions\" WHERE \"tokenDigest\" = ?", {digest});
-    });
+    commitSettled(settled);
 }
 
 std::size_t LanCredentialCheck::sessionCount() const {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/repository/lan_session_causes.h"
 #include "platform/subscription.h"
 
 namespace tavrin {
@@ -164,9 +165,9 @@ public:
     // openSession false: the password checked, no session kept (the server
     // machine's own screens, which name their user themselves).
     // A session opened at a machine ends the one that machine held (whoever
-    // its user), and takes its user's session at any other machine over:
-    // that one ends at its till's next check (confirmSession), so that the
-    // till signs its user out at its next tick.
+    // its user), and the one its user held at any other machine (taken
+    // over): both are refused from their next request on, and their tills
+    // hear it at once (their held change polls are answered).
     SignIn signIn(const std::string& machine, const std::string& username, const std::string& password,
                   bool openSession = true);
     // The id of the user a session of that machine is for; none for a token
@@ -174,17 +175,14 @@ public:
     // user's doing (not the till's own ping, poll or lease renewal), so the
     // session's idle time starts again.
     std::optional<std::string> sessionUser(const std::string& machine, std::string_view token, bool userUse = true);
+    // The user signed out at the machine.
     void endSession(const std::string& machine, std::string_view token);
-    // A till's check of its own session (its heartbeat), once the request's
-    // pipeline has resolved it (sessionUser): false when it is over, a
-    // session taken over at another machine ending now.
-    bool confirmSession(const std::string& machine, std::string_view token);
 
     // Why a session ended, for the till that still sends its token: told in
     // French, so that it says so and offers the sign-in. renewed: ended by
     // its own user's password change made through it, which answered the
-    // session that follows it (the till is not signed out). None for a token
-    // never seen or ended before this start of the server.
+    // session that follows it (the till is not signed out). Kept across
+    // restarts of the server; none for a token never seen.
     struct Ended {
         std::string reason;
         bool renewed = false;
@@ -193,7 +191,13 @@ public:
     // Whether the token is a live session of some machine (a session sent
     // from another machine than its own has not ended).
     bool isLiveSession(std::string_view token) const;
-    static constexpr const char* kEndedGeneric = "Votre session a pris fin : reconnectez-vous.";
+    static constexpr const char* kEndedGeneric = kLanSessionEndedGeneric;
+    // Runs after sessions ended, outside the check's lock, with the machines
+    // that held them: the server answers their held change polls, so that
+    // their next request hears why. Set before serving.
+    void setOnSessionsEnded(std::function<void(const std::vector<std::string>&)> fn) {
+        onSessionsEnded_ = std::move(fn);
+    }
 
     // A user's own password change made at a machine: the change ends the
     // user's sessions like any change of password, and the machine's own is
@@ -239,6 +243,7 @@ private:
     // before a change does not store its outcome.
     std::uint64_t generation_ = 0;
     Subscription usersWatch_;
+    Subscription groupsWatch_;
     std::counting_semaphore<2> checks_{2};
     // Failed password checks per peer address and per account aimed at:
     // from the fifth on, the address gets no verdict for a while (1 s,
@@ -299,28 +304,57 @@ private:
         // The digest of the user's password hash when the session opened: a
         // changed password ends the session.
         std::string stamp;
-        // Its user signed in at another machine since: it ends at its till's
-        // next check.
-        bool takenOver = false;
+        // The digest of the user's rights when the session opened.
+        std::string rights;
+        // Which of two sessions opened last.
+        std::uint64_t order = 0;
     };
     static constexpr std::int64_t kSessionUseWrittenUs = 60'000'000;
     // By the token's digest.
     std::map<std::string, Session, std::less<>> sessions_;
-    // Set by every change of the users: the sessions are checked against
-    // them at the next use.
+    std::uint64_t lastOrder_ = 0;
+    // What the sessions are checked against: the active accounts' password
+    // and rights stamps, by user id, read again at each change of the users
+    // or the groups.
+    struct AccountStamps {
+        std::string stamp;
+        std::string rights;
+    };
+    std::map<std::string, AccountStamps, std::less<>> accounts_;
+    bool accountsRead_ = false;
+    // Set by every change of the users or groups: read again at the next use.
     bool sessionsToCheck_ = false;
-    void checkSessionsAgainstUsers();
-    enum class EndCause { replaced, takenOver, passwordChanged, deactivated, idle, lifetime, renewed, removed };
+    // A sign-in storing its user's password in a stronger form: the old
+    // stamp, then the new one, by user id, while the write runs.
+    std::map<std::string, std::pair<std::string, std::string>, std::less<>> upgrades_;
+    void readAccounts();
+    // The one place a session's life is decided, over the table of causes:
+    // what ends it, or changes it without ending it, as the accounts, the
+    // machines and the other sessions stand now; none while it lives on.
+    std::optional<LanSessionCause> fateLocked(const std::string& digest, const Session& session,
+                                              std::int64_t nowUs) const;
+    struct Settled {
+        std::vector<std::pair<std::string, LanSessionCause>> ended;
+        std::vector<std::pair<std::string, Session>> restamped;
+        std::vector<std::string> machines;
+    };
+    // Caller holds mutex_. Applies fateLocked to every session (or to the
+    // one digest given), ending or restamping them in memory.
+    Settled settleLocked(std::int64_t nowUs, const std::string* only = nullptr);
+    // Caller holds no lock: writes what settleLocked did to the tables and
+    // tells the machines whose sessions ended.
+    void commitSettled(const Settled& settled);
     // Caller holds mutex_. Forgets the session and keeps why it ended.
-    void noteEndedLocked(const std::string& digest, EndCause cause);
-    // Why the latest sessions ended, by token digest, oldest first out.
-    std::map<std::string, EndCause, std::less<>> ended_;
+    void noteEndedLocked(const std::string& digest, LanSessionCause cause, Settled& settled);
+    // Why the latest sessions ended, by token digest, oldest first out;
+    // kept in the table of ended sessions across restarts.
+    std::map<std::string, LanSessionCause, std::less<>> ended_;
     std::vector<std::string> endedOrder_;
+    std::function<void(const std::vector<std::string>&)> onSessionsEnded_;
     // The sessions whose user's own password change is under way through them.
     std::vector<std::string> renewing_;
     // Writes a new session row and keeps it; caller holds no lock.
-    std::string openSessionFor(const std::string& machine, const std::string& userId, const std::string& stamp,
-                                  std::int64_t nowUs);
+    std::string openSessionFor(const std::string& machine, const std::string& userId, std::int64_t nowUs);
     FailureMap resetRequests_;
     // Refusals prepared ahead of their requests, by header digest and
     // address: how many requests each still answers, and until when.

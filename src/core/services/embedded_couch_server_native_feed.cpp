@@ -14,6 +14,7 @@
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/embedded_couch_server_native_transport.h"
+#include "core/services/lan_operations.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/json.h"
@@ -88,6 +89,10 @@ struct EmbeddedCouchServer::FeedWaiter {
     std::function<void(const LanAnswer&)> done;
     std::int64_t base = 0;
     std::string peer;
+    // The machine whose credential asked; kicked: answered early, its
+    // session having ended (under mutex for a waiting thread).
+    std::string machine;
+    bool kicked = false;
     Subscription timer;
 };
 
@@ -178,6 +183,38 @@ void EmbeddedCouchServer::wakeWaiters() {
     for (auto& [w, answer] : parked) w->timer.reset();
 }
 
+void EmbeddedCouchServer::wakePollsOf(const std::vector<std::string>& machines) {
+    if (machines.empty()) return;
+    std::vector<std::shared_ptr<FeedWaiter>> waiting;
+    std::vector<std::pair<std::shared_ptr<FeedWaiter>, LanAnswer>> parked;
+    {
+        std::lock_guard lock(feedMutex_);
+        for (auto it = waiters_.begin(); it != waiters_.end();) {
+            const std::shared_ptr<FeedWaiter> w = *it;
+            if (std::find(machines.begin(), machines.end(), w->machine) == machines.end()) {
+                ++it;
+                continue;
+            }
+            if (!w->done) {
+                waiting.push_back(w);
+                ++it;
+                continue;
+            }
+            it = waiters_.erase(it);
+            releaseHeldLocked(w->peer);
+            parked.emplace_back(w, heldAnswerLocked(w->base));
+        }
+    }
+    for (const auto& w : waiting) {
+        std::lock_guard lock(w->mutex);
+        w->kicked = true;
+        w->wake.notify_all();
+    }
+    // As in wakeWaiters: each answer first, its time-out's cancel after.
+    for (auto& [w, answer] : parked) std::exchange(w->done, nullptr)(answer);
+    for (auto& [w, answer] : parked) w->timer.reset();
+}
+
 LanAnswer EmbeddedCouchServer::heldAnswerLocked(std::int64_t base) const {
     LanAnswer a = lanJsonAnswer(200, lastSeq_ == base ? Json{{"results", Json::array()}, {"last_seq", lastSeq_}}
                                                       : feedAnswerLocked(base));
@@ -193,6 +230,9 @@ bool EmbeddedCouchServer::parkPoll(const LanRequest& request, std::function<void
         const auto known =
             request.authorization ? credentials_.known(*request.authorization, request.peerAddress) : std::nullopt;
         if (!known || *known == LanAccess::refused || *known == LanAccess::slowed) return false;
+        // A session that ended is refused by the routes, saying why.
+        if (request.session && !request.session->empty() && !credentials_.isLiveSession(*request.session))
+            return false;
     } catch (const std::exception&) {
         return false;
     }
@@ -200,6 +240,7 @@ bool EmbeddedCouchServer::parkPoll(const LanRequest& request, std::function<void
     const std::int64_t since = couchFeedSince(request.target);
     auto waiter = std::make_shared<FeedWaiter>();
     waiter->peer = request.peerAddress;
+    waiter->machine = lanAuthorizationUser(request.authorization);
     {
         std::lock_guard lock(feedMutex_);
         if (shuttingDown_ || (since != 0 && since != lastSeq_)) return false;
@@ -329,6 +370,7 @@ LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
     const std::int64_t since = couchFeedSince(request.target);
     std::int64_t base = 0;
     auto waiter = std::make_shared<FeedWaiter>();
+    waiter->machine = lanAuthorizationUser(request.authorization);
     {
         std::lock_guard lock(feedMutex_);
         if (!longpoll || (since != 0 && since != lastSeq_)) return lanJsonAnswer(200, feedAnswerLocked(since));
@@ -360,7 +402,9 @@ LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
     }
     {
         std::unique_lock lock(waiter->mutex);
-        waiter->wake.wait(lock, [&] { return waiter->timedOut || shuttingDown_.load() || publishedSeq_.load() > base; });
+        waiter->wake.wait(lock, [&] {
+            return waiter->timedOut || waiter->kicked || shuttingDown_.load() || publishedSeq_.load() > base;
+        });
     }
     timer.reset();
     std::lock_guard lock(feedMutex_);

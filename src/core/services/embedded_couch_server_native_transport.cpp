@@ -148,6 +148,7 @@ bool lanTransportParkable(std::string_view head, LanRequest& request, bool& keep
     std::string connection;
     const bool bodiless = lanTransportEachHeader(head, [&](const std::string& name, std::string_view value) {
         if (name == "authorization") request.authorization = std::string(value);
+        else if (name == "x-tavrin-session") request.session = std::string(value);
         else if (name == "connection") connection = lanTransportLowered(value);
         else if (name == "transfer-encoding" || (name == "content-length" && value != "0")) return false;
         else if (name == "expect") return false;

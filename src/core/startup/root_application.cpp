@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/repository/dadud_service.h"
+#include "core/repository/lan_session_causes.h"
 #include "core/screens/initialization_page.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -69,8 +70,9 @@ QString TavrinErpApp::movedServerQuestion(const LanMovedServer& move) {
 
 QWidget* TavrinErpApp::currentPage() const { return stack_->top(); }
 
-QWidget* TavrinErpApp::createLogin() {
+QWidget* TavrinErpApp::createLogin(const QString& signedOutReason) {
     LoginScreen::Options o = options_.loginOptions ? options_.loginOptions() : LoginScreen::Options{};
+    o.signedOutReason = signedOutReason;
     std::weak_ptr<bool> alive = alive_;
     o.openApp = [this, alive](const users::User&) {
         if (!alive.expired()) openMainLayout();
@@ -121,11 +123,11 @@ QWidget* TavrinErpApp::createLogin() {
     return login;
 }
 
-void TavrinErpApp::showLogin() {
+void TavrinErpApp::showLogin(const QString& signedOutReason) {
     fade_.reset();
     // Every page and dialog above the first goes, then the first itself.
     while (stack_->canGoBack()) stack_->pop();
-    stack_->replace(createLogin());
+    stack_->replace(createLogin(signedOutReason));
 }
 
 void TavrinErpApp::openMainLayout() {
@@ -171,11 +173,10 @@ void TavrinErpApp::chooseLocationThenOpen(const users::User& user, const LoginSc
 }
 
 void TavrinErpApp::onForcedLogout() {
-    showLogin();
-    // The server's own reason when it ended the session, else the lease's.
+    // The cause's own text, whichever road told it (the server's answer or
+    // the lease's ticks).
     const std::string reason = userService().forcedLogoutReason();
-    showMessage(this, QString::fromStdString(reason.empty() ? std::string(kForcedLogoutNotice) : reason),
-                MessageKind::failure, kForcedLogoutDuration);
+    showLogin(QString::fromStdString(reason.empty() ? std::string(kLanSessionEndedGeneric) : reason));
 }
 
 void TavrinErpApp::fadeIn(QWidget* page) {

@@ -27,8 +27,6 @@ class UserService;
 class TavrinErpApp : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* kForcedLogoutNotice = "Votre session a été reprise sur un autre appareil.";
-    static constexpr std::chrono::milliseconds kForcedLogoutDuration{5000};
     static constexpr std::chrono::milliseconds kFadeIn{300};
 
     // Builds the main layout shown after sign-in; backToLogin puts the root
@@ -67,15 +65,16 @@ public:
 
     PageStack* stack() const { return stack_; }
     QWidget* currentPage() const;
-    // Resets the stack to a fresh login screen.
-    void showLogin();
+    // Resets the stack to a fresh login screen; signedOutReason: why the
+    // user was signed out, which it says until someone signs in.
+    void showLogin(const QString& signedOutReason = {});
     // Replaces the current page with the main layout.
     void openMainLayout();
-    // The forced-logout reaction: the login screen and the red notice.
+    // The forced-logout reaction: the login screen, saying why.
     void onForcedLogout();
 
 private:
-    QWidget* createLogin();
+    QWidget* createLogin(const QString& signedOutReason = {});
     void fadeIn(QWidget* page);
     // The location steps for a user who just changed the password, then the
     // main layout or the choice screen.

@@ -1,5 +1,7 @@
 #include "core/startup/root_application.h"
 
+#include "core/repository/lan_session_causes.h"
+
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -239,7 +241,7 @@ TEST_F(RootApplicationTest, SignInOpensTheMainLayoutWhoseBackActionReturnsToTheL
     EXPECT_EQ(root->stack()->depth(), 1);
 }
 
-TEST_F(RootApplicationTest, AForcedLogoutResetsTheStackToTheLoginWithTheRedNotice) {
+TEST_F(RootApplicationTest, AForcedLogoutResetsTheStackToTheLoginWhichSaysWhyUntilSomeoneSignsIn) {
     signIn("awa", "secret");
     ASSERT_EQ(root->currentPage()->objectName(), "mainLayoutStandIn");
     ASSERT_TRUE(users->currentUser());
@@ -253,10 +255,20 @@ TEST_F(RootApplicationTest, AForcedLogoutResetsTheStackToTheLoginWithTheRedNotic
     EXPECT_EQ(root->stack()->depth(), 1);
     EXPECT_EQ(root->stack()->topDialog(), nullptr);
     EXPECT_FALSE(users->currentUser());
-    MessageBar* bar = MessageBar::of(root.get());
-    EXPECT_TRUE(bar->isShowing());
-    EXPECT_EQ(bar->text(), TavrinErpApp::kForcedLogoutNotice);
-    EXPECT_EQ(bar->kind(), MessageKind::failure);
+    // The takeover's one text, as the server says it for the same cause.
+    const QString told = QString::fromUtf8(lanSessionCause(LanSessionCause::takenOver).text);
+    EXPECT_EQ(told, QStringLiteral("Votre session a été reprise sur un autre appareil."));
+    EXPECT_EQ(login()->signedOutReason(), told);
+    clock->advance(std::chrono::minutes(5));
+    EXPECT_EQ(login()->signedOutReason(), told) << "not a toast: it stays";
+    EXPECT_FALSE(MessageBar::of(root.get())->isShowing());
+    signIn("awa", "faux");
+    EXPECT_EQ(login()->signedOutReason(), told) << "a refused sign-in is no one signed in";
+    signIn("awa", "secret");
+    EXPECT_EQ(root->currentPage()->objectName(), "mainLayoutStandIn");
+    root->showLogin();
+    ASSERT_TRUE(login());
+    EXPECT_TRUE(login()->signedOutReason().isEmpty()) << "gone once someone signed in";
 }
 
 TEST_F(RootApplicationTest, APasswordToChangeLeadsThroughTheChangeScreenToTheSameMainLayout) {

@@ -113,6 +113,28 @@ protected:
 private:
     QPointer<QWidget> page_;
 };
+
+// A page that shows while the focus is outside it (it stays on the screen
+// that opened it) takes it: its Escape works from the moment it opens.
+class FocusOnShow : public QObject {
+public:
+    explicit FocusOnShow(QWidget* page) : QObject(page), page_(page) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == page_ && event->type() == QEvent::Show) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus || !page_->isAncestorOf(focus)) {
+                if (page_->focusPolicy() == Qt::NoFocus) page_->setFocusPolicy(Qt::ClickFocus);
+                page_->setFocus(Qt::OtherFocusReason);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* page_;
+};
 }  // namespace
 
 void leavePageOnEscapeFrom(QWidget* page, QWidget* field) {
@@ -123,6 +145,7 @@ void leavePageOnEscapeFrom(QWidget* page, QWidget* field) {
 void leavePageOnEscape(QWidget* page) {
     if (page->property("leavesOnEscape").toBool()) return;
     page->setProperty("leavesOnEscape", true);
+    page->installEventFilter(new FocusOnShow(page));
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(escape, &QShortcut::activated, page, [page] {

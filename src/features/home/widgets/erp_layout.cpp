@@ -216,11 +216,27 @@ void ErpShell::ping() {
 
 void ErpShell::updateOverlay() {
     const bool block = isClientMode() && !context_.connection().connectedNotifier().value();
+    const bool was = overlay_->isVisible();
     overlay_->setGeometry(rect());
     overlay_->setVisible(block);
     if (block) {
         overlay_->raise();
         overlay_->setFocus(Qt::OtherFocusReason);
+    } else if (overlay_->hasFocus()) {
+        // The focus the layer held goes back to the screen under it: its
+        // keys and clicks are the cashier's again at once.
+        overlay_->clearFocus();
+        if (content_) {
+            if (content_->focusPolicy() == Qt::NoFocus) content_->setFocusPolicy(Qt::ClickFocus);
+            content_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    // While the server is away it is asked every second, so that the layer
+    // leaves as soon as it answers; then every kPingPeriod again.
+    if (block != was && pingTimer_.active()) {
+        constexpr std::chrono::seconds kPingWhileAway{1};
+        pingTimer_ = Clock::instance().startTimer(block ? Duration(kPingWhileAway) : Duration(kPingPeriod), true,
+                                                  [this] { ping(); });
     }
 }
 

@@ -579,9 +579,12 @@ TEST_F(ErpShellClientTest, TheBlockingLayerCoversTheShellWhileTheServerIsStopped
     server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
         .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
     ASSERT_TRUE(server->start(false));
-    clock->advance(std::chrono::seconds(10));
+    // Asked every second while it is away: the layer leaves as soon as the
+    // server answers, and the screen under it has its keys back.
+    clock->advance(std::chrono::seconds(1));
     settle();
     EXPECT_FALSE(shell->blockingOverlay()->isVisible());
+    EXPECT_FALSE(shell->blockingOverlay()->hasFocus()) << "the keyboard is the screen's again";
 }
 
 // A client machine shows the modules' names its server keeps, in the side

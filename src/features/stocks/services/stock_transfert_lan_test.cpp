@@ -24,6 +24,12 @@ protected:
         gestion(true);
         serveur.stockerLieuxDeTransfert();
         serveur.db.addUser(magasinier());
+        // A second keeper with the same right: one user works at one machine.
+        users::User second = magasinier();
+        second.id = "u-mag2";
+        second.username = "magasinier2";
+        second.email = "magasinier2@example.fr";
+        serveur.db.addUser(second);
         serveur.db.addUser(users::User{.id = "u-gerant", .username = "gerant", .email = "gerant@example.fr",
                                        .passwordHash = hashPassword("mdp-gerant"), .isActive = true, .isAdmin = true});
     }
@@ -42,11 +48,12 @@ protected:
     // A client machine whose own settings have warehouse management on.
     struct Poste {
         // Joined by an administrator, then the stock keeper signs in at it.
-        explicit Poste(stock_lan::DepotServeur& s) : machine(s.proxy->url(), {"gerant", "mdp-gerant"}) {
+        explicit Poste(stock_lan::DepotServeur& s, const std::string& compte = "magasinier")
+            : machine(s.proxy->url(), {"gerant", "mdp-gerant"}) {
             LanEndpoint joint = machine.connection.endpoint().value_or(LanEndpoint{});
             joint.session.clear();
             const LanResponse r = lanRequest(joint, "POST", "/tavrin_erp/_session",
-                                             Json{{"username", "magasinier"}, {"password", "mdp-magasinier"}}.dump(),
+                                             Json{{"username", compte}, {"password", "mdp-magasinier"}}.dump(),
                                              std::chrono::milliseconds(5000));
             EXPECT_EQ(r.status, 200) << r.body;
             machine.connection.setSession(Json::parse(r.body, nullptr, false).value("token", ""));
@@ -88,7 +95,7 @@ protected:
 };
 
 TEST_F(StockTransfertLanTest, TwoClientsTransferringFromOneRowAreBothCountedOrTheSecondRefused) {
-    Poste p1(serveur), p2(serveur);
+    Poste p1(serveur), p2(serveur, "magasinier2");
     ASSERT_TRUE(p1.machine.connected && p2.machine.connected);
     EXPECT_EQ(ensemble(p1, p2, 200), (std::vector<std::string>{"", ""}));
     EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 100);

@@ -11,6 +11,7 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/lan_operation_key.h"
+#include "core/repository/lan_session_causes.h"
 #include "core/services/lan_operations.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/deployment_settings.h"
@@ -353,7 +354,8 @@ void UserService::onSessionEnded(const std::string& reason) {
 
 void UserService::onForceLogout(const std::optional<std::string>& userId) {
     if (!userId || !currentUser_ || *userId != currentUser_->id) return;
-    forcedLogoutReason_.clear();
+    // Her lease is held by another device: she signed in there.
+    forcedLogoutReason_ = lanSessionCause(LanSessionCause::takenOver).text;
     logout();
     if (forcedLogoutHandler_) forcedLogoutHandler_();
     lock().forcedLogout().set(std::nullopt);

@@ -114,7 +114,10 @@ std::optional<std::string> PosState::getDernierStepId() const {
 }
 
 void PosState::payer() {
-    if (busy_) return;
+    if (busy_) {
+        retenuParVenteEnAttente("l'encaisser de nouveau");
+        return;
+    }
     if (!venteEnCours_ || venteEnCours_->lignes.empty()) return;
     if (!permissions_.encaisser) {
         message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
@@ -213,7 +216,10 @@ void PosState::ouvrirEncaissement(bool acompte, const std::optional<std::string>
 }
 
 void PosState::enregistrerAcompte() {
-    if (busy_) return;
+    if (busy_) {
+        retenuParVenteEnAttente("l'encaisser de nouveau");
+        return;
+    }
     if (!venteEnCours_ || venteEnCours_->lignes.empty()) return;
     if (!permissions_.encaisser) {
         message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
@@ -276,6 +282,21 @@ bool PosState::essaiPerduDuPanier() const {
     return validationEnAttente_.attendReponse() && e && venteEnCours_ && e->vente.id == venteEnCours_->id;
 }
 
+std::optional<std::string> PosState::venteEnAttente() const {
+    if (envoiEnCours_) return envoiEnCours_;
+    if (essaiPerduDuPanier()) return validationEnAttente_.essai()->vente.reference;
+    return std::nullopt;
+}
+
+bool PosState::retenuParVenteEnAttente(const std::string& quoi) {
+    const auto reference = venteEnAttente();
+    if (!reference) return false;
+    message("La vente " + *reference + " attend la réponse du serveur, qui l'a peut-être enregistrée : impossible de " +
+                quoi + " avant qu'il ait répondu (elle lui est renvoyée telle quelle dès qu'il répond).",
+            PosMessage::warning);
+    return true;
+}
+
 bool PosState::relancerSiPerdu() {
     if (!essaiPerduDuPanier()) return false;
     // Still away: the sale is not refused, it waits and goes by itself.
@@ -295,6 +316,7 @@ void PosState::envoyerEssai(ValidationEnAttente::Essai essai) {
     // Busy from here to the end of the finalisation: pay, deposit and the
     // cart commands wait, so a second press validates nothing twice.
     busy_ = true;
+    envoiEnCours_ = essai.vente.reference;
     changed(cPanier);
     const std::optional<std::string> messageCommande = messagesEssai_.first;
     const std::optional<std::string> messageSuccesVente = messagesEssai_.second;
@@ -384,6 +406,7 @@ void PosState::envoyerEssai(ValidationEnAttente::Essai essai) {
 void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<Commande>& commande,
                                      const std::optional<std::string>& messageCommande,
                                      const std::optional<std::string>& messageSuccesVente) {
+    envoiEnCours_.reset();
     if (r.prixChanges) {
         validationEnAttente_.reussie();
         // Nothing was stored. The cashier sees the new prices and decides;
@@ -415,7 +438,11 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
             // seconds) and then shows what the server kept.
             validationEnAttente_.reponsePerdue();
             serveurPerdu(*r.erreur);
-            message("Erreur: " + *r.erreur + kVenteRenvoyee, PosMessage::error);
+            // A wait, not a failure: the server may hold the sale.
+            const auto* essai = validationEnAttente_.essai();
+            message("Vente " + (essai ? essai->vente.reference : std::string()) + " en attente de la réponse du serveur (" +
+                        *r.erreur + ")" + kVenteRenvoyee,
+                    PosMessage::warning);
         } else {
             // The server answered: nothing was stored, the next press is a new attempt.
             validationEnAttente_.reussie();

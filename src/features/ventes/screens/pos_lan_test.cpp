@@ -456,8 +456,24 @@ TEST_F(PosLanTest, ASaleWhoseAnswerIsLostIsSentAgainByItselfAndStoredOnce) {
         ASSERT_GE(proxy->lostSoFar(), 1);
         ASSERT_EQ(ventesDuServeur().size(), stockees + 1) << "the server stored it";
         EXPECT_EQ(s.venteEnCours()->id, id) << "the cart waits for the answer";
+        // Said as a wait, naming the sale, never as an error.
+        const std::string reference = s.venteEnCours()->reference;
+        EXPECT_EQ(s.venteEnAttente(), reference);
+        for (const auto& [texte, genre] : caissier.messages) {
+            EXPECT_EQ(texte.find("Erreur"), std::string::npos) << texte;
+            EXPECT_NE(genre, ventes::pos::PosMessage::error) << texte;
+        }
+        EXPECT_NE(caissier.dernierMessage().find("Vente " + reference + " en attente"), std::string::npos)
+            << caissier.dernierMessage();
         s.ajouterArticle(*s.articleById("a1"));
         EXPECT_EQ(caissier.dernierMessage(), ventes::pos::kVenteEnAttenteDeReponse);
+        // "Vider" waits for the server too: the sale it may hold is named and the cart stays.
+        s.viderPanier();
+        EXPECT_EQ(s.venteEnCours()->id, id);
+        EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
+        EXPECT_NE(caissier.dernierMessage().find("La vente " + reference + " attend la réponse du serveur"),
+                  std::string::npos)
+            << caissier.dernierMessage();
 
         proxy->loseAnswers({});
         caissier.paiements.push_back({c.pressionSuivante});
@@ -486,6 +502,46 @@ TEST_F(PosLanTest, ASaleWhoseAnswerIsLostIsSentAgainByItselfAndStoredOnce) {
     ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours()->lignes.empty(); })) << caissier.dernierMessage();
     EXPECT_EQ(ventesDuServeur().size(), 3u);
     EXPECT_EQ(s.sessionCaisse()->nombreVentes, 3);
+}
+
+// An answer the network holds: while the sale is on its way the counter
+// says so, naming it, and a second press or "Vider" waits for the server
+// rather than doing nothing; once the answer comes, the server's sales, the
+// chip and the drawer agree, and the cart is the next client's.
+TEST_F(PosLanTest, AHeldAnswerIsShownAsAWaitThatASecondPressAndViderWaitFor) {
+    auto& s = ouvrirComptoirLointain();
+    auto& caissier = comptoirPoste->dialogues;
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+    const std::string reference = s.venteEnCours()->reference;
+    const std::string id = s.venteEnCours()->id;
+    proxy->delayAnswers(1500ms);
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(s.busy());
+    EXPECT_EQ(s.venteEnAttente(), reference);
+    caissier.messages.clear();
+    encaisser(*comptoirPoste);  // pressed again
+    caissier.paiements.clear();
+    EXPECT_NE(caissier.dernierMessage().find("La vente " + reference + " attend la réponse du serveur"),
+              std::string::npos)
+        << caissier.dernierMessage();
+    s.viderPanier();
+    EXPECT_NE(caissier.dernierMessage().find("vider le panier"), std::string::npos) << caissier.dernierMessage();
+    s.ajouterArticle(*s.articleById("a1"));  // a tile pressed meanwhile
+    EXPECT_NE(caissier.dernierMessage().find("ajouter un article"), std::string::npos) << caissier.dernierMessage();
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.venteEnCours() && s.venteEnCours()->lignes.empty(); }))
+        << caissier.dernierMessage();
+    proxy->delayAnswers(0ms);
+    EXPECT_FALSE(s.venteEnAttente());
+    const auto stockees = ventesDuServeur();
+    ASSERT_EQ(stockees.size(), 1u) << "one sale";
+    EXPECT_EQ(stockees.front().id, id);
+    const auto tiroir = serveur->db.getSessionCaisseOuverteParCaissier("u1");
+    ASSERT_TRUE(tiroir);
+    ASSERT_TRUE(s.sessionCaisse());
+    EXPECT_EQ(tiroir->nombreVentes, 1);
+    EXPECT_EQ(s.sessionCaisse()->nombreVentes, tiroir->nombreVentes) << "the chip";
+    EXPECT_EQ(s.sessionCaisse()->totalVentesTTC, tiroir->totalVentesTTC) << "the chip";
 }
 
 // A day of prices with half francs, sold by every mode with change: each
@@ -556,9 +612,11 @@ TEST_F(PosLanTest, HalfFrancPricesMakeWholeFrancSalesAndTheDrawerBalances) {
     EXPECT_EQ(fermee.ecartCaisse.value_or(-1), 0) << "the drawer holds the theoretical balance";
 }
 
-// The cashier empties a cart whose sale the server stored without its answer
-// reaching the till: the next cart is a new sale, which sells.
-TEST_F(PosLanTest, EmptyingACartWhoseSaleWasStoredStartsANewSaleThatSells) {
+// The cashier tries to empty a cart whose sale the server stored without its
+// answer reaching the till: the counter refuses, naming the sale, and keeps
+// sending it; once the server answers, the sale is the stored one (once), the
+// chip counts it, and the next cart is a new sale, which sells.
+TEST_F(PosLanTest, EmptyingACartWhoseSaleWaitsForItsAnswerWaitsAndTheSaleIsStoredOnce) {
     auto& s = ouvrirComptoirLointain();
     auto& caissier = comptoirPoste->dialogues;
     s.ajouterArticle(*s.articleById("a1"));
@@ -569,12 +627,22 @@ TEST_F(PosLanTest, EmptyingACartWhoseSaleWasStoredStartsANewSaleThatSells) {
     ASSERT_TRUE(attendre([&] { return !s.busy(); }));
     ASSERT_EQ(ventesDuServeur().size(), 1u);
 
+    const std::string reference = s.venteEnCours()->reference;
     caissier.confirmations.push_back(true);
     s.viderPanier();
     ASSERT_TRUE(s.venteEnCours());
-    EXPECT_NE(s.venteEnCours()->id, id);
+    EXPECT_EQ(s.venteEnCours()->id, id) << "the cart waits for the server";
+    EXPECT_EQ(caissier.confirmations.size(), 1u) << "nothing asked: refused";
+    EXPECT_NE(caissier.dernierMessage().find("La vente " + reference), std::string::npos) << caissier.dernierMessage();
+    caissier.confirmations.clear();
     proxy->loseAnswers({});
-    ASSERT_TRUE(attendre([&] { return !s.serveurAbsent(); }));
+    ASSERT_TRUE(attendre([&] {
+        return !s.serveurAbsent() && !s.venteEnAttente() && s.venteEnCours() && s.venteEnCours()->lignes.empty();
+    })) << caissier.dernierMessage();
+    EXPECT_EQ(ventesDuServeur().size(), 1u) << "stored once";
+    ASSERT_TRUE(s.sessionCaisse());
+    EXPECT_EQ(s.sessionCaisse()->nombreVentes, 1) << "the chip counts it at once";
+    EXPECT_NE(s.venteEnCours()->id, id);
     s.ajouterArticle(*s.articleById("a1"));
     ASSERT_TRUE(attendre([&] { return s.venteEnCours()->lignes.size() == 1; }));
     encaisser(*comptoirPoste);
@@ -967,8 +1035,9 @@ TEST_F(PosLanTest, ThroughTheCountersWidgetsALostAnswerSellsOnceAndTheTillSellsO
             << chip->text().toStdString();
     }
 
-    // Vider after a sale the server stored without the till hearing it: the
-    // next cart is a new sale, which sells.
+    // Vider after a sale the server stored without the till hearing it:
+    // refused while the sale waits, which is then stored once; the next cart
+    // is a new sale, which sells.
     ASSERT_TRUE(ajouter());
     const std::string perdue = s.venteEnCours()->id;
     proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "_operation");
@@ -980,11 +1049,18 @@ TEST_F(PosLanTest, ThroughTheCountersWidgetsALostAnswerSellsOnceAndTheTillSellsO
     ASSERT_NE(vider, nullptr);
     confirmations = 1;
     vider->click();
-    EXPECT_EQ(confirmations, 0) << "asked before emptying";
+    EXPECT_EQ(confirmations, 1) << "nothing asked: the sale waits";
+    confirmations = 0;
     ASSERT_TRUE(s.venteEnCours());
-    EXPECT_NE(s.venteEnCours()->id, perdue);
+    EXPECT_EQ(s.venteEnCours()->id, perdue);
     proxy->loseAnswers({});
-    ASSERT_TRUE(attendre([&] { return !s.serveurAbsent(); }));
+    ASSERT_TRUE(attendre([&] { return !s.serveurAbsent() && !s.venteEnAttente() && s.venteEnCours()->lignes.empty(); }))
+        << MessageBar::of(ecran.get())->text().toStdString();
+    ++stockees;
+    EXPECT_EQ(ventesDuServeur().size(), static_cast<std::size_t>(stockees)) << "stored once";
+    EXPECT_TRUE(ecran->topBar()->findChild<QPushButton*>("sessionChip")->text().contains(
+        QString::fromStdString(text::countNoun(stockees, "vente"))))
+        << "the chip follows at once";
     ASSERT_TRUE(ajouter());
     const std::string suivante = s.venteEnCours()->id;
     remplir.push_back(especes("5 000"));

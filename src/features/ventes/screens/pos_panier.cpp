@@ -94,8 +94,8 @@ Vente PosState::nouveauPanier() const {
 }
 
 void PosState::ajouterArticle(const Article& articleIn, std::function<void()> siAjoute) {
-    // The cart waits while a checkout is being recorded.
-    if (!venteEnCours_ || busy_) return;
+    // The cart waits while a checkout is being recorded, and says which sale it waits for.
+    if (!venteEnCours_ || (busy_ && retenuParVenteEnAttente("ajouter un article")) || busy_) return;
     if (!panierModifiable()) return;
     const Article article = articleIn;  // the list may be replaced while a dialog is open
     if (!clientSelectionne_ && venteEnCours_->clientId) {
@@ -456,7 +456,7 @@ void PosState::ajouterFormule(const catalogue::Formule& formuleIn) {
 // --- cart commands ---------------------------------------------------------------
 
 void PosState::viderPanier() {
-    if (!venteEnCours_ || busy_) return;
+    if (!venteEnCours_ || retenuParVenteEnAttente("vider le panier") || busy_) return;
     if (!permissions_.viderPanier) {
         message("Vous n'avez pas le droit de vider le panier.", PosMessage::warning);
         return;

@@ -26,6 +26,8 @@
 
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/progress_ring.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
@@ -140,6 +142,21 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
     serveurAbsent_->setContentsMargins(8, 4, 8, 4);
     serveurAbsent_->hide();
     racine->addWidget(serveurAbsent_);
+    venteEnAttente_ = new QWidget(this);
+    venteEnAttente_->setObjectName("venteEnAttente");
+    venteEnAttente_->setStyleSheet("#venteEnAttente { background: #E8F0FE; }");
+    venteEnAttente_->setAttribute(Qt::WA_StyledBackground);
+    auto* attente = new QHBoxLayout(venteEnAttente_);
+    attente->setContentsMargins(8, 4, 8, 4);
+    attente->addStretch(1);
+    attente->addWidget(new ProgressRing(QColor(AppTheme::primary), 18, venteEnAttente_));
+    venteEnAttenteTexte_ = new QLabel(venteEnAttente_);
+    venteEnAttenteTexte_->setObjectName("venteEnAttenteTexte");
+    venteEnAttenteTexte_->setWordWrap(true);
+    attente->addWidget(venteEnAttenteTexte_);
+    attente->addStretch(1);
+    venteEnAttente_->hide();
+    racine->addWidget(venteEnAttente_);
     pages_ = new QStackedWidget(this);
     racine->addWidget(pages_);
 
@@ -417,6 +434,7 @@ void PosScreen::actualiser(unsigned c) {
     if (c & (PosState::cPanier | PosState::cClient | PosState::cArticles | PosState::cStocksVirtuels |
              PosState::cChargement))
         actualiserPanier();
+    if (c & (PosState::cPanier | PosState::cChargement)) actualiserAttente();
     if (c & (PosState::cChargement | PosState::cSession)) actualiserPages();
     if (c & (PosState::cChargement | PosState::cSession | PosState::cParametres)) actualiserTopBar();
     if (c & (PosState::cPanier | PosState::cChargement | PosState::cParametres)) actualiserCommandes();
@@ -545,6 +563,19 @@ void PosScreen::actualiserPanier() {
                                   memeClient ? choisi->photo : std::nullopt, state_->nbVentesClient(),
                                   p.selectionnerClient ? std::function<void()>([this] { state_->selectClient(); })
                                                        : std::function<void()>());
+}
+
+void PosScreen::actualiserAttente() {
+    const auto reference = state_->venteEnAttente();
+    if (!reference) {
+        venteEnAttente_->hide();
+        return;
+    }
+    venteEnAttenteTexte_->setText(state_->busy() ? "Vente " + posS(*reference) + " : envoi au serveur en cours…"
+                                                 : "Vente " + posS(*reference) +
+                                                       " en attente de la réponse du serveur : elle lui sera renvoyée "
+                                                       "telle quelle dès qu'il répondra.");
+    venteEnAttente_->show();
 }
 
 void PosScreen::actualiserPages() {

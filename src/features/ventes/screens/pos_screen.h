@@ -93,6 +93,7 @@ private:
     void actualiserTopBar();
     void actualiserCommandes();
     bool focusEditable() const;
+    void actualiserAttente();
     void ajusterLargeurs();
 
     static constexpr int kPanierMin = 260;
@@ -103,6 +104,10 @@ private:
     std::unique_ptr<PosState> state_;
     PosTopBar* topBar_;
     QLabel* serveurAbsent_;
+    // The sale on its way to the server, or waiting for its answer: a wait,
+    // with its reference and a spinner.
+    QWidget* venteEnAttente_;
+    QLabel* venteEnAttenteTexte_;
     QStackedWidget* pages_;
     QWidget* comptoir_;
     QWidget* erreur_;

@@ -451,6 +451,9 @@ public:
     // applied, suite then runs once it is.
     bool choisirClientPuis(std::function<void()> suite);
     bool busy() const { return busy_; }
+    // The reference of the sale the counter is sending, or whose answer it
+    // waits for (the server may have stored it); none otherwise.
+    std::optional<std::string> venteEnAttente() const;
     int ordersRefreshKey() const { return ordersRefreshKey_; }
     const std::optional<Commande>& commandeChargee() const { return commandeChargee_; }
     void setCommandeChargee(std::optional<Commande> c) { commandeChargee_ = std::move(c); }
@@ -485,6 +488,10 @@ private:
     void envoyerEssai(ValidationEnAttente::Essai essai);
     // The cart's last attempt went out and its answer never came back.
     bool essaiPerduDuPanier() const;
+    // True, with the cashier told which sale holds the cart, while a sale is
+    // being sent or waits for the server's answer: what (emptying the cart,
+    // a second press) waits for the server to say what it did.
+    bool retenuParVenteEnAttente(const std::string& quoi);
     // A press on a cart whose attempt lost its answer: that attempt sent
     // again (or said to wait for the server); false for any other cart.
     bool relancerSiPerdu();
@@ -615,6 +622,8 @@ private:
     int loadsApplied_ = 0, refreshesApplied_ = 0;
 
     bool busy_ = false;
+    // The reference of the sale on its way to the server.
+    std::optional<std::string> envoiEnCours_;
     // A client chosen from inside the checkout applies once its reads are
     // back; the checkout then goes on from there.
     bool selectionClientEnCours_ = false;

@@ -1,11 +1,15 @@
 #include "features/ventes/screens/ventes_list_screen.h"
 
 #include <QFrame>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "cash_screens_test_fixture.h"
+#include "core/widgets/screen_bar_parts.h"
+#include "core/widgets/page_stack.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_range_picker.h"
 #include "features/ventes/screens/card_list.h"
@@ -196,6 +200,37 @@ TEST_F(VentesListScreenTest, NothingYetAndTheDetailsDialog) {
     EXPECT_EQ(textOf<QLabel>(&d, "resteAPayer"), "500 FCFA");
     EXPECT_EQ(textOf<QLabel>(&d, "paiement_1"), QString::fromUtf8("Espèces (R-7)"));
     EXPECT_EQ(ventes::ventesListStatutLabel(StatutVente::validee), QString::fromUtf8("Validée"));
+}
+
+// Opened over another page (the counter's road and the back office's), the
+// list takes the keyboard: Escape leaves it right after it opens, without a
+// click in it first.
+TEST_F(VentesListScreenTest, EscapeLeavesItRightAfterItOpens) {
+    // The window: a bar that keeps the focus (the shell's search, the
+    // counter's top bar) above the stack the page opens on.
+    QWidget fenetre;
+    auto* colonne = new QVBoxLayout(&fenetre);
+    auto* barre = new QLineEdit(&fenetre);
+    colonne->addWidget(barre);
+    auto* pile = new PageStack(new QWidget, {}, &fenetre);
+    colonne->addWidget(pile, 1);
+    fenetre.resize(1280, 800);
+    fenetre.show();
+    fenetre.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+    barre->setFocus();
+    auto* page = new VentesListScreen(services());
+    leavePageOnEscape(page);
+    pile->push(page);
+    settle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(pile->depth(), 2);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(page->isAncestorOf(focus) || focus == page) << "the page has the keyboard";
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pile->depth(), 1);
 }
 
 }  // namespace
