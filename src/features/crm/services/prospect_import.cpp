@@ -30,9 +30,8 @@ TypedNumber prospectImportValeur(const std::optional<std::string>& cell) {
 }
 
 TypedNumber prospectImportScore(const std::optional<std::string>& cell) {
-    NumberRule score = countRule();
-    score.max = 100;
-    return readFileNumber(cell.value_or(""), score, true);
+    // A whole number; the score has no bound a file must keep to.
+    return readFileNumber(cell.value_or(""), countRule(), true);
 }
 
 const std::vector<std::string>& prospectImportHeaders() {

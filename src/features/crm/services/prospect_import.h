@@ -23,7 +23,7 @@ const std::vector<std::string>& prospectImportHeaders();
 ProspectStatut prospectImportStatut(const std::optional<std::string>& cell);
 
 // The estimated value (money: "1 500 000", "2,5", a number cell) and the
-// score (a whole number from 0 to 100) of a cell, read by the number kit;
+// score (a whole number, "80") of a cell, read by the number kit;
 // an empty cell reads as none, a refused one gives its reason.
 TypedNumber prospectImportValeur(const std::optional<std::string>& text);
 TypedNumber prospectImportScore(const std::optional<std::string>& text);

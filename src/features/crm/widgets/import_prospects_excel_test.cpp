@@ -115,10 +115,10 @@ TEST_F(ProspectImport, ValuesTypedTheFrenchWayAndRefusalsByLine) {
     }
     Row r = importTestPerson("Awa", "Diallo");
     r.resize(13, std::monostate{});
-    r[12] = std::string("150");
+    r[12] = std::string("80.5");
     auto d = openWith(write("score.xlsx", {importTestSheet("Un", {r})}));
-    EXPECT_FALSE(d->prospectsRead());
-    EXPECT_NE(d->errorText().toStdString().find("Ligne 2 : Score « 150 » : Saisissez au plus 100"), std::string::npos)
+    EXPECT_FALSE(d->prospectsRead()) << "a score is whole: 80.5 is no 0";
+    EXPECT_NE(d->errorText().toStdString().find("Ligne 2 : Score « 80.5 » : Nombre entier attendu"), std::string::npos)
         << d->errorText().toStdString();
 }
 

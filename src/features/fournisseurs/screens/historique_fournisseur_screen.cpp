@@ -581,7 +581,7 @@ QString HistoriqueFournisseurScreen::statutLabel(const MouvementStock& m) {
 
 QStringList HistoriqueFournisseurScreen::cardStrip(const MouvementStock& m) {
     return {QString::number(m.lignes.size()) + (m.lignes.size() >= 2 ? " articles" : " article"),
-            histQuantiteTexte(histUnites(m)) + QString::fromUtf8(" unités"),
+            histQuantiteTexte(histUnites(m)) + (text::takesPlural(histUnites(m)) ? " unités" : " unité"),
             histMontant(m.montantTTC)};
 }
 
