@@ -60,6 +60,27 @@ Rows read(std::string_view text, char separator, bool* quoteLeftOpen) {
     return csvReadWith(text, [separator](char c) { return c == separator; }, quoteLeftOpen);
 }
 
+char separatorOf(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        std::size_t semicolons = 0, commas = 0;
+        bool quoted = false, blank = true;
+        for (const char c : line) {
+            if (c == '"') quoted = !quoted;
+            else if (!quoted && c == ';') ++semicolons;
+            else if (!quoted && c == ',') ++commas;
+            if (c != ' ' && c != '\t' && c != '\r') blank = false;
+        }
+        if (!blank) return semicolons >= commas && semicolons > 0 ? ';' : ',';
+        start = end + 1;
+    }
+    return ',';
+}
+
 Rows read(std::string_view text, std::string_view separators, bool* quoteLeftOpen) {
     return csvReadWith(text, [separators](char c) { return separators.find(c) != std::string_view::npos; },
                        quoteLeftOpen);

@@ -27,6 +27,13 @@ Rows read(std::string_view text, char separator, bool* quoteLeftOpen = nullptr);
 // quotes: files typed by hand mix "," and ";" in one line.
 Rows read(std::string_view text, std::string_view separators, bool* quoteLeftOpen = nullptr);
 
+// The one separator a file uses, found once from its header (its first line
+// that is not blank): ";" or ",", whichever it holds more of outside quotes,
+// ";" on a tie, "," when it holds neither. A file is then read with that
+// one alone, so that a decimal comma ("2,5") or a name with a comma stays in
+// its cell of a ";" file.
+char separatorOf(std::string_view text);
+
 // A field is quoted when it holds the separator, a double quote, "\r" or "\n",
 // or starts with a byte-order mark; quotes inside are doubled. Every record,
 // the last included, ends with recordEnd.

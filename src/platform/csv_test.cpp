@@ -36,6 +36,18 @@ TEST(CsvTest, RoundTripKeepsEveryField) {
     }
 }
 
+TEST(CsvTest, TheSeparatorIsTheHeadersOne) {
+    const std::pair<const char*, char> cases[] = {
+        {"Nom;Remise\nDupont, Jean;2,5\n", ';'}, {"Nom,Remise\nA;B,1\n", ','},
+        {"\"Nom;x\",Prix\n", ','},                  {"\xEF\xBB\xBF\n  \r\nNom;Prix,TTC\n", ';'},
+        {"Nom\n1,5\n", ','},                        {"", ','},
+    };
+    for (const auto& [text, separator] : cases) EXPECT_EQ(csv::separatorOf(text), separator) << text;
+    // Read with that one alone, a ";" file keeps its commas in their cells.
+    const std::string file = "Nom;Remise\nDupont, Jean;2,5\n";
+    EXPECT_EQ(csv::read(file, csv::separatorOf(file)), (csv::Rows{{"Nom", "Remise"}, {"Dupont, Jean", "2,5"}}));
+}
+
 TEST(CsvTest, ReaderCases) {
     struct Case {
         const char* name;

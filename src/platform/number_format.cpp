@@ -167,10 +167,14 @@ TypedNumber readTypedNumber(std::string_view text, const NumberRule& rule) {
         if (!regular) return refused("Groupez les chiffres par trois : 1 250 000");
     }
     // "132.000" is 132 000 to a French reader and 132 to a machine.
-    if (mark == '.' && decimals.size() == 3 && groups.size() == 1 && !digits.empty() && digits.size() <= 3 &&
-        digits.find_first_not_of('0') != std::string::npos)
-        return refused("« " + std::string(t) + " » est ambigu : écrivez " + digits + " " + decimals +
-                       " pour des milliers, ou une virgule pour des décimales (" + digits + "," + decimals + ")");
+    // "1 250.000" too: its groups say thousands, and so may its point.
+    const bool grouped = groups.size() > 1;
+    if (mark == '.' && decimals.size() == 3 && !digits.empty() && (grouped || digits.size() <= 3) &&
+        digits.find_first_not_of('0') != std::string::npos) {
+        const std::string entier(t.substr(0, t.find('.')));
+        return refused("« " + std::string(t) + " » est ambigu : écrivez " + entier + " " + decimals +
+                       " pour des milliers, ou une virgule pour des décimales (" + entier + "," + decimals + ")");
+    }
     std::string significant = decimals;
     while (!significant.empty() && significant.back() == '0') significant.pop_back();
     if (static_cast<int>(significant.size()) > std::max(rule.decimals, 0)) {
@@ -187,6 +191,38 @@ TypedNumber readTypedNumber(std::string_view text, const NumberRule& rule) {
     if (rule.min && v < *rule.min) return refused("Saisissez au moins " + shown(*rule.min));
     if (rule.max && v > *rule.max) return refused("Saisissez au plus " + shown(*rule.max));
     return TypedNumber{.value = v, .error = {}};
+}
+
+NumberRule moneyRule() { return {.decimals = 2, .cents = true}; }
+NumberRule quantityRule() { return {.decimals = 3}; }
+NumberRule rateRule() { return {.decimals = 2, .min = 0.0, .max = 100.0}; }
+NumberRule countRule() { return {.decimals = 0}; }
+
+TypedNumber readFileNumber(std::string_view cell, const NumberRule& rule, bool spreadsheetCell) {
+    std::string_view s = trimBlanks(cell);
+    if (s.empty()) return {};
+    // A machine writes a number in its shortest form ("1.25", "1500.0", a
+    // spreadsheet's number cell "1500"): "132.000" or "1.250" are a person's.
+    const auto machine = parseDouble(s);
+    std::string shortest = machine ? formatDouble(*machine) : std::string();
+    const bool writtenByAMachine =
+        machine && std::isfinite(*machine) &&
+        (s == shortest || (spreadsheetCell && shortest.ends_with(".0") && s == shortest.substr(0, shortest.size() - 2)));
+    if (!writtenByAMachine) return readTypedNumber(cell, rule);
+    // Written by a machine: its rule's limits still hold, said as a person's
+    // would be. A computed cell's binary noise (19.250000000000004) is no
+    // decimal the writer meant.
+    double v = *machine;
+    const double kept = roundDecimals(v, std::max(rule.decimals, 0));
+    if (std::fabs(kept - v) <= 1e-9 * std::max(1.0, std::fabs(v))) v = kept;
+    // Its digits in full, with the French decimal mark (1e-7 is 0,0000001).
+    std::string digits = formatFixed(v, 15);
+    if (const auto point = digits.find('.'); point != std::string::npos) {
+        while (digits.back() == '0') digits.pop_back();
+        if (digits.back() == '.') digits.pop_back();
+        else digits[point] = ',';
+    }
+    return readTypedNumber(digits, rule);
 }
 
 double roundDecimals(double v, int decimals) {

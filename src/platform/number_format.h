@@ -51,11 +51,29 @@ struct TypedNumber {
 // the decimals ("1 250 000,50", "2,5"); a point for the decimals too
 // ("1500.5") unless it is followed by exactly three digits after one to
 // three digits ("132.000", "1.250"), which reads as thousands in French and
-// as decimals elsewhere and is refused rather than guessed. Blanks around
+// as decimals elsewhere and is refused rather than guessed, after grouped
+// digits too ("1 250.000": 1 250 000 or 1 250). Blanks around
 // the number are allowed. Refused, each with its message: letters, groups
 // not of three digits ("12 50"), more decimals than the rule has, a minus
 // where the rule has none, a value outside the rule's bounds.
 TypedNumber readTypedNumber(std::string_view text, const NumberRule& rule);
+
+// The rules of the kinds of number a person types or a file brings: money
+// (francs and cents), a quantity in any unit (pieces, kilograms and litres
+// alike keep three decimals), a rate in percent (0 to 100) and a count
+// (whole, never negative: points, days, copies).
+NumberRule moneyRule();
+NumberRule quantityRule();
+NumberRule rateRule();
+NumberRule countRule();
+
+// A number a file brings, under the rule of its kind. A number in the
+// shortest form a machine writes (our exports: "2.125", "1500.0"; a
+// spreadsheet's number cell: "1500", "2.125") reads as written; any other
+// text is read as a person types it (readTypedNumber), so that "1 500 000"
+// and "2,5" read and "132.000" or "1.250", which no machine writes, are
+// refused with their reason. The rule's decimals, sign and bounds hold alike.
+TypedNumber readFileNumber(std::string_view cell, const NumberRule& rule, bool spreadsheetCell = false);
 
 // v rounded to the given decimals, half away from zero on the number as it
 // is written (2.675 gives 2.68, -0.5 gives -1): the one rounding of typed

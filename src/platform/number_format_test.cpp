@@ -141,6 +141,10 @@ TEST(NumberFormatTest, TypedNumbersReadTheFrenchFormAndRefuseTheRestWithAMessage
         {"5,", francs, std::nullopt, "Nombre invalide"},
         {"1  250", francs, std::nullopt, "Nombre invalide"},
         {"132.000", francs, std::nullopt, "ambigu"},
+        {"1 250.000", francs, std::nullopt, "« 1 250.000 » est ambigu : écrivez 1 250 000 pour des milliers"},
+        {"1 250.000", kilos, std::nullopt, "ambigu"},
+        {"1 250.5", francs, 1250.5, nullptr},
+        {"1250.000", kilos, 1250, nullptr},
         {"1.250", kilos, std::nullopt, "ambigu"},
         {"1.250.000", francs, std::nullopt, "milliers par une espace"},
         {"1.250,50", francs, std::nullopt, "milliers par une espace"},
@@ -161,6 +165,40 @@ TEST(NumberFormatTest, TypedNumbersReadTheFrenchFormAndRefuseTheRestWithAMessage
         } else {
             EXPECT_EQ(r.error, "");
         }
+    }
+}
+
+TEST(NumberFormatTest, AFileCellIsReadAsTypedOrAsAMachineWroteIt) {
+    struct Case {
+        const char* cell;
+        NumberRule rule;
+        bool spreadsheetCell;
+        std::optional<double> value;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1 500 000", moneyRule(), false, 1500000, nullptr},
+        {"2,5", moneyRule(), false, 2.5, nullptr},
+        {"2.125", quantityRule(), false, 2.125, nullptr},  // the shortest form an export writes
+        {"1500.0", moneyRule(), false, 1500, nullptr},
+        {"132.000", moneyRule(), false, std::nullopt, "ambigu"},
+        {"1.250", countRule(), false, std::nullopt, "ambigu"},
+        {"1.250", countRule(), true, std::nullopt, "ambigu"},  // no number cell reads "1.250": a person typed it
+        {"1.25", countRule(), true, std::nullopt, "entier"},   // a number cell of 1.25 is no count
+        {"132.000", moneyRule(), true, std::nullopt, "ambigu"},
+        {"1000", countRule(), true, 1000, nullptr},
+        {"19.250000000000004", rateRule(), true, 19.25, nullptr},
+        {"150", rateRule(), true, std::nullopt, "entre 0 et 100"},
+        {"-3", moneyRule(), true, std::nullopt, "négatif"},
+        {"", moneyRule(), true, std::nullopt, nullptr},
+        {"abc", moneyRule(), true, std::nullopt, "Nombre invalide"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const TypedNumber r = readFileNumber(c.cell, c.rule, c.spreadsheetCell);
+        EXPECT_EQ(r.value, c.value);
+        if (c.error) EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        else EXPECT_EQ(r.error, "");
     }
 }
 

@@ -814,6 +814,7 @@ std::string withoutBuiltInNumFmts(const std::string& xml) {
                     if (close != std::string::npos) {
                         const std::string v = element.substr(i, close - i);
                         long long id = 0;
+                        // not typed: a workbook's own index
                         const auto r = std::from_chars(v.data(), v.data() + v.size(), id);
                         drop = !v.empty() && r.ec == std::errc{} && r.ptr == v.data() + v.size() && id <= 163;
                     }

@@ -260,6 +260,7 @@ std::vector<std::string_view> textRuns(std::string_view s) {
 std::optional<std::int64_t> textEntier(std::string_view run) {
     if (run.empty() || !textEstChiffre(run[0])) return std::nullopt;
     std::int64_t v = 0;
+    // not typed: digits compared in a natural sort
     auto [p, ec] = std::from_chars(run.data(), run.data() + run.size(), v);
     if (ec != std::errc() || p != run.data() + run.size()) return std::nullopt;
     return v;

@@ -37,6 +37,7 @@ constexpr std::array<std::string_view, 6> kGenericLabels = {
 std::string auditEntryId(const std::string& module, const std::string& actionKey, const std::string& recordId) {
     std::string h = sha256Hex(lanOperationKey("audit." + module + "." + actionKey) + '\n' + recordId).substr(0, 32);
     h[12] = '4';
+    // not typed: an identifier's hex digit
     h[16] = "89ab"[std::stoi(h.substr(16, 1), nullptr, 16) & 3];
     return h.substr(0, 8) + '-' + h.substr(8, 4) + '-' + h.substr(12, 4) + '-' + h.substr(16, 4) + '-' + h.substr(20);
 }

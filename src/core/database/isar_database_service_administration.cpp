@@ -132,6 +132,7 @@ std::int64_t adminTrailingCounter(const std::string& numero) {
     if (digits.empty() || digits.size() > 18 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
+    // not typed: a counter's digits in a stored number
     return std::stoll(digits);
 }
 

@@ -450,6 +450,7 @@ void IsarClientsOperations::saveClientsModelsBatch(const std::vector<clients::Cl
 std::string IsarClientsOperations::generateClientCodeModel() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().generateClientCode(std::nullopt);
+    // not typed: a client code's counter
     static const std::regex pattern("CLI_(\\d+)");
     std::int64_t largest = 0;
     for (const auto& row : s.isar().collection<ClientIsar>().findAll()) {
@@ -457,6 +458,7 @@ std::string IsarClientsOperations::generateClientCodeModel() {
         if (!std::regex_search(row.code, m, pattern)) continue;
         const std::string digits = m[1].str();
         std::int64_t n = 0;
+        // not typed: a client code's counter
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
         if (ec != std::errc() || end != digits.data() + digits.size()) n = 0;  // beyond 64 bits
         largest = std::max(largest, n);

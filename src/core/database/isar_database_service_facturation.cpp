@@ -81,6 +81,7 @@ bool facturationAllDigits(std::string_view s) {
 // The number at the end of a reference, when it is one (and fits).
 std::int64_t facturationTrailingNumber(std::string_view tail) {
     if (!facturationAllDigits(tail) || tail.size() > 18) return 0;
+    // not typed: a stored document number's counter
     return std::stoll(std::string(tail));
 }
 

@@ -96,6 +96,7 @@ constexpr std::int64_t kSyncPageSize = 2000;
 
 std::optional<std::int64_t> syncParseInteger(std::string_view text) {
     std::int64_t v = 0;
+    // not typed: a sequence number of the sync protocol
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
     return v;

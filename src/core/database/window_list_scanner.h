@@ -206,12 +206,14 @@ private:
         if (!v) return true;
         if (real) {
             double d = 0;
+            // not typed: a number in stored JSON
             const auto r = std::from_chars(start, p_, d);
             if (r.ec != std::errc() || r.ptr != p_ || !std::isfinite(d)) return false;
             v->kind = WindowScalar::Kind::real;
             v->real = d;
         } else {
             std::int64_t i = 0;
+            // not typed: a number in stored JSON
             const auto r = std::from_chars(start, p_, i);
             if (r.ec != std::errc() || r.ptr != p_) return false;
             v->kind = WindowScalar::Kind::integer;

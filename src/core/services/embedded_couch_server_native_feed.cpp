@@ -49,6 +49,7 @@ std::int64_t couchFeedSince(std::string_view target) {
     const auto text = couchFeedQueryValue(target, "since");
     if (!text || text->empty()) return 0;
     std::int64_t value = 0;
+    // not typed: a sequence number of the sync protocol
     const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
     if (ec != std::errc() || end != text->data() + text->size()) return 0;
     return value;

@@ -155,6 +155,7 @@ std::optional<std::string> ImageSyncService::download(const std::string& url, co
                 if (response.has_header("Content-Length")) {
                     const std::string declared = response.get_header_value("Content-Length");
                     try {
+                        // not typed: an HTTP header's length
                         if (std::stoull(declared) > limit) tooLarge = true;
                     } catch (const std::exception&) {
                         // Counted while reading instead.

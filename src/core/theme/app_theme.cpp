@@ -67,8 +67,10 @@ QString AppTheme::styleSheet() {
     // A focused field trades one pixel of padding for its wider border, so
     // that the text does not move when the focus arrives.
     css += QStringLiteral(
+               // not typed: style sheet selectors
                "QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QComboBox {"
                " background: white; border: 1px solid %1; border-radius: 8px; padding: 14px 16px; }\n"
+               // not typed: style sheet selectors
                "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,"
                " QDateEdit:focus, QComboBox:focus { border: 2px solid %2; padding: 13px 15px; }\n")
                .arg(fieldBorderC, primaryC);

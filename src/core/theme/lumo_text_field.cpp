@@ -119,12 +119,15 @@ LumoTextField::LumoTextField(Options options, QWidget* parent) : QWidget(parent)
     error_->setObjectName("errorText");
     error_->setStyleSheet("color: #C62828; font-size: 12px; background: transparent;");
     error_->setContentsMargins(12, 0, 0, 0);
+    // A long refusal ("« 132.000 » est ambigu : …") wraps under the box and
+    // is read whole, never cut at the field's width.
+    error_->setWordWrap(true);
     if (options_.validator) {
         // The message's line is kept while there is none, so that the fields
         // below stay still as messages come and go under the typing.
         QFont small = error_->font();
         small.setPixelSize(12);
-        error_->setFixedHeight(QFontMetrics(small).height() + 2);
+        error_->setMinimumHeight(QFontMetrics(small).height() + 2);
         QSizePolicy keep = error_->sizePolicy();
         keep.setRetainSizeWhenHidden(true);
         error_->setSizePolicy(keep);

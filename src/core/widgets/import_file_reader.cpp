@@ -30,49 +30,22 @@ ImportFilePreviewData ImportFileReader::readCsvText(std::string_view bytes) {
     if (content.starts_with("\uFEFF")) content.erase(0, 3);
     if (content.starts_with("ï»¿")) content.erase(0, std::string_view("ï»¿").size());
 
+    // One separator, the header's, for the whole file: a ";" file keeps its
+    // decimal commas and its names with a comma in one cell.
     ImportFilePreviewData out;
-    std::size_t start = 0;
     bool haveHeaders = false;
-    while (start <= content.size() && out.sampleRows.size() < maxSampleRows) {
-        auto end = content.find('\n', start);
-        if (end == std::string::npos) end = content.size();
-        std::string_view line(content.data() + start, end - start);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!importReaderIsBlank(line)) {
-            if (!haveHeaders) {
-                out.headers = splitCsvLine(line);
-                haveHeaders = true;
-            } else {
-                out.sampleRows.push_back(splitCsvLine(line));
-            }
+    for (csv::Row& row : csv::read(content, csv::separatorOf(content))) {
+        if (out.sampleRows.size() >= maxSampleRows) break;
+        if (std::all_of(row.begin(), row.end(), importReaderIsBlank)) continue;
+        for (auto& cell : row) cell = text::trim(cell);
+        if (!haveHeaders) {
+            out.headers = std::move(row);
+            haveHeaders = true;
+        } else {
+            out.sampleRows.push_back(std::move(row));
         }
-        start = end + 1;
     }
     return out;
-}
-
-std::vector<std::string> ImportFileReader::splitCsvLine(std::string_view line) {
-    std::vector<std::string> cells;
-    std::string cell;
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
-                cell += '"';
-                ++i;
-            } else {
-                quoted = !quoted;
-            }
-        } else if ((c == ',' || c == ';') && !quoted) {
-            cells.push_back(text::trim(cell));
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells.push_back(text::trim(cell));
-    return cells;
 }
 
 ImportFilePreviewData ImportFileReader::readXlsx(const std::filesystem::path& path) {

@@ -28,11 +28,10 @@ public:
     // empty preview.
     static ImportFilePreviewData readHeadersAndPreview(const std::filesystem::path& path);
 
-    // The preview's own CSV reading, which accepts "," and ";" in one file so
-    // that a header typed by hand with mixed separators still splits. Lines are
-    // split before cells: a quoted line break ends the cell there.
+    // The preview's CSV reading, as the import reads the file: with the one
+    // separator its header uses (csv::separatorOf), blank records skipped and
+    // cells trimmed.
     static ImportFilePreviewData readCsvText(std::string_view bytes);
-    static std::vector<std::string> splitCsvLine(std::string_view line);
 
 private:
     static ImportFilePreviewData readXlsx(const std::filesystem::path& path);

@@ -24,23 +24,22 @@ void importReaderWrite(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-TEST(ImportFileReaderTest, SplitsALineOnBothSeparators) {
+TEST(ImportFileReaderTest, ReadsTheOneSeparatorItsHeaderUses) {
+    // A ";" file keeps its decimal commas and a name with a comma in one
+    // cell; a "," file keeps a quoted ";" and a quoted comma.
     struct Case {
-        const char* line;
-        Cells cells;
+        const char* bytes;
+        ImportFilePreviewData preview;
     };
     const Case cases[] = {
-        {"Nom;Prénom,Téléphone;Ville", {"Nom", "Prénom", "Téléphone", "Ville"}},
-        {"  a  ; b ,c ", {"a", "b", "c"}},
-        {"\"Dupont, Jean\";\"12;5\"", {"Dupont, Jean", "12;5"}},
-        {"\"dit \"\"oui\"\"\",x", {"dit \"oui\"", "x"}},
-        {"a;", {"a", ""}},
-        {"", {""}},
-        {",", {"", ""}},
-        {"ab\"c\"d", {"abcd"}},
-        {"\"ouvert;jamais fermé", {"ouvert;jamais fermé"}},
+        {"Nom;Remise;Ville\nDupont, Jean;2,5;Douala\n", {{"Nom", "Remise", "Ville"}, {{"Dupont, Jean", "2,5", "Douala"}}}},
+        {"Nom,Remise\n\"Dupont, Jean\",\"12;5\"\n", {{"Nom", "Remise"}, {{"Dupont, Jean", "12;5"}}}},
+        {"  a  ; b ;c \n1;2;3\n", {{"a", "b", "c"}, {{"1", "2", "3"}}}},
+        {"\"Nom;x\",Prix\nA,1\n", {{"Nom;x", "Prix"}, {{"A", "1"}}}},
+        {"\"dit \"\"oui\"\"\";x\n", {{"dit \"oui\"", "x"}, {}}},
+        {"a;\n", {{"a", ""}, {}}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ImportFileReader::splitCsvLine(c.line), c.cells) << c.line;
+    for (const auto& c : cases) EXPECT_EQ(ImportFileReader::readCsvText(c.bytes), c.preview) << c.bytes;
 }
 
 TEST(ImportFileReaderTest, CsvPreviewCases) {
@@ -58,10 +57,9 @@ TEST(ImportFileReaderTest, CsvPreviewCases) {
         {"byte-order mark then its Latin-1 reading",
          "\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBFNom\n", {{"Nom"}, {}}},
         {"Latin-1 reading alone", "\xC3\xAF\xC2\xBB\xC2\xBFNom\n", {{"Nom"}, {}}},
-        // The closing quote then opens a stretch on the next line.
-        {"quoted line break cuts the cell",
+        {"a quoted line break stays in its cell",
          "Nom;Adresse\nA;\"rue 1\nBP 12\";fin\n",
-         {{"Nom", "Adresse"}, {{"A", "rue 1"}, {"BP 12;fin"}}}},
+         {{"Nom", "Adresse"}, {{"A", "rue 1\nBP 12", "fin"}}}},
         {"lone CR stays inside the line", "a\rb;c\n", {{"a\rb", "c"}, {}}},
         {"rows shorter and longer than the headers", "a;b\n1\n1;2;3\n", {{"a", "b"}, {{"1"}, {"1", "2", "3"}}}},
         {"only blank lines", "\n \r\n\t\n", {}},

@@ -82,6 +82,8 @@ void NumberField::setMessageLabel(QLabel* label) {
     if (ownLabel_ && message_) message_->deleteLater();
     message_ = label;
     ownLabel_ = false;
+    // The sentence is read whole, wrapped under the field, never cut at its width.
+    if (label) label->setWordWrap(true);
 }
 
 QString NumberField::shownMessage() const { return property("numberRefused").toBool() ? toolTip() : QString(); }

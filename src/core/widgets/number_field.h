@@ -22,13 +22,17 @@ class NumberField : public QLineEdit {
     Q_OBJECT
 public:
     // The rules of the usual quantities.
-    static NumberRule money() { return {.decimals = 2, .cents = true}; }
-    static NumberRule signedMoney() { return {.decimals = 2, .negative = true, .cents = true}; }
-    static NumberRule percent() { return {.decimals = 2, .min = 0.0, .max = 100.0}; }
+    static NumberRule money() { return moneyRule(); }
+    static NumberRule signedMoney() {
+        NumberRule r = moneyRule();
+        r.negative = true;
+        return r;
+    }
+    static NumberRule percent() { return rateRule(); }
     // A quantity in any unit: pieces and kilograms alike keep three decimals.
-    static NumberRule quantity() { return {.decimals = 3}; }
+    static NumberRule quantity() { return quantityRule(); }
     static NumberRule hours() { return {.decimals = 2}; }
-    static NumberRule count() { return {.decimals = 0}; }
+    static NumberRule count() { return countRule(); }
 
     explicit NumberField(NumberRule rule = money(), QWidget* parent = nullptr);
     NumberField(std::optional<double> start, NumberRule rule, QWidget* parent = nullptr);

@@ -1,12 +1,15 @@
 // The one number field: what it reads, shows and refuses, and where it says so.
 #include "core/widgets/number_field.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "core/theme/lumo_text_field.h"
 
 namespace tavrin {
 namespace {
@@ -77,6 +80,50 @@ TEST(NumberField, AnEmptyFieldIsNoValueUnlessRequired) {
     field.setMessageLabel(&own);
     field.check();
     EXPECT_EQ(own.text(), "Saisissez le montant") << "the form's own label takes the message";
+}
+
+// A long refusal at a narrow field is read whole: wrapped under it, in the
+// field's own label, a form's label or the theme's field alike.
+TEST(NumberField, ARefusalIsShownWholeAtANarrowField) {
+    const QString ambigu = QString::fromUtf8(
+        "« 1 250.000 » est ambigu : écrivez 1 250 000 pour des milliers, ou une virgule pour des décimales (1 250,000)");
+    const auto whole = [](QLabel* label) {
+        ASSERT_TRUE(label);
+        EXPECT_TRUE(label->wordWrap());
+        const int width = label->width();
+        EXPECT_GE(label->height(), label->heightForWidth(width)) << "every wrapped line has its room";
+    };
+    QWidget form;
+    form.setFixedWidth(160);
+    auto* column = new QVBoxLayout(&form);
+    auto* own = new NumberField(NumberField::money());
+    own->setObjectName("prix");
+    column->addWidget(own);
+    auto* given = new QLabel;
+    auto* other = new NumberField(NumberField::money());
+    column->addWidget(other);
+    column->addWidget(given);
+    other->setMessageLabel(given);
+    auto* theme = new LumoTextField({.keyboardType = LumoKeyboardType::number, .validator = [](const QString&) {
+                                         return std::optional<QString>();
+                                     }});
+    column->addWidget(theme);
+    form.show();
+    for (NumberField* f : {own, other, theme->numberEditor()}) {
+        f->setText("1 250.000");
+        f->check();
+    }
+    theme->setText("1 250.000");
+    form.layout()->activate();
+    form.resize(160, form.layout()->totalHeightForWidth(160));
+    form.layout()->activate();
+    QApplication::processEvents();
+    EXPECT_EQ(own->shownMessage(), ambigu);
+    whole(form.findChild<QLabel*>("prixMessage"));
+    EXPECT_EQ(given->text(), ambigu);
+    whole(given);
+    EXPECT_EQ(theme->errorText(), ambigu);
+    EXPECT_TRUE(theme->findChild<QLabel*>("errorText")->wordWrap()) << "wrapped, not cut at the field's width";
 }
 
 }  // namespace

@@ -388,6 +388,7 @@ AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
         addStatusFilterEntry(statusFilter_, st.label, st.couleur, static_cast<int>(s));
     }
     connect(statusFilter_, &QComboBox::activated, this, [this](int i) {
+        // not typed: a list item's own status
         const int v = statusFilter_->itemData(i).toInt();
         setStatusFilter(v < 0 ? std::nullopt : std::optional<S>(static_cast<S>(v)));
     });

@@ -8,6 +8,7 @@
 #include "core/currency/app_constants.h"
 #include "features/ventes/services/document_settings.h"
 #include "platform/pdf/pdf_document.h"
+#include "platform/number_format.h"
 
 namespace tavrin::achats {
 
@@ -143,14 +144,7 @@ BonCommandePdfService::BonCommandePdfService() : fonts_(FontRules{{Face::regular
 
 void BonCommandePdfService::setFontSource(std::shared_ptr<FontSource> source) { fonts_.setSource(std::move(source)); }
 
-std::string BonCommandePdfService::formatQuantite(double q) {
-    char buf[64];
-    if (std::floor(q) == q && std::abs(q) < 1e15)
-        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(q));
-    else
-        std::snprintf(buf, sizeof buf, "%.15g", q);
-    return buf;
-}
+std::string BonCommandePdfService::formatQuantite(double q) { return formatInput(q, 3); }
 
 std::string BonCommandePdfService::nomFichier(const std::string& numero) {
     std::string stem = "BC_" + numero;

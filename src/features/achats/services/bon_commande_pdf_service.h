@@ -39,7 +39,7 @@ public:
 
     // "BC_" + the number with every character outside [A-Za-z0-9._-] as "-", + ".pdf".
     static std::string nomFichier(const std::string& numero);
-    // "2", "2.5": a whole quantity without decimals, else its shortest form.
+    // "2", "7,5", "1 250,125": a quantity as the French fields show it.
     static std::string formatQuantite(double q);
 
     void setFontSource(std::shared_ptr<pdf::FontSource> source);

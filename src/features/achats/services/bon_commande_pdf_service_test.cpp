@@ -59,7 +59,7 @@ TEST_F(BonCommandePdfTest, FromARequisitionWithoutSupplierOrDeliveryDate) {
          {"TAVRIN ERP", "BON DE COMMANDE", "N° BC-20260105-0001", "Date: 05/01/2026", "FOURNISSEUR", "Non spécifié",
           "N° Désignation Qté Prix Unit. Montant", "1 Riz parfumé 3 sac 15 000 FCFA 45 000 FCFA",
           // The quantity printed is the one the amount is for.
-          "2 Farine 2.5 kg 1 000 FCFA 2 500 FCFA",
+          "2 Farine 2,5 kg 1 000 FCFA 2 500 FCFA",
           // Unpriced: "-" and 0, adding nothing.
           "3 Sel 4 paquet - 0 FCFA", "Total 47 500 FCFA", "INFORMATIONS DE LIVRAISON", "À convenir avec le fournisseur",
           "Le Demandeur", "Le Responsable Achats", "Date et Signature",

@@ -29,7 +29,7 @@ QString appro_q(const std::string& s) { return QString::fromStdString(s); }
 QString appro_prixInitial(const ApprovisionnementDialogOptions& o) {
     const double prix = o.saveur == SaveurApprovisionnement::ficheArticle || !o.variante ? o.article.prixAchat
                                                                                         : o.variante->prixAchat;
-    return prix > 0 ? appro_q(formatDouble(prix)) : QString();
+    return prix > 0 ? NumberField::textOf(prix, NumberField::money()) : QString();
 }
 
 QString appro_titre(const ApprovisionnementDialogOptions& o) {

@@ -90,7 +90,7 @@ TEST_F(ApprovisionnementDialogTest, OpensWithTheFlavoursHeadingPriceAndChoices) 
     EXPECT_EQ(child<QLabel>("enteteLabel")->text(), "Jus");
     EXPECT_EQ(child<QPushButton>("livreButton")->text(), QString::fromUtf8("Livrée"));
     EXPECT_EQ(child<QComboBox>("entrepotCombo")->placeholderText(), QString::fromUtf8("Sélectionner un entrepôt"));
-    EXPECT_EQ(child<QLineEdit>("prixField")->text(), "1500.0");
+    EXPECT_EQ(child<QLineEdit>("prixField")->text(), QString::fromUtf8("1\u202F500")) << "the French way, never 1500.0";
     EXPECT_TRUE(child<QLineEdit>("quantiteField")->text().isEmpty());
     EXPECT_TRUE(child<QPushButton>("livreButton")->isChecked());
     EXPECT_EQ(entrees("fournisseurCombo"), (QStringList{"Fournisseur de passage", "Sodis"}));
@@ -104,7 +104,7 @@ TEST_F(ApprovisionnementDialogTest, OpensWithTheFlavoursHeadingPriceAndChoices) 
 
     ouvrir(S::ficheVariante);
     EXPECT_EQ(child<QLabel>("enteteLabel")->text(), QString::fromUtf8("Jus — Rouge"));
-    EXPECT_EQ(child<QLineEdit>("prixField")->text(), "900.0");
+    EXPECT_EQ(child<QLineEdit>("prixField")->text(), "900");
 }
 
 TEST_F(ApprovisionnementDialogTest, PreselectsALeafAndFollowsTheWarehouse) {

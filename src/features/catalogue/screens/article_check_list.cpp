@@ -31,6 +31,7 @@ public:
         p.setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
         if (option.state & QStyle::State_MouseOver) p.fillRect(r, QColor(0xF5, 0xF9, 0xFB));
+        // not typed: a check state
         const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         // Tick box.
         const QRectF box(r.left() + 12, r.center().y() - 9, 18, 18);
@@ -156,6 +157,7 @@ ArticleCheckList::ArticleCheckList(QWidget* parent) : QListView(parent), model_(
 void ArticleCheckList::toggleRow(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
     const QModelIndex i = model_->index(row);
+    // not typed: a check state
     const bool nowChecked = i.data(Qt::CheckStateRole).toInt() != Qt::Checked;
     emit toggled(model_->shown(row).id, nowChecked);
     emit model_->dataChanged(i, i, {Qt::CheckStateRole});

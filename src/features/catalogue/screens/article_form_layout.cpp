@@ -24,6 +24,7 @@
 #include "features/catalogue/screens/article_form_screen.h"
 #include "features/catalogue/widgets/image_picker_box.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "core/widgets/number_field.h"
 #include "platform/number_format.h"
 
 namespace tavrin::catalogue {
@@ -106,13 +107,21 @@ void aflSuffix(QLineEdit* edit, const QString& unit) {
     edit->setTextMargins(0, 0, label->sizeHint().width() + 8, 0);
 }
 
-QLineEdit* aflField(const char* name, const QString& placeholder = {}) {
-    auto* e = new QLineEdit;
+template <class Field>
+Field* aflStyled(Field* e, const char* name, const QString& placeholder) {
     e->setObjectName(name);
     e->setPlaceholderText(placeholder);
     e->setStyleSheet("QLineEdit { background: #F7F7F7; border: 1px solid #DDDDDD; border-radius: 8px; padding: 6px; }"
                      "QLineEdit:focus { border: 2px solid #006699; }");
     return e;
+}
+
+QLineEdit* aflField(const char* name, const QString& placeholder = {}) { return aflStyled(new QLineEdit, name, placeholder); }
+
+// A number input of the form, read by the number kit under its kind's rule:
+// what it refuses is said under it and stops the save.
+NumberField* aflNumber(const char* name, const NumberRule& rule, const QString& placeholder = {}) {
+    return aflStyled(new NumberField(rule), name, placeholder);
 }
 
 QWidget* aflLabelled(const QString& label, QWidget* field, QLabel* error = nullptr) {
@@ -322,7 +331,7 @@ QWidget* ArticleFormScreen::buildMainForm() {
     const QString sym = aflQs(AppConstants::currencySymbol);
     prixAchat_ = aflField("prixAchatField");
     prixVente_ = aflField("prixVenteField");
-    tva_ = aflField("tvaField");
+    tva_ = aflNumber("tvaField", rateRule());
     aflSuffix(prixAchat_, sym);
     aflSuffix(prixVente_, sym);
     aflSuffix(tva_, "%");
@@ -339,7 +348,7 @@ QWidget* ArticleFormScreen::buildMainForm() {
             refreshPricing();
             refreshApercu();
         });
-    points_ = aflField("pointsField", "Points gagnés à l'achat");
+    points_ = aflNumber("pointsField", countRule(), "Points gagnés à l'achat");
     pv->addWidget(aflLabelled("Points de fidélité", points_));
     marge_ = aflLabel({}, {}, "margeBanner");
     pv->addWidget(marge_);
@@ -361,7 +370,7 @@ QWidget* ArticleFormScreen::buildMainForm() {
     c->addWidget(stockVariantesNote_);
     auto* sl = new QHBoxLayout;
     unite_ = aflField("uniteField", "pièce, kg, L...");
-    stockMin_ = aflField("stockMinField", "Seuil d'alerte");
+    stockMin_ = aflNumber("stockMinField", quantityRule(), "Seuil d'alerte");
     emplacementPrincipal_ = new QComboBox;
     emplacementPrincipal_->setObjectName("emplacementPrincipalCombo");
     connect(emplacementPrincipal_, &QComboBox::activated, this, [this](int i) {

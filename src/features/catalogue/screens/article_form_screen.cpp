@@ -177,7 +177,7 @@ void ArticleFormScreen::fillFromArticle(bool fromSettings) {
     prixAchat_->setText(a ? num(a->prixAchat) : "0");
     prixVente_->setText(a ? num(a->prixVente) : "0");
     tva_->setText(a ? num(a->tva) : afsQs(tvaDefaut));
-    points_->setText(a ? QString::number(a->pointsFidelite) : "0");
+    points_->setText(a ? NumberField::textOf(static_cast<double>(a->pointsFidelite), countRule()) : "0");
     stockMin_->setText(a ? num(a->stockMinimum) : "0");
     stockActuel_->setText(a ? num(a->stockActuel) : "0");
     unite_->setText(a ? afsQs(a->unite) : QString("pièce"));
@@ -946,6 +946,10 @@ void ArticleFormScreen::save() {
         erreur(prixAchatError_, validerPrix(afsStd(prixAchat_)));
         erreur(prixVenteError_, validerPrix(afsStd(prixVente_)));
     }
+    // A rate or a count the kit refuses is said under its field: never saved
+    // as 0 or as the default ("1 000" points read, "1.000" refused).
+    for (QLineEdit* e : {tva_, points_, stockMin_})
+        if (auto* n = qobject_cast<NumberField*>(e); n && !n->check()) ok = false;
     if (!ok) return;
 
     // The location of a new good is asked first, here: the picker is a dialog.

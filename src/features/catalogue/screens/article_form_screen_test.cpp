@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/widgets/number_field.h"
+
 #include <httplib.h>
 
 #include <fstream>
@@ -468,6 +470,51 @@ TEST_F(ArticleFormScreenTest, PricesStackAtFourHundredEightyAndFieldsRefuseABadP
     settle();
     EXPECT_EQ(find<QLabel>("prixVenteError")->text(), "Prix invalide");
     EXPECT_TRUE(service->getArticles().empty());
+}
+
+// The rate, count and quantity inputs of the form read as typed, or say why
+// under the field and keep the article unsaved: loyalty points "1 000" are
+// 1 000, never 0.
+TEST_F(ArticleFormScreenTest, TypedNumbersAreStoredOrRefusedAtTheirField) {
+    struct Saisie {
+        const char* champ;
+        const char* texte;
+        std::optional<double> stocke;  // none: refused
+    };
+    const Saisie cas[] = {
+        {"pointsField", "1 000", 1000},     {"pointsField", "2,5", std::nullopt}, {"pointsField", "1 250.000", std::nullopt},
+        {"pointsField", "-3", std::nullopt}, {"pointsField", "abc", std::nullopt}, {"tvaField", "19,25", 19.25},
+        {"tvaField", "132.000", std::nullopt}, {"tvaField", "150", std::nullopt},   {"stockMinField", "2,5", 2.5},
+        {"stockMinField", "1 250,50", 1250.5}, {"stockMinField", "abc", std::nullopt},
+    };
+    for (const Saisie& c : cas) {
+        SCOPED_TRACE(std::string(c.champ) + " " + c.texte);
+        for (const auto& a : service->getArticles()) service->deleteArticle(a.id);
+        open();
+        screen->selectCategorie("cat1");
+        find<QLineEdit>("nomField")->setText("Pomme");
+        find<QLineEdit>("prixVenteField")->setText("100");
+        find<QLineEdit>(c.champ)->setText(QString::fromUtf8(c.texte));
+        screen->save();
+        settle();
+        auto* champ = qobject_cast<NumberField*>(find<QLineEdit>(c.champ));
+        ASSERT_TRUE(champ);
+        const auto tous = service->getArticles();
+        if (!c.stocke) {
+            EXPECT_TRUE(tous.empty());
+            EXPECT_FALSE(champ->shownMessage().isEmpty());
+            auto* message = screen->findChild<QLabel*>(QString::fromUtf8(c.champ) + "Message");
+            ASSERT_TRUE(message);
+            EXPECT_EQ(message->text(), champ->error()) << "said whole under the field";
+            continue;
+        }
+        ASSERT_EQ(tous.size(), 1u);
+        const std::string_view nom(c.champ);
+        const double lu = nom == "pointsField" ? static_cast<double>(tous[0].pointsFidelite)
+                          : nom == "tvaField"  ? tous[0].tva
+                                               : tous[0].stockMinimum;
+        EXPECT_EQ(lu, *c.stocke);
+    }
 }
 
 TEST_F(ArticleFormScreenTest, SavingFromTheFormStoresTheArticleAndClosesOrRefusesWithoutTheRight) {

@@ -399,6 +399,7 @@ QColor catalogueHexToColor(const std::optional<std::string>& couleur) {
     if (!couleur || couleur->empty()) return QColor::fromRgba(kCatalogueDefaultColour);
     bool ok = false;
     // Base 0 reads "0x..." as hexadecimal, as an integer literal is read.
+    // not typed: a stored colour
     const qulonglong v = QString::fromStdString(*couleur).toULongLong(&ok, 0);
     if (!ok) return QColor::fromRgba(kCatalogueDefaultColour);
     return QColor::fromRgba(static_cast<QRgb>(v & 0xFFFFFFFFu));

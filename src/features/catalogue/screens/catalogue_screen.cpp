@@ -521,6 +521,7 @@ void CatalogueScreen::startContentEntrance() {
     slide->setEndValue(0);
     slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(slide, &QVariantAnimation::valueChanged, this,
+            // not typed: an animation's value
             [this](const QVariant& v) { contentMargins_->setContentsMargins(12, 12 + v.toInt(), 12, 12 - std::min(12, v.toInt())); });
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }

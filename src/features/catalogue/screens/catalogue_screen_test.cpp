@@ -354,8 +354,11 @@ TEST_F(CatalogueScreenTest, PricesMarginsAndKanbanColumns) {
     EXPECT_TRUE(m->text.endsWith("(20,0%)")) << m->text.toStdString();
     EXPECT_FALSE(catalogueMarge(c, byId("a2"))->positive);
     EXPECT_FALSE(catalogueMarge(c, byId("a3")));
-    EXPECT_EQ(catalogueGridStock(2.6), "2");
-    EXPECT_EQ(catalogueRoundedStock(2.6), "3");
+    // A stock in kilograms or litres shows its decimals on the tiles and in the list.
+    EXPECT_EQ(catalogueGridStock(5.5), "5,5");
+    EXPECT_EQ(catalogueGridStock(2.5), "2,5");
+    EXPECT_EQ(catalogueRoundedStock(2.5), "2,5");
+    EXPECT_EQ(catalogueGridStock(12), "12");
     s->setViewMode(CatalogueViewMode::kanban);
     const auto cols = kanbanColumns(c);
     ASSERT_EQ(cols.size(), 2u);

@@ -21,6 +21,7 @@
 #include "core/services/image_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "features/catalogue/widgets/catalogue_form_frame.h"
+#include "platform/number_format.h"
 
 namespace tavrin::catalogue {
 
@@ -232,8 +233,8 @@ double CatalogueViewContext::prixOf(const Article& a) const {
 QString catalogueMontant(double amount) {
     return QString::fromStdString(AppConstants::montantFormat().format(amount) + " " + AppConstants::currencySymbol);
 }
-QString catalogueGridStock(double stock) { return QString::number(static_cast<long long>(std::trunc(stock))); }
-QString catalogueRoundedStock(double stock) { return QString::number(static_cast<long long>(std::llround(stock))); }
+QString catalogueGridStock(double stock) { return QString::fromStdString(formatInput(stock, 3)); }
+QString catalogueRoundedStock(double stock) { return QString::fromStdString(formatInput(stock, 3)); }
 
 std::optional<CatalogueMarge> catalogueMarge(const CatalogueViewContext& c, const Article& a) {
     if (!c.afficherMarge || !a.variantes.empty() || !(a.prixAchat > 0)) return std::nullopt;

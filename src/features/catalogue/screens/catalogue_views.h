@@ -67,8 +67,8 @@ struct CatalogueViewContext {
 
 // Card texts, kept apart so that the three views and their tests agree.
 QString catalogueMontant(double amount);                 // "1 250 FCFA"
-QString catalogueGridStock(double stock);                // cut toward zero: 2.6 -> "2"
-QString catalogueRoundedStock(double stock);             // rounded: 2.6 -> "3"
+QString catalogueGridStock(double stock);                // with its decimals: 5.5 -> "5,5"
+QString catalogueRoundedStock(double stock);             // the same, in the list's chip
 // The card's margin line: none without the setting, with variants or without a purchase price.
 struct CatalogueMarge {
     double marge = 0;

@@ -57,6 +57,7 @@ public:
         : QStyledItemDelegate(parent), dialog_(dialog) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        // not typed: a model's row kind
         const auto kind = FormuleSelectorModel::Kind(index.data(FormuleSelectorModel::KindRole).toInt());
         if (kind == FormuleSelectorModel::Kind::plain || kind == FormuleSelectorModel::Kind::header) return {200, 54};
         return {200, index.data(FormuleSelectorModel::SubtitleRole).toString().isEmpty() ? 38 : 46};
@@ -64,6 +65,7 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         using Kind = FormuleSelectorModel::Kind;
+        // not typed: a model's row kind
         const auto kind = Kind(index.data(FormuleSelectorModel::KindRole).toInt());
         const QRect r = option.rect;
         p->save();
@@ -103,6 +105,7 @@ public:
         const QString title = index.data(Qt::DisplayRole).toString();
         const QString sub = index.data(FormuleSelectorModel::SubtitleRole).toString();
         if (kind == Kind::variante) {
+            // not typed: a check state
             const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
             p->setFont(AppTheme::iconFont(16));
             p->setPen(on ? QColor(AppTheme::primary) : QColor(AppTheme::mutedText));
@@ -134,6 +137,7 @@ public:
         }
         const QVariant check = index.data(Qt::CheckStateRole);
         if (check.isValid()) {
+            // not typed: a check state
             const bool on = check.toInt() == Qt::Checked;
             QRect box(r.right() - 32, r.top() + (r.height() - 18) / 2, 18, 18);
             QPainterPath path;

@@ -238,6 +238,7 @@ void VarianteFormScreen::buildUi() {
     codeBarre_ = new QLineEdit(av ? vf_q(av->codeBarre.value_or("")) : QString());
     codeBarre_->setObjectName("codeBarreVarianteController");
     codeBarre_->setPlaceholderText(QStringLiteral("Code-barres de cette variante d'article..."));
+    // not typed: a barcode, letters and digits, no number
     codeBarre_->setValidator(new QRegularExpressionValidator(QRegularExpression("[A-Za-z0-9-]*"), codeBarre_));
     stockCarte->addWidget(codeBarre_);
     serviceNote_ = new QLabel(QStringLiteral("Ce service n'a pas de gestion de stock."));

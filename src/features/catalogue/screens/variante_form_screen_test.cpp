@@ -520,7 +520,7 @@ TEST_F(VarianteFormTest, SupplyFromTheForm) {
     QTest::mouseClick(child<QPushButton>("approButton"), Qt::LeftButton);
     auto* d = child<ApprovisionnementDialog>("approvisionnementDialog");
     EXPECT_EQ(child<QLabel>("enteteLabel", d)->text(), QString::fromUtf8("Jus — Rouge"));
-    EXPECT_EQ(child<QLineEdit>("prixField", d)->text(), "900.0");
+    EXPECT_EQ(child<QLineEdit>("prixField", d)->text(), "900");
     EXPECT_EQ(d->emplacementId(), "E1");
     EXPECT_EQ(child<QComboBox>("fournisseurCombo", d)->count(), 2);
     child<QLineEdit>("quantiteField", d)->setText("10");

@@ -61,7 +61,9 @@ double ArticleFormState::nombre(const std::string& text, double siIllisible) {
 }
 
 std::int64_t ArticleFormState::entier(const std::string& text, std::int64_t siIllisible) {
-    return parseInt(text::trim(text)).value_or(siIllisible);
+    // "1 000" points as the form shows them; a count has no decimals.
+    const auto v = readTypedNumber(text, countRule()).value;
+    return v ? static_cast<std::int64_t>(*v) : siIllisible;
 }
 
 std::optional<std::string> validerPrix(const std::string& text) {

@@ -79,8 +79,7 @@ Json CatalogueCsvService::importCatalogueFromPath(const std::filesystem::path& p
             throw std::runtime_error("le fichier n'est pas un texte UTF-8 valide");
         if (texte.starts_with("\xEF\xBB\xBF")) texte.erase(0, 3);
         if (estBlanc(texte)) return echecCsv("Fichier vide");
-        const std::string premiere = texte.substr(0, texte.find('\n'));
-        const char separateur = premiere.find(';') != std::string::npos ? ';' : ',';
+        const char separateur = csv::separatorOf(texte);
         run.emplace(db_, contexte, emplacementId, CatalogueImportRun::Format::csv);
         run->chargerTables();
         records = csv::read(texte, separateur, &guillemetOuvert);

@@ -257,25 +257,31 @@ TEST_F(CatalogueCsvTest, FieldReadings) {
     const std::string fichier =
         "nom;categorie;prix_vente;tva;points_fidelite;actif;attribuable_prestataire;type_article;"
         "est_dans_zone_traitement;periode_debut;periode_fin\n"
-        "P1;Cat;12,5;;10.0;Non;OUI;Service;CUISINE CHAUDE;15/01/2025;31/02/2025\n"
+        "P1;Cat;12,5;;1 000;Non;OUI;Service;CUISINE CHAUDE;15/01/2025;31/02/2025\n"
         "P2;Cat;1 500;;7;;non;prestation;oui;15-01-2025;15/01\n"
-        "P3;Cat;1 500,50;5.5;-2;y;;;cuisine-chaude;15.01.2025;2025-01-15\n"
+        "P3;Cat;1 500,50;5.5;10.0;y;;;cuisine-chaude;15.01.2025;2025-01-15\n"
         "P4;Cat;abc;;;;;;;;\n"
         "P5;Cat;132.000;;;;;;;;\n"
         "P6;Cat;12;1.5.5;;;;;;;\n"
+        "P7;Cat;12;;1.000;;;;;;\n"
+        "P8;Cat;12;;-2;;;;;;\n"
         "Ancien;Cat;;;;;;;oui;;\n"
         "Ancien deux;Cat;;;;;;;0;;\n";
     const Json r = importer(fichier, cles({"nom", "categorie", "prix_vente", "tva", "points_fidelite", "actif",
                                            "attribuable_prestataire", "type_article", "est_dans_zone_traitement",
                                            "periode_debut", "periode_fin"}));
     // A number that does not read refuses its line, with the reason.
-    ASSERT_EQ(r["errors"], 3) << r.dump();
+    ASSERT_EQ(r["errors"], 5) << r.dump();
     const auto& messages = r["errorMessages"];
-    ASSERT_EQ(messages.size(), 3u) << r.dump();
+    ASSERT_EQ(messages.size(), 5u) << r.dump();
     EXPECT_EQ(messages[0].get<std::string>().rfind("Ligne 5: Prix de vente « abc » : Nombre invalide", 0), 0u) << messages[0];
     EXPECT_EQ(messages[1].get<std::string>().rfind("Ligne 6: Prix de vente « 132.000 » : ", 0), 0u) << messages[1];
     EXPECT_EQ(messages[2].get<std::string>().rfind("Ligne 7: TVA « 1.5.5 » : ", 0), 0u) << messages[2];
-    for (const char* refusee : {"P4", "P5", "P6"}) EXPECT_FALSE(parNom(refusee)) << refusee;
+    // Loyalty points are a count: "1.000" is refused as ambiguous, never 1 nor 0.
+    EXPECT_EQ(messages[3].get<std::string>().rfind("Ligne 8: Points de fidélité « 1.000 » : « 1.000 » est ambigu", 0), 0u)
+        << messages[3];
+    EXPECT_EQ(messages[4].get<std::string>(), "Ligne 9: Points de fidélité « -2 » : Le nombre ne peut pas être négatif");
+    for (const char* refusee : {"P4", "P5", "P6", "P7", "P8"}) EXPECT_FALSE(parNom(refusee)) << refusee;
     const auto p1 = *parNom("P1"), p2 = *parNom("P2"), p3 = *parNom("P3");
     EXPECT_EQ(p1.prixVente, 12.5);
     EXPECT_EQ(p2.prixVente, 1500);
@@ -283,9 +289,9 @@ TEST_F(CatalogueCsvTest, FieldReadings) {
     EXPECT_EQ(p1.tva, 19.25) << "an empty cell takes the form's default rate";
     EXPECT_EQ(p2.tva, 19.25);
     EXPECT_EQ(p3.tva, 5.5);
-    EXPECT_EQ(p1.pointsFidelite, 0);
+    EXPECT_EQ(p1.pointsFidelite, 1000) << "points typed the French way";
     EXPECT_EQ(p2.pointsFidelite, 7);
-    EXPECT_EQ(p3.pointsFidelite, -2);
+    EXPECT_EQ(p3.pointsFidelite, 10) << "as a machine writes it";
     EXPECT_EQ(p1.unite, "piece");
     EXPECT_FALSE(p1.actif);
     EXPECT_TRUE(p2.actif);

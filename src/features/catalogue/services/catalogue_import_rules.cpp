@@ -106,24 +106,20 @@ TypedNumber readDecimal(std::string_view input, bool spreadsheetCell) {
     // export writes it (its shortest form, "2.125", "1500.0", "1e-7"), read
     // as written; "1.500" or "132.000" are not that form and go to the
     // French reading, which refuses them as ambiguous.
-    const std::string s = text::trim(input);
-    if (const auto v = parseDouble(s); v && std::isfinite(*v) && (spreadsheetCell || formatDouble(*v) == s))
-        return TypedNumber{.value = *v, .error = {}};
-    return readTypedNumber(input, NumberRule{.decimals = 15, .negative = true});
+    return readFileNumber(input, NumberRule{.decimals = 15, .negative = true}, spreadsheetCell);
 }
 
 std::optional<double> parseDecimal(std::string_view input, bool spreadsheetCell) {
     return readDecimal(input, spreadsheetCell).value;
 }
 
+TypedNumber readWhole(std::string_view input, bool spreadsheetCell) {
+    return readFileNumber(input, countRule(), spreadsheetCell);
+}
+
 std::optional<std::int64_t> parseWhole(std::string_view input) {
-    const std::string s = text::trim(input);
-    if (s.empty()) return std::nullopt;
-    const char* b = s.data() + (s[0] == '+' ? 1 : 0);
-    std::int64_t v = 0;
-    const auto r = std::from_chars(b, s.data() + s.size(), v);
-    if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
+    const auto v = readWhole(input).value;
+    return v ? std::optional<std::int64_t>(static_cast<std::int64_t>(*v)) : std::nullopt;
 }
 
 std::optional<DateTime> parseDate(std::string_view input) {
@@ -141,6 +137,7 @@ std::optional<DateTime> parseDate(std::string_view input) {
         const std::string& p = parts[static_cast<std::size_t>(k)];
         if (p.empty() || !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
+        // not typed: a date's day, month and year
         const auto r = std::from_chars(p.data(), p.data() + p.size(), n[k]);
         if (r.ec != std::errc{} || n[k] > 100000) return std::nullopt;
     }
@@ -479,11 +476,13 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         // A number the line gives that does not read refuses the line with
         // its reason: never a price or a stock of 0 said nothing about.
         for (const auto& [key, libelle] : {std::pair{"prix_achat", "Prix d'achat"}, {"prix_vente", "Prix de vente"},
-                                           {"tva", "TVA"}, {"stock_min", "Stock minimum"},
-                                           {"stock_actuel", "Stock actuel"}, {"prix_grille", "Prix grille tarifaire"}}) {
+                                           {"tva", "TVA"}, {"points_fidelite", "Points de fidélité"},
+                                           {"stock_min", "Stock minimum"}, {"stock_actuel", "Stock actuel"},
+                                           {"prix_grille", "Prix grille tarifaire"}}) {
             if (!mappe(key)) continue;
             const std::string texte = v(key);
-            const TypedNumber lu = readDecimal(texte, format_ == Format::xlsx);
+            const bool compte = std::string_view(key) == "points_fidelite";
+            const TypedNumber lu = compte ? readWhole(texte, format_ == Format::xlsx) : readDecimal(texte, format_ == Format::xlsx);
             if (lu.error.empty()) continue;
             messages_.push_back(prefixe + ": " + libelle + " « " + text::trim(texte) + " » : " + lu.error);
             ++errors_;
@@ -544,7 +543,8 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
         if (lu("prix_achat")) a.prixAchat = parseDecimal(v("prix_achat"), cellule).value_or(0);
         if (lu("prix_vente")) a.prixVente = parseDecimal(v("prix_vente"), cellule).value_or(0);
         if (lu("tva")) a.tva = parseDecimal(v("tva"), cellule).value_or(ctx_.tvaParDefaut);
-        if (lu("points_fidelite")) a.pointsFidelite = parseWhole(v("points_fidelite")).value_or(0);
+        if (lu("points_fidelite"))
+            a.pointsFidelite = static_cast<std::int64_t>(readWhole(v("points_fidelite"), cellule).value.value_or(0));
         if (lu("unite")) a.unite = texteOuRien("unite").value_or("piece");
         if (lu("stock_min")) a.stockMinimum = parseDecimal(v("stock_min"), cellule).value_or(0);
         // Only a stock the file gives goes into the location.

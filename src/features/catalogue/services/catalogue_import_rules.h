@@ -50,7 +50,10 @@ bool asBool(std::string_view text, bool defaultValue = false);
 TypedNumber readDecimal(std::string_view text, bool spreadsheetCell = false);
 // The same, none when refused or empty.
 std::optional<double> parseDecimal(std::string_view text, bool spreadsheetCell = false);
-// Digits with an optional sign.
+// A count of a file's cell (loyalty points: "1 000", "1000"), read as a
+// number field reads it: no decimals, no sign. The reason when refused.
+TypedNumber readWhole(std::string_view text, bool spreadsheetCell = false);
+// The same, none when refused or empty.
 std::optional<std::int64_t> parseWhole(std::string_view text);
 // ISO-8601, else day/month/year (with "/", "-" or ".") at local midnight, a
 // day or month out of range carried into the next month or year.

@@ -36,6 +36,7 @@ std::optional<QRgb> readHexColour(const QString& digits) {
     for (QChar c : digits)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return std::nullopt;
     bool ok = false;
+    // not typed: a stored colour
     const qulonglong value = digits.toULongLong(&ok, 16);
     if (!ok) return std::nullopt;
     return static_cast<QRgb>(value & 0xFFFFFFFFull);

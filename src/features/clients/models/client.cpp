@@ -180,6 +180,7 @@ std::int64_t Client::numeroCode(std::string_view code) {
     const char* last = first;
     while (last != code.data() + code.size() && *last >= '0' && *last <= '9') ++last;
     std::int64_t number = 0;
+    // not typed: a client code's counter
     if (std::from_chars(first, last, number).ec != std::errc{}) return 0;
     return number;
 }

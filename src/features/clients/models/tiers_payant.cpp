@@ -39,24 +39,9 @@ long long pourcentageCouverture(double taux) {
     return std::llround(taux > 1 ? taux : taux * 100);
 }
 
-std::optional<double> lirePourcentageSaisi(std::string_view texte) {
-    std::string t(text::trim(texte));
-    std::replace(t.begin(), t.end(), ',', '.');
-    const auto v = parseDouble(t);
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
+std::optional<double> lirePourcentageSaisi(std::string_view texte) { return readTypedNumber(texte, rateRule()).value; }
 
-double pourcentageSaisiBorne(std::string_view texte) {
-    return std::clamp(lirePourcentageSaisi(texte).value_or(0.0), 0.0, 100.0);
-}
-
-std::string filtrerSaisieTaux(std::string_view texte) {
-    std::string out;
-    for (char c : texte)
-        if ((c >= '0' && c <= '9') || c == ',' || c == '.') out.push_back(c);
-    return out;
-}
+double pourcentageSaisiBorne(std::string_view texte) { return lirePourcentageSaisi(texte).value_or(0.0); }
 
 const std::vector<std::string>& typesOrganismeParDefaut() {
     static const std::vector<std::string> kinds{"Mutuelle", "Assurance", "Sécurité sociale", "Entreprise", "Autre"};

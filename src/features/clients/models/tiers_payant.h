@@ -35,14 +35,12 @@ struct TypeOrganismeHelper {
 // The rate as a whole percentage for display: above 1 as it is, otherwise
 // times 100, rounded (0.8 and 80 give 80, 0.756 gives 76).
 long long pourcentageCouverture(double taux);
-// A typed percentage ("12,5", "80"): a comma reads as the point; none when
-// the text is not a number.
+// A typed percentage ("12,5", "80") read as a rate field reads it: none when
+// the text is refused (not a number, outside 0..100) or empty.
 std::optional<double> lirePourcentageSaisi(std::string_view texte);
-// A typed percentage as a rule input takes it: unreadable is 0, then kept
-// within 0..100.
+// The same for what a screen shows while the user types: 0 until the text
+// reads. A save reads its rates through the fields, which refuse.
 double pourcentageSaisiBorne(std::string_view texte);
-// What a rate input lets through: digits, "," and ".".
-std::string filtrerSaisieTaux(std::string_view texte);
 // The five canonical kinds of payer organisation, in their order.
 const std::vector<std::string>& typesOrganismeParDefaut();
 

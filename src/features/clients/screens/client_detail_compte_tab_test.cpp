@@ -1,6 +1,8 @@
 #include "features/clients/screens/client_detail_compte_tab.h"
 
 #include <gtest/gtest.h>
+
+#include "core/widgets/number_field.h"
 #include <QScrollBar>
 #include <QListView>
 
@@ -85,7 +87,24 @@ TEST_F(ClientDetailCompteTest, TheBalanceComesFromTheMovementsAndADepositReloads
     tab.ouvrirDepot();
     d = qobject_cast<DepotSoldeDialog*>(tab.depotOuvert());
     ASSERT_TRUE(d);
-    d->findChild<QLineEdit*>("montantController")->setText("1000");
+    // Texts pasted or typed into the amount, as the field reads them; no
+    // validator cuts a pasted "1 250 000" short.
+    auto* montant = qobject_cast<NumberField*>(d->findChild<QLineEdit*>("montantController"));
+    ASSERT_TRUE(montant);
+    struct Saisie {
+        const char* texte;
+        std::optional<double> lu;
+    };
+    for (const Saisie& c : {Saisie{"1 250 000", 1250000.0}, Saisie{"1 250,50", 1250.5}, Saisie{"2,5", 2.5},
+                            Saisie{"1 250.000", std::nullopt}, Saisie{"132.000", std::nullopt}, Saisie{"-3", std::nullopt},
+                            Saisie{"", std::nullopt}, Saisie{"abc", std::nullopt}}) {
+        montant->clear();
+        montant->insert(QString::fromUtf8(c.texte));
+        EXPECT_EQ(montant->text(), QString::fromUtf8(c.texte)) << "kept as pasted";
+        EXPECT_EQ(montant->value(), c.lu) << c.texte;
+        if (!c.lu && *c.texte) EXPECT_FALSE(montant->error().isEmpty()) << c.texte;
+    }
+    montant->setText("1000");
     d->save();
     clientScreensAttendre();
     EXPECT_EQ(reloads, 1);

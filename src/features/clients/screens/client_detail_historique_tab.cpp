@@ -15,6 +15,7 @@
 #include "core/theme/lumo_badge.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/number_format.h"
 
 namespace tavrin::clients {
 
@@ -108,7 +109,7 @@ QWidget* ClientDetailHistoriqueTab::buildTransactionCard(const Transaction& t) {
         body->addWidget(n);
         for (std::size_t i = 0; i < vente->lignes.size() && i < 3; ++i) {
             const auto& l = vente->lignes[i];
-            body->addWidget(cdhRow(QString::number(std::llround(l.quantite)) + " x " + QString::fromStdString(l.articleNom),
+            body->addWidget(cdhRow(QString::fromStdString(formatInput(l.quantite, 3)) + " x " + QString::fromStdString(l.articleNom),
                                    cdhMontant(cdhNetLigne(l)), "ligne"));
         }
         if (vente->lignes.size() > 3) {

@@ -20,6 +20,7 @@
 #include "features/clients/screens/client_detail_sections.h"
 #include "features/clients/screens/compte_client_screen.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/number_format.h"
 
 namespace tavrin::clients {
 
@@ -192,10 +193,7 @@ QString clientDetailFormatPercentValue(const ValeurChamp& v) {
     if (const auto* s = v.asString()) {
         QString t = cdiQs(*s);
         t.remove('%');
-        t.replace(',', '.');
-        bool ok = false;
-        const double d = t.trimmed().toDouble(&ok);
-        if (ok && !t.trimmed().isEmpty()) n = d;
+        if (const auto d = parseInput(t.toStdString())) n = d;
     }
     if (!n || !std::isfinite(*n)) return cdiTexte(v).trimmed();
     return cdiEntierOuDeux(*n) + " %";
@@ -206,11 +204,8 @@ QString clientDetailFormatMontantValue(const ValeurChamp& v) {
     if (!v.asBool()) n = v.asNumber();
     if (const auto* s = v.asString()) {
         QString t = cdiQs(*s);
-        t.remove("FCFA").remove("fcfa").remove(' ');
-        t.replace(',', '.');
-        bool ok = false;
-        const double d = t.trimmed().toDouble(&ok);
-        if (ok && !t.trimmed().isEmpty()) n = d;
+        t.remove("FCFA").remove("fcfa");
+        if (const auto d = parseInput(t.toStdString())) n = d;
     }
     QString out;
     if (n && std::isfinite(*n))
@@ -319,6 +314,7 @@ void ClientDetailInfoTab::selectOverview(int index) {
     if (!overviewLayout_) return;
     // The chips follow the selection; the rows below cross-fade.
     for (auto* b : findChildren<QPushButton*>("overviewChip")) {
+        // not typed: a button's own index
         const bool on = b->property("index").toInt() == index;
         b->setChecked(on);
     }

@@ -146,6 +146,7 @@ ClientDetailMessageDialog::ClientDetailMessageDialog(Client client, ClientDetail
     canal_->addItem(AppTheme::icon("sms", QColor(0x4C, 0xAF, 0x50), 18), "SMS", static_cast<int>(MessageType::sms));
     canal_->addItem(AppTheme::icon("chat", QColor(0x25, 0xD3, 0x66), 18), "WhatsApp", static_cast<int>(MessageType::whatsapp));
     connect(canal_, &QComboBox::currentIndexChanged, this,
+            // not typed: a list item's own kind
             [this](int i) { choisirType(static_cast<MessageType>(canal_->itemData(i).toInt())); });
     v->addWidget(canal_);
     sujetLabel_ = new QLabel("Sujet", this);

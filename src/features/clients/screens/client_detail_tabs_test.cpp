@@ -148,7 +148,7 @@ TEST(ClientDetailHistorique, ASaleCardShowsThreeLinesTheDiscountAndTheTotal) {
     EXPECT_EQ(card->findChild<QLabel*>("articles")->text(), "Articles (5)");
     const auto lignes = card->findChildren<QWidget*>("ligne");
     ASSERT_EQ(lignes.size(), 3);
-    EXPECT_EQ(lignes[0]->findChild<QLabel*>("label")->text(), "3 x Riz");
+    EXPECT_EQ(lignes[0]->findChild<QLabel*>("label")->text(), "2,7 x Riz") << "2,7 kg, not 3";
     EXPECT_EQ(card->findChild<QLabel*>("autresLignes")->text(), "... et 2 autres");
     auto valeur = [&](const char* row) { return card->findChild<QWidget*>(row)->findChild<QLabel*>("valeur")->text(); };
     EXPECT_EQ(valeur("sousTotal"), QString::fromStdString(AppConstants::formatCurrency(1000)));

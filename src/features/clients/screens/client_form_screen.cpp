@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QThreadPool>
@@ -640,11 +639,10 @@ QWidget* ClientFormScreen::buildTextInput(const std::string& key, const std::str
     v->setSpacing(4);
     v->addWidget(cfsFieldLabel(cfsQ(label), w));
     auto* e = lineEdit(key, cfsQ(label));
-    if (!base) {
-        if (type == CfsT::nombre) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-        if (type == CfsT::pourcentage || type == CfsT::montant)
-            e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), e));
-    }
+    // A number is typed freely ("1 250 000" pasted, "2,5") and read by the
+    // number kit: no validator cuts what the user typed.
+    (void)base;
+    (void)type;
     v->addWidget(e);
     auto* err = cfsErrorLabel(w, key);
     errorLabels_[key] = err;

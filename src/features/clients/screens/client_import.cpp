@@ -20,9 +20,13 @@ namespace tavrin::clients {
 
 namespace {
 
-std::optional<double> ciDecimal(std::string_view raw) {
-    // A cell as the number fields read it: "1 500", "2,5", "1500.5".
-    return readTypedNumber(raw, NumberRule{.decimals = 15, .negative = true}).value;
+// A cell as the number fields read it ("1 500", "2,5", "1500.5", a
+// spreadsheet's "2.125"), none when empty. A refused one refuses its line
+// with the reason: never a discount of 2 for "2,5" nor of none for "1.250".
+std::optional<double> ciNombre(std::string_view raw, const NumberRule& rule, const char* libelle) {
+    const TypedNumber lu = readFileNumber(raw, rule);
+    if (!lu.error.empty()) throw std::runtime_error(std::string(libelle) + " « " + text::trim(raw) + " » : " + lu.error);
+    return lu.value;
 }
 
 
@@ -74,7 +78,8 @@ MapChamps ciCustomFields(const ClientImportRow& row, const std::vector<ChampPers
         case TypeChamp::nombre:
         case TypeChamp::pourcentage:
         case TypeChamp::montant:
-            if (const auto d = ciDecimal(value)) direct.emplace_back(champ.label, *d);
+            if (const auto d = readFileNumber(value, NumberRule{.decimals = 15, .negative = true}).value)
+                direct.emplace_back(champ.label, *d);
             else direct.emplace_back(champ.label, value);
             break;
         case TypeChamp::date:
@@ -171,7 +176,7 @@ std::vector<ClientImportRow> parseClientCsvFromPath(const ClientImportColumns& c
     // As the preview: a mark read twice through a Latin-1 editor goes too.
     if (content.starts_with("\uFEFF")) content.erase(0, 3);
     if (content.starts_with("ï»¿")) content.erase(0, std::string_view("ï»¿").size());
-    return ciRows(csv::read(content, std::string_view(",;")), columns, true);
+    return ciRows(csv::read(content, csv::separatorOf(content)), columns, true);
 }
 
 std::vector<ClientImportRow> parseClientExcelFromPath(const ClientImportColumns& columns,
@@ -187,11 +192,11 @@ Client buildClientFromImportRow(const ClientImportRow& row, ClientImportContext&
     Client c;
     c.id = IsarDatabaseService::generateId("cli");
     c.nom = ciCell(row, "nom");
-    if (const auto v = ciDecimal(ciCell(row, "remise_valeur"))) {
+    if (const auto v = ciNombre(ciCell(row, "remise_valeur"), NumberRule{.decimals = 2}, "Valeur remise")) {
         c.remiseIndividuelleValeur = *v;
         c.remiseIndividuelleType = importParseBool(ciCell(row, "remise_pourcentage"), true) ? "pourcentage" : "montant";
     }
-    c.couvertureTiers = ciDecimal(ciCell(row, "couverture_tiers"));
+    c.couvertureTiers = ciNombre(ciCell(row, "couverture_tiers"), NumberRule{.decimals = 4}, "Couverture tiers payant (%)");
     c.accepteSMS = importParseBool(ciCell(row, "accepte_sms"), false);
     c.accepteWhatsApp = importParseBool(ciCell(row, "accepte_whatsapp"), true);
     c.accepteMail = importParseBool(ciCell(row, "accepte_mail"), false);

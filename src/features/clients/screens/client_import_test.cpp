@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 
 #include "features/clients/screens/client_export.h"
@@ -105,11 +106,29 @@ TEST(ClientImportRules, BooleansDiscountsAndActiveForms) {
         const char* pourcentage;
         std::optional<std::string> type;
         std::optional<double> montant;
+        const char* refus = "";  // the line's refusal, when the value does not read
     };
-    for (const Remise& r : {Remise{"10", "", "pourcentage", 10.0}, Remise{" 10 ", "non", "montant", 10.0},
-                            Remise{"10,5", "", "pourcentage", 10.5}, Remise{"1 500", "non", "montant", 1500.0},
-                            Remise{"dix", "", std::nullopt, std::nullopt}, Remise{"", "oui", std::nullopt, std::nullopt}}) {
-        const Client c = build({{"remise_valeur", r.valeur}, {"remise_pourcentage", r.pourcentage}});
+    for (const Remise& r :
+         {Remise{"10", "", "pourcentage", 10.0}, Remise{" 10 ", "non", "montant", 10.0},
+          Remise{"10,5", "", "pourcentage", 10.5}, Remise{"2,5", "", "pourcentage", 2.5},
+          Remise{"1 500", "non", "montant", 1500.0}, Remise{"1 250,50", "non", "montant", 1250.5},
+          Remise{"", "oui", std::nullopt, std::nullopt},
+          Remise{"dix", "", std::nullopt, std::nullopt, "Valeur remise « dix » : Nombre invalide"},
+          Remise{"1 250.000", "non", std::nullopt, std::nullopt, "Valeur remise « 1 250.000 » : « 1 250.000 » est ambigu"},
+          Remise{"132.000", "non", std::nullopt, std::nullopt, "Valeur remise « 132.000 » : « 132.000 » est ambigu"},
+          Remise{"-3", "non", std::nullopt, std::nullopt, "Valeur remise « -3 » : Le nombre ne peut pas être négatif"}}) {
+        const ClientImportRow row{{"remise_valeur", r.valeur}, {"remise_pourcentage", r.pourcentage}};
+        if (*r.refus) {
+            // Never a discount of 0 or of a shorter number: the line is refused with its reason.
+            try {
+                build(row);
+                ADD_FAILURE() << r.valeur << " was read";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(r.refus, 0), 0u) << e.what();
+            }
+            continue;
+        }
+        const Client c = build(row);
         EXPECT_EQ(c.remiseIndividuelleType, r.type) << r.valeur;
         EXPECT_EQ(c.remiseIndividuelleValeur, r.montant) << r.valeur;
     }
@@ -234,26 +253,29 @@ TEST(ClientImportRules, ACityColumnIsMappedAndAnUnknownColumnIsNamed) {
 
 TEST_F(ClientImportTest, CsvRowsAreReadLikeThePreviewAndTheirHeadersFound) {
     groupe("g1", "Vip");
-    // Mixed separators, a padded and an accented header, a quoted ";", a
-    // quoted line break, a blank line and a row without a name.
-    const auto p = ciRaw("clients.csv", "\xEF\xBB\xBF Nom ;Grille tarifaire,Points fidélité\r\n"
-                                        "Awa;vip;5\r\n"
-                                        "Bako,VIP,7\r\n"
-                                        "\"Diallo; fils\";;1\r\n"
-                                        "\"Ligne\nsuite\";;2\r\n"
-                                        " ; ; \r\n"
-                                        ";Vip;9\r\n");
+    // The one separator of its header: a ";" file keeps a name with a comma
+    // and a decimal comma in their cells. A padded and an accented header, a
+    // quoted ";", a quoted line break, a blank line and a row without a name.
+    const auto p = ciRaw("clients.csv", "\xEF\xBB\xBF Nom ;Grille tarifaire;Remise;Points fidélité\r\n"
+                                        "Awa;vip;2,5;5\r\n"
+                                        "Bako, fils;VIP;1 500;7\r\n"
+                                        "\"Diallo; fils\";;;1\r\n"
+                                        "\"Ligne\nsuite\";;;2\r\n"
+                                        " ; ; ; \r\n"
+                                        ";Vip;;9\r\n");
     auto s = ciScreen(ciServices());
     ciImport(*s, p);
-    EXPECT_EQ(previewHeaders, (std::vector<std::string>{"Nom", "Grille tarifaire", "Points fidélité"}));
+    EXPECT_EQ(previewHeaders, (std::vector<std::string>{"Nom", "Grille tarifaire", "Remise", "Points fidélité"}));
     const auto stored = ciStoredByCode();
     ASSERT_EQ(stored.size(), 4u);
     EXPECT_EQ(stored[0].nom, "Awa");
     EXPECT_EQ(stored[0].groupeId, "g1");
     // Loyalty points move by sales only: the server starts an imported client at none.
     EXPECT_EQ(stored[0].pointsFidelite, 0);
-    EXPECT_EQ(stored[1].nom, "Bako");
+    EXPECT_EQ(stored[0].remiseIndividuelleValeur, 2.5);
+    EXPECT_EQ(stored[1].nom, "Bako, fils");
     EXPECT_EQ(stored[1].groupeId, "g1");
+    EXPECT_EQ(stored[1].remiseIndividuelleValeur, 1500.0);
     EXPECT_EQ(stored[2].nom, "Diallo; fils");
     EXPECT_EQ(stored[2].groupeId, std::nullopt);
     EXPECT_EQ(stored[3].nom, "Ligne\nsuite");

@@ -643,6 +643,7 @@ void ClientScreen::playEntrance() {
         entrance_->setEndValue(1.0);
         entrance_->setDuration(600);
         connect(entrance_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            // not typed: an animation's value
             const double t = v.toDouble();
             if (auto* fx = qobject_cast<QGraphicsOpacityEffect*>(mainPanel_->graphicsEffect()))
                 fx->setOpacity(QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t));

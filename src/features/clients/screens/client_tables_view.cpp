@@ -51,6 +51,7 @@ public:
         anim_ = new QVariantAnimation(this);
         anim_->setDuration(150);
         connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            // not typed: an animation's value
             level_ = v.toDouble();
             update();
         });

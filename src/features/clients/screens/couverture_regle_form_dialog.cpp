@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
@@ -26,6 +25,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/number_field.h"
 #include "features/clients/screens/tiers_payant_widgets.h"
 #include "features/users/services/user_service.h"
 #include "platform/json.h"
@@ -53,12 +53,24 @@ public:
     }
 };
 
+// A rate in percent, 0 to 100, read by the number kit: a text it refuses
+// is said under the field and stops the save.
 QLineEdit* crfPercentField(const char* name, const QString& text) {
-    auto* e = new QLineEdit(text);
+    auto* e = new NumberField(NumberField::percent());
+    e->setText(text);
     e->setObjectName(name);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), e));
     e->installEventFilter(new CrfSelectAll(e));
     return e;
+}
+
+// Whether every rate reads, each refusal shown at its field (a client's
+// field hidden by the search marks itself and keeps it in its tooltip); the
+// first refusal, whole, for the message bar.
+QString crfRefus(const std::vector<QLineEdit*>& inputs) {
+    QString first;
+    for (QLineEdit* e : inputs)
+        if (auto* n = qobject_cast<NumberField*>(e); n && !n->check() && first.isEmpty()) first = n->error();
+    return first;
 }
 
 }  // namespace
@@ -379,6 +391,13 @@ void CouvertureRegleFormDialog::save() {
     }
     if (!droitTiersPayant(services_.userService().currentUser(), "modifier")) {
         showMessage(this, refusTiersPayant(), MessageKind::failure);
+        return;
+    }
+    std::vector<QLineEdit*> saisis{defaut_};
+    for (const auto& [id, input] : clientInputs_) saisis.push_back(input);
+    if (const QString refus = crfRefus(saisis); !refus.isEmpty()) {
+        // Never a rate of 0 % or 100 % the user did not type.
+        showMessage(this, refus, MessageKind::failure, std::chrono::seconds(4));
         return;
     }
     const double tauxDefaut = pourcentageSaisiBorne(defaut_->text().toStdString());

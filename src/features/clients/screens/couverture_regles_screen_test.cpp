@@ -10,6 +10,7 @@
 
 #include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/number_field.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/couverture_regle_form_dialog.h"
 #include "features/clients/services/client_directory_lan_operations.h"
@@ -107,7 +108,21 @@ TEST_F(CouvertureReglesTest, ANewRuleAtThePayersLevelWithItsClientRates) {
     d.chooseReference("k1");
     d.defaultRateInput()->setText("12,5");
     EXPECT_EQ(d.findChildren<QLabel*>("partClient").first()->text(), "88 %");
-    d.clientRateInput("c2")->setText("150");
+    // A rate the kit refuses stops the save, said at its field and on the
+    // bar: "150" is no 100 %, "132.000" no 132 %, "abc" no 0 %.
+    for (const char* refuse : {"150", "132.000", "1 250.000", "-3", "abc"}) {
+        auto* champ = qobject_cast<NumberField*>(d.clientRateInput("c2"));
+        ASSERT_TRUE(champ);
+        champ->setText(refuse);
+        d.save();
+        clientScreensAttendre();
+        EXPECT_FALSE(stocke) << refuse;
+        EXPECT_FALSE(champ->error().isEmpty()) << refuse;
+        EXPECT_EQ(champ->shownMessage(), champ->error()) << refuse;
+        EXPECT_EQ(MessageBar::of(&d)->text(), champ->error()) << refuse;
+    }
+    EXPECT_TRUE(serveur.db.getReglesCouverture("tp1").empty());
+    d.clientRateInput("c2")->setText("100");
     d.save();
     clientScreensAttendre();
     ASSERT_TRUE(stocke) << MessageBar::of(&d)->text().toStdString();
@@ -116,7 +131,7 @@ TEST_F(CouvertureReglesTest, ANewRuleAtThePayersLevelWithItsClientRates) {
     EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.125);
     EXPECT_EQ(regles[0].refNom, "Verres");
     EXPECT_EQ(regles[0].niveau, "categorie");
-    EXPECT_DOUBLE_EQ(regles[0].clientOverrides.at("c2"), 1.0) << "150 kept within 100";
+    EXPECT_DOUBLE_EQ(regles[0].clientOverrides.at("c2"), 1.0);
     EXPECT_DOUBLE_EQ(regles[0].clientOverrides.at("cli-0123456789abc"), 0.8) << "an untouched client at the default it opened with";
 
     // Changing the level empties the reference.

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -109,7 +108,6 @@ DepotSoldeDialog::DepotSoldeDialog(Client client, ClientScreensServices services
     montant_ = new DepotMontantEdit(this);
     montant_->setObjectName("montantController");
     montant_->setStyleSheet(inputStyle);
-    montant_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), montant_));
     ligne->addWidget(montant_, 1);
     ligne->addWidget(new QLabel("FCFA", this));
     v->addLayout(ligne);
@@ -197,6 +195,7 @@ void DepotSoldeDialog::save() {
     const MouvementCompteClient m = *mouvement_;
     const tresorerie::DepotCompteClient depot{
         .mouvement = m,
+        // not typed: a list item's own mode
         .mode = static_cast<ventes::TypePaiement>(mode_->currentData().toInt()),
         .nomMode = mode_->currentText().toStdString(),
         .caissierId = user ? std::optional(user->id) : std::nullopt};

@@ -29,6 +29,7 @@
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
+#include "platform/number_format.h"
 #include "platform/text.h"
 
 namespace tavrin::clients {
@@ -204,6 +205,7 @@ void TiersPayantFormScreen::buildFrame() {
     nom_ = tpfLine("nomField", "Nom de l'organisme");
     nomError_ = tpfError("nomError");
     code_ = tpfLine("codeField", "Ex: MUT-001");
+    // not typed: a payer's code, letters and digits, no number
     code_->setValidator(new QRegularExpressionValidator(QRegularExpression("[A-Za-z0-9_-]*"), code_));
     typeCombo_ = new QComboBox;
     typeCombo_->setObjectName("typeCombo");
@@ -233,7 +235,6 @@ void TiersPayantFormScreen::buildFrame() {
         redraw();
     });
     taux_ = tpfLine("tauxField", "Ex: 80");
-    taux_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), taux_));
     tauxError_ = tpfError("tauxError");
     connect(taux_, &QLineEdit::textChanged, this, [this] { redraw(); });
     auto* tauxBox = new QWidget;
@@ -431,12 +432,16 @@ bool TiersPayantFormScreen::validate() {
     nomError_->setText("Champ requis");
     nomError_->setVisible(nomVide);
     ok = ok && !nomVide;
-    const auto v = lirePourcentageSaisi(taux_->text().toStdString());
-    QString err;
-    if (!v)
-        err = "Nombre invalide";
-    else if (*v < 0 || *v > 100)
-        err = "Entre 0 et 100";
+    // A rate out of bounds says so; any other refusal gives the kit's
+    // reason, whole ("132.000" is ambiguous); an empty rate is no 0 %.
+    NumberRule sansBornes = rateRule();
+    sansBornes.min.reset();
+    sansBornes.max.reset();
+    sansBornes.negative = true;
+    const TypedNumber lu = readTypedNumber(taux_->text().toStdString(), sansBornes);
+    QString err = QString::fromStdString(lu.error);
+    if (lu.empty() || lu.error.starts_with("Nombre invalide")) err = "Nombre invalide";
+    else if (lu.value && (*lu.value < 0 || *lu.value > 100)) err = "Entre 0 et 100";
     tauxError_->setText(err);
     tauxError_->setVisible(!err.isEmpty());
     return ok && err.isEmpty();

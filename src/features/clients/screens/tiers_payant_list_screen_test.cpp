@@ -253,7 +253,23 @@ TEST_F(TiersPayantScreensTest, RateInputsAreCheckedAndStoredAsFractions) {
         std::optional<double> stocke;
         const char* erreur;
     };
-    const Cas cas[] = {{"12,5", 0.125, ""}, {"100", 1.0, ""}, {"100,5", std::nullopt, "Entre 0 et 100"}, {".", std::nullopt, "Nombre invalide"}};
+    // Typed texts as people type them: a rate reads, or the field says why
+    // in full; never a rate of 0 % or 100 % nobody typed.
+    const Cas cas[] = {{"12,5", 0.125, ""},
+                       {"2,5", 0.025, ""},
+                       {"100", 1.0, ""},
+                       {"100,5", std::nullopt, "Entre 0 et 100"},
+                       {"150", std::nullopt, "Entre 0 et 100"},
+                       {"1 250 000", std::nullopt, "Entre 0 et 100"},
+                       {"1 250,50", std::nullopt, "Entre 0 et 100"},
+                       {"-3", std::nullopt, "Entre 0 et 100"},
+                       {"1 250.000", std::nullopt,
+                        "« 1 250.000 » est ambigu : écrivez 1 250 000 pour des milliers, ou une virgule pour des décimales (1 250,000)"},
+                       {"132.000", std::nullopt,
+                        "« 132.000 » est ambigu : écrivez 132 000 pour des milliers, ou une virgule pour des décimales (132,000)"},
+                       {"", std::nullopt, "Nombre invalide"},
+                       {"abc", std::nullopt, "Nombre invalide"},
+                       {".", std::nullopt, "Nombre invalide"}};
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.saisie);
         sauve.reset();
@@ -269,7 +285,7 @@ TEST_F(TiersPayantScreensTest, RateInputsAreCheckedAndStoredAsFractions) {
             EXPECT_NEAR(serveur.db.getTiersPayantById("tp_b")->couvertureDefaut, *c.stocke, 1e-9);
         } else {
             EXPECT_FALSE(sauve);
-            EXPECT_EQ(err->text(), c.erreur);
+            EXPECT_EQ(err->text(), QString::fromUtf8(c.erreur));
             EXPECT_FALSE(err->isHidden());
         }
     }

@@ -142,6 +142,7 @@ bool CompteFormDialog::valider() {
     const QString numero = numero_->text().trimmed();
     QString erreurNumero;
     if (numero.isEmpty()) erreurNumero = QStringLiteral("Le numéro est requis");
+    // not typed: an account number is a code of digits
     else if (!QRegularExpression(QStringLiteral("^\\d+$")).match(numero).hasMatch())
         erreurNumero = QStringLiteral("Le numéro doit contenir uniquement des chiffres");
     else if (!numero.startsWith(QChar(chiffreClasse(classe_))))

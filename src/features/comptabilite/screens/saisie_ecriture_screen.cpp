@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -58,10 +57,10 @@ QLabel* seErreur(const char* name) {
     return l;
 }
 
-// An amount input shows its line's amount in plain decimals when above 0.
+// An amount input shows its line's amount as the kit writes it when above 0.
 QString seMontantSaisi(const std::optional<double>& v) {
     if (!v || *v <= 0) return QString();
-    return QString::number(*v, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    return NumberField::textOf(v, NumberField::money());
 }
 
 std::optional<double> seLire(const QString& text) {
@@ -347,7 +346,7 @@ void SaisieEcritureScreen::setLibelle(int ligne, const QString& text) {
 void SaisieEcritureScreen::setDebitText(int ligne, const QString& text) {
     if (ligne < 0 || ligne >= static_cast<int>(lignes_.size())) return;
     auto& l = lignes_[static_cast<std::size_t>(ligne)];
-    l.debit = seLire(filtreMontant(text));
+    l.debit = seLire(text);
     if (l.debit && *l.debit > 0) l.credit.reset();
     refreshCard(ligne, typing_);
 }
@@ -355,15 +354,9 @@ void SaisieEcritureScreen::setDebitText(int ligne, const QString& text) {
 void SaisieEcritureScreen::setCreditText(int ligne, const QString& text) {
     if (ligne < 0 || ligne >= static_cast<int>(lignes_.size())) return;
     auto& l = lignes_[static_cast<std::size_t>(ligne)];
-    l.credit = seLire(filtreMontant(text));
+    l.credit = seLire(text);
     if (l.credit && *l.credit > 0) l.debit.reset();
     refreshCard(ligne, typing_);
-}
-
-QString SaisieEcritureScreen::filtreMontant(const QString& text) {
-    static const QRegularExpression motif(QStringLiteral("^\\d+\\.?\\d{0,2}"));
-    const auto m = motif.match(text);
-    return m.hasMatch() ? m.captured(0) : QString();
 }
 
 double SaisieEcritureScreen::totalDebit() const {
@@ -396,7 +389,11 @@ QFrame* SaisieEcritureScreen::buildCard(std::size_t i) {
         auto* carte = new QFrame;
         carte->setObjectName(QStringLiteral("ligneCard_%1").arg(n));
         carte->setStyleSheet(QStringLiteral("QFrame#ligneCard_%1 { background: white; border-radius: 8px; }").arg(n));
-        auto* h = new QHBoxLayout(carte);
+        // The row, and under it what an amount input refuses.
+        auto* colonne = new QVBoxLayout(carte);
+        auto* h = new QHBoxLayout;
+        h->setContentsMargins(0, 0, 0, 0);
+        colonne->addLayout(h);
         auto* compte = new QComboBox;
         compte->setObjectName("compteCombo");
         compte->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -416,16 +413,17 @@ QFrame* SaisieEcritureScreen::buildCard(std::size_t i) {
         connect(libelle, &QLineEdit::textEdited, this, [this, n](const QString& t) { setLibelle(n, t); });
         h->addWidget(libelle, 3);
         auto montant = [&](const char* name, const QString& hint, const std::optional<double>& v, bool debit) {
-            auto* e = new QLineEdit(seMontantSaisi(v));
+            // Read by the kit as typed ("1 250 000", "2,5"); a text it refuses
+            // is said under the row and leaves the line without that amount.
+            auto* e = new NumberField(NumberField::money());
+            e->setText(seMontantSaisi(v));
             e->setObjectName(name);
             e->setPlaceholderText(hint + QStringLiteral(" (") + symbole + QStringLiteral(")"));
             e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             e->setAlignment(Qt::AlignRight);
-            connect(e, &QLineEdit::textEdited, this, [this, n, e, debit](const QString& t) {
-                const QString garde = filtreMontant(t);
-                if (garde != t) e->setText(garde);
+            connect(e, &QLineEdit::textEdited, this, [this, n, debit](const QString& t) {
                 typing_ = debit ? "debitInput" : "creditInput";
-                debit ? setDebitText(n, garde) : setCreditText(n, garde);
+                debit ? setDebitText(n, t) : setCreditText(n, t);
                 typing_ = nullptr;
             });
             h->addWidget(e, 2);
@@ -453,9 +451,15 @@ void SaisieEcritureScreen::refreshCard(int index, const char* typed) {
             lib->setText(l.libelle);
         for (const char* name : {"debitInput", "creditInput"}) {
             if (typed && std::string_view(typed) == name) continue;
-            const auto& v = std::string_view(name) == "debitInput" ? l.debit : l.credit;
-            auto* e = item->widget()->findChild<QLineEdit*>(name);
-            if (e->text() != seMontantSaisi(v)) e->setText(seMontantSaisi(v));
+            const bool estDebit = std::string_view(name) == "debitInput";
+            const auto& v = estDebit ? l.debit : l.credit;
+            const auto& autre = estDebit ? l.credit : l.debit;
+            auto* e = item->widget()->findChild<NumberField*>(name);
+            // The text the user left stays while it reads as the line's amount
+            // (a refused one too, said at the field); an amount the other side
+            // cleared empties it.
+            const bool cede = !v && autre && *autre > 0;
+            if (cede ? !e->text().isEmpty() : e->value() != v) e->setValue(v && *v > 0 ? v : std::nullopt);
         }
     }
     refreshTotals();
@@ -487,6 +491,14 @@ bool SaisieEcritureScreen::checkHeader() {
 void SaisieEcritureScreen::save(bool valider) {
     if (saving_ || !checkHeader()) return;
     if (lignes_.size() < 2) return showBar(QStringLiteral("Une écriture doit avoir au moins 2 lignes"), true);
+    // An amount the kit refused is never posted as none or 0: its reason,
+    // whole, at its field and on the bar.
+    for (int i = 0; i < cards_->count(); ++i) {
+        QWidget* carte = cards_->itemAt(i)->widget();
+        for (const char* name : {"debitInput", "creditInput"})
+            if (auto* e = carte ? carte->findChild<NumberField*>(name) : nullptr; e && !e->check())
+                return showBar(QStringLiteral("Ligne ") + QString::number(i + 1) + QStringLiteral(": ") + e->error(), true);
+    }
     for (std::size_t i = 0; i < lignes_.size(); ++i) {
         const auto& l = lignes_[i];
         const double d = l.debit.value_or(0), c = l.credit.value_or(0);

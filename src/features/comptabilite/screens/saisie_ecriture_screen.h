@@ -87,8 +87,6 @@ public:
     double totalDebit() const;
     double totalCredit() const;
     bool equilibree() const;
-    // The amount filter: the longest start matching ^\d+\.?\d{0,2}.
-    static QString filtreMontant(const QString& text);
 
 private:
     // The entry this screen posts, the time it was first pressed (its stamps

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -13,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "closed_mid_work_table.h"
 #include "comptabilite_screens_test_fixture.h"
+#include "core/widgets/number_field.h"
 #include "core/widgets/page_stack.h"
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
@@ -92,12 +96,41 @@ TEST_F(SaisieScreenTest, FreshFormAndLinesThatKeepTheirOwnValues) {
     EXPECT_EQ(texte(screen.get(), "statutLabel"), "✓ Équilibrée");
     EXPECT_EQ(texte(screen.get(), "totalDebit"), texteMontant(0));
 
-    // The filter keeps digits, one point and two decimals.
-    EXPECT_EQ(SaisieEcritureScreen::filtreMontant("12.345"), "12.34");
-    EXPECT_EQ(SaisieEcritureScreen::filtreMontant("-5"), "");
-    EXPECT_EQ(SaisieEcritureScreen::filtreMontant("7a8"), "7");
-    taper(0, "debitInput", "12.345");
-    EXPECT_EQ(champ(0, "debitInput")->text(), "12.34");
+    // An amount is read as typed, or not at all: never a shorter number.
+    struct Saisie {
+        const char* texte;
+        std::optional<double> lu;
+        const char* refus;  // the start of the reason said at the field
+    };
+    for (const Saisie& c : {Saisie{"1 250 000", 1250000.0, ""}, Saisie{"1 250,50", 1250.5, ""}, Saisie{"2,5", 2.5, ""},
+                            Saisie{"1 250.000", std::nullopt, "« 1 250.000 » est ambigu"},
+                            Saisie{"132.000", std::nullopt, "« 132.000 » est ambigu"},
+                            Saisie{"-3", std::nullopt, "Le nombre ne peut pas être négatif"},
+                            Saisie{"12,345", std::nullopt, "2 décimales au plus"},
+                            Saisie{"12.345", std::nullopt, "« 12.345 » est ambigu"},
+                            Saisie{"abc", std::nullopt, "Nombre invalide"}, Saisie{"", std::nullopt, ""}}) {
+        taper(0, "debitInput", c.texte);
+        EXPECT_EQ(screen->lignes()[0].debit, c.lu) << c.texte;
+        EXPECT_EQ(champ(0, "debitInput")->text(), c.texte) << "the text stays as typed";
+        auto* e = qobject_cast<NumberField*>(champ(0, "debitInput"));
+        ASSERT_TRUE(e);
+        e->check();
+        if (*c.refus) EXPECT_TRUE(e->shownMessage().startsWith(QString::fromUtf8(c.refus))) << c.texte << ": " << e->shownMessage().toStdString();
+        else EXPECT_TRUE(e->shownMessage().isEmpty()) << c.texte << ": " << e->shownMessage().toStdString();
+        if (!c.lu && *c.refus) {
+            // Said whole under the row, not cut to the field's width.
+            auto* message = screen->findChild<QLabel*>("debitInputMessage");
+            ASSERT_TRUE(message) << c.texte;
+            EXPECT_EQ(message->text(), e->shownMessage());
+            EXPECT_TRUE(message->wordWrap());
+        }
+    }
+    // A refused amount stops the save with its reason.
+    taper(0, "debitInput", "132.000");
+    screen->findChild<QLineEdit*>("libelleInput")->setText("Essai");
+    screen->save(false);
+    EXPECT_TRUE(barre(screen.get()).startsWith(QString::fromUtf8("Ligne 1: « 132.000 » est ambigu"))) << barre(screen.get()).toStdString();
+    taper(0, "debitInput", "");
 
     // A debit above 0 clears the credit shown.
     taper(0, "creditInput", "50");
@@ -114,7 +147,7 @@ TEST_F(SaisieScreenTest, FreshFormAndLinesThatKeepTheirOwnValues) {
     taper(2, "ligneLibelle", "troisième");
     screen->findChild<QWidget*>("ligneCard_0")->findChild<QPushButton*>("deleteLigneButton")->click();
     ASSERT_EQ(screen->lignes().size(), 2u);
-    EXPECT_EQ(champ(0, "creditInput")->text(), "99.99");
+    EXPECT_EQ(champ(0, "creditInput")->text(), "99,99");
     EXPECT_EQ(champ(1, "ligneLibelle")->text(), "troisième");
     screen->removeLigne(0);
     EXPECT_EQ(barre(screen.get()), "Une écriture doit avoir au moins 2 lignes");

@@ -1,9 +1,10 @@
 #include "features/crm/services/prospect_import.h"
 
-#include <charconv>
 #include <cmath>
+#include <tuple>
 
 #include "platform/log.h"
+#include "platform/number_format.h"
 #include "platform/text.h"
 
 namespace tavrin::crm {
@@ -24,26 +25,13 @@ bool prospectImportEmptyRow(const std::vector<std::string>& row) {
 
 }  // namespace
 
-double prospectImportReal(const std::optional<std::string>& cell) {
-    if (!cell || cell->empty()) return 0;
-    const std::string& s = *cell;
-    const char* b = s.data();
-    if (*b == '+') ++b;
-    double v = 0;
-    const auto r = std::from_chars(b, s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v)) return 0;
-    return v;
+TypedNumber prospectImportValeur(const std::optional<std::string>& cell) {
+    return readFileNumber(cell.value_or(""), moneyRule(), true);
 }
 
-std::int64_t prospectImportInteger(const std::optional<std::string>& cell) {
-    if (!cell || cell->empty()) return 0;
-    const std::string& s = *cell;
-    const char* b = s.data();
-    if (*b == '+') ++b;
-    std::int64_t v = 0;
-    const auto r = std::from_chars(b, s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return 0;
-    return v;
+TypedNumber prospectImportScore(const std::optional<std::string>& cell) {
+    // A whole number; the score has no bound a file must keep to.
+    return readFileNumber(cell.value_or(""), countRule(), true);
 }
 
 const std::vector<std::string>& prospectImportHeaders() {
@@ -74,7 +62,8 @@ ProspectStatut prospectImportStatut(const std::optional<std::string>& cell) {
 }
 
 std::vector<Prospect> prospectsFromSheets(const std::vector<xlsx::Sheet>& sheets,
-                                          const std::function<std::string()>& newId, const DateTime& now) {
+                                          const std::function<std::string()>& newId, const DateTime& now,
+                                          std::vector<std::string>* refus) {
     std::vector<Prospect> out;
     for (const auto& sheet : sheets) {
         for (std::size_t i = 1; i < sheet.rows.size(); ++i) {
@@ -82,6 +71,18 @@ std::vector<Prospect> prospectsFromSheets(const std::vector<xlsx::Sheet>& sheets
             if (row.empty() || prospectImportEmptyRow(row)) continue;
             try {
                 auto cell = [&](std::size_t c) { return prospectImportCell(row, c); };
+                // A value or a score the row gives that does not read is said
+                // with its line, and the row stays out: never a 0 nobody typed.
+                const TypedNumber valeur = prospectImportValeur(cell(11)), score = prospectImportScore(cell(12));
+                bool lisible = true;
+                for (const auto& [lu, colonne, c] : {std::tuple{&valeur, "Valeur estimée", 11}, {&score, "Score", 12}}) {
+                    if (lu->error.empty()) continue;
+                    lisible = false;
+                    if (refus)
+                        refus->push_back("Ligne " + std::to_string(i + 1) + " : " + colonne + " « " +
+                                         cell(static_cast<std::size_t>(c)).value_or("") + " » : " + lu->error);
+                }
+                if (!lisible) continue;
                 Prospect p{.id = newId(),
                            .nom = cell(1).value_or(""),
                            .prenom = cell(0).value_or(""),
@@ -92,8 +93,8 @@ std::vector<Prospect> prospectsFromSheets(const std::vector<xlsx::Sheet>& sheets
                            .source = cell(6).value_or("Web"),
                            .dateCreation = now,
                            .derniereActivite = now,
-                           .valeurEstimee = prospectImportReal(cell(11)),
-                           .noteQualification = prospectImportInteger(cell(12)),
+                           .valeurEstimee = valeur.value.value_or(0),
+                           .noteQualification = static_cast<std::int64_t>(score.value.value_or(0)),
                            .adresse = cell(7),
                            .ville = cell(8),
                            .pays = cell(9),

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "features/crm/models/prospect.h"
+#include "platform/number_format.h"
 #include "platform/spreadsheet.h"
 
 namespace tavrin::crm {
@@ -21,16 +22,19 @@ const std::vector<std::string>& prospectImportHeaders();
 // for anything else, an empty or absent cell included.
 ProspectStatut prospectImportStatut(const std::optional<std::string>& cell);
 
-// A decimal with a point, the whole (trimmed) text; anything else (a comma,
-// a blank inside, not finite, nothing) is 0.
-double prospectImportReal(const std::optional<std::string>& text);
-// An optional sign and digits; anything else is 0.
-std::int64_t prospectImportInteger(const std::optional<std::string>& text);
+// The estimated value (money: "1 500 000", "2,5", a number cell) and the
+// score (a whole number, "80") of a cell, read by the number kit;
+// an empty cell reads as none, a refused one gives its reason.
+TypedNumber prospectImportValeur(const std::optional<std::string>& text);
+TypedNumber prospectImportScore(const std::optional<std::string>& text);
 
 // Every sheet in order, its first row a header that is skipped; blank rows
 // skipped, rows lacking a first or family name dropped. Each prospect gets
-// its own identifier from `newId` and `now` for both of its dates.
+// its own identifier from `newId` and `now` for both of its dates. A row
+// whose value or score is refused stays out, its line and reason added to
+// `refus`.
 std::vector<Prospect> prospectsFromSheets(const std::vector<xlsx::Sheet>& sheets,
-                                          const std::function<std::string()>& newId, const DateTime& now);
+                                          const std::function<std::string()>& newId, const DateTime& now,
+                                          std::vector<std::string>* refus = nullptr);
 
 }  // namespace tavrin::crm

@@ -624,6 +624,7 @@ Activite ActiviteFormDialog::buildActivite() const {
     a.titre = titre_->text().trimmed().toStdString();
     a.description = actFormOpt(description_);
     a.type = type_;
+    // not typed: list items' own values
     a.statut = static_cast<StatutActivite>(statut_->currentData().toInt());
     a.priorite = static_cast<PrioriteActivite>(priorite_->currentData().toInt());
     a.dateDebut = debut;

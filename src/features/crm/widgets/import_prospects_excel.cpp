@@ -208,7 +208,15 @@ void ImportProspectsExcel::parseFile(const QString& path) {
                 erreur = QStringLiteral("Erreur lors de la lecture du fichier: ") + QString::fromUtf8(e.what());
             }
             std::vector<Prospect> lus;
-            if (!erreur) lus = prospectsFromSheets(sheets, [service] { return service->generateNewId(); }, DateTime::now());
+            std::vector<std::string> refus;
+            if (!erreur)
+                lus = prospectsFromSheets(sheets, [service] { return service->generateNewId(); }, DateTime::now(), &refus);
+            if (!erreur && !refus.empty()) {
+                // The file is corrected and chosen again: nothing of it is imported meanwhile.
+                QString dit;
+                for (const auto& r : refus) dit += (dit.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(r);
+                erreur = dit;
+            }
             return [moi, erreur, lus = std::move(lus)]() mutable {
                 if (!moi) return;
                 moi->busy_ = false;

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "core/database/isar_models/crm/prospect_isar.h"
@@ -61,7 +62,7 @@ TEST_F(ProspectImport, RowsOfEverySheetFirstSheetFirst) {
          importTestSheet("Deux", {{std::string("Fatou"), std::string("Sow"), std::string(""), std::string(""),
                                    std::string(""), std::string("warm"), std::string("Salon"), std::monostate{},
                                    std::monostate{}, std::monostate{}, std::monostate{}, std::string("1 500"),
-                                   std::string("80.5"), std::string("Rappeler")}})});
+                                   std::string("80"), std::string("Rappeler")}})});
     auto d = openWith(path);
     ASSERT_TRUE(d->prospectsRead()) << d->errorText().toStdString();
     const auto& lus = *d->prospectsRead();
@@ -77,10 +78,48 @@ TEST_F(ProspectImport, RowsOfEverySheetFirstSheetFirst) {
     EXPECT_EQ(lus[1].adresse, "") << "a cell of blanks reads as an empty text";
     EXPECT_EQ(lus[2].prenom, "Fatou");
     EXPECT_EQ(lus[2].statut, ProspectStatut::froid);
-    EXPECT_DOUBLE_EQ(lus[2].valeurEstimee, 0);
-    EXPECT_EQ(lus[2].noteQualification, 0);
+    EXPECT_DOUBLE_EQ(lus[2].valeurEstimee, 1500) << "a value typed the French way, in a text cell";
+    EXPECT_EQ(lus[2].noteQualification, 80);
     EXPECT_EQ(lus[2].notes, "Rappeler");
     EXPECT_EQ(d->findChild<QLabel*>("importFileName")->text(), "deux.xlsx");
+}
+
+TEST_F(ProspectImport, ValuesTypedTheFrenchWayAndRefusalsByLine) {
+    // The estimated value and the score of text cells as people type them;
+    // a refused one keeps the file out, said with its line.
+    struct Cas {
+        const char* valeur;
+        std::optional<double> lu;
+        const char* refus;
+    };
+    for (const Cas& c : {Cas{"1 500 000", 1500000.0, ""}, Cas{"1 250,50", 1250.5, ""}, Cas{"2,5", 2.5, ""},
+                         Cas{"", 0.0, ""}, Cas{"1 250.000", std::nullopt, "est ambigu"},
+                         Cas{"132.000", std::nullopt, "est ambigu"}, Cas{"-3", std::nullopt, "négatif"},
+                         Cas{"abc", std::nullopt, "Nombre invalide"}}) {
+        Row r = importTestPerson("Awa", "Diallo");
+        r.resize(13, std::monostate{});
+        r[11] = std::string(c.valeur);
+        r[12] = std::string("75");
+        auto d = openWith(write("valeur.xlsx", {importTestSheet("Un", {r})}));
+        if (c.lu) {
+            ASSERT_TRUE(d->prospectsRead()) << c.valeur << ": " << d->errorText().toStdString();
+            EXPECT_DOUBLE_EQ(d->prospectsRead()->front().valeurEstimee, *c.lu) << c.valeur;
+            EXPECT_EQ(d->prospectsRead()->front().noteQualification, 75);
+        } else {
+            EXPECT_FALSE(d->prospectsRead()) << c.valeur;
+            const std::string dit = d->errorText().toStdString();
+            EXPECT_EQ(dit.rfind(std::string("Ligne 2 : Valeur estimée « ") + c.valeur + " » : ", 0), 0u) << dit;
+            EXPECT_NE(dit.find(c.refus), std::string::npos) << dit;
+            EXPECT_EQ(d->findChild<QLabel*>("importError")->text().toStdString(), dit) << "said whole";
+        }
+    }
+    Row r = importTestPerson("Awa", "Diallo");
+    r.resize(13, std::monostate{});
+    r[12] = std::string("80.5");
+    auto d = openWith(write("score.xlsx", {importTestSheet("Un", {r})}));
+    EXPECT_FALSE(d->prospectsRead()) << "a score is whole: 80.5 is no 0";
+    EXPECT_NE(d->errorText().toStdString().find("Ligne 2 : Score « 80.5 » : Nombre entier attendu"), std::string::npos)
+        << d->errorText().toStdString();
 }
 
 TEST(ProspectImportStatus, Words) {

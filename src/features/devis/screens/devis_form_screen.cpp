@@ -595,6 +595,7 @@ void DevisFormScreen::showAddLigneDialog() {
     };
     fillTva();
     connect(tva, &QComboBox::currentIndexChanged, &dialog, [tva, &taux](int i) {
+        // not typed: a list item's own rate
         if (i >= 0) taux = tva->itemData(i).toDouble();
     });
     std::vector<std::size_t> rows;

@@ -106,6 +106,7 @@ DevisListScreen::DevisListScreen(DevisScreenServices services, QWidget* parent) 
     statutCombo_->setMinimumWidth(130);
     filters->insertWidget(2, statutCombo_);
     connect(statutCombo_, &QComboBox::activated, this, [this](int index) {
+        // not typed: a list item's own status
         const int v = statutCombo_->itemData(index).toInt();
         setStatutFilter(v < 0 ? std::nullopt : std::optional<StatutDevis>(static_cast<StatutDevis>(v)));
     });

@@ -79,6 +79,7 @@ public:
         const EbSelectRow* r = row(i.row());
         if (!r) return false;
         if (i.column() == 0 && role == Qt::CheckStateRole) {
+            // not typed: a check state
             picker_->toggleSelection(r->key(), v.toInt() == Qt::Checked);
             return true;
         }

@@ -24,6 +24,7 @@
 #include "features/expression_besoin/screens/expression_besoin_form_screen.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/number_format.h"
 
 namespace tavrin::expression_besoin {
 
@@ -72,11 +73,12 @@ QString ebdMontant(double v) {
            QString::fromStdString(AppConstants::currencySymbol);
 }
 QString ebdMontantSeul(double v) { return QString::fromStdString(AppConstants::montantFormat().format(v)); }
-QString ebdEntier(double v) { return QString::number(std::llround(v)); }
+// A quantity with its decimals (7,5 kg), as its field shows it.
+QString ebdQuantite(double v) { return QString::fromStdString(formatInput(v, 3)); }
 
 QString ebdLignePrix(const LigneExpressionBesoin& l) {
     const double pu = l.prixUnitaire.value_or(0);
-    return ebdMontantSeul(pu) + QStringLiteral(" × ") + ebdEntier(l.quantite) + QStringLiteral(" = ") +
+    return ebdMontantSeul(pu) + QStringLiteral(" × ") + ebdQuantite(l.quantite) + QStringLiteral(" = ") +
            ebdMontant(l.quantite * pu);
 }
 
@@ -468,7 +470,7 @@ QWidget* ExpressionBesoinDetailScreen::buildArticlesCard(const ExpressionBesoin&
             code->setFixedWidth(100);
             h->addWidget(code);
             h->addWidget(new QLabel(ebdQ(l.articleNom)), 1);
-            auto* q = new QLabel(ebdEntier(l.quantite));
+            auto* q = new QLabel(ebdQuantite(l.quantite));
             q->setObjectName("articleQuantite");
             q->setFixedWidth(60);
             h->addWidget(q);
@@ -477,14 +479,14 @@ QWidget* ExpressionBesoinDetailScreen::buildArticlesCard(const ExpressionBesoin&
             h->addWidget(u);
         } else {
             h->addWidget(new QLabel(ebdQ(l.articleNom) + "\n" + ebdQ(l.articleCode)), 1);
-            auto* q = new QLabel(ebdEntier(l.quantite) + "\n" + ebdQ(l.unite));
+            auto* q = new QLabel(ebdQuantite(l.quantite) + "\n" + ebdQ(l.unite));
             q->setObjectName("articleQuantite");
             q->setAlignment(Qt::AlignRight);
             h->addWidget(q);
         }
         v->addWidget(rang);
     }
-    auto* pied = new QLabel(QStringLiteral("Quantité totale : ") + ebdEntier(e.quantiteTotale()));
+    auto* pied = new QLabel(QStringLiteral("Quantité totale : ") + ebdQuantite(e.quantiteTotale()));
     pied->setObjectName("articlesFooter");
     pied->setStyleSheet("font-weight: 700; color: #006699;");
     v->addWidget(pied, 0, Qt::AlignRight);
@@ -544,7 +546,7 @@ QWidget* ExpressionBesoinDetailScreen::buildResumeCard(const ExpressionBesoin& e
     QFrame* carte = ebdCarte(QStringLiteral("Résumé"), &v);
     const StatutPresentation st = statutPresentation(e.statut);
     v->addLayout(ebdRang(QStringLiteral("Articles"), QString::number(e.nombreLignes()), QColor(0x1A1A1A), "resumeArticles"));
-    v->addLayout(ebdRang(QStringLiteral("Quantité totale"), ebdEntier(e.quantiteTotale()), QColor(0x1A1A1A), "resumeQuantite"));
+    v->addLayout(ebdRang(QStringLiteral("Quantité totale"), ebdQuantite(e.quantiteTotale()), QColor(0x1A1A1A), "resumeQuantite"));
     auto* sep = new QFrame;
     sep->setFrameShape(QFrame::HLine);
     sep->setStyleSheet("color: #E3E6EC;");
@@ -727,7 +729,7 @@ QWidget* ExpressionBesoinDetailScreen::buildSuiviAchatsCard(const ExpressionBeso
                         nom = ebdQ(l.articleNom);
                         break;
                     }
-                recus << nom + QStringLiteral(" : ") + ebdEntier(q);
+                recus << nom + QStringLiteral(" : ") + ebdQuantite(q);
             }
             QString t = QStringLiteral("<b>Réception ") + QString::number(numero) + QStringLiteral(" — ") +
                         ebdQ(r.numeroBonReception).toHtmlEscaped() + QStringLiteral("</b>  <span style='color:#8A8F99'>") +
@@ -740,7 +742,7 @@ QWidget* ExpressionBesoinDetailScreen::buildSuiviAchatsCard(const ExpressionBeso
             const double ratio = l.quantite > 0 ? std::clamp(recu / l.quantite, 0.0, 1.0) : 0.0;
             auto* h = new QHBoxLayout;
             h->addWidget(new QLabel(ebdQ(l.articleNom)), 1);
-            auto* t = new QLabel(ebdEntier(recu) + QStringLiteral(" / ") + ebdEntier(l.quantite));
+            auto* t = new QLabel(ebdQuantite(recu) + QStringLiteral(" / ") + ebdQuantite(l.quantite));
             t->setObjectName("suiviProgressText");
             h->addWidget(t);
             v->addLayout(h);

@@ -34,6 +34,7 @@
 #include "features/expression_besoin/screens/expression_besoin_form_screen.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/number_format.h"
 
 namespace tavrin::expression_besoin {
 
@@ -171,7 +172,7 @@ public:
         p->setFont(n);
         p->setPen(QColor(0x6B, 0x6B, 0x6B));
         p->drawText(droite, Qt::AlignRight | Qt::AlignBottom,
-                    QStringLiteral("Qté : ") + QString::number(std::llround(e.quantiteTotale())));
+                    QStringLiteral("Qté : ") + QString::fromStdString(formatInput(e.quantiteTotale(), 3)));
         p->setFont(AppTheme::iconFont(22));
         p->drawText(QRectF(carte.right() - kEblMenuWidth, carte.top(), kEblMenuWidth - 6, carte.height()),
                     Qt::AlignCenter, AppTheme::iconText("more_vert"));
@@ -300,6 +301,7 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
         addStatusFilterEntry(statusFilter_, st.label, st.couleur, static_cast<int>(s));
     }
     connect(statusFilter_, &QComboBox::activated, this, [this](int i) {
+        // not typed: a list item's own status
         const int v = statusFilter_->itemData(i).toInt();
         setStatusFilter(v < 0 ? std::nullopt : std::optional<S>(static_cast<S>(v)));
     });

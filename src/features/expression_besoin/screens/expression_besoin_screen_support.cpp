@@ -21,6 +21,7 @@
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/users/services/user_service.h"
 #include "core/database/isar_database_service_native.h"
+#include "platform/number_format.h"
 
 namespace tavrin::expression_besoin {
 
@@ -105,10 +106,7 @@ QString ebJourHeure(const DateTime& t) {
     return ebJour(t) + QString::asprintf(" %02d:%02d", l.hour(), l.minute());
 }
 
-QString ebFormatQuantite(double q) {
-    if (std::floor(q) == q && std::abs(q) < 1e15) return QString::number(static_cast<long long>(q));
-    return QString::number(q, 'g', 15);
-}
+QString ebFormatQuantite(double q) { return QString::fromStdString(formatInput(q, 3)); }
 
 void ebErreur(QWidget* context, const QString& texte) {
     showMessage(context, QStringLiteral("Erreur : ") + texte, MessageKind::failure);

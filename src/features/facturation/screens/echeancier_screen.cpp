@@ -157,6 +157,7 @@ EcheancierScreen::EcheancierScreen(FacturationScreenServices services, QWidget* 
 
     connect(statutField_, &QComboBox::activated, this, [this](int index) {
         const QVariant v = statutField_->itemData(index);
+        // not typed: a list item's own status
         setStatutFilter(v.isValid() ? std::optional(static_cast<StatutEcheance>(v.toInt())) : std::nullopt);
     });
     connect(skeleton_, &DocumentListSkeleton::searchChanged, this, [this] { applyFilters(); });
@@ -377,6 +378,7 @@ void EcheancierScreen::refreshView() {
     int index = 0;
     if (statutFilter_)
         for (int i = 1; i < statutField_->count(); ++i)
+            // not typed: a list item's own status
             if (statutField_->itemData(i).toInt() == int(*statutFilter_)) index = i;
     statutField_->setCurrentIndex(index);
     statutField_->setStyleSheet(users::comboStyle(bool(statutFilter_)));

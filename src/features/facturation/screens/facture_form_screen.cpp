@@ -145,6 +145,7 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     typeCombo_->addItem("Facture", int(TypeFacture::facture));
     typeCombo_->addItem("Proforma", int(TypeFacture::proforma));
     typeCombo_->addItem("Acompte", int(TypeFacture::acompte));
+    // not typed: a list item's own type
     connect(typeCombo_, qOverload<int>(&QComboBox::activated), this, [this](int i) { type_ = TypeFacture(typeCombo_->itemData(i).toInt()); });
     field("Type", typeCombo_);
     const QDate today = QDate::currentDate();

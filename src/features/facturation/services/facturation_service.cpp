@@ -1203,6 +1203,7 @@ FacturationService::lirePartsRemboursement(const std::string& cle) {
         if (fin == std::string::npos) return std::nullopt;
         long long centimes = 0;
         const char* debut = cle.data() + tiret + 1;
+        // not typed: cents in an operation key the till wrote
         const auto lu = std::from_chars(debut, cle.data() + fin, centimes);
         if (lu.ec != std::errc() || lu.ptr != cle.data() + fin) return std::nullopt;
         parts.push_back({.montant = static_cast<double>(centimes) / 100, .mode = *mode});

@@ -33,6 +33,7 @@ QColor factureStatutColor(StatutFacture s) {
     return QColor(0x9E, 0x9E, 0x9E);
 }
 
+// not typed: a figure our own page markers carry
 double factureMarkerNumber(const std::string& s) { return parseDouble(s).value_or(0); }
 
 BlockPtr factureDates(const Facture& f) {

@@ -147,6 +147,7 @@ LigneFactureDialog::LigneFactureDialog(std::vector<catalogue::Article> articles,
     connect(prixField_, &QLineEdit::textChanged, this, [this](const QString& t) { prix_ = lireNombre(t).value_or(0); });
     connect(remiseField_, &QLineEdit::textChanged, this, [this](const QString& t) { remise_ = lireNombre(t).value_or(0); });
     connect(tva_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        // not typed: a list item's own rate
         if (i >= 0) tauxTva_ = tva_->itemData(i).toDouble();
     });
     rebuildTva();
@@ -265,13 +266,14 @@ void LigneFactureDialog::rebuildTva() {
         if (std::none_of(entries.begin(), entries.end(), [&t](const auto& e) { return e.first == t.taux; }))
             entries.emplace_back(t.taux, lfQs(t.libelleFormate()));
     if (std::none_of(entries.begin(), entries.end(), [this](const auto& e) { return e.first == tauxTva_; })) {
-        entries.emplace_back(tauxTva_, lfQs(formatDouble(tauxTva_)) + " %");
+        entries.emplace_back(tauxTva_, lfQs(formatRate(tauxTva_)));
         std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     const QSignalBlocker block(tva_);
     tva_->clear();
     for (const auto& [taux, label] : entries) tva_->addItem(label, taux);
     for (int i = 0; i < tva_->count(); ++i)
+        // not typed: a list item's own rate
         if (tva_->itemData(i).toDouble() == tauxTva_) tva_->setCurrentIndex(i);
 }
 

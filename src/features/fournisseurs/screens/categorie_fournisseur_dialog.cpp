@@ -82,6 +82,7 @@ void CategorieFournisseurDialog::chooseColor(std::int64_t value) {
 
 void CategorieFournisseurDialog::marquer() {
     for (QToolButton* b : swatches_) {
+        // not typed: a button's own colour
         const auto c = b->property("colorValue").toLongLong();
         const bool choisi = c == colorValue_;
         const QColor couleur = QColor::fromRgba(static_cast<QRgb>(c));

@@ -324,6 +324,7 @@ FournisseursScreen::FournisseursScreen(FournisseursScreenServices services, QWid
     easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
     fadeController_->setEasingCurve(easeOut);
     connect(fadeController_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        // not typed: an animation's value
         if (fadeEffect_) fadeEffect_->setOpacity(v.toDouble());
     });
     connect(fadeController_, &QVariantAnimation::finished, this, [this] {

@@ -73,6 +73,7 @@ FournisseursSidebar::FournisseursSidebar(FournisseursScreen* screen, QWidget* pa
     setStyleSheet("QFrame#sidebar { background: white; border-right: 1px solid #E5E7EB; }");
     setFixedWidth(240);
     width_->setDuration(200);
+    // not typed: an animation's value
     connect(width_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setFixedWidth(v.toInt()); });
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -36,6 +36,7 @@
 #include "features/stocks/services/stock_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "core/widgets/rounded_window.h"
+#include "platform/number_format.h"
 
 namespace tavrin::fournisseurs {
 
@@ -117,6 +118,9 @@ QString histJour(const DateTime& t) {
 
 // What came in: a delivery's received quantity, else the quantity entered.
 double histQuantite(const stocks::LigneMouvement& l) { return l.quantiteRecue.value_or(l.quantite); }
+
+// A quantity as the stock fields show it, with its decimals: 7,5 (kg).
+QString histQuantiteTexte(double q) { return QString::fromStdString(formatInput(q, 3)); }
 
 double histUnites(const MouvementStock& m) {
     double q = 0;
@@ -577,7 +581,7 @@ QString HistoriqueFournisseurScreen::statutLabel(const MouvementStock& m) {
 
 QStringList HistoriqueFournisseurScreen::cardStrip(const MouvementStock& m) {
     return {QString::number(m.lignes.size()) + (m.lignes.size() >= 2 ? " articles" : " article"),
-            QString::fromStdString(text::countNoun(static_cast<long long>(histUnites(m)), "unité")),
+            histQuantiteTexte(histUnites(m)) + (text::takesPlural(histUnites(m)) ? " unités" : " unité"),
             histMontant(m.montantTTC)};
 }
 
@@ -648,10 +652,10 @@ QDialog* HistoriqueFournisseurScreen::openDetail(const MouvementStock& m) {
         auto* lv = new QVBoxLayout;
         lv->addWidget(histLigne(QString::fromStdString(l.articleNom), "font-weight: 600;"));
         lv->addWidget(histLigne(QString::fromStdString(l.articleCode), "color: #6B7280; font-size: 12px;"));
-        lv->addWidget(histLigne(QString::number(static_cast<long long>(std::trunc(histQuantite(l)))) + QStringLiteral(" × ") +
+        lv->addWidget(histLigne(histQuantiteTexte(histQuantite(l)) + QStringLiteral(" × ") +
                                 histMontant(l.prixUnitaireReel.value_or(l.prixUnitaire))));
-        lv->addWidget(histLigne(QStringLiteral("Stock: ") + QString::number(static_cast<long long>(std::trunc(l.stockAvant))) +
-                                    QStringLiteral(" → ") + QString::number(static_cast<long long>(std::trunc(l.stockApres))),
+        lv->addWidget(histLigne(QStringLiteral("Stock: ") + histQuantiteTexte(l.stockAvant) + QStringLiteral(" → ") +
+                                    histQuantiteTexte(l.stockApres),
                                 entree ? "color: #2E7D32;" : "color: #C62828;"));
         h->addLayout(lv, 1);
         h->addWidget(histLigne(histMontant(l.montantReel()), "font-weight: 700;"), 0, Qt::AlignRight);

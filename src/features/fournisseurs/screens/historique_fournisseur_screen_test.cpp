@@ -114,6 +114,10 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     auto* d = s->openDetail(m);
     EXPECT_FALSE(d->findChild<QLabel*>("detailTva"));  // no VAT line at 0
     EXPECT_TRUE(d->findChild<QLabel*>("detailInfo"));
+    // A line of 0,5 (kg) shows its decimals, never "0 ×".
+    bool demi = false;
+    for (auto* l : d->findChildren<QLabel*>()) demi = demi || l->text().startsWith(QString::fromUtf8("0,5 × "));
+    EXPECT_TRUE(demi);
     // One rounding for every amount of the sheet, as the rest of the system writes it.
     EXPECT_EQ(d->findChild<QLabel*>("detailTotalTtc")->text(), QString::fromUtf8("1 234 568 FCFA"));
     d->close();

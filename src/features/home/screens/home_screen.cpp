@@ -285,6 +285,7 @@ void HomeScreen::rebuild() {
             self->body_->move(self->body_->x(), -area->verticalScrollBar()->value() + below);
         };
         step(0.0);
+        // not typed: an animation's value
         connect(anim, &QVariantAnimation::valueChanged, effect, [step](const QVariant& v) { step(v.toDouble()); });
         connect(anim, &QVariantAnimation::finished, scroll_, [area, step] {
             step(1.0);

@@ -117,6 +117,7 @@ ErpShell::ErpShell(ShellOptions options, QWidget* parent) : QWidget(parent), con
     sidebarAnimation_->setDuration(260);
     sidebarAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(sidebarAnimation_, &QVariantAnimation::valueChanged, this,
+            // not typed: an animation's value
             [this](const QVariant& v) { sidebarColumn_->setFixedWidth(v.toInt()); });
 
     auto* right = new QWidget(main_);
@@ -543,6 +544,7 @@ void ErpShell::refresh() {
     const int target = side.expanded ? kExpandedWidth : kCollapsedWidth;
     sidebar_->setInputs(std::move(side));
     sidebarColumn_->setVisible(!dashboard);
+    // not typed: an animation's value
     if (sidebarColumn_->width() != target && sidebarAnimation_->endValue().toInt() != target) {
         sidebarAnimation_->stop();
         if (isVisible()) {

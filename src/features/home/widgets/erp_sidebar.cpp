@@ -269,6 +269,7 @@ void CategoryFlyout::setOpen(bool open, bool animate) {
         grow->setStartValue(inlineList_->height());
         grow->setEndValue(open_ ? full : 0);
         connect(grow, &QVariantAnimation::valueChanged, inlineList_,
+                // not typed: an animation's value
                 [list = inlineList_](const QVariant& v) { list->setMaximumHeight(v.toInt()); });
         connect(grow, &QVariantAnimation::finished, inlineList_, [this] { inlineList_->setVisible(open_); });
         grow->start(QAbstractAnimation::DeleteWhenStopped);

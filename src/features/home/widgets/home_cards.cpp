@@ -227,6 +227,7 @@ ModuleCard::ModuleCard(ModuleCardParams params, QWidget* parent) : QWidget(paren
             anim->setEndValue(1.0);
             anim->setEasingCurve(QEasingCurve::OutCubic);
             QObject::connect(anim, &QVariantAnimation::valueChanged, self, [self](const QVariant& v) {
+                // not typed: an animation's value
                 self->entry_ = v.toDouble();
                 self->update();
             });
@@ -386,6 +387,7 @@ void ModuleCard::startDrag() {
 
 void ModuleCard::dragEnterEvent(QDragEnterEvent* e) {
     const QList<QByteArray> parts = e->mimeData()->data(kCardMime).split(':');
+    // not typed: a drag's own payload
     if (parts.size() == 2 && parts[0].toULongLong() == reinterpret_cast<quintptr>(section_) &&
         parts[1].toInt() != index_) {
         dropTarget_ = true;
@@ -404,6 +406,7 @@ void ModuleCard::dropEvent(QDropEvent* e) {
     const QList<QByteArray> parts = e->mimeData()->data(kCardMime).split(':');
     if (parts.size() != 2) return;
     e->acceptProposedAction();
+    // not typed: a drag's own payload
     const int from = parts[1].toInt();
     // The section rebuilds its cards: leave this event first.
     QTimer::singleShot(0, this, [this, from] {
@@ -562,6 +565,7 @@ void CatSection::dragEnterEvent(QDragEnterEvent* e) {
 void CatSection::dropEvent(QDropEvent* e) {
     if (!p_.reorderIndex || !e->mimeData()->hasFormat(kSectionMime)) return;
     e->acceptProposedAction();
+    // not typed: a drag's own payload
     const int from = e->mimeData()->data(kSectionMime).toInt();
     // Dropped on the lower half: the place after this section.
     const int to = *p_.reorderIndex + (e->position().y() > height() / 2.0 ? 1 : 0);

@@ -136,6 +136,7 @@ JournauxCaisseScreen::JournauxCaisseScreen(ventes::CashScreenServices services, 
     statut_->addItem(dot(kJournauxClosed), QString::fromUtf8("Fermée"), int(StatutCaisse::fermee));
     statut_->setCurrentIndex(-1);
     connect(statut_, &QComboBox::activated, this, [this](int i) {
+        // not typed: a list item's own status
         const int v = statut_->itemData(i).toInt();
         filtreStatut_ = v < 0 ? std::nullopt : std::optional(static_cast<StatutCaisse>(v));
         applyFilters();

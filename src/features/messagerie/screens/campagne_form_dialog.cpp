@@ -70,6 +70,7 @@ public:
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::CheckStateRole || !index.isValid() || !onToggle) return false;
+        // not typed: a check state
         onToggle(rows_[static_cast<std::size_t>(index.row())].id, value.toInt() == Qt::Checked);
         return true;
     }
@@ -215,6 +216,7 @@ void CampagneFormDialog::build() {
         if (c.canal == canal_) canalBox_->setCurrentIndex(canalBox_->count() - 1);
     }
     connect(canalBox_, &QComboBox::currentIndexChanged, this,
+            // not typed: a list item's own channel
             [this](int i) { canal_ = static_cast<CanalDiffusion>(canalBox_->itemData(i).toInt()); });
     auto* canalColumn = new QVBoxLayout;
     canalColumn->addWidget(new QLabel(QStringLiteral("Canal")));
@@ -454,6 +456,7 @@ void CampagneFormDialog::setMode(Mode m) {
 }
 
 void CampagneFormDialog::refreshMode() {
+    // not typed: a card's own mode
     for (auto* card : modeCards_) card->setChecked(card->property("mode").toInt() == static_cast<int>(mode_));
     panel_->setCurrentIndex(static_cast<int>(mode_));
     clientsModel_->setChecked(selection_);

@@ -39,11 +39,7 @@ std::string importPhoneKey(std::string_view phone) {
 
 std::vector<clients::Client> lireContactsCsv(std::string_view bytes) {
     const std::string text = csv::decodeUtf8Lossy(bytes);
-    const auto firstLine = text.substr(0, text.find('\n'));
-    const char separator =
-        std::count(firstLine.begin(), firstLine.end(), ';') > std::count(firstLine.begin(), firstLine.end(), ',') ? ';'
-                                                                                                               : ',';
-    const csv::Rows rows = csv::read(text, separator);
+    const csv::Rows rows = csv::read(text, csv::separatorOf(text));
     if (rows.empty()) throw std::runtime_error(kImportIllisible);
     std::map<std::string, std::size_t> columns;
     for (std::size_t i = 0; i < rows[0].size(); ++i) {

@@ -205,6 +205,7 @@ QStringList ParametresSidebar::shownTexts() const {
 
 ParametresSidebarItem* ParametresSidebar::item(int position) const {
     for (QWidget* w : shown_)
+        // not typed: an item's own position
         if (auto* item = qobject_cast<ParametresSidebarItem*>(w); item && item->property("position").toInt() == position)
             return item;
     return nullptr;

@@ -19,6 +19,7 @@ std::optional<std::pair<std::string, unsigned>> portHolderListeningInode(const c
     std::string line;
     std::getline(in, line);  // the header
     while (std::getline(in, line)) {
+        // not typed: the system's socket table
         std::istringstream fields(line);
         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
         if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
@@ -26,8 +27,10 @@ std::optional<std::pair<std::string, unsigned>> portHolderListeningInode(const c
         if (state != kPortHolderListenState) continue;
         const auto colon = local.rfind(':');
         if (colon == std::string::npos) continue;
+        // not typed: the system's socket table
         if (std::stoi(local.substr(colon + 1), nullptr, 16) != port) continue;
         if (inode == "0") continue;
+        // not typed: the system's socket table
         return std::make_pair(inode, static_cast<unsigned>(std::stoul(uid)));
     }
     return std::nullopt;
@@ -49,6 +52,7 @@ std::optional<PortHolder> findPortHolder(int port) {
         for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fdError)) {
             std::error_code linkError;
             if (fs::read_symlink(fd.path(), linkError).string() != target || linkError) continue;
+            // not typed: a process id from the system
             PortHolder holder{.pid = std::stoi(pid), .uid = socket->second};
             std::error_code exeError;
             holder.exePath = fs::read_symlink(proc.path() / "exe", exeError).string();

@@ -103,6 +103,7 @@ std::vector<ChampEntry> defaultChampsPersonnalises(const DateTime& now) {
 }
 
 QString nextChampId(const std::vector<ChampEntry>& list) {
+    // not typed: a field key's counter
     static const QRegularExpression pattern(QStringLiteral("^champ_(\\d{6})$"));
     int highest = 0;
     for (const auto& e : list) {
@@ -113,6 +114,7 @@ QString nextChampId(const std::vector<ChampEntry>& list) {
             id = v->get<std::string>();  // an unreadable definition keeps its number taken
         }
         const auto m = pattern.match(QString::fromStdString(id));
+        // not typed: a field key's counter
         if (m.hasMatch()) highest = std::max(highest, m.captured(1).toInt());
     }
     return QStringLiteral("champ_%1").arg(highest + 1, 6, 10, QLatin1Char('0'));
@@ -283,6 +285,7 @@ void ChampPersonnaliseDialog::redrawOrdre() {
 }
 
 void ChampPersonnaliseDialog::redrawOptions() {
+    // not typed: a list item's own kind
     const bool liste = static_cast<TypeChamp>(type_->currentData().toInt()) == TypeChamp::liste;
     optionsBlock_->setVisible(liste);
     champsClear(optionChips_);
@@ -330,6 +333,7 @@ void ChampPersonnaliseDialog::submit() {
         showMessage(this, "Le nom du champ est requis", MessageKind::failure);
         return;
     }
+    // not typed: a list item's own kind
     const auto type = static_cast<TypeChamp>(type_->currentData().toInt());
     const DateTime now = DateTime::now();
     ChampPersonnalise c{
@@ -342,6 +346,7 @@ void ChampPersonnaliseDialog::submit() {
         .options = type == TypeChamp::liste && !options_.empty() ? std::optional(options_) : std::nullopt,
         .ordre = ordre_,
         .actif = actif_->isChecked(),
+        // not typed: a list item's own width
         .largeur = static_cast<LargeurChamp>(largeur_->currentData().toInt()),
         .createdAt = edited_ ? edited_->createdAt : now,
         .updatedAt = now,

@@ -159,6 +159,7 @@ CongesScreen::CongesScreen(PersonnelScreenServices services, QWidget* parent)
     for (TypeConge t : kCongeTypes) typeBox_->addItem(congeTypeLabel(t), static_cast<int>(t));
     typeBox_->setCurrentIndex(-1);
     connect(typeBox_, &QComboBox::activated, this, [this](int i) {
+        // not typed: a list item's own type
         const int t = typeBox_->itemData(i).toInt();
         setTypeFilter(t < 0 ? std::nullopt : std::optional<TypeConge>(static_cast<TypeConge>(t)));
     });

@@ -227,6 +227,7 @@ PersonnelScreen::PersonnelScreen(PersonnelScreenServices services, QWidget* pare
     });
     connect(departmentBox_, &QComboBox::activated, this, [this](int) {
         const QVariant v = departmentBox_->currentData();
+        // not typed: a list item's own id
         setDepartmentFilter(v.toString() == kPersListTous ? std::nullopt : std::optional<std::int64_t>(v.toLongLong()));
     });
     connect(posteBox_, &QComboBox::activated, this, [this](int i) {

@@ -125,6 +125,7 @@ AddEditCongeDialog::AddEditCongeDialog(std::optional<Conge> conge, std::vector<P
     // until another is picked: the box then shows nothing chosen.
     personnelBox_->setCurrentIndex(personnelId_ ? personnelBox_->findData(QVariant::fromValue<qlonglong>(*personnelId_)) : -1);
     connect(personnelBox_, &QComboBox::activated, this, [this](int i) {
+        // not typed: a list item's own id
         if (i >= 0) personnelId_ = personnelBox_->itemData(i).toLongLong();
         refresh();
     });
@@ -140,6 +141,7 @@ AddEditCongeDialog::AddEditCongeDialog(std::optional<Conge> conge, std::vector<P
     for (TypeConge t : kCongeTypes) typeBox_->addItem(congeTypeLabel(t), static_cast<int>(t));
     typeBox_->setCurrentIndex(typeBox_->findData(static_cast<int>(type_)));
     connect(typeBox_, &QComboBox::activated, this, [this](int i) {
+        // not typed: a list item's own type
         type_ = static_cast<TypeConge>(typeBox_->itemData(i).toInt());
         refresh();
     });

@@ -325,12 +325,14 @@ QWidget* AddEditPersonnelDialog::buildContratTab() {
     f_->departement->setPlaceholderText(QStringLiteral("Sélectionner un département"));
     connect(f_->departement, &QComboBox::activated, this, [this](int i) {
         const QVariant d = f_->departement->itemData(i);
+        // not typed: a list item's own id
         setDepartment(d.isValid() ? std::optional<std::int64_t>(d.toLongLong()) : std::nullopt);
     });
     f_->poste = new QComboBox;
     f_->poste->setObjectName(QStringLiteral("posteDropdown"));
     connect(f_->poste, &QComboBox::activated, this, [this](int i) {
         const QVariant d = f_->poste->itemData(i);
+        // not typed: a list item's own id
         setPoste(d.isValid() ? std::optional<std::int64_t>(d.toLongLong()) : std::nullopt);
     });
     auto* deptBox = new QWidget;

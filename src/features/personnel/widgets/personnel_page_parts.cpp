@@ -130,6 +130,7 @@ QComboBox* personnelDialogIdChoice(QVBoxLayout* v, const QString& caption, const
     box->addItem(noneLabel, persDlgValue(std::nullopt));
     for (const auto& [id, name] : items) box->addItem(name, persDlgValue(id));
     QObject::connect(box, &QComboBox::activated, box, [box, chosen](int i) {
+        // not typed: a list item's own id
         const qlonglong id = box->itemData(i).toLongLong();
         *chosen = id == kPersDlgAucun ? std::nullopt : std::optional<std::int64_t>(id);
     });

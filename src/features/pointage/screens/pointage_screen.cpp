@@ -512,6 +512,7 @@ QWidget* PointageScreen::buildViewToggleBar() {
         anim->setEndValue(1.0);
         for (auto& [b, actif] : boutons) b->setStyleSheet(ptsToggleStyle(actif ? 0.0 : 1.0));
         connect(anim, &QVariantAnimation::valueChanged, w, [boutons](const QVariant& v) {
+            // not typed: an animation's value
             const double t = v.toDouble();
             for (const auto& [b, actif] : boutons) b->setStyleSheet(ptsToggleStyle(actif ? t : 1.0 - t));
         });

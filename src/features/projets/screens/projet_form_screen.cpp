@@ -77,6 +77,7 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     chef_->setStyleSheet(projetsComboStyle());
     connect(chef_, &QComboBox::activated, this, [this](int i) {
         const QVariant id = chef_->itemData(i);
+        // not typed: a list item's own id
         chefProjetId_ = id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt;
     });
     v->addWidget(chef_);

@@ -58,6 +58,7 @@ public:
         p->setPen(QColor(0xE5, 0xE7, 0xEB));
         p->drawPath(card);
         p->setPen(Qt::NoPen);
+        // not typed: a model's colour
         p->setBrush(QColor::fromRgba(index.data(kSpsRoleColour).toUInt()));
         p->drawEllipse(QRectF(r.left() + 14, r.center().y() - 8, 16, 16));
         const bool fin = index.data(kSpsRoleFinal).toBool();

@@ -18,6 +18,7 @@ std::uint32_t emplacementRandomSuffix() {
     constexpr std::uint64_t kLimit = (std::uint64_t(1) << 32) / kRange * kRange;
     for (;;) {
         std::string uuid = uuidV4();
+        // not typed: an identifier's hex digits
         std::uint64_t v = std::stoull(uuid.substr(0, 8), nullptr, 16);
         if (v < kLimit) return static_cast<std::uint32_t>(v % kRange);
     }

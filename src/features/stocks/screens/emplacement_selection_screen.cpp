@@ -49,6 +49,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         anim_.setDuration(150);
         connect(&anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            // not typed: an animation's value
             t_ = v.toDouble();
             update();
         });

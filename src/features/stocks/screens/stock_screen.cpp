@@ -883,6 +883,7 @@ void StockScreen::cancelMode() {
 }
 
 double StockScreen::entranceValue() const {
+    // not typed: an animation's value
     return entranceRunning() ? entrance_->currentValue().toDouble() : 1.0;
 }
 

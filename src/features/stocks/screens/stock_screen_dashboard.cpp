@@ -172,6 +172,7 @@ QWidget* StockScreen::buildDashboard() {
     chartsHeight_->setDuration(kSsdChartsFadeMs);
     chartsHeight_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(chartsHeight_, &QVariantAnimation::valueChanged, chartArea_,
+            // not typed: an animation's value
             [this](const QVariant& v) { chartArea_->setFixedHeight(v.toInt()); });
     auto* open = new QWidget;
     auto* row = new QHBoxLayout(open);
@@ -228,6 +229,7 @@ void StockScreen::refreshDashboard() {
     chartsToggle_->setEnabled(hasCharts);
     const QRgb tint = hasCharts ? pal::accent : pal::lightGrey;
     const int toggleLook = 1 + (showCharts_ ? 1 : 0) + (hasCharts ? 2 : 0);  // never 0, the unset value
+    // not typed: a button's own look
     if (chartsToggle_->property("look").toInt() != toggleLook) {
         chartsToggle_->setProperty("look", toggleLook);
         chartsToggle_->setIcon(AppTheme::icon(showCharts_ ? "visibility_off" : "bar_chart", QColor::fromRgba(tint), 18));
@@ -275,6 +277,7 @@ void StockScreen::refreshDashboard() {
         chartsHeight_->start();
     } else {
         chartArea_->setCurrentIndex(page);
+        // not typed: an animation's value
         const bool toHeight = chartsHeight_->state() == QAbstractAnimation::Running && chartsHeight_->endValue().toInt() == height;
         if (!toHeight) {
             chartsHeight_->stop();

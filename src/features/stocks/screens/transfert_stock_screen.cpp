@@ -156,6 +156,7 @@ constexpr int kTsNarrowFieldHeight = 52;
 }  // namespace
 
 QSize TransfertArticleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // not typed: a check state
     const bool chosen = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     const bool narrow = isMobile(screen_);
     // The view gives each row its whole width: a row never asks for more.

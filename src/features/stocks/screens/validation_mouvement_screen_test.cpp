@@ -79,7 +79,34 @@ TEST_F(ValidationScreenTest, RowQuantitiesKeepWithinBoundsWithTheirMessages) {
     EXPECT_EQ(toastOf(page.get()), "Stock insuffisant (max: 2,5)");
     EXPECT_EQ(stepper->field()->text(), "2");
     stepper->set(0);
-    EXPECT_EQ(toastOf(page.get()), QString::fromUtf8("La quantité minimum est 1"));
+    EXPECT_EQ(toastOf(page.get()), QString::fromUtf8("La quantité doit être supérieure à 0"));
+    // Typed texts as people type them: the line's quantity (part of a
+    // kilogram leaves the stock), or the reason said and the last quantity back.
+    struct Saisie {
+        const char* texte;
+        double quantite;
+        const char* message;  // the start of what the screen says; none when it reads
+    };
+    for (const Saisie& c : {Saisie{"0,5", 0.5, nullptr}, Saisie{"2,5", 2.5, nullptr}, Saisie{"1,25", 1.25, nullptr},
+                            Saisie{"1 250 000", 1.25, "Stock insuffisant (max: 2,5)"},
+                            Saisie{"1 250,50", 1.25, "Stock insuffisant (max: 2,5)"},
+                            Saisie{"1 250.000", 1.25, "« 1 250.000 » est ambigu"},
+                            Saisie{"132.000", 1.25, "« 132.000 » est ambigu"},
+                            Saisie{"-3", 1.25, "Le nombre ne peut pas être négatif"},
+                            Saisie{"abc", 1.25, "Nombre invalide"}, Saisie{"0", 1.25, "La quantité doit être supérieure à 0"}}) {
+        SCOPED_TRACE(c.texte);
+        stepper->field()->setFocus();
+        stepper->field()->selectAll();
+        QTest::keyClick(stepper->field(), Qt::Key_Backspace);
+        QTest::keyClicks(stepper->field(), c.texte);
+        QTest::keyClick(stepper->field(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(a->quantite, c.quantite);
+        EXPECT_EQ(stepper->field()->text(), QString::fromStdString(formatInput(c.quantite, 3)));
+        if (c.message) EXPECT_TRUE(toastOf(page.get()).startsWith(QString::fromUtf8(c.message))) << toastOf(page.get()).toStdString();
+    }
+    stepper->set(0.5);
+    EXPECT_FALSE(stepper->minus()->isEnabled()) << "a step of 1 would leave nothing";
+    stepper->set(2);
     // Typed text outside the bounds is ignored while typing, reported on submit.
     stepper->field()->setFocus();
     QTest::keyClick(stepper->field(), Qt::Key_Backspace);

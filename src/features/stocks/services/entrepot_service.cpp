@@ -33,6 +33,7 @@ std::uint32_t tirageEntrepot() {
     constexpr std::uint64_t kRange = 999999;
     constexpr std::uint64_t kLimit = (std::uint64_t(1) << 32) / kRange * kRange;
     for (;;) {
+        // not typed: an identifier's hex digits
         const std::uint64_t v = std::stoull(uuidV4().substr(0, 8), nullptr, 16);
         if (v < kLimit) return static_cast<std::uint32_t>(v % kRange);
     }
@@ -53,6 +54,7 @@ std::optional<std::int64_t> numeroDeCode(const std::string& code, const std::str
     const char* e = code.data() + code.size();
     if (!std::all_of(b, e, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
     std::int64_t n = 0;
+    // not typed: a warehouse code's counter
     const auto r = std::from_chars(b, e, n);
     if (r.ec != std::errc() || r.ptr != e) return 0;
     return n;

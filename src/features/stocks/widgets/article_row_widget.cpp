@@ -27,7 +27,7 @@ ArticleRowWidget::ArticleRowWidget(std::shared_ptr<ArticleSelectionne> article, 
     h->setContentsMargins(12, 8, 12, 8);
     stepper_ = new QuantiteStepper({.quantite = &article_->quantite,
                                     .maximum = maxQty(),
-                                    .minimumMessage = "La quantité minimum est 1",
+                                    .minimumMessage = QString::fromUtf8("La quantité doit être supérieure à 0"),
                                     .messageOnSubmit = true,
                                     .onChanged =
                                         [this](double) {

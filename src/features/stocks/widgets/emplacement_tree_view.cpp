@@ -17,6 +17,7 @@
 #include "core/theme/app_theme.h"
 #include "features/stocks/widgets/entrepot_palette.h"
 #include "core/widgets/number_field.h"
+#include "platform/number_format.h"
 
 namespace tavrin::stocks {
 
@@ -196,6 +197,7 @@ std::optional<StockDragData> StockDragData::fromMime(const QMimeData* mime) {
     if (!o.contains("articleId") || !o.contains("sourceEmplacementId")) return std::nullopt;
     StockDragData d{.articleId = o["articleId"].toString().toStdString(),
                     .sourceEmplacementId = o["sourceEmplacementId"].toString().toStdString(),
+                    // not typed: a number in a stored JSON document
                     .quantite = o["quantite"].toDouble()};
     if (o.contains("varianteId")) d.varianteId = o["varianteId"].toString().toStdString();
     return d;
@@ -319,7 +321,7 @@ void EmplacementTreeView::startRowDrag(int row, const QPoint& grab) {
                           .sourceEmplacementId = l.row.emplacementId,
                           .quantite = l.row.quantite};
     // The floating card that follows the pointer.
-    const QString text = l.label + QString::fromUtf8("  ×  ") + QString::number(std::llround(l.row.quantite));
+    const QString text = l.label + QString::fromUtf8("  ×  ") + QString::fromStdString(formatInput(l.row.quantite, 3));
     QFont f = AppTheme::textFont(13, QFont::DemiBold);
     const int w = QFontMetrics(f).horizontalAdvance(text) + 48;
     QPixmap card(w * devicePixelRatio(), 34 * devicePixelRatio());

@@ -49,31 +49,41 @@ QuantiteStepper::QuantiteStepper(Options options, QWidget* parent)
     connect(minus_, &QToolButton::clicked, this, [this] { set(*o_.quantite - 1); });
     connect(plus_, &QToolButton::clicked, this, [this] { set(*o_.quantite + 1); });
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (!avantSaisie_) avantSaisie_ = last_;
         const auto v = readTypedNumber(t.toStdString(), field_->rule()).value;
-        if (v && *v >= 1 && *v <= o_.maximum) set(*v, true);
+        if (v && *v > 0 && *v <= o_.maximum) set(*v, true);
     });
     connect(field_, &QLineEdit::editingFinished, this, [this] {
+        // A text refused at the end of the edit brings back the quantity from
+        // before it: never the "1" its first key read ("132.000", "1 250 000").
+        const auto rendre = [this] {
+            if (avantSaisie_ && *avantSaisie_ != last_) set(*avantSaisie_);
+            field_->setText(wholeText(last_));
+        };
         const QString refus = field_->error();
         if (!refus.isEmpty()) {
             // What the field cannot read is said, and the last quantity comes back.
-            field_->setText(wholeText(last_));
+            rendre();
+            avantSaisie_.reset();
             if (o_.onError) o_.onError(refus);
             field_->clearFocus();
             return;
         }
         const double v = field_->value().value_or(last_);
-        if (!(v >= 1 && v <= o_.maximum)) {
-            field_->setText(wholeText(last_));
+        if (!(v > 0 && v <= o_.maximum)) {
+            rendre();
             if (o_.messageOnSubmit && o_.onError)
                 o_.onError(v > o_.maximum ? "Stock insuffisant (max: " + wholeText(o_.maximum) + ")" : o_.minimumMessage);
         }
+        avantSaisie_.reset();
         field_->clearFocus();
     });
     refreshButtons();
 }
 
 void QuantiteStepper::set(double x, bool fromInput) {
-    if (x >= 1 && x <= o_.maximum) {
+    // Any quantity above 0: 0,5 kg leaves the stock as 2 pieces do.
+    if (x > 0 && x <= o_.maximum) {
         *o_.quantite = x;
         if (!fromInput) field_->setText(wholeText(x));
         last_ = x;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include "core/widgets/number_field.h"
 
 class QLineEdit;
@@ -11,17 +12,18 @@ class QToolButton;
 
 namespace tavrin::stocks {
 
-// A minus button, a digits-only quantity field and a plus button, keeping a
-// quantity between 1 and a maximum. A step outside the bounds puts the last
-// accepted quantity back and reports a message; typing outside them is
-// ignored silently. The quantity itself is the holder's (a shared record).
+// A minus button, a quantity field and a plus button, keeping a quantity
+// above 0 (with its decimals: 0,5 kg, 2,5 l) and up to a maximum; the buttons
+// step by 1. A step outside the bounds puts the last accepted quantity back
+// and reports a message; typing outside them waits for the end of the edit,
+// which reports it. The quantity itself is the holder's (a shared record).
 class QuantiteStepper : public QWidget {
     Q_OBJECT
 public:
     struct Options {
         double* quantite = nullptr;  // written in place
         double maximum = std::numeric_limits<double>::infinity();
-        QString minimumMessage;  // shown for a step below 1
+        QString minimumMessage;  // shown for a quantity of 0 or less
         bool messageOnSubmit = false;  // a submitted value out of bounds is reported too
         std::function<void(double)> onChanged{};
         std::function<void(const QString&)> onError{};
@@ -40,12 +42,14 @@ private:
     void refreshButtons();
     Options o_;
     double last_;
+    // The quantity when the current edit began: a refused edit goes back to it.
+    std::optional<double> avantSaisie_;
     NumberField* field_;
     QToolButton* minus_;
     QToolButton* plus_;
 };
 
-// The whole part of a quantity, truncated toward zero, in plain digits.
+// A quantity as its field shows it: grouped, with its decimals (2,5).
 QString wholeText(double v);
 
 }  // namespace tavrin::stocks

@@ -42,7 +42,7 @@ SelItem::SelItem(std::shared_ptr<ArticleSelectionne> entry, double maximum, Call
     auto* bottom = new QHBoxLayout;
     stepper_ = new QuantiteStepper({.quantite = &entry_->quantite,
                                     .maximum = maximum,
-                                    .minimumMessage = QString::fromUtf8("Quantité minimum: 1"),
+                                    .minimumMessage = QString::fromUtf8("La quantité doit être supérieure à 0"),
                                     .onChanged =
                                         [this, cb = callbacks.onChanged](double q) {
                                             refreshValue();

@@ -17,6 +17,7 @@ namespace tavrin::tpe {
 
 std::int64_t TpeSettingsDialog::lireEntier(const QString& text, std::int64_t defaut) {
     bool ok = false;
+    // not typed: a terminal's port or timeout, a protocol field
     const qlonglong v = text.trimmed().toLongLong(&ok);
     return ok ? static_cast<std::int64_t>(v) : defaut;
 }
@@ -32,6 +33,7 @@ bool TpeSettingsDialog::sansChiffrement(const std::string& apiUrl) {
         bool numeric = true;
         for (const auto& p : parts) {
             bool ok = false;
+            // not typed: an IP address's parts
             const int v = p.toInt(&ok);
             numeric = numeric && ok && v >= 0 && v <= 255;
         }

@@ -85,6 +85,7 @@ CompteFormDialog::CompteFormDialog(std::optional<CompteTresorerie> compte, Treso
     typeCombo_->setCurrentIndex(static_cast<int>(type_));
     typeCombo_->setEnabled(!edition);
     connect(typeCombo_, &QComboBox::activated, this,
+            // not typed: a list item's own type
             [this](int i) { setType(static_cast<TypeCompte>(typeCombo_->itemData(i).toInt())); });
     col->addWidget(typeCombo_);
 

@@ -251,6 +251,7 @@ void PayerSheet::submit() {
         return;
     }
     const double montant = montant_->valueOr(0);
+    // not typed: a list item's own mode
     const auto mode = static_cast<ModeReglement>(mode_->currentData().toInt());
     const std::optional<std::string> reference =
         reference_->text().isEmpty() ? std::nullopt : std::optional(reference_->text().toStdString());

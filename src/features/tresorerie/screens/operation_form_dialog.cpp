@@ -152,6 +152,7 @@ OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWid
     categorieCombo_ = new QComboBox;
     categorieCombo_->setObjectName("categorieCombo");
     connect(categorieCombo_, &QComboBox::activated, this, [this](int i) {
+        // not typed: a list item's own category
         setCategorie(static_cast<CategorieOperation>(categorieCombo_->itemData(i).toInt()));
     });
     col->addWidget(categorieCombo_);

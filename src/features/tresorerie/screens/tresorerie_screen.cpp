@@ -168,6 +168,7 @@ public:
         v->addWidget(main_, 0, Qt::AlignRight);
         rotation_ = new QVariantAnimation(this);
         rotation_->setDuration(200);
+        // not typed: an animation's value
         connect(rotation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& a) { iconAt(a.toDouble()); });
     }
     QPushButton* main() const { return main_; }

@@ -123,6 +123,7 @@ void UserFormDialog::build(std::vector<AppModule> modules) {
         personnelOffers_->setStyleSheet("QListWidget { border: 1px solid #E0E0E0; border-radius: 6px; }"
                                         " QListWidget::item { padding: 4px; }");
         connect(personnelOffers_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+            // not typed: a list item's own permission
             const auto i = item->data(Qt::UserRole).toULongLong();
             if (i < personnels_.size()) choosePersonnel(personnels_[i]);
         });

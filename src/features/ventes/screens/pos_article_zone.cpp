@@ -414,6 +414,7 @@ private:
             levee_->stop();
             levee_->start();
         }
+        // not typed: an animation's value
         const double t = levee_->state() == QAbstractAnimation::Running ? levee_->currentValue().toDouble() : 1.0;
         if (index == survol_) return t;
         if (index == quitte_) return 1 - t;

@@ -76,6 +76,7 @@ PosSalleChip::PosSalleChip(const QString& label, QWidget* parent) : QAbstractBut
     animation_.setStartValue(0.0);
     animation_.setEndValue(1.0);
     QObject::connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        // not typed: an animation's value
         mix_ = v.toDouble();
         update();
     });

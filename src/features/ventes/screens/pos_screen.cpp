@@ -656,9 +656,7 @@ void PosScreen::ouvrirFicheArticle(const catalogue::Article& a, const std::vecto
     };
     tuile("Prix TTC", QString::fromStdString(AppConstants::formatCurrency(std::round(state_->resoudrePrix(a)), 0)));
     if (a.tva > 0) {
-        QString t = QString::fromStdString(formatDouble(a.tva));
-        if (!t.contains('.')) t += ".0";
-        tuile("TVA", t + "%");
+        tuile("TVA", QString::fromStdString(formatRate(a.tva)));
     }
     if (!a.unite.empty()) tuile("Unité", posS(a.unite));
     if (a.codeBarre && !a.codeBarre->empty()) tuile("Code-barre", posS(*a.codeBarre));

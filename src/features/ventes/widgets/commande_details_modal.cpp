@@ -83,6 +83,7 @@ std::optional<StatutCommande> builtinStatutForStep(const std::string& stepId) {
 QColor stepColor(const std::string& couleur) {
     if (couleur.size() == 7 && couleur[0] == '#') {
         bool ok = false;
+        // not typed: a stored colour
         const uint v = QString::fromStdString(couleur.substr(1)).toUInt(&ok, 16);
         if (ok) return QColor::fromRgb(0xFF000000u | v);
     }

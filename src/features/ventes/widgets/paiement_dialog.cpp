@@ -428,6 +428,7 @@ void PaiementDialog::refresh() {
     const std::optional<std::string> active =
         paiements_.empty() ? std::nullopt : paiements_.back().nomMode;
     for (auto* b : modeButtons_) {
+        // not typed: a button's own mode
         const auto& m = modes_[b->property("modeIndex").toInt()];
         const bool on = active && *active == m.nom;
         b->setChecked(on);

@@ -57,6 +57,7 @@ double articleVarianteParsePrice(std::string_view text) {
     std::string_view v = s;
     if (!v.empty() && v.front() == '+') v.remove_prefix(1);
     double out = 0;
+    // not typed: a stored record's key
     auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
     if (ec != std::errc() || end != v.data() + v.size() || v.empty()) return 0;
     return out;

@@ -207,6 +207,7 @@ public:
         p->drawRoundedRect(badge, 8, 8);
         p->setFont(TS::inter(12, 700));
         p->setPen(badgeText);
+        // not typed: a model's rank
         p->drawText(badge, Qt::AlignCenter, QString::number(index.data(kAdlgRankRole).toInt()));
 
         const QString value = index.data(kAdlgValueRole).toString();

@@ -251,6 +251,7 @@ TabScaffold* buildSupportTab(const AnalytiquesScreen& screen) {
         AnalytiquesRows rows;
         const auto ranked = rankingRows(agents, true, arhNoDecimal);
         for (const auto& r : ranked) {
+            // not typed: a count the database computed
             const auto count = std::int64_t(std::stod(r[2]));
             rows.push_back({r[0], r[1], r[2], std::to_string(estimatedResolved(count, rate)), arhStd(fmtPercent(rate))});
         }

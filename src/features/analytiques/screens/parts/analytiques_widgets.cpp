@@ -169,6 +169,7 @@ HoverCard::HoverCard(std::function<void()> onTap, Badge badge, QColor accent, QW
     anim_ = new QVariantAnimation(this);
     anim_->setDuration(150);
     connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        // not typed: an animation's value
         blend_ = v.toDouble();
         update();
     });

@@ -405,6 +405,7 @@ Lead LeadFormDialog::buildLead() const {
                 .titre = titre_->text().toStdString(),
                 .description = description.isEmpty() ? std::nullopt : std::optional<std::string>(description.toStdString()),
                 .montantEstime = montant_->number().value_or(0),
+                // not typed: list items' own values
                 .status = static_cast<LeadStatus>(status_->currentData().toInt()),
                 .priorite = static_cast<LeadPriority>(priorite_->currentData().toInt()),
                 .source = static_cast<LeadSource>(source_->currentData().toInt()),

@@ -298,6 +298,7 @@ TicketsScreen::TicketsScreen(TicketScreensServices services, PostedValueNotifier
     chipsAnim_->setStartValue(0.0);
     chipsAnim_->setEndValue(1.0);
     connect(chipsAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        // not typed: an animation's value
         chipsChange_ = v.toDouble();
         styleChips();
     });
@@ -414,6 +415,7 @@ void TicketsScreen::redraw() {
 
 double TicketsScreen::cardEntry(int position) const {
     if (!cardsEntry_ || cardsEntry_->state() != QAbstractAnimation::Running) return 1;
+    // not typed: an animation's value
     const double elapsed = cardsEntry_->currentValue().toDouble();
     const double t = std::clamp(elapsed / (300.0 + 50.0 * position), 0.0, 1.0);
     return QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);

@@ -238,6 +238,7 @@ void TicketFormDialog::save() {
 
     const auto tags = parseTicketTags(tags_->text());
     const std::string typeId = type_->currentData().toString().toStdString();
+    // not typed: a list item's own priority
     const auto priorite = static_cast<PrioriteTicket>(priorite_->currentData().toInt());
     std::optional<users::User> agent;
     const QString agentId = agent_->currentIndex() > 0 ? agent_->currentData().toString() : QString();
