@@ -850,7 +850,7 @@ TEST_F(TresoScreensLanTest, AnAccountDeletedFromAClientIsCheckedAsStoredAndDelet
     service->addOperationTresorerie(OperationTresorerie{.id = "o_autre", .numero = "OPT-1", .compteId = "occupe",
                                                         .montant = 10, .statut = StatutOperation::brouillon});
     supprimer("occupe");
-    EXPECT_EQ(MessageBar::of(s)->text(), "Exception: Impossible de supprimer ce compte : 1 opération(s) associée(s)");
+    EXPECT_EQ(MessageBar::of(s)->text(), "Impossible de supprimer ce compte : 1 opération(s) associée(s)");
     EXPECT_TRUE(service->getCompteTresorerieById("occupe"));
     EXPECT_EQ(journalTexte().find("occupe"), std::string::npos) << "a refused deletion leaves no journal record";
 
