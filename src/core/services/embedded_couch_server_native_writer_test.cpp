@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/audit/audit_entry.h"
+#include "core/audit/audit_service.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
