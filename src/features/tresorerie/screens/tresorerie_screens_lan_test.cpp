@@ -857,7 +857,9 @@ TEST_F(TresoScreensLanTest, AnAccountDeletedFromAClientIsCheckedAsStoredAndDelet
     proxy->loseAnswers({1, 2, 3}, "_operation");
     supprimer("vide");
     EXPECT_GE(proxy->lostSoFar(), 1);
-    EXPECT_TRUE(MessageBar::of(s)->text().startsWith("Exception: ")) << MessageBar::of(s)->text().toStdString();
+    // The failure says itself, with no programmer's prefix before it.
+    EXPECT_FALSE(MessageBar::of(s)->text().isEmpty());
+    EXPECT_FALSE(MessageBar::of(s)->text().startsWith("Exception")) << MessageBar::of(s)->text().toStdString();
     EXPECT_FALSE(service->getCompteTresorerieById("vide")) << "the server applied the first press";
     proxy->loseAnswers({});
     supprimer("vide");

@@ -310,8 +310,18 @@ TEST_F(PosScreenTest, RemiseDeLigneAvecVirguleEtBornesDuPanneau) {
     s.ajouterArticle(*s.articleById("a2"));
     // The discount is a tag that opens its field on a tap and reads the
     // validated value once closed.
-    const auto tag = [&] { return screen->panierPanel()->findChild<QPushButton*>("remiseLigneTag"); };
-    const auto champ = [&] { return screen->panierPanel()->findChild<QLineEdit*>("remiseLigne"); };
+    // A redraw's tiles show once the events run, and the tiles they replaced
+    // go first, so that the live tile is the one found.
+    const auto tag = [&] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->panierPanel()->findChild<QPushButton*>("remiseLigneTag");
+    };
+    const auto champ = [&] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->panierPanel()->findChild<QLineEdit*>("remiseLigne");
+    };
     ASSERT_TRUE(tag() && champ());
     EXPECT_EQ(tag()->text(), "0%");
     EXPECT_TRUE(tag()->isVisible());
@@ -325,7 +335,6 @@ TEST_F(PosScreenTest, RemiseDeLigneAvecVirguleEtBornesDuPanneau) {
     emit champ()->editingFinished();
     QApplication::processEvents();
     EXPECT_EQ(s.venteEnCours()->lignes[0].remise, 12.34);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tag()->text(), "-12.3%");
     EXPECT_TRUE(tag()->isVisible());
     EXPECT_FALSE(champ()->isVisible());

@@ -55,7 +55,7 @@ TEST(AnalytiquesExportDialog, TicksCounterAndButtonFollowTheSelection) {
     EXPECT_EQ(keys.back(), "tickets");
 
     // Labels show their "&", and every icon the rows draw resolves.
-    EXPECT_EQ(d.sectionRow(0)->text(), QString::fromUtf8("Résumé && indicateurs globaux"));
+    EXPECT_EQ(d.sectionRow(0)->text(), QString::fromUtf8("Résumé && KPIs globaux"));
     EXPECT_TRUE(unresolvedIconNames().empty());
 
     // A new dialog starts with everything ticked again.
