@@ -47,6 +47,12 @@ if [[ "$PRESET" == asan ]]; then
 fi
 bash scripts/build.sh "$PRESET" "${JOBS[@]}"
 phase "the build"
+if [[ "$PRESET" == asan ]]; then
+  # Each test file again in other unity neighbours, syntax only: one that
+  # compiles only beside the files before it in its batch fails here.
+  cmake --build build/asan --target tests_neighbours "${JOBS[@]}"
+  phase "the test files' second arrangement"
+fi
 TEST_JOBS="${TEST_JOBS:-$(cat "build/$PRESET/tavrin-test-jobs" 2>/dev/null || echo 2)}"
 echo "test.sh: $TEST_JOBS tests at a time"
 # The install rules on this tree: what the package would hold starts by itself.

@@ -14,7 +14,6 @@ namespace tavrin {
 namespace {
 
 using xlsx::Cell;
-using xlsx::DateTime;
 
 // A workbook as a spreadsheet application saves it, with cell kinds our own
 // writer never produces: built-in and custom date formats, formulas with
@@ -93,10 +92,10 @@ TEST(SpreadsheetTest, WrittenCellsReadBackAsText) {
     const std::vector<xlsx::SheetToWrite> sheets = {
         {.name = "Clients",
          .rows = {{std::string("Nom"), std::string("Téléphone"), std::string("Solde"), std::string("Né le")},
-                  {std::string("  Élodie Ngo "), 690123456.0, -1250.75, DateTime{1990, 3, 15}},
-                  {std::string("Kévin"), Cell{}, 0.5, DateTime{2024, 2, 29, 8, 30, 5, true}},
+                  {std::string("  Élodie Ngo "), 690123456.0, -1250.75, xlsx::DateTime{1990, 3, 15}},
+                  {std::string("Kévin"), Cell{}, 0.5, xlsx::DateTime{2024, 2, 29, 8, 30, 5, true}},
                   {},
-                  {true, false, DateTime{1900, 1, 1}, DateTime{1900, 3, 1}}},
+                  {true, false, xlsx::DateTime{1900, 1, 1}, xlsx::DateTime{1900, 3, 1}}},
          .boldFirstRow = true,
          .columnWidths = {20, 0, 12}},
         {.name = "Vide"},

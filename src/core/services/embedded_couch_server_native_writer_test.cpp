@@ -18,6 +18,7 @@
 #include <httplib.h>
 
 #include "core/audit/audit_entry.h"
+#include "core/audit/audit_service.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"

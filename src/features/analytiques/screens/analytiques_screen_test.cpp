@@ -321,7 +321,7 @@ TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine
         {6, "Montant Total", "5\u202F000 FCFA"},
         {7, "Prospects", "1"},
         {7, "Qualifiés", "0"},
-        {7, "Valeur du portefeuille", "5\u202F000 FCFA"},
+        {7, "Valeur Pipeline", "5\u202F000 FCFA"},
         {9, "Agents Actifs", "1"},
         {9, "Meilleur Agent", "Awa"},
         {11, "Conv. Devis", "100,0 %"},

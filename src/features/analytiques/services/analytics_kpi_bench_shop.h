@@ -9,6 +9,7 @@
 
 #include "bench_essai.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/isar_models/crm/prospect_isar.h"
 #include "core/database/isar_models/crm/ticket_isar.h"
@@ -69,8 +70,15 @@ struct KpiBenchShop : KpiBenchFile {
         return DateTime::fromMicrosecondsSinceEpoch(first().microsecondsSinceEpoch() + span / n * i);
     }
 
+    // Filled as a shop's data is imported: one transaction, the sales
+    // summaries set aside and rebuilt once from the documents after, not
+    // moved by a trigger run per sale.
     void fill() {
         store::Store& db = service->isar();
+        summaries::rewriteWithSummariesRebuilt(db, VenteIsar::schema().name(), [&] { fillDocuments(db); });
+    }
+
+    void fillDocuments(store::Store& db) {
         db.writeTxn([&] {
             auto ventesCol = db.collection<VenteIsar>();
             const std::int64_t sales = kKpiBenchSales * years;

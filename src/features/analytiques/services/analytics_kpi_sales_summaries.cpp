@@ -241,8 +241,8 @@ bool AnalyticsKpiService::salesSummariesReady() const {
     return true;
 }
 
-void AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const DateTime& debut, const DateTime& fin,
-                                             const KpiCatalogue& catalogue) const {
+double AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const DateTime& debut, const DateTime& fin,
+                                               const KpiCatalogue& catalogue) const {
     auto& db = db_.isar();
     // Day-level figures of a window: its whole days from the summary, its
     // partial edge days from the documents.
@@ -413,6 +413,7 @@ void AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const Date
     r.caByCategory = parCategorie.take();
     std::stable_sort(r.topArticles.begin(), r.topArticles.end(),
                      [](const TopArticle& a, const TopArticle& b) { return a.ca > b.ca; });
+    return caPrecedent;
 }
 
 }  // namespace tavrin::analytiques

@@ -13,6 +13,7 @@
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operation_declarations.h"
 #include "core/services/lan_operations.h"
+#include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_lan.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
 #include "features/crm/leads/models/lead.h"
@@ -207,7 +208,10 @@ std::int64_t AnalyticsKpiService::getNombreVentesForPeriod(const DateTime& debut
 }
 
 double AnalyticsKpiService::getTotalCAForPeriod(const DateTime& debut, const DateTime& fin) const {
-    return kpi::totalCA(ventesPeriod(debut, fin));
+    // The turnover: the paid sales and what was invoiced without a sale, so
+    // that its trend, the weekly comparison and the estimated monthly
+    // revenue count what the tile and the home count.
+    return kpi::totalCA(ventesPeriod(debut, fin)) + caFacturesPropres(debut, fin);
 }
 
 KpiMap<std::string, double> AnalyticsKpiService::getCAComparaisonSemainesForPeriod(const DateTime& debut,
@@ -262,7 +266,9 @@ std::vector<TopArticle> AnalyticsKpiService::getTopArticlesForPeriod(const DateT
 }
 
 std::vector<CAJour> AnalyticsKpiService::getCAEvolutionForPeriod(const DateTime& debut, const DateTime& fin) const {
-    return kpi::caEvolution(ventesPeriod(debut, fin), debut, fin);
+    auto out = kpi::caEvolution(ventesPeriod(debut, fin), debut, fin);
+    ajouterFacturesPropresParJour(out, debut, fin);
+    return out;
 }
 
 std::int64_t AnalyticsKpiService::getNombreAnnulationsForPeriod(const DateTime& debut, const DateTime& fin) const {
@@ -477,9 +483,11 @@ AnalyticsIndicateurs AnalyticsKpiService::indicateurs(const DateTime& debut, con
 
     // Four independent groups of rules, each filling its own members.
     AnalyticsIndicateurs r;
+    double caVentesPrecedent = 0;
     auto ventesRules = [&] {
         r.nombreVentes = kpi::nombreVentes(ventes);
         r.totalCA = kpi::totalCA(ventes);
+        caVentesPrecedent = kpi::totalCA(previous);
         r.caComparaisonSemaines = kpi::caComparaisonSemaines(r.totalCA, kpi::totalCA(week));
         r.caCroissance = kpi::caCroissance(r.totalCA, kpi::totalCA(previous));
         r.mrr = kpi::mrr(r.totalCA, debut, fin);
@@ -536,10 +544,24 @@ AnalyticsIndicateurs AnalyticsKpiService::indicateurs(const DateTime& debut, con
     g3.get();
     // The rules above met no sale: the sales figures come from the summaries.
     if (fromSummaries) {
-        salesFromSummaries(r, debut, fin, cat);
+        caVentesPrecedent = salesFromSummaries(r, debut, fin, cat);
         r.tauxUtilisationCaisse = kpi::tauxUtilisationCaisse(r.nombreVentes, sessions.size());
     }
-    r.stats.ca += caFacturesPropres(debut, fin);
+    // What was invoiced without a sale is turnover too, as the home and the
+    // invoicing count it: the period's figure, its trend against the window
+    // and the week before, the estimated monthly revenue and the daily curve
+    // all take it. The per-sale figures (ticket, margin, rankings) stay the
+    // counter's.
+    const double factures = caFacturesPropres(debut, fin);
+    double caVentesSemaine = 0;
+    for (const auto& [cle, ca] : r.caComparaisonSemaines)
+        if (cle == "precedente") caVentesSemaine = ca;
+    r.totalCA += factures;
+    r.stats.ca += factures;
+    r.caComparaisonSemaines = kpi::caComparaisonSemaines(r.totalCA, caVentesSemaine + caFacturesPropres(d7, f7));
+    r.caCroissance = kpi::caCroissance(r.totalCA, caVentesPrecedent + caFacturesPropres(dp, fp));
+    r.mrr = kpi::mrr(r.totalCA, debut, fin);
+    ajouterFacturesPropresParJour(r.caEvolution, debut, fin);
     return r;
 }
 
@@ -550,6 +572,21 @@ double AnalyticsKpiService::caFacturesPropres(const DateTime& debut, const DateT
     double ca = 0;
     for (const auto& f : db_.getFacturesByDateRange(debut, fin)) ca += facturation::chiffreAffairesPropre(f);
     return ca;
+}
+
+void AnalyticsKpiService::ajouterFacturesPropresParJour(std::vector<CAJour>& parJour, const DateTime& debut,
+                                                        const DateTime& fin) const {
+    if (parJour.empty()) return;
+    for (const auto& f : db_.getFacturesByDateRange(debut, fin)) {
+        const double ca = facturation::chiffreAffairesPropre(f);
+        if (ca == 0) continue;
+        const DateTime jour = kpi::kpiLocalMidnight(kpi::kpiCivilDay(f.dateFacture.toLocal()));
+        for (auto& j : parJour)
+            if (j.date == jour) {
+                j.ca += ca;
+                break;
+            }
+    }
 }
 
 }  // namespace tavrin::analytiques

@@ -481,6 +481,9 @@ public:
     // billed without a sale (facturation::estChiffreAffairesPropre).
     StatsGlobal getStatsGlobalForPeriod(const DateTime& debut, const DateTime& fin) const;
     double caFacturesPropres(const DateTime& debut, const DateTime& fin) const;
+    // The same invoices of the period, added to the day of each on a daily
+    // curve of the paid sales (days outside the curve are left out).
+    void ajouterFacturesPropresParJour(std::vector<CAJour>& parJour, const DateTime& debut, const DateTime& fin) const;
 
     // --- cash desk and staff ---------------------------------------------------------
     double getTauxUtilisationCaisseForPeriod(const DateTime& debut, const DateTime& fin) const;
@@ -616,8 +619,9 @@ private:
     // The sales figures of the period (the week and the window before only
     // for their turnover) from the summaries, the partial days and months at
     // the period's edges from the documents.
-    void salesFromSummaries(AnalyticsIndicateurs& r, const DateTime& debut, const DateTime& fin,
-                            const KpiCatalogue& catalogue) const;
+    // Returns the paid sales' turnover of the window before the period.
+    double salesFromSummaries(AnalyticsIndicateurs& r, const DateTime& debut, const DateTime& fin,
+                              const KpiCatalogue& catalogue) const;
 
     IsarDatabaseService& db_;
 };

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
@@ -39,8 +40,19 @@ struct StkBenchShop : KpiBenchFile {
         return DateTime::fromMicrosecondsSinceEpoch(debut.microsecondsSinceEpoch() + span / n * i);
     }
 
+    // Filled as a shop's data is imported: one transaction, the sales and
+    // movement summaries set aside and rebuilt once from the documents
+    // after, not moved by a trigger run per sale and per exit.
     void fill() {
         store::Store& db = service->isar();
+        summaries::rewriteWithSummariesRebuilt(db, VenteIsar::schema().name(), [&] {
+            summaries::rewriteWithSummariesRebuilt(db, MouvementStockIsar::schema().name(),
+                                                   [&] { fillDocuments(db); });
+        });
+        fillReferences();
+    }
+
+    void fillDocuments(store::Store& db) {
         db.writeTxn([&] {
             auto articles = db.collection<ArticleIsar>();
             for (std::int64_t i = 0; i < kStkBenchArticles; ++i) {
@@ -127,6 +139,9 @@ struct StkBenchShop : KpiBenchFile {
                 mouvements.put(exitRow);
             }
         });
+    }
+
+    void fillReferences() {
         for (int i = 0; i < 40; ++i)
             service->addCategorie({.id = "k" + std::to_string(i), .familleId = "f" + std::to_string(i % 8),
                                    .nom = "Catégorie " + std::to_string(i)});

@@ -434,7 +434,7 @@ QWidget* buildComptaCard(const ArticleFicheDonnees& d) {
 QWidget* buildTimelineCard(const ArticleFicheDonnees& d) {
     QVBoxLayout* v;
     QHBoxLayout* title;
-    auto* f = adcCard("timelineCard", "Chronologie", "history", &v, &title);
+    auto* f = adcCard("timelineCard", "Tavrin Timeline", "history", &v, &title);
     if (!d.journal.empty()) title->insertWidget(2, adcChip(QString::number(d.journal.size()), kAdcBleu, "timelineCount"));
     adcRow(v, "person", QString::fromUtf8("Créé par"),
            d.article.createdByName.empty() ? QString::fromUtf8("—") : adcQs(d.article.createdByName), "timelineAuteur");

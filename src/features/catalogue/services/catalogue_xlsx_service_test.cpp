@@ -117,6 +117,40 @@ TEST_F(CatalogueXlsxTest, TheExportReadsBackAndReimportsByName) {
     EXPECT_EQ(cola.updatedByName, "Import XLSX");
 }
 
+// An article sold as variants is a row per variant, at the variant's price
+// and with its stock (a share of the article's for a variant tied to it).
+TEST_F(CatalogueXlsxTest, AnArticleWithVariantsIsARowPerVariantAtItsPriceAndStock) {
+    Article t;
+    t.id = "t1";
+    t.code = "TSH";
+    t.nom = "T-shirt";
+    t.categorieId = "C1";
+    t.stockActuel = 40;
+    service->addArticle(t);
+    service->addArticleVariante({.id = "v1", .articleId = "t1", .varianteNom = "S", .code = "TSH-S", .prixAchat = 2000,
+                                 .prixVente = 3500, .stockActuel = 7});
+    service->addArticleVariante({.id = "v2", .articleId = "t1", .varianteNom = "M", .prixAchat = 2100, .prixVente = 3800,
+                                 .stockLieAuProduit = true, .pourcentageStock = 0.25});
+
+    const auto bytes = catalogue::CatalogueExportXlsxService(*service).buildXlsxBytes();
+    ASSERT_TRUE(bytes);
+    const auto rows = xlsx::readBytes(*bytes).at(0).rows;
+    ASSERT_EQ(rows.size(), 3u) << "the header and one row per variant";
+    struct Attendu {
+        std::string code, nom, prixAchat, prixVente, stock;
+    };
+    const Attendu attendus[] = {{"TSH-S", "T-shirt - S", "2000", "3500", "7"}, {"TSH", "T-shirt - M", "2100", "3800", "10"}};
+    for (std::size_t i = 0; i < std::size(attendus); ++i) {
+        const auto& r = rows[i + 1];
+        EXPECT_EQ(r[0], attendus[i].code) << i;
+        EXPECT_EQ(r[1], attendus[i].nom) << i;
+        EXPECT_EQ(r[5], attendus[i].prixAchat) << i;
+        EXPECT_EQ(r[6], attendus[i].prixVente) << i;
+        EXPECT_EQ(r[11], attendus[i].stock) << i;
+        EXPECT_EQ(r[14], "1") << i;
+    }
+}
+
 TEST_F(CatalogueXlsxTest, WorkbooksThatGiveNoRows) {
     const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
     const std::string sansFeuille = storedZip({

@@ -92,7 +92,7 @@ ClientDetailCompteTab::ClientDetailCompteTab(ClientScreensServices services, QWi
 void ClientDetailCompteTab::setData(const Client& client, const std::vector<MouvementCompteClient>& mouvements,
                                     double resteFactures, const std::vector<MouvementCompteClient>& lignesFactures) {
     client_ = client;
-    solde_ = clientDetailSoldeMouvements(mouvements) - resteFactures;
+    solde_ = soldeCompteClient(mouvements, resteFactures);
     detail_->setVisible(resteFactures > 0);
     detail_->setText(QString::fromUtf8("dont ") + QString::fromStdString(AppConstants::formatCurrency(resteFactures)) +
                      QString::fromUtf8(" restant dû sur factures"));
@@ -129,7 +129,10 @@ void ClientDetailCompteTab::setData(const Client& client, const std::vector<Mouv
 QDialog* ClientDetailCompteTab::depotOuvert() const { return depot_.data(); }
 
 void ClientDetailCompteTab::ouvrirDepot() {
-    auto* d = new DepotSoldeDialog(client_, services_, this);
+    // The dialog says the balance this tab shows, not the record's own figure.
+    Client client = client_;
+    client.solde = solde_;
+    auto* d = new DepotSoldeDialog(std::move(client), services_, this);
     d->setAttribute(Qt::WA_DeleteOnClose);
     depot_ = d;
     QPointer<ClientDetailCompteTab> self(this);

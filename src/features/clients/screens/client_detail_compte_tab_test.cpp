@@ -80,6 +80,9 @@ TEST_F(ClientDetailCompteTest, TheBalanceComesFromTheMovementsAndADepositReloads
     tab.ouvrirDepot();
     auto* d = qobject_cast<DepotSoldeDialog*>(tab.depotOuvert());
     ASSERT_TRUE(d);
+    // The dialog says the balance the tab shows, to the franc.
+    EXPECT_EQ(d->findChild<QLabel*>("soldeActuel")->text(), QString::fromUtf8("Solde actuel : -2\u202F000 FCFA"));
+    EXPECT_EQ(soldeCompteClient(mouvements, 0), -2000);
     d->reject();
     clientScreensAttendre();
     EXPECT_EQ(reloads, 0) << "closed without a deposit: nothing to reload";

@@ -203,6 +203,11 @@ void ClientDetailFacturationTab::setData(const ClientDetailData& data, DeviceTyp
     for (std::size_t i = 0; i < data.factures.size() && i < 3; ++i) {
         const auto& f = data.factures[i];
         auto* card = cdfCarte(QString::fromStdString(f.numero));
+        // The invoice opens from its card; the file reloads once it closes.
+        QPointer<ClientDetailFacturationTab> self(this);
+        facturation::ouvrirFactureAuClic(card, facturationServices(), f.id, [self] {
+            if (self && self->onChanged_) self->onChanged_();
+        });
         auto* cv = new QVBoxLayout(card);
         auto* h = new QHBoxLayout;
         auto* num = new QLabel(QString::fromStdString(f.numero), card);
@@ -318,13 +323,15 @@ void ClientDetailFacturationTab::autoriserSolde(const facturation::Facture& f) {
         });
 }
 
+facturation::FacturationScreenServices ClientDetailFacturationTab::facturationServices() const {
+    return {.database = services_.clients.database,
+            .facturation = services_.facturation,
+            .users = services_.clients.users,
+            .refreshCounter = services_.clients.refreshCounter};
+}
+
 void ClientDetailFacturationTab::creerFacture(const std::string& type) {
-    auto* form = new facturation::FactureFormScreen(
-        facturation::FacturationScreenServices{.database = services_.clients.database,
-                                               .facturation = services_.facturation,
-                                               .users = services_.clients.users,
-                                               .refreshCounter = services_.clients.refreshCounter},
-        {.client = client_.toContact(), .type = type});
+    auto* form = new facturation::FactureFormScreen(facturationServices(), {.client = client_.toContact(), .type = type});
     QPointer<ClientDetailFacturationTab> self(this);
     facturation::openPage(this, form, [self] {
         if (self && self->onChanged_) self->onChanged_();

@@ -13,6 +13,9 @@ class QScrollArea;
 namespace tavrin::ventes {
 class LatestLoad;
 }
+namespace tavrin::facturation {
+struct FacturationScreenServices;
+}
 
 namespace tavrin::clients {
 
@@ -50,6 +53,8 @@ public:
     void creerDevis();
 
 private:
+    facturation::FacturationScreenServices facturationServices() const;
+
     Client client_;
     ClientDetailServices services_;
     std::function<void()> onChanged_;

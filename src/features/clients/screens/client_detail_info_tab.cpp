@@ -429,7 +429,7 @@ QWidget* ClientDetailInfoTab::buildTimeline() {
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(16, 12, 16, 12);
     auto* head = new QHBoxLayout;
-    auto* titre = new QLabel("Chronologie", card);
+    auto* titre = new QLabel("Tavrin Timeline", card);
     titre->setFont(AppTheme::textFont(15, QFont::Bold));
     head->addWidget(titre);
     const auto& mv = data_->mouvements;

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
+#include <QApplication>
 
 #include <set>
 #include <string>
@@ -32,10 +34,13 @@
 #include "features/crm/services/crm_activity_service.h"
 #include "features/crm/widgets/activite_form_dialog.h"
 #include "features/devis/services/devis_service.h"
+#include "features/analytiques/services/analytics_kpi_rules.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/facturation/screens/facturation_screen.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/facturation/screens/facture_detail_screen.h"
+#include "features/home/screens/home_figures.h"
 #include "scoped_time_zone.h"
 
 namespace tavrin::clients {
@@ -392,9 +397,26 @@ TEST_F(ClientDetailScreenTest, TheHardwareShopsWeekReadsOneFigureOnTheFileTheInv
     ASSERT_FALSE(hub.isLoading());
 
     const DateTime debutMois = DateTime::local(maintenant.toLocal().year(), maintenant.toLocal().month(), 1);
+    const DateTime finPeriode = maintenant + std::chrono::hours(1);
     const double caAccueil = poste->db.getVentesStats().value("caMonth", 0.0);
-    const double caAnalyses =
-        analytiques::AnalyticsKpiService(poste->db).getStatsGlobalForPeriod(debutMois, maintenant + std::chrono::hours(1)).ca;
+    const analytiques::AnalyticsKpiService kpis(poste->db);
+    const double caAnalyses = kpis.getStatsGlobalForPeriod(debutMois, finPeriode).ca;
+    // The home's month: its card, its trend's last point and the six-month chart.
+    home::FigureSources sources;
+    sources.salesStats = [&] { return poste->db.getVentesStats(); };
+    const home::Figures accueil = home::loadFigures(poste->db, sources, {.admin = true, .dashboard = true, .now = maintenant});
+    ASSERT_TRUE(accueil.admin && accueil.admin->caMonth && !accueil.admin->caByMonth.empty()) << accueil.error;
+    // The analytics' month: the tile, its trend's base, the estimated monthly
+    // revenue and the daily curve count the invoice as the tile does.
+    const auto indicateurs = kpis.getIndicateursForPeriod(debutMois, finPeriode);
+    double courbe = 0;
+    for (const auto& j : indicateurs.caEvolution) courbe += j.ca;
+    // The deposit dialog opened from the account tab says the tab's balance.
+    compte->ouvrirDepot();
+    auto* depot = compte->depotOuvert();
+    ASSERT_TRUE(depot);
+    const QString soldeDepot = depot->findChild<QLabel*>("soldeActuel")->text();
+    depot->reject();
 
     const auto texte = [](QWidget* w, const char* nom) {
         auto* l = w->findChild<QLabel*>(nom);
@@ -419,11 +441,65 @@ TEST_F(ClientDetailScreenTest, TheHardwareShopsWeekReadsOneFigureOnTheFileTheInv
         {"invoicing hub: aged balance", texte(&hub, "balanceTotal"), "Total: " + montant(16900)},
         {"invoicing hub: month's turnover", texte(&hub, "stat_caMois_amount"), montant(29400)},
         {"home: month's turnover", montant(caAccueil), montant(29400)},
+        {"home: month's card", montant(*accueil.admin->caMonth), montant(29400)},
+        {"home: six-month chart, this month", montant(accueil.admin->caByMonth.back()), montant(29400)},
         {"analytics: month's turnover", montant(caAnalyses), montant(29400)},
+        {"analytics: turnover of the sales tab", montant(indicateurs.totalCA), montant(29400)},
+        {"analytics: the trend's turnover", montant(kpis.getTotalCAForPeriod(debutMois, finPeriode)), montant(29400)},
+        {"analytics: daily curve", montant(courbe), montant(29400)},
+        {"analytics: estimated monthly revenue", montant(indicateurs.mrr),
+         montant(analytiques::kpi::mrr(29400, debutMois, finPeriode))},
+        {"deposit dialog: current balance", soldeDepot, QString::fromUtf8("Solde actuel : ") + montant(-16900)},
     };
+    EXPECT_DOUBLE_EQ(indicateurs.mrr, kpis.getMRREstime(debutMois, finPeriode));
+    EXPECT_GT(indicateurs.caCroissance, 0) << "an invoice this month and nothing before is growth";
     // The hub keeps its currency on the line of its number (a no-break
     // space): the figure is what is compared.
     for (const auto& f : figures) EXPECT_EQ(QString(f.lu).replace(QChar(0x00A0), ' '), f.attendu) << f.ou;
+}
+
+// An invoice listed on a screen opens from it: from its card in the client
+// file and from its row among the hub's recent invoices.
+TEST_F(ClientDetailScreenTest, AListedInvoiceOpensFromTheFileAndFromTheRecentInvoices) {
+    const DateTime maintenant = DateTime::now();
+    facturation::Facture f{.id = "f-ouvre", .numero = "FAC-2026-00042", .clientId = "cli-1", .clientNom = "Awa",
+                           .dateFacture = maintenant, .dateEcheance = maintenant + std::chrono::hours(24 * 30),
+                           .statut = facturation::StatutFacture::validee};
+    f.lignes = {facturation::LigneFacture{.id = "l", .description = "Ciment", .quantite = 1, .prixUnitaireHT = 9800, .tauxTva = 0}};
+    serveur.db.addFacture(f);
+    const auto clic = [](QWidget* w) {
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+        QApplication::processEvents();
+    };
+
+    auto* fichier = new ClientDetailScreen(awa, std::vector<ChampPersonnalise>{}, svc->services(), [](bool) {});
+    PageStack pileFichier(fichier);
+    pileFichier.resize(1280, 800);
+    pileFichier.show();
+    clientScreensAttendre();
+    fichier->selectTab(ClientDetailScreen::facturation);
+    const auto cartes = fichier->facturationTab()->findChildren<QFrame*>("documentCard");
+    ASSERT_FALSE(cartes.isEmpty());
+    clic(cartes.front());
+    EXPECT_EQ(pileFichier.depth(), 2) << "the invoice's sheet above the file";
+    EXPECT_NE(qobject_cast<facturation::FactureDetailScreen*>(pileFichier.top()), nullptr);
+    clientScreensAttendre();
+
+    auto* hub = new facturation::FacturationScreen({.database = &poste->db, .facturation = &svc->facturation,
+                                                    .users = poste->users.get(), .refreshCounter = &poste->refresh});
+    PageStack pileHub(hub);
+    pileHub.resize(1280, 800);
+    pileHub.show();
+    clientScreensAttendre();
+    ASSERT_FALSE(hub->isLoading());
+    const auto lignes = hub->findChildren<QLabel*>("recenteNumero");
+    ASSERT_EQ(lignes.size(), 1);
+    EXPECT_EQ(lignes.front()->text(), "FAC-2026-00042");
+    clic(lignes.front());
+    EXPECT_EQ(pileHub.depth(), 2) << "the invoice's sheet above the hub";
+    EXPECT_NE(qobject_cast<facturation::FactureDetailScreen*>(pileHub.top()), nullptr);
+    clientScreensAttendre();
 }
 
 TEST_F(ClientDetailScreenTest, TheSendDialogChecksThenRecordsOneMessage) {

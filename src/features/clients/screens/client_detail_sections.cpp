@@ -117,10 +117,10 @@ QWidget* clientDetailIconText(const char* icon, const QString& text, const QStri
     return w;
 }
 
-double clientDetailSoldeMouvements(const std::vector<MouvementCompteClient>& mouvements) {
+double soldeCompteClient(const std::vector<MouvementCompteClient>& mouvements, double resteFactures) {
     double solde = 0;
     for (const auto& m : mouvements) solde += m.type == TypeMouvementCompte::credit ? m.montant : -m.montant;
-    return solde;
+    return solde - resteFactures;
 }
 
 }  // namespace tavrin::clients

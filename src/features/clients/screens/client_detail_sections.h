@@ -31,8 +31,10 @@ QWidget* clientDetailBuildStatRow(const QString& label, const QString& value);
 QWidget* clientDetailIconText(const char* icon, const QString& text, const QString& name, const QColor& color,
                               bool stacked = false, int iconPx = 18);
 
-// The account's balance as its movements make it: credits less debits from
-// zero, whatever balance the client record holds.
-double clientDetailSoldeMouvements(const std::vector<MouvementCompteClient>& mouvements);
+// The client's balance: the account's credits less its debits from zero
+// (whatever balance the client record holds), less what remains due on the
+// client's invoices. The account tab shows it and the deposit dialog opened
+// from there says it as "Solde actuel".
+double soldeCompteClient(const std::vector<MouvementCompteClient>& mouvements, double resteFactures);
 
 }  // namespace tavrin::clients

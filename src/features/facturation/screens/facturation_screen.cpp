@@ -432,6 +432,10 @@ QWidget* FacturationScreen::facturesRecentes() {
         badge->setStyleSheet(QString("background: %1; color: %2; border-radius: 8px; padding: 2px 8px; font-size: 11px; border: none;")
                                  .arg(fhTint(st.color, 0.12), st.color.name()));
         grid->addWidget(badge, row, 3, Qt::AlignCenter);
+        // A listed invoice opens from its row.
+        for (QWidget* cell : {static_cast<QWidget*>(num), static_cast<QWidget*>(client), static_cast<QWidget*>(amount),
+                              static_cast<QWidget*>(badge)})
+            ouvrirFactureAuClic(cell, services_, f.id, [this] { loadData(); });
         ++row;
         if (&f != &recentes_.back()) grid->addWidget(fhDivider(), row++, 0, 1, 4);
     }

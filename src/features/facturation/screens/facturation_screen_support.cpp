@@ -1,10 +1,12 @@
 #include "features/facturation/screens/facturation_screen_support.h"
 
 #include "core/widgets/screen_load.h"
+#include "features/facturation/screens/facture_detail_screen.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -151,6 +153,37 @@ void openPage(QWidget* opener, QWidget* page, std::function<void()> onClosed) {
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->resize(1280, 800);
     page->show();
+}
+
+namespace {
+
+// Runs its action on a left click released over the widget it watches.
+class ClicOuvre : public QObject {
+public:
+    ClicOuvre(QWidget* row, std::function<void()> action) : QObject(row), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const bool gauche = (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) &&
+                            static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+        if (!gauche) return QObject::eventFilter(watched, e);
+        if (e->type() == QEvent::MouseButtonRelease) action_();
+        return true;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+}  // namespace
+
+void ouvrirFactureAuClic(QWidget* row, const FacturationScreenServices& services, std::string factureId,
+                         std::function<void()> onClosed) {
+    row->setCursor(Qt::PointingHandCursor);
+    QPointer<QWidget> guard(row);
+    row->installEventFilter(new ClicOuvre(row, [guard, services, factureId = std::move(factureId), onClosed] {
+        if (guard) openPage(guard, new FactureDetailScreen(services, factureId), onClosed);
+    }));
 }
 
 void closePage(QWidget* page) {

@@ -93,6 +93,10 @@ bool hasFacturationRight(const users::UserService& users, const char* feature);
 void openPage(QWidget* opener, QWidget* page, std::function<void()> onClosed = {});
 // Closes `page` when it is the top of its page stack.
 void closePage(QWidget* page);
+// A click on `row` (an invoice's card, or a cell of its row) opens the
+// invoice's sheet above it; onClosed as openPage's.
+void ouvrirFactureAuClic(QWidget* row, const FacturationScreenServices& services, std::string factureId,
+                         std::function<void()> onClosed = {});
 
 // The invoice flows shared by the sheet and the list's row menu. Each asks
 // for confirmation, calls the service and reports through the message bar;

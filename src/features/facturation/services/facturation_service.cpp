@@ -854,9 +854,23 @@ std::vector<Echeance> FacturationService::getEcheancesAVenir() {
     const DateTime now = maintenant();
     const DateTime limite = now + std::chrono::hours(24 * 15);
     std::vector<Echeance> out;
-    for (auto& e : getEcheances())
+    std::set<std::string> planifiees;
+    for (auto& e : getEcheances()) {
+        planifiees.insert(e.factureId);
         if (e.montantPrevu - e.montantRegle > kSeuilSoldeRegle && e.dateEcheance > now && e.dateEcheance < limite)
             out.push_back(std::move(e));
+    }
+    // A client's invoice billed without a payment schedule still falls due,
+    // whole, on its own due date: the hub lists it beside the stored dues.
+    for (const auto& f : getFactures()) {
+        if (f.categorie != CategorieFacture::client || f.statut == StatutFacture::annulee ||
+            f.statut == StatutFacture::brouillon || f.type == TypeFacture::proforma || planifiees.contains(f.id))
+            continue;
+        if (f.totalTTC() - f.montantRegle <= kSeuilSoldeRegle || !(f.dateEcheance > now && f.dateEcheance < limite)) continue;
+        out.push_back(Echeance{.id = "fac:" + f.id, .factureId = f.id, .factureNumero = f.numero, .clientId = f.clientId,
+                               .clientNom = f.clientNom, .dateEcheance = f.dateEcheance, .montantPrevu = f.totalTTC(),
+                               .montantRegle = f.montantRegle});
+    }
     std::stable_sort(out.begin(), out.end(),
                      [](const Echeance& a, const Echeance& b) { return a.dateEcheance < b.dateEcheance; });
     return out;

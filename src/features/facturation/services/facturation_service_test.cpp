@@ -370,10 +370,17 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     for (auto [id, d] : std::vector<std::pair<std::string, Duration>>{{"e_passee", -1h}, {"e_10j", 240h},
                                                                       {"e_15j", 360h}, {"e_2j", 48h}})
         service->addEcheance(Echeance{.id = id, .factureId = "x", .dateEcheance = now + d, .montantPrevu = 100});
+    // An invoice billed without a schedule falls due whole on its own date;
+    // one whose schedule is stored is listed by its stored dues only.
+    stocker("cinq_jours", now + 120h, 0, StatutFacture::validee);
+    stocker("planifiee", now + 72h, 0, StatutFacture::validee);
+    service->addEcheance(Echeance{.id = "e_planifiee", .factureId = "planifiee", .dateEcheance = now + 500h, .montantPrevu = 100});
     const auto av = fs->getEcheancesAVenir();
-    ASSERT_EQ(av.size(), 2u);
+    ASSERT_EQ(av.size(), 3u);
     EXPECT_EQ(av[0].id, "e_2j");
-    EXPECT_EQ(av[1].id, "e_10j");
+    EXPECT_EQ(av[1].factureId, "cinq_jours");
+    EXPECT_NEAR(av[1].montantRestant(), 10000, 0.01);
+    EXPECT_EQ(av[2].id, "e_10j");
 
     for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
     const auto vide = fs->getBalanceAgee();

@@ -9,6 +9,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_database_summaries.h"
 #include "core/database/store/store.h"
+#include "features/facturation/models/facture.h"
 #include "platform/sqlite.h"
 #include "platform/enum_table.h"
 
@@ -343,6 +344,22 @@ SalesMonths salesMonthsFromSummaries(store::Store& store, const std::vector<Peri
     return out;
 }
 
+// The turnover of each of the months: the paid sales' and what was
+// invoiced without a sale (a quote's or a hand-made invoice), as the
+// analytics and the invoicing count it. The month's card, its trend and the
+// six-month chart all read it.
+std::vector<double> chiffreAffairesParMois(IsarDatabaseService& db, const SalesMonths& sm, const std::vector<Period>& months) {
+    std::vector<double> out = sm.caByMonth;
+    if (months.empty()) return out;
+    for (const auto& f : db.getFacturesByDateRange(months.front().start, months.back().end)) {
+        const double ca = facturation::chiffreAffairesPropre(f);
+        if (ca == 0) continue;
+        for (std::size_t i = 0; i < months.size() && i < out.size(); ++i)
+            if (!f.dateFacture.isBefore(months[i].start) && !months[i].end.isBefore(f.dateFacture)) out[i] += ca;
+    }
+    return out;
+}
+
 bool salesSummariesReady(IsarDatabaseService& db) {
     if (!db.hasDatabase()) return false;
     for (const char* name : {summaries::kSalesBySeller, summaries::kSalesByClient, summaries::kSalesByArticle})
@@ -390,14 +407,15 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
             if (r.admin) {
                 AdminFigures a;
                 a.monthLabels = labels;
-                a.caByMonth = sm.caByMonth;
+                a.caByMonth = chiffreAffairesParMois(db, sm, months);
                 a.paymentTotals = paymentTotals;
                 a.tresorerieJour = tresorerieJour;
                 if (s.salesStats) {
                     const Json st = s.salesStats();
                     a.caToday = num(st, "caToday");
                     if (r.dashboard) {
-                        a.caMonth = num(st, "caMonth");
+                        // The current month of the chart: one figure for the card and its trend.
+                        a.caMonth = a.caByMonth.empty() ? num(st, "caMonth") : a.caByMonth.back();
                         a.ventesMonth = integer(st, "nombreVentesMonth");
                     }
                 }

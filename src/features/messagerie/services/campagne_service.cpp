@@ -132,7 +132,9 @@ std::optional<Campagne> campagneStockee(IsarDatabaseService& db, const std::stri
 // Why the stored campaign no longer takes a send started from a copy whose
 // status and last send were statutVu and dateEnvoiVue; empty when it does.
 // Sent again, stopped or deleted since: another machine (or another send)
-// got there first, and its outcome stands.
+// got there first, and its outcome stands. A campaign the user saw stopped
+// ("annulee", as stored data brings it) is sent like any other: only a stop
+// that came after the user's reading refuses the send.
 bool memeEnvoi(const std::optional<DateTime>& a, const std::optional<DateTime>& b) {
     // To the millisecond, as the LAN's texts carry it.
     return a && b ? a->millisecondsSinceEpoch() == b->millisecondsSinceEpoch() : !a && !b;
@@ -141,7 +143,7 @@ bool memeEnvoi(const std::optional<DateTime>& a, const std::optional<DateTime>& 
 std::string refusEnvoiCampagne(const std::optional<Campagne>& stockee, StatutCampagne statutVu,
                                const std::optional<DateTime>& dateEnvoiVue) {
     if (!stockee) return "Cette campagne a été supprimée entre-temps";
-    if (stockee->statut == StatutCampagne::annulee)
+    if (stockee->statut == StatutCampagne::annulee && statutVu != StatutCampagne::annulee)
         return "Cette campagne a été arrêtée entre-temps : elle ne peut plus être envoyée";
     if (stockee->statut != statutVu || !memeEnvoi(stockee->dateEnvoi, dateEnvoiVue))
         return "Cette campagne a été envoyée entre-temps sur un autre poste : elle n'est pas envoyée une seconde fois";

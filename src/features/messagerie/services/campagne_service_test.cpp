@@ -121,6 +121,38 @@ TEST_F(CampagneServiceTest, AWhatsAppCampaignSkipsTheUnreachableAndStoresItsCoun
     EXPECT_EQ(stored[0].createdAt.microsecondsSinceEpoch(), c.createdAt.microsecondsSinceEpoch());
 }
 
+// A stopped campaign, as stored data brings one, is sent like the others; a
+// stop stored after the user read the campaign refuses the send and stores
+// nothing.
+TEST_F(CampagneServiceTest, AStoppedCampaignIsSentAndAStopSinceTheReadingRefusesTheSend) {
+    Campagne stoppee = campagneDe(CanalDiffusion::whatsapp);
+    stoppee.statut = messagerie::StatutCampagne::annulee;
+    service->addCampagne(stoppee);
+    const auto r = envoyer(stoppee, messagerie::destinatairesCampagne(stoppee, groupe));
+    EXPECT_EQ(r.succes, 1);
+    auto stored = service->getCampagnes();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].statut, messagerie::StatutCampagne::envoyee);
+    EXPECT_EQ(stored[0].envoyesCount, 1);
+
+    Campagne lue = campagneDe(CanalDiffusion::whatsapp);
+    lue.id = "camp_2";
+    service->addCampagne(lue);
+    Campagne arretee = lue;
+    arretee.statut = messagerie::StatutCampagne::annulee;
+    service->updateCampagne(arretee);
+    const auto avant = gateway.requests().size();
+    try {
+        envoyer(lue, messagerie::destinatairesCampagne(lue, groupe));
+        ADD_FAILURE() << "a campaign stopped since it was read is sent";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Cette campagne a été arrêtée entre-temps : elle ne peut plus être envoyée");
+    }
+    EXPECT_EQ(gateway.requests().size(), avant);
+    for (const auto& c : service->getCampagnes())
+        if (c.id == "camp_2") EXPECT_EQ(c.statut, messagerie::StatutCampagne::annulee);
+}
+
 TEST_F(CampagneServiceTest, EachChannelHasItsOwnPreconditionsAndAResendReplacesTheCounts) {
     struct Case {
         CanalDiffusion canal;

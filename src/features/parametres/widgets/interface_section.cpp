@@ -21,7 +21,7 @@ struct InterfaceLayoutChoice {
 };
 constexpr InterfaceLayoutChoice kInterfaceLayouts[] = {
     {"classique", "Classique", "Métriques + grille de modules"},
-    {"dashboard", "Tableau de bord", "Indicateurs + accès rapide en vedette"},
+    {"dashboard", "Tableau de bord", "KPIs + accès rapide en vedette"},
     {"compact", "Compact", "Accès rapide + listes horizontales"},
 };
 

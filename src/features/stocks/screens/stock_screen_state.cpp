@@ -423,7 +423,9 @@ QString fmtNum(double v) {
 
 QString fmtFull(double v) {
     if (v < 1000) return QString::fromStdString(AppConstants::montantFormat().format(v));
-    // Only the last three digits are set apart.
+    // Rounded to the franc as every other screen shows an amount (103 183,50
+    // reads 103 184), never cut; only the last three digits are set apart.
+    v = std::round(v);
     const double milliers = std::floor(v / 1000);
     const long long reste = static_cast<long long>(std::trunc(std::fmod(v, 1000)));
     return QString::number(static_cast<long long>(milliers)) + " " + QString("%1").arg(reste, 3, 10, QChar('0'));

@@ -144,7 +144,8 @@ std::vector<KanbanColumn> kanbanColumns(const StockScreenData& data, const std::
 
 // "1.5M", "1000K", else the amount format without a symbol.
 QString fmtNum(double v);
-// Whole number with groups of three digits joined by a blank: "1234 567".
+// Rounded to a whole number with the last three digits set apart by a
+// blank: "1234 568" for 1 234 567,8.
 QString fmtFull(double v);
 // Truncated to a whole number: -0.7 gives "0".
 QString fmtN(double v);

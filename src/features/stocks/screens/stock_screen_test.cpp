@@ -51,7 +51,8 @@ TEST(StockScreenNumbers, ShortFullAndTruncatedForms) {
     EXPECT_EQ(fmtNum(1500000), "1,5M");
     EXPECT_EQ(fmtNum(1000), "1K");
     EXPECT_EQ(fmtNum(-2500), QString::fromStdString(AppConstants::montantFormat().format(-2500)));
-    EXPECT_EQ(fmtFull(1234567.8), "1234 567");
+    EXPECT_EQ(fmtFull(1234567.8), "1234 568");
+    EXPECT_EQ(fmtFull(103183.5), "103 184") << "rounded as the home and the analytics read it, not cut";
     EXPECT_EQ(fmtFull(1005), "1 005");
     EXPECT_EQ(fmtFull(1000000), "1000 000");
     EXPECT_EQ(fmtN(-0.7), "0");

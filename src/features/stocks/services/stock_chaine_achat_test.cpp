@@ -10,6 +10,7 @@
 #include <QLabel>
 
 #include "core/currency/app_constants.h"
+#include "core/repository/posted_value_notifier.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/models/reglement.h"

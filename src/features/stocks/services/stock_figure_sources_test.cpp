@@ -31,7 +31,8 @@ TEST_F(StockHomeFigures, TheHomePagesShowTheStockCardsFromTheService) {
     std::vector<std::pair<std::string, std::string>> cartes;
     for (const auto& item : sections[0].items) cartes.emplace_back(item.label, item.value);
     EXPECT_EQ(cartes, (std::vector<std::pair<std::string, std::string>>{
-                          {"Ruptures de stock", "1"}, {"Stock bas", "2"}, {"Mouvements du jour", "1"}}));
+                          {"Ruptures de stock", "1"}, {"Stock bas", "1"}, {"Mouvements du jour", "1"}}))
+        << "an article out of stock is counted once, as out of stock, not low as well";
     EXPECT_EQ(sources.stockStats()["sortiesEffectuees"], 1);
 }
 

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
@@ -24,6 +26,7 @@
 #include "features/ventes/services/ventes_service.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
+#include "platform/sqlite.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::stocks {
@@ -50,6 +53,32 @@ std::vector<T> stockGarder(std::vector<T> all, Pred pred) {
 }
 
 bool stockRenseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+// An article in low stock, as every screen counts it: goods (a service keeps
+// no stock) still in stock at or under their minimum; an article at 0 or
+// below is out of stock, not low.
+bool enStockBas(bool service, double quantite, double minimum) { return !service && quantite > 0 && quantite <= minimum; }
+bool enStockBas(const catalogue::Article& a) {
+    return enStockBas(a.typeArticle == catalogue::TypeArticle::service, a.stockActuel, a.stockMinimum);
+}
+
+// The identifiers of the catalogue's services (a few rows, read by their
+// type alone on the machine that holds the file).
+std::unordered_set<std::string> servicesDuCatalogue(IsarDatabaseService& db) {
+    std::unordered_set<std::string> out;
+    if (!db.hasDatabase()) {
+        for (const auto& a : db.getArticles())
+            if (a.typeArticle == catalogue::TypeArticle::service) out.insert(a.id);
+        return out;
+    }
+    db.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"businessId\" FROM " + quoteIdentifier(ArticleIsar::schema().name()) +
+                             " WHERE \"typeArticle\" = 'service'");
+        while (st.step()) out.insert(st.columnText(0));
+        st.reset();
+    });
+    return out;
+}
 
 // A movement the system records from a selection of articles: its totals
 // from the lines, stamped now; validee records its validation with its
@@ -190,7 +219,7 @@ std::vector<MouvementStock> StockService::getDemandesEnBrouillon() {
 std::vector<catalogue::Article> StockService::getArticles() { return db_.getArticles(); }
 
 std::vector<catalogue::Article> StockService::getArticlesStockBas() {
-    return stockGarder(db_.getArticles(), [](const catalogue::Article& a) { return a.stockActuel <= a.stockMinimum; });
+    return stockGarder(db_.getArticles(), [](const catalogue::Article& a) { return enStockBas(a); });
 }
 
 std::vector<catalogue::Article> StockService::getArticlesEnRupture() {
@@ -219,6 +248,7 @@ double StockService::prixAchatEffectif(const std::string& articleId, double prix
 
 Json StockService::getStockStats() {
     const auto articles = db_.getArticlesStockFigures();
+    const auto services = servicesDuCatalogue(db_);
     const std::int64_t totalMouvements = db_.countMouvementsStock();
     const std::int64_t brouillons = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::brouillon);
     const std::int64_t soumises = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::soumise);
@@ -241,7 +271,7 @@ Json StockService::getStockStats() {
         const auto v = valeurEnStock(a.id, a.stockActuel, prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr),
                                      l == lignes.end() ? nullptr : &l->second, variantes);
         // Counted on the quantity valued, so that the counts and the value agree.
-        if (v.quantite <= a.stockMinimum) ++bas;
+        if (enStockBas(services.contains(a.id), v.quantite, a.stockMinimum)) ++bas;
         if (v.quantite <= 0) ++rupture;
         valeur += v.valeur;
     }

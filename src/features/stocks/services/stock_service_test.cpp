@@ -254,7 +254,12 @@ TEST_F(StockQueries, LowAndOutOfStockAndTheIndicators) {
     service->updateArticle(c.copyWith({.stockActuel = 10}));
     auto d = article("a4");
     d.prixAchat = 250;
+    d.stockMinimum = 5;
     service->updateArticle(d.copyWith({.stockActuel = 4}));
+    // A service keeps no stock: under its minimum, it is not low.
+    auto e = article("a5", catalogue::TypeArticle::service);
+    e.stockMinimum = 5;
+    service->updateArticle(e.copyWith({.stockActuel = 2}));
     service->saveArticleEntrepot({.id = "ae_a3_W1", .articleId = "a3", .entrepotId = "W1", .prixAchat = 0});
     service->saveArticleEntrepot({.id = "ae_a3_W2", .articleId = "a3", .entrepotId = "W2", .prixAchat = 30});
     stockService->creerDemandeApprovisionnement({choix("a1", 1)}, "M", {}, 0);
@@ -266,11 +271,12 @@ TEST_F(StockQueries, LowAndOutOfStockAndTheIndicators) {
         std::sort(out.begin(), out.end());
         return out;
     };
-    EXPECT_EQ(ids(stockService->getArticlesStockBas()), (std::vector<std::string>{"a1", "a2"}));
+    // Low: goods still in stock at or under their minimum; out of stock is not low.
+    EXPECT_EQ(ids(stockService->getArticlesStockBas()), (std::vector<std::string>{"a4"}));
     EXPECT_EQ(ids(stockService->getArticlesEnRupture()), (std::vector<std::string>{"a1", "a2"}));
     const Json sansPrixEntrepot = stockService->getStockStats();
     EXPECT_EQ(sansPrixEntrepot.dump(),
-              Json({{"totalArticles", 4}, {"articlesStockBas", 2}, {"articlesEnRupture", 2}, {"valeurTotale", 750.0},
+              Json({{"totalArticles", 5}, {"articlesStockBas", 1}, {"articlesEnRupture", 2}, {"valeurTotale", 750.0},
                     {"totalMouvements", 2}, {"demandesEnBrouillon", 1}, {"demandesSoumises", 0},
                     {"sortiesEffectuees", 1}})
                   .dump());

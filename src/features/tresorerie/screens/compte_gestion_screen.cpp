@@ -353,7 +353,9 @@ void CompteGestionScreen::deleteCompte(const CompteTresorerie& compte) {
                             };
                         },
                         [moi](const QString& e) {
-                            if (moi) showMessage(moi, QStringLiteral("Exception: ") + e, MessageKind::failure);
+                            // The refusal as the service words it, in French, with no
+                            // programmer's prefix before it.
+                            if (moi) showMessage(moi, e, MessageKind::failure);
                         });
                 });
 }

@@ -139,7 +139,7 @@ TEST_F(CompteGestionTest, ARefusedDeletionIsNotJournalledAndADoneOneIs) {
     open();
     action("c1", "deleteButton")->click();
     confirmer();
-    EXPECT_EQ(barre(screen.get()), "Exception: Impossible de supprimer ce compte : 2 opération(s) associée(s)");
+    EXPECT_EQ(barre(screen.get()), "Impossible de supprimer ce compte : 2 opération(s) associée(s)");
     EXPECT_EQ(noms(), (QStringList{"Caisse", "Vide", "Coffre"}));
     EXPECT_EQ(journalTexte().find("c1"), std::string::npos) << "a refused deletion leaves no journal record";
     // An account without operations that still holds its opening balance
@@ -147,7 +147,7 @@ TEST_F(CompteGestionTest, ARefusedDeletionIsNotJournalledAndADoneOneIs) {
     action("c3", "deleteButton")->click();
     confirmer();
     EXPECT_EQ(barre(screen.get()).toStdString(),
-              "Exception: Impossible de supprimer ce compte : il détient " +
+              "Impossible de supprimer ce compte : il détient " +
                   AppConstants::montantFormat().format(500000) + " " + AppConstants::currencySymbol +
                   ". Seul un compte vide et sans opération se supprime : désactivez-le plutôt.");
     EXPECT_TRUE(service->getCompteTresorerieById("c3"));

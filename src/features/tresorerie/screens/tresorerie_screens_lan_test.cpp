@@ -850,14 +850,16 @@ TEST_F(TresoScreensLanTest, AnAccountDeletedFromAClientIsCheckedAsStoredAndDelet
     service->addOperationTresorerie(OperationTresorerie{.id = "o_autre", .numero = "OPT-1", .compteId = "occupe",
                                                         .montant = 10, .statut = StatutOperation::brouillon});
     supprimer("occupe");
-    EXPECT_EQ(MessageBar::of(s)->text(), "Exception: Impossible de supprimer ce compte : 1 opération(s) associée(s)");
+    EXPECT_EQ(MessageBar::of(s)->text(), "Impossible de supprimer ce compte : 1 opération(s) associée(s)");
     EXPECT_TRUE(service->getCompteTresorerieById("occupe"));
     EXPECT_EQ(journalTexte().find("occupe"), std::string::npos) << "a refused deletion leaves no journal record";
 
     proxy->loseAnswers({1, 2, 3}, "_operation");
     supprimer("vide");
     EXPECT_GE(proxy->lostSoFar(), 1);
-    EXPECT_TRUE(MessageBar::of(s)->text().startsWith("Exception: ")) << MessageBar::of(s)->text().toStdString();
+    // The failure says itself, with no programmer's prefix before it.
+    EXPECT_FALSE(MessageBar::of(s)->text().isEmpty());
+    EXPECT_FALSE(MessageBar::of(s)->text().startsWith("Exception")) << MessageBar::of(s)->text().toStdString();
     EXPECT_FALSE(service->getCompteTresorerieById("vide")) << "the server applied the first press";
     proxy->loseAnswers({});
     supprimer("vide");

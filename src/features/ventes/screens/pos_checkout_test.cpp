@@ -1253,9 +1253,12 @@ TEST_F(PosCheckoutScreenTest, TheOrderTagAndTheOrderRequiredPayArea) {
     auto* payer = panneau->findChild<QPushButton*>("encaisser");
     auto* tag = panneau->findChild<QLabel*>("tagCommande");
     ASSERT_TRUE(creer && payer && tag);
-    // Empty cart: only the order's creation is offered, disabled.
+    auto* commande = panneau->findChild<QPushButton*>("nouvelleCommande");
+    ASSERT_NE(commande, nullptr);
+    // Empty cart: only the order's creation is offered, disabled, by one button.
     EXPECT_TRUE(creer->isVisible());
     EXPECT_FALSE(creer->isEnabled());
+    EXPECT_FALSE(commande->isVisible()) << "two buttons for one action";
     EXPECT_FALSE(payer->isVisible());
     EXPECT_FALSE(panneau->findChild<QPushButton*>("acompte")->isVisible());
     EXPECT_FALSE(tag->isVisible());
@@ -1276,6 +1279,7 @@ TEST_F(PosCheckoutScreenTest, TheOrderTagAndTheOrderRequiredPayArea) {
     EXPECT_EQ(tag->text(), "Commande CMD-0007\npar Awa Diallo");
     EXPECT_FALSE(creer->isVisible());
     EXPECT_TRUE(payer->isVisible());
+    EXPECT_TRUE(commande->isVisible());
 }
 
 TEST_F(PosCheckoutScreenTest, AnOrderFromTheCartThroughTheTypeDialogThePanelAndTheOrderDialog) {

@@ -4,17 +4,20 @@
 #include <cmath>
 #include <map>
 
+#include <QColor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/currency/app_constants.h"
 #include "core/currency/montant.h"
+#include "core/theme/app_theme.h"
 #include "features/ventes/screens/pos_dialogs.h"
 #include "platform/number_format.h"
 #include "core/widgets/number_field.h"
@@ -36,6 +39,10 @@ QLabel* posLabel(const QString& t, QWidget* p, int px = 13, bool gras = false) {
 double PosPanierPanel::lireRemise(const QString& text) {
     // The discount follows the text as typed; the field says why one is refused.
     return readTypedNumber(text.toStdString(), NumberField::percent()).value.value_or(0);
+}
+
+QString PosPanierPanel::remiseLigneTexte(double remise) {
+    return remise > 0 ? "-" + QString::number(remise, 'f', 1) + "%" : QStringLiteral("0%");
 }
 
 QString PosPanierPanel::formatQty(double q) { return QString::fromStdString(posQuantiteTexte(q)); }
@@ -264,18 +271,48 @@ QWidget* PosPanierPanel::ligneTile(const LigneVente& l, double maximum, const Dr
     droite->addLayout(r1);
     auto* r2 = new QHBoxLayout;
     if (d.remiseLigne) {
-        auto* remise = new NumberField(NumberField::percent(), w);
+        // The line's discount reads as a tag ("0%" or "-12.3%"); a tap on it
+        // opens the field, which closes again once its value is validated.
+        auto* tag = new QPushButton(remiseLigneTexte(l.remise), w);
+        tag->setObjectName("remiseLigneTag");
+        tag->setFlat(true);
+        tag->setCursor(Qt::PointingHandCursor);
+        tag->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:2px 6px;font-weight:bold;color:%1;}")
+                               .arg(QColor(l.remise > 0 ? AppTheme::warning : AppTheme::mutedText).name()));
+        auto* editeur = new QWidget(w);
+        editeur->setObjectName("remiseLigneEditeur");
+        auto* e = new QHBoxLayout(editeur);
+        e->setContentsMargins(0, 0, 0, 0);
+        e->setSpacing(2);
+        auto* remise = new NumberField(NumberField::percent(), editeur);
         if (l.remise > 0) remise->setValue(l.remise);
         remise->setObjectName("remiseLigne");
-        remise->setPlaceholderText("0%");
+        remise->setPlaceholderText("0");
         remise->setMaximumWidth(60);
+        e->addWidget(remise);
+        e->addWidget(posLabel("%", editeur));
+        editeur->hide();
+        connect(tag, &QPushButton::clicked, this, [tag, editeur, remise] {
+            tag->hide();
+            editeur->show();
+            // The field takes the focus once the tile has been redrawn.
+            QTimer::singleShot(0, remise, [remise] {
+                remise->setFocus(Qt::OtherFocusReason);
+                remise->selectAll();
+            });
+        });
         const double avant = l.remise;
-        connect(remise, &QLineEdit::editingFinished, this, [this, remise, id, avant] {
+        connect(remise, &QLineEdit::editingFinished, this, [this, remise, tag, editeur, id, avant] {
+            if (!editeur->isVisible()) return;
             const double v = lireRemise(remise->text());
             remise->setText(v > 0 ? QString::number(v, 'f', 1) : QString());
+            editeur->hide();
+            tag->setText(remiseLigneTexte(v));
+            tag->show();
             if (v != avant) a_.remiseLigne(id, v);
         });
-        r2->addWidget(remise);
+        r2->addWidget(tag);
+        r2->addWidget(editeur);
     }
     auto* montant = posLabel(posMontant(l.montantHT()), w, 13, true);
     montant->setObjectName("montantLigne");
@@ -384,7 +421,9 @@ void PosPanierPanel::setVente(const std::optional<Vente>& vente, const std::opti
     payer_->setEnabled(aLignes && !d.occupe);
     acompte_->setVisible(d.acompte && !commandeNecessaire);
     acompte_->setEnabled(aLignes && !d.occupe);
-    commande_->setVisible(d.commande);
+    // Where an order is required, "Créer une commande" is the one button
+    // for that action.
+    commande_->setVisible(d.commande && !commandeNecessaire);
     commande_->setEnabled(!d.occupe);
     sauverCommande_->setVisible(d.sauverCommande);
     sauverCommande_->setEnabled(!d.occupe);

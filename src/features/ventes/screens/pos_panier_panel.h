@@ -58,6 +58,8 @@ public:
 
     // "," read as the decimal point; outside 0..100 or unreadable counts as 0.
     static double lireRemise(const QString& text);
+    // The line discount's tag: "0%", or "-12.3%" for a discount of 12.34.
+    static QString remiseLigneTexte(double remise);
     // "3", "2.5".
     static QString formatQty(double q);
     // "TVA 18%", "TVA 19,25%".

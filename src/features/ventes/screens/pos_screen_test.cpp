@@ -308,12 +308,38 @@ TEST_F(PosScreenTest, RemiseDeLigneAvecVirguleEtBornesDuPanneau) {
     auto screen = ouvrir();
     auto& s = screen->state();
     s.ajouterArticle(*s.articleById("a2"));
-    auto* remise = screen->panierPanel()->findChild<QLineEdit*>("remiseLigne");
-    ASSERT_NE(remise, nullptr);
-    remise->setFocus();
-    remise->setText("10,5");
-    emit remise->editingFinished();
-    EXPECT_EQ(s.venteEnCours()->lignes[0].remise, 10.5);
+    // The discount is a tag that opens its field on a tap and reads the
+    // validated value once closed.
+    // A redraw's tiles show once the events run, and the tiles they replaced
+    // go first, so that the live tile is the one found.
+    const auto tag = [&] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->panierPanel()->findChild<QPushButton*>("remiseLigneTag");
+    };
+    const auto champ = [&] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->panierPanel()->findChild<QLineEdit*>("remiseLigne");
+    };
+    ASSERT_TRUE(tag() && champ());
+    EXPECT_EQ(tag()->text(), "0%");
+    EXPECT_TRUE(tag()->isVisible());
+    EXPECT_FALSE(champ()->isVisible()) << "the field opens on a tap only";
+    tag()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(tag()->isVisible());
+    EXPECT_TRUE(champ()->isVisible());
+    EXPECT_EQ(champ()->window()->focusWidget(), champ()) << "the field takes the focus once opened";
+    champ()->setText("12,34");
+    emit champ()->editingFinished();
+    QApplication::processEvents();
+    EXPECT_EQ(s.venteEnCours()->lignes[0].remise, 12.34);
+    EXPECT_EQ(tag()->text(), "-12.3%");
+    EXPECT_TRUE(tag()->isVisible());
+    EXPECT_FALSE(champ()->isVisible());
+    EXPECT_EQ(ventes::pos::PosPanierPanel::remiseLigneTexte(0), "0%");
+    EXPECT_EQ(ventes::pos::PosPanierPanel::remiseLigneTexte(10.5), "-10.5%");
     screen->glisserPoignee(-1000);
     EXPECT_EQ(screen->panierWidth(), 600);
     screen->glisserPoignee(1000);
@@ -371,7 +397,7 @@ TEST_F(PosScreenTest, LesFavorisRestentSousLeDoigt) {
     service->addVente(ventes::Vente{.id = "passee", .reference = "T-passee", .date = DateTime::now(),
                                     .lignes = {{.id = "l1", .articleId = "x7", .quantite = 5},
                                                {.id = "l2", .articleId = "x4", .quantite = 3}},
-                                    .statut = StatutVente::payee});
+                                    .statut = ventes::StatutVente::payee});
     ouvrirCaisse();
     ventes::pos::PosPanierGarde garde;
     auto screen = ouvrir(nullptr, &garde);

@@ -26,7 +26,7 @@ namespace tavrin::analytiques {
 
 const std::array<ExportSection, kExportSectionCount>& exportSections() {
     static const std::array<ExportSection, kExportSectionCount> sections{{
-        {"resume", "Résumé & indicateurs globaux", "dashboard"},
+        {"resume", "Résumé & KPIs globaux", "dashboard"},
         {"ventes", "Ventes & CA", "point_of_sale"},
         {"agents", "Performance agents", "badge"},
         {"clients", "Top clients", "groups"},
@@ -319,7 +319,7 @@ std::string analyticsCsvText(const AnalyticsData& d, const std::vector<std::stri
             kv("Ticket Moyen", aexAmount(d.stats->ticketMoyen));
             kv("Annulations", aexCount(d.stats->nbAnnulations));
         }
-        kv("Revenu mensuel estimé", aexAmount(orEmpty(d.mrr)));
+        kv("MRR Estimé", aexAmount(orEmpty(d.mrr)));
         kv("Marge Brute", aexAmount(orEmpty(d.margeBrute)));
         kv("Taux Marge", aexRate(orEmpty(d.tauxMargeBrute)));
         kv("Croissance CA", aexRate(orEmpty(d.caCroissance)));
@@ -385,7 +385,7 @@ std::string analyticsCsvText(const AnalyticsData& d, const std::vector<std::stri
     }
     if (aexChosen(keys, "crm")) {
         section("CRM");
-        kv("Portefeuille", aexAmount(orEmpty(d.montantEstimeProspects)));
+        kv("Pipeline", aexAmount(orEmpty(d.montantEstimeProspects)));
         kv("Taux Conv Prospect", aexRate(orEmpty(d.tauxConversionProspect)));
     }
     if (aexChosen(keys, "tickets")) {
@@ -481,7 +481,7 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
             s.pair("Fonds Caisse Moyen", xlsAmount(d.stats->fondsCaisseMoyen));
         }
         s.blank();
-        s.pair("Revenu mensuel estimé", xlsAmount(orEmpty(d.mrr)));
+        s.pair("MRR Estimé", xlsAmount(orEmpty(d.mrr)));
         s.pair("Croissance CA", xlsRate(orEmpty(d.caCroissance)));
         s.pair("Marge Brute", xlsAmount(orEmpty(d.margeBrute)));
         s.pair("Taux Marge", xlsRate(orEmpty(d.tauxMargeBrute)));
@@ -591,11 +591,11 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
         s.mapBlock("Devis par Agent", d.devisParAgent, "Agent", "Nb Devis", count);
     });
     sheet("crm", "CRM", "CRM", [&](AexSheet& s) {
-        s.pair("Valeur du portefeuille", xlsAmount(orEmpty(d.montantEstimeProspects)));
+        s.pair("Valeur Pipeline", xlsAmount(orEmpty(d.montantEstimeProspects)));
         s.pair("Taux Conversion Prospect", xlsRate(orEmpty(d.tauxConversionProspect)));
         s.blank();
         s.mapBlock("Prospects par Agent", d.prospectsParAgent, "Agent", "Nb Prospects", count);
-        s.mapBlock("Répartition des pistes par statut", d.leadStatusDistribution, "Statut", "Part", rate);
+        s.mapBlock("Répartition Leads par Statut", d.leadStatusDistribution, "Statut", "Part", rate);
     });
     sheet("tickets", "Support", "SUPPORT", [&](AexSheet& s) {
         const std::int64_t total = aexSum(d.ticketsParAgent);

@@ -55,7 +55,7 @@ TEST(AnalytiquesExportDialog, TicksCounterAndButtonFollowTheSelection) {
     EXPECT_EQ(keys.back(), "tickets");
 
     // Labels show their "&", and every icon the rows draw resolves.
-    EXPECT_EQ(d.sectionRow(0)->text(), QString::fromUtf8("Résumé && indicateurs globaux"));
+    EXPECT_EQ(d.sectionRow(0)->text(), QString::fromUtf8("Résumé && KPIs globaux"));
     EXPECT_TRUE(unresolvedIconNames().empty());
 
     // A new dialog starts with everything ticked again.
@@ -107,7 +107,7 @@ TEST_F(AnalytiquesExportContents, CsvWholeForOneSectionAndForAnEmptyDataMap) {
               "Modules:,resume | ventes | agents | clients | articles | caisse | stock | fournisseurs | devis | crm | "
               "tickets\n"
               "\n"
-              "\n=== RÉSUMÉ ===\nRevenu mensuel estimé,0 FCFA\nMarge Brute,0 FCFA\nTaux Marge,0.0%\nCroissance CA,0.0%\n"
+              "\n=== RÉSUMÉ ===\nMRR Estimé,0 FCFA\nMarge Brute,0 FCFA\nTaux Marge,0.0%\nCroissance CA,0.0%\n"
               "Taux Fidélité,0.0%\n"
               "\n=== VENTES ===\nNb Clients Uniques,0\nPanier Moyen,0 FCFA\nVentes/Jour,0.0\nTaux Annulation,0.0%\n"
               "Montant Annulé,0 FCFA\n"
@@ -119,7 +119,7 @@ TEST_F(AnalytiquesExportContents, CsvWholeForOneSectionAndForAnEmptyDataMap) {
               "\n=== STOCK ===\nValeur Stock,0 FCFA\nEntrées,0\nSorties,0\nBalance,0\n"
               "\n=== FOURNISSEURS ===\nTotal,0\nActifs,0\n"
               "\n=== DEVIS ===\nMontant Total,0 FCFA\nTaux Conversion,0.0%\n"
-              "\n=== CRM ===\nPortefeuille,0 FCFA\nTaux Conv Prospect,0.0%\n"
+              "\n=== CRM ===\nPipeline,0 FCFA\nTaux Conv Prospect,0.0%\n"
               "\n=== SUPPORT ===\nTotal Tickets,0\nRésolus,0\n");
 }
 
@@ -232,7 +232,7 @@ TEST_F(AnalytiquesExportContents, WorkbookSheetsRowsAndNumericFigures) {
     const auto& resume = all[0].rows;
     EXPECT_EQ(resume[0][0], "RÉSUMÉ PÉRIODE");
     EXPECT_TRUE(resume[2].empty());
-    EXPECT_EQ(resume[3], (std::vector<std::string>{"Revenu mensuel estimé", "0"}));
+    EXPECT_EQ(resume[3], (std::vector<std::string>{"MRR Estimé", "0"}));
     EXPECT_EQ(resume.size(), 13u);
 
     EXPECT_EQ(AexRows(all[2].rows.begin() + 2, all[2].rows.begin() + 6),

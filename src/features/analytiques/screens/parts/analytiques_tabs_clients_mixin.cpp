@@ -128,7 +128,7 @@ std::vector<KpiData> clientsTiles(const AnalyticsData& d) {
                 QStringLiteral("achats")),
         acmTile("Taux Fidélité", fmtPercent(fidelite), "favorite_rounded", colors::red, {}, fidelite > 40),
         acmTile("Taux Conversion", fmtPercent(conversion), "trending_up_rounded", colors::green, {}, conversion > 30),
-        acmTile("Valeur à vie estimée", acmAmount(panier * f * 1.5), "timeline_rounded", colors::amber,
+        acmTile("CLV Estimé", acmAmount(panier * f * 1.5), "timeline_rounded", colors::amber,
                 QString::fromUtf8("18 mois")),
     };
 }
@@ -398,7 +398,7 @@ AnalyticsDetailPage* openDevisFunnelDetail(const AnalytiquesScreen& screen, std:
                                            double amount) {
     const DetailContext ctx = detailContextOf(screen);
     AnalyticsDetailPage::Options o;
-    o.title = QString::fromUtf8("Entonnoir de conversion des devis");
+    o.title = QStringLiteral("Funnel Conversion Devis");
     o.subtitle = QString::fromUtf8("Analyse complète Devis → Vente");
     o.color = colors::amber;
     o.icon = "filter_alt_rounded";
@@ -515,7 +515,7 @@ TabScaffold* buildDevisTab(const AnalytiquesScreen& screen) {
         titledSection(QStringLiteral("Devis par Agent"), QString::fromUtf8("Nombre créés"),
                    personnelBarChart(counts, colors::amber, acmNoDecimal, acmChartTap(s, countsDetail))),
         1,
-        titledSection(QStringLiteral("Entonnoir de conversion"), QString::fromUtf8("Devis → Vente"),
+        titledSection(QStringLiteral("Funnel Conversion"), QString::fromUtf8("Devis → Vente"),
                    funnelWidget({{QString::fromUtf8("Devis envoyés"), f.sent, colors::sky},
                                  {QString::fromUtf8("Devis acceptés"), f.converted, colors::green}},
                                 [s, f] { openDevisFunnelDetail(*s, f.created, f.rate, f.amount); })),

@@ -266,7 +266,7 @@ TEST_F(AnalyticsClientsTabsTest, TheEmptyMapShowsZerosEmptyChartsAndNoAgents) {
                     {"Fréquence Moy.", "0,0", "achats", true, indigo},
                     {"Taux Fidélité", "0,0 %", "", false, red},
                     {"Taux Conversion", "0,0 %", "", false, green},
-                    {"Valeur à vie estimée", "0 FCFA", "18 mois", true, amber}},
+                    {"CLV Estimé", "0 FCFA", "18 mois", true, amber}},
                    "Clients");
     int empty = 0;
     for (QLabel* l : clients->findChildren<QLabel*>()) empty += l->text() == acmU("Aucune donnée") ? 1 : 0;
@@ -289,7 +289,7 @@ TEST_F(AnalyticsClientsTabsTest, TheEmptyMapShowsZerosEmptyChartsAndNoAgents) {
     auto counts = acmNamed(devisPage, "funnelCount");
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(static_cast<QLabel*>(counts[0])->text(), "0");
-    click(chartUnder(devisPage, "Entonnoir de conversion"));
+    click(chartUnder(devisPage, "Funnel Conversion"));
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(acmCells(acmTable(top(), acmU("Étapes du funnel"))),
               (AcmRows{{acmU("Devis créés"), "0", "100%", "0 FCFA"},
@@ -310,7 +310,7 @@ TEST_F(AnalyticsClientsTabsTest, AFixtureMonthThroughTheIndicatorService) {
                     {"Fréquence Moy.", "1,3", "achats", true, indigo},
                     {"Taux Fidélité", "33,3 %", "", false, red},
                     {"Taux Conversion", "33,3 %", "", true, green},
-                    {"Valeur à vie estimée", "6\u202F600 FCFA", "18 mois", true, amber}},
+                    {"CLV Estimé", "6\u202F600 FCFA", "18 mois", true, amber}},
                    "Clients");
     QWidget* devisPage = page(screen, kAnalyticsDevisTab);
     acmExpectTiles(acmTilesOf(devisPage),
@@ -344,7 +344,7 @@ TEST_F(AnalyticsClientsTabsTest, AFixtureMonthThroughTheIndicatorService) {
         int rule;
     } routes[] = {{kAnalyticsClientsTab, "Clients Actifs", 10}, {kAnalyticsClientsTab, "Panier Moyen", 12},
                   {kAnalyticsClientsTab, "Fréquence Moy.", 12}, {kAnalyticsClientsTab, "Taux Fidélité", 11},
-                  {kAnalyticsClientsTab, "Taux Conversion", 11}, {kAnalyticsClientsTab, "Valeur à vie estimée", 12},
+                  {kAnalyticsClientsTab, "Taux Conversion", 11}, {kAnalyticsClientsTab, "CLV Estimé", 12},
                   {kAnalyticsDevisTab, "Devis Émis", 12},       {kAnalyticsDevisTab, "Montant Total", 12},
                   {kAnalyticsDevisTab, "Taux Conversion", 11},  {kAnalyticsDevisTab, "Panier Moyen", 12},
                   {kAnalyticsDevisTab, "Convertis", 12},        {kAnalyticsDevisTab, "En Attente", 12}};
@@ -534,9 +534,9 @@ TEST_F(AnalyticsClientsTabsTest, QuoteCountsTheFunnelAndTheAgentPages) {
     back();
 
     // The funnel page: three stages, their amounts, and the sales of the period.
-    click(chartUnder(p, "Entonnoir de conversion"));
+    click(chartUnder(p, "Funnel Conversion"));
     ASSERT_NE(top(), nullptr);
-    EXPECT_EQ(topText("detailTitle"), "Entonnoir de conversion des devis");
+    EXPECT_EQ(topText("detailTitle"), "Funnel Conversion Devis");
     EXPECT_EQ(topText("detailSubtitle"), acmU("Analyse complète Devis → Vente"));
     EXPECT_EQ(acmNamed(top(), "funnelCount").size(), 3u);
     EXPECT_EQ(acmCells(acmTable(top(), acmU("Étapes du funnel"))),

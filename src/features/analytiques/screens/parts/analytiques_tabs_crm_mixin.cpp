@@ -68,7 +68,7 @@ DetailSection acrmWidget(std::function<QWidget*()> make) {
 
 const std::vector<DetailColumn>& acrmStatusColumns() {
     static const std::vector<DetailColumn> cols{
-        {QStringLiteral("Statut"), 4, false}, {QStringLiteral("Nb pistes"), 2, true}, {QStringLiteral("Part %"), 2, true}};
+        {QStringLiteral("Statut"), 4, false}, {QStringLiteral("Nb Leads"), 2, true}, {QStringLiteral("Part %"), 2, true}};
     return cols;
 }
 
@@ -278,7 +278,7 @@ std::vector<KpiData> crmTiles(const CrmFigures& f) {
     return {
         tile("Prospects", QString::number(f.prospects), "person_add_rounded", colors::red, true),
         tile("Taux Conv.", fmtPercent(f.rate), "trending_up_rounded", colors::green, f.rate > kTargetProspect),
-        tile("Valeur du portefeuille", fmtAmount(f.pipeline), "waterfall_chart_rounded", colors::amber, true),
+        tile("Valeur Pipeline", fmtAmount(f.pipeline), "waterfall_chart_rounded", colors::amber, true),
         tile("Agents CRM", QString::number(f.agents.size()), "group_rounded", colors::sky, true),
         tile("Qualifiés", QString::number(f.qualified), "star_rounded", colors::violet, true),
     };
@@ -323,17 +323,17 @@ AnalyticsDetailPage* openProspectsByAgent(const DetailContext& ctx, const CrmFig
         {"Prospects assignés", std::to_string(n)},
         {"Qualifiés (estimé)", std::to_string(estimatedResolved(n, f.rate))},
         {"Taux de conversion", acrmStd(fmtPercent(f.rate))},
-        {"Valeur du portefeuille", fmt(f.prospects < 1 ? 0.0 : crmPipelineShare(f, n))}};
+        {"Valeur pipeline", fmt(f.prospects < 1 ? 0.0 : crmPipelineShare(f, n))}};
     const AnalytiquesRows statuses = leadStatusRows(f.statuses, n);
     return acrmOpen(
-        ctx, name, QString::number(n) + acrmU(" prospects · portefeuille CRM"), colors::red, "person_add_rounded",
+        ctx, name, QString::number(n) + acrmU(" prospects · Pipeline CRM"), colors::red, "person_add_rounded",
         [loaders = ctx.loaders, name, agent, indicators, statuses](const DateTime& debut, const DateTime& fin) {
             const auto L = Qt::AlignLeft, R = Qt::AlignRight;
             return std::vector<QWidget*>{
                 new StaticDetailTable(acrmU("Indicateurs CRM — ") + name,
                                       {{QStringLiteral("Indicateur"), 4, L}, {QStringLiteral("Valeur"), 3, R}},
                                       indicators, colors::red),
-                new StaticDetailTable(acrmU("Statuts des pistes — portefeuille"), tableColumns(acrmStatusColumns()), statuses,
+                new StaticDetailTable(acrmU("Statuts Leads — pipeline"), tableColumns(acrmStatusColumns()), statuses,
                                       colors::violet),
                 acrmSalesTable(loaders, acrmU("Ventes converties (prospects → clients)"), colors::red,
                               {{QStringLiteral("Date"), 2, L},
@@ -373,19 +373,19 @@ TabScaffold* buildCRMTab(const AnalytiquesScreen& screen) {
         const auto& open = analyticsTabHooks().showChartDetail;
         if (!open) return;
         ChartDetail detail;
-        detail.title = QStringLiteral("Statuts des pistes");
+        detail.title = QStringLiteral("Statuts Leads");
         detail.accent = colors::violet;
         detail.chart = [statuses] { return donutChart(statuses); };
         detail.sections = {acrmTable(acrmU("Répartition par statut"), colors::violet, acrmStatusColumns(),
                                     leadStatusRows(statuses, prospects))};
         open(*s, detail);
     };
-    page->add(acrmHalves(titledSection(QStringLiteral("Prospects par Agent"), acrmU("Pistes assignées"),
+    page->add(acrmHalves(titledSection(QStringLiteral("Prospects par Agent"), acrmU("Leads assignés"),
                                    personnelBarChart(values, colors::red, acrmNoDecimal, barTap)),
-                        titledSection(QStringLiteral("Statuts des pistes"), acrmU("Répartition du portefeuille"),
+                        titledSection(QStringLiteral("Statuts Leads"), acrmU("Répartition pipeline"),
                                    donutChart(statuses, donutTap))));
 
-    page->add(sectionTitle(QStringLiteral("Agents CRM"), QStringLiteral("Tapez un agent pour voir son portefeuille")));
+    page->add(sectionTitle(QStringLiteral("Agents CRM"), QStringLiteral("Tapez un agent pour voir son pipeline")));
     const auto ranked = crmAgentsRanked(f);
     std::int64_t maxCount = 0;
     for (const auto& [k, n] : ranked) maxCount = std::max(maxCount, n);
@@ -585,7 +585,7 @@ AnalyticsDetailPage* openConversionProspectDetail(const DetailContext& ctx, cons
                                    {"Convertis en clients", std::to_string(estimatedResolved(p, r))},
                                    {"Taux actuel", acrmStd(fmtPercent(r))},
                                    {"Cible", "30%"},
-                                   {"Valeur du portefeuille", fmt(e)},
+                                   {"Valeur pipeline", fmt(e)},
                                    {"Revenu converti", fmt(e * r / 100)}};
     AnalytiquesRows agents;
     for (const auto& [name, count] : acrmByValue(f.prospectsParAgent))
@@ -595,7 +595,7 @@ AnalyticsDetailPage* openConversionProspectDetail(const DetailContext& ctx, cons
                    colors::green, "person_add_rounded", [pipeline, agents](const DateTime&, const DateTime&) {
                        const auto L = Qt::AlignLeft, R = Qt::AlignRight;
                        return std::vector<QWidget*>{
-                           new StaticDetailTable(QStringLiteral("Portefeuille prospects"),
+                           new StaticDetailTable(QStringLiteral("Pipeline prospects"),
                                                  {{QStringLiteral("Indicateur"), 4, L}, {QStringLiteral("Valeur"), 3, R}},
                                                  pipeline, colors::green),
                            new StaticDetailTable(QStringLiteral("Prospects par agent"),

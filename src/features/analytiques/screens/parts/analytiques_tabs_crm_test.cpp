@@ -243,7 +243,7 @@ TEST_F(AnalyticsCrmTabsTest, TheEmptyMapOnBothPages) {
     expectTiles(crm,
                 {{"Prospects", "0", true, red},
                  {"Taux Conv.", "0,0 %", false, green},
-                 {"Valeur du portefeuille", "0 FCFA", true, amber},
+                 {"Valeur Pipeline", "0 FCFA", true, amber},
                  {"Agents CRM", "0", true, sky},
                  {"Qualifiés", "0", true, violet}},
                 "CRM");
@@ -295,7 +295,7 @@ TEST_F(AnalyticsCrmTabsTest, EveryTileGoesToTheTileDetail) {
         const char* label;
         int rule;
     } cases[] = {{kAnalyticsCrmTab, "Prospects", 12},        {kAnalyticsCrmTab, "Taux Conv.", 11},
-                 {kAnalyticsCrmTab, "Valeur du portefeuille", 12},  {kAnalyticsCrmTab, "Agents CRM", 12},
+                 {kAnalyticsCrmTab, "Valeur Pipeline", 12},  {kAnalyticsCrmTab, "Agents CRM", 12},
                  {kAnalyticsCrmTab, "Qualifiés", 12},        {kAnalyticsConversionsTab, "Conv. Devis", 12},
                  {kAnalyticsConversionsTab, "Conv. Prospect", 12}, {kAnalyticsConversionsTab, "Fidélité", 12},
                  {kAnalyticsConversionsTab, "Tickets Résolus", 9}};
@@ -321,7 +321,7 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
     expectTiles(crm,
                 {{"Prospects", "4", true, red},
                  {"Taux Conv.", "25,0 %", false, green},
-                 {"Valeur du portefeuille", "4\u202F750 FCFA", true, amber},
+                 {"Valeur Pipeline", "4\u202F750 FCFA", true, amber},
                  {"Agents CRM", "3", true, sky},
                  {"Qualifiés", "1", true, violet}},
                 "CRM");
@@ -377,12 +377,12 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
     AnalyticsDetailPage* prospects = top();
     ASSERT_NE(prospects, nullptr);
     EXPECT_TRUE(showsText(prospects, QString::fromUtf8("25,0 % · cible 30%")));
-    EXPECT_EQ(rowsOf(prospects, QStringLiteral("Portefeuille prospects")),
+    EXPECT_EQ(rowsOf(prospects, QStringLiteral("Pipeline prospects")),
               (AnalytiquesRows{{"Total prospects", "4"},
                                {"Convertis en clients", "1"},
                                {"Taux actuel", "25,0 %"},
                                {"Cible", "30%"},
-                               {"Valeur du portefeuille", "4\u202F750 FCFA"},
+                               {"Valeur pipeline", "4\u202F750 FCFA"},
                                {"Revenu converti", "1\u202F188 FCFA"}}));
     EXPECT_EQ(rowsOf(prospects, QStringLiteral("Prospects par agent")),
               (AnalytiquesRows{{"Alice", "2", "1", "50,0 %"}, {"Bob", "1", "0", "25,0 %"},
@@ -407,18 +407,18 @@ TEST_F(AnalyticsCrmTabsTest, TheAgentPageKeepsItsFiguresAndReloadsItsSales) {
     AnalyticsDetailPage* page = top();
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(showsText(page, QStringLiteral("Alice")));
-    EXPECT_TRUE(showsText(page, QString::fromUtf8("2 prospects · portefeuille CRM")));
+    EXPECT_TRUE(showsText(page, QString::fromUtf8("2 prospects · Pipeline CRM")));
     const QString indicators = QString::fromUtf8("Indicateurs CRM — Alice");
     const AnalytiquesRows expected{{"Prospects assignés", "2"},
                                    {"Qualifiés (estimé)", "1"},
                                    {"Taux de conversion", "25,0 %"},
-                                   {"Valeur du portefeuille", "2\u202F375 FCFA"}};
+                                   {"Valeur pipeline", "2\u202F375 FCFA"}};
     EXPECT_EQ(rowsOf(page, indicators), expected);
     // Statuses of the month: 2 won of 4, 1 new, 1 lost; Alice's 2 leads spread
     // as 1, 0.5 and 0.5, halves rounding up.
     const std::string gagne(crm::leadStatusLabel(crm::LeadStatus::gagne)),
         perdu(crm::leadStatusLabel(crm::LeadStatus::perdu)), nouveau(crm::leadStatusLabel(crm::LeadStatus::nouveau));
-    EXPECT_EQ(rowsOf(page, QString::fromUtf8("Statuts des pistes — portefeuille")),
+    EXPECT_EQ(rowsOf(page, QString::fromUtf8("Statuts Leads — pipeline")),
               (AnalytiquesRows{{gagne, "1", "50,0 %"}, {perdu, "1", "25,0 %"}, {nouveau, "1", "25,0 %"}}));
     // Alice's sales of the month, newest first, without the seller column.
     const QString sales = QString::fromUtf8("Ventes converties (prospects → clients)");
@@ -483,17 +483,17 @@ TEST_F(AnalyticsCrmTabsTest, CrmRoundingTargetAndStatusEstimates) {
         EXPECT_EQ(ranking[0][1], c.agents[0].first);
         EXPECT_EQ(ranking[0][3], std::to_string(estimatedResolved(c.agents[0].second, c.rate)));
         if (c.statuses.empty()) {
-            EXPECT_FALSE(details.count("Statuts des pistes"));
+            EXPECT_FALSE(details.count("Statuts Leads"));
             continue;
         }
         // The donut's page counts the statuses over all prospects: 3 × 75 % and 3 × 25 %.
-        ASSERT_TRUE(details.count("Statuts des pistes"));
-        EXPECT_EQ(sectionOf(details["Statuts des pistes"], QString::fromUtf8("Répartition par statut")).rows,
+        ASSERT_TRUE(details.count("Statuts Leads"));
+        EXPECT_EQ(sectionOf(details["Statuts Leads"], QString::fromUtf8("Répartition par statut")).rows,
                   c.agentStatuses);
         QTest::mouseClick(page->findChildren<CrmAgentRow*>()[0], Qt::LeftButton, {}, QPoint(5, 5));
         settle();
         ASSERT_NE(top(), nullptr);
-        EXPECT_EQ(rowsOf(top(), QString::fromUtf8("Statuts des pistes — portefeuille")), c.agentStatuses);
+        EXPECT_EQ(rowsOf(top(), QString::fromUtf8("Statuts Leads — pipeline")), c.agentStatuses);
     }
     // The share and count rules alone.
     EXPECT_EQ(estimatedStatusLeads(3, 75, 100), 2);

@@ -433,10 +433,10 @@ TEST_F(AnalyticsRhTabsTest, EveryTileGoesToItsPageOrToTheGenericOneByItsLabel) {
         const char* label;
         int rule;  // 0: the tab's own page
     } routes[] = {
-        {0, "Chiffre d'Affaires", 1}, {0, "Ventes", 9},          {0, "Ticket Moyen", 12},   {0, "Revenu mensuel estimé", 12},
+        {0, "Chiffre d'Affaires", 1}, {0, "Ventes", 9},          {0, "Ticket Moyen", 12},   {0, "MRR Estimé", 12},
         {0, "Marge Brute", 11},       {0, "Clients Actifs", 10}, {0, "Taux Fidélité", 11},  {0, "Ruptures Stock", 12},
         {0, "Taux Conv. Devis", 11},  {1, "CA Total", 1},        {1, "Nb Ventes", 9},       {1, "Ticket Moyen", 12},
-        {1, "Revenu mensuel estimé", 12},        {1, "Marge Brute", 11},    {1, "Clients Uniques", 10}, {1, "Moy/Client", 10},
+        {1, "MRR Estimé", 12},        {1, "Marge Brute", 11},    {1, "Clients Uniques", 10}, {1, "Moy/Client", 10},
         {1, "Ventes/Jour", 9},        {1, "Lignes/Vente", 12},   {1, "Annulations", 12},    {1, "Montant Annulé", 12},
         {2, "Sessions Caisse", 12},   {2, "Fonds Moyen", 12},    {2, "Écart Moyen", 12},    {2, "Ouverture Moy.", 12},
         {2, "Fermeture Moy.", 12},    {2, "Taux Utilisation", 11}, {8, "Total Tickets", 9}, {8, "Résolus", 12},

@@ -450,7 +450,7 @@ AnalyticsHeader::AnalyticsHeader(Callbacks callbacks, QWidget* parent) : QFrame(
     h->addWidget(back);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(styledLabel(QStringLiteral("Analytiques et indicateurs"), TS::h1()));
+    titles->addWidget(styledLabel(QStringLiteral("Analytiques & KPIs"), TS::h1()));
     titles->addWidget(styledLabel(QStringLiteral("Tableau de bord ERP"), TS::caption()));
     h->addLayout(titles);
     h->addStretch(1);

@@ -234,7 +234,7 @@ QWidget* DashboardScreen::buildDashboard() {
         kpis->addWidget(card, 1);
     };
     kpi("trending_up", QColor(0x10, 0xB9, 0x81), QStringLiteral("CA Prévu"), "kpiCaPrevu", QStringLiteral("Opportunités en cours"));
-    kpi("payments", QColor(0x00, 0x66, 0x99), QStringLiteral("CA Gagné"), "kpiCaGagne", QStringLiteral("Pistes converties"));
+    kpi("payments", QColor(0x00, 0x66, 0x99), QStringLiteral("CA Gagné"), "kpiCaGagne", QStringLiteral("Leads convertis"));
     kpi("pie_chart", QColor(0x8B, 0x5C, 0xF6), QStringLiteral("Taux Conversion"), "kpiTaux",
         QStringLiteral("Performance commerciale"));
     kpi("person_add", QColor(0xF5, 0x9E, 0x0B), QStringLiteral("Nouveaux ce mois"), "kpiNouveaux",
@@ -284,8 +284,8 @@ QWidget* DashboardScreen::buildDashboard() {
 
     const QColor bleu(0x00, 0x66, 0x99), orange(0xF5, 0x9E, 0x0B), rouge(0xEF, 0x44, 0x44), vert(0x10, 0xB9, 0x81),
         cyan(0x06, 0xB6, 0xD4), gris(0x6B, 0x72, 0x80);
-    v->addWidget(crmDashSection(QStringLiteral("Pistes & Ventes")));
-    statRow({{QStringLiteral("Total pistes"), "statTotalLeads", "lightbulb", gris},
+    v->addWidget(crmDashSection(QStringLiteral("Leads & Ventes")));
+    statRow({{QStringLiteral("Total Leads"), "statTotalLeads", "lightbulb", gris},
              {QStringLiteral("En cours"), "statLeadsEnCours", "play_arrow", orange},
              {QStringLiteral("Gagnés"), "statLeadsGagnes", "check_circle", vert},
              {QStringLiteral("Perdus"), "statLeadsPerdus", "cancel", rouge},

@@ -267,7 +267,7 @@ LeadScreen::LeadScreen(LeadScreenServices services, QWidget* parent)
     title_->setObjectName("leadTitle");
     title_->setStyleSheet("font-size: 20px; font-weight: 700;");
     titres->addWidget(title_);
-    auto* sous = new QLabel(QStringLiteral("Portefeuille commercial"));
+    auto* sous = new QLabel(QStringLiteral("Pipeline commercial"));
     sous->setStyleSheet("font-size: 12px; color: rgba(255,255,255,0.8);");
     titres->addWidget(sous);
     eh->addLayout(titres, 1);
