@@ -233,9 +233,11 @@ TEST_F(CouchdbJoinTest, TheServerShowsItServesAndTheSecondMachineJoinsItFromTheR
 
     // The machine is a client now: no database of its own, its reads are the site's.
     EXPECT_FALSE(poste->db.hasDatabase());
-    const auto users = tavrin::testing::offGuiThread([&] { return poste->db.getUsers(); });
-    EXPECT_TRUE(std::any_of(users.begin(), users.end(), [](const users::User& u) { return u.username == "poste2"; }))
-        << "read from the site's server";
+    // Nobody signed in at it yet: it reads the site's settings, no account.
+    const auto read = tavrin::testing::offGuiThread(
+        [&] { return std::pair{poste->db.getParametres().has_value(), poste->db.getUsers().size()}; });
+    EXPECT_TRUE(read.first) << "read from the site's server";
+    EXPECT_EQ(read.second, 0u) << "no account is read before a sign-in";
 
     // Opened again, the section says it is a client and offers no server mode.
     auto& reopened = poste->openSettings();
