@@ -18,6 +18,7 @@
 #include "core/currency/app_constants.h"
 #include "core/currency/montant.h"
 #include "core/theme/app_theme.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/screens/pos_dialogs.h"
 #include "platform/number_format.h"
 #include "core/widgets/number_field.h"
@@ -379,15 +380,18 @@ void PosPanierPanel::setVente(const std::optional<Vente>& vente, const std::opti
     };
     const Vente v = vente.value_or(Vente{});
     sousTotal_ = v.sousTotal();
-    const double facteur = 1 - v.remiseGlobale / 100;
     ligne("Sous-total HT", posMontant(v.sousTotal() - v.remiseMontant() - v.montantTVA()), "sousTotalHT");
-    std::map<double, double> parTaux;
-    for (const auto& l : v.lignes)
-        if (l.tva > 0) parTaux[l.tva] += l.montantTVA();
+    // Each rate's VAT from the sale's own parts (the cart discount already
+    // spread over the lines), so the rows add up to what the ticket and the
+    // books say.
+    std::map<double, Montant> parTaux;
+    const auto parts = partsDesLignes(v.lignes, v.remiseGlobale);
+    for (std::size_t i = 0; i < v.lignes.size() && i < parts.size(); ++i)
+        if (v.lignes[i].tva > 0) parTaux[v.lignes[i].tva] += parts[i].tva;
     if (parTaux.empty()) {
         ligne("TVA", posMontant(v.montantTVA()), "tva");
     } else {
-        for (const auto& [taux, m] : parTaux) ligne(libelleTva(taux), posMontant(m * facteur), "tva");
+        for (const auto& [taux, m] : parTaux) ligne(libelleTva(taux), posMontant(m.valeur()), "tva");
     }
     if (v.remiseMontant() > 0) ligne("Remise", "-" + posMontant(v.remiseMontant()), "remise");
     const double total = v.sousTotal() - v.remiseMontant();

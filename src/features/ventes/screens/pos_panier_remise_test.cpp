@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <QLabel>
 #include <vector>
 
 #include "core/widgets/number_field.h"
 #include "features/ventes/screens/pos_panier_panel.h"
+#include "platform/number_format.h"
 
 namespace tavrin::testing {
 namespace {
@@ -52,6 +55,26 @@ TEST(PosPanierRemiseTest, ARefusedFigureLeavesTheAppliedDiscountStandingAndTheFi
     // An emptied field is no discount.
     taper(pourcent, "");
     EXPECT_EQ(envoyees.back(), 0);
+}
+
+// With a discount on the whole cart, the VAT rows are the sale's own parts:
+// they add up to the VAT the ticket prints and the books post, to the franc.
+TEST(PosPanierRemiseTest, TheVatRowsAddUpToTheSalesVatUnderACartDiscount) {
+    PosPanierPanel panneau({});
+    ventes::Vente v;
+    v.remiseGlobale = 10;
+    v.lignes = {ventes::LigneVente{.id = "l1", .articleId = "lait", .quantite = 2, .prixUnitaireHT = 3975, .tva = 19.25},
+                ventes::LigneVente{.id = "l2", .articleId = "riz", .quantite = 3, .prixUnitaireHT = 1333, .tva = 19.25},
+                ventes::LigneVente{.id = "l3", .articleId = "pain", .quantite = 1, .prixUnitaireHT = 255, .tva = 18}};
+    panneau.setVente(v, std::nullopt, std::nullopt, {}, {}, {.remiseGlobale = true});
+    double somme = 0;
+    int lignes = 0;
+    for (auto* l : panneau.findChildren<QLabel*>("tva")) {
+        somme += readTypedNumber(l->text().remove("FCFA").trimmed().toStdString(), moneyRule()).value.value_or(-1e9);
+        ++lignes;
+    }
+    EXPECT_EQ(lignes, 2);
+    EXPECT_DOUBLE_EQ(somme, v.montantTVA());
 }
 
 }  // namespace
