@@ -21,10 +21,13 @@ class ControleDesLivresTest : public testing::DatabaseServiceTest {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
+        etaitActif_ = store::hasCommitCheck();
         avant_ = activerControleDesLivres([this](const std::string& t) { signales.push_back(t); });
     }
     void TearDown() override {
+        // The run goes on as it was: checked with its own signaler, or unchecked.
         activerControleDesLivres(avant_);
+        if (!etaitActif_) desactiverControleDesLivres();
         DatabaseServiceTest::TearDown();
     }
 
@@ -79,6 +82,7 @@ protected:
 
 private:
     std::function<void(const std::string&)> avant_;
+    bool etaitActif_ = false;
 };
 
 // Each rule broken by a write of its own: the write is refused, undone, and
