@@ -19,10 +19,12 @@
 #include "core/database/isar_models/stocks/entrepot_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
 #include "core/database/store/commit_check.h"
 #include "core/database/store/store.h"
 #include "features/stocks/services/stock_valeur.h"
+#include "features/ventes/services/especes_du_tiroir.h"
 
 namespace tavrin::comptabilite {
 
@@ -98,9 +100,10 @@ struct Cote {
     std::set<std::string> articles;  // the articles whose goods the written rows hold
     std::map<std::string, double> lignesDeStock;  // quantity of each written stock row, by id
     std::map<tresorerie::TypeCompte, double> soldes;  // the written treasury accounts' balances, by kind
-    // What the written open sessions took beyond their float, by kind of
-    // account: booked to the chart at each sale, it reaches the treasury's
-    // accounts at the closing (the counted cash, each other mode's takings).
+    // What the closings of the written open sessions will still move, by
+    // kind of account: booked to the chart at each sale, it reaches the
+    // treasury's accounts at the closing (the cash takings less what already
+    // reached a cash account, each other mode's takings).
     std::map<tresorerie::TypeCompte, double> tiroirs;
     std::set<tresorerie::TypeCompte> typesTenus;      // the kinds the shop keeps treasury accounts of
     std::map<std::string, double> valeurs;            // each article's goods, valued
@@ -127,9 +130,26 @@ void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
     }
     if (!e.tresorerie.vide())
         for (const auto& t : lire<CompteTresorerieIsar>(s, e.tresorerie)) c.soldes[t.type] += t.soldeCourant;
-    for (const auto& session : lire<SessionCaisseIsar>(s, e.sessions))
+    const auto sessions = lire<SessionCaisseIsar>(s, e.sessions);
+    // The cash the drawers already put into a cash account (or took out of
+    // it) the closing will not move again.
+    std::vector<tresorerie::OperationTresorerie> operations;
+    std::vector<std::string> caisses;
+    if (std::any_of(sessions.begin(), sessions.end(), [](const auto& x) { return x.statut == "ouverte"; }) &&
+        tenue<OperationTresorerieIsar>(s) && tenue<CompteTresorerieIsar>(s)) {
+        for (const auto& o : s.collection<OperationTresorerieIsar>().findAll())
+            if (!supprime(o)) operations.push_back(o.toDomain());
+        for (const auto& t : s.collection<CompteTresorerieIsar>().findAll())
+            if (!supprime(t) && t.type == tresorerie::TypeCompte::caisse) caisses.push_back(t.businessId);
+    }
+    for (const auto& session : sessions)
         if (session.statut == "ouverte") {
-            c.tiroirs[tresorerie::TypeCompte::caisse] += session.totalEspeces;
+            const auto ouverte = session.toDomain();
+            std::vector<tresorerie::OperationTresorerie> depuis;
+            for (const auto& o : operations)
+                if (!o.dateOperation.isBefore(ouverte.dateOuverture)) depuis.push_back(o);
+            c.tiroirs[tresorerie::TypeCompte::caisse] +=
+                session.totalEspeces - ventes::especesDuTiroirDejaEnTresorerie(ouverte, depuis, caisses);
             // The card total counts mobile money with it.
             c.tiroirs[tresorerie::TypeCompte::banque] +=
                 session.totalCB - session.totalMobileMoney + session.totalCheques + session.totalVirements;

@@ -22,6 +22,7 @@
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/ventes/models/type_paiement.h"
 #include "features/ventes/services/caisse_notices.h"
+#include "features/ventes/services/especes_du_tiroir.h"
 #include "features/ventes/services/stock_reservation_service.h"
 #include "features/ventes/services/ventes_service.h"
 
@@ -609,31 +610,14 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
 }
 
 double CaisseService::dejaEnTresorerie(const SessionCaisse& s, const DateTime& fin) {
-    // Cash the cashier took on a client's account or an invoice while the
-    // till was open joined the drawer and already reached a cash account as
-    // a settlement, whichever of the shop's cash accounts it was paid into:
-    // the closing moves only the rest. Operations stored before they named
-    // their mode carried the session's reference instead.
-    // A read that fails raises: taken as none, the closing would move again
-    // the cash-ins already in the cash account.
+    // Cash taken or paid out while the till was open reached a cash account
+    // at once, whichever of the shop's cash accounts it was: the closing
+    // moves only the rest. A read that fails raises: taken as none, the
+    // closing would move again the cash-ins already in the cash account.
     std::vector<std::string> caisses;
     for (const auto& c : tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse)) caisses.push_back(c.id);
-    double total = 0;
-    for (const auto& o : db_.getOperationsTresorerieByDateRange(s.dateOuverture, fin)) {
-        if (std::find(caisses.begin(), caisses.end(), o.compteId) == caisses.end() ||
-            o.statut != tresorerie::StatutOperation::validee)
-            continue;
-        // What the cashier paid out of the drawer left it and the cash account at once.
-        if (tresorerie::TresorerieService::estSortieDuTiroir(o)) {
-            if (o.createdBy == s.caissierId) total -= o.montant;
-            continue;
-        }
-        if (o.categorie != tresorerie::CategorieOperation::reglementClient) continue;
-        const bool duTiroir = o.modeReglement ? *o.modeReglement == facturation::ModeReglement::especes &&
-                                                    o.createdBy == s.caissierId
-                                              : o.reference == s.reference;
-        if (duTiroir) total += o.type == tresorerie::TypeOperation::entree ? o.montant : -o.montant;
-    }
+    const double total =
+        especesDuTiroirDejaEnTresorerie(s, db_.getOperationsTresorerieByDateRange(s.dateOuverture, fin), caisses);
     // Cash-ins of the cashier's earlier sessions cancelled meanwhile left
     // this drawer and, by their cancellation, the cash account.
     return total - tresorerie::TresorerieService::especesRenduesApresCloture(db_, s.dateOuverture, fin, s.caissierId);
