@@ -19,6 +19,7 @@
 #include "features/catalogue/screens/article_form_screen.h"
 #include "features/catalogue/screens/catalogue_import_export_flow.h"
 #include "features/catalogue/screens/groupes_prix_screen.h"
+#include "features/catalogue/services/article_save_service.h"
 #include "features/catalogue/services/catalogue_csv_service.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
@@ -316,8 +317,9 @@ TEST_F(CatalogueFormsLanTest, TwoEntriesAtOneLocationKeepTheLaterQuantity) {
 }
 
 // A client's variant of an article not stored yet: the server names its
-// opening stock after the form's article and variant, values it at the
-// form's price and books it as the owner's goods.
+// opening stock after the form's article and variant and values it at the
+// form's price; the article's save makes them the shop's goods, booked
+// then as the owner's.
 TEST_F(CatalogueFormsLanTest, AVariantsOpeningStockIsNamedValuedAndBookedAgainstTheOwner) {
     service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "E1"});
     offGuiThread([&] {
@@ -330,6 +332,13 @@ TEST_F(CatalogueFormsLanTest, AVariantsOpeningStockIsNamedValuedAndBookedAgainst
     ASSERT_TRUE(entree);
     EXPECT_EQ(entree->lignes[0].articleNom, "Gants — L");
     EXPECT_DOUBLE_EQ(entree->montantTotal, 18000);
+    EXPECT_FALSE(service->getEcritureById("ecr_mvt_" + entree->id)) << "goods of no article yet";
+    catalogue::ArticleEcriture e{.creation = true, .variantesActives = true};
+    e.article = catalogue::Article{.id = "gants", .code = "GANTS", .nom = "Gants", .prixAchat = 1800};
+    e.variantes = {catalogue::ArticleVariante{.id = "AV5", .articleId = "gants", .varianteId = "var-L",
+                                              .varianteNom = "L", .prixAchat = 1800}};
+    e.article.variantes = e.variantes;
+    catalogue::appliquerEcritureArticle(*service, e);
     const auto ecriture = service->getEcritureById("ecr_mvt_" + entree->id);
     ASSERT_TRUE(ecriture);
     double exploitant = 0;

@@ -117,11 +117,13 @@ ArticleEcrit ArticleEcrit::fromJson(const Json& j) {
     return e;
 }
 
-ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcriture& e) {
+namespace {
+
+ArticleEcrit ecrireArticleEtSesVariantes(IsarDatabaseService& db, const ArticleEcriture& e) {
     ArticleEcrit avant;
     // Rows a variant got before it was stored (from its own form, its
-    // opening stock entered and booked then) are its goods: it starts at
-    // what they hold.
+    // opening stock entered then, booked by the save that makes its
+    // article) are its goods: it starts at what they hold.
     const auto dejaEnStock = [&](const ArticleVariante& v) {
         double q = 0;
         if (!v.stockLieAuProduit && !v.id.empty())
@@ -179,6 +181,8 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
                 row.updatedAt = article.updatedAt;
                 stocks::nommerArticleDeLaLigne(db, std::move(row), article.id);
             }
+            // The article made now makes the goods its variant's form entered the shop's.
+            if (!stocke && !v.id.empty()) posterStockInitialDeLaVariante(db, v.id);
         }
     } else if (stocke) {
         // Variants turned off: a variant holding its own goods stays until
@@ -208,6 +212,16 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
 
     for (const auto& p : e.prixEntrepots) db.saveArticleEntrepot(p);
     for (const auto& w : e.entrepotsSansPrix) db.deleteArticleEntrepot(stocks::ArticleEntrepot::buildId(article.id, w));
+    return avant;
+}
+
+}  // namespace
+
+ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcriture& e) {
+    // The article, its variants and the entries of the goods it makes the
+    // shop's commit together.
+    ArticleEcrit avant;
+    db.runInWriteTransaction([&] { avant = ecrireArticleEtSesVariantes(db, e); });
     return avant;
 }
 

@@ -1,4 +1,6 @@
 #include "features/catalogue/services/article_save_service.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 
 #include <gtest/gtest.h>
 
@@ -304,14 +306,7 @@ TEST_F(ArticleSave, VariantsOffDeleteTheStoredOnesAndOwnStockRowsFollowTheArticl
     ArticleVariante v1{.id = "av1", .varianteId = "V1", .varianteNom = "S", .createdAt = kT0, .updatedAt = kT0};
     ArticleVariante v2{.id = "av2", .varianteId = "V2", .varianteNom = "M", .createdAt = kT0, .updatedAt = kT0};
     // The variant form stored its own stock before the article existed.
-    StockEmplacement row;
-    row.id = StockEmplacement::buildVarianteId("av2", "E1");
-    row.articleId = "";
-    row.varianteId = "av2";
-    row.emplacementId = "E1";
-    row.quantite = 4;
-    row.createdAt = kT0;
-    service->addStockEmplacement(row);
+    creerStocksInitiauxVariante(*service, "", "av2", {{"E1", 4}}, {.varianteNom = "M", .prixAchat = 500});
 
     auto s = nouveau();
     s.hasVariantes = true;
@@ -344,7 +339,10 @@ TEST_F(ArticleSave, VariantsOffDeleteTheStoredOnesAndOwnStockRowsFollowTheArticl
         EXPECT_EQ(std::string(refus.what()), "La variante M a encore du stock : sortez-la du stock avant de la retirer");
     }
     EXPECT_EQ(service->getArticleVariantesByArticle(id).size(), 1u);
-    service->updateStockForEmplacementVariante("av2", "E1", -4);
+    {
+        comptabilite::LivresRompusAttendus sortieTapee;  // the exit's rows alone, no entry
+        service->updateStockForEmplacementVariante("av2", "E1", -4);
+    }
     e = edition(id);
     e.hasVariantes = false;
     enregistrer(e);

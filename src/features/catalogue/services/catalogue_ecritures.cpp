@@ -156,6 +156,9 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
         if ((v && v->stockActuel != 0) || !db.getStocksEmplacementByVariante(*s.varianteId).empty())
             throw std::runtime_error("Le stock initial de cette variante est déjà enregistré");
     }
+    // A variant of an article not stored yet holds none of the shop's goods:
+    // its entry waits for the article's save.
+    const bool sansArticle = s.varianteId && (s.articleId.empty() || !db.getArticleById(s.articleId));
     const auto lieux = db.getEmplacements();
     const DateTime now = MongoSyncService::now();
     int rang = 0;
@@ -201,12 +204,37 @@ void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s) {
         stocks::changerStock(db, nullptr,
                              {{.articleId = s.articleId, .varianteId = s.varianteId, .emplacementId = l.emplacementId,
                                .quantite = l.quantite}},
-                             stocks::PosteStock::entreeSansAchat, mouvement ? &*mouvement : nullptr);
+                             sansArticle ? stocks::PosteStock::sansArticle : stocks::PosteStock::entreeSansAchat,
+                             mouvement ? &*mouvement : nullptr);
         // A variant's row names its article once the article is stored.
         if (!s.varianteId || s.articleId.empty()) continue;
         if (auto stored = db.getStockEmplacementByVarianteAndEmplacement(*s.varianteId, l.emplacementId);
             stored && stored->articleId.empty())
             stocks::nommerArticleDeLaLigne(db, *stored, s.articleId);
+    }
+}
+
+void posterStockInitialDeLaVariante(IsarDatabaseService& db, const std::string& varianteId) {
+    const auto variante = db.getArticleVarianteById(varianteId);
+    const auto article = variante ? db.getArticleById(variante->articleId) : std::nullopt;
+    if (!article) return;
+    // The goods enter at the cost they are stored at now, as the stock
+    // screens value them, whatever price the variant's form had then.
+    const double cout = variante->coutUnitaire(article->prixAchat);
+    std::optional<comptabilite::ComptabiliteService> compta;
+    for (auto m : db.getMouvementsStockByType(stocks::TypeMouvement::entree)) {
+        if (m.motif != stocks::kMotifStockInitial ||
+            std::none_of(m.lignes.begin(), m.lignes.end(), [&](const auto& l) { return l.varianteId == varianteId; }))
+            continue;
+        for (auto& l : m.lignes) {
+            l.prixUnitaire = cout;
+            l.prixUnitaireReel.reset();
+        }
+        if (!compta) compta.emplace(db);
+        // Posted once: an entry already made (by the article's save before, or
+        // with an article stored at the time) is left as it stands.
+        compta->posterOuGarder("entree", m.id, "l'entrée de stock " + m.reference,
+                               [&] { compta->genererEcritureEntreeSansAchat(m); });
     }
 }
 

@@ -74,6 +74,10 @@ struct StockInitial {
     std::string varianteNom;
 };
 void entrerStockInitial(IsarDatabaseService& db, const StockInitial& s);
+// The entry of the opening stock a variant's form entered before its article
+// was stored, posted in the caller's transaction by the article's save that
+// makes those goods the shop's.
+void posterStockInitialDeLaVariante(IsarDatabaseService& db, const std::string& varianteId);
 
 // A count of a stored article at a stored location, as a catalogue import
 // gives it: the location's quantity becomes the count through one movement

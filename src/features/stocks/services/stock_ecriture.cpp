@@ -48,7 +48,7 @@ void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* co
     // together: a stop between the two would leave the stock moved unbooked.
     db.runInWriteTransaction([&] {
         for (const auto& c : changements) appliquer(db, c);
-        if (poste == PosteStock::vente || !mouvement) return;
+        if (poste == PosteStock::vente || poste == PosteStock::sansArticle || !mouvement) return;
         std::optional<comptabilite::ComptabiliteService> propre;
         if (!compta) compta = &propre.emplace(db);
         const MouvementStock& m = *mouvement;

@@ -38,6 +38,10 @@ enum class PosteStock {
     // A sale: its own entry, posted by the sale in the same transaction,
     // takes the goods out of the stock account at their cost.
     vente,
+    // The opening stock of a variant whose article is not stored yet: no
+    // goods of the shop until the article is, whose save posts its entry
+    // (posterStockInitialDeLaVariante).
+    sansArticle,
 };
 
 // The one road by which the quantity of stock changes. The changes are
