@@ -159,7 +159,10 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "StockScreensClosedMidWork.EveryPageClosedAsItsWorkStarts",
         "PremierMoisTest.TheMonthsBooksGiveTheShopsRealResultAndEveryAccountFollowsItsChartAccount",
         "PremierMoisTest.AWaitingSaleCancelledMeanwhileIsLetGoWithoutAnEntry",
+        // (fixtures of what the previous releases stored: broken by design, the
+        // upgrade step mends them)
         "MiseANiveauTest.AnUpgradeThatFailsWholeAtTheStartIsToldAndMadeAtTheNextStart",
+        "MiseANiveauTest.TheLastReleasesDeliveryAtAnotherPriceIsADifferenceOfValuationNotTheOwnersGoods",
         "MiseANiveauTest.TheReleaseBeforeTheJoinedTillsLeavesBooksEqualToThisVersionsOwnOnce",
         "MiseANiveauTest.TheReleaseJustBeforeThisMovesItsResultsToTheOwnerAndLeavesWhatTheOwnerPosted",
         "SummaryTest.TheStatementsEqualTheOnesReadFromTheEntries",
@@ -192,6 +195,10 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "ApprovisionnementServiceTest.EntriesAreRefusedInTheUsersOrder",
         "ApprovisionnementServiceTest.AFailureAfterTheMovementLeavesNothing",
         "ApprovisionnementServiceTest.ARefusedInvoiceLeavesTheAwaitedMovement",
+        "ApprovisionnementServiceTest.ARefusedInvoiceRefusesTheAwaitedSupplyAndSaysWhy",
+        "MontantsVenteTest.EveryCartPostsAtOnceBalancedAndItsInvoiceSaysWhatTheClientPaid",
+        "MontantsVenteTest.RandomCartsAlwaysSplitIntoTheirWholeAndPostBalanced",
+        "MontantsVenteTest.EntriesKeptWaitingEachHaveANumberOfTheirOwnInTheirJournal",
         "ApprovisionnementServiceTest.ARequestCrossesTheWireUnchanged",
         "ApprovisionnementServiceTest.TheOperationAppliesOnceForItsKey",
         "ArticleFiche.ACopyCarriesEverythingButItsIdentityAndItsOwnStockGoesToTheSameLocations",

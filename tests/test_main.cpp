@@ -84,7 +84,11 @@ int main(int argc, char** argv) {
     const char* controle = std::getenv("TAVRIN_CONTROLE_LIVRES");
     if (!(controle && std::string_view(controle) == "0")) {
         tavrin::comptabilite::activerControleDesLivres(&failOnBrokenBooks);
-        ::testing::UnitTest::GetInstance()->listeners().Append(new BrokenBooksOnPurpose);
+        // TAVRIN_LIVRES_ROMPUS_LISTE=0 checks the listed tests too, to find
+        // those that hold now and leave the list.
+        const char* liste = std::getenv("TAVRIN_LIVRES_ROMPUS_LISTE");
+        if (!(liste && std::string_view(liste) == "0"))
+            ::testing::UnitTest::GetInstance()->listeners().Append(new BrokenBooksOnPurpose);
     }
     return RUN_ALL_TESTS();
 }

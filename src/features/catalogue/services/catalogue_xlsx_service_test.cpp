@@ -7,6 +7,7 @@
 
 #include "database_service_fixture.h"
 #include "features/catalogue/services/catalogue_export_xlsx_service.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/catalogue/services/catalogue_xlsx_import_service.h"
 #include "platform/csv.h"
 #include "platform/spreadsheet.h"
@@ -126,11 +127,15 @@ TEST_F(CatalogueXlsxTest, AnArticleWithVariantsIsARowPerVariantAtItsPriceAndStoc
     t.nom = "T-shirt";
     t.categorieId = "C1";
     t.stockActuel = 40;
-    service->addArticle(t);
-    service->addArticleVariante({.id = "v1", .articleId = "t1", .varianteNom = "S", .code = "TSH-S", .prixAchat = 2000,
-                                 .prixVente = 3500, .stockActuel = 7});
-    service->addArticleVariante({.id = "v2", .articleId = "t1", .varianteNom = "M", .prixAchat = 2100, .prixVente = 3800,
-                                 .stockLieAuProduit = true, .pourcentageStock = 0.25});
+    {
+        // The figures typed in, as an export reads them: no entry for them.
+        comptabilite::LivresRompusAttendus stockTape;
+        service->addArticle(t);
+        service->addArticleVariante({.id = "v1", .articleId = "t1", .varianteNom = "S", .code = "TSH-S",
+                                     .prixAchat = 2000, .prixVente = 3500, .stockActuel = 7});
+        service->addArticleVariante({.id = "v2", .articleId = "t1", .varianteNom = "M", .prixAchat = 2100,
+                                     .prixVente = 3800, .stockLieAuProduit = true, .pourcentageStock = 0.25});
+    }
 
     const auto bytes = catalogue::CatalogueExportXlsxService(*service).buildXlsxBytes();
     ASSERT_TRUE(bytes);
