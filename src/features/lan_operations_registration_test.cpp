@@ -76,6 +76,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"chat.ouvrirConversation", "tout compte actif"},
         {"chat.envoyer", "tout compte actif"},
         {"chat.marquerLu", "tout compte actif"},
+        {"clients.achats", "clients/* | crm_clients/*"},
         {"comptabilite.enregistrerEcriture", "comptabilite/*"},
         {"comptabilite.rapportBalance", "comptabilite/*"},
         {"comptabilite.rapportBilan", "comptabilite/*"},

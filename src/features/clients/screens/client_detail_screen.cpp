@@ -341,11 +341,8 @@ void ClientDetailScreen::refreshHeader() {
     avatar_->setFont(AppTheme::textFont(narrow ? 20 : 26, QFont::Bold));
     avatar_->setStyleSheet(QString("background: rgba(255,255,255,50); color: white; border-radius: %1px;").arg(taille / 2));
     nom_->setFont(AppTheme::textFont(narrow ? 18 : 22, QFont::Bold));
-    double total = 0;
-    // A quote, a draft or a proforma is no purchase yet; a quote converted
-    // counts once, as its invoice.
-    for (const auto& t : data_.transactions)
-        if (t.achat) total += t.montant;
+    // The directory's "Achats" reads the same figure.
+    const double total = achatsDuClient(data_.ventes, data_.factures);
     nbVentes_->setText(QString::number(data_.ventes.size()));
     totalAchats_->setText(narrow ? QString::number(std::llround(total / 1000.0)) + "k"
                                  : QString::fromStdString(AppConstants::formatCurrency(total)));

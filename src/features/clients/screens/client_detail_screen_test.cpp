@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QApplication>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -27,6 +28,8 @@
 #include "features/clients/screens/client_detail_messagerie_tab.h"
 #include "features/clients/screens/client_detail_openers.h"
 #include "features/clients/screens/client_detail_statistiques_tab.h"
+#include "features/clients/screens/client_screen.h"
+#include "features/clients/screens/client_screen_state.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/widgets/compte_mouvements_list.h"
 #include "features/clients/services/client_directory_lan_operations.h"
@@ -212,6 +215,31 @@ TEST_F(ClientDetailScreenTest, TotalAchatsCountsSalesAndValidatedInvoicesOnly) {
     auto* montant = ecran->statistiquesTab()->findChild<QLabel*>("montantTotal");
     ASSERT_TRUE(montant);
     EXPECT_EQ(montant->text(), QString::fromStdString(AppConstants::formatCurrency(3000)));
+
+    // The directory's "Achats" is the file's figure, not the stored running
+    // total (777 for Bako, whose one sale is 400), on the server machine and
+    // on a client machine, which asks the server for the whole list at once.
+    serveur.db.addClientModel(Client{.id = "cli-2", .code = "CLI000002", .nom = "Bako", .totalAchats = 777});
+    serveur.db.addVente({.id = "v-bako", .reference = "TKT9", .clientId = "cli-2", .date = DateTime::local(2026, 3, 5, 10),
+                         .lignes = {ventes::LigneVente{.id = "l", .articleNom = "Riz", .quantite = 1, .prixUnitaireHT = 400}},
+                         .statut = ventes::StatutVente::payee});
+    ClientsPoste client(serveur, false, serveur.url());
+    ASSERT_TRUE(client.connected);
+    for (ClientsPoste* machine : {poste.get(), &client}) {
+        SCOPED_TRACE(machine == &client ? "client machine" : "server machine");
+        ClientScreen liste(ClientScreenServices{
+            .database = &machine->db,
+            .parametres = machine->parametres.get(),
+            .currentUser = [] { return std::optional(users::User{.id = "u1", .isAdmin = true}); },
+            .refreshCounter = &machine->refresh,
+            .channels = &machine->channels});
+        liste.show();
+        clientScreensAttendre();
+        std::map<std::string, std::string> achats;
+        for (const auto& c : liste.clients()) achats[c.nom] = liste.getFieldValue(c, kChampAchats);
+        EXPECT_EQ(achats, (std::map<std::string, std::string>{{"Awa", AppConstants::formatCurrency(3000)},
+                                                              {"Bako", AppConstants::formatCurrency(400)}}));
+    }
 }
 
 TEST_F(ClientDetailScreenTest, WithoutTheEditRightNoModifierAndAnEditClosesTheFile) {

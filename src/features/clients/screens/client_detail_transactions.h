@@ -4,13 +4,19 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "features/devis/models/devis.h"
 #include "features/facturation/models/facture.h"
 #include "features/ventes/models/vente.h"
 #include "platform/date_time.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
 
 namespace tavrin::clients {
 
@@ -62,5 +68,25 @@ bool clientDetailFactureFacturee(const facturation::Facture& f, const std::vecto
 std::vector<Transaction> consolidateTransactions(const std::vector<ventes::Vente>& ventes,
                                                  const std::vector<facturation::Facture>& factures,
                                                  const std::vector<devis::Devis>& devis);
+
+// What a client bought: the one figure of the client file's "Total achats"
+// and of the directory's "Achats". Its sales neither drafts nor cancelled,
+// at the client's own share (what a payer organisation covers is the
+// payer's), and its invoices that bill it on their own (not a sale's, not a
+// proforma, neither drafts nor cancelled), tax included.
+struct VenteAchetee {
+    std::string id;
+    std::string reference;
+    ventes::StatutVente statut = ventes::StatutVente::brouillon;
+    double partClient = 0;
+};
+bool clientDetailVenteAchat(ventes::StatutVente s);
+bool clientDetailFactureAchat(const facturation::Facture& f);
+double achatsDuClient(std::span<const VenteAchetee> ventes, std::span<const facturation::Facture* const> factures);
+double achatsDuClient(const std::vector<ventes::Vente>& ventes, const std::vector<facturation::Facture>& factures);
+// Every client's purchases by client id (a client who bought nothing is
+// absent), from one read of the sales and one of the invoices, whatever the
+// number of clients.
+std::unordered_map<std::string, double> achatsDesClients(IsarDatabaseService& db);
 
 }  // namespace tavrin::clients

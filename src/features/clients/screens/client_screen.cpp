@@ -35,6 +35,8 @@
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/currency/app_constants.h"
+#include "features/clients/screens/client_detail_transactions.h"
 #include "features/clients/screens/client_filter_dropdown.h"
 #include "features/clients/screens/client_list_view.h"
 #include "features/clients/screens/client_search_field.h"
@@ -54,6 +56,18 @@ namespace {
 QString csText(const std::string& s) { return QString::fromStdString(s); }
 
 void csConsole(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+using CsAchats = std::shared_ptr<const std::unordered_map<std::string, double>>;
+
+// The list shows without its purchases (the previous ones kept) rather than not at all.
+CsAchats csAchats(IsarDatabaseService& db) {
+    try {
+        return std::make_shared<const std::unordered_map<std::string, double>>(achatsDesClients(db));
+    } catch (const std::exception& e) {
+        csConsole(std::string("Achats des clients illisibles: ") + e.what());
+        return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -176,12 +190,16 @@ void ClientScreen::setupRealtimeSync() {
     clientsSubscription_ = ch.clients.listen([self](const std::vector<Client>& list) {
         if (!self) return;
         // The search index of a long list is built off the main thread.
-        self->streamLoad_.start([self, copy = list, groupes = self->groupes_]() mutable -> std::function<void()> {
+        // A client's record changes with each of its sales: its purchases are read again.
+        self->streamLoad_.start([self, database = &self->db(), copy = list,
+                                 groupes = self->groupes_]() mutable -> std::function<void()> {
             auto stats = computeClientStats(copy, groupes);
             auto index = std::make_shared<const ClientDirectoryIndex>(std::move(copy));
-            return [self, index, stats = std::move(stats)]() mutable {
+            auto achatsLus = csAchats(*database);
+            return [self, index, achatsLus, stats = std::move(stats)]() mutable {
                 if (!self) return;
                 self->index_ = index;
+                if (achatsLus) self->achats_ = achatsLus;
                 self->stats_ = std::move(stats);
                 self->redraw();
             };
@@ -236,13 +254,16 @@ void ClientScreen::loadData(bool silent) {
             auto clients = database->getClientsModel();
             auto groupes = database->getGroupes();
             auto stats = computeClientStats(clients, groupes);
+            auto achatsLus = csAchats(*database);
             auto index = std::make_shared<const ClientDirectoryIndex>(std::move(clients));
             const bool initialised = database->isInitialized();
-            return [self, silent, lan, initialised, index, groupes = std::move(groupes), stats = std::move(stats)]() mutable {
+            return [self, silent, lan, initialised, index, achatsLus, groupes = std::move(groupes),
+                    stats = std::move(stats)]() mutable {
                 if (!self) return;
                 csConsole("   ✅ Clients chargés: " + std::to_string(index->clients().size()));
                 csConsole("   ✅ Groupes chargés: " + std::to_string(groupes.size()));
                 self->index_ = index;
+                if (achatsLus) self->achats_ = achatsLus;
                 self->groupes_ = std::move(groupes);
                 self->loadChampsFromParams();
                 self->stats_ = std::move(stats);
@@ -320,7 +341,16 @@ const std::vector<const Client*>& ClientScreen::filteredClients() const {
 }
 
 std::string ClientScreen::getFieldValue(const Client& c, const std::string& key) const {
+    // The stored running total drifts from the documents; the list shows what
+    // the client file counts.
+    if (key == kChampAchats) return AppConstants::formatCurrency(achats(c));
     return fieldValue(c, key, groupes_, champsPersonnalises_);
+}
+
+double ClientScreen::achats(const Client& c) const {
+    if (!achats_) return 0;
+    const auto it = achats_->find(c.id);
+    return it == achats_->end() ? 0 : it->second;
 }
 
 // --- filters ---------------------------------------------------------------------------------

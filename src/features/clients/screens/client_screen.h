@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,8 @@ public:
     const std::vector<ChampPersonnalise>& champsPersonnalises() const { return champsPersonnalises_; }
     std::vector<SelectableField> allSelectableFields() const { return selectableFields(champsPersonnalises_); }
     std::string getFieldValue(const Client& c, const std::string& key) const;
+    // What the client bought, as its file counts it (0 before the first load).
+    double achats(const Client& c) const;
     bool isLoading() const { return isLoading_; }
     bool isLoadingTables() const { return isLoadingTables_; }
     const std::vector<TableSalle>& tables() const { return tables_; }
@@ -272,6 +275,7 @@ private:
     std::shared_ptr<const ClientDirectoryIndex> index_;
     std::vector<Groupe> groupes_;
     std::map<std::string, std::int64_t> stats_;
+    std::shared_ptr<const std::unordered_map<std::string, double>> achats_;
     std::vector<TableSalle> tables_;
     std::vector<ChampPersonnalise> champsPersonnalises_;
     bool isLoading_ = true;

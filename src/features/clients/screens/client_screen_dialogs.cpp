@@ -125,7 +125,7 @@ void ClientScreen::showFidelityInfo(const Client& c) {
     };
     row("Points", QString::number(c.pointsFidelite), false);
     row("Commandes", QString::number(c.nombreCommandes), true);
-    row("Total achats", csdAmount(c.totalAchats), true);
+    row("Total achats", csdAmount(achats(c)), true);
     if (c.numeroCarteFidelite) row("N carte", csdText(*c.numeroCarteFidelite), true);
     row("Solde compte", (c.solde >= 0 ? "+" : "") + csdAmount(c.solde), true);
     QPointer<ClientScreen> self(this);

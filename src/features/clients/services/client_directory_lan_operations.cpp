@@ -13,6 +13,7 @@
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/clients/models/client_rights.h"
+#include "features/clients/screens/client_detail_transactions.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/date_time.h"
 #include "platform/json.h"
@@ -295,6 +296,16 @@ LanOperationRight clientImportRight() {
 }
 
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
+    // The directory's purchases, one answer for the whole list rather than a
+    // client machine reading every sale and invoice.
+    registry.addRead(kReadAchatsClients,
+                     LanOperationRight::anyOf({LanOperationRight::module("clients"), LanOperationRight::module("crm_clients")}),
+                     [](IsarDatabaseService& db, const LanOperationCaller&, const Json&) {
+                         Json achats = Json::object();
+                         for (const auto& [id, montant] : achatsDesClients(db)) achats[id] = montant;
+                         return Json{{"achats", std::move(achats)}};
+                     });
+    lanOperationActsOnNoRecord(registry, kReadAchatsClients, "lecture des achats calculés de chaque client");
     registry.add(kOpSupprimerClientAnnuaire, LanOperationRight::anyOf({LanOperationRight::feature("clients", "supprimer"), LanOperationRight::feature("crm_clients", "supprimer")}),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The server checks the right itself: a client machine's controls are not a guard.

@@ -46,6 +46,10 @@ inline constexpr const char* kOpEnregistrerMessageClient = "enregistrerMessageCl
 inline constexpr const char* kOpSupprimerTiersPayants = "supprimerTiersPayants";
 inline constexpr const char* kOpSupprimerRegleCouverture = "supprimerRegleCouverture";
 
+// What every client bought, as the client file counts it, computed where
+// the documents are: no arguments; answer {"achats": {client id: amount}}.
+inline constexpr const char* kReadAchatsClients = "clients.achats";
+
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry);
 
 // Who may import clients; a block of client codes is drawn for them alone.

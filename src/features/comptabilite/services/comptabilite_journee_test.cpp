@@ -47,6 +47,7 @@
 #include "features/tresorerie/services/depot_compte_client.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/clients/screens/client_detail_transactions.h"
+#include "features/home/screens/home_figures.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_notices.h"
@@ -480,11 +481,9 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
     const std::map<std::string, double> achats{{"cli-1", 5000}, {"cli-2", 2000}, {"cli-3", 5000}};
     for (const auto& [id, montant] : achats) {
         EXPECT_DOUBLE_EQ(service->getClientModelById(id)->totalAchats, montant) << id;
-        double total = 0;
-        for (const auto& t : clients::consolidateTransactions(service->getVentesByClient(id),
-                                                              fs->getFacturesByClient(id), {}))
-            if (t.achat) total += t.montant;
-        EXPECT_DOUBLE_EQ(total, montant) << id;
+        EXPECT_DOUBLE_EQ(clients::achatsDuClient(service->getVentesByClient(id), fs->getFacturesByClient(id)), montant)
+            << id;
+        EXPECT_DOUBLE_EQ(clients::achatsDesClients(*service).at(id), montant) << id;
     }
     analytiques::AnalyticsKpiService kpis(*service);
     const DateTime fin = DateTime::fromMicrosecondsSinceEpoch(clock->nowMicrosecondsUtc());
@@ -938,11 +937,10 @@ TEST_F(LivresDuJourTest, ACoveredSaleIsSplitByItsPaymentsInEveryClientFigure) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         EXPECT_NEAR(service->getClientModelById(c.clientId)->totalAchats, c.partClient, 1e-9);
-        double fiche = 0;
-        for (const auto& t : clients::consolidateTransactions(service->getVentesByClient(c.clientId),
-                                                              fs->getFacturesByClient(c.clientId), {}))
-            if (t.achat) fiche += t.montant;
+        const double fiche = clients::achatsDuClient(service->getVentesByClient(c.clientId),
+                                                     fs->getFacturesByClient(c.clientId));
         EXPECT_NEAR(fiche, c.partClient, 1e-9);
+        EXPECT_NEAR(clients::achatsDesClients(*service).at(c.clientId), c.partClient, 1e-9);
         for (const auto* indicateurs : {&resumes, &documents}) {
             const auto it = std::find_if(indicateurs->topClients.begin(), indicateurs->topClients.end(),
                                          [&](const auto& t) { return t.nom == std::string("Client ") + c.clientId; });
@@ -1087,6 +1085,86 @@ TEST_F(PremierMoisTest, TheMonthsBooksGiveTheShopsRealResultAndEveryAccountFollo
     EXPECT_DOUBLE_EQ(solde("401000"), -20000);
     const auto bilan = rapports.getBilan(fin);
     EXPECT_NEAR(bilan.totalActif(), bilan.totalPassif(), 0.01);
+}
+
+// March at the counter and at the invoicing desk: three paid sales (each
+// with the invoice the till makes of it), a 50 000 invoice billed without a
+// sale and two more of 7 000 and 8 000 falling due on 30 April. The
+// analytics' tiles and curve, the home's card and chart and the books read
+// the same month, worked out by hand; the two April dues are not yet within
+// the invoicing hub's fifteen days and are once the clock nears them.
+TEST_F(PremierMoisTest, AMonthOfSalesAndInvoicesReadsOneTurnoverAndOneMarginOnTheAnalyticsTheHomeAndTheBooks) {
+    using tresorerie::TypeCompte;
+    ouvrirCompte("caisse", TypeCompte::caisse, 0);
+    catalogue::entrerStockInitial(*service, {.articleId = "a18", .articleNom = "Article a18", .articleCode = "Ca18",
+                                             .lignes = {{"E1", 10}}, .prixAchat = 6000});
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .articleCode = "Ca0",
+                                             .lignes = {{"E1", 10}}, .prixAchat = 2000});
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    // Each line carries its article's purchase price, as the counter makes it.
+    const auto auCout = [](ventes::LigneVente l, double prixAchat) {
+        l.prixAchat = prixAchat;
+        return l;
+    };
+    vendre({auCout(article18(2), 6000)}, {paiement(TypePaiement::especes, 23600)});  // 20 000 + 3 600 of VAT
+    vendre({auCout(article0(1), 2000)}, {paiement(TypePaiement::cb, 5000)});
+    vendre({auCout(article0(2), 2000)}, {paiement(TypePaiement::mobileMoney, 10000)}, "cli-1");
+    factureService50000();
+    const DateTime finAvril = DateTime::local(2026, 4, 30, 12);
+    for (const auto& [n, montant] : {std::pair<std::string, double>{"2", 7000}, {"3", 8000}}) {
+        facturation::Facture f{.id = "fac-" + n, .numero = "FAC-" + n, .categorie = facturation::CategorieFacture::client,
+                               .clientId = "cli-2", .clientNom = "Client cli-2", .dateFacture = DateTime::now(),
+                               .dateEcheance = finAvril,
+                               .lignes = {facturation::LigneFacture{.id = "fl", .description = "Pose", .quantite = 1,
+                                                                    .prixUnitaireHT = montant, .tauxTva = 0}},
+                               .statut = facturation::StatutFacture::validee};
+        fs->addFacture(f);
+        compta->genererEcritureFacture(f);
+    }
+    EXPECT_TRUE(compta->ecrituresEnAttente().empty());
+
+    // By hand: 23 600 + 5 000 + 10 000 at the counter, 50 000 + 7 000 + 8 000
+    // invoiced; the margin is the goods' 35 000 less their 18 000 cost.
+    const double ca = 103600, marge = 17000, facturesHT = 65000;
+    double tva = 0;
+    for (const auto& e : service->getEcritures())
+        for (const auto& l : e.lignes)
+            if (l.compteNumero.rfind("4457", 0) == 0) tva += l.credit - l.debit;
+    EXPECT_DOUBLE_EQ(-classe('7') + tva, ca) << "the books: sales and invoices, VAT included";
+    EXPECT_DOUBLE_EQ(-classe('7') - facturesHT - classe('6'), marge) << "the books: the goods sold less their cost";
+
+    const DateTime debut = DateTime::local(2026, 3, 1), fin = DateTime::local(2026, 3, 31, 23, 59, 59);
+    analytiques::AnalyticsKpiService kpis(*service);
+    for (const auto& [lecture, indicateurs] :
+         {std::pair{"summaries", kpis.getIndicateursForPeriod(debut, fin)},
+          std::pair{"documents", kpis.getIndicateursFromDocuments(debut, fin)}}) {
+        SCOPED_TRACE(lecture);
+        EXPECT_DOUBLE_EQ(indicateurs.totalCA, ca);
+        EXPECT_DOUBLE_EQ(indicateurs.stats.ca, ca);
+        double courbe = 0;
+        for (const auto& j : indicateurs.caEvolution) courbe += j.ca;
+        EXPECT_DOUBLE_EQ(courbe, ca) << "the daily curve";
+        EXPECT_DOUBLE_EQ(indicateurs.margeBrute, marge);
+        EXPECT_EQ(indicateurs.nombreVentes, 3);
+    }
+    home::FigureSources sources;
+    sources.salesStats = [&] { return service->getVentesStats(); };
+    const home::Figures accueil =
+        home::loadFigures(*service, sources, {.admin = true, .dashboard = true, .now = DateTime::now()});
+    ASSERT_TRUE(accueil.admin && accueil.admin->caMonth && !accueil.admin->caByMonth.empty()) << accueil.error;
+    EXPECT_DOUBLE_EQ(*accueil.admin->caMonth, ca) << "the home's card";
+    EXPECT_DOUBLE_EQ(accueil.admin->caByMonth.back(), ca) << "the home's six months, March";
+
+    // The hub lists the dues of the next fifteen days: none on 5 March, both
+    // from 16 April on, the earliest first.
+    const auto aVenir = [&] {
+        std::vector<std::string> numeros;
+        for (const auto& e : fs->getEcheancesAVenir()) numeros.push_back(e.factureNumero);
+        return numeros;
+    };
+    EXPECT_TRUE(aVenir().empty());
+    clock->set(DateTime::local(2026, 4, 16, 12));
+    EXPECT_EQ(aVenir(), (std::vector<std::string>{"FAC-2", "FAC-3"}));
 }
 
 // The shop's second month, by the roads next to the first month's: a
