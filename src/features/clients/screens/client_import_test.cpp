@@ -422,6 +422,11 @@ TEST_F(ClientImportTest, TheExportWritesTheShownClientsWithTheirFiguresAsNumbers
                 {"adresses", MapChamps{{"Maison", MapChamps{{"complete", "Rue 3"}, {"ville", ""}, {"pays", "CI"}}}}}};
         service->addClientModel(c);
     }
+    // "Total Achats" is what the list shows: the client's sales, not the
+    // running total stored on the record (1234.5 above).
+    service->addVente({.id = "v-awa", .reference = "TKT1", .clientId = "c1", .date = created,
+                       .lignes = {ventes::LigneVente{.id = "l", .articleNom = "Riz", .quantite = 1, .prixUnitaireHT = 2100}},
+                       .statut = ventes::StatutVente::payee});
     auto s = ciScreen(ciServices());
     exportPath = dir.file("export.xlsx");
     s->setSearchText("awa");
@@ -446,7 +451,8 @@ TEST_F(ClientImportTest, TheExportWritesTheShownClientsWithTheirFiguresAsNumbers
     EXPECT_EQ((std::vector<std::string>(rows[2].begin() + 2, rows[2].begin() + 6)),
               (std::vector<std::string>{"", "", "", ""}));
     // Numbers a spreadsheet sums, rounded as the screen rounds, read back as such.
-    EXPECT_EQ(rows[1][6], "1235");
+    EXPECT_EQ(rows[1][6], "2100");
+    EXPECT_EQ(rows[2][6], "0");
     EXPECT_EQ(rows[1][7], "3");
     {
         const auto feuille = buildClientExportSheet(service->getClientsModel(), {}, MontantFormat{.decimals = 0});
@@ -466,7 +472,12 @@ TEST_F(ClientImportTest, TheExportWritesTheShownClientsWithTheirFiguresAsNumbers
     settle();
     rows = ciReadBack(exportPath);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[1][6], "1234.5");
+    EXPECT_EQ(rows[1][6], "2100");
+    {
+        const auto feuille = buildClientExportSheet(service->getClientsModel(), {}, MontantFormat{.decimals = 2});
+        ASSERT_GE(feuille.rows.size(), 2u);
+        EXPECT_EQ(std::get<double>(feuille.rows[1][6]), 1234.5);
+    }
     EXPECT_EQ(toastOf(s.get()), QString::fromUtf8("4 client(s) exporté(s) avec succès"));
 }
 

@@ -252,6 +252,9 @@ void ClientScreen::exportClients() {
     } else {
         list = clients();
     }
+    // "Total Achats" is the figure the list shows (the client's sales and
+    // invoices), not the running total stored on the record.
+    for (Client& c : list) c.totalAchats = achats(c);
     const QString proposed = csiText(clientExportFileName(MongoSyncService::now()));
     std::optional<QString> chosen;
     if (services_.chooseExportPath) {
