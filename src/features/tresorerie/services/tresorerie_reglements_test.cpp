@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/facturation/services/facturation_service_fixture.h"
@@ -37,8 +38,8 @@ protected:
             TresorerieDependances{.facturation = fs.get(),
                                   .acteur = [this] { return acteur; },
                                   .parametres = [this] { return std::optional(reglages); }});
-        service->addCompteTresorerie(tresoCompte("bq", TypeCompte::banque, 1000));
-        service->addCompteTresorerie(tresoCompte("ca", TypeCompte::caisse, 0));
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("bq", TypeCompte::banque, 1000));
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("ca", TypeCompte::caisse, 0));
     }
     void TearDown() override {
         paie.reset();
@@ -365,11 +366,11 @@ TEST_F(TresoReglementsTest, StatisticsConvertAndKeepToTheMonth) {
     EXPECT_EQ(zero, (std::map<std::string, double>{{"soldeTotal", 0}, {"nbComptes", 0}, {"entreeMois", 0},
                                                    {"sortieMois", 0}, {"soldeNetMois", 0}}));
 
-    service->addCompteTresorerie(tresoCompte("ca", TypeCompte::caisse, 1000));
-    service->addCompteTresorerie(tresoCompte("eur", TypeCompte::banque, 100, "EUR"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("ca", TypeCompte::caisse, 1000));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("eur", TypeCompte::banque, 100, "EUR"));
     auto off = tresoCompte("off", TypeCompte::banque, 5000);
     off.estActif = false;
-    service->addCompteTresorerie(off);
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, off);
 
     // The clock sits on the month's last second; the flows of March only.
     clock->set(DateTime::local(2026, 3, 31, 23, 59, 59));
