@@ -12,26 +12,29 @@ namespace tavrin::testing {
 // books what it moves in the same transaction).
 inline const std::set<std::string>& testsWritingBrokenBooks() {
     static const std::set<std::string> tests{
-        // A treasury account stored with a balance and no opening entry in its
-        // transaction (fixtures typing accounts in, and account creation):
+        // A treasury account's balance moved without its entry in the same
+        // transaction:
+        // (the store's own tests of the account's row, with no books)
         "CompteTresorerieIsarTest.RoundTripAndAbsentColumns",
         "CompteTresorerieIsarTest.BusinessIdReplacesAndANumeroClashIsRefused",
-        "VentesLanOperationsTest.EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRun",
+        // (what the previous releases stored: a float's operation without its
+        // entry, which the start-up step books)
         "CaisseServiceTest.TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClosingBooksItAgain",
-        "TresoScreensLanTest.TheDefaultCashAccountAskedByMachinesIsMadeOnceByTheServer",
-        "TresoScreensTest.Screenshots",
-        "TresorerieFigures.EachFigureOfTheTreasuryIsTheServersWhateverTheRequestSays",
-        "TresoReglementsTest.CashInsSettleTheInvoiceAndPostOnTheAccountThatMovedTheMoney",
-        "TresoReglementsTest.AnEntryThatCannotBePostedOrAFailedInvoiceWriteFailsThePaymentWhole",
-        "TresoReglementsTest.StatisticsConvertAndKeepToTheMonth",
-        "TresoReglementsTest.TheHomePagesReadTheTreasuryFigures",
-        "TresorerieTest.AValidatedOperationGetsItsEntryOnceAndADraftNone",
         "TresorerieTest.AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing",
-        "TresorerieTest.AnApprovedTransferMovesTheMoneyOnce",
-        "TresorerieTest.ADraftsEditChangesOnlyTheFieldsTheUserChanged",
-        "PremierMoisTest.TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTheBooksTrue",
+        // (fixtures setting a balance by hand, or typing a validated operation
+        // in, to stand for what operations left)
+        "TresorerieFigures.EachFigureOfTheTreasuryIsTheServersWhateverTheRequestSays",
+        "TresoReglementsTest.TheHomePagesReadTheTreasuryFigures",
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
+        // (a sale finished after its destocking posts its card takings to the
+        // bank's chart account, the bank's treasury account unmoved)
+        "VentesLanOperationsTest.EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRun",
+        // (a cash-in cancelled while a drawer is open leaves both the drawer
+        // and the cash account)
+        "PremierMoisTest.TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTheBooksTrue",
+        // (screenshots only, not checked yet)
+        "TresoScreensTest.Screenshots",
         // Goods or figures stored without their entry in the same transaction
         // (fixtures typing stock in, database-layer tests of stock rows, a
         // stock change and its entry written in two calls, variant saves):
@@ -165,7 +168,10 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "Zones/AnalyticsStockTest.TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFiguresTheSameBothWays/0",
         "Zones/AnalyticsStockTest.TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFiguresTheSameBothWays/1",
         // A session's takings moved without their entry in the same transaction
-        // (fixtures recording sales on sessions by hand, the closing's steps):
+        // (a session closed by hand; a cancellation counted on the sessions by
+        // the desk's step alone; a sale whose payments the session counts
+        // apart from what its entry books; a till's LAN call recording a sale
+        // stored without its entry):
         "EtatCaisseScreenTest.AnEmptySessionWritesNothingAndAClosedOneListsUpToItsClosing",
         "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
         "CaisseServiceTest.TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings",
@@ -201,8 +207,10 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "RapportTest.LedgerPagesAreSlicesOfTheWholeLedger",
         "CatalogueFormsLanTest.ANewVariantsOpeningStockIsWrittenOnceByTheServer",
         "CatalogueFormsLanTest.TwoEntriesAtOneLocationKeepTheLaterQuantity",
-        // Cash moved on the treasury or the chart alone (a deposit on a client's
-        // account taken in cash while a session is open):
+        // Cash moved on the treasury or the chart alone (a cash sale or
+        // deposit booked with no drawer open to count it; a cash-in cancelled
+        // after its closing, out of both the next drawer and the cash account;
+        // a card refund after a closing whose bank move never happened):
         "MoisTiersPayantTest.EachInvoiceBillsEachLineAtItsOwnShareAndADepositSettlesWhatItPaid",
         "LivresDuJourTest.EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce",
         "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce",

@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "compte_tresorerie_ouvert.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/users/services/user_account_operations.h"
 #include "core/audit/audit_service.h"
 #include "core/currency/app_constants.h"
@@ -426,8 +427,13 @@ TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAnd
 // one: made once by the server, even when asked again after a lost answer or
 // by a second machine meanwhile.
 TEST_F(TresoScreensLanTest, TheDefaultCashAccountAskedByMachinesIsMadeOnceByTheServer) {
-    service->deleteCompteTresorerie("bq");
-    service->deleteCompteTresorerie("ca");
+    {
+        // The fixture's accounts taken away, their money with them: broken on
+        // purpose, to start from a shop without accounts.
+        const comptabilite::LivresRompusAttendus sansComptes;
+        service->deleteCompteTresorerie("bq");
+        service->deleteCompteTresorerie("ca");
+    }
     proxy->loseAnswers({1, 2, 3}, "_operation");
     EXPECT_THROW(poste->treso.creerCompteDefaut(), std::exception);
     ASSERT_EQ(service->getComptesTresorerie().size(), 1u) << "the server made it";

@@ -2,6 +2,7 @@
 #include "compte_tresorerie_ouvert.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -44,6 +45,13 @@ protected:
                                    .dateOperation = DateTime::local(2026, 3, 15), .montant = montant,
                                    .libelle = "Opération", .statut = statut, .createdBy = "u1",
                                    .createdByName = "Awa"};
+    }
+    // The entries the test's own writes post: the accounts' opening entries
+    // (the owner's money they start with) left out.
+    std::vector<comptabilite::Ecriture> ecritures() {
+        auto e = service->getEcritures();
+        std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.id.starts_with("ecr_ouv_"); });
+        return e;
     }
     double solde(const std::string& id) { return treso->getCompteById(id)->soldeCourant; }
     int n = 0;
