@@ -12,98 +12,29 @@ namespace tavrin::testing {
 // books what it moves in the same transaction).
 inline const std::set<std::string>& testsWritingBrokenBooks() {
     static const std::set<std::string> tests{
-        // A treasury account stored with a balance and no opening entry in its
-        // transaction (fixtures typing accounts in, and account creation):
-        "AchatActionsTest.TheInvoiceMadeBeforeDeliveryIsDueAsTheGoodsArrive",
+        // A treasury account's balance moved without its entry in the same
+        // transaction:
+        // (the store's own tests of the account's row, with no books)
         "CompteTresorerieIsarTest.RoundTripAndAbsentColumns",
         "CompteTresorerieIsarTest.BusinessIdReplacesAndANumeroClashIsRefused",
-        "VentesLanOperationsTest.EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRun",
-        "VentesLanOperationsTest.TheTillSeesItsOwnSaleWhenTheFirstAnswerWasLost",
-        "VentesLanOperationsTest.OneOrderCashedAtTwoTillsGivesOneSale",
-        "VentesLanOperationsTest.TheCheckoutStoresTheTillsNumberAndTheServerRunsTheRules",
-        "VentesLanOperationsTest.AKeyIsOneOperationWithItsArgumentsUntilItIsPruned",
-        "VentesLanOperationsTest.ACancellationActsOnlyOnAStoredValidatedSale",
-        "VentesLanOperationsTest.TwoTillsRacingOnOneArticlesStockSellExactlyWhatIsThere",
-        "VentesLanOperationsTest.TheServerChecksTheRightsOfTheConnectionsAccount",
-        "VentesLanOperationsTest.ASecondPressOfAnInvoiceCancellationAfterLostAnswersSucceedsOnce",
-        "VentesLanOperationsTest.AnOperationOnARecordNotTheCallersOrNotInItsStateIsRefusedWithNothingMoved",
-        "VentesLanOperationsTest.AClosingNamingACashierClosesHerSessionForAnAdministrator",
-        "VentesLanOperationsTest.ACancellationOfADraftIsRefusedAndMovesNothing",
-        "VentesLanOperationsTest.AValidationRacingTheClosingOfItsSessionIsCountedThereOrStoresNothing",
-        "VentesLanOperationsTest.ACounterPaymentRacingATreasuryCashInNeverPaysMoreThanTheInvoiceOwes",
+        // (what the previous releases stored: a float's operation without its
+        // entry, which the start-up step books)
         "CaisseServiceTest.TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClosingBooksItAgain",
-        "CompteFormTest.AnEditKeepsBalancesNumberAndDateAndClearsAnEmptiedDescription",
-        "CompteFormTest.AnEditKeepsABalanceAndADescriptionChangedMeanwhileAndRefusesANameChangedOnBothSides",
-        "CompteGestionTest.FiltersNarrowTheTableAndCountsFollowThem",
-        "CompteGestionTest.ARefusedDeletionIsNotJournalledAndADoneOneIs",
-        "OperationFormTest.ATransferRequestIsADraftThatMovesNoMoney",
-        "OperationFormTest.AmountsReadTheFrenchWayOrPlainly",
-        "OperationsListTest.ApprovalNeedsTheRightAndASecondListMeetsTheRefusal",
-        "OperationsListTest.AHandEnteredOperationIsCarriedThroughFromItsSheet",
-        "OperationsListTest.ADraftIsEditedFromItsSheetAndOnlyTheChangedFieldIsSaved",
-        "TresorerieDashboardTest.InactiveAccountsLeaveTheEmptyCardAndNoTotal",
-        "TresorerieDashboardTest.EachActionPageClosesByItsBackArrow",
-        "TresorerieDashboardTest.ARefreshTickDuringTheFullLoadStillShowsTheFigures",
-        "TresoScreensLanTest.ACashInFromAClientsSheetLandsOnceWithTheBalanceSetByTheServer",
-        "TresoScreensLanTest.APressRepeatedAfterLostAnswersStoresThePaymentOnce",
-        "TresoScreensLanTest.APaymentCorrectedAfterLostAnswersStandsAsFirstPaidAndSaysSo",
-        "TresoScreensLanTest.ATransferRequestAndItsApprovalPressedAgainAfterLostAnswersApplyOnce",
-        "TresoScreensLanTest.AnEntryPressedAgainUnchangedAfterLostAnswersIsStoredOnceUnderTheServersNumber",
-        "TresoScreensLanTest.ADraftEditedFromAClientIsAppliedOnceByTheServerUnderTheRightToEnter",
-        "TresoScreensLanTest.ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAndNumberedByTheServer",
-        "TresoScreensLanTest.TheDefaultCashAccountAskedByMachinesIsMadeOnceByTheServer",
-        "TresoScreensLanTest.ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank",
-        "TresoScreensLanTest.AReconciliationFromAClientsPageLinksAndDissociatesOnTheServer",
-        "TresoScreensLanTest.AClientsPeriodFilterAsksTheServerForThePeriodOnly",
-        "TresoScreensLanTest.AClientsOperationsListIsAPageTheServerFiltersAndSums",
-        "TresoScreensLanTest.AClientsAuditJournalIsAPageTheServerFilters",
-        "TresoScreensLanTest.AServerReadKeepsTheClientsCopiesAWriteDropsThem",
-        "TresoScreensLanTest.AnAccountReadsTheOperationsAndTheJournalOnlyUnderItsOwnRights",
-        "TresoScreensLanTest.AnAccountDeletedFromAClientIsCheckedAsStoredAndDeletedOnceThroughLostAnswers",
-        "TresoScreensLanTest.AClientsJournalEntryIsStoredOncePerAction",
-        "TresoScreensLanTest.AClientsReadWithoutTheServerIsRefusedNotEmpty",
-        "TresoScreensLanTest.ValidatingOnASlowServerKeepsTheWindowLiveAndRefusesASecondPress",
-        "TresoScreensLanTest.PressesOnASlowServerKeepTheWindowLiveAndLandTheirResult",
-        "TresoScreensTest.AmountTextsAreTheExactRemainderAndTheSheetValidatesIt",
-        "TresoScreensTest.CashInListsUnpaidFirstAndCountsPendingWhateverTheSearch",
-        "TresoScreensTest.APaymentOfTheExactRemainderSettlesTheInvoiceOnceAndKeepsItSelected",
-        "TresoScreensTest.TheSheetRefusesWithoutAccountAndShowsTheServicesRefusal",
-        "TresoScreensTest.ButtonsFollowTheUsersRights",
-        "TresoScreensTest.CashOutPaysTheExactRemainderOnceAndTheInvoiceLeavesTheList",
-        "TresoScreensTest.CashOutPaysTheAmountTypedNotTheWholeRemainder",
-        "TresoScreensTest.ReconciliationLinksShowsTheGapAndDissociates",
-        "TresoScreensTest.ASecondLinkOfOneSettlementIsRefusedOnScreen",
-        "TresoScreensTest.Screenshots",
-        "TresorerieFigures.EachFigureOfTheTreasuryIsTheServersWhateverTheRequestSays",
-        "TresoReglementsLanTest.ClientPaymentsLandWholeOnceAndNeverExceedTheInvoice",
-        "TresoReglementsLanTest.AClientMachinesDepositIsOneSettlementOnTheModesAccount",
-        "TresoReglementsLanTest.ClientAccountsRequestsAndOneApprovalLandOnTheServer",
-        "TresoReglementsTest.CashInsSettleTheInvoiceAndPostOnTheAccountThatMovedTheMoney",
-        "TresoReglementsTest.ACashOutPaysTheSupplierFromTheAccount",
-        "TresoReglementsTest.RefusalsComeInOrderAndStoreNothing",
-        "TresoReglementsTest.AnEntryThatCannotBePostedOrAFailedInvoiceWriteFailsThePaymentWhole",
-        "TresoReglementsTest.ARepeatedPressStoresOnePaymentAndTwoPaymentsNeverExceedTheInvoice",
-        "TresoReglementsTest.CashInListPutsWhatRemainsFirst",
-        "TresoReglementsTest.ReconciliationLinksEachSettlementOnceAndUndoes",
-        "TresoReglementsTest.ManySettlementsToReconcileKeepTheirOrderAndNoneNamedSlipsIn",
-        "TresoReglementsTest.StatisticsConvertAndKeepToTheMonth",
-        "TresoReglementsTest.TheHomePagesReadTheTreasuryFigures",
-        "TresorerieTest.BalancesCountValidatedOperationsOnly",
-        "TresorerieTest.AValidatedOperationGetsItsEntryOnceAndADraftNone",
         "TresorerieTest.AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing",
-        "TresorerieTest.AnApprovedTransferMovesTheMoneyOnce",
-        "TresorerieTest.TransferRequestsAreCheckedInOrder",
-        "TresorerieTest.AFailedApprovalLeavesNoMoneyHalfway",
-        "TresorerieTest.ADraftsEditChangesOnlyTheFieldsTheUserChanged",
-        "TresorerieTest.ADraftsEditIsRefusedInFrenchUnlessADraftOfSoundValues",
-        "PatchesGardes.APatchOfAFieldItsFormsDoNotEditIsRefusedAndNamesIt",
-        "PatchesGardes.ACreationOverAStoredIdIsRefusedAndANewRecordIsStoredAsItsFormMakesIt",
-        "CreationFacture.AnInvoiceSentPaidAndValidatedIsStoredAsTheCallersDraft",
-        "StockChaineAchat.WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentScreenAndItsFile",
-        "TresoScreensClosedMidWork.EveryPageClosedAsItsWorkStarts",
-        "PremierMoisTest.TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTheBooksTrue",
+        // (fixtures setting a balance by hand, or typing a validated operation
+        // in, to stand for what operations left)
+        "TresorerieFigures.EachFigureOfTheTreasuryIsTheServersWhateverTheRequestSays",
+        "TresoReglementsTest.TheHomePagesReadTheTreasuryFigures",
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
+        // (a sale finished after its destocking posts its card takings to the
+        // bank's chart account, the bank's treasury account unmoved)
+        "VentesLanOperationsTest.EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRun",
+        // (a cash-in cancelled while a drawer is open leaves both the drawer
+        // and the cash account)
+        "PremierMoisTest.TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTheBooksTrue",
+        // (screenshots only, not checked yet)
+        "TresoScreensTest.Screenshots",
         // Goods or figures stored without their entry in the same transaction
         // (fixtures typing stock in, database-layer tests of stock rows, a
         // stock change and its entry written in two calls, variant saves):
@@ -237,20 +168,15 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "Zones/AnalyticsStockTest.TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFiguresTheSameBothWays/0",
         "Zones/AnalyticsStockTest.TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFiguresTheSameBothWays/1",
         // A session's takings moved without their entry in the same transaction
-        // (fixtures recording sales on sessions by hand, the closing's steps):
+        // (a session closed by hand; a cancellation counted on the sessions by
+        // the desk's step alone; a sale whose payments the session counts
+        // apart from what its entry books; a till's LAN call recording a sale
+        // stored without its entry):
         "EtatCaisseScreenTest.AnEmptySessionWritesNothingAndAClosedOneListsUpToItsClosing",
-        "FermetureCaisseScreenTest.ClosesTheSessionWithVarianceDepositAndSummary",
-        "FermetureCaisseScreenTest.PrintsTheJournalAndSavesItWhenPrintingFails",
         "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
-        "FermetureCaisseScreenTest.CountsOnlyListedSalesAndClosesAPreviousDaySession",
-        "CaisseServiceTest.RecordedSalesAddTheirNetTotalAndTheirTakingsByMode",
         "CaisseServiceTest.TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings",
-        "CaisseServiceTest.RecordingCountsOnlyAStoredValidatedSaleOfTheSessionOnce",
-        "CaisseServiceTest.ClosingShortBooksTheVarianceAndTheDepositInOneEntryAndTheFloatBroughtInItsOwn",
-        "CaisseServiceTest.TheCashAccountHoldsWhatTheDrawerHoldsAcrossSessions",
         "CaisseServiceTest.ACancellationLowersTheSessionItWasSoldInFlooredAtZero",
         "CaisseServiceTest.RecordingStartsFromTheStoredRowNotTheCachedCopy",
-        "CaisseServiceTest.AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether",
         "CaisseLanTest.AClientTillOpensRecordsAndClosesOnTheServer",
         // An entry off the money grid (sub-cent amounts left unrounded):
         "EcrituresAutoTest.InvoicesPostTheirReceivableOrTheirDebt",
@@ -281,12 +207,13 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "RapportTest.LedgerPagesAreSlicesOfTheWholeLedger",
         "CatalogueFormsLanTest.ANewVariantsOpeningStockIsWrittenOnceByTheServer",
         "CatalogueFormsLanTest.TwoEntriesAtOneLocationKeepTheLaterQuantity",
-        // Cash moved on the treasury or the chart alone (a deposit on a client's
-        // account taken in cash while a session is open):
+        // Cash moved on the treasury or the chart alone (a cash sale or
+        // deposit booked with no drawer open to count it; a cash-in cancelled
+        // after its closing, out of both the next drawer and the cash account;
+        // a card refund after a closing whose bank move never happened):
         "MoisTiersPayantTest.EachInvoiceBillsEachLineAtItsOwnShareAndADepositSettlesWhatItPaid",
         "LivresDuJourTest.EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce",
         "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce",
-        "EcrituresAutoTest.ClosingsPostTheirVarianceAndTheirDeposit",
         // Stock rows taken below zero while negative stocks are not allowed:
         "FeedCouchTest.OnTheServerMachineStockRowsWarehousesAndLocationsRefreshTheScreens",
         "StockEmplacementIsarTest.RecordComesBackWholeAndAbsentValuesReadDefaults",

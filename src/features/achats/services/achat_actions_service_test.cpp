@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "compte_tresorerie_ouvert.h"
 #include "fake_mail_api.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/achats/services/bon_commande_pdf_service.h"
@@ -112,7 +113,7 @@ TEST_F(AchatActionsTest, TheInvoiceMadeBeforeDeliveryIsDueAsTheGoodsArrive) {
     ASSERT_DOUBLE_EQ(facture.totalTTC(), 2 * 100 + 3 * 20);
     tresorerie::TresorerieService treso(*service, *compta, tresorerie::TresorerieDependances{
                                                                .facturation = fs.get(), .acteur = [this] { return user; }});
-    service->addCompteTresorerie(tresorerie::CompteTresorerie{
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresorerie::CompteTresorerie{
         .id = "bq", .numero = "BQ-1", .nom = "Banque", .type = tresorerie::TypeCompte::banque, .soldeInitial = 1000,
         .soldeCourant = 1000});
     const auto exigible = [&] { return treso.montantExigible(*fs->getFactureById(facture.id)); };

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
@@ -78,7 +79,7 @@ protected:
         if (livresPrepares()) {
             compta->initialize();
             treso->creerCompteDefaut();
-            service->addCompteTresorerie(tresorerie::CompteTresorerie{
+            tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresorerie::CompteTresorerie{
                 .id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque});
         }
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
@@ -619,7 +620,7 @@ TEST_F(LivresDuJourTest, EveryTreasuryAccountFollowsItsChartAccountThroughLateRe
     using tresorerie::TypeCompte;
     auto& ecrans = ecransAdmin();
     const auto caisseId = treso->getComptesByType(TypeCompte::caisse).front().id;
-    service->addCompteTresorerie(tresorerie::CompteTresorerie{
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresorerie::CompteTresorerie{
         .id = "caisse-2", .numero = "CA-002", .nom = "Caisse du bar", .type = TypeCompte::caisse});
     ASSERT_TRUE(treso->getComptesByType(TypeCompte::mobileMoney).empty());
 

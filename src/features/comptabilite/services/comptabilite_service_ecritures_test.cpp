@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "comptabilite_fixture.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
 #include "features/stocks/models/mouvement_stock.h"
@@ -170,6 +171,9 @@ TEST_F(EcrituresAutoTest, ClosingsPostTheirVarianceAndTheirDeposit) {
         {"a deposit to the cash account itself", std::nullopt, 100000, "tr-caisse", {}},
         {"a deposit to an unknown account", std::nullopt, 100000, "tr-x", {}},
     };
+    // The closing's entry posted alone, without the closing that moves the
+    // drawer and the accounts: the books are broken on purpose here.
+    const comptabilite::LivresRompusAttendus entreeSeule;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = ecritures().size();

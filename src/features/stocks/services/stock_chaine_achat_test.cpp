@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/currency/app_constants.h"
 #include "core/repository/posted_value_notifier.h"
 #include "features/catalogue/services/article_save_service.h"
@@ -186,10 +187,9 @@ TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentSc
         tresorerie::TresorerieDependances{.facturation = &fs,
                                           .acteur = [this] { return std::optional<users::User>(magasinier); },
                                           .parametres = [] { return std::optional(parametres::ParametresGeneraux::defaut()); }});
-    service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
-                                                              .type = tresorerie::TypeCompte::banque,
-                                                              .soldeInitial = 50000, .soldeCourant = 50000,
-                                                              .devise = "FCFA"});
+    tavrin::testing::ouvrirCompteTresorerie(
+        *service, *compta, tresorerie::CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+        .type = tresorerie::TypeCompte::banque, .soldeInitial = 50000, .soldeCourant = 50000, .devise = "FCFA"});
     // The invoice is made when the goods are ordered, before any arrives.
     const auto facture = fs.creerFactureDepuisAchat(*expressions->getById("eb1"));
     ASSERT_NEAR(facture.totalTTC(), 6000, 1e-9);

@@ -181,18 +181,21 @@ TEST_F(CompteFormTest, AnEditKeepsABalanceAndADescriptionChangedMeanwhileAndRefu
     auto c = compte("b1", "Banque", TypeCompte::banque, 500);
     c.description = "Principal";
     service->updateCompteTresorerie(c);
-    // As an operation's recomputation of the balance and another machine's save leave it.
-    auto ailleurs = [this](const std::function<void(CompteTresorerie&)>& f) {
+    // As another machine leaves it: an operation that moves the balance by
+    // apport, then a save of other fields.
+    auto ailleurs = [this](double apport, const std::function<void(CompteTresorerie&)>& f) {
+        treso->addOperation(OperationTresorerie{
+            .id = "op-apport-" + std::to_string(static_cast<int>(apport)), .numero = treso->generateNumeroOperation(),
+            .type = TypeOperation::entree, .categorie = CategorieOperation::autreEntree, .compteId = "b1",
+            .compteNom = "Banque", .dateOperation = DateTime::now(), .montant = apport, .libelle = "Apport",
+            .statut = StatutOperation::validee});
         auto e = *service->getCompteTresorerieById("b1");
         f(e);
         service->updateCompteTresorerie(e);
     };
 
     open(*service->getCompteTresorerieById("b1"));
-    ailleurs([](CompteTresorerie& e) {
-        e.soldeCourant = 900;
-        e.description = "Compte des salaires";
-    });
+    ailleurs(400, [](CompteTresorerie& e) { e.description = "Compte des salaires"; });
     champ("banqueEdit", QStringLiteral("SGBC"));
     enregistrer();
     ASSERT_EQ(dialog->result(), QDialog::Accepted) << barre(dialog.get()).toStdString();
@@ -204,10 +207,7 @@ TEST_F(CompteFormTest, AnEditKeepsABalanceAndADescriptionChangedMeanwhileAndRefu
     // The name changed elsewhere and in the form: refused, nothing written, a
     // second press puts the form's name over it.
     open(e);
-    ailleurs([](CompteTresorerie& x) {
-        x.nom = "Banque centrale";
-        x.soldeCourant = 1200;
-    });
+    ailleurs(300, [](CompteTresorerie& x) { x.nom = "Banque centrale"; });
     champ("nomEdit", QStringLiteral("Banque du port"));
     champ("numeroCompteEdit", QStringLiteral("CG-42"));
     enregistrer();

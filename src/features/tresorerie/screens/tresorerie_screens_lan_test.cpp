@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "compte_tresorerie_ouvert.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/users/services/user_account_operations.h"
 #include "core/audit/audit_service.h"
 #include "core/currency/app_constants.h"
@@ -103,11 +105,12 @@ protected:
         serveur = std::make_unique<TresorerieService>(
             *service, *compta,
             TresorerieDependances{.facturation = fs.get(), .acteur = [this] { return users->signedInUser(); }});
-        service->addCompteTresorerie(CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
-                                                      .type = TypeCompte::banque, .soldeInitial = 1000,
-                                                      .soldeCourant = 1000});
-        service->addCompteTresorerie(CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
-                                                      .type = TypeCompte::caisse, .estParDefaut = true});
+        tavrin::testing::ouvrirCompteTresorerie(
+            *service, *compta, CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+            .type = TypeCompte::banque, .soldeInitial = 1000, .soldeCourant = 1000});
+        tavrin::testing::ouvrirCompteTresorerie(
+            *service, *compta, CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
+            .type = TypeCompte::caisse, .estParDefaut = true});
         // The client reaches the server through the proxy, which loses the answers it is told to.
         poste = std::make_unique<TslPosteClient>(proxy->url(), server->localCredential());
         ASSERT_TRUE(poste->connected);
@@ -424,8 +427,13 @@ TEST_F(TresoScreensLanTest, ANewAccountPressedAgainAfterLostAnswersIsMadeOnceAnd
 // one: made once by the server, even when asked again after a lost answer or
 // by a second machine meanwhile.
 TEST_F(TresoScreensLanTest, TheDefaultCashAccountAskedByMachinesIsMadeOnceByTheServer) {
-    service->deleteCompteTresorerie("bq");
-    service->deleteCompteTresorerie("ca");
+    {
+        // The fixture's accounts taken away, their money with them: broken on
+        // purpose, to start from a shop without accounts.
+        const comptabilite::LivresRompusAttendus sansComptes;
+        service->deleteCompteTresorerie("bq");
+        service->deleteCompteTresorerie("ca");
+    }
     proxy->loseAnswers({1, 2, 3}, "_operation");
     EXPECT_THROW(poste->treso.creerCompteDefaut(), std::exception);
     ASSERT_EQ(service->getComptesTresorerie().size(), 1u) << "the server made it";
@@ -822,8 +830,12 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
 // operation another machine stored after the screen's load keeps the account,
 // and a press again after lost answers meets the first deletion and says so.
 TEST_F(TresoScreensLanTest, AnAccountDeletedFromAClientIsCheckedAsStoredAndDeletedOnceThroughLostAnswers) {
-    service->addCompteTresorerie(CompteTresorerie{.id = "vide", .numero = "CA-002", .nom = "Vide", .type = TypeCompte::caisse});
-    service->addCompteTresorerie(CompteTresorerie{.id = "occupe", .numero = "CA-003", .nom = "Occupe", .type = TypeCompte::caisse});
+    tavrin::testing::ouvrirCompteTresorerie(
+        *service, *compta, CompteTresorerie{.id = "vide", .numero = "CA-002", .nom = "Vide",
+        .type = TypeCompte::caisse});
+    tavrin::testing::ouvrirCompteTresorerie(
+        *service, *compta, CompteTresorerie{.id = "occupe", .numero = "CA-003", .nom = "Occupe",
+        .type = TypeCompte::caisse});
     JournalOperationService journal(poste->dir.path() / "journal_operations.json");
     auto* s = montrer(new CompteGestionScreen(CompteGestionServices{
         .screens = {.tresorerie = &poste->treso, .users = &poste->users}, .journal = &journal, .refreshCounter = &refresh}));

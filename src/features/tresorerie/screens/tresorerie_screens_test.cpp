@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/widgets/number_field.h"
 #include "core/currency/app_constants.h"
 #include "core/repository/posted_value_notifier.h"
@@ -37,10 +38,12 @@ protected:
         paie = std::make_unique<TresorerieService>(
             *service, *compta,
             TresorerieDependances{.facturation = fs.get(), .acteur = [this] { return users->signedInUser(); }});
-        service->addCompteTresorerie(CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque", .type = TypeCompte::banque,
-                                                      .soldeInitial = 1000, .soldeCourant = 1000});
-        service->addCompteTresorerie(CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse", .type = TypeCompte::caisse,
-                                                      .estParDefaut = true});
+        tavrin::testing::ouvrirCompteTresorerie(
+            *service, *compta, CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+            .type = TypeCompte::banque, .soldeInitial = 1000, .soldeCourant = 1000});
+        tavrin::testing::ouvrirCompteTresorerie(
+            *service, *compta, CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
+            .type = TypeCompte::caisse, .estParDefaut = true});
         window.resize(1280, 800);
     }
     void TearDown() override {

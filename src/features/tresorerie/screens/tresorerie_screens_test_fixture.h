@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "compte_tresorerie_ouvert.h"
 #include "comptabilite_fixture.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/message_bar.h"
@@ -69,7 +70,7 @@ protected:
         CompteTresorerie c{.id = id, .numero = id, .nom = nom, .type = type, .soldeInitial = solde, .soldeCourant = solde,
                            .peutEncaisser = encaisser, .peutDecaisser = decaisser,
                            .createdAt = DateTime::local(2026, 1, 1), .updatedAt = DateTime::local(2026, 1, 1)};
-        service->addCompteTresorerie(c);
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, c);
         return c;
     }
     OperationTresorerie operation(const std::string& compteId, TypeOperation type, double montant, const DateTime& date,

@@ -5,6 +5,7 @@
 // a cancelled settlement takes its money back out of the account.
 #include <gtest/gtest.h>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/services/lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
@@ -37,7 +38,7 @@ struct SiteDeLaTresorerie : FiguresSite {
             c.type = type;
             c.soldeInitial = 100000;
             c.soldeCourant = 100000;
-            db.addCompteTresorerie(c);
+            tavrin::testing::ouvrirCompteTresorerie(db, c);
         }
         db.addOperationTresorerie(operation("op-v", tresorerie::TypeOperation::sortie, 25000, StatutOperation::validee));
         for (const auto& [id, categorie] : {std::pair{"fac-1", CategorieFacture::client},

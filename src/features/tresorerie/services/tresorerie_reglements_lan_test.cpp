@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "compte_tresorerie_ouvert.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
@@ -81,12 +82,12 @@ protected:
     void SetUp() override {
         FacturationServiceTest::SetUp();
         registerTresorerieLanOperations(LanOperationRegistry::instance());
-        service->addCompteTresorerie(CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
-                                                      .type = TypeCompte::banque, .soldeInitial = 100,
-                                                      .soldeCourant = 100});
-        service->addCompteTresorerie(CompteTresorerie{.id = "eur", .numero = "BQ-002", .nom = "Euros",
-                                                      .type = TypeCompte::banque, .soldeInitial = 10,
-                                                      .soldeCourant = 10, .devise = "EUR"});
+        tavrin::testing::ouvrirCompteTresorerie(
+            *service, *compta, CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+            .type = TypeCompte::banque, .soldeInitial = 100, .soldeCourant = 100});
+        tavrin::testing::ouvrirCompteTresorerie(
+            *service, *compta, CompteTresorerie{.id = "eur", .numero = "BQ-002", .nom = "Euros",
+            .type = TypeCompte::banque, .soldeInitial = 10, .soldeCourant = 10, .devise = "EUR"});
         Facture f{.id = "f1", .numero = "FAC-1", .clientId = "cli", .clientNom = "Awa",
                   .dateFacture = maintenant(), .dateEcheance = maintenant(),
                   .lignes = {facturation::LigneFacture{.id = "l", .description = "Service", .quantite = 1,

@@ -1,5 +1,6 @@
 // Cash-in, cash-out, reconciliation and statistics on a real database file,
 // with the real invoicing service and posting core.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "compte_tresorerie_ouvert.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/facturation/services/facturation_service_fixture.h"
@@ -37,8 +40,15 @@ protected:
             TresorerieDependances{.facturation = fs.get(),
                                   .acteur = [this] { return acteur; },
                                   .parametres = [this] { return std::optional(reglages); }});
-        service->addCompteTresorerie(tresoCompte("bq", TypeCompte::banque, 1000));
-        service->addCompteTresorerie(tresoCompte("ca", TypeCompte::caisse, 0));
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("bq", TypeCompte::banque, 1000));
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("ca", TypeCompte::caisse, 0));
+    }
+    // The entries the test's own writes post: the accounts' opening entries
+    // (the owner's money they start with) left out.
+    std::vector<comptabilite::Ecriture> ecritures() {
+        auto e = service->getEcritures();
+        std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.id.starts_with("ecr_ouv_"); });
+        return e;
     }
     void TearDown() override {
         paie.reset();
@@ -359,17 +369,22 @@ TEST_F(TresoReglementsTest, ManySettlementsToReconcileKeepTheirOrderAndNoneNamed
 TEST_F(TresoReglementsTest, StatisticsConvertAndKeepToTheMonth) {
     TresorerieService vide(*service, *compta,
                            TresorerieDependances{.facturation = fs.get(), .parametres = [this] { return std::optional(reglages); }});
-    service->deleteCompteTresorerie("bq");
-    service->deleteCompteTresorerie("ca");
+    {
+        // The fixture's accounts taken away, their money with them: broken on
+        // purpose, to start from a shop without accounts.
+        const comptabilite::LivresRompusAttendus sansComptes;
+        service->deleteCompteTresorerie("bq");
+        service->deleteCompteTresorerie("ca");
+    }
     auto zero = vide.getTresorerieStats();
     EXPECT_EQ(zero, (std::map<std::string, double>{{"soldeTotal", 0}, {"nbComptes", 0}, {"entreeMois", 0},
                                                    {"sortieMois", 0}, {"soldeNetMois", 0}}));
 
-    service->addCompteTresorerie(tresoCompte("ca", TypeCompte::caisse, 1000));
-    service->addCompteTresorerie(tresoCompte("eur", TypeCompte::banque, 100, "EUR"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("ca", TypeCompte::caisse, 1000));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("eur", TypeCompte::banque, 100, "EUR"));
     auto off = tresoCompte("off", TypeCompte::banque, 5000);
     off.estActif = false;
-    service->addCompteTresorerie(off);
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, off);
 
     // The clock sits on the month's last second; the flows of March only.
     clock->set(DateTime::local(2026, 3, 31, 23, 59, 59));

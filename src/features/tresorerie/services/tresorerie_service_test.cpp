@@ -1,6 +1,8 @@
 #include "core/database/record_patch.h"
+#include "compte_tresorerie_ouvert.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -44,6 +46,13 @@ protected:
                                    .libelle = "Opération", .statut = statut, .createdBy = "u1",
                                    .createdByName = "Awa"};
     }
+    // The entries the test's own writes post: the accounts' opening entries
+    // (the owner's money they start with) left out.
+    std::vector<comptabilite::Ecriture> ecritures() {
+        auto e = service->getEcritures();
+        std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.id.starts_with("ecr_ouv_"); });
+        return e;
+    }
     double solde(const std::string& id) { return treso->getCompteById(id)->soldeCourant; }
     int n = 0;
 };
@@ -53,13 +62,14 @@ protected:
 TEST_F(TresorerieTest, AccountNumbersNeverRepeat) {
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::banque), "BQ-001");
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::mobileMoney), "MM-001");
-    service->addCompteTresorerie(compte("b2", treso->generateNumeroCompte(TypeCompte::banque), 0, TypeCompte::banque));
+    tavrin::testing::ouvrirCompteTresorerie(
+        *service, *compta, compte("b2", treso->generateNumeroCompte(TypeCompte::banque), 0, TypeCompte::banque));
     ASSERT_EQ(treso->getCompteById("b2")->numero, "BQ-002");
     treso->supprimerCompte("b2");
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::banque), "BQ-003") << "not BQ-002 again";
 
     // A store whose accounts were numbered before the counter existed.
-    service->addCompteTresorerie(compte("c7", "CA-007"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("c7", "CA-007"));
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::caisse), "CA-008");
 }
 
@@ -68,8 +78,8 @@ TEST_F(TresorerieTest, OneAccountCarriesTheDefaultMark) {
     a.estParDefaut = true;
     auto b = compte("b", "CA-002");
     b.estParDefaut = true;
-    service->addCompteTresorerie(a);
-    service->addCompteTresorerie(b);
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, a);
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, b);
     auto c = compte("c", "BQ-001");
     c.estParDefaut = true;
     treso->creerCompte(c);
@@ -107,12 +117,12 @@ TEST_F(TresorerieTest, TheDefaultCashAccount) {
 }
 
 TEST_F(TresorerieTest, AnAccountWithOperationsIsNotDeleted) {
-    service->addCompteTresorerie(compte("a", "CA-001"));
-    service->addCompteTresorerie(compte("b", "CA-002"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("a", "CA-001"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("b", "CA-002"));
     for (int i = 0; i < 3; ++i) treso->addOperation(operation("a", TypeOperation::entree, 10));
     auto demande = operation("b", TypeOperation::sortie, 5, StatutOperation::brouillon, CategorieOperation::virement);
     demande.compteDestinationId = "c";
-    service->addCompteTresorerie(compte("c", "CA-003"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("c", "CA-003"));
     treso->addOperation(demande);
     EXPECT_EQ(refus([&] { treso->supprimerCompte("a"); }), "Impossible de supprimer ce compte : 3 opération(s) associée(s)");
     EXPECT_TRUE(treso->getCompteById("a"));
@@ -124,7 +134,7 @@ TEST_F(TresorerieTest, AnAccountWithOperationsIsNotDeleted) {
 // --- operations and balances --------------------------------------------------------------------
 
 TEST_F(TresorerieTest, BalancesCountValidatedOperationsOnly) {
-    service->addCompteTresorerie(compte("a", "CA-001", 1000));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("a", "CA-001", 1000));
     treso->addOperation(operation("a", TypeOperation::entree, 500));
     EXPECT_EQ(solde("a"), 1500) << "at once";
     treso->addOperation(operation("a", TypeOperation::sortie, 200));
@@ -133,7 +143,7 @@ TEST_F(TresorerieTest, BalancesCountValidatedOperationsOnly) {
 }
 
 TEST_F(TresorerieTest, AValidatedOperationGetsItsEntryOnceAndADraftNone) {
-    service->addCompteTresorerie(compte("a", "CA-001", 1000));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("a", "CA-001", 1000));
     auto frais = operation("a", TypeOperation::sortie, 40, StatutOperation::brouillon, CategorieOperation::fraisGeneraux);
     treso->addOperation(frais);
     EXPECT_TRUE(ecritures().empty());
@@ -179,7 +189,7 @@ TEST_F(TresorerieTest, AValidatedOperationGetsItsEntryOnceAndADraftNone) {
 }
 
 TEST_F(TresorerieTest, AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing) {
-    service->addCompteTresorerie(compte("caisse", "CA-001"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("caisse", "CA-001"));
     treso->addOperation(operation("caisse", TypeOperation::entree, 25000), {.sansEcriture = true});
     EXPECT_EQ(solde("caisse"), 25000);
     EXPECT_TRUE(ecritures().empty());
@@ -187,7 +197,7 @@ TEST_F(TresorerieTest, AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing) {
 }
 
 TEST_F(TresorerieTest, OperationNumbersNeverRepeat) {
-    service->addCompteTresorerie(compte("a", "CA-001"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("a", "CA-001"));
     EXPECT_EQ(treso->generateNumeroOperation(), "OPT-2026-00001");
     auto derniere = operation("a", TypeOperation::entree, 5);
     EXPECT_EQ(derniere.numero, "OPT-2026-00002");
@@ -206,7 +216,7 @@ TEST_F(TresorerieTest, OperationNumbersNeverRepeat) {
 // An account or an operation refused for want of the right takes no number:
 // the next one granted gets the first number.
 TEST_F(TresorerieTest, ARefusedCreationDrawsNoNumber) {
-    service->addCompteTresorerie(compte("a", "CA-001"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("a", "CA-001"));
     acteur = users::User{.id = "u_2", .username = "paul"};
     const OperationTresorerie op{.id = "op-x", .type = TypeOperation::entree, .categorie = CategorieOperation::autreEntree,
                                  .compteId = "a", .dateOperation = DateTime::local(2026, 3, 15), .montant = 5,
@@ -223,7 +233,7 @@ TEST_F(TresorerieTest, ARefusedCreationDrawsNoNumber) {
 }
 
 TEST_F(TresorerieTest, DateRangesIncludeBothBounds) {
-    service->addCompteTresorerie(compte("a", "CA-001"));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("a", "CA-001"));
     auto op = operation("a", TypeOperation::entree, 5);
     treso->addOperation(op);
     EXPECT_EQ(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation).size(), 1u);
@@ -243,8 +253,8 @@ TEST_F(TresorerieTest, DateRangesIncludeBothBounds) {
 // --- transfers ---------------------------------------------------------------------------------
 
 TEST_F(TresorerieTest, AnApprovedTransferMovesTheMoneyOnce) {
-    service->addCompteTresorerie(compte("A", "BQ-001", 1000, TypeCompte::banque));
-    service->addCompteTresorerie(compte("B", "CA-001", 0));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("A", "BQ-001", 1000, TypeCompte::banque));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("B", "CA-001", 0));
     auto demande = operation("A", TypeOperation::sortie, 250, StatutOperation::brouillon, CategorieOperation::virement);
     demande.compteDestinationId = "B";
     demande.libelle = "Approvisionnement";
@@ -281,7 +291,7 @@ TEST_F(TresorerieTest, AnApprovedTransferMovesTheMoneyOnce) {
 }
 
 TEST_F(TresorerieTest, TransferRequestsAreCheckedInOrder) {
-    service->addCompteTresorerie(compte("A", "BQ-001", 1000));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("A", "BQ-001", 1000));
     auto base = operation("A", TypeOperation::sortie, 10, StatutOperation::brouillon, CategorieOperation::virement);
     base.compteDestinationId = "B";
     struct Case {
@@ -329,8 +339,8 @@ TEST_F(TresorerieTest, TransferRequestsAreCheckedInOrder) {
 }
 
 TEST_F(TresorerieTest, AFailedApprovalLeavesNoMoneyHalfway) {
-    service->addCompteTresorerie(compte("A", "BQ-001", 1000));
-    service->addCompteTresorerie(compte("B", "CA-001", 0));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("A", "BQ-001", 1000));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("B", "CA-001", 0));
     auto demande = operation("A", TypeOperation::sortie, 250, StatutOperation::brouillon, CategorieOperation::virement);
     demande.compteDestinationId = "B";
     treso->addOperation(demande);
@@ -357,8 +367,8 @@ Json trChange(const char* champ, Json avant, Json apres) {
 // the user changed reach the stored copy, over what another machine changed
 // meanwhile; what identifies it and who entered it stay, and no money moves.
 TEST_F(TresorerieTest, ADraftsEditChangesOnlyTheFieldsTheUserChanged) {
-    service->addCompteTresorerie(compte("ca", "CA-001", 1000));
-    service->addCompteTresorerie(compte("bq", "BQ-001", 0, TypeCompte::banque));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("ca", "CA-001", 1000));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("bq", "BQ-001", 0, TypeCompte::banque));
     auto brouillon = operation("ca", TypeOperation::sortie, 12500, StatutOperation::brouillon,
                                CategorieOperation::fraisGeneraux);
     brouillon.reference = "chq 1";
@@ -409,10 +419,10 @@ TEST_F(TresorerieTest, ADraftsEditChangesOnlyTheFieldsTheUserChanged) {
 }
 
 TEST_F(TresorerieTest, ADraftsEditIsRefusedInFrenchUnlessADraftOfSoundValues) {
-    service->addCompteTresorerie(compte("ca", "CA-001", 1000));
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte("ca", "CA-001", 1000));
     auto ferme = compte("ferme", "CA-002");
     ferme.statut = StatutCompte::inactif;
-    service->addCompteTresorerie(ferme);
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, ferme);
     const auto d = operation("ca", TypeOperation::sortie, 500, StatutOperation::brouillon,
                              CategorieOperation::fraisGeneraux);
     const auto v = operation("ca", TypeOperation::sortie, 500, StatutOperation::validee,

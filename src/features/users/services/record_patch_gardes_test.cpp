@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
 #include "core/repository/lan_http.h"
@@ -45,7 +46,7 @@ struct SitePatches : LanSiteServer {
             addAskingAccount(db, "u-factures", "factures", false,
                              users::PermissionMap{{"facturation_devis", {"creer_facture"}}});
             db.addClientModel(clients::Client{.id = "cli1", .code = "CLI000001", .nom = "DUPONT", .solde = 0});
-            db.addCompteTresorerie(tresorerie::CompteTresorerie{
+            tavrin::testing::ouvrirCompteTresorerie(db, tresorerie::CompteTresorerie{
                 .id = "cpt1", .numero = "CA-001", .nom = "Caisse", .type = tresorerie::TypeCompte::caisse,
                 .soldeInitial = 20000, .soldeCourant = 20000});
             db.addArticle(catalogue::Article{.id = "a1", .categorieId = "cat1", .code = "PDT000001", .nom = "Pomme",

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
 #include "core/repository/dadud_service.h"
@@ -178,7 +179,8 @@ std::vector<FormeCas> formes() {
     cas.push_back({
         .nom = "compte de trésorerie, après une opération",
         .creer = [](IsarDatabaseService& db) {
-            db.addCompteTresorerie(tresorerie::CompteTresorerie{.id = "cpt1", .numero = "CA-1", .nom = "Caisse"});
+            tavrin::testing::ouvrirCompteTresorerie(
+                db, tresorerie::CompteTresorerie{.id = "cpt1", .numero = "CA-1", .nom = "Caisse"});
         },
         .ouvrir = [](IsarDatabaseService& db) { return db.getCompteTresorerieById("cpt1")->toJson(); },
         .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {

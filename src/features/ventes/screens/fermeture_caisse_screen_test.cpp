@@ -1,4 +1,5 @@
 #include "features/ventes/screens/fermeture_caisse_screen.h"
+#include "compte_tresorerie_ouvert.h"
 #include "features/ventes/screens/etat_caisse_screen.h"
 
 #include <QComboBox>
@@ -58,12 +59,16 @@ protected:
         caisseCompte = treso->creerCompteDefaut();
         banque = tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque Atlantique",
                                               .type = tresorerie::TypeCompte::banque};
-        service->addCompteTresorerie(banque);
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, banque);
     }
-    // Stores a sale and adds it to the open session, as payment at the counter does.
+    // Stores a sale, its entry and its takings in the open session in one
+    // transaction, as payment at the counter does.
     Vente vendre(Vente v) {
-        service->addVente(v);
-        caisse->enregistrerVente(v, caissier.id);
+        service->runInWriteTransaction([&] {
+            service->addVente(v);
+            compta->genererEcritureVente(v);
+            caisse->enregistrerVente(v, caissier.id);
+        });
         return v;
     }
     void type(QLineEdit* edit, const QString& text) {

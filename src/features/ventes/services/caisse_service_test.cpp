@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "compte_tresorerie_ouvert.h"
 #include "comptabilite_fixture.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
@@ -106,6 +107,14 @@ protected:
         service->addVente(v);
         return v;
     }
+    // Counts a stored sale in the cashier's open session as its validation
+    // does: the sale's entry and its takings in one transaction.
+    void compter(const Vente& v, const std::string& caissier = "caissier-1") {
+        service->runInWriteTransaction([&] {
+            compta->genererEcritureVente(*service->getVenteById(v.id));
+            caisse->enregistrerVente(v, caissier);
+        });
+    }
     SessionCaisse stockee(const std::string& id) {
         for (const auto& s : service->getSessionsCaisse())
             if (s.id == id) return s;
@@ -125,10 +134,12 @@ protected:
     double solde(const std::string& compteId) { return treso->getCompteById(compteId)->soldeCourant; }
     void plusTard() { clock->advance(10min); }
     // The closings' entries: a float brought into a drawer posts its own
-    // operation's entry, which these leave out.
+    // operation's entry, and a sale its own, which these leave out.
     std::vector<comptabilite::Ecriture> ecrituresDesClotures() {
         auto e = ecritures();
-        std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.operationTresorerieId.has_value(); });
+        std::erase_if(e, [](const comptabilite::Ecriture& x) {
+            return x.operationTresorerieId.has_value() || x.venteId.has_value();
+        });
         return e;
     }
 
@@ -174,12 +185,9 @@ TEST_F(CaisseServiceTest, RecordedSalesAddTheirNetTotalAndTheirTakingsByMode) {
     EXPECT_EQ(s.reference, "POS-15032026-AD-001");
     EXPECT_TRUE(operations(caisseCompte.id).empty());  // a float of 0 moves nothing
     plusTard();
-    caisse->enregistrerVente(vente("v1", 5000, {paiement(TypePaiement::especes, 3000),
-                                                paiement(TypePaiement::mobileMoney, 2000)}),
-                             "caissier-1");
-    caisse->enregistrerVente(vente("v2", 10000, {paiement(TypePaiement::especes, 2000),
-                                                 paiement(TypePaiement::avoir, 8000, "Tiers payant")}),
-                             "caissier-1");
+    compter(vente("v1", 5000, {paiement(TypePaiement::especes, 3000), paiement(TypePaiement::mobileMoney, 2000)}));
+    compter(vente("v2", 10000, {paiement(TypePaiement::especes, 2000),
+                                paiement(TypePaiement::avoir, 8000, "Tiers payant")}));
     const auto lu = stockee(s.id);
     EXPECT_EQ(lu.totalVentesTTC, 15000);  // the payer's share counts in the turnover
     EXPECT_EQ(lu.nombreVentes, 2);
@@ -196,7 +204,7 @@ TEST_F(CaisseServiceTest, TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings) {
     plusTard();
     const auto acompte = paiement(TypePaiement::especes, 4000);
     auto v = vente("v1", 10000, {acompte});
-    caisse->enregistrerVente(v, "caissier-1");
+    compter(v);
     const auto reste = paiement(TypePaiement::cb, 6000);
     v.paiements.push_back(reste);
     service->updateVente(v);  // the rest, as its validation stored it
@@ -220,7 +228,7 @@ TEST_F(CaisseServiceTest, RecordingCountsOnlyAStoredValidatedSaleOfTheSessionOnc
     Vente envoyee = reelle;  // what a till claims: another amount, another payment
     envoyee.lignes[0].prixUnitaireHT = 1;
     envoyee.paiements = {paiement(TypePaiement::especes, -50000)};
-    caisse->enregistrerVente(envoyee, "caissier-1");
+    compter(envoyee);
     caisse->enregistrerVente(reelle, "caissier-1");  // recorded again
     auto lu = stockee(s.id);
     EXPECT_EQ(lu.nombreVentes, 1);
@@ -272,10 +280,10 @@ TEST_F(CaisseServiceTest, RecordingCountsOnlyAStoredValidatedSaleOfTheSessionOnc
 TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAndTheFloatBroughtInItsOwn) {
     const auto banque = tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
                                                      .type = tresorerie::TypeCompte::banque};
-    service->addCompteTresorerie(banque);
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, banque);
     const auto s = ouvrir(50000);
     plusTard();
-    caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
+    compter(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}));
     plusTard();
     const auto f = fermer(149000, 100000, "bq-1");
 
@@ -292,9 +300,10 @@ TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAnd
     EXPECT_EQ(solde(caisseCompte.id), 49000);
     EXPECT_EQ(solde("bq-1"), 100000);
 
-    // Two entries: the float brought into the drawer, and the closing's in
-    // the OD journal; the closing's operations add none.
-    const auto e = ecritures();
+    // Beside the sale's: the float brought into the drawer, and the
+    // closing's in the OD journal; the closing's operations add none.
+    auto e = ecritures();
+    std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.venteId.has_value(); });
     ASSERT_EQ(e.size(), 2u);
     const auto od = e[0].journalCode == "OD" ? e[0] : e[1];
     const auto fond = e[0].journalCode == "OD" ? e[1] : e[0];
@@ -398,7 +407,7 @@ TEST_F(CaisseServiceTest, TheCashAccountHoldsWhatTheDrawerHoldsAcrossSessions) {
     ouvrir(50000);
     EXPECT_EQ(solde(caisseCompte.id), 50000);
     plusTard();
-    caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
+    compter(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}));
     plusTard();
     fermer(150000);
     EXPECT_EQ(solde(caisseCompte.id), 150000);
@@ -408,7 +417,7 @@ TEST_F(CaisseServiceTest, TheCashAccountHoldsWhatTheDrawerHoldsAcrossSessions) {
     ouvrir(150000);
     EXPECT_EQ(solde(caisseCompte.id), 150000);
     plusTard();
-    caisse->enregistrerVente(vente("v2", 10000, {paiement(TypePaiement::especes, 10000)}), "caissier-1");
+    compter(vente("v2", 10000, {paiement(TypePaiement::especes, 10000)}));
     plusTard();
     fermer(160000);
     EXPECT_EQ(solde(caisseCompte.id), 160000);
@@ -684,8 +693,9 @@ TEST_F(CaisseLanTest, AClientTillClosesTheSessionItShowsNeverOneOpenedSince) {
 // A store that refuses every entry, the kept ones too, refuses the closing
 // whole: nothing of it would say what the books lack.
 TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) {
-    service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
-                                                  .type = tresorerie::TypeCompte::banque});
+    tavrin::testing::ouvrirCompteTresorerie(
+        *service, *compta, tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
+        .type = tresorerie::TypeCompte::banque});
     struct Cas {
         const char* refus;  // the table and the rows it refuses
         std::vector<std::string> caisse, banque;
@@ -705,8 +715,7 @@ TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) 
         const auto avant = ecrituresDesClotures().size();
         const auto s = ouvrir(50000, caissier);
         plusTard();
-        caisse->enregistrerVente(vente("v" + caissier, 100000, {paiement(TypePaiement::especes, 100000)}, caissier),
-                                 caissier);
+        compter(vente("v" + caissier, 100000, {paiement(TypePaiement::especes, 100000)}, caissier), caissier);
         service->isar().withWriteConnection([&](SqliteConnection& sql) {
             sql.exec(std::string(c.refus) == "banque"
                          ? "CREATE TRIGGER refusEtape BEFORE INSERT ON " + ops +

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/widgets/screen_load.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
@@ -107,7 +108,7 @@ struct ServeurDuSite : LanSiteServer {
                 compte.type = type;
                 compte.soldeInitial = 100000;
                 compte.soldeCourant = 100000;
-                db.addCompteTresorerie(compte);
+                tavrin::testing::ouvrirCompteTresorerie(db, compte);
             }
             ventes::SessionCaisse s;
             s.id = "session-1";
