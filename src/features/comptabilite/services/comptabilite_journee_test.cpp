@@ -47,6 +47,7 @@
 #include "features/tresorerie/services/depot_compte_client.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/clients/screens/client_detail_transactions.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_notices.h"
@@ -1002,9 +1003,12 @@ protected:
         m.montantTTC = quantite * prix;
         m.fournisseurCode = "F1";
         m.fournisseurNom = "Grossiste";
-        service->addMouvementStock(m);
-        service->updateStock(articleId, quantite);
-        compta->genererEcritureMouvementStock(m);
+        // The goods and what the supplier is owed for them, in one transaction.
+        service->runInWriteTransaction([&] {
+            service->addMouvementStock(m);
+            stocks::changerStock(*service, &*compta, {{.articleId = articleId, .quantite = quantite}},
+                                 stocks::PosteStock::mouvement, &m);
+        });
     }
     double classe(char c) {
         double s = 0;
