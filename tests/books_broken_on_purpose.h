@@ -187,7 +187,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "LivresDuJourTest.EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce",
         "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce",
         "EcrituresAutoTest.ClosingsPostTheirVarianceAndTheirDeposit",
-        // Stock rows taken below zero while negative stocks are not allowed:
     };
     return tests;
 }
