@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/parametres/parametres_isar.h"
 #include "core/services/sync_change_log_service.h"
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
@@ -42,6 +43,13 @@ protected:
     }
     store::Store& db() { return service->isar(); }
     std::vector<SyncEvent> events() { return service->getPendingSyncEvents(); }
+    // The shop's settings allowing negative stocks, stored alone (no sync
+    // event): for tests of raw stock rows taken below zero on purpose.
+    void permettreStocksNegatifs() {
+        auto p = parametres::ParametresGeneraux::defaut();
+        p.stocks.stocksNegatifs = true;
+        db().writeTxn([&] { db().collection<ParametresIsar>().put(ParametresIsar::fromDomain(p)); });
+    }
 
     TempDir dir;
     Preferences prefs{dir.file("preferences.json")};

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "core/widgets/message_bar.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/parametres/widgets/donnees_export_section.h"
 #include "features/parametres/widgets/parametres_section_fixture.h"
 
@@ -76,6 +77,10 @@ TEST_F(FilmSeederTest, ARunCreatesWhatIsMissingAndMatchesByIdentifierOnly) {
     const std::string campari = FilmSeeder::stableId("art-bar-APR-1");
     const std::string comptoir = FilmSeeder::stableId("empl-bar-comptoir");
     const std::string reserve = FilmSeeder::stableId("empl-bar-reserve");
+    // Records lost behind the roads' back (the goods leave the screens, the
+    // stock account keeps them), then made again by a second run: the books
+    // hold again only once the records are back.
+    comptabilite::LivresRompusAttendus enregistrementsPerdus;
     // The article and its rows gone: both come back.
     service->deleteArticle(martini);
     service->deleteStockEmplacementById("se_" + martini + "_" + comptoir);

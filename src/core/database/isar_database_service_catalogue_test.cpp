@@ -291,6 +291,7 @@ TEST_F(CatalogueOps, AnUnreadableSetMenuIsSkippedByTheListAndFailsItsLookup) {
 }
 
 TEST_F(CatalogueOps, VirtualStockOfASetMenu) {
+    permettreStocksNegatifs();
     service->addStockEmplacement(stocks::StockEmplacement{.id = stocks::StockEmplacement::buildId("a7", "E"),
                                                           .articleId = "a7", .emplacementId = "E", .quantite = 7});
     service->addStockEmplacement(stocks::StockEmplacement{.id = stocks::StockEmplacement::buildId("neg", "E"),

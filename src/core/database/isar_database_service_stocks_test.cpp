@@ -135,6 +135,7 @@ TEST_F(StocksOps, ClientModeForwardsTheSameArgumentsOrSearchesTheList) {
 }
 
 TEST_F(StocksOps, ADeltaOnAMissingRowCreatesItAndConcurrentDeltasAllCount) {
+    permettreStocksNegatifs();
     service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "a9"});
     service->updateStockForEmplacement("a1", "E", -3);
     service->updateStockForEmplacementVariante("v1", "E", 2);

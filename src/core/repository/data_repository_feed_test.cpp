@@ -493,8 +493,8 @@ TEST_F(FeedCouchTest, TheLocalWatchersGoWithTheDatabaseAndComeBackWithIt) {
 
 TEST_F(FeedCouchTest, OnTheServerMachineStockRowsWarehousesAndLocationsRefreshTheScreens) {
     feed->setupIsarWatchers();
-    // What a client's exit or transfer leaves in the server's file.
-    service->updateStockForEmplacement("a1", "E1", -3);
+    // What a client's delivery or transfer leaves in the server's file.
+    service->updateStockForEmplacement("a1", "E1", 3);
     mainLoop->drain();
     clock->advance(800ms);
     mainLoop->drain();

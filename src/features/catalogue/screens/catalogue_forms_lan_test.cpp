@@ -35,6 +35,7 @@
 #include "lan_site_machines.h"
 #include "platform/csv.h"
 #include "when_modal.h"
+#include "stock_entered.h"
 
 namespace tavrin::testing {
 namespace {
@@ -268,6 +269,8 @@ TEST_F(CatalogueFormsLanTest, ANewPriceGridSavedAgainAfterALostAnswerIsStoredOnc
 // asked again (the same creation pressed again) it leaves a stock that moved
 // meanwhile as it is.
 TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) {
+    // Shelves of the shop's warehouse: the goods on them are in its stock.
+    service->addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Dépôt", .code = "W1"});
     for (const char* id : {"E1", "E2"})
         service->addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = id});
     const std::vector<StockInitialVariante> lignes{{"E1", 12}, {"E2", 3}};
@@ -276,7 +279,7 @@ TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) 
     EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E1")->quantite, 12);
     EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E2")->articleId, "A1");
 
-    service->updateStockForEmplacementVariante("AV9", "E1", -2.0);
+    entrerAuStock(*service, "A1", "E1", -2.0, "AV9");
     EXPECT_THROW(offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV9", lignes); }),
                  std::runtime_error);
     EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("AV9", "E1")->quantite, 10)
@@ -302,6 +305,8 @@ TEST_F(CatalogueFormsLanTest, ANewVariantsOpeningStockIsWrittenOnceByTheServer) 
 // the later quantity, entered by one movement: never a refusal that stores
 // nothing.
 TEST_F(CatalogueFormsLanTest, TwoEntriesAtOneLocationKeepTheLaterQuantity) {
+    // Shelves of the shop's warehouse: the goods on them are in its stock.
+    service->addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Dépôt", .code = "W1"});
     for (const char* id : {"E1", "E2"})
         service->addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = id});
     offGuiThread([&] { creerStocksInitiauxVariante(poste->db, "A1", "AV7", {{"E1", 12}, {"E2", 3}, {"E1", 5}}); });

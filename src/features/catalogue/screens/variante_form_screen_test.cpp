@@ -26,6 +26,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::catalogue::appro_testing {
@@ -359,7 +360,8 @@ TEST_F(VarianteFormTest, AnEditKeepsWhatAnotherMachineChangedAndRefusesAPriceCha
     auto autre = *db->getArticleVarianteById("AV1");
     autre.prixAchat = 1500;
     autre.prixVente = 2500;
-    db->updateArticleVariante(autre);
+    // Written as that machine's save writes it: the goods held revalued in the books too.
+    stocks::ecrireAuCoutDuStock(*db, "A1", "Prix d'achat", [&] { db->updateArticleVariante(autre); });
     auto definition = db->getVariantes().at(0);
     definition.description = "Teinte";
     db->updateVariante(definition);

@@ -206,7 +206,7 @@ TEST(ApprovisionnementFicheArticle, EntriesAreRefusedWithTheFilesFourMessages) {
 TEST_F(ApprovisionnementServiceTest, ASaleBetweenOpeningAndValidationCounts) {
     // The dialog holds the article as it was loaded (12); a sale of 3 goes meanwhile.
     const auto a = appro(S::ficheArticle, 5, true);
-    db->updateStockForEmplacement("A1", "E1", -3);
+    tavrin::testing::entrerAuStock(*db, "A1", "E1", -3);
     const auto r = enregistrer(a);
     EXPECT_DOUBLE_EQ(r.mouvement->lignes[0].stockAvant, 9);
     EXPECT_DOUBLE_EQ(ligne("se_A1_E1"), 14);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/sqlite.h"
 #include "recording_data_repository.h"
 #include "scoped_time_zone.h"
+#include "stock_entered.h"
 #include "temp_dir.h"
 
 namespace tavrin::catalogue::appro_testing {
@@ -76,9 +78,11 @@ protected:
                                    .prixAchat = 900, .prixVente = 1800};
         article.variantes = {variante};
         db->addArticle(article);
-        // 12 of each at the shelf: the rows bring the article's and the variant's figures.
-        db->updateStockForEmplacement("A1", "E1", 12);
-        db->updateStockForEmplacementVariante("AV1", "E1", 12);
+        // 12 of each at the shelf, the shop's opening stock: the rows bring
+        // the article's and the variant's figures, their entries the books'.
+        tavrin::testing::entrerAuStock(*db, "A1", "E1", 12);
+        tavrin::testing::entrerAuStock(*db, "A1", "E1", 12, "AV1");
+        for (const auto& m : db->getMouvementsStock()) ouverture.insert(m.id);
         fournisseur = fournisseurs::Fournisseur{.id = "frn_1", .code = "FRN001", .nom = "Sodis",
                                                 .email = "achats@sodis.test"};
     }
@@ -105,7 +109,13 @@ protected:
         return -1;  // no row
     }
     double stockActuel() { return db->getArticleById("A1")->stockActuel; }
-    std::vector<stocks::MouvementStock> mouvements() { return db->getMouvementsStock(); }
+    // The movements made since the opening stock.
+    std::vector<stocks::MouvementStock> mouvements() {
+        std::vector<stocks::MouvementStock> out;
+        for (auto& m : db->getMouvementsStock())
+            if (!ouverture.contains(m.id)) out.push_back(std::move(m));
+        return out;
+    }
 
     // A connection of its own on the database file, as another process would open it.
     void sql(const std::string& statement) {
@@ -127,6 +137,7 @@ protected:
     std::unique_ptr<comptabilite::ComptabiliteService> compta;
     std::unique_ptr<users::UserService> users;
     std::unique_ptr<facturation::FacturationService> fs;
+    std::set<std::string> ouverture;
     Article article;
     ArticleVariante variante;
     fournisseurs::Fournisseur fournisseur;

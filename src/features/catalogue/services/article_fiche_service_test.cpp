@@ -18,6 +18,7 @@
 #include "temp_dir.h"
 #include "core/services/journal_operation_service.h"
 #include "database_service_fixture.h"
+#include "stock_entered.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "platform/json.h"
 #include "lan_site_machines.h"
@@ -77,10 +78,13 @@ protected:
         prix->initialize();
         source = *service->getArticleById("art-src");
     }
+    // Goods at a location, entered with their entry (the row's id is the one every look-up builds).
     void ligne(const std::string& id, const std::string& art, std::optional<std::string> var, const std::string& emp,
                double q) {
-        service->addStockEmplacement(StockEmplacement{.id = id, .articleId = art, .varianteId = std::move(var),
-                                                      .emplacementId = emp, .quantite = q, .createdAt = kFicheT0});
+        entrerAuStock(*service, art, emp, q, var);
+        ASSERT_TRUE(var ? service->getStockEmplacementByVarianteAndEmplacement(*var, emp)
+                        : service->getStockEmplacementByArticleAndEmplacement(art, emp))
+            << id;
     }
     ArticleFicheService fiche() {
         return ArticleFicheService({.db = *service, .prixEntrepot = *prix, .journal = &journal,
@@ -95,10 +99,7 @@ protected:
     // The source's goods gone by their exits: its rows stay, empty.
     void viderStock() {
         for (const auto& r : service->getStocksEmplacementByArticle("art-src")) {
-            if (r.varianteId)
-                service->updateStockForEmplacementVariante(*r.varianteId, r.emplacementId, -r.quantite);
-            else
-                service->updateStockForEmplacement(r.articleId, r.emplacementId, -r.quantite);
+            entrerAuStock(*service, r.articleId, r.emplacementId, -r.quantite, r.varianteId);
         }
     }
     std::map<std::string, double> stocksHorsVariantes(const std::string& id) {

@@ -49,6 +49,7 @@
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/clients/screens/client_detail_transactions.h"
 #include "features/home/screens/home_figures.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_notices.h"
@@ -1001,9 +1002,12 @@ protected:
         m.montantTTC = quantite * prix;
         m.fournisseurCode = "F1";
         m.fournisseurNom = "Grossiste";
-        service->addMouvementStock(m);
-        service->updateStock(articleId, quantite);
-        compta->genererEcritureMouvementStock(m);
+        // The goods and what the supplier is owed for them, in one transaction.
+        service->runInWriteTransaction([&] {
+            service->addMouvementStock(m);
+            stocks::changerStock(*service, &*compta, {{.articleId = articleId, .quantite = quantite}},
+                                 stocks::PosteStock::mouvement, &m);
+        });
     }
     double classe(char c) {
         double s = 0;

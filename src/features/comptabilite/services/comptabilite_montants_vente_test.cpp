@@ -60,7 +60,8 @@ protected:
         brancherAval(caisse.get());
         for (const auto& [id, tva, achat] : std::vector<std::tuple<std::string, double, double>>{
                  {"lait", 19.25, 2500}, {"riz", 19.25, 11225}, {"cahier", 0, 150}, {"pain", 19.25, 180}}) {
-            auto a = article(id);
+            // Priced before it holds any goods: the stock is not managed, a sale takes its figure below zero.
+            auto a = article(id, catalogue::TypeArticle::bien, 0);
             a.tva = tva;
             a.prixAchat = achat;
             service->updateArticle(a);

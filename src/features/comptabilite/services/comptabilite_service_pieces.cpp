@@ -276,9 +276,11 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
         // change in stocks, so that it holds what the stock screens show.
         const auto variation = getCompteVariationStocks();
         for (const auto& l : m.lignes) {
-            const double montant = l.montantReel();
-            if (!(montant > 0) || !stock) continue;
-            lignes.push_back(ligneEcriture(*stock, "Entrée stock - " + l.articleNom, montant, 0));
+            if (!stock) continue;
+            // A line received at no price still brings goods the stock
+            // screens value at their cost: its whole value is the difference.
+            const double montant = l.montantReel() > 0 ? l.montantReel() : 0;
+            if (montant > 0) lignes.push_back(ligneEcriture(*stock, "Entrée stock - " + l.articleNom, montant, 0));
             const double ecart =
                 valeurAuStock(l, l.quantiteRecue.value_or(l.quantite), l.prixUnitaireReel.value_or(l.prixUnitaire)) -
                 montant;
@@ -307,7 +309,7 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
         if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
         for (const auto& l : m.lignes) {
             // They leave at what the stock account holds them at.
-            const double montant = l.prixUnitaire * l.quantite > 0 ? valeurAuStock(l, l.quantite, l.prixUnitaire) : 0;
+            const double montant = l.quantite > 0 ? valeurAuStock(l, l.quantite, std::max(0.0, l.prixUnitaire)) : 0;
             if (montant <= 0) continue;
             lignes.push_back(ligneEcriture(*variation, "Sortie stock - " + l.articleNom, montant, 0));
             lignes.push_back(ligneEcriture(*stock, "Sortie stock - " + l.articleNom, 0, montant));
@@ -343,8 +345,8 @@ void ComptabiliteService::genererEcritureEntreeSansAchat(const stocks::Mouvement
     // Paid to nobody: the goods enter at their stored cost.
     double valeur = 0;
     for (const auto& l : m.lignes)
-        if (l.montantReel() > 0)
-            valeur += valeurAuStock(l, l.quantiteRecue.value_or(l.quantite), l.prixUnitaireReel.value_or(l.prixUnitaire));
+        if (const double q = l.quantiteRecue.value_or(l.quantite); q > 0)
+            valeur += valeurAuStock(l, q, std::max(0.0, l.prixUnitaireReel.value_or(l.prixUnitaire)));
     if (!(valeur > 0) || !std::isfinite(valeur)) return;
     assurerLivres();
     const Compte stock = compteStockOuCree();

@@ -23,16 +23,17 @@ double auCentime(double v) { return std::round(v * 100) / 100; }
 std::optional<double> ComptabiliteService::coutAuStock(const std::string& articleId,
                                                        const std::optional<std::string>& varianteId) {
     const auto a = articleId.empty() ? std::nullopt : db_.getArticleById(articleId);
+    // Goods the catalogue does not hold are worth nothing on the stock
+    // screens, and goods stored at no cost are worth that cost: the stock
+    // account takes them so, whatever they were bought at.
+    if (!a) return articleId.empty() ? std::nullopt : std::optional<double>(0);
     if (varianteId && !varianteId->empty())
         if (const auto v = db_.getArticleVarianteById(*varianteId)) {
-            const double prixArticle = a ? a->prixAchat : 0;
-            const double cout = v->coutUnitaire(prixArticle);
-            if (std::isfinite(cout) && cout > 0) return cout;
-            return std::nullopt;
+            const double cout = v->coutUnitaire(std::isfinite(a->prixAchat) ? a->prixAchat : 0);
+            return std::isfinite(cout) && cout > 0 ? cout : 0;
         }
-    if (!a || a->typeArticle == catalogue::TypeArticle::service || !std::isfinite(a->prixAchat) || !(a->prixAchat > 0))
-        return std::nullopt;
-    return a->prixAchat;
+    if (a->typeArticle == catalogue::TypeArticle::service) return std::nullopt;
+    return std::isfinite(a->prixAchat) && a->prixAchat > 0 ? a->prixAchat : 0;
 }
 
 double ComptabiliteService::valeurAuStock(const stocks::LigneMouvement& l, double quantite, double prixLigne) {

@@ -418,6 +418,8 @@ TEST_F(EmplacementDialogsTest, EditClearsTheTypeAndDeleteTakesTheBranch) {
     lieu("A12", "e1", "A12", "A1", false);
     ligne("a1", "A11", 3);
     ligne("a1", "A2", 1);
+    // A row below zero, kept from a time the shop allowed negative stocks.
+    permettreStocksNegatifs();
     ligne("a2", "A2", -2);
     emplacements->initialize();
     screen->showEditEmplacementDialog(*emplacements->getEmplacementById("A"));

@@ -178,6 +178,8 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     good("n", "Sans ligne", 10);
     good("i", "Inactifs", 1);
     good("t", "Seuil", 1);
+    // Each holds 100 of its own, the rows then adding theirs.
+    for (const char* id : {"v", "n", "i", "t"}) entrer(id, std::nullopt, 100);
     row("v", "E1", 3, "v1");
     row("v", "E1", 2, "v2");
     row("i", "E0", 7);  // inactive warehouse: counts nowhere
@@ -233,6 +235,8 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
 // The screen reads only the columns it shows; every figure, text and filter
 // must come out as from the whole articles and rows.
 TEST_F(StockScreensTest, TheProjectedLoadShowsWhatTheWholeArticlesShow) {
+    // A row below zero on purpose: the shop allows negative stocks.
+    settings(true, true);
     service->addFamille(catalogue::Famille{.id = "F1", .code = "F1", .nom = "Epicerie"});
     service->addCategorie(catalogue::Categorie{.id = "K1", .familleId = "F1", .code = "K1", .nom = "Riz"});
     Article riche = good("r", "Riz parfumé", 2500, "K1", 4);

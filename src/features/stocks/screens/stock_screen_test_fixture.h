@@ -33,9 +33,10 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets()) delete w;
         StockServiceTest::TearDown();
     }
+    // An article of the catalogue holding no goods yet: its rows bring them.
     catalogue::Article good(const std::string& id, const std::string& nom, double prixAchat = 1000,
                             const std::string& categorie = "", double minimum = 0) {
-        catalogue::Article a = article(id);
+        catalogue::Article a = article(id, catalogue::TypeArticle::bien, 0);
         a.nom = nom;
         a.prixAchat = prixAchat;
         a.prixVente = prixAchat * 2;
@@ -44,15 +45,16 @@ protected:
         service->updateArticle(a);
         return a;
     }
+    // Goods at a location, entered with their entry; the row keeps the threshold given.
     void row(const std::string& articleId, const std::string& emp, double q,
              std::optional<std::string> varianteId = std::nullopt, std::optional<double> seuil = std::nullopt) {
-        service->addStockEmplacement(StockEmplacement{.id = "se_" + articleId + varianteId.value_or("") + "_" + emp,
-                                                      .articleId = articleId,
-                                                      .varianteId = varianteId,
-                                                      .emplacementId = emp,
-                                                      .quantite = q,
-                                                      .seuilAlerte = seuil,
-                                                      .createdAt = DateTime::now()});
+        entrer(articleId, emp, q, varianteId);
+        if (!seuil) return;
+        const auto r = varianteId ? service->getStockEmplacementByVarianteAndEmplacement(*varianteId, emp)
+                                  : service->getStockEmplacementByArticleAndEmplacement(articleId, emp);
+        auto avecSeuil = *r;
+        avecSeuil.seuilAlerte = seuil;
+        service->updateStockEmplacement(avecSeuil);
     }
     StockScreenServices screenServices() {
         return {.database = service.get(),

@@ -52,29 +52,21 @@ protected:
         good("a2", "Tee-shirt");
         good("a3", "Vide");
         service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "a2", .varianteNom = "Rouge"});
-        put(StockEmplacement::buildId("a1", "E1"), "a1", std::nullopt, "E1", 20);
-        put(StockEmplacement::buildVarianteId("v1", "E1"), "a2", "v1", "E1", 5);
-        put(StockEmplacement::buildId("a3", "E1"), "a3", std::nullopt, "E1", 0);
-        put(StockEmplacement::buildId("gone", "E1"), "gone", std::nullopt, "E1", 9);
+        row("a1", "E1", 20);
+        row("a2", "E1", 5, "v1");
+        row("a3", "E1", 0);
+        row("gone", "E1", 9);
         // The destination already holds the article, with its alert threshold.
-        put(StockEmplacement::buildId("a1", "F2"), "a1", std::nullopt, "F2", 4, 3.0, DateTime::utc(2025, 1, 2));
+        row("a1", "F2", 4, std::nullopt, 3.0);
+        auto ancienne = *rowOf(StockEmplacement::buildId("a1", "F2"));
+        ancienne.createdAt = DateTime::utc(2025, 1, 2);
+        service->updateStockEmplacement(ancienne);
     }
     void TearDown() override {
         StockScreensTest::TearDown();
         bonService.reset();
         emplacementService.reset();
         entrepotService.reset();
-    }
-    void put(const std::string& id, const std::string& article, std::optional<std::string> variante,
-             const std::string& emp, double q, std::optional<double> seuil = std::nullopt,
-             std::optional<DateTime> createdAt = std::nullopt) {
-        service->addStockEmplacement(StockEmplacement{.id = id,
-                                                      .articleId = article,
-                                                      .varianteId = variante,
-                                                      .emplacementId = emp,
-                                                      .quantite = q,
-                                                      .seuilAlerte = seuil,
-                                                      .createdAt = createdAt.value_or(DateTime::now())});
     }
     std::optional<StockEmplacement> rowOf(const std::string& id) {
         for (auto& r : service->getAllStocksEmplacement())
@@ -252,7 +244,7 @@ TEST_F(TransfertScreenTest, AShortSourceRowRefusesTheWholeTransferWithItsCurrent
     settle();
     typeQuantite(*s, "a_a1", "10");
     // Another machine took stock from the row since it was loaded.
-    put("se_a1_E1", "a1", std::nullopt, "E1", 4);
+    entrer("a1", "E1", -16);
     s->effectuerTransfert();
     settle();
     EXPECT_EQ(toastOf(s.get()), "Erreur: Stock insuffisant pour Vis (disponible: 4,0, demandé: 10,0)");

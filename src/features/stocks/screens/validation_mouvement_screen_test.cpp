@@ -220,6 +220,8 @@ TEST_F(ValidationScreenTest, TheNarrowWindowsInformationsSheet) {
 TEST_F(ValidationScreenTest, TheAdditionDialogOffersRowsNotYetOnThePage) {
     catalogue::Article a1 = good("a1", "Chemise");
     catalogue::Article a2 = good("a2", "Pantalon");
+    entrer("a2", std::nullopt, 100);
+    a2 = *service->getArticleById("a2");
     catalogue::Article a3 = good("a3", "Vide");
     a3.stockActuel = 0;
     service->updateArticle(a3);

@@ -19,6 +19,7 @@
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
 #include "features/stocks/screens/journal_mouvements.h"
 #include "features/stocks/services/stock_service.h"
+#include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
 #include "features/tresorerie/screens/tresorerie_screen_support.h"
@@ -276,9 +277,8 @@ TEST_F(StockChaineAchat, EveryMovementKeepsTheArticleFigureTheSumOfItsRows) {
         multi.effectuerTransfert(d);
     };
     const auto compter = [&](double q) {
-        auto row = *service->getStockEmplacementByArticleAndEmplacement("b1", "E2");
-        row.quantite = q;
-        service->updateStockEmplacement(row);
+        catalogue::compterStock(*service, {.articleId = "b1", .emplacementId = "E2", .quantite = q,
+                                           .acteur = magasinier});
     };
     const auto creer = [&] {
         catalogue::ArticleEcriture e{.article = catalogue::Article{.id = "b3", .code = "Cb3", .nom = "Article b3",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
@@ -9,6 +10,9 @@
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/article_variante.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/parametres/models/parametres_generaux.h"
+#include "features/stocks/models/transfert_stock_emplacement.h"
+#include "features/stocks/services/stock_service.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::stocks {
@@ -33,6 +37,52 @@ void appliquer(IsarDatabaseService& db, const ChangementStock& c) {
         db.updateStock(c.articleId, c.quantite);
 }
 
+// A row the changes take from what it holds to below zero, while the shop
+// does not allow negative stocks, is refused before anything moves: the
+// goods are not there to leave. A sale keeps its own rule (the stock
+// management setting decides whether it is bounded).
+void refuserSousZero(IsarDatabaseService& db, const std::vector<ChangementStock>& changements) {
+    struct Ligne {
+        const ChangementStock* premier = nullptr;
+        double avant = 0;
+        double apres = 0;
+    };
+    std::map<std::string, Ligne> lignes;
+    bool baisse = false;
+    for (const auto& c : changements) baisse = baisse || (c.quantite < 0 && renseigne(c.emplacementId));
+    if (!baisse) return;
+    if (const auto p = db.getParametres(); p && p->stocks.stocksNegatifs) return;
+    for (const auto& c : changements) {
+        if (!renseigne(c.emplacementId)) continue;
+        const bool variante = renseigne(c.varianteId);
+        const std::string id = variante ? StockEmplacement::buildVarianteId(*c.varianteId, *c.emplacementId)
+                                        : StockEmplacement::buildId(c.articleId, *c.emplacementId);
+        auto [it, nouvelle] = lignes.try_emplace(id);
+        if (nouvelle) {
+            const auto row = variante ? db.getStockEmplacementByVarianteAndEmplacement(*c.varianteId, *c.emplacementId)
+                                      : db.getStockEmplacementByArticleAndEmplacement(c.articleId, *c.emplacementId);
+            it->second = {.premier = &c, .avant = row ? row->quantite : 0, .apres = row ? row->quantite : 0};
+        }
+        it->second.apres += c.quantite;
+    }
+    constexpr double kTolerance = 1e-9;
+    for (const auto& [id, l] : lignes) {
+        if (!(l.apres < -kTolerance) || l.avant < -kTolerance) continue;
+        const ChangementStock& c = *l.premier;
+        std::string nom = c.articleId;
+        if (const auto a = db.getArticleById(c.articleId)) nom = a->nom;
+        if (renseigne(c.varianteId))
+            if (const auto v = db.getArticleVarianteById(*c.varianteId); v && renseigne(v->varianteNom))
+                nom += " — " + *v->varianteNom;
+        std::string lieu = *c.emplacementId;
+        for (const auto& e : db.getEmplacements())
+            if (e.id == *c.emplacementId) lieu = e.nom;
+        throw StockRefusee("Stock insuffisant pour « " + nom + " » à l'emplacement « " + lieu +
+                           " » (disponible : " + quantiteFr(std::max(0.0, l.avant)) +
+                           ") : les stocks négatifs ne sont pas autorisés");
+    }
+}
+
 }  // namespace
 
 void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* compta,
@@ -47,6 +97,7 @@ void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* co
     // The goods and their entry (or the posting kept for later) commit
     // together: a stop between the two would leave the stock moved unbooked.
     db.runInWriteTransaction([&] {
+        if (poste != PosteStock::vente) refuserSousZero(db, changements);
         for (const auto& c : changements) appliquer(db, c);
         if (poste == PosteStock::vente || poste == PosteStock::sansArticle || !mouvement) return;
         std::optional<comptabilite::ComptabiliteService> propre;

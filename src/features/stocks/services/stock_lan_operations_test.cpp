@@ -29,6 +29,7 @@
 #include "platform/sqlite.h"
 #include "recording_data_repository.h"
 #include "temp_dir.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/stocks/services/stock_lan_test_fixture.h"
 
 namespace tavrin::testing {
@@ -130,7 +131,7 @@ TEST_F(StockLanOperationsTest, AReceptionWhoseAnswersAreLostIsAppliedOnce) {
 TEST_F(StockLanOperationsTest, ASupplyRequestPressedAgainAfterLostAnswersIsStoredOnceAtTheStoredPrice) {
     auto article = *serveur.db.getArticleById("a1");
     article.prixAchat = 250;
-    serveur.db.updateArticle(article);
+    stocks::ecrireAuCoutDuStock(serveur.db, "a1", "Prix d'achat", [&] { serveur.db.updateArticle(article); });
     auto p = poste();
     auto ligne = unite();
     ligne.quantite = 4;

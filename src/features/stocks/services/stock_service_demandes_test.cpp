@@ -96,6 +96,7 @@ TEST_F(StockDecisions, ASaleStepThatFailsIsKeptAndToldWhileTheApprovalStands) {
 // the sale is finalised and the wait let go.
 TEST_F(StockDecisions, AKeptSaleStepIsDoneAgainWhenTheBooksPostWhatWaits) {
     article("a1");
+    stock("a1", "E1", 2);
     ventes::Vente brouillon{.id = "v3", .reference = "BR-v3", .date = DateTime::now()};
     brouillon.lignes.push_back(ligne("a1", 2, "E1"));
     brouillon.mouvementDestockageId = "dd3";

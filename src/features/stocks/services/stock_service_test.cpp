@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/stocks/services/bon_stock_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 
 namespace tavrin::testing {
@@ -66,12 +69,14 @@ TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
         {"a working location without a row leaves one below zero", "E9", {{"E1", 4}}, 2, {{"E1", 4}, {"E9", -2}},
          2, 0},
     };
+    // The shop allows negative stocks: an exit then has no lower bound.
+    settings(true, true);
     int n = 0;
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const std::string id = "c" + std::to_string(++n);
         prixAchatStocke(article(id, catalogue::TypeArticle::bien, 0), 1000);
-        for (const auto& [lieu, q] : c.rangs) stock(id, lieu, q);
+        for (const auto& [lieu, q] : c.rangs) entrer(id, lieu, q);
         session->clear();
         if (c.lieu) travaillerA(*c.lieu);
         // The selection's price and stock are the screen's copies (a till's
@@ -93,7 +98,43 @@ TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
     }
 }
 
+// Without negative stocks, an exit taking a row below what it holds is
+// refused whole, its text naming the goods, the location and what is there;
+// a row already below zero (stored while they were allowed) may still give
+// what the figure holds, and the figure alone has no row to bound it.
+TEST_F(StockExits, WithoutNegativeStocksAnExitBeyondWhatItsRowHoldsIsRefusedWhole) {
+    settings(true, false);
+    service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W", .code = "R1", .nom = "Rayon 1"});
+    article("a1", catalogue::TypeArticle::bien, 0);
+    article("a2", catalogue::TypeArticle::bien, 0);
+    stock("a1", "E1", 3);
+    stock("a2", "E1", 10);
+    travaillerA("E1");
+    const auto avant = stockService->getMouvements().size();
+    EXPECT_EQ(refusDe([&] {
+                  stockService->effectuerSortie({choix("a2", 4), choix("a1", 5)}, std::nullopt, "Magasin", "Casse",
+                                                std::nullopt);
+              }),
+              "Stock insuffisant pour « Article a1 » à l'emplacement « Rayon 1 » (disponible : 3,0) : les stocks "
+              "négatifs ne sont pas autorisés");
+    EXPECT_EQ(rang("se_a1_E1"), 3);
+    EXPECT_EQ(rang("se_a2_E1"), 10) << "the whole exit is refused";
+    EXPECT_EQ(stockService->getMouvements().size(), avant);
+    // Exactly what the row holds leaves it at zero.
+    stockService->effectuerSortie({choix("a1", 3)}, std::nullopt, "Magasin", "Casse", std::nullopt);
+    EXPECT_EQ(rang("se_a1_E1"), 0);
+    // A location without the article's row holds none of it.
+    travaillerA("E9");
+    EXPECT_NE(refusDe([&] {
+                  stockService->effectuerSortie({choix("a2", 1)}, std::nullopt, "Magasin", "Casse", std::nullopt);
+              }).find("Stock insuffisant pour « Article a2 »"),
+              std::string::npos);
+    EXPECT_FALSE(rang("se_a2_E9"));
+}
+
 TEST_F(StockExits, AVariantLineLowersTheVariantAndItsOwnRowAndKeepsItsName) {
+    // Rows taken below zero on purpose: the shop allows negative stocks.
+    settings(true, true);
     article("a1");
     variante("v1", "a1", false);
     variante("v2", "a1", true);
@@ -111,8 +152,18 @@ TEST_F(StockExits, AVariantLineLowersTheVariantAndItsOwnRowAndKeepsItsName) {
 }
 
 TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsKeptAndPostedAgain) {
-    prixAchatStocke(article("a1"), 500);
+    prixAchatStocke(article("a1", catalogue::TypeArticle::bien, 0), 500);
+    entrer("a1", "E1", 100);
     travaillerA("E1");
+    // The entries the exits make, beside the opening stock's.
+    std::set<std::string> ouverture;
+    for (const auto& e : service->getEcritures()) ouverture.insert(e.id);
+    const auto ecritures = [&] {
+        std::vector<comptabilite::Ecriture> out;
+        for (const auto& e : service->getEcritures())
+            if (!ouverture.contains(e.id)) out.push_back(e);
+        return out;
+    };
     comptabilite::ComptabiliteService compta(*service);
     StockService avecCompta(*service, *expressions, *session, [this] { return magasinier; },
                             StockService::Aval{.comptabilite = &compta});
@@ -123,7 +174,7 @@ TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsKeptAndPostedAga
         if (j.code == "OD") service->deleteJournal(j.id);
     const std::string premiere = avecCompta.effectuerSortie({choix("a1", 2, 500)}, std::nullopt, "M", "Casse", {});
     EXPECT_DOUBLE_EQ(stockActuel("a1"), 98);
-    const auto attente = service->getEcritures();
+    const auto attente = ecritures();
     ASSERT_EQ(attente.size(), 1u);
     EXPECT_EQ(attente[0].id, comptabilite::ComptabiliteService::idEnAttente("mouvement", premiere));
     EXPECT_TRUE(attente[0].lignes.empty());
@@ -132,7 +183,7 @@ TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsKeptAndPostedAga
     avecCompta.effectuerSortie({choix("a1", 3, 500)}, std::nullopt, "M", "Casse", {});
     const auto postees = [&] {
         std::vector<comptabilite::Ecriture> out;
-        for (const auto& e : service->getEcritures())
+        for (const auto& e : ecritures())
             if (!e.lignes.empty()) out.push_back(e);
         return out;
     };
@@ -144,7 +195,7 @@ TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsKeptAndPostedAga
     for (const auto& e : postees())
         for (const auto& l : e.lignes) debit += l.debit;
     EXPECT_DOUBLE_EQ(debit, 2500);
-    EXPECT_EQ(service->getEcritures().size(), 2u);
+    EXPECT_EQ(ecritures().size(), 2u);
     EXPECT_EQ(stockService->getSorties().size(), 2u);
 }
 
@@ -241,9 +292,59 @@ TEST_F(StockRequests, ReferencesTakeTheUtcDayOfTheApplicationClock) {
         << "two ids of one millisecond differ";
 }
 
+using StockEntryValue = StockServiceTest;
+
+// Goods received take the stock account to what the stock screens value them
+// at, their stored cost, whatever the delivery priced them at (the difference
+// goes to the change in stocks); goods the catalogue does not hold are worth
+// nothing there, so the stock account ends where it was.
+TEST_F(StockEntryValue, AReceivedLineEntersAtTheStoredCostWhateverItsPrice) {
+    prixAchatStocke(article("a1", catalogue::TypeArticle::bien, 0), 500);
+    comptabilite::ComptabiliteService compta(*service);
+    const auto stockAccount = [&] {
+        double solde = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero.starts_with("370")) solde += l.debit - l.credit;
+        return solde;
+    };
+    struct Cas {
+        const char* nom;
+        std::string article;
+        double prix;
+        double compteDeStock;  // what the stock account moves by
+    };
+    const std::vector<Cas> cas = {
+        {"delivered at no price", "a1", 0, 1500},
+        {"delivered above its cost", "a1", 700, 1500},
+        {"delivered below its cost", "a1", 200, 1500},
+        {"outside the catalogue", "absent", 700, 0},
+    };
+    int n = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        stocks::MouvementStock m{.id = "rec-" + std::to_string(++n), .type = TypeMouvement::entree,
+                                 .reference = "REC-" + std::to_string(n), .date = DateTime::now(),
+                                 .lignes = {{.articleId = c.article, .articleNom = "Riz", .quantite = 3,
+                                             .prixUnitaire = c.prix, .quantiteRecue = 3}},
+                                 .montantTTC = 3 * c.prix, .statut = StatutDemande::livree};
+        m.fournisseurCode = "F1";
+        const double avant = stockAccount();
+        service->runInWriteTransaction([&] {
+            service->addMouvementStock(m);
+            stocks::changerStock(*service, &compta, {{.articleId = c.article, .quantite = 3}},
+                                 stocks::PosteStock::mouvement, &m);
+        });
+        EXPECT_NEAR(stockAccount() - avant, c.compteDeStock, 0.001);
+    }
+}
+
 using StockQueries = StockServiceTest;
 
 TEST_F(StockQueries, LowAndOutOfStockAndTheIndicators) {
+    // The figures typed in, as the queries read them: no entry for them.
+    std::optional<comptabilite::LivresRompusAttendus> figuresTapees;
+    figuresTapees.emplace();
     auto a = article("a1");
     service->updateArticle(a.copyWith({.stockActuel = 0}));  // 0 and minimum 0: low and out
     auto b = article("a2");
@@ -260,6 +361,7 @@ TEST_F(StockQueries, LowAndOutOfStockAndTheIndicators) {
     auto e = article("a5", catalogue::TypeArticle::service);
     e.stockMinimum = 5;
     service->updateArticle(e.copyWith({.stockActuel = 2}));
+    figuresTapees.reset();
     service->saveArticleEntrepot({.id = "ae_a3_W1", .articleId = "a3", .entrepotId = "W1", .prixAchat = 0});
     service->saveArticleEntrepot({.id = "ae_a3_W2", .articleId = "a3", .entrepotId = "W2", .prixAchat = 30});
     stockService->creerDemandeApprovisionnement({choix("a1", 1)}, "M", {}, 0);

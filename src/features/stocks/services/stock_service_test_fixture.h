@@ -9,6 +9,7 @@
 #include "features/ventes/services/ventes_services_test_fixture.h"
 #include "platform/dispatcher.h"
 #include "platform/sqlite.h"
+#include "stock_entered.h"
 
 namespace tavrin::testing {
 
@@ -53,6 +54,11 @@ protected:
     void prixAchatStocke(catalogue::Article a, double prix) {
         a.prixAchat = prix;
         service->updateArticle(a);
+    }
+    // Goods typed in through the stock's road (see entrerAuStock).
+    void entrer(const std::string& articleId, const std::optional<std::string>& lieu, double quantite,
+                const std::optional<std::string>& varianteId = std::nullopt) {
+        entrerAuStock(*service, articleId, lieu, quantite, varianteId);
     }
     void travaillerA(const std::string& emplacementId) {
         session->setEmplacementActif("mag", stocks::Emplacement{.id = emplacementId, .nom = "Rayon " + emplacementId});

@@ -31,7 +31,7 @@ TEST(StockEmplacementIsarTest, RecordComesBackWholeAndAbsentValuesReadDefaults) 
     testing::TempStore st({&StockEmplacementIsar::schema()});
     auto col = st->collection<StockEmplacementIsar>();
     StockEmplacement s{.id = StockEmplacement::buildVarianteId("V1", "L1"), .articleId = "A1", .varianteId = "V1",
-                       .emplacementId = "L1", .quantite = -2.5, .seuilAlerte = 0.0,
+                       .emplacementId = "L1", .quantite = 2.5, .seuilAlerte = 0.0,
                        .createdAt = DateTime::local(2024, 1, 1), .updatedAt = DateTime::local(2024, 1, 2, 3, 4, 5, 6, 7)};
     StockEmplacementIsar row = StockEmplacementIsar::fromDomain(s);
     col.put(row);

@@ -10,6 +10,7 @@
 
 #include <set>
 
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
@@ -131,9 +132,13 @@ protected:
         DatabaseServiceTest::SetUp();
         Clock::setInstance(clock);
         auto& db = *service;
-        db.addArticle(stpArticle("a1", "Stylo", 100, 150, 0, 2));
-        db.addArticle(stpArticle("a2", "Cahier", 50, 80, 2, 5));
-        db.addArticle(stpArticle("a3", "Gomme", 10, 20, 50, 1));
+        {
+            // The figures typed in, as the pages read them: no entry for them.
+            comptabilite::LivresRompusAttendus stockTape;
+            db.addArticle(stpArticle("a1", "Stylo", 100, 150, 0, 2));
+            db.addArticle(stpArticle("a2", "Cahier", 50, 80, 2, 5));
+            db.addArticle(stpArticle("a3", "Gomme", 10, 20, 50, 1));
+        }
         stpMouvement(db, "m1", stocks::TypeMouvement::entree, stpAt(2026, 3, 3, 9), "Sodeco", "a1", 10);
         stpMouvement(db, "m2", stocks::TypeMouvement::sortie, stpAt(2026, 3, 5, 9), std::nullopt, "a2", 3);
         stpMouvement(db, "m3", stocks::TypeMouvement::entree, stpAt(2026, 5, 10, 9), "Papex", "a3", 4);
