@@ -21,6 +21,7 @@
 #include "features/users/services/user_service.h"
 #include "features/users/services/user_session_lock_service.h"
 #include "lan_site_machines.h"
+#include "off_gui_thread.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/password_hash.h"
@@ -341,6 +342,35 @@ TEST_F(LanSessionLifeTest, ATillsOwnReloadsLeaveItsSessionToEndIdleWhileAClickKe
     EXPECT_EQ(tillA->users.forcedLogoutReason(), lanSessionCause(LanSessionCause::idle).text);
     tillBSells();
     announcer.reset();
+}
+
+// Another device takes the user's lease while a screen is shown: the
+// sign-out's round trips (the lease's release, the end of the session at the
+// server) leave from a worker, never from the screens' thread (the tests'
+// guard fails any LAN call made there), and only once they are done do the
+// screens close and the sign-in show.
+TEST_F(LanSessionLifeTest, ASignOutForcedByAnotherDeviceEndsTheSessionOffTheScreensThread) {
+    QWidget shown;
+    shown.show();
+    const LanEndpoint before = tillA->endpoint();
+    struct Seen {
+        bool signedIn = true;
+        bool session = true;
+    };
+    std::optional<Seen> whenShown;
+    tillA->users.setForcedLogoutHandler([&] {
+        whenShown = Seen{.signedIn = tillA->users.currentUser().has_value(),
+                         .session = tillA->machine.connection.hasSession()};
+    });
+    tillA->lock.forcedLogout().set(std::string("u_awa"));
+    EXPECT_TRUE(attendre([&] { return whenShown.has_value(); }));
+    ASSERT_TRUE(whenShown);
+    EXPECT_FALSE(whenShown->signedIn);
+    EXPECT_FALSE(whenShown->session) << "the session ended before the sign-in showed";
+    EXPECT_EQ(tillA->users.forcedLogoutReason(), lanSessionCause(LanSessionCause::takenOver).text);
+    EXPECT_FALSE(tillA->lock.forcedLogout().value());
+    EXPECT_NE(offGuiThread([&] { return demander(before, "GET", "/tavrin_erp/col:notifications.json").status; }), 200)
+        << "the server ended the session";
 }
 
 }  // namespace
