@@ -117,7 +117,7 @@ std::vector<tavrin::catalogue::Article> seed() {
 void run(MainWindow* window, const QString& folder) {
     auto* login = static_cast<tavrin::LoginScreen*>(nullptr);
     waitFor([&] { return (login = window->findChild<tavrin::LoginScreen*>()) && login->isVisible(); }, 60000);
-    settle(500);
+    settle(3000);  // the start page hands over with an animation
     shoot(window, folder, "01-connexion");
     if (!login) {
         std::printf("no sign-in page\n");
