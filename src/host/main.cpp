@@ -1,7 +1,6 @@
 #include <QApplication>
 
 #include "app_main.h"
-#include "core/repository/lan_http.h"
 #include "core/widgets/lan_gui_thread_guard.h"
 #include "core/services/mongo_sync_service.h"
 #include "host/app_delegate.h"
@@ -23,9 +22,6 @@ int main(int argc, char* argv[]) {
     window->show();
     // Debug builds: a LAN call left on this thread fails loudly, naming itself.
     tavrin::installLanGuiThreadGuard();
-    // What the screens reload while nobody touches this machine is not its
-    // user's use: a till left signed in still ends idle.
-    tavrin::LanUserInput::watch();
 
     const int code = app.exec();
     // The cloud sync's worker ends here, while the loop's application and the

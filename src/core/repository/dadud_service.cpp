@@ -415,6 +415,9 @@ void DadudService::disconnect() {
 }
 
 bool DadudService::ping() {
+    // Always the machine's own look at its server, and so is what the
+    // screens do on hearing whether it answers.
+    const LanBackgroundScope own;
     const auto current = endpoint();
     bool answering = false;
     if (current) {

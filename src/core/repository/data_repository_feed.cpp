@@ -146,8 +146,16 @@ void DataRepositoryFeed::start() {
         ++sync_->ticks;
         sync_->wake.notify_all();
     });
-    loopThread_ = std::thread([this] { loop(); });
-    secondaryThread_ = std::thread([this] { secondaryWorker(); });
+    // Whatever the feed reads, publishes and starts is the machine's own
+    // doing: none of it keeps the session of the user signed in here alive.
+    loopThread_ = std::thread([this] {
+        const LanBackgroundScope own;
+        loop();
+    });
+    secondaryThread_ = std::thread([this] {
+        const LanBackgroundScope own;
+        secondaryWorker();
+    });
     std::weak_ptr<Sync> weak = sync_;
     secondaryTimer_ = Clock::instance().startTimer(feedDuration(options_.secondaryPeriod), true, [weak] {
         auto sync = weak.lock();
@@ -178,7 +186,11 @@ void DataRepositoryFeed::setOnline(bool online) {
         std::lock_guard lock(answersAgainMutex_);
         fn = onServerAnswersAgain_;
     }
-    if (fn) answersAgainThreads_.start(std::move(fn));
+    if (fn)
+        answersAgainThreads_.start([fn = std::move(fn)] {
+            const LanBackgroundScope own;
+            fn();
+        });
 }
 
 void DataRepositoryFeed::stop() {
@@ -427,6 +439,7 @@ std::vector<bool> DataRepositoryFeed::runChecks(const std::vector<const Collecti
     if (!endpoint) return std::vector<bool>(checks.size(), false);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
+        const LanBackgroundScope own;
         for (std::size_t i; (i = next++) < checks.size();) ok[i] = runCheck(*checks[i], *endpoint);
     };
     const std::size_t helpers =
@@ -499,6 +512,8 @@ void DataRepositoryFeed::secondaryWorker() {
 void DataRepositoryFeed::notifyRefresh() {
     std::lock_guard lock(refreshMutex_);
     refreshTimer_ = Clock::instance().startTimer(feedDuration(options_.refreshDebounce), false, [this] {
+        // The screens reload by themselves on it.
+        const LanBackgroundScope own;
         refreshCounter_.set(refreshCounter_.value() + 1);
     });
 }

@@ -6,14 +6,10 @@
 #include <httplib.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
 
 #include <atomic>
 
 #include "platform/build_info.h"
-#include "platform/clock.h"
 #include "platform/json.h"
 #include "platform/log.h"
 
@@ -62,27 +58,6 @@ void lanHttpTellEndedSession(const LanEndpoint& endpoint, int status, const std:
     hook(endpoint.session, answer.value("reason", ""), answer.value("renewed", false));
 }
 
-std::atomic<bool> lanUserInputFollowed{false};
-std::atomic<std::int64_t> lanUserInputLastUs{0};
-
-// Sees every key, click and touch the application receives, before its widgets.
-class LanUserInputFilter : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::KeyPress:
-            case QEvent::MouseButtonPress:
-            case QEvent::TouchBegin:
-            case QEvent::Wheel:
-                LanUserInput::note();
-                break;
-            default:
-                break;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 std::atomic<LanGuiThreadGuard::Reporter> lanGuiThreadReporter{nullptr};
 
 // The path without its query: the route a message names.
@@ -111,28 +86,6 @@ bool lanSaysSessionEnded(int status, const std::string& body) {
     return answer.is_object() && answer.value("error", "") == "session_required" &&
            answer.value("sessionEnded", false);
 }
-
-void LanUserInput::watch() {
-    static bool installed = false;
-    auto* app = QCoreApplication::instance();
-    if (installed || !app) return;
-    installed = true;
-    app->installEventFilter(new LanUserInputFilter(app));
-    note();
-}
-
-void LanUserInput::note() {
-    lanUserInputLastUs.store(Clock::instance().nowMicrosecondsUtc());
-    lanUserInputFollowed.store(true);
-}
-
-bool LanUserInput::recent() {
-    if (!lanUserInputFollowed.load()) return true;
-    const std::int64_t window = std::chrono::duration_cast<std::chrono::microseconds>(kWindow).count();
-    return Clock::instance().nowMicrosecondsUtc() - lanUserInputLastUs.load() <= window;
-}
-
-void LanUserInput::forget() { lanUserInputFollowed.store(false); }
 
 void LanGuiThreadGuard::install(Probe isGuiThread, Reporter report) {
     lanGuiThreadReporter.store(report);
@@ -196,7 +149,18 @@ namespace {
 thread_local bool lanBackgroundThread = false;
 }  // namespace
 
-LanBackgroundScope::LanBackgroundScope() : previous_(lanBackgroundThread) { lanBackgroundThread = true; }
+LanBackgroundScope::LanBackgroundScope(bool own) : previous_(lanBackgroundThread) {
+    lanBackgroundThread = previous_ || own;
+}
+
+bool LanBackgroundScope::active() { return lanBackgroundThread; }
+
+std::function<void()> LanBackgroundScope::carried(std::function<void()> work) {
+    return [own = active(), work = std::move(work)] {
+        const LanBackgroundScope mark(own);
+        work();
+    };
+}
 
 LanBackgroundScope::~LanBackgroundScope() { lanBackgroundThread = previous_; }
 
@@ -218,7 +182,7 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
                                  : "Bearer " + endpoint.bearerToken;
     if (!auth.empty()) headers.emplace("Authorization", auth);
     if (!endpoint.session.empty()) headers.emplace(kLanSessionHeader, endpoint.session);
-    if (endpoint.background || lanBackgroundThread || !LanUserInput::recent())
+    if (endpoint.background || lanBackgroundThread)
         headers.emplace(kLanBackgroundHeader, "1");
     headers.emplace(kLanVersionHeader, applicationVersion());
     const std::string fullPath = split.pathPrefix + path;

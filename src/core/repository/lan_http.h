@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -79,36 +80,26 @@ private:
 
 // While one lives on a thread, the requests sent from that thread are the
 // machine's own doing (kLanBackgroundHeader), whatever their endpoint says:
-// the periodic reloads of what a screen shows put one around their work.
+// what a screen reloads by itself (after a change announced by the server's
+// feed, on a timer, once the server answers again) is started under one, and
+// the mark travels with the work to the worker that sends it (ScreenLoad,
+// the channels and notifiers the screens listen to). What a user's key or
+// click starts carries none: it is the user's use of the session.
 class LanBackgroundScope {
 public:
-    LanBackgroundScope();
+    LanBackgroundScope() : LanBackgroundScope(true) {}
+    // own false changes nothing: a worker takes on the mark its starter had.
+    explicit LanBackgroundScope(bool own);
     ~LanBackgroundScope();
     LanBackgroundScope(const LanBackgroundScope&) = delete;
     LanBackgroundScope& operator=(const LanBackgroundScope&) = delete;
+    // Whether what this thread does now is the machine's own doing.
+    static bool active();
+    // work, to run on another thread with the mark this thread has now.
+    static std::function<void()> carried(std::function<void()> work);
 
 private:
     bool previous_;
-};
-
-// A person's use of this machine (a key, a click, a touch). Once the
-// application watches its input (watch), a request counts as its user's use
-// only within kWindow of the last one: what the screens reload by
-// themselves while nobody touches the till (a price changed at another
-// machine, a sale made elsewhere) is the machine's doing and does not keep
-// the session from ending idle. Before any watch, every request not marked
-// background counts. Timed on the application clock, which tests drive.
-class LanUserInput {
-public:
-    static constexpr std::chrono::minutes kWindow{2};
-    // Installs the input watch on the running application (once).
-    static void watch();
-    // A person used the machine now; follows the input from now on.
-    static void note();
-    // Whether a request made now is its user's doing.
-    static bool recent();
-    // Back to counting every request (tests).
-    static void forget();
 };
 
 // Whether a server's answer says that the session the request carried has

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/repository/lan_http.h"
 #include "platform/dispatcher.h"
 #include "platform/subscription.h"
 
@@ -15,7 +16,9 @@ namespace tavrin {
 // A broadcast channel of whole record lists. Workers publish from any
 // thread; listeners are called on the main thread (through the main
 // dispatcher). A listener gets only the lists published after it
-// subscribed: nothing is replayed. A channel is never closed.
+// subscribed: nothing is replayed. A channel is never closed. What the
+// listeners do is the machine's own doing when the publish was
+// (LanBackgroundScope): a list the feed found changed reloads no session.
 template <class T>
 class ListChannel {
 public:
@@ -34,9 +37,10 @@ public:
         if (ids.empty()) return;
         std::weak_ptr<State> weak = state_;
         auto shared = std::make_shared<const std::vector<T>>(std::move(list));
-        Dispatcher::main().post([weak, ids = std::move(ids), shared] {
+        Dispatcher::main().post([weak, ids = std::move(ids), shared, own = LanBackgroundScope::active()] {
             auto state = weak.lock();
             if (!state) return;
+            const LanBackgroundScope mark(own);
             for (std::uint64_t id : ids) {
                 Listener fn;
                 {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/repository/lan_http.h"
 #include "platform/dispatcher.h"
 #include "platform/subscription.h"
 
@@ -14,7 +15,8 @@ namespace tavrin {
 // A value that screens watch, for state that workers change (unlike
 // platform/value_notifier.h, which lives on the main thread). It may be set from any thread; its listeners
 // are called on the main thread (through the main dispatcher) with the value
-// it holds when they run, and only when it changed.
+// it holds when they run, and only when it changed. They run as the
+// machine's own doing when the change was (LanBackgroundScope).
 template <class T>
 class PostedValueNotifier {
 public:
@@ -32,9 +34,10 @@ public:
             state_->value = v;
         }
         std::weak_ptr<State> weak = state_;
-        Dispatcher::main().post([weak] {
+        Dispatcher::main().post([weak, own = LanBackgroundScope::active()] {
             auto state = weak.lock();
             if (!state) return;
+            const LanBackgroundScope mark(own);
             std::map<std::uint64_t, std::function<void(const T&)>> listeners;
             T current;
             {

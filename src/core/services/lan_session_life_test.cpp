@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPushButton>
+#include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,9 +17,11 @@
 
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/lan_session_causes.h"
+#include "core/widgets/screen_load.h"
 #include "features/users/services/user_service.h"
 #include "features/users/services/user_session_lock_service.h"
 #include "lan_site_machines.h"
+#include "off_gui_thread.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/password_hash.h"
@@ -279,33 +284,93 @@ TEST_F(LanSessionLifeTest, WhyASessionEndedOutlivesARestartOfTheServer) {
 }
 
 // A till left on the counter while another machine sells: what its screens
-// reload by themselves (a plain request on the till's session, as the
-// counter's articles, the home and the other screens send after each change
-// announced) is the machine's doing while nobody touches it, so its session
-// reaches its idle end; a key pressed there makes its next request its user's.
-TEST_F(LanSessionLifeTest, ATillLeftAloneWhileAnotherSellsReachesItsIdleEnd) {
-    struct Oubli {
-        ~Oubli() { LanUserInput::forget(); }
-    } oubli;
+// reload by themselves (a load started by their listener on the feed's
+// refresh counter, as after each change announced) is the machine's doing,
+// so its session reaches its idle end; a click on one of its buttons is its
+// user's, and keeps the session from ending for another idle limit.
+TEST_F(LanSessionLifeTest, ATillsOwnReloadsLeaveItsSessionToEndIdleWhileAClickKeepsIt) {
     for (Poste* p : {tillA.get(), tillB.get()}) p->stopFollowing();
-    LanUserInput::note();  // the application watches its input
-    const auto reload = [&](const Poste& till) {
-        return demander(till.endpoint(), "GET", "/tavrin_erp/col:articles.json").status;
+    // Till A's screen: it reloads on the refresh counter and on its button.
+    QWidget screen;
+    ScreenLoad load(&screen);
+    std::atomic<int> status{0};
+    const auto read = [&] {
+        load.start([endpoint = tillA->endpoint(), &status]() -> std::function<void()> {
+            status = demander(endpoint, "GET", "/tavrin_erp/col:articles.json").status;
+            return {};
+        });
     };
+    QPushButton reloadButton(&screen);
+    QObject::connect(&reloadButton, &QPushButton::clicked, read);
+    auto announcer = std::make_unique<DataRepositoryFeed>(tillA->machine.core, tillA->machine.channels);
+    const Subscription watch = announcer->refreshCounter().listen([&](const int&) { read(); });
+    const auto settle = [&] {
+        main->drain();
+        ScreenLoad::waitForTests();
+        return status.exchange(0);
+    };
+    const auto changeAnnounced = [&] {
+        announcer->notifyRefresh();
+        clock->advance(1s);  // its debounce
+        return settle();
+    };
+    const auto click = [&] {
+        reloadButton.click();
+        return settle();
+    };
+    const auto tillBSells = [&] {
+        EXPECT_EQ(demander(tillB->endpoint(), "GET", "/tavrin_erp/col:notifications.json").status, 200);
+    };
+
     for (int halfHour = 0; halfHour < 23; ++halfHour) {
         clock->advance(27min);
-        LanUserInput::note();  // the cashier at till B sells: her requests are hers
-        EXPECT_EQ(demander(tillB->endpoint(), "GET", "/tavrin_erp/col:notifications.json").status, 200);
+        tillBSells();
         clock->advance(3min);  // till A's screens reload after the change, nobody at it
-        EXPECT_EQ(reload(*tillA), 200) << halfHour;
+        EXPECT_EQ(changeAnnounced(), 200) << halfHour;
     }
-    clock->advance(1h);
-    EXPECT_EQ(reload(*tillA), 403) << "12 h without its user";
+    clock->advance(20min);
+    EXPECT_EQ(click(), 200) << "11 h 50 without its user: the session still stands";
+    for (int hour = 0; hour < 11; ++hour) {
+        clock->advance(1h);
+        tillBSells();
+        EXPECT_EQ(changeAnnounced(), 200) << hour << " h after the click";
+    }
+    clock->advance(1h + 10min);
+    tillBSells();
+    EXPECT_EQ(changeAnnounced(), 403) << "12 h 10 after the click, reloads only since";
     EXPECT_TRUE(attendre([&] { return !tillA->users.currentUser(); }));
     EXPECT_EQ(tillA->users.forcedLogoutReason(), lanSessionCause(LanSessionCause::idle).text);
-    LanUserInput::note();
-    EXPECT_EQ(demander(tillB->endpoint(), "GET", "/tavrin_erp/col:notifications.json").status, 200)
-        << "till B, used, goes on";
+    tillBSells();
+    announcer.reset();
+}
+
+// Another device takes the user's lease while a screen is shown: the
+// sign-out's round trips (the lease's release, the end of the session at the
+// server) leave from a worker, never from the screens' thread (the tests'
+// guard fails any LAN call made there), and only once they are done do the
+// screens close and the sign-in show.
+TEST_F(LanSessionLifeTest, ASignOutForcedByAnotherDeviceEndsTheSessionOffTheScreensThread) {
+    QWidget shown;
+    shown.show();
+    const LanEndpoint before = tillA->endpoint();
+    struct Seen {
+        bool signedIn = true;
+        bool session = true;
+    };
+    std::optional<Seen> whenShown;
+    tillA->users.setForcedLogoutHandler([&] {
+        whenShown = Seen{.signedIn = tillA->users.currentUser().has_value(),
+                         .session = tillA->machine.connection.hasSession()};
+    });
+    tillA->lock.forcedLogout().set(std::string("u_awa"));
+    EXPECT_TRUE(attendre([&] { return whenShown.has_value(); }));
+    ASSERT_TRUE(whenShown);
+    EXPECT_FALSE(whenShown->signedIn);
+    EXPECT_FALSE(whenShown->session) << "the session ended before the sign-in showed";
+    EXPECT_EQ(tillA->users.forcedLogoutReason(), lanSessionCause(LanSessionCause::takenOver).text);
+    EXPECT_FALSE(tillA->lock.forcedLogout().value());
+    EXPECT_NE(offGuiThread([&] { return demander(before, "GET", "/tavrin_erp/col:notifications.json").status; }), 200)
+        << "the server ended the session";
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include "core/repository/dadud_service.h"
 #include "core/screens/auth_brand_panel.h"
@@ -251,6 +255,11 @@ TEST_F(RootApplicationTest, AForcedLogoutResetsTheStackToTheLoginWhichSaysWhyUnt
     dialog->show();
 
     lock->forcedLogout().set(awa.id);  // the lock seen held by another device
+    // Its round trips run on a worker, which may itself wait on this thread.
+    for (int i = 0; i < 2000 && users->currentUser(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_TRUE(login());
     EXPECT_EQ(root->stack()->depth(), 1);
     EXPECT_EQ(root->stack()->topDialog(), nullptr);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 
+#include "core/repository/lan_http.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_work.h"
 
@@ -36,7 +37,11 @@ void ScreenLoad::start(std::function<std::function<void()>()> work, std::functio
     QPointer<QObject> guard(owner_);
     QThreadPool* pool = screenWorkersPool();
     if (!pool) return;  // the application has ended: nothing would apply the result
-    pool->start([guard, generation, mine, work = std::move(work), onError = std::move(onError)] {
+    // A load started by the screen itself (a reload after a change, a timer)
+    // stays the machine's own doing on the worker that sends its requests.
+    const bool own = LanBackgroundScope::active();
+    pool->start([guard, generation, mine, own, work = std::move(work), onError = std::move(onError)] {
+        const LanBackgroundScope mark(own);
         std::function<void()> apply;
         QString error;
         bool failed = false;
@@ -51,9 +56,11 @@ void ScreenLoad::start(std::function<std::function<void()>()> work, std::functio
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, generation, mine, apply = std::move(apply), onError, failed, error] {
+            [guard, generation, mine, own, apply = std::move(apply), onError, failed, error] {
                 // A screen closed meanwhile, or a later load, drops this result.
                 if (!guard || generation->load() != mine) return;
+                // What the result starts in turn keeps the load's mark.
+                const LanBackgroundScope mark(own);
                 if (failed) {
                     if (onError) onError(error);
                 } else if (apply) {

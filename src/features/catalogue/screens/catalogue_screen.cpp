@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/repository/lan_http.h"
 #include "core/widgets/progress_ring.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
@@ -368,11 +369,12 @@ void CatalogueScreen::requestSilentLoad() {
     if (silentPending_) return;
     silentPending_ = true;
     QPointer<CatalogueScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self) return;
-        self->silentPending_ = false;
-        self->loadData(true);
-    });
+    // Started by a change announced, the load stays the machine's own doing.
+    QTimer::singleShot(0, this, LanBackgroundScope::carried([self] {
+                           if (!self) return;
+                           self->silentPending_ = false;
+                           self->loadData(true);
+                       }));
 }
 
 void CatalogueScreen::loadData(bool silent) {

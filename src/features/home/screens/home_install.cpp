@@ -4,6 +4,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_http.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/app_terminology_service.h"
 #include "features/catalogue/services/promotion_service.h"
@@ -33,7 +34,7 @@ HomeContext processHomeContext() {
         .screens = &ModuleScreenRegistry::instance(),
         .sources = &figureSources(),
         .refreshCounter = &DataRepositoryFeed::instance().refreshCounter(),
-        .worker = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
+        .worker = [](std::function<void()> work) { QThreadPool::globalInstance()->start(LanBackgroundScope::carried(std::move(work))); },
     };
 }
 

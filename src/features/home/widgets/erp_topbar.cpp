@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/repository/dadud_service.h"
+#include "core/repository/lan_http.h"
 #include "core/responsive/device_type.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
@@ -128,6 +129,7 @@ ErpStatusBadge::ErpStatusBadge(bool clientMode, std::function<void()> onOpenSync
         QPointer<ErpStatusBadge> self(this);
         clientsTimer_ = Clock::instance().startTimer(std::chrono::duration_cast<Duration>(std::chrono::seconds(3)),
                                                      true, [self] {
+                                                         const LanBackgroundScope own;
                                                          if (self) self->refresh();
                                                      });
     }

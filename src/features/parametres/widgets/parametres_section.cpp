@@ -12,6 +12,7 @@
 
 #include <exception>
 
+#include "core/repository/lan_http.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_card.h"
 #include "core/widgets/message_bar.h"
@@ -90,7 +91,9 @@ void ParametresSection::addDivider(QVBoxLayout* layout) {
 void runParametresWork(QObject* context, std::function<void()> work,
                        std::function<void(bool, const QString&)> done) {
     QPointer<QObject> guard(context);
-    parametresSectionPool().start([guard, work = std::move(work), done = std::move(done)] {
+    parametresSectionPool().start([guard, own = LanBackgroundScope::active(), work = std::move(work),
+                                   done = std::move(done)] {
+        const LanBackgroundScope mark(own);
         QString error;
         bool ok = true;
         try {

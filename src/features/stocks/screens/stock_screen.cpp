@@ -27,6 +27,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/repository/lan_http.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_feed.h"
@@ -184,6 +185,9 @@ StockScreen::StockScreen(StockScreenServices services, QWidget* parent) : QWidge
     connect(reloadTimer_, &QTimer::timeout, this, [this] {
         const bool visible = pendingVisible_;
         pendingVisible_ = false;
+        // Only reloads the screen asked for itself: the machine's own doing.
+        const LanBackgroundScope mark(pendingOwn_);
+        pendingOwn_ = true;
         loadData(!visible);
     });
 
@@ -661,6 +665,7 @@ void StockScreen::onParams() {
 
 void StockScreen::requestLoad(bool silent) {
     if (!silent) pendingVisible_ = true;
+    pendingOwn_ = pendingOwn_ && LanBackgroundScope::active();
     if (!reloadTimer_->isActive()) reloadTimer_->start();
 }
 

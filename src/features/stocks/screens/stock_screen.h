@@ -240,6 +240,8 @@ private:
     bool mobile_ = false;
     int visibleLoads_ = 0;
     bool pendingVisible_ = false;
+    // Every reload gathered in the coming one was the screen's own.
+    bool pendingOwn_ = true;
     std::uint64_t dataGeneration_ = 0;
 
     // Memo of the filtered list: recomputed only when its inputs change.

@@ -4,6 +4,9 @@
 
 #include <sodium.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <algorithm>
 #include <array>
 
@@ -22,6 +25,7 @@
 #include "features/users/models/app_module.h"
 #include "features/users/services/user_session_lock_service.h"
 #include "platform/background_threads.h"
+#include "platform/dispatcher.h"
 #include "platform/ids.h"
 #include "platform/log.h"
 #include "platform/password_hash.h"
@@ -70,7 +74,7 @@ UserService::~UserService() {
     if (currentUser_) usersAnnounceCurrentUser(std::nullopt);
 }
 
-// The account notices' threads, each joined once it has finished (at the
+// The account notices' threads (and a forced sign-out's round trips), each joined once it has finished (at the
 // next start), so that a long day does not pile up ended threads. Never
 // destroyed: the process-wide service joins them in its own destructor.
 static BackgroundThreads& userNoticeThreads() {
@@ -353,12 +357,42 @@ void UserService::onSessionEnded(const std::string& reason) {
 }
 
 void UserService::onForceLogout(const std::optional<std::string>& userId) {
-    if (!userId || !currentUser_ || *userId != currentUser_->id) return;
-    // Her lease is held by another device: she signed in there.
-    forcedLogoutReason_ = lanSessionCause(LanSessionCause::takenOver).text;
-    logout();
-    if (forcedLogoutHandler_) forcedLogoutHandler_();
-    lock().forcedLogout().set(std::nullopt);
+    if (!userId || !currentUser_ || *userId != currentUser_->id || forcedLogoutRunning_) return;
+    forcedLogoutRunning_ = true;
+    const std::string signedOutId = *userId;
+    // Her lease is held by another device: she signed in there. The
+    // sign-out's round trips (the lease's release, the session's end) run
+    // off the main thread; the screens close and the sign-in shows after.
+    auto finish = [this, signedOutId] {
+        forcedLogoutRunning_ = false;
+        // Signed out meanwhile (the server ended the session first): that
+        // sign-out already showed the sign-in.
+        if (currentUser_ && currentUser_->id == signedOutId) {
+            forcedLogoutReason_ = lanSessionCause(LanSessionCause::takenOver).text;
+            endLogout();
+            if (forcedLogoutHandler_) forcedLogoutHandler_();
+        }
+        lock().forcedLogout().set(std::nullopt);
+    };
+    auto remote = beginLogout();
+    if (!remote) return finish();
+    std::weak_ptr<bool> alive = alive_;
+    userNoticeThreads().start([remote = std::move(remote), finish = std::move(finish), alive] {
+        try {
+            remote();
+        } catch (const std::exception& e) {
+            log::warning(std::string("Déconnexion forcée: ") + e.what());
+        }
+        // The screens' thread, whatever dispatcher the services were given:
+        // what follows closes screens and shows the sign-in.
+        auto back = [finish, alive] {
+            if (alive.lock()) finish();
+        };
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(back), Qt::QueuedConnection);
+        else
+            Dispatcher::main().post(std::move(back));
+    });
 }
 
 // --- permissions ----------------------------------------------------------------------

@@ -194,7 +194,8 @@ public:
                                       const std::string& newPassword);
     PasswordChange fetchNewPassword(const std::string& userId, const std::string& newPassword);
     void applyPasswordChange(PasswordChange change);
-    // The reset code and password-changed notices leave in the background;
+    // The reset code and password-changed notices leave in the background,
+    // and so do the round trips of a sign-out forced by another device;
     // this waits for every one started so far (the destructor does too).
     void waitForNotices();
     // 32 secure random bytes, URL-safe Base64 with padding (44 characters).
@@ -258,6 +259,10 @@ private:
     Subscription forcedLogoutWatch_;
     std::function<void()> forcedLogoutHandler_;
     std::string forcedLogoutReason_;
+    // A forced sign-out waits for its round trips: a second notice meanwhile starts none.
+    bool forcedLogoutRunning_ = false;
+    // Results posted to the main thread land only while the service lives.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Subscription sessionEndedWatch_;
     std::mutex noticesMutex_;
     std::vector<std::thread> notices_;

@@ -419,6 +419,8 @@ TEST_F(UserServiceTest, ForcedLogoutOnlyForTheCurrentUser) {
     lock->forcedLogout().set(std::string("quelqu-un-d-autre"));
     EXPECT_TRUE(users->currentUser());
     lock->forcedLogout().set(std::string("u-f"));
+    users->waitForNotices();  // the sign-out's round trips run on a worker
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(users->currentUser());
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(lock->forcedLogout().value());

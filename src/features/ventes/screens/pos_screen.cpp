@@ -24,6 +24,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "core/repository/lan_http.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/progress_ring.h"
@@ -91,7 +92,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
     // Reads wait on the database (or the LAN server): off the main thread
     // unless the caller chose otherwise.
     if (!services_.state.worker)
-        services_.state.worker = [](std::function<void()> f) { QThreadPool::globalInstance()->start(std::move(f)); };
+        services_.state.worker = [](std::function<void()> f) { QThreadPool::globalInstance()->start(LanBackgroundScope::carried(std::move(f))); };
     if (!services_.clients.worker) services_.clients.worker = services_.state.worker;
     if (!services_.state.printContext) services_.state.printContext = [this]() -> QWidget* { return this; };
     dialogs_ = std::make_unique<PosDialogsQt>(this, services_.clients);

@@ -280,6 +280,8 @@ void PosState::serveurPerdu(std::string raison) {
     auto alive = alive_;
     sondeServeur_ = Clock::instance().startTimer(std::chrono::duration_cast<Duration>(kSondeServeur), true,
                                                  [this, alive] {
+                                                     // The till's own look at its server.
+                                                     const LanBackgroundScope own;
                                                      if (*alive) sonderServeur();
                                                  });
 }
