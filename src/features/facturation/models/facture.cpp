@@ -59,8 +59,15 @@ TotauxFacture factureTotaux(const Facture& f) {
     return t;
 }
 
-// What is left to pay, the settled amount read as it was stored.
-Montant resteDe(const Facture& f) { return factureTotaux(f).totalTTC() - Montant::lu(f.montantRegle); }
+// What is left to pay, the settled amount read as it was stored. Less than
+// one step of the grid is nothing: the hundredths an invoice of a previous
+// release was paid in leave, once its total is made in whole francs, a
+// remainder no one can pay.
+Montant resteDe(const Facture& f) {
+    const Montant reste = factureTotaux(f).totalTTC() - Montant::lu(f.montantRegle);
+    if (reste > Montant{} && reste < Montant::enCentimes(Montant::pas())) return {};
+    return reste;
+}
 
 constexpr std::int64_t kFactureMicrosParJour = 86'400'000'000LL;
 

@@ -288,11 +288,11 @@ TEST_F(FactureTest, AnInvoiceStoredInHundredthsReadsItsFiguresAsTheyStandAndStay
     EXPECT_EQ(f.toJson()["lignes"][1]["prixUnitaireHT"], 12.35);
 
     // In whole francs its amounts are made on the grid: 1000 + 193 and
-    // 37 + 7. The 0.32 left is no franc anyone can pay: it stays paid.
+    // 37 + 7. The 0.32 left is no franc anyone can pay: nothing is left.
     EXPECT_DOUBLE_EQ(f.totalHT(), 1037);
     EXPECT_DOUBLE_EQ(f.totalTVA(), 200);
     EXPECT_DOUBLE_EQ(f.totalTTC(), 1237);
-    EXPECT_NEAR(f.montantRestant(), 0.32, 1e-9);
+    EXPECT_EQ(f.montantRestant(), 0);
     EXPECT_TRUE(f.estPayee());
     EXPECT_EQ(f.statutPaiement(), StatutPaiement::paye);
     EXPECT_FALSE(f.estFactureAcompte());
