@@ -96,8 +96,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "CaisseServiceTest.ACancellationLowersTheSessionItWasSoldInFlooredAtZero",
         "CaisseServiceTest.RecordingStartsFromTheStoredRowNotTheCachedCopy",
         "CaisseLanTest.AClientTillOpensRecordsAndClosesOnTheServer",
-        // An entry off the money grid (sub-cent amounts left unrounded):
-        "EcrituresAutoTest.InvoicesPostTheirReceivableOrTheirDebt",
         // Goods the screens value at their stored purchase price while the books
         // take what the movement cost (a price of 0 or another price on the
         // delivery, a row outside the catalogue):

@@ -836,12 +836,35 @@ std::string saleAmountSql(const std::string& p) {
     return "(" + sum + " - " + moneySql(sum + " * (" + p + "\"remiseGlobale\" / 100.0)") + ")";
 }
 
-// A line's amount without tax: after its discount and the sale's, less the
-// VAT its price holds (kpi::montantHTLigne, in SQL).
-std::string saleLineWithoutTaxSql(const std::string& p) {
-    const std::string tva = saleLineField("sl", "tva");
-    return "(" + saleLineAmountSql("sl") + " * (1 - " + p + "\"remiseGlobale\" / 100.0) / (CASE WHEN " + tva +
-           " > 0 THEN 1 + " + tva + " / 100.0 ELSE 1 END))";
+// The sale's lines' amounts without tax as the sale's parts make them
+// (ventes::partsDesLignes, in SQL), one row each, column "ht": the global
+// discount made once on the lines' sum and split over them in proportion to
+// their amounts (each part whole steps of the grid, the steps left to the
+// largest remainders, the first line on a tie; all to the last line when no
+// line weighs), then the VAT each net holds made once, and the rest. So the
+// summaries' amount without tax is what the books credit to the sales.
+std::string saleLinesWithoutTaxSql(const std::string& p) {
+    // Three levels only (the summaries' triggers nest these, and SQLite's
+    // parser has a bounded depth): the lines' amounts; each line's whole
+    // steps of the discount and what is left of its quota; its rank among
+    // those left, its net, its VAT and the rest.
+    const std::string& u = moneyUnitsSql();
+    const std::string lignes = "SELECT sl.key AS k, " + saleLineAmountSql("sl") + " AS a, " +
+                               saleLineField("sl", "tva") + " AS t FROM json_each(" + saleLinesSql(p) + ") AS sl";
+    // The weights in hundredths, whole: a quota that is a whole number of
+    // steps reads as one, not a step less.
+    const std::string w = "SUM(MAX(ROUND(a * 100), 0)) OVER ()";
+    const std::string n =
+        "ROUND(" + moneySql("SUM(a) OVER () * (" + p + "\"remiseGlobale\" / 100.0)") + " * " + u + ")";
+    const std::string q = "(CASE WHEN " + w + " > 0 AND a > 0 THEN ABS(" + n + ") * ROUND(a * 100) / " + w +
+                          " ELSE 0 END)";
+    const std::string quotas = "SELECT k, a, t, " + n + " AS n, " + w + " AS w, MAX(k) OVER () AS kmax, CAST(" + q +
+                               " AS INTEGER) AS e, CASE WHEN " + w + " > 0 AND a > 0 THEN " + q + " - CAST(" + q +
+                               " AS INTEGER) ELSE -1 END AS fr FROM (" + lignes + ")";
+    const std::string net = "(a - SIGN(n) * 1.0 * (CASE WHEN w > 0 THEN e + (ROW_NUMBER() OVER (ORDER BY fr DESC, k) "
+                            "<= ABS(n) - SUM(e) OVER ()) ELSE (k = kmax) * ABS(n) END) / " + u + ")";
+    return "SELECT " + net + " - (CASE WHEN t > 0 THEN " + moneySql(net + " * t / (t + 100)") +
+           " ELSE 0 END) AS ht FROM (" + quotas + ")";
 }
 
 // A line's purchase cost (kpi::coutLigne, in SQL): its recorded unit cost,
@@ -858,14 +881,14 @@ std::string saleLineCostSql() {
            ")";
 }
 
-// The gross margin: the lines' amounts without tax less what they cost.
-std::string saleMarginSql(const std::string& p) {
-    return "(SELECT TOTAL(" + saleLineWithoutTaxSql(p) + " - " + saleLineCostSql() + ") FROM json_each(" +
-           saleLinesSql(p) + ") AS sl)";
+std::string saleWithoutTaxSql(const std::string& p) {
+    return "(SELECT TOTAL(ht) FROM (" + saleLinesWithoutTaxSql(p) + "))";
 }
 
-std::string saleWithoutTaxSql(const std::string& p) {
-    return "(SELECT TOTAL(" + saleLineWithoutTaxSql(p) + ") FROM json_each(" + saleLinesSql(p) + ") AS sl)";
+// The gross margin: the lines' amounts without tax less what they cost.
+std::string saleMarginSql(const std::string& p) {
+    return "(" + saleWithoutTaxSql(p) + " - (SELECT TOTAL(" + saleLineCostSql() + ") FROM json_each(" +
+           saleLinesSql(p) + ") AS sl))";
 }
 
 // What the payer organisation's payments cover, within 0 and the sale's
@@ -956,8 +979,9 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
             .name = kSalesByHour,
             // 2: the margin leaves out the tax and counts a set menu's components;
             // 3: lines and discount in whole francs, as the sale counts them;
-            // 4: on the money grid the file keeps, whole francs or hundredths.
-            .version = 4,
+            // 4: on the money grid the file keeps, whole francs or hundredths;
+            // 5: the amount without tax as the sale's parts make it.
+            .version = 5,
             .source = vente,
             .keys = {{"day", "INTEGER"}, {"hour", "INTEGER"}, {"statut", "TEXT"}},
             .amounts = {"montant", "marge", "lignes", "montantHT"},

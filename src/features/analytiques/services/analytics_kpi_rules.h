@@ -33,10 +33,12 @@ double mrr(double ca, const DateTime& debut, const DateTime& fin);
 double nombreVentesParJour(const Ventes& v, const DateTime& debut, const DateTime& fin);
 KpiMap<int, std::int64_t> ventesParHeure(const Ventes& v);
 double lignesMoyenParVente(const Ventes& v);
-// A line's amount without tax (after its discount and the sale's, less the
-// VAT its price holds) and what it cost: its recorded unit cost, else a set
-// menu's components at their purchase prices, times its quantity.
-double montantHTLigne(const VenteWindowRow& v, const VenteWindowRow::Ligne& l);
+// A sale's lines' amounts without tax, in line order, as the sale's parts
+// make them (the cart discount spread over the lines, the VAT each holds
+// made once): what the books credit to the sales accounts. And what a line
+// cost: its recorded unit cost, else a set menu's components at their
+// purchase prices, times its quantity.
+std::vector<double> montantsHTLignes(const VenteWindowRow& v);
 double coutLigne(const VenteWindowRow::Ligne& l, const KpiCatalogue& catalogue);
 // The paid sales' amount without tax.
 double totalHT(const Ventes& v);

@@ -88,10 +88,10 @@ void ksumFoldDay(KsumDays& out, const VenteWindowRow& v, kpi::KpiLocalClock& clo
             out.payees += sign;
             out.lignesPayees += static_cast<std::int64_t>(v.lignes.size()) * sign;
             out.ca += m;
-            for (const auto& l : v.lignes) {
-                const double ht = kpi::montantHTLigne(v, l);
-                out.ht += ht * sign;
-                out.marge += (ht - kpi::coutLigne(l, catalogue)) * sign;
+            const auto hts = kpi::montantsHTLignes(v);
+            for (std::size_t i = 0; i < v.lignes.size(); ++i) {
+                out.ht += hts[i] * sign;
+                out.marge += (hts[i] - kpi::coutLigne(v.lignes[i], catalogue)) * sign;
             }
             const auto& parts = clock.of(v.date);
             out.caParJour[parts.civilDay].second += m;

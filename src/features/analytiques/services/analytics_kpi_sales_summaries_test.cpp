@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "core/currency/app_constants.h"
+#include "core/currency/montant.h"
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/clients/client_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "features/analytiques/services/analytics_summaries_test_fixture.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/catalogue/models/formule.h"
+#include "features/ventes/models/lignes_totaux.h"
 #include "platform/sqlite.h"
 
 namespace tavrin::analytiques {
@@ -417,6 +419,47 @@ TEST_F(SalesSummaryTest, TheMarginLeavesOutTheTaxAndCountsASetMenuAtItsComponent
     summaries::rebuild(db());
     ASSERT_TRUE(summaries::allReady(db()));
     EXPECT_NEAR(kpis.getIndicateursForPeriod(debut, fin).margeBrute, marge, 1e-6);
+}
+
+// A day of sales with discounts on the whole cart, worked by hand: the
+// amount without tax the screens read (here the margin, nothing having a
+// purchase price) is the one the sale's parts make and the books credit to
+// the sales: the cart discount split over the lines to the franc, then the
+// VAT each net holds. Milk x 2 at 3 975, 10 % off: 7 155 holding 1 155 of
+// VAT, 6 000. Rice 8 000 less 10 %, ten books at 150 and four loaves at 250,
+// 5 % off: 485 split 360, 75 and 50, 5 736 + 1 425 + 797. Three lines of
+// 100, 3,5 % off: 11 split 4, 4 and 3, 81 each.
+TEST_F(SalesSummaryTest, TheAmountWithoutTaxIsTheOneTheSalesPartsMake) {
+    auto taxee = [](ventes::LigneVente l, double tva) {
+        l.tva = tva;
+        return l;
+    };
+    const DateTime jour = DateTime::local(2026, 6, 3, 10);
+    const std::vector<ventes::Vente> ventes = {
+        sale("r1", jour, VS::payee, "Alice", std::nullopt, std::nullopt, {taxee(line("lait", 2, 3975), 19.25)}, 10),
+        sale("r2", jour, VS::payee, "Alice", std::nullopt, std::nullopt,
+             {taxee(line("riz", 1, 8000, 10), 19.25), taxee(line("cahier", 10, 150), 0),
+              taxee(line("pain", 4, 250), 19.25)},
+             5),
+        sale("r3", jour, VS::payee, "Alice", std::nullopt, std::nullopt,
+             {taxee(line("a", 1, 100), 19.25), taxee(line("b", 1, 100), 19.25), taxee(line("c", 1, 100), 19.25)},
+             3.5),
+    };
+    Montant parts;
+    for (const auto& v : ventes) {
+        service->addVente(v);
+        for (const auto& p : ventes::partsDesLignes(v.lignes, v.remiseGlobale)) parts += p.ht;
+    }
+    expectExact("sales with a cart discount");
+    const double ht = 6000 + (5736 + 1425 + 797) + 3 * 81;
+    EXPECT_DOUBLE_EQ(parts.valeur(), ht);
+    AnalyticsKpiService kpis(*service);
+    const DateTime debut = DateTime::local(2026, 6, 3), fin = DateTime::local(2026, 6, 3, 23, 59, 59);
+    for (const auto& [nom, r] : {std::pair{"summaries", kpis.getIndicateursForPeriod(debut, fin)},
+                                 std::pair{"documents", kpis.getIndicateursFromDocuments(debut, fin)}}) {
+        SCOPED_TRACE(nom);
+        EXPECT_DOUBLE_EQ(r.margeBrute, ht);
+    }
 }
 
 TEST_F(SalesSummaryTest, CoveredClientsGetTheirPurchaseTotalFromTheirOwnShareOnce) {

@@ -7,6 +7,7 @@
 
 #include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
+#include "features/ventes/models/lignes_totaux.h"
 
 namespace tavrin::analytiques::kpi {
 
@@ -75,9 +76,18 @@ double lignesMoyenParVente(const Ventes& v) {
     return ventesPayees == 0 ? 0.0 : static_cast<double>(lignes) / static_cast<double>(ventesPayees);
 }
 
-double montantHTLigne(const VenteWindowRow& v, const VenteWindowRow::Ligne& l) {
-    const double net = l.montantHT() * (1 - v.remiseGlobale / 100);
-    return l.tva > 0 ? net / (1 + l.tva / 100) : net;
+std::vector<double> montantsHTLignes(const VenteWindowRow& v) {
+    std::vector<ventes::LigneVente> lignes(v.lignes.size());
+    for (std::size_t i = 0; i < v.lignes.size(); ++i) {
+        lignes[i].quantite = v.lignes[i].quantite;
+        lignes[i].prixUnitaireHT = v.lignes[i].prixUnitaireHT;
+        lignes[i].remise = v.lignes[i].remise;
+        lignes[i].tva = v.lignes[i].tva;
+    }
+    std::vector<double> out;
+    out.reserve(lignes.size());
+    for (const auto& p : ventes::partsDesLignes(lignes, v.remiseGlobale)) out.push_back(p.ht.valeur());
+    return out;
 }
 
 double coutLigne(const VenteWindowRow::Ligne& l, const KpiCatalogue& catalogue) {
@@ -96,15 +106,17 @@ double totalHT(const Ventes& v) {
     double ht = 0;
     for (const auto& s : v)
         if (estPayee(s))
-            for (const auto& l : s.lignes) ht += montantHTLigne(s, l);
+            for (const double h : montantsHTLignes(s)) ht += h;
     return ht;
 }
 
 double margeBrute(const Ventes& v, const KpiCatalogue& catalogue) {
     double marge = 0;
     for (const auto& s : v)
-        if (estPayee(s))
-            for (const auto& l : s.lignes) marge += montantHTLigne(s, l) - coutLigne(l, catalogue);
+        if (estPayee(s)) {
+            const auto hts = montantsHTLignes(s);
+            for (std::size_t i = 0; i < s.lignes.size(); ++i) marge += hts[i] - coutLigne(s.lignes[i], catalogue);
+        }
     return marge;
 }
 

@@ -332,7 +332,8 @@ TEST_F(ClientDetailScreenTest, BillingAndAccountFiguresAreTheStoredInvoicesRound
     serveur.db.addDevis(q);
     ouvrir(1280);
     const auto stockee = *serveur.db.getFactureById(f.id);
-    ASSERT_DOUBLE_EQ(stockee.totalTTC(), 46999.97);
+    // Its line priced at 46 999,97 is made on the file's whole-franc grid.
+    ASSERT_DOUBLE_EQ(stockee.totalTTC(), 47000);
 
     ecran->selectTab(ClientDetailScreen::facturation);
     auto* tab = ecran->facturationTab();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/currency/montant.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
@@ -174,12 +175,20 @@ std::vector<LigneFacture> lignesFactureGlobale(const Vente& v, const std::vector
                                    .remiseType = "pourcentage", .tauxTva = 0});
         return out;
     }
-    // What the payer already paid of the sale is taken off every line alike.
-    const double ratio = part / totalParts;
+    // What is left to the payer is split over the lines it covers in
+    // proportion to their shares, on the grid: the lines add up to it (what
+    // the payer already paid is taken off every line alike).
+    std::vector<std::size_t> couvertes;
+    std::vector<double> poids;
     for (std::size_t i = 0; i < v.lignes.size() && i < partsLignes.size(); ++i) {
         if (partsLignes[i] <= tpeSeuil) continue;  // a line the payer does not cover is not billed to it
-        const auto& l = v.lignes[i];
-        const double partLigne = partsLignes[i] * ratio;
+        couvertes.push_back(i);
+        poids.push_back(partsLignes[i]);
+    }
+    const auto montants = Montant::repartir(Montant::arrondi(part), poids);
+    for (std::size_t k = 0; k < couvertes.size(); ++k) {
+        const auto& l = v.lignes[couvertes[k]];
+        const double partLigne = montants[k].valeur();
         out.push_back(LigneFacture{.id = uuidV4(),
                                    .articleId = l.articleId.empty() ? std::nullopt : std::optional(l.articleId),
                                    .code = l.articleCode.empty() ? v.reference : l.articleCode,

@@ -2,6 +2,7 @@
 // treasury operations and stock movements, on the default chart of a fresh
 // installation unless a case changes it.
 #include <functional>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -9,6 +10,8 @@
 
 #include "comptabilite_fixture.h"
 #include "features/comptabilite/services/controle_des_livres.h"
+#include "core/currency/app_constants.h"
+#include "core/currency/montant.h"
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
 #include "features/stocks/models/mouvement_stock.h"
@@ -26,6 +29,10 @@ protected:
     void SetUp() override {
         ComptaTest::SetUp();
         seed();
+    }
+    void TearDown() override {
+        ComptaTest::TearDown();
+        AppConstants::resetToDefaults();
     }
     // The one entry posted by post, or a failure when none or several were.
     Ecriture seule(const std::function<void()>& post) {
@@ -229,15 +236,16 @@ TEST_F(EcrituresAutoTest, InvoicesPostTheirReceivableOrTheirDebt) {
     EXPECT_EQ(achat.journalCode, "AC");
     EXPECT_EQ(lignes(achat), (Lignes{"607000:100000:0", "445660:18000:0", "401000:0:118000"}));
 
-    // VAT under a cent makes no line, and the entry stays within the cent.
+    // With hundredths, half a cent of VAT is made a cent once, on the line:
+    // the entry balances to the cent.
+    AppConstants::showDecimals = true;
     auto minime = facture(facturation::CategorieFacture::client);
     minime.id = "f-2";  // an invoice's sales entry is posted once: another invoice
     minime.lignes[0].prixUnitaireHT = 0.05;
     minime.lignes[0].tauxTva = 10;
     const Ecriture petite = seule([&] { compta->genererEcritureFacture(minime); });
-    ASSERT_EQ(petite.lignes.size(), 2u);
-    EXPECT_NEAR(petite.lignes[0].debit, 0.055, 1e-9);
-    EXPECT_NEAR(petite.lignes[1].credit, 0.05, 1e-9);
+    EXPECT_EQ(lignes(petite), (Lignes{"411000:0.06:0", "707000:0:0.05", "445710:0:0.01"}));
+    AppConstants::resetToDefaults();
 
     sansCompte("445660");
     auto sansTva = facture(facturation::CategorieFacture::fournisseur);
@@ -248,6 +256,127 @@ TEST_F(EcrituresAutoTest, InvoicesPostTheirReceivableOrTheirDebt) {
     brouillon.statut = facturation::StatutFacture::brouillon;
     EXPECT_EQ(refus([&] { compta->genererEcritureFacture(brouillon); }),
               "La facture doit être validée pour générer une écriture");
+}
+
+facturation::LigneFacture ligneFacture(const std::string& id, double q, double prix, double taux, double remise = 0,
+                                      const std::string& type = "pourcentage") {
+    return {.id = id, .description = id, .quantite = q, .prixUnitaireHT = prix, .remise = remise, .remiseType = type,
+            .tauxTva = taux};
+}
+
+// Invoices entered by hand, their figures worked by hand: every amount is
+// made once on the grid (a line's gross, its discount, the global discount
+// spread over the lines so that its parts add up to it, each line's VAT on
+// what is left of it), the totals are the sums of the lines' parts, and the
+// entry, built from them, balances and posts at once.
+TEST_F(EcrituresAutoTest, HandEnteredInvoicesAreMadeOnTheGridAndTheirEntriesBalance) {
+    using facturation::CategorieFacture;
+    struct Case {
+        const char* name;
+        bool centimes;
+        CategorieFacture categorie;
+        std::vector<facturation::LigneFacture> lignes;
+        double remiseGlobale;
+        std::string remiseGlobaleType;
+        double ht, tva;
+        Lignes attendu;
+    };
+    const Case cases[] = {
+        // 3 x 1333 less 7 % = 3999 - 280 = 3719; 5 % of 6219 is 311, spread
+        // 186 and 125; VAT on 3533 at 19.25 % is 680.
+        {"a line and a cart discount, whole francs", false, CategorieFacture::client,
+         {ligneFacture("a", 3, 1333, 19.25, 7), ligneFacture("b", 1, 2500, 0)}, 5, "pourcentage", 5908, 680,
+         {"411000:6588:0", "707000:0:5908", "445710:0:680"}},
+        // 10 off three equal lines: 4, 3, 3; VAT 18 + 19 + 19 (not 55.825).
+        {"a discount amount over equal lines", false, CategorieFacture::client,
+         {ligneFacture("a", 1, 100, 19.25), ligneFacture("b", 1, 100, 19.25), ligneFacture("c", 1, 100, 19.25)}, 10,
+         "montant", 290, 56, {"411000:346:0", "707000:0:290", "445710:0:56"}},
+        // 2001 less 10 % = 1800.90, less 100.33 = 1700.57; VAT 327.36.
+        {"hundredths on, both discounts", true, CategorieFacture::client,
+         {ligneFacture("a", 2, 1000.5, 19.25, 10)}, 100.33, "montant", 1700.57, 327.36,
+         {"411000:2027.93:0", "707000:0:1700.57", "445710:0:327.36"}},
+        // 1.5 kg at 11225 is 16837.5, made 16838 once; its VAT 3241.
+        {"weighed goods bought, whole francs", false, CategorieFacture::fournisseur,
+         {ligneFacture("riz", 1.5, 11225, 19.25)}, 0, "pourcentage", 16838, 3241,
+         {"607000:16838:0", "445660:3241:0", "401000:0:20079"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppConstants::showDecimals = c.centimes;
+        auto f = facture(c.categorie);
+        f.id = "f-t" + std::to_string(++n);
+        f.lignes = c.lignes;
+        f.remiseGlobale = c.remiseGlobale;
+        f.remiseGlobaleType = c.remiseGlobaleType;
+        EXPECT_DOUBLE_EQ(f.totalHT(), c.ht);
+        EXPECT_DOUBLE_EQ(f.totalTVA(), c.tva);
+        EXPECT_DOUBLE_EQ(f.totalTTC(), c.ht + c.tva);
+        // The lines' amounts add up to the subtotal, the breakdown to the totals.
+        Montant lignesHT, baseHT, tvaDetail;
+        for (const auto& l : f.lignes) {
+            lignesHT += Montant::lu(l.montantHT());
+            EXPECT_EQ(Montant::lu(l.montantHT()) + Montant::lu(l.montantTVA()), Montant::lu(l.montantTTC()));
+        }
+        for (const auto& d : f.detailTva()) {
+            baseHT += Montant::lu(d.baseHT);
+            tvaDetail += Montant::lu(d.montantTva);
+        }
+        EXPECT_EQ(lignesHT, Montant::lu(f.sousTotalHT()));
+        EXPECT_EQ(baseHT, Montant::lu(f.totalHT()));
+        EXPECT_EQ(tvaDetail, Montant::lu(f.totalTVA()));
+        const Ecriture e = seule([&] { compta->genererEcritureFacture(f); });
+        EXPECT_EQ(lignes(e), c.attendu);
+
+        // Its cancellation mirrors it to the cent.
+        auto annulation = f;
+        for (auto& l : annulation.lignes) l = l.copyWith("ann-" + l.id, -l.quantite);
+        EXPECT_DOUBLE_EQ(annulation.totalHT(), -c.ht);
+        EXPECT_DOUBLE_EQ(annulation.totalTVA(), -c.tva);
+    }
+    // The month's books hold the invoices' figures worked by hand, to the cent.
+    std::map<std::string, Montant> soldes;
+    for (const auto& e : ecritures())
+        for (const auto& l : e.lignes) soldes[l.compteNumero] += Montant::lu(l.debit) - Montant::lu(l.credit);
+    EXPECT_EQ(soldes["411000"], Montant::lu(6588 + 346 + 2027.93));
+    EXPECT_EQ(soldes["707000"], -Montant::lu(5908 + 290 + 1700.57));
+    EXPECT_EQ(soldes["445710"], -Montant::lu(680 + 56 + 327.36));
+    EXPECT_EQ(soldes["401000"], -Montant::lu(20079));
+}
+
+// An invoice the previous release stored with its amounts in reals (192.5
+// and 7.132125 of VAT) and paid to the hundredth, left without its entry:
+// posted now, the entry is made of the invoice's amounts on the grid and
+// balances, and the stored invoice is left as it was.
+TEST_F(EcrituresAutoTest, AnInvoiceStoredInHundredthsPostsABalancedEntryAndIsNotRewritten) {
+    const Json stockee = Json::parse(R"({
+      "id": "f-old", "numero": "FAC-2024-00007", "categorie": "client", "origine": "manuelle",
+      "clientId": "c1", "clientNom": "Client", "dateFacture": "2026-03-02T10:00:00.000",
+      "dateEcheance": "2026-04-02T10:00:00.000", "validatedAt": "2026-03-02T10:05:00.000",
+      "lignes": [
+        {"id": "l1", "description": "Service", "quantite": 1, "prixUnitaireHT": 1000, "tauxTva": 19.25,
+         "montantHT": 1000, "montantTVA": 192.5, "montantTTC": 1192.5},
+        {"id": "l2", "description": "Pièces", "quantite": 3, "prixUnitaireHT": 12.35, "tauxTva": 19.25,
+         "montantHT": 37.05, "montantTVA": 7.132125, "montantTTC": 44.182125}],
+      "totalHT": 1037.05, "totalTVA": 199.632125, "totalTTC": 1236.682125, "montantRegle": 1236.68,
+      "statut": "payee"})");
+    service->addFacture(facturation::Facture::fromJson(stockee));
+    EXPECT_EQ(compta->posterFacturesSansEcriture(), 1);
+    ASSERT_EQ(ecritures().size(), 1u);
+    EXPECT_EQ(lignes(ecritures()[0]), (Lignes{"411000:1237:0", "707000:0:1037", "445710:0:200"}));
+    const auto relue = service->getFactureById("f-old");
+    ASSERT_TRUE(relue);
+    EXPECT_EQ(relue->montantRegle, 1236.68);
+    EXPECT_EQ(relue->statut, facturation::StatutFacture::payee);
+    EXPECT_EQ(relue->lignes[1].prixUnitaireHT, 12.35);
+
+    // The same file shown in hundredths posts the invoice it was, to the cent.
+    AppConstants::showDecimals = true;
+    auto enCentimes = facturation::Facture::fromJson(stockee);
+    enCentimes.id = "f-old-2";
+    enCentimes.statut = facturation::StatutFacture::validee;
+    const Ecriture e = seule([&] { compta->genererEcritureFacture(enCentimes); });
+    EXPECT_EQ(lignes(e), (Lignes{"411000:1236.68:0", "707000:0:1037.05", "445710:0:199.63"}));
 }
 
 TEST_F(EcrituresAutoTest, SettlementsGoToTheirJournalAndCounterpart) {

@@ -32,6 +32,9 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
         if (deja.journalCode == code) return;
     const Journal journal = journalOuEchec(code, "Journal " + code + " non trouvé");
     const std::string libelle = "Facture " + f.numero + " - " + f.clientNom;
+    // The invoice's totals are made on the grid, its total due being its
+    // amount without tax plus its VAT: the entry balances as it is built. A
+    // total of nothing makes no line.
     const double ht = f.totalHT();
     const double tva = f.totalTVA();
     const double ttc = f.totalTTC();
@@ -44,10 +47,10 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
         lignes.push_back(ligneEcriture(*tiers, libelle, ttc, 0));
         std::string numero = "707000";
         if (auto v = roleOuNumero(getCompteVentesMarchandises(), "707000")) numero = v->numero;
-        if (avecLignes && ht > 0.01)
+        if (avecLignes && ht > 0)
             lignes.push_back(
                 ligneEcriture("compte_" + numero, numero, "Ventes de marchandises", "Facture " + f.numero, 0, ht));
-        if (avecLignes && tva > 0.01)
+        if (avecLignes && tva > 0)
             if (auto c = roleOuNumero(getCompteTVACollectee(), "445710"))
                 lignes.push_back(ligneEcriture(*c, "TVA Facture " + f.numero, 0, tva));
     } else if (estFactureDeCharges(f)) {
@@ -56,16 +59,16 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
         const auto charge = trouveOuCree(getCompteByNumero("628000"), "628000", "Autres charges",
                                          ClasseCompte::classe6_charges);
         if (!charge) throw std::runtime_error("Compte Autres charges introuvable");
-        if (avecLignes && ttc > 0.01) lignes.push_back(ligneEcriture(*charge, libelle, ttc, 0));
+        if (avecLignes && ttc > 0) lignes.push_back(ligneEcriture(*charge, libelle, ttc, 0));
         auto tiers = compteTiers("401000");
         if (!tiers) throw std::runtime_error("Compte Fournisseurs introuvable");
         lignes.push_back(ligneEcriture(*tiers, libelle, 0, ttc));
     } else {
         std::string numero = "607000";
         if (auto a = roleOuNumero(getCompteAchatsMarchandises(), "607000")) numero = a->numero;
-        if (avecLignes && ht > 0.01)
+        if (avecLignes && ht > 0)
             lignes.push_back(ligneEcriture("compte_" + numero, numero, "Achats de marchandises", libelle, ht, 0));
-        if (avecLignes && tva > 0.01)
+        if (avecLignes && tva > 0)
             if (auto c = roleOuNumero(getCompteTVADeductible(), "445660"))
                 lignes.push_back(ligneEcriture(*c, "TVA Facture " + f.numero, tva, 0));
         auto tiers = compteTiers("401000");

@@ -1,24 +1,33 @@
 #include "features/facturation/models/avoir.h"
 
+#include <cmath>
+
+#include "core/currency/montant.h"
 #include "core/services/mongo_sync_service.h"
 
 namespace tavrin::facturation {
 
+// The lines' amounts are made on the grid: their sums are exact, and the
+// total is the amount without tax plus the VAT to the cent.
 double Avoir::totalHT() const {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantHT();
-    return s;
+    Montant s;
+    for (const auto& l : lignes) s += Montant::lu(l.montantHT());
+    return s.valeur();
 }
 
 double Avoir::totalTVA() const {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantTVA();
-    return s;
+    Montant s;
+    for (const auto& l : lignes) s += Montant::lu(l.montantTVA());
+    return s.valeur();
 }
 
-double Avoir::totalTTC() const { return totalHT() + totalTVA(); }
+double Avoir::totalTTC() const { return (Montant::lu(totalHT()) + Montant::lu(totalTVA())).valeur(); }
 
-double Avoir::soldeAvoir() const { return totalHT() + totalTVA() - montantRembourse; }
+double Avoir::soldeAvoir() const {
+    // An amount lost from storage (NaN) leaves no balance that reads as refunded.
+    if (std::isnan(montantRembourse)) return montantRembourse;
+    return (Montant::lu(totalTTC()) - Montant::lu(montantRembourse)).valeur();
+}
 
 // A NaN balance (an amount lost from storage) is not refunded.
 bool Avoir::estRembourse() const { return soldeAvoir() <= 0.01; }

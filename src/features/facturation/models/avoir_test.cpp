@@ -32,13 +32,14 @@ Avoir avoirTestAvoir() {
 
 TEST(AvoirTest, TotalsAreThePlainSumsOfTheLines) {
     Avoir a = avoirTestAvoir();
+    // Each line's VAT made once in whole francs: 19.25 is 19, 9.625 is 10.
     EXPECT_DOUBLE_EQ(a.totalHT(), 150);
-    EXPECT_DOUBLE_EQ(a.totalTVA(), 28.875);
-    EXPECT_DOUBLE_EQ(a.totalTTC(), 178.875);
-    EXPECT_DOUBLE_EQ(a.soldeAvoir(), 78.875);
+    EXPECT_DOUBLE_EQ(a.totalTVA(), 29);
+    EXPECT_DOUBLE_EQ(a.totalTTC(), 179);
+    EXPECT_DOUBLE_EQ(a.soldeAvoir(), 79);
     EXPECT_FALSE(a.estRembourse());
     a.montantRembourse = 200;
-    EXPECT_DOUBLE_EQ(a.soldeAvoir(), -21.125);
+    EXPECT_DOUBLE_EQ(a.soldeAvoir(), -21);
     EXPECT_TRUE(a.estRembourse());
     a.montantRembourse = std::nan("");
     EXPECT_FALSE(a.estRembourse());
@@ -46,6 +47,24 @@ TEST(AvoirTest, TotalsAreThePlainSumsOfTheLines) {
     a.montantRembourse = 0;
     EXPECT_EQ(a.soldeAvoir(), 0);
     EXPECT_TRUE(a.estRembourse());
+}
+
+// A credit note for one of the three units of an invoice's line (1 333 less
+// 7 %) and half its hours (2 of 4 at 12 500): each line made on the grid
+// as the invoice's are, its totals the sums of the lines' parts.
+TEST(AvoirTest, ACreditNoteForPartOfAnInvoiceAddsUpItsLinesOnTheGrid) {
+    const LigneFacture article{.id = "l1", .description = "a", .quantite = 3, .prixUnitaireHT = 1333, .remise = 7,
+                               .tauxTva = 19.25};
+    const LigneFacture heures{.id = "l2", .description = "h", .quantite = 4, .prixUnitaireHT = 12500, .tauxTva = 19.25};
+    Avoir a = avoirTestAvoir();
+    a.lignes = {article.copyWith("av-l1", 1), heures.copyWith("av-l2", 2)};
+    a.montantRembourse = 0;
+    // 1 333 - 93 = 1 240 with 239 of VAT; 25 000 with 4 813 (4 812.5 made once).
+    EXPECT_DOUBLE_EQ(a.lignes[0].montantRemise(), 93);
+    EXPECT_DOUBLE_EQ(a.totalHT(), 1240 + 25000);
+    EXPECT_DOUBLE_EQ(a.totalTVA(), 239 + 4813);
+    EXPECT_DOUBLE_EQ(a.totalTTC(), 26240 + 5052);
+    EXPECT_DOUBLE_EQ(a.soldeAvoir(), a.totalTTC());
 }
 
 TEST(AvoirTest, CopyWithSetsTheStatusAndKeepsTheValidationUnlessGiven) {
@@ -72,12 +91,12 @@ TEST(AvoirTest, JsonRoundTripDefaultsAndFailures) {
     a.dateRemboursement = DateTime::local(2025, 2, 5);
     Json j = a.toJson();
     ASSERT_EQ(j.size(), 26u);
-    EXPECT_EQ(j["soldeAvoir"], 78.875);
+    EXPECT_EQ(j["soldeAvoir"], 79);
     EXPECT_EQ(j["validatedAt"], nullptr);
     EXPECT_EQ(Avoir::fromJson(j).toJson(), j);
     j["totalHT"] = 1;
     j["soldeAvoir"] = 1;
-    EXPECT_EQ(Avoir::fromJson(j).soldeAvoir(), 78.875);
+    EXPECT_EQ(Avoir::fromJson(j).soldeAvoir(), 79);
 
     Json min = {{"id", "a"}, {"numero", "n"}, {"factureOrigineId", "f"}, {"factureOrigineNumero", "F"},
                 {"clientId", "c"}, {"clientNom", "C"}, {"dateAvoir", "2025-02-01"}, {"motif", "inconnu"},

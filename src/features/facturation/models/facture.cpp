@@ -1,5 +1,9 @@
 #include "features/facturation/models/facture.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/currency/montant.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/facturation/models/montants_document.h"
 
@@ -7,8 +11,62 @@ namespace tavrin::facturation {
 
 namespace {
 
-montants::Totaux<LigneFacture> factureTotaux(const Facture& f) {
-    return montants::Totaux<LigneFacture>(f.lignes, f.remiseGlobale, f.remiseGlobaleType);
+// An invoice's totals on the file's grid, made from its lines' rounded
+// amounts: the global discount made once and spread over the lines in
+// proportion to their amounts (the parts add up to it), each line's VAT
+// then made once on what is left of it. The totals are sums of these parts,
+// so that the amount due is the amount without tax plus the VAT to the cent,
+// and the breakdown by rate adds up to both.
+struct TotauxFacture {
+    Montant sousTotalHT;
+    Montant remiseGlobale;
+    Montant totalTVA;
+    std::vector<Montant> htNets;
+    std::vector<Montant> tvas;
+
+    Montant totalHT() const { return sousTotalHT - remiseGlobale; }
+    Montant totalTTC() const { return totalHT() + totalTVA; }
+};
+
+TotauxFacture factureTotaux(const Facture& f) {
+    TotauxFacture t;
+    std::vector<Montant> hts;
+    std::vector<double> poids;
+    hts.reserve(f.lignes.size());
+    poids.reserve(f.lignes.size());
+    for (const LigneFacture& l : f.lignes) {
+        hts.push_back(Montant::lu(l.montantHT()));
+        t.sousTotalHT += hts.back();
+        // A cancellation's lines are negative: their weight is their size.
+        poids.push_back(std::abs(hts.back().valeur()));
+    }
+    // A discount typed as an amount lowers a cancellation's negative lines
+    // as it lowered the invoice's: it takes the subtotal's sign.
+    const Montant montantSaisi = Montant::arrondi(f.remiseGlobale);
+    t.remiseGlobale = f.remiseGlobaleType != "montant" ? t.sousTotalHT.fois(f.remiseGlobale / 100)
+                      : t.sousTotalHT < Montant{}  ? -montantSaisi
+                                                   : montantSaisi;
+    const auto parts = Montant::repartir(t.remiseGlobale, poids);
+    for (std::size_t i = 0; i < f.lignes.size(); ++i) {
+        const Montant net = hts[i] - parts[i];
+        // A line the discount leaves whole keeps its own VAT.
+        const Montant tva = parts[i].estNul() ? Montant::lu(f.lignes[i].montantTVA())
+                                              : net.fois(f.lignes[i].tauxTva / 100);
+        t.htNets.push_back(net);
+        t.tvas.push_back(tva);
+        t.totalTVA += tva;
+    }
+    return t;
+}
+
+// What is left to pay, the settled amount read as it was stored. Less than
+// one step of the grid is nothing: the hundredths an invoice of a previous
+// release was paid in leave, once its total is made in whole francs, a
+// remainder no one can pay.
+Montant resteDe(const Facture& f) {
+    const Montant reste = factureTotaux(f).totalTTC() - Montant::lu(f.montantRegle);
+    if (reste > Montant{} && reste < Montant::enCentimes(Montant::pas())) return {};
+    return reste;
 }
 
 constexpr std::int64_t kFactureMicrosParJour = 86'400'000'000LL;
@@ -51,29 +109,48 @@ Facture Facture::copyWith(const Changes& c) const {
     return f;
 }
 
-double Facture::sousTotalHT() const { return factureTotaux(*this).sousTotalHT; }
-double Facture::montantRemiseGlobale() const { return factureTotaux(*this).montantRemiseGlobale; }
-double Facture::totalHT() const { return factureTotaux(*this).totalHT(); }
-double Facture::totalTVA() const { return factureTotaux(*this).totalTVA; }
-double Facture::totalTTC() const { return factureTotaux(*this).totalTTC(); }
-double Facture::montantRestant() const { return factureTotaux(*this).totalTTC() - montantRegle; }
+double Facture::sousTotalHT() const { return factureTotaux(*this).sousTotalHT.valeur(); }
+double Facture::montantRemiseGlobale() const { return factureTotaux(*this).remiseGlobale.valeur(); }
+double Facture::totalHT() const { return factureTotaux(*this).totalHT().valeur(); }
+double Facture::totalTVA() const { return factureTotaux(*this).totalTVA.valeur(); }
+double Facture::totalTTC() const { return factureTotaux(*this).totalTTC().valeur(); }
+double Facture::montantRestant() const { return resteDe(*this).valeur(); }
 
 std::vector<Facture::DetailTva> Facture::detailTva() const {
+    const TotauxFacture t = factureTotaux(*this);
+    struct Cumul {
+        double taux;
+        Montant base;
+        Montant tva;
+    };
+    std::vector<Cumul> cumuls;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        auto it = std::find_if(cumuls.begin(), cumuls.end(), [&](const Cumul& c) { return c.taux == lignes[i].tauxTva; });
+        if (it == cumuls.end()) it = cumuls.insert(cumuls.end(), Cumul{lignes[i].tauxTva, {}, {}});
+        it->base += t.htNets[i];
+        it->tva += t.tvas[i];
+    }
+    std::stable_sort(cumuls.begin(), cumuls.end(), [](const Cumul& a, const Cumul& b) { return a.taux < b.taux; });
     std::vector<DetailTva> out;
-    for (const auto& t : montants::detailParTaux(lignes, factureTotaux(*this).ratio))
-        out.push_back({t.taux, t.baseHT, t.montantTva});
+    for (const Cumul& c : cumuls) out.push_back({c.taux, c.base.valeur(), c.tva.valeur()});
     return out;
 }
 
 StatutPaiement Facture::statutPaiement() const {
-    if (montantRestant() <= kSeuilSoldeRegle) return StatutPaiement::paye;
+    if (resteSolde(montantRestant())) return StatutPaiement::paye;
     if (montantRegle > 0) return StatutPaiement::partiel;
     if (joursRetard() <= 0) return StatutPaiement::nonPaye;
     return StatutPaiement::enRetard;
 }
 
+bool resteSolde(double reste) {
+    if (reste <= kSeuilSoldeRegle) return true;
+    if (!(reste > 0)) return false;
+    return Montant::lu(reste) < Montant::enCentimes(Montant::pas());
+}
+
 std::int64_t Facture::joursRetard() const {
-    if (montantRestant() <= kSeuilSoldeRegle) return 0;
+    if (resteSolde(montantRestant())) return 0;
     const DateTime now = MongoSyncService::now();
     if (!now.isAfter(dateEcheance)) return 0;
     return (now - dateEcheance).count() / kFactureMicrosParJour;
@@ -81,21 +158,21 @@ std::int64_t Facture::joursRetard() const {
 
 std::int64_t Facture::nombreArticles() const { return montants::nombreArticles(lignes); }
 
-bool Facture::estPayee() const { return montantRestant() <= kSeuilSoldeRegle; }
+bool Facture::estPayee() const { return resteSolde(montantRestant()); }
 
 // A cancelled invoice is owed by nobody, whatever its lines still add up to.
 bool Facture::estEnRetard() const {
-    return statut != StatutFacture::annulee && joursRetard() > 0 && montantRestant() > kSeuilSoldeRegle;
+    return statut != StatutFacture::annulee && joursRetard() > 0 && !resteSolde(montantRestant());
 }
 
 bool Facture::estFactureAcompte() const {
-    return montantRegle > kSeuilSoldeRegle && montantRestant() > kSeuilSoldeRegle;
+    return montantRegle > kSeuilSoldeRegle && !resteSolde(montantRestant());
 }
 
 bool Facture::peutEtreValidee() const { return statut == StatutFacture::brouillon && !lignes.empty(); }
 
 Json Facture::toJson() const {
-    const auto t = factureTotaux(*this);
+    const TotauxFacture t = factureTotaux(*this);
     Json j = Json::object();
     j["id"] = json::value(id);
     j["numero"] = json::value(numero);
@@ -116,14 +193,14 @@ Json Facture::toJson() const {
     j["conditionPaiementId"] = json::value(conditionPaiementId);
     j["conditionPaiementNom"] = json::value(conditionPaiementNom);
     j["lignes"] = json::listValue(lignes, [](const LigneFacture& l) { return l.toJson(); });
-    j["sousTotalHT"] = json::value(t.sousTotalHT);
+    j["sousTotalHT"] = json::value(t.sousTotalHT.valeur());
     j["remiseGlobale"] = json::value(remiseGlobale);
     j["remiseGlobaleType"] = json::value(remiseGlobaleType);
-    j["montantRemiseGlobale"] = json::value(t.montantRemiseGlobale);
-    j["totalHT"] = json::value(t.totalHT());
+    j["montantRemiseGlobale"] = json::value(t.remiseGlobale.valeur());
+    j["totalHT"] = json::value(t.totalHT().valeur());
     j["detailTva"] = json::listValue(detailTva(), [](const DetailTva& d) { return d.toJson(); });
-    j["totalTVA"] = json::value(t.totalTVA);
-    j["totalTTC"] = json::value(t.totalTTC());
+    j["totalTVA"] = json::value(t.totalTVA.valeur());
+    j["totalTTC"] = json::value(t.totalTTC().valeur());
     j["montantRegle"] = json::value(montantRegle);
     j["montantRestant"] = json::value(montantRestant());
     j["reglementIds"] = json::value(reglementIds);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 
+#include "core/currency/app_constants.h"
 #include "core/services/mongo_sync_service.h"
 #include "platform/clock.h"
 
@@ -38,7 +39,10 @@ Facture factureTestExemple() {
 class FactureTest : public ::testing::Test {
 protected:
     void SetUp() override { Clock::setInstance(clock); }
-    void TearDown() override { Clock::setInstance(nullptr); }
+    void TearDown() override {
+        Clock::setInstance(nullptr);
+        AppConstants::resetToDefaults();
+    }
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(DateTime::utc(2025, 3, 1, 12, 0));
 };
 
@@ -46,8 +50,13 @@ TEST_F(FactureTest, LineAmountsTakeTheDiscountAsAnAmountOnlyForMontant) {
     auto l = factureTestLigne("l", 2, 1000, 10, "pourcentage", 19.25);
     EXPECT_DOUBLE_EQ(l.montantRemise(), 200);
     EXPECT_DOUBLE_EQ(l.montantHT(), 1800);
+    // Each amount is made once on the grid: 346.5 of VAT is 347 francs.
+    EXPECT_DOUBLE_EQ(l.montantTVA(), 347);
+    EXPECT_DOUBLE_EQ(l.montantTTC(), 2147);
+    AppConstants::showDecimals = true;
     EXPECT_DOUBLE_EQ(l.montantTVA(), 346.5);
     EXPECT_DOUBLE_EQ(l.montantTTC(), 2146.5);
+    AppConstants::showDecimals = false;
     l.remiseType = "montant";
     EXPECT_DOUBLE_EQ(l.montantRemise(), 10);
     EXPECT_DOUBLE_EQ(l.montantHT(), 1990);
@@ -62,30 +71,34 @@ TEST_F(FactureTest, WorkedTotalsWithGlobalDiscountAndVatBreakdown) {
     EXPECT_DOUBLE_EQ(f.sousTotalHT(), 2300);
     EXPECT_DOUBLE_EQ(f.montantRemiseGlobale(), 230);
     EXPECT_DOUBLE_EQ(f.totalHT(), 2070);
-    EXPECT_DOUBLE_EQ(f.totalTVA(), 346.5 * (2070.0 / 2300.0));
-    EXPECT_NEAR(f.totalTVA(), 311.85, 1e-9);
-    EXPECT_NEAR(f.totalTTC(), 2381.85, 1e-9);
+    // The 230 off is spread 180 and 50 over the lines; the VAT of the
+    // 1620 left of the first is made once: 311.85, 312 francs.
+    EXPECT_DOUBLE_EQ(f.totalTVA(), 312);
+    EXPECT_DOUBLE_EQ(f.totalTTC(), 2382);
     auto d = f.detailTva();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].taux, 0);
-    EXPECT_NEAR(d[0].baseHT, 450, 1e-9);
+    EXPECT_DOUBLE_EQ(d[0].baseHT, 450);
     EXPECT_EQ(d[0].montantTva, 0);
     EXPECT_EQ(d[1].taux, 19.25);
-    EXPECT_NEAR(d[1].baseHT, 1620, 1e-9);
-    EXPECT_NEAR(d[1].montantTva, 311.85, 1e-9);
-    EXPECT_EQ(d[1].toJson().dump(), R"({"taux":19.25,"baseHT":)" + Json(d[1].baseHT).dump() +
-                                         R"(,"montantTva":)" + Json(d[1].montantTva).dump() + "}");
+    EXPECT_DOUBLE_EQ(d[1].baseHT, 1620);
+    EXPECT_DOUBLE_EQ(d[1].montantTva, 312);
+    EXPECT_EQ(d[1].toJson().dump(), R"({"taux":19.25,"baseHT":1620.0,"montantTva":312.0})");
 
     f.montantRegle = 1000;
-    EXPECT_NEAR(f.montantRestant(), 1381.85, 1e-9);
+    EXPECT_DOUBLE_EQ(f.montantRestant(), 1382);
     EXPECT_EQ(f.statutPaiement(), StatutPaiement::partiel);
+    AppConstants::showDecimals = true;
+    EXPECT_DOUBLE_EQ(f.totalTVA(), 311.85);
+    EXPECT_DOUBLE_EQ(f.montantRestant(), 1381.85);
+    AppConstants::showDecimals = false;
 
     // A "montant" global discount is taken as it stands; other spellings are percentages.
     f.remiseGlobale = 230;
     f.remiseGlobaleType = "montant";
     EXPECT_DOUBLE_EQ(f.montantRemiseGlobale(), 230);
     f.remiseGlobaleType = "Montant";
-    EXPECT_DOUBLE_EQ(f.montantRemiseGlobale(), 2300 * 2.3);
+    EXPECT_DOUBLE_EQ(f.montantRemiseGlobale(), 5290);
 }
 
 TEST_F(FactureTest, BreakdownGroupsRatesAndKeepsFreeLines) {
@@ -157,17 +170,19 @@ TEST_F(FactureTest, ConstructorDefaultsAndStateTests) {
     EXPECT_FALSE(f.estFactureAcompte());
     EXPECT_FALSE(f.peutEtreValidee());
 
-    // A remainder of exactly 0.01 counts as paid; 0.011 does not.
+    // With hundredths a remainder of 0.01 counts as paid, 0.02 does not.
+    AppConstants::showDecimals = true;
     f.dateEcheance = DateTime::utc(2025, 1, 1);
     f.lignes = {factureTestLigne("l", 1, 0.01, 0, "", 0)};
     EXPECT_EQ(f.montantRestant(), 0.01);
     EXPECT_TRUE(f.estPayee());
     EXPECT_FALSE(f.estEnRetard());
     EXPECT_FALSE(f.estFactureAcompte());
-    f.lignes = {factureTestLigne("l", 1, 0.011, 0, "", 0)};
+    f.lignes = {factureTestLigne("l", 1, 0.02, 0, "", 0)};
     EXPECT_FALSE(f.estPayee());
     EXPECT_TRUE(f.estEnRetard());
     EXPECT_FALSE(f.estFactureAcompte());  // nothing paid yet
+    AppConstants::showDecimals = false;
     f.lignes = {factureTestLigne("l", 1, 100, 0, "", 0)};
     f.montantRegle = 50;
     EXPECT_TRUE(f.estFactureAcompte());
@@ -244,7 +259,54 @@ TEST_F(FactureTest, JsonRoundTripKeepsEveryFieldAndRewritesComputedKeys) {
     // Computed keys are never read back.
     j["totalTTC"] = 1;
     j["lignes"][0]["montantHT"] = 0;
-    EXPECT_NEAR(Facture::fromJson(j).totalTTC(), 2381.85, 1e-9);
+    EXPECT_DOUBLE_EQ(Facture::fromJson(j).totalTTC(), 2382);
+}
+
+// An invoice as the previous release stored it: its amounts computed in
+// reals (192.5 and 7.132125 of VAT), paid to the hundredth.
+constexpr const char* kFactureStockeeEnCentimes = R"({
+  "id": "f-old", "numero": "FAC-2024-00007", "categorie": "client", "type": "facture", "origine": "manuelle",
+  "clientId": "c1", "clientNom": "Client", "dateFacture": "2024-06-03T10:00:00.000",
+  "dateEcheance": "2024-07-03T10:00:00.000",
+  "lignes": [
+    {"id": "l1", "description": "Service", "quantite": 1, "prixUnitaireHT": 1000, "remise": 0,
+     "remiseType": "pourcentage", "tauxTva": 19.25, "montantRemise": 0, "montantHT": 1000, "montantTVA": 192.5,
+     "montantTTC": 1192.5},
+    {"id": "l2", "description": "Pièces", "quantite": 3, "prixUnitaireHT": 12.35, "remise": 0,
+     "remiseType": "pourcentage", "tauxTva": 19.25, "montantRemise": 0, "montantHT": 37.05,
+     "montantTVA": 7.132125, "montantTTC": 44.182125}],
+  "sousTotalHT": 1037.05, "remiseGlobale": 0, "remiseGlobaleType": "pourcentage", "montantRemiseGlobale": 0,
+  "totalHT": 1037.05, "totalTVA": 199.632125, "totalTTC": 1236.682125, "montantRegle": 1236.68,
+  "montantRestant": 0.002125, "statut": "payee", "statutPaiement": "paye"})";
+
+TEST_F(FactureTest, AnInvoiceStoredInHundredthsReadsItsFiguresAsTheyStandAndStaysPaid) {
+    const Facture f = Facture::fromJson(Json::parse(kFactureStockeeEnCentimes));
+    // What was typed and paid reads as stored, and is written back as it was.
+    EXPECT_EQ(f.lignes[1].prixUnitaireHT, 12.35);
+    EXPECT_EQ(f.montantRegle, 1236.68);
+    EXPECT_EQ(f.toJson()["montantRegle"], 1236.68);
+    EXPECT_EQ(f.toJson()["lignes"][1]["prixUnitaireHT"], 12.35);
+
+    // In whole francs its amounts are made on the grid: 1000 + 193 and
+    // 37 + 7. The 0.32 left is no franc anyone can pay: nothing is left.
+    EXPECT_DOUBLE_EQ(f.totalHT(), 1037);
+    EXPECT_DOUBLE_EQ(f.totalTVA(), 200);
+    EXPECT_DOUBLE_EQ(f.totalTTC(), 1237);
+    EXPECT_EQ(f.montantRestant(), 0);
+    EXPECT_TRUE(f.estPayee());
+    EXPECT_EQ(f.statutPaiement(), StatutPaiement::paye);
+    EXPECT_FALSE(f.estFactureAcompte());
+    auto moinsUn = f;
+    moinsUn.montantRegle = 1236;
+    EXPECT_FALSE(moinsUn.estPayee());
+
+    // With hundredths it is the invoice it was, to the cent.
+    AppConstants::showDecimals = true;
+    EXPECT_DOUBLE_EQ(f.totalHT(), 1037.05);
+    EXPECT_DOUBLE_EQ(f.totalTVA(), 199.63);
+    EXPECT_DOUBLE_EQ(f.totalTTC(), 1236.68);
+    EXPECT_DOUBLE_EQ(f.montantRestant(), 0);
+    EXPECT_TRUE(f.estPayee());
 }
 
 TEST_F(FactureTest, JsonReaderDefaultsAndFailures) {

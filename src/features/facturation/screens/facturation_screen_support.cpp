@@ -130,7 +130,8 @@ QString remiseText(const LigneFacture& l) {
     if (l.remiseType == "montant") return ecranMontant(l.remise);
     return ecranNombre(l.remise) + "%";
 }
-double ligneTotalHT(const LigneFacture& l) { return l.prixUnitaireHT * l.quantite - l.montantRemise(); }
+// What the line itself says it comes to, made on the grid as the totals add it.
+double ligneTotalHT(const LigneFacture& l) { return l.montantHT(); }
 
 bool hasFacturationRight(const users::UserService& users, const char* feature) {
     const auto user = users.currentUser();

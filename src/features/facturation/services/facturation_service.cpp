@@ -545,8 +545,7 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
         f.soldeAutoriseEnTresorerie = existante->soldeAutoriseEnTresorerie;
         f.dateAutorisationSolde = existante->dateAutorisationSolde;
     }
-    const double ttc = f.totalTTC();
-    if (f.montantRegle >= ttc - kSeuilSoldeRegle)
+    if (f.estPayee())
         f.statut = StatutFacture::payee;
     else if (f.montantRegle > kSeuilSoldeRegle)
         f.statut = StatutFacture::partiellementPayee;
@@ -866,7 +865,7 @@ std::vector<Echeance> FacturationService::getEcheancesAVenir() {
         if (f.categorie != CategorieFacture::client || f.statut == StatutFacture::annulee ||
             f.statut == StatutFacture::brouillon || f.type == TypeFacture::proforma || planifiees.contains(f.id))
             continue;
-        if (f.totalTTC() - f.montantRegle <= kSeuilSoldeRegle || !(f.dateEcheance > now && f.dateEcheance < limite)) continue;
+        if (f.estPayee() || !(f.dateEcheance > now && f.dateEcheance < limite)) continue;
         out.push_back(Echeance{.id = "fac:" + f.id, .factureId = f.id, .factureNumero = f.numero, .clientId = f.clientId,
                                .clientNom = f.clientNom, .dateEcheance = f.dateEcheance, .montantPrevu = f.totalTTC(),
                                .montantRegle = f.montantRegle});
@@ -1299,7 +1298,7 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
                 case StatutFacture::envoyee:
                 case StatutFacture::partiellementPayee:
                 case StatutFacture::payee:
-                    if (f->montantRegle >= f->totalTTC() - kSeuilSoldeRegle)
+                    if (f->estPayee())
                         f->statut = StatutFacture::payee;
                     else if (f->montantRegle > kSeuilSoldeRegle)
                         f->statut = StatutFacture::partiellementPayee;

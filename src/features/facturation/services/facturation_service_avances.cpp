@@ -27,7 +27,7 @@ double FacturationService::imputerAvancesClient(const std::string& clientId) {
             if (f.origine != OrigineFacture::vente || f.categorie != CategorieFacture::client ||
                 f.type == TypeFacture::proforma || f.statut == StatutFacture::annulee ||
                 f.statut == StatutFacture::brouillon || f.statut == StatutFacture::payee ||
-                f.statut == StatutFacture::remboursee || f.montantRestant() <= kSeuilSoldeRegle)
+                f.statut == StatutFacture::remboursee || f.estPayee())
                 continue;
             resteTotal += f.montantRestant();
             ouvertes.push_back(std::move(f));
@@ -60,7 +60,7 @@ double FacturationService::imputerAvancesClient(const std::string& clientId) {
         std::size_t r = 0;
         for (auto& f : ouvertes) {
             bool touchee = false;
-            while (aImputer > kSeuilSoldeRegle && r < libres.size() && f.montantRestant() > kSeuilSoldeRegle) {
+            while (aImputer > kSeuilSoldeRegle && r < libres.size() && !f.estPayee()) {
                 Reglement& reg = libres[r];
                 const double x = std::min({aImputer, reg.montantNonAffecte(), f.montantRestant()});
                 reg.affectations.push_back(
@@ -76,7 +76,7 @@ double FacturationService::imputerAvancesClient(const std::string& clientId) {
                 if (reg.montantNonAffecte() <= kSeuilSoldeRegle) ++r;
             }
             if (!touchee) continue;
-            f.statut = f.montantRestant() <= kSeuilSoldeRegle ? StatutFacture::payee : StatutFacture::partiellementPayee;
+            f.statut = f.estPayee() ? StatutFacture::payee : StatutFacture::partiellementPayee;
             f.updatedAt = now;
             updateFacture(f);
             if (f.statut == StatutFacture::payee) d.deleteEcheancesByFactureId(f.id);

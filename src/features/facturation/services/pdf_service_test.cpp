@@ -148,12 +148,13 @@ TEST_F(PdfServiceTest, DiscountLabelAndRemainingBoxFollowTheAmounts) {
     EXPECT_TRUE(contient(t, "Remise -1 000 FCFA")) << t;
     EXPECT_FALSE(contient(t, "Remise (")) << t;
 
-    // Paid to the last franc, overpaid, or with half a centime left.
+    // Paid to the last franc, overpaid, a franc left, or a centime left (a
+    // previous release's payment in hundredths: no franc anyone can pay).
     struct Cas {
         double regle;
         bool reste;
     };
-    for (const Cas c : {Cas{1000, false}, Cas{1200, false}, Cas{999.995, true}, Cas{400, true}}) {
+    for (const Cas c : {Cas{1000, false}, Cas{1200, false}, Cas{999, true}, Cas{999.99, false}, Cas{400, true}}) {
         Facture f = facture({ligne("Conseil", 1, 1000)});
         f.lignes[0].tauxTva = 0;
         f.montantRegle = c.regle;

@@ -202,6 +202,8 @@ protected:
 };
 
 TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetByTheServer) {
+    // An invoice to the hundredth, on a file that shows them.
+    AppConstants::showDecimals = true;
     tslFacture("x", 12500.40);
     auto* s = montrer(new EncaissementScreen(tslPoste(), std::string("x")));
     ASSERT_EQ(s->factures().size(), 1u) << "the server's invoices, read over the LAN";

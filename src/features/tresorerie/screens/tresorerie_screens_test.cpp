@@ -156,6 +156,8 @@ TEST_F(TresoScreensTest, CashInListsUnpaidFirstAndCountsPendingWhateverTheSearch
 }
 
 TEST_F(TresoScreensTest, APaymentOfTheExactRemainderSettlesTheInvoiceOnceAndKeepsItSelected) {
+    // An invoice to the hundredth, on a file that shows them.
+    AppConstants::showDecimals = true;
     tsFacture("x", 12500.40);
     tsFacture("y", 500);
     auto* s = tsOpen(new EncaissementScreen(screenServices(), std::string("x")));
@@ -241,6 +243,8 @@ TEST_F(TresoScreensTest, ButtonsFollowTheUsersRights) {
 }
 
 TEST_F(TresoScreensTest, CashOutPaysTheExactRemainderOnceAndTheInvoiceLeavesTheList) {
+    // An invoice to the hundredth, on a file that shows them.
+    AppConstants::showDecimals = true;
     tsFacture("s1", 12500.40, CategorieFacture::fournisseur, "Sodeci");
     tsFacture("s2", 300, CategorieFacture::fournisseur, "Orange");
     tsFacture("c1", 300);
