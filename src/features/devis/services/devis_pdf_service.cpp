@@ -122,7 +122,8 @@ std::string buildDevisPdf(const Devis& d) {
     std::vector<doc::Line> lines;
     lines.reserve(d.lignes.size());
     for (const LigneDevis& l : d.lignes)
-        lines.push_back({l.code, l.description, l.quantite, l.unite, l.prixUnitaireHT, l.tauxTva, l.montantRemise()});
+        lines.push_back({l.code, l.description, l.quantite, l.unite, l.prixUnitaireHT, l.tauxTva, l.montantRemise(),
+                         l.prixUnitaireHT * l.quantite - l.montantRemise()});
 
     std::vector<BlockPtr> body{
         doc::clientSection({"PROPOSÉ PAR", "CLIENT", d.clientNom, devisClientLines(d)}, devisDates(d), kDevisAccent,

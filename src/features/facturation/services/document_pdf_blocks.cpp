@@ -201,7 +201,7 @@ std::vector<BlockPtr> linesTable(const std::vector<Line>& lines, QColor accent) 
         t.rows.push_back({column(std::move(desc)), para(formatQuantity(l.quantite, l.unite), style(10), Align::center),
                           para(formatCurrency(l.prixUnitaireHT), style(10), Align::right),
                           para(formatRate(l.tauxTva), style(10), Align::center),
-                          para(formatCurrency(l.prixUnitaireHT * l.quantite - l.montantRemise), style(10, true),
+                          para(formatCurrency(l.totalHT), style(10, true),
                                Align::right)});
         if (i % 2 == 1) t.rowBackgrounds[static_cast<int>(i) + 1] = kLightGrey;
     }

@@ -36,6 +36,10 @@ struct Line {
     double prixUnitaireHT = 0;
     double tauxTva = 0;
     double montantRemise = 0;
+    // The line's amount before tax as its document makes it (on the money
+    // grid for an invoice), so that the printed line reads what the screen
+    // and the totals read.
+    double totalHT = 0;
 };
 
 // Amounts in the fr_FR currency form with the current symbol.

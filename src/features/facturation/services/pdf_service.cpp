@@ -164,7 +164,8 @@ std::string buildFacturePdf(const Facture& f) {
     std::vector<doc::Line> lines;
     lines.reserve(f.lignes.size());
     for (const LigneFacture& l : f.lignes)
-        lines.push_back({l.code, l.description, l.quantite, l.unite, l.prixUnitaireHT, l.tauxTva, l.montantRemise()});
+        lines.push_back({l.code, l.description, l.quantite, l.unite, l.prixUnitaireHT, l.tauxTva, l.montantRemise(),
+                         l.montantHT()});
 
     std::vector<BlockPtr> body{doc::clientSection({"VENDEUR", "FACTURÉ À", f.clientNom, factureClientLines(f)},
                                                   factureDates(f), kFactureAccent, seller),

@@ -187,6 +187,20 @@ TEST_F(PdfServiceTest, SaleInvoiceMarkerPrintsThePayerBlockInPlaceOfTheTotal) {
     EXPECT_FALSE(contient(t3, "NET CLIENT")) << t3;
 }
 
+// A sale's invoice line keeps what the client paid for it, VAT within: its
+// printed amount before tax is that figure less its VAT, as the screen and
+// the totals read it, not the price times the quantity.
+TEST_F(PdfServiceTest, ASaleInvoicesLinePrintsItsAmountBeforeTaxNotThePricePaid) {
+    LigneFacture l = ligne("Lait", 1, 3975);
+    l.montantTTCVente = 3975;
+    Facture f = facture({l});
+    f.origine = OrigineFacture::vente;
+    // 3 975 × 19,25 / 119,25 = 641,67: 642 of VAT, 3 333 before tax.
+    ASSERT_DOUBLE_EQ(l.montantHT(), 3333);
+    const std::string t = aplati(texte(f));
+    EXPECT_TRUE(contient(t, "19,25 % 3 333 FCFA")) << t;
+}
+
 TEST_F(PdfServiceTest, TitleAndStatusBadgeFollowTheInvoice) {
     struct Cas {
         TypeFacture type;
