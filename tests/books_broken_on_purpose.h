@@ -105,12 +105,10 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "RapportTest.LedgerPagesAreSlicesOfTheWholeLedger",
         "CatalogueFormsLanTest.ANewVariantsOpeningStockIsWrittenOnceByTheServer",
         "CatalogueFormsLanTest.TwoEntriesAtOneLocationKeepTheLaterQuantity",
-        // Cash moved on the treasury or the chart alone (a cash sale or
-        // deposit booked with no drawer open to count it; a cash-in cancelled
-        // after its closing, out of both the next drawer and the cash account;
-        // a card refund after a closing whose bank move never happened):
-        "MoisTiersPayantTest.EachInvoiceBillsEachLineAtItsOwnShareAndADepositSettlesWhatItPaid",
-        "LivresDuJourTest.EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce",
+        // A cash-in cancelled after its closing, out of both the next drawer
+        // and the cash account: the next closing moves none of it again
+        // (it counts the cash handed back after an earlier closing as already
+        // out of the cash account), which the books' check does not count yet.
         "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce",
     };
     return tests;

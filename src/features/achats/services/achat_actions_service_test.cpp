@@ -2,7 +2,11 @@
 // requisition services, and the mail API on loopback.
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "compte_tresorerie_ouvert.h"
 #include "fake_mail_api.h"
@@ -209,6 +213,17 @@ TEST_F(AchatActionsTest, DeskListAndInvoiceCounts) {
 }
 
 TEST_F(AchatActionsTest, PurchaseOrderEmailAsTheSupplierReceivesIt) {
+    // A temporary folder of the test's own: the shared one counts the files
+    // other tests write at the same time.
+    QTemporaryDir donnees;
+    ASSERT_TRUE(donnees.isValid());
+    const char* ancien = std::getenv("TAVRIN_DATA_DIR");
+    const std::optional<std::string> dossierAvant = ancien ? std::optional<std::string>(ancien) : std::nullopt;
+    ::setenv("TAVRIN_DATA_DIR", donnees.path().toStdString().c_str(), 1);
+    const auto remettre = qScopeGuard([&] {
+        if (dossierAvant) ::setenv("TAVRIN_DATA_DIR", dossierAvant->c_str(), 1);
+        else ::unsetenv("TAVRIN_DATA_DIR");
+    });
     const auto avant = std::distance(std::filesystem::directory_iterator(temporaryDirectory()), {});
     BonCommandeInfo bc{.numero = "BC-20260101-0001/7",
                        .fournisseurNom = "Dupont & Fils",

@@ -19,6 +19,9 @@
 #include "features/tresorerie/services/depot_compte_client.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/ventes/services/caisse_notices.h"
+#include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ventes_factures_test_fixture.h"
 
 namespace tavrin::testing {
@@ -40,6 +43,12 @@ protected:
         settings(false, true);
         treso = std::make_unique<tresorerie::TresorerieService>(*service, *compta);
         treso->creerCompteDefaut();
+        // The cash is taken at the cashier's open till, which counts it.
+        notices = std::make_unique<ventes::CaisseNotices>(*service, messaging);
+        caisse = std::make_unique<ventes::CaisseService>(*service, *treso, *compta, *notices,
+                                                         [this] { return std::optional(acteur); });
+        brancherAval(caisse.get());
+        caisse->ouvrirCaisse(kCaissier, "Awa", 0);
 
         service->addCategorie(catalogue::Categorie{.id = "cat_med", .code = "MED", .nom = "Médicaments"});
         service->addCategorie(catalogue::Categorie{.id = "cat_cos", .code = "COS", .nom = "Cosmétiques"});
@@ -57,6 +66,9 @@ protected:
         ajouterClients({"cli-1", "cli-2", "cli-3", "cli-4"});
     }
     void TearDown() override {
+        brancherAval();
+        caisse.reset();
+        notices.reset();
         treso.reset();
         VentesFactureesTest::TearDown();
     }
@@ -136,7 +148,10 @@ protected:
         return out;
     }
 
+    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
     std::unique_ptr<tresorerie::TresorerieService> treso;
+    std::unique_ptr<ventes::CaisseNotices> notices;
+    std::unique_ptr<ventes::CaisseService> caisse;
 };
 
 TEST_F(MoisTiersPayantTest, EachInvoiceBillsEachLineAtItsOwnShareAndADepositSettlesWhatItPaid) {

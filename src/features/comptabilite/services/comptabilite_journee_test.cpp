@@ -38,6 +38,7 @@
 #include "features/stocks/services/stock_emplacement_ajout.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/comptabilite/services/rapport_service.h"
 #include "features/notifications/models/app_notification.h"
 #include "features/stocks/models/emplacement.h"
@@ -765,11 +766,17 @@ TEST_F(LivresDuJourTest, EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOn
 
     // A closing whose move of the card takings never happened (a step that
     // failed alone): the bank never held that money, the refund takes none from it.
-    for (const auto& o : treso->getOperationsByCompte("bq-1"))
-        if (o.reference == std::optional(seconde.reference)) service->deleteOperationTresorerie(o.id);
-    treso->recalculerSoldeCompte("bq-1");
-    ASSERT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, 0);
-    annuler(carte2, true);
+    {
+        // The bank's balance is set down by hand to what the lost move left,
+        // the chart still holding the takings: the refund that takes them off
+        // the chart alone mends books broken by hand.
+        const comptabilite::LivresRompusAttendus aLaMain;
+        for (const auto& o : treso->getOperationsByCompte("bq-1"))
+            if (o.reference == std::optional(seconde.reference)) service->deleteOperationTresorerie(o.id);
+        treso->recalculerSoldeCompte("bq-1");
+        ASSERT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, 0);
+        annuler(carte2, true);
+    }
     verifier("le remboursement d'une clôture restée en chemin", 15000, 0);
 }
 
