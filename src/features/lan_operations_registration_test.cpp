@@ -23,6 +23,11 @@
 #include "core/services/lan_operation_declarations.h"
 #include "core/services/embedded_couch_server_native_bridge.h"
 #include "features/catalogue/models/article.h"
+#include "features/comptabilite/models/ecriture.h"
+#include "features/devis/models/ligne_devis.h"
+#include "features/facturation/models/ligne_facture.h"
+#include "features/ventes/models/ligne_vente.h"
+#include "features/ventes/models/paiement.h"
 #include "features/clients/models/table_salle.h"
 #include "features/crm/leads/models/lead.h"
 #include "features/crm/models/activite.h"
@@ -353,10 +358,52 @@ std::optional<Json> modeleVierge(const std::string& type) {
     return propre->second();
 }
 
+// The item an unfilled element of a record's list makes, by "type.list";
+// none for a list of plain values (ids, labels), whose items name nothing.
+// A list a model gains fails the field test until it is written here.
+const std::map<std::string, std::function<std::optional<Json>()>>& modelesDesElements() {
+    const auto valeurs = [] { return std::optional<Json>(); };
+    static const std::map<std::string, std::function<std::optional<Json>()>> modeles{
+        {"ventes.lignes", [] { return std::optional<Json>(ventes::LigneVente{}.toJson()); }},
+        {"ventes.paiements", [] { return std::optional<Json>(ventes::Paiement{}.toJson()); }},
+        {"commandes.lignes", [] { return std::optional<Json>(ventes::LigneVente{}.toJson()); }},
+        {"commandes.paiements", [] { return std::optional<Json>(ventes::Paiement{}.toJson()); }},
+        {"factures.lignes", [] { return std::optional<Json>(facturation::LigneFacture{}.toJson()); }},
+        {"devis.lignes", [] { return std::optional<Json>(devis::LigneDevis{}.toJson()); }},
+        {"ecritures.lignes", [] { return std::optional<Json>(comptabilite::LigneEcriture{}.toJson()); }},
+        {"leads.activites", [] { return std::optional<Json>(crm::LeadActivity{}.toJson()); }},
+        {"leads.history", [] { return std::optional<Json>(crm::LeadHistoryEvent{}.toJson()); }},
+        {"leads.tags", valeurs},
+        {"factures.reglementIds", valeurs},
+        {"factures.piecesJointes", valeurs},
+        {"devis.piecesJointes", valeurs},
+        {"campagnes.clientIds", valeurs},
+        {"conversations.participantIds", valeurs},
+        {"fournisseurs.canauxCommunicationAcceptes", valeurs},
+        {"groupes_clients.articleIds", valeurs},
+        {"tickets.tags", valeurs},
+    };
+    return modeles;
+}
+
+// The lists whose items the field test does not read yet: their records'
+// own forms and operations write their items (an article's variants and
+// prices, a need's lines, a bundle's lines, a movement's lines, a ticket's
+// thread). Any other list must have its item model above.
+const std::set<std::string>& listesAuxElementsNonLus() {
+    static const std::set<std::string> listes{"articles.variantes",          "articles.prix",
+                                              "expressions_besoin.lignes",   "expressions_besoin.lignesCharges",
+                                              "expressions_besoin.bonCommandes", "expressions_besoin.receptions",
+                                              "formules.lignes",             "mouvements_stock.lignes",
+                                              "mouvements_stock.livraisons", "tickets.messages"};
+    return listes;
+}
+
 // Each record type's fields, read from its model (the document an unfilled
-// record makes), that name a person, a date, a state, a number or an
-// amount: each is its user's to type, or the server's to stamp or derive.
-// A field a model gains of those kinds fails here until it is named.
+// record makes, and the item an unfilled element of each of its lists
+// makes), that name a person, a date, a state, a number or an amount: each
+// is its user's to type, or the server's to stamp or derive. A field a
+// model gains of those kinds fails here until it is named.
 TEST_F(LanOperationRightsTest, EveryPersonDateStateNumberOrAmountOfARecordATillWritesIsNamed) {
     std::vector<std::string> innomes, sansModele;
     for (const auto& type : recordTypesATillWrites()) {
@@ -370,10 +417,24 @@ TEST_F(LanOperationRightsTest, EveryPersonDateStateNumberOrAmountOfARecordATillW
         std::set<std::string> nommes;
         for (const auto& f : champs->fields()) nommes.insert(f);
         for (const auto& f : champs->userFields) nommes.insert(f);
-        for (const auto& [key, value] : modele->items())
-            if (key != "id" && !key.starts_with("_") && nommeUnePersonneUneDateUnEtatUnNumeroOuUnMontant(key, value) &&
-                !nommes.contains(key))
-                innomes.push_back(type + "." + key);
+        const auto lire = [&](const Json& m, const std::string& prefixe) {
+            for (const auto& [key, value] : m.items())
+                if (key != "id" && !key.starts_with("_") &&
+                    nommeUnePersonneUneDateUnEtatUnNumeroOuUnMontant(key, value) && !nommes.contains(prefixe + key))
+                    innomes.push_back(type + "." + prefixe + key);
+        };
+        lire(*modele, "");
+        for (const auto& [key, value] : modele->items()) {
+            // A list the server writes whole is named whole.
+            if (!value.is_array() || key.starts_with("_") || nommes.contains(key)) continue;
+            if (listesAuxElementsNonLus().contains(type + "." + key)) continue;
+            const auto element = modelesDesElements().find(type + "." + key);
+            if (element == modelesDesElements().end()) {
+                sansModele.push_back(type + "." + key + "[]");
+                continue;
+            }
+            if (const auto item = element->second(); item && item->is_object()) lire(*item, key + "[].");
+        }
     }
     const auto liste = [](const std::vector<std::string>& v) {
         std::string out;

@@ -759,6 +759,8 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
             if (json::stringOr(p.document, "id", p.id) != p.id)
                 throw RecordPatchRefused("Enregistrement illisible : rien n'a été enregistré");
             out.push_back(rpNouveau(p, kind.spec, auteur));
+            // A client machine's names are derived; the server's own forms name them.
+            if (auteur && kind.deriver) kind.deriver(db, out.back(), nullptr, p);
             if (auteur) rpTamponsDuServeur(p.collection, kind.spec, out.back(), nullptr, *auteur);
             aEcrire.push_back({&p, &kind, out.size() - 1});
             continue;
@@ -772,6 +774,7 @@ std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::
         }
         out.push_back(fusionnerRecordPatch(*stocke, p, kind.spec, conflits));
         if (auteur && kind.borner) kind.borner(out.back(), p);
+        if (auteur && kind.deriver) kind.deriver(db, out.back(), &*stocke, p);
         if (auteur) rpTamponsDuServeur(p.collection, kind.spec, out.back(), &*stocke, *auteur);
         aEcrire.push_back({&p, &kind, out.size() - 1});
     }

@@ -155,6 +155,11 @@ struct RecordPatchKind {
     // date) outside what the record's creation takes, given the record as
     // merged and the patch (throws RecordPatchRefused).
     std::function<void(const Json& fusionne, const RecordPatch& patch)> borner;
+    // Writes the names the record derives from its other fields (an agent's
+    // name from the agent's account, the date a notice went out) over what
+    // the patch sent, given the record as merged (or made), the record as
+    // stored (none for a new one) and the patch.
+    std::function<void(IsarDatabaseService&, Json& fusionne, const Json* stocke, const RecordPatch& patch)> deriver;
     // The right an account needs to patch it (the server checks it for client machines).
     std::function<bool(const users::User&)> autorise;
     // Whether its forms make new records by patch; the others are made by an

@@ -12,6 +12,8 @@
 #include "core/database/record_patch.h"
 #include "core/database/record_patch_collections.h"
 #include "core/services/lan_operation_declarations.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/clients/services/champs_numeriques_client.h"
 #include "features/crm/tickets/models/ticket.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
@@ -37,6 +39,22 @@ std::function<bool(const users::User&)> rpkDroits(Droits droits) {
             if (u.hasFeaturePermission(m, f)) return true;
         return false;
     };
+}
+
+// The agent's name a lead or a ticket shows is the name of the account its
+// agent field names, derived when the agent changes (or the record is new),
+// kept as stored otherwise: what a form sent in it is never read.
+void rpkNomDeLAgent(IsarDatabaseService& db, Json& record, const Json* stocke) {
+    if (!record.is_object()) return;
+    const Json agent = record.value("agentId", Json());
+    if (stocke && stocke->is_object() && memeValeurJson(stocke->value("agentId", Json()), agent)) {
+        record["agentNom"] = stocke->value("agentNom", Json());
+        return;
+    }
+    record["agentNom"] = Json();
+    if (!agent.is_string() || agent.get_ref<const std::string&>().empty()) return;
+    for (const auto& u : db.getUsers())
+        if (u.id == agent.get_ref<const std::string&>()) record["agentNom"] = u.fullName();
 }
 
 template <class R>
@@ -71,6 +89,15 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"tiersPayantId", "Tiers payant"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getClientModelById(id)); },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateClientModel(clients::Client::fromJson(j)); },
+        // A custom field of a number kind holds the number its form reads.
+        .deriver =
+            [](IsarDatabaseService& db, Json& j, const Json* stocke, const RecordPatch&) {
+                try {
+                    clients::lireChampsNumeriquesDuClient(db, j, stocke);
+                } catch (const std::runtime_error& e) {
+                    throw RecordPatchRefused(std::string(e.what()) + " : rien n'a été enregistré");
+                }
+            },
         .autorise = rpkDroits({{"crm_clients", "modifier"}, {"clients", "modifier"}, {"pos", "pos_client_modifier"}}),
     };
 
@@ -518,6 +545,8 @@ RecordPatchKinds::RecordPatchKinds() {
             return row->toDomain().toJson();
         },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateLead(crm::Lead::fromJson(j)); },
+        .deriver = [](IsarDatabaseService& db, Json& j, const Json* stocke,
+                      const RecordPatch&) { rpkNomDeLAgent(db, j, stocke); },
         // The agent is patched by whoever may assign, the quote's link by a stage move.
         .autorise = rpkDroits({{"crm_leads", "modifier"}, {"crm_leads", "assigner"}, {"crm_leads", "changer_statut"}}),
     };
@@ -541,6 +570,8 @@ RecordPatchKinds::RecordPatchKinds() {
             return std::nullopt;
         },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateTicket(crm::Ticket::fromJson(j)); },
+        .deriver = [](IsarDatabaseService& db, Json& j, const Json* stocke,
+                      const RecordPatch&) { rpkNomDeLAgent(db, j, stocke); },
         .autorise = rpkDroits({{"crm_tickets", "modifier"}}),
     };
 
@@ -563,6 +594,19 @@ RecordPatchKinds::RecordPatchKinds() {
             return std::nullopt;
         },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateConge(personnel::Conge::fromJson(j)); },
+        // The notice went out when the server stored its sending: the
+        // server's clock, whatever date the form wrote; kept as stored by any
+        // other change.
+        .deriver =
+            [](IsarDatabaseService&, Json& j, const Json* stocke, const RecordPatch& patch) {
+                const bool envoi = patch.champs.contains("notificationEnvoyee") ||
+                                   patch.champs.contains("notificationChannel");
+                if (envoi && j.value("notificationEnvoyee", false))
+                    j["notificationDate"] = json::value(MongoSyncService::now());
+                else
+                    j["notificationDate"] = stocke && stocke->is_object() ? stocke->value("notificationDate", Json())
+                                                                          : Json();
+            },
         .autorise = rpkDroits({{"personnel", "modifier_conge"}, {"personnel", "notifier_conge"}}),
     };
 

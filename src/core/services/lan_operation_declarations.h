@@ -70,6 +70,14 @@ struct LanOperationCreation {
     // own requests keep theirs).
     std::string actorField;
     std::string actorNameField;
+    // The fields its type declares set by the operation (byOperation) that
+    // the operation reads before it writes its own: what its user asked (an
+    // entry sent "validee" to validate it at once, the state a payment
+    // terminal reported, the codes an import's rows carry), or a date its
+    // record cannot be read without. Left to the handler. Every other such
+    // field a till sends is dropped from a new record (kept as stored for a
+    // stored one) before the handler runs, so that only the operation sets it.
+    std::vector<std::string> askedFields;
 
     // Refuses a stored or repeated id, or writes the drawn ones into args;
     // then writes the server's fields. acting: the user the operation runs
@@ -116,11 +124,19 @@ struct LanRecordServerFields {
     // server's, named above. The field test reads the type's model and
     // finds any such field named nowhere.
     std::vector<std::string> userFields;
+    // Names the server derives from the stored records on every write that
+    // changes their source (an agent's name from the agent's account): a
+    // form may still send them, its value is replaced.
+    std::vector<std::string> derived;
 
     // Writes the stamps into a record a till sent. stored: the record as
     // stored under its id, none for a new one.
     void stamp(Json& record, const Json* stored, const std::string& actorId, const std::string& actorName,
                const DateTime& now) const;
+    // Drops the fields set by the operation (byOperation) from a record a
+    // till sent, but those in kept: left out of a new record or item, as
+    // stored for one already stored.
+    void dropOperationFields(Json& record, const Json* stored, const std::vector<std::string>& kept) const;
     // Every field named above, each once (lists as "paiements[].date").
     std::vector<std::string> fields() const;
 };

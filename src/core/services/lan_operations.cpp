@@ -439,6 +439,13 @@ void LanOperationCreation::check(IsarDatabaseService& db, Json& args, const user
         } else if (!whenGiven) {
             throw LanOperationBadArgument(idArgument, "manquant");
         }
+        if (serverFieldsOfType) {
+            // A stored record the handler carries on, or the creation pressed
+            // again: what the till sent over the operation's fields is not read.
+            if (!stored && given && pressAgainAnswered && !orStored)
+                stored = db.getDocumentAsMap(collection, lanOperationIdText(holder->at(key), collection, idArgument));
+            serverFieldsOfType->dropOperationFields(*holder, stored ? &*stored : nullptr, askedFields);
+        }
         for (const auto& [field, value] : serverFields) (*holder)[field] = value;
         if (acting && !actorField.empty()) (*holder)[actorField] = acting->id;
         if (acting && !actorNameField.empty()) (*holder)[actorNameField] = acting->fullName();

@@ -88,6 +88,53 @@ void LanRecordServerFields::stamp(Json& record, const Json* stored, const std::s
     for (const auto& f : changedAt) lanRecordStampField(record, nullptr, f, [&] { return Value(nowValue); });
 }
 
+namespace {
+
+// What stands for a value the server does not read, of the value's own
+// kind, so that the record still reads as its model reads it until the
+// operation writes its own: an empty text, zero, false, an empty list; a
+// date none (a date the model cannot do without is the operation's to
+// read: askedFields).
+Json lanRecordUnreadValue(const Json& sent) {
+    if (sent.is_string()) {
+        const auto& t = sent.get_ref<const std::string&>();
+        return t.find('T') != std::string::npos && DateTime::tryParse(t) ? Json() : Json("");
+    }
+    if (sent.is_boolean()) return false;
+    if (sent.is_number()) return 0;
+    if (sent.is_array()) return Json::array();
+    if (sent.is_object()) return Json::object();
+    return sent;
+}
+
+}  // namespace
+
+void LanRecordServerFields::dropOperationFields(Json& record, const Json* stored,
+                                               const std::vector<std::string>& kept) const {
+    if (!record.is_object()) return;
+    for (const auto& f : byOperation) {
+        if (std::find(kept.begin(), kept.end(), f) != kept.end()) continue;
+        const auto [list, key] = lanRecordFieldPath(f);
+        const std::string k(key);
+        const auto drop = [&](Json& target, const Json* was) {
+            const auto sent = target.find(k);
+            if (sent == target.end()) return;
+            if (was && was->is_object() && was->contains(k))
+                *sent = was->at(k);
+            else
+                *sent = lanRecordUnreadValue(*sent);
+        };
+        if (list.empty()) {
+            drop(record, stored);
+            continue;
+        }
+        const auto items = record.find(std::string(list));
+        if (items == record.end() || !items->is_array()) continue;
+        for (Json& item : *items)
+            if (item.is_object()) drop(item, lanRecordStoredItem(stored, list, item));
+    }
+}
+
 std::vector<std::string> LanRecordServerFields::fields() const {
     std::vector<std::string> out;
     const auto add = [&](const std::string& f) {
@@ -98,6 +145,7 @@ std::vector<std::string> LanRecordServerFields::fields() const {
     for (const auto& f : laterSteps) add(f);
     for (const auto& f : changedAt) add(f);
     for (const auto& f : byOperation) add(f);
+    for (const auto& f : derived) add(f);
     return out;
 }
 

@@ -326,7 +326,9 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
                            .userFields = {"code", "tva", "stockMinimum", "pointsFidelite"}});
     lanOperationCreates(registry, kOpEnregistrerArticle,
                         {.collection = "articles", .idArgument = "ecriture.article.id",
-                         .exists = "Cet article existe déjà", .pressAgainAnswered = true});
+                         .exists = "Cet article existe déjà", .pressAgainAnswered = true,
+                         // Read with the article, which cannot do without them.
+                         .askedFields = {"createdAt", "updatedAt"}});
 }
 
 // --- the save --------------------------------------------------------------------------------

@@ -319,7 +319,9 @@ void registerCatalogueImportLanOperations(LanOperationRegistry& registry) {
     // of its own (its prices are the rows'). Its stock names a stored location.
     lanOperationCreates(registry, kOpImportLigneCatalogue,
                         {.collection = "articles", .idArgument = "article.id", .exists = "Cet article existe déjà",
-                         .pressAgainAnswered = true});
+                         .pressAgainAnswered = true,
+                         // Read with the article, which cannot do without them.
+                         .askedFields = {"createdAt", "updatedAt"}});
     lanOperationCreates(registry, kOpImportLigneCatalogue,
                         {.collection = "familles", .idArgument = "famille.id", .exists = "Cette famille existe déjà",
                          .whenGiven = true});

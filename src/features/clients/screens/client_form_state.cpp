@@ -1,3 +1,4 @@
+#include "features/clients/services/champs_numeriques_client.h"
 #include "features/clients/screens/client_form_state.h"
 
 #include <algorithm>
@@ -23,11 +24,10 @@ bool cfsContains(const std::string& s, std::string_view part) { return s.find(pa
 // The rule a custom field of a number kind is typed by; none for the others
 // and for the loyalty card's number, an identifier kept as typed.
 std::optional<NumberRule> cfsRegleNombre(TypeChampFormulaire type, const std::string& label) {
-    if (text::toLower(label).find("numerocartefidelite") != std::string::npos) return std::nullopt;
     switch (type) {
-    case CfT::nombre: return NumberRule{.decimals = 6, .negative = true};
-    case CfT::pourcentage: return NumberField::percent();
-    case CfT::montant: return NumberField::money();
+    case CfT::nombre: return regleDuChampNumerique("nombre", label);
+    case CfT::pourcentage: return regleDuChampNumerique("pourcentage", label);
+    case CfT::montant: return regleDuChampNumerique("montant", label);
     default: return std::nullopt;
     }
 }

@@ -1,3 +1,4 @@
+#include "features/clients/services/champs_numeriques_client.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 
 #include <algorithm>
@@ -366,7 +367,13 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         cdloExiger(db, caller, [](const users::User& u) {
             return mayOnClients(u, "creer") || u.hasFeaturePermission("pos", "pos_client_creer");
         });
-        Client client = Client::fromJson(cdloObjet(args, "client", "Client manquant"));
+        Json demande = cdloObjet(args, "client", "Client manquant");
+        try {
+            lireChampsNumeriquesDuClient(db, demande, nullptr);
+        } catch (const std::runtime_error& e) {
+            throw LanOperationRefused(e.what());
+        }
+        Client client = Client::fromJson(demande);
         cdloAuteur(client, args);
         return cdloCreerClient(db, client).toJson();
     });
@@ -451,7 +458,7 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     // group stored already is the same creation pressed again.
     lanOperationCreates(registry, kOpImporterClientsAnnuaire,
                         {.collection = "clients", .idArgument = "clients[].id", .exists = "Ce client existe déjà",
-                         .actorField = "createdBy", .actorNameField = "createdByName"});
+                         .actorField = "createdBy", .actorNameField = "createdByName", .askedFields = {"code"}});
     lanOperationCreates(registry, kOpImporterClientsAnnuaire,
                         {.collection = "groupes_clients", .idArgument = "groupes[].id",
                          .exists = "Ce groupe existe déjà", .whenGiven = true, .actorField = "createdBy",

@@ -58,12 +58,14 @@ void registerComptabiliteLanOperations(LanOperationRegistry& registry) {
     // An entry's making is the server's; its state, number and validation are
     // the entry operation's own (a draft when it names a document).
     lanRecordServerFields({.collection = "ecritures", .madeAt = {"createdAt"},
-                           .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"dateLettrage"},
+                           .madeBy = {{"createdBy", "createdByName"}},
+                           .laterSteps = {"dateLettrage", "lignes[].dateLettrage"},
                            .changedAt = {"updatedAt"},
                            .byOperation = {"statut", "numero", "validatedBy", "validatedByName", "validatedAt"},
-                           .userFields = {"date"}});
+                           .userFields = {"date", "lignes[].dateEcheance"}});
     lanOperationCreates(registry, kOpEnregistrerEcriture, {.collection = "ecritures", .idArgument = "ecriture.id",
-                                                           .exists = "Cette écriture existe déjà", .whenGiven = true});
+                                                           .exists = "Cette écriture existe déjà", .whenGiven = true,
+                                                           .askedFields = {"statut"}});
 }
 
 // --- the reports a client machine reads (rapport_lan.h) -------------------------------------

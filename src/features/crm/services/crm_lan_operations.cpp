@@ -75,7 +75,9 @@ void registerTicketLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpCreerTicket, LanOperationRight::feature(kModuleCrmTickets, "creer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         crmActeurAvec(db, caller, crmTicketRight("creer"));
-        const auto demande = crmLireDemande<Ticket>(args, "ticket", "Ticket à créer illisible");
+        auto demande = crmLireDemande<Ticket>(args, "ticket", "Ticket à créer illisible");
+        // The agent is shown by the name its account holds.
+        demande.agentNom = crmNomDuCompte(db, demande.agentId);
         return crmOperationRefusable([&] {
             return Json{{"ticket", TicketService::creerIci(db, demande, MongoSyncService::now()).toJson()}};
         });
@@ -87,6 +89,8 @@ void registerTicketLanOperations(LanOperationRegistry& registry) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         Json demande = args;
         users::enregistrerAuNomDeLAppelant(demande, caller, acteur, "auteurId", "auteurNom");
+        if (demande.is_object() && demande.contains("agentNom"))
+            demande["agentNom"] = crmNomDuCompte(db, json::optString(demande, "agentId")).value_or("");
         return crmOperationRefusable([&] {
             const ChangementTicket c = ChangementTicket::fromJson(demande);
             for (const auto& right : c.droits())
@@ -107,7 +111,8 @@ void registerLeadLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpCreerLead, LanOperationRight::feature(kModuleCrmLeads, "creer"),
                  [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         crmActeurAvec(db, caller, crmLeadRight("creer"));
-        const auto lead = crmLireDemande<Lead>(args, "lead", "Lead à créer illisible");
+        auto lead = crmLireDemande<Lead>(args, "lead", "Lead à créer illisible");
+        lead.agentNom = crmNomDuCompte(db, lead.agentId);
         return crmOperationRefusable([&] { return Json{{"lead", LeadService::creerLeadIci(db, lead).toJson()}}; });
     });
     registry.add(kOpSupprimerLead, LanOperationRight::feature(kModuleCrmLeads, "supprimer"),
@@ -230,14 +235,16 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
                            .madeBy = {{"history[].userId", "history[].userName"}}, .changedAt = {"updatedAt"},
                            .byOperation = {"dateCloture"},
                            // The agent chosen, and the name it is shown by.
-                           .userFields = {"montantEstime", "status", "agentId", "agentNom"}});
+                           .userFields = {"montantEstime", "status", "agentId", "activites[].date",
+                                          "activites[].agentId", "activites[].agentNom"},
+                           .derived = {"agentNom"}});
     lanRecordServerFields({.collection = "prospects", .madeAt = {"dateCreation"},
                            .byOperation = {"derniereActivite"},
                            .userFields = {"statut"}});
     lanRecordServerFields({.collection = "tickets", .madeAt = {"dateCreation"},
                            .laterSteps = {"dateResolution", "dateFermeture"}, .changedAt = {"dateModification"},
                            .byOperation = {"numero", "auteurId", "auteurNom"},
-                           .userFields = {"statut", "agentId", "agentNom"}});
+                           .userFields = {"statut", "agentId"}, .derived = {"agentNom"}});
     lanOperationCreates(registry, kOpCreerTicket, {.collection = "tickets", .idArgument = "ticket.id",
                                                    .exists = "Ce ticket existe déjà", .whenGiven = true, .pressAgainAnswered = true});
     lanOperationCreates(registry, kOpCreerLead, {.collection = "leads", .idArgument = "lead.id",

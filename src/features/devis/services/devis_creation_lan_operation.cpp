@@ -33,8 +33,9 @@ void registerDevisCreationLanOperation(LanOperationRegistry& registry) {
                            .madeBy = {{"createdBy", "createdByName"}}, .laterSteps = {"factureId", "dateConversion"},
                            .changedAt = {"updatedAt"},
                            .byOperation = {"numero", "statut", "sousTotalHT", "totalHT", "totalTVA", "totalTTC",
-                                           "montantRemiseGlobale"},
-                           .userFields = {"dateDevis", "dateValidite"}});
+                                           "montantRemiseGlobale", "detailTva", "lignes[].montantRemise",
+                                           "lignes[].montantHT", "lignes[].montantTVA", "lignes[].montantTTC"},
+                           .userFields = {"dateDevis", "dateValidite", "lignes[].code", "lignes[].tauxTva"}});
     lanOperationCreates(registry, kOpCreerDevis,
                         {.collection = "devis", .idArgument = "devis.id", .exists = "Ce devis existe déjà",
                          .whenGiven = true, .serverFields = {{"statut", "brouillon"}}});

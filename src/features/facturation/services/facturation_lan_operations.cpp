@@ -116,8 +116,9 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
                            .changedAt = {"updatedAt"},
                            .byOperation = {"numero", "statut", "statutPaiement", "montantRegle", "reglementIds",
                                            "montantRestant", "sousTotalHT", "montantRemiseGlobale", "totalHT",
-                                           "totalTVA", "totalTTC"},
-                           .userFields = {"dateFacture", "dateEcheance"}});
+                                           "totalTVA", "totalTTC", "detailTva", "lignes[].montantRemise",
+                                           "lignes[].montantHT", "lignes[].montantTVA", "lignes[].montantTTC"},
+                           .userFields = {"dateFacture", "dateEcheance", "lignes[].code", "lignes[].tauxTva"}});
     lanOperationCreates(registry, kOpCreerFacture,
                         {.collection = "factures", .idArgument = "facture.id", .exists = "Cette facture existe déjà",
                          .whenGiven = true, .serverFields = {{"statut", "brouillon"}}, .actorField = "createdBy",

@@ -75,7 +75,7 @@ void registerPersonnelLanOperations(LanOperationRegistry& registry) {
     lanRecordServerFields({.collection = "postes", .madeAt = {"dateCreation"},
                            .userFields = {"statut"}});
     lanRecordServerFields({.collection = "conges", .madeAt = {"dateCreation"}, .byOperation = {"statut"},
-                           .userFields = {"dateDebut", "dateFin", "notificationDate"}});
+                           .userFields = {"dateDebut", "dateFin"}, .derived = {"notificationDate"}});
     lanRecordServerFields({.collection = "personnels",
                            .noneBecause = "la fiche d'un employé est toute de la saisie des ressources humaines"});
     ajouterCreationPersonnel(registry, creationDepartement(), "creer_departement");

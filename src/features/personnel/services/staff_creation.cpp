@@ -45,9 +45,13 @@ const StaffCreationKind<Conge>& creationConge() {
         .champ = "conge",
         .lire = [](IsarDatabaseService& db) { return db.getConges(); },
         .ajouter = [](IsarDatabaseService& db, const Conge& c) { db.addConge(c); },
-        // A new leave is active whatever the asking machine said.
+        // A new leave is active whatever the asking machine said; its notice,
+        // when it went out with it, went out when it is stored.
         .completer = [](const Conge& c) {
-            return c.copyWith({.statut = StatutConge::actif, .dateCreation = MongoSyncService::now()});
+            const DateTime now = MongoSyncService::now();
+            Conge n = c.copyWith({.statut = StatutConge::actif, .dateCreation = now});
+            n.notificationDate = n.notificationEnvoyee ? std::optional<DateTime>(now) : std::nullopt;
+            return n;
         }};
     return kind;
 }

@@ -136,7 +136,7 @@ void registerTpeLanOperations(LanOperationRegistry& registry) {
     lanOperationCreates(registry, kOpFusionnerTpe,
                         {.collection = "tpe_transactions", .idArgument = "recus[].id",
                          .exists = "Une transaction figure deux fois dans la liste", .whenGiven = true,
-                         .orStored = LanOperationRecord{}});
+                         .orStored = LanOperationRecord{}, .askedFields = {"status"}});
     registry.actsOn(kOpStatutTpe,
                     {.collection = "tpe_transactions", .idArgument = "id", .missing = "Transaction introuvable"});
 }

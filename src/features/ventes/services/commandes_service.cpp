@@ -407,11 +407,14 @@ void registerCommandesLanOperations(LanOperationRegistry& registry) {
                            .changedAt = {"updatedAt"},
                            .byOperation = {"statut", "stepId", "reference", "paiements", "acompteVerse",
                                            "facturationComplete", "modifications", "montantHT", "montantTVA",
-                                           "montantTTC", "pointsFideliteGagnes"},
+                                           "montantTTC", "pointsFideliteGagnes", "lignes[].montantHT",
+                                           "lignes[].montantTTC", "lignes[].tva"},
                            .userFields = {"dateLivraisonPrevue", "remiseMontant"}});
     lanOperationCreates(registry, kOpCommandeCreer,
                         {.collection = "commandes", .idArgument = "commande.id",
-                         .exists = "Cette commande existe déjà", .whenGiven = true});
+                         .exists = "Cette commande existe déjà", .whenGiven = true,
+                         // Each line's rate is read with its line when the order is priced.
+                         .askedFields = {"lignes[].tva"}});
     const LanOperationRecord commande{.collection = "commandes", .idArgument = "commandeId",
                                       .missing = kCommandeIntrouvable};
     for (const char* op : {kOpCommandeModifierPanier, kOpCommandeAvancer, kOpCommandeAnnuler})

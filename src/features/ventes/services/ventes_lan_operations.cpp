@@ -186,8 +186,8 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                            .byOperation = {"reference", "statut", "date", "createdBy", "createdByName", "validatedBy",
                                            "validatedByName", "validatedAt", "pointsFideliteGagnes",
                                            "sessionCaisseId", "paiements[].sessionCaisseId", "montantHT", "montantTVA",
-                                           "montantTTC"},
-                           .userFields = {"remiseMontant"}});
+                                           "montantTTC", "lignes[].montantHT", "lignes[].montantTTC", "lignes[].tva"},
+                           .userFields = {"remiseMontant", "paiements[].montant", "paiements[].reference"}});
     // A till names the session by its id only: the operations write it whole.
     lanRecordServerFields({.collection = "sessions_caisse",
                            .byOperation = {"reference", "statut", "dateOuverture", "dateFermeture", "caissierId",
@@ -198,7 +198,9 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                         {.collection = "ventes", .idArgument = "vente.id",
                          .orStored = LanOperationRecord{.stateField = "statut",
                                                         .states = {"brouillon", "validee", "payee", "enAttenteDestockage"},
-                                                        .wrongState = kVenteAnnulee}});
+                                                        .wrongState = kVenteAnnulee},
+                         // The cart's date is read with it; the validation dates the sale itself.
+                         .askedFields = {"date", "lignes[].tva"}});
     // The session opened is new: the service draws its id.
     lanOperationCreates(registry, kOpCaisseOuvrir,
                         {.collection = "sessions_caisse", .idArgument = "sessionId", .whenGiven = true});
