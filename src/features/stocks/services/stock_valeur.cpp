@@ -107,7 +107,7 @@ ValorisationStockee valorisationStockee(store::Store& s) {
 StockValorise valeurStockee(store::Store& s, const ValorisationStockee& v, const std::string& articleId) {
     if (!tenue<ArticleIsar>(s)) return {};
     const auto a = s.collection<ArticleIsar>().query().where(ArticleIsar::businessIdEqualTo(articleId)).findFirst();
-    if (!a || a->deletePending || a->typeArticle == catalogue::TypeArticle::service) return {};
+    if (!a || a->deletePending) return {};
     std::optional<double> prixEntrepot;
     if (v.prixParEntrepot && !(a->prixAchat > 0) && tenue<ArticleEntrepotIsar>(s))
         // In stored order, as the stock's figures take them.

@@ -63,8 +63,8 @@ ValorisationStockee valorisationStockee(store::Store& s);
 
 // One article's goods as stored, valued as valeurEnStock values them, at
 // prixDeValorisation: the stock screens, the books' check and the entries a
-// change of cost posts read the goods through it. A service or an absent
-// article holds none.
+// change of cost posts read the goods through it. An absent article holds
+// none; a service holding stock rows (a drink sold by the glass) holds them.
 StockValorise valeurStockee(store::Store& s, const ValorisationStockee& v, const std::string& articleId);
 
 }  // namespace tavrin::stocks
