@@ -63,6 +63,12 @@ std::optional<Json> rpkJson(const std::optional<R>& r) {
     return r->toJson();
 }
 
+// The article's name, for the label of an entry its goods' cost posts.
+std::string rpkNomArticle(IsarDatabaseService& db, const std::string& articleId) {
+    const auto a = db.getArticleById(articleId);
+    return a ? a->nom : articleId;
+}
+
 }  // namespace
 
 RecordPatchKinds::RecordPatchKinds() {
@@ -191,9 +197,21 @@ RecordPatchKinds::RecordPatchKinds() {
                               {"tva", "TVA de l'entrepôt"},
                               {"unite", "Unité de l'entrepôt"}}},
         .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getArticleEntrepotById(id)); },
-        .ecrire = [](IsarDatabaseService& db,
-                     const Json& j) { db.saveArticleEntrepot(stocks::ArticleEntrepot::fromJson(j)); },
-        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteArticleEntrepot(id); },
+        // A warehouse's new purchase price revalues the goods it values (an
+        // article without a price of its own), in the books too, in this write.
+        .ecrire =
+            [](IsarDatabaseService& db, const Json& j) {
+                const auto row = stocks::ArticleEntrepot::fromJson(j);
+                stocks::ecrireAuCoutDuStock(db, row.articleId, rpkNomArticle(db, row.articleId),
+                                            [&] { db.saveArticleEntrepot(row); });
+            },
+        .supprimer =
+            [](IsarDatabaseService& db, const std::string& id) {
+                const auto row = db.getArticleEntrepotById(id);
+                if (!row) return db.deleteArticleEntrepot(id);
+                stocks::ecrireAuCoutDuStock(db, row->articleId, rpkNomArticle(db, row->articleId),
+                                            [&] { db.deleteArticleEntrepot(id); });
+            },
         .autorise = rpkDroits({{"catalogue", "gerer_articles"}}),
     };
 
@@ -463,7 +481,21 @@ RecordPatchKinds::RecordPatchKinds() {
                 if (e.id == id) return e.toJson();
             return std::nullopt;
         },
-        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateEntrepot(stocks::Entrepot::fromJson(j)); },
+        .ecrire =
+            [](IsarDatabaseService& db, const Json& j) {
+                const auto e = stocks::Entrepot::fromJson(j);
+                // The goods of an inactive warehouse count on no stock
+                // screen while the stock account keeps their value: they
+                // leave it by a transfer first.
+                if (!e.actif)
+                    for (const auto& stocke : db.getEntrepots())
+                        if (stocke.id == e.id && stocke.actif)
+                            for (const auto& r : db.getStocksEmplacementByEntrepot(e.id))
+                                if (r.quantite != 0)
+                                    throw RecordPatchRefused("L'entrepôt " + stocke.nom +
+                                                             " a encore du stock : transférez-le avant de le désactiver");
+                db.updateEntrepot(e);
+            },
         .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("entrepot_emplacement"); },
     };
 

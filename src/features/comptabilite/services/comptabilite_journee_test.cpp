@@ -34,6 +34,9 @@
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/fournisseurs/models/fournisseur.h"
+#include "features/stocks/services/article_entrepot_service.h"
+#include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/screens/stock_screen_state.h"
 #include "features/stocks/services/lieux_ecritures.h"
 #include "features/stocks/services/stock_emplacement_ajout.h"
 #include "features/stocks/services/stock_service.h"
@@ -2565,6 +2568,81 @@ TEST_F(TroisiemeMoisTest, PayoutsFromAnOpenDrawerLeaveItOnceAndTheClosingFindsNo
     EXPECT_DOUBLE_EQ(solde("530000"), 15000);
     EXPECT_DOUBLE_EQ(solde("401000"), 0);
     livres("la clôture");
+}
+
+// A payout entered as a draft and validated while its cashier's till is
+// open leaves the drawer at its validation; one dated before the opening
+// never was in that drawer. Counted as it holds (its float less the
+// payout), the drawer closes even.
+TEST_F(TroisiemeMoisTest, ADraftPayoutValidatedWhileTheTillIsOpenLeavesTheDrawer) {
+    const DateTime avantOuverture = DateTime::now();
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 10000);
+    clock->advance(1min);
+    const auto brouillon = [&](const std::string& id, const DateTime& date, double montant) {
+        const DateTime now = DateTime::now();
+        treso->saisirOperation(tresorerie::OperationTresorerie{
+            .id = id, .type = tresorerie::TypeOperation::sortie,
+            .categorie = tresorerie::CategorieOperation::fraisGeneraux, .compteId = "caisse", .compteNom = "caisse",
+            .dateOperation = date, .montant = montant, .libelle = "Ménage",
+            .statut = tresorerie::StatutOperation::brouillon, .createdBy = kCaissier, .createdByName = "Awa",
+            .createdAt = now, .updatedAt = now});
+    };
+    brouillon("op-menage", DateTime::now(), 2000);
+    brouillon("op-hier", avantOuverture, 500);
+    EXPECT_DOUBLE_EQ(service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces, 0) << "a draft moves nothing";
+    treso->validerOperation("op-menage");
+    treso->validerOperation("op-hier");
+    EXPECT_DOUBLE_EQ(service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces, -2000);
+    EXPECT_EQ(treso->getOperationById("op-menage")->modeReglement, facturation::ModeReglement::especes);
+    EXPECT_FALSE(treso->getOperationById("op-hier")->modeReglement);
+    livres("les brouillons validés");
+
+    clock->advance(1min);
+    const auto fermee = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 8000, 8000);
+    EXPECT_DOUBLE_EQ(fermee.ecartCaisse.value_or(-1), 0);
+    EXPECT_DOUBLE_EQ(solde("658000"), 0) << "no shortage booked";
+    livres("la clôture");
+}
+
+// Where prices are kept per warehouse, an article without a price of its
+// own is valued at its first warehouse price: a new warehouse price, by the
+// price screen or an edit, and its removal post what they change in the
+// goods held, and the stock screen values them as the books hold them. A
+// warehouse still holding goods is not made inactive.
+TEST_F(TroisiemeMoisTest, AWarehousesNewPriceRevaluesTheGoodsItValues) {
+    namespace pc = patch_collections;
+    service->addEntrepot(stocks::Entrepot{.id = "ent-1", .nom = "Magasin", .code = "MAG", .actif = true});
+    auto modules = service->getParametresModules().value_or(parametres::ParametresModules::defaut());
+    auto pos = std::find_if(modules.modules.begin(), modules.modules.end(), [](const auto& m) { return m.id == "pos"; });
+    if (pos == modules.modules.end()) pos = modules.modules.insert(modules.modules.end(), {.id = "pos"});
+    pos->parametresSpecifiques["gestionPrixEntrepot"] = true;
+    service->saveParametresModules(modules);
+    articleA("seau", 0);
+    catalogue::entrerStockInitial(*service, {.articleId = "seau", .articleNom = "Seau", .lignes = {{"E1", 10}},
+                                             .prixAchat = 0});
+    const double depart = solde("370000");
+    const auto valeurDeLEcran = [&] { return stocks::computeStockStats(stocks::loadStockScreenData(*service))->at("value"); };
+    EXPECT_NEAR(valeurDeLEcran(), depart, 0.01) << "no warehouse price yet: the goods are worth nothing";
+
+    stocks::ArticleEntrepotService prix(*service);
+    const stocks::ArticleEntrepot p2500{.id = stocks::ArticleEntrepot::buildId("seau", "ent-1"), .articleId = "seau",
+                                        .entrepotId = "ent-1", .prixAchat = 2500};
+    prix.savePrix(p2500);
+    EXPECT_DOUBLE_EQ(solde("370000") - depart, 10 * 2500);
+    EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
+    auto p2000 = p2500;
+    p2000.prixAchat = 2000;
+    patcher(pc::kArticleEntrepots, p2500.id, p2500.toJson(), p2000.toJson());
+    EXPECT_DOUBLE_EQ(solde("370000") - depart, 10 * 2000);
+    EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
+    prix.deletePrix("seau", "ent-1");
+    EXPECT_DOUBLE_EQ(solde("370000"), depart);
+
+    stocks::EntrepotService entrepots(*service);
+    entrepots.initialize();
+    EXPECT_ANY_THROW(entrepots.definirActif("ent-1", false));
+    EXPECT_TRUE(service->getEntrepots().front().actif);
 }
 
 // The walk-in supplier, paid at once from the bank: the bank account follows.

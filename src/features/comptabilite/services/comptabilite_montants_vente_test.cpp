@@ -49,7 +49,9 @@ class MontantsVenteTest : public VentesFactureesTest {
 protected:
     void SetUp() override {
         VentesFactureesTest::SetUp();
-        settings(false, true);
+        // The stock managed, below zero allowed: the goods sold leave it, and
+        // their cost the books (none held: the books start even).
+        settings(true, true);
         treso = std::make_unique<tresorerie::TresorerieService>(*service, *compta);
         treso->creerCompteDefaut();
         service->addCompteTresorerie(tresorerie::CompteTresorerie{
@@ -60,7 +62,6 @@ protected:
         brancherAval(caisse.get());
         for (const auto& [id, tva, achat] : std::vector<std::tuple<std::string, double, double>>{
                  {"lait", 19.25, 2500}, {"riz", 19.25, 11225}, {"cahier", 0, 150}, {"pain", 19.25, 180}}) {
-            // Priced before it holds any goods: the stock is not managed, a sale takes its figure below zero.
             auto a = article(id, catalogue::TypeArticle::bien, 0);
             a.tva = tva;
             a.prixAchat = achat;

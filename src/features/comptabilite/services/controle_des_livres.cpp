@@ -15,6 +15,7 @@
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
 #include "core/database/isar_models/parametres/parametres_isar.h"
+#include "core/database/isar_models/stocks/article_entrepot_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
 #include "core/database/isar_models/stocks/entrepot_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
@@ -111,11 +112,35 @@ struct Cote {
 
 struct Ecrit {
     Touches ecritures, articles, variantes, lignes, tresorerie, sessions;
+    // What values the goods without being them: a warehouse's price, a
+    // warehouse or a location made active or not, or moved.
+    Touches prixEntrepots, entrepots, emplacements;
     bool rien() const {
         return ecritures.vide() && articles.vide() && variantes.vide() && lignes.vide() && tresorerie.vide() &&
-               sessions.vide();
+               sessions.vide() && prixEntrepots.vide() && entrepots.vide() && emplacements.vide();
     }
 };
+
+// The articles whose goods the written warehouse prices, warehouses and
+// locations value: those priced, and those with rows at the locations
+// written or at any location of the warehouses written.
+void articlesValorisesPar(store::Store& s, const Ecrit& e, std::set<std::string>& articles) {
+    for (const auto& p : lire<ArticleEntrepotIsar>(s, e.prixEntrepots)) articles.insert(p.articleId);
+    if ((e.entrepots.vide() && e.emplacements.vide()) || !tenue<StockEmplacementIsar>(s) ||
+        !tenue<EmplacementIsar>(s))
+        return;
+    std::set<std::string> lieux;
+    for (const auto& l : lire<EmplacementIsar>(s, e.emplacements)) lieux.insert(l.businessId);
+    std::set<std::string> entrepots;
+    for (const auto& w : lire<EntrepotIsar>(s, e.entrepots)) entrepots.insert(w.businessId);
+    if (!entrepots.empty())
+        for (const auto& l : s.collection<EmplacementIsar>().findAll())
+            if (entrepots.contains(l.entrepotId)) lieux.insert(l.businessId);
+    for (const auto& id : lieux)
+        for (const auto& r :
+             s.collection<StockEmplacementIsar>().query().where(StockEmplacementIsar::emplacementIdEqualTo(id)).findAll())
+            if (!supprime(r)) articles.insert(r.articleId);
+}
 
 void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
     c.ecritures = lire<EcritureIsar>(s, e.ecritures);
@@ -157,39 +182,14 @@ void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
         }
     if (tenue<CompteTresorerieIsar>(s))
         for (const auto& t : s.collection<CompteTresorerieIsar>().findAll()) c.typesTenus.insert(t.type);
+    articlesValorisesPar(s, e, c.articles);
 }
 
 // The goods of each article named, valued as the stock screens value them.
 void valoriser(store::Store& s, const std::set<std::string>& articles, Cote& c) {
-    if (articles.empty() || !tenue<ArticleIsar>(s)) return;
-    std::set<std::string> lieuxActifs;
-    if (tenue<EntrepotIsar>(s) && tenue<EmplacementIsar>(s)) {
-        std::set<std::string> entrepots;
-        for (const auto& e : s.collection<EntrepotIsar>().findAll())
-            if (e.actif && !supprime(e)) entrepots.insert(e.businessId);
-        for (const auto& l : s.collection<EmplacementIsar>().findAll())
-            if (!supprime(l) && entrepots.contains(l.entrepotId)) lieuxActifs.insert(l.businessId);
-    }
-    for (const auto& id : articles) {
-        const auto a = s.collection<ArticleIsar>().query().where(ArticleIsar::businessIdEqualTo(id)).findFirst();
-        if (!a || supprime(*a)) {
-            c.valeurs[id] = 0;
-            continue;
-        }
-        std::vector<catalogue::ArticleVariante> variantes;
-        if (tenue<ArticleVarianteIsar>(s))
-            for (const auto& v :
-                 s.collection<ArticleVarianteIsar>().query().where(ArticleVarianteIsar::articleIdEqualTo(id)).findAll())
-                if (!supprime(v)) variantes.push_back(v.toDomain());
-        std::vector<stocks::LigneValorisee> lignes;
-        if (tenue<StockEmplacementIsar>(s))
-            for (const auto& l :
-                 s.collection<StockEmplacementIsar>().query().where(StockEmplacementIsar::articleIdEqualTo(id)).findAll())
-                if (!supprime(l) && lieuxActifs.contains(l.emplacementId)) lignes.emplace_back(l.varianteId, l.quantite);
-        c.valeurs[id] = stocks::valeurEnStock(id, a->stockActuel, a->prixAchat, lignes.empty() ? nullptr : &lignes,
-                                              stocks::variantesStockPropre(variantes))
-                            .valeur;
-    }
+    if (articles.empty()) return;
+    const auto valorisation = stocks::valorisationStockee(s);
+    for (const auto& id : articles) c.valeurs[id] = stocks::valeurStockee(s, valorisation, id).valeur;
 }
 
 bool stocksNegatifsPermis(store::Store& s) {
@@ -244,6 +244,9 @@ std::string nommer(const store::CommittingTransaction& txn, const Cote& apres, c
     compter(e.lignes, "stocks_emplacement");
     compter(e.tresorerie, "comptes_tresorerie");
     compter(e.sessions, "sessions_caisse");
+    compter(e.prixEntrepots, "article_entrepots");
+    compter(e.entrepots, "entrepots");
+    compter(e.emplacements, "emplacements");
     return "transaction " + (txn.name.empty() ? std::string("sans nom") : "« " + txn.name + " »") + " (" + quoi + ")";
 }
 
@@ -262,6 +265,9 @@ void controler(const store::CommittingTransaction& txn) {
         else if (t.schema == &StockEmplacementIsar::schema()) dans = &e.lignes;
         else if (t.schema == &CompteTresorerieIsar::schema()) dans = &e.tresorerie;
         else if (t.schema == &SessionCaisseIsar::schema()) dans = &e.sessions;
+        else if (t.schema == &ArticleEntrepotIsar::schema()) dans = &e.prixEntrepots;
+        else if (t.schema == &EntrepotIsar::schema()) dans = &e.entrepots;
+        else if (t.schema == &EmplacementIsar::schema()) dans = &e.emplacements;
         if (!dans) continue;
         if (t.wholeTable) dans->tout = true;
         else dans->cles.insert(t.key);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/stocks/article_entrepot_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
 #include "core/database/isar_models/stocks/entrepot_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
@@ -195,6 +197,93 @@ TEST_F(ControleDesLivresTest, StockRowsByHandAndBelowZero) {
     EXPECT_EQ(ecrire("Sortie", [&] {
                   ligneDeStock(-1);
                   ecriture("ecr_sortie", {ligne("603700", 100, 0), ligne("370000", 0, 100)});
+              }),
+              "");
+}
+
+// The goods count in the active warehouses, at the article's price or,
+// where prices are kept per warehouse, at its first warehouse price: a move
+// between active warehouses holds, goods leaving them by a move or a
+// warehouse made inactive break the books, and so does a warehouse price
+// that moves the goods' value without its entry.
+TEST_F(ControleDesLivresTest, GoodsAreValuedInTheActiveWarehousesAtTheirOwnOrTheirWarehousesPrice) {
+    const auto lieu = [&](const std::string& entrepot, const std::string& emplacement, bool actif) {
+        EntrepotIsar e;
+        if (auto old = db().collection<EntrepotIsar>().query().where(EntrepotIsar::businessIdEqualTo(entrepot)).findFirst())
+            e = *old;
+        e.businessId = entrepot;
+        e.nom = entrepot;
+        e.actif = actif;
+        db().collection<EntrepotIsar>().put(e);
+        if (emplacement.empty()) return;
+        EmplacementIsar l;
+        l.businessId = emplacement;
+        l.entrepotId = entrepot;
+        l.nom = emplacement;
+        db().collection<EmplacementIsar>().put(l);
+    };
+    const auto ligneDeStock = [&](const std::string& id, const std::string& emplacement, double q) {
+        StockEmplacementIsar r;
+        if (auto old = db().collection<StockEmplacementIsar>().query().where(StockEmplacementIsar::businessIdEqualTo(id)).findFirst())
+            r = *old;
+        r.businessId = id;
+        r.articleId = "art_1";
+        r.emplacementId = emplacement;
+        r.quantite = q;
+        db().collection<StockEmplacementIsar>().put(r);
+    };
+    ASSERT_EQ(ecrire("Lieux", [&] {
+                  article(0);
+                  lieu("ent_1", "emp_1", true);
+                  lieu("ent_2", "emp_2", true);
+                  lieu("ent_3", "emp_3", false);
+              }),
+              "");
+    ASSERT_EQ(ecrire("Entrée", [&] {
+                  ligneDeStock("se_1", "emp_1", 5);
+                  ecriture("ecr_entree", {ligne("370000", 500, 0), ligne("108000", 0, 500)});
+              }),
+              "");
+    EXPECT_EQ(ecrire("Transfert", [&] {
+                  ligneDeStock("se_1", "emp_1", 2);
+                  ligneDeStock("se_2", "emp_2", 3);
+              }),
+              "");
+    EXPECT_EQ(ecrire("Ligne d'un entrepôt inactif", [&] { ligneDeStock("se_3", "emp_3", 4); }), "");
+    const std::string desactive = ecrire("Désactivation", [&] { lieu("ent_2", "", false); });
+    EXPECT_NE(desactive.find("la valeur du stock passe de 500.00 à 200.00"), std::string::npos) << desactive;
+    EXPECT_NE(desactive.find("1 ligne(s) de entrepots"), std::string::npos) << desactive;
+    const std::string versInactif = ecrire("Transfert vers l'inactif", [&] {
+        ligneDeStock("se_2", "emp_2", 0);
+        ligneDeStock("se_3", "emp_3", 7);
+    });
+    EXPECT_NE(versInactif.find("la valeur du stock passe de 500.00 à 200.00"), std::string::npos) << versInactif;
+
+    auto modules = service->getParametresModules().value_or(parametres::ParametresModules::defaut());
+    auto pos = std::find_if(modules.modules.begin(), modules.modules.end(), [](const auto& m) { return m.id == "pos"; });
+    if (pos == modules.modules.end()) pos = modules.modules.insert(modules.modules.end(), {.id = "pos"});
+    pos->parametresSpecifiques["gestionPrixEntrepot"] = true;
+    service->saveParametresModules(modules);
+    // Without a price of its own nor a warehouse price, the goods are worth nothing.
+    EXPECT_EQ(ecrire("Prix effacé", [&] {
+                  article(5, 0);
+                  ecriture("ecr_prix", {ligne("603700", 500, 0), ligne("370000", 0, 500)});
+              }),
+              "");
+    const auto prixEntrepot = [&](double prix) {
+        ArticleEntrepotIsar p;
+        if (auto old = db().collection<ArticleEntrepotIsar>().query().findFirst()) p = *old;
+        p.businessId = "art_1_ent_1";
+        p.articleId = "art_1";
+        p.entrepotId = "ent_1";
+        p.prixAchat = prix;
+        db().collection<ArticleEntrepotIsar>().put(p);
+    };
+    const std::string sansEcriture = ecrire("Prix de l'entrepôt", [&] { prixEntrepot(80); });
+    EXPECT_NE(sansEcriture.find("la valeur du stock passe de 0.00 à 400.00"), std::string::npos) << sansEcriture;
+    EXPECT_EQ(ecrire("Prix de l'entrepôt", [&] {
+                  prixEntrepot(80);
+                  ecriture("ecr_entrepot", {ligne("370000", 400, 0), ligne("603700", 0, 400)});
               }),
               "");
 }

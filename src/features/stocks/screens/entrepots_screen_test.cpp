@@ -90,6 +90,12 @@ TEST_F(EntrepotsScreenTest, PanelDetailsToggleAndDelete) {
 
     s->setFilter(EntrepotFilter::active);
     auto* panel = s->rightPanel();
+    // Holding goods, it stays active: they leave it by a transfer first.
+    panel->findChild<QPushButton*>("toggleButton")->click();
+    settle();
+    EXPECT_TRUE(messageText(s.get()).contains(QString::fromUtf8("a encore du stock"))) << messageText(s.get()).toStdString();
+    EXPECT_TRUE(storedEntrepot("e1")->actif);
+    ligne("a1", "l1", 0);
     panel->findChild<QPushButton*>("toggleButton")->click();
     settle();
     EXPECT_EQ(messageText(s.get()), QString::fromUtf8("\"Dépôt Sud\" désactivé"));

@@ -299,9 +299,10 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     // the whole article itself), the thresholds' map made in the same pass;
     // then the search keys, while the stock rows may still be summed.
     ssReadCatalogue(d, db);
-    auto variantes = variantesStockPropre(db.getArticleVariantes());
-    d.prixVariantes = std::move(variantes.prix);
-    d.variantesPropres = std::move(variantes.propres);
+    d.variantes = variantesStockPropre(db.getArticleVariantes());
+    if (prixParEntrepotDesModules(db.getParametresModules()))
+        for (const auto& row : db.getArticleEntrepots())
+            if (row.prixAchat > 0) d.prixEntrepot.try_emplace(row.articleId, row.prixAchat);
     indexArticles(d);
     if (rows.valid()) {
         rows.get();
@@ -336,24 +337,26 @@ std::optional<StockStats> computeStockStats(const StockScreenData& data) {
         if (a.typeArticle == catalogue::TypeArticle::service) continue;
         ++total;
         const auto it = data.stock.find(a.id);
-        // Without any row the article's own figure values it.
-        // Its own-stock variants' figures then count beside it.
-        const auto propres = it == data.stock.end() ? data.variantesPropres.find(a.id) : data.variantesPropres.end();
-        double q = it == data.stock.end() ? a.stockActuel : it->second.quantite;
-        if (propres != data.variantesPropres.end())
-            for (const auto& [p, qv] : propres->second) q += qv;
+        // The rows as the valuation takes them: each own-stock variant's, the
+        // rest the article's (its linked variants' included).
+        std::vector<LigneValorisee> lignes;
+        if (it != data.stock.end()) {
+            double desVariantes = 0;
+            for (const auto& [varianteId, qv] : it->second.parVariante) {
+                lignes.emplace_back(varianteId, qv);
+                desVariantes += qv;
+            }
+            lignes.emplace_back(std::nullopt, it->second.quantite - desVariantes);
+        }
+        const auto prix = data.prixEntrepot.find(a.id);
+        const auto v = valeurEnStock(
+            a.id, a.stockActuel,
+            prixDeValorisation(a.prixAchat, prix == data.prixEntrepot.end() ? std::nullopt : std::optional(prix->second)),
+            it == data.stock.end() ? nullptr : &lignes, data.variantes);
+        const double q = v.quantite, valeur = v.valeur;
         const double t = stockS(data, a.id);
         if (q <= 0) ++out;
         else if (q <= t) ++low;
-        // A variant's own goods at its own price, the rest at the article's.
-        double valeur = a.prixAchat * q;
-        if (propres != data.variantesPropres.end())
-            for (const auto& [p, qv] : propres->second)
-                if (p > 0) valeur += (p - a.prixAchat) * qv;
-        if (it != data.stock.end())
-            for (const auto& [varianteId, qv] : it->second.parVariante)
-                if (const auto p = data.prixVariantes.find(varianteId); p != data.prixVariantes.end())
-                    valeur += (p->second - a.prixAchat) * qv;
         achat += valeur;
         vente += a.prixVente * q;
         marge += a.prixVente * q - valeur;

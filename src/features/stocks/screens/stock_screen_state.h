@@ -13,6 +13,7 @@
 #include "features/catalogue/models/famille.h"
 #include "features/stocks/models/entrepot.h"
 #include "features/stocks/models/stock_emplacement.h"
+#include "features/stocks/services/stock_valeur.h"
 #include "platform/sqlite.h"
 
 namespace tavrin {
@@ -45,12 +46,13 @@ struct StockScreenData {
     std::vector<Entrepot> entrepots;
     // Only articles with at least one row: one look-up per row fills it.
     std::unordered_map<std::string, StockArticle> stock;
-    // The purchase price of each variant holding its own stock at a price of
-    // its own: its goods are valued at it, as the books take them.
-    std::unordered_map<std::string, double> prixVariantes;
-    // By article, the own-stock variants' figures (price or 0, quantity):
-    // what an article without any row holds beside its own figure.
-    std::unordered_map<std::string, std::vector<std::pair<double, double>>> variantesPropres;
+    // The variants holding their own stock: their goods are valued at their
+    // own price, as the books take them.
+    VariantesStockPropre variantes;
+    // Where prices are kept per warehouse, each article's first positive
+    // warehouse purchase price: what its goods are valued at without a
+    // price of its own.
+    std::unordered_map<std::string, double> prixEntrepot;
     // Beside each article: its lower-cased name (UTF-16, the sort key), code and barcode.
     std::vector<QString> nomLower, codeLower, codeBarreLower;
 };

@@ -3,9 +3,19 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "platform/dispatcher.h"
 
 namespace tavrin::stocks {
+
+namespace {
+
+std::string nomArticle(IsarDatabaseService& db, const std::string& articleId) {
+    const auto a = db.getArticleById(articleId);
+    return a ? a->nom : articleId;
+}
+
+}  // namespace
 
 ArticleEntrepotService& ArticleEntrepotService::instance() {
     static ArticleEntrepotService service(IsarDatabaseService::instance());
@@ -51,8 +61,10 @@ std::vector<ArticleEntrepot> ArticleEntrepotService::getPrixArticle(const std::s
     return out;
 }
 
+// A warehouse's new purchase price revalues the goods it values (an article
+// without a price of its own), in the books too, in the same write.
 void ArticleEntrepotService::savePrix(const ArticleEntrepot& row) {
-    db_.saveArticleEntrepot(row);
+    ecrireAuCoutDuStock(db_, row.articleId, nomArticle(db_, row.articleId), [&] { db_.saveArticleEntrepot(row); });
     retenirPrix(row);
 }
 
@@ -71,7 +83,8 @@ void ArticleEntrepotService::retenirPrix(const ArticleEntrepot& row) {
 }
 
 void ArticleEntrepotService::deletePrix(const std::string& articleId, const std::string& entrepotId) {
-    db_.deleteArticleEntrepot(ArticleEntrepot::buildId(articleId, entrepotId));
+    ecrireAuCoutDuStock(db_, articleId, nomArticle(db_, articleId),
+                        [&] { db_.deleteArticleEntrepot(ArticleEntrepot::buildId(articleId, entrepotId)); });
     oublierPrix(articleId, entrepotId);
 }
 

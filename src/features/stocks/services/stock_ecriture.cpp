@@ -13,6 +13,7 @@
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/stocks/models/transfert_stock_emplacement.h"
 #include "features/stocks/services/stock_service.h"
+#include "features/stocks/services/stock_valeur.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::stocks {
@@ -195,11 +196,9 @@ bool detientDuStock(IsarDatabaseService& db, const std::string& articleId,
 }
 
 double valeurDesMarchandises(IsarDatabaseService& db, const std::string& articleId) {
-    const auto a = db.getArticleById(articleId);
-    const double prix = a && std::isfinite(a->prixAchat) ? a->prixAchat : 0;
-    double valeur = a && a->typeArticle != catalogue::TypeArticle::service ? a->stockActuel * prix : 0;
-    for (const auto& v : db.getArticleVariantesByArticle(articleId))
-        if (!v.stockLieAuProduit) valeur += v.stockActuel * v.coutUnitaire(prix);
+    // The goods are stored on the server machine alone, which writes their cost.
+    if (!db.hasDatabase()) return 0;
+    const double valeur = valeurStockee(db.isar(), valorisationStockee(db.isar()), articleId).valeur;
     return std::isfinite(valeur) ? valeur : 0;
 }
 

@@ -80,8 +80,7 @@ bool detientDuStock(IsarDatabaseService& db, const std::string& articleId,
                     const std::optional<std::string>& varianteId = std::nullopt);
 
 // The worth of the goods an article holds at their stored cost, as the
-// stock screens value them: its own figure at its purchase price, each
-// own-stock variant's figure at that variant's cost.
+// stock screens and the books' check value them (valeurStockee).
 double valeurDesMarchandises(IsarDatabaseService& db, const std::string& articleId);
 
 // Runs ecrire, a write that may change the stored cost of an article's

@@ -240,10 +240,9 @@ std::optional<std::map<std::string, double>> StockService::prixEntrepotSiBesoin(
 
 double StockService::prixAchatEffectif(const std::string& articleId, double prixAchat,
                                        const std::map<std::string, double>* prixEntrepot) const {
-    if (prixAchat > 0) return prixAchat;
-    if (!prixEntrepot) return 0;
-    const auto it = prixEntrepot->find(articleId);
-    return it == prixEntrepot->end() ? 0 : it->second;
+    const auto it = prixEntrepot ? prixEntrepot->find(articleId) : std::map<std::string, double>::const_iterator{};
+    return prixDeValorisation(prixAchat, prixEntrepot && it != prixEntrepot->end() ? std::optional(it->second)
+                                                                                    : std::nullopt);
 }
 
 Json StockService::getStockStats() {

@@ -2,6 +2,15 @@
 
 #include <cmath>
 
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/catalogue/article_variante_isar.h"
+#include "core/database/isar_models/parametres/parametres_isar.h"
+#include "core/database/isar_models/stocks/article_entrepot_isar.h"
+#include "core/database/isar_models/stocks/emplacement_isar.h"
+#include "core/database/isar_models/stocks/entrepot_isar.h"
+#include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "core/database/store/store.h"
+
 namespace tavrin::stocks {
 
 VariantesStockPropre variantesStockPropre(const std::vector<catalogue::ArticleVariante>& variantes) {
@@ -38,6 +47,89 @@ StockValorise valeurEnStock(const std::string& articleId, double stockActuel, do
         for (const auto& [p, q] : propres->second)
             if (p > 0) out.valeur += (p - prixArticle) * q;
     return out;
+}
+
+double prixDeValorisation(double prixAchat, std::optional<double> prixEntrepot) {
+    if (std::isfinite(prixAchat) && prixAchat > 0) return prixAchat;
+    return prixEntrepot && std::isfinite(*prixEntrepot) && *prixEntrepot > 0 ? *prixEntrepot : 0;
+}
+
+bool prixParEntrepotDesModules(const std::optional<parametres::ParametresModules>& modules) {
+    if (modules)
+        for (const auto& m : modules->modules)
+            if (m.id == "pos") {
+                const Json* actif = json::find(m.parametresSpecifiques, "gestionPrixEntrepot");
+                return actif && actif->is_boolean() && actif->get<bool>();
+            }
+    return false;
+}
+
+namespace {
+
+template <class T>
+bool tenue(store::Store& s) {
+    try {
+        s.requireSchema(T::schema());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool prixParEntrepotStocke(store::Store& s) {
+    if (!tenue<ParametresIsar>(s)) return false;
+    const auto row = s.collection<ParametresIsar>()
+                         .query()
+                         .where(ParametresIsar::businessIdEqualTo(ParametresIsar::kParametresModules))
+                         .findFirst();
+    if (!row) return false;
+    try {
+        return prixParEntrepotDesModules(row->toParametresModules());
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+ValorisationStockee valorisationStockee(store::Store& s) {
+    ValorisationStockee v;
+    v.prixParEntrepot = prixParEntrepotStocke(s);
+    if (!tenue<EntrepotIsar>(s) || !tenue<EmplacementIsar>(s)) return v;
+    std::set<std::string> entrepots;
+    for (const auto& e : s.collection<EntrepotIsar>().findAll())
+        if (e.actif && !e.deletePending) entrepots.insert(e.businessId);
+    for (const auto& l : s.collection<EmplacementIsar>().findAll())
+        if (!l.deletePending && entrepots.contains(l.entrepotId)) v.lieuxActifs.insert(l.businessId);
+    return v;
+}
+
+StockValorise valeurStockee(store::Store& s, const ValorisationStockee& v, const std::string& articleId) {
+    if (!tenue<ArticleIsar>(s)) return {};
+    const auto a = s.collection<ArticleIsar>().query().where(ArticleIsar::businessIdEqualTo(articleId)).findFirst();
+    if (!a || a->deletePending) return {};
+    std::optional<double> prixEntrepot;
+    if (v.prixParEntrepot && !(a->prixAchat > 0) && tenue<ArticleEntrepotIsar>(s))
+        // In stored order, as the stock's figures take them.
+        for (const auto& r : s.collection<ArticleEntrepotIsar>().findAll())
+            if (r.articleId == articleId && r.prixAchat > 0) {
+                prixEntrepot = r.prixAchat;
+                break;
+            }
+    std::vector<catalogue::ArticleVariante> variantes;
+    if (tenue<ArticleVarianteIsar>(s))
+        for (const auto& x :
+             s.collection<ArticleVarianteIsar>().query().where(ArticleVarianteIsar::articleIdEqualTo(articleId)).findAll())
+            if (!x.deletePending) variantes.push_back(x.toDomain());
+    std::vector<LigneValorisee> lignes;
+    if (tenue<StockEmplacementIsar>(s))
+        for (const auto& l : s.collection<StockEmplacementIsar>()
+                                 .query()
+                                 .where(StockEmplacementIsar::articleIdEqualTo(articleId))
+                                 .findAll())
+            if (!l.deletePending && v.lieuxActifs.contains(l.emplacementId)) lignes.emplace_back(l.varianteId, l.quantite);
+    return valeurEnStock(articleId, a->stockActuel, prixDeValorisation(a->prixAchat, prixEntrepot),
+                         lignes.empty() ? nullptr : &lignes, variantesStockPropre(variantes));
 }
 
 }  // namespace tavrin::stocks

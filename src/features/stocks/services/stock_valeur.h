@@ -1,12 +1,18 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "features/catalogue/models/article_variante.h"
+#include "features/parametres/models/parametres_modules.h"
+
+namespace tavrin::store {
+class Store;
+}
 
 namespace tavrin::stocks {
 
@@ -37,5 +43,28 @@ struct StockValorise {
 // its own price. prixArticle is the article's effective purchase price.
 StockValorise valeurEnStock(const std::string& articleId, double stockActuel, double prixArticle,
                             const std::vector<LigneValorisee>* lignesActives, const VariantesStockPropre& variantes);
+
+// The price an article's goods are valued at: its own purchase price, else,
+// where prices are kept per warehouse, the first positive purchase price of
+// its warehouse rows (prixEntrepot), else 0.
+double prixDeValorisation(double prixAchat, std::optional<double> prixEntrepot);
+
+// Whether the point of sale's settings keep prices per warehouse.
+bool prixParEntrepotDesModules(const std::optional<parametres::ParametresModules>& modules);
+
+// What values the goods as stored: the live locations of the active
+// warehouses (rows elsewhere count nowhere) and whether prices are kept per
+// warehouse.
+struct ValorisationStockee {
+    std::set<std::string> lieuxActifs;
+    bool prixParEntrepot = false;
+};
+ValorisationStockee valorisationStockee(store::Store& s);
+
+// One article's goods as stored, valued as valeurEnStock values them, at
+// prixDeValorisation: the stock screens, the books' check and the entries a
+// change of cost posts read the goods through it. An absent article holds
+// none; a service holding stock rows (a drink sold by the glass) holds them.
+StockValorise valeurStockee(store::Store& s, const ValorisationStockee& v, const std::string& articleId);
 
 }  // namespace tavrin::stocks

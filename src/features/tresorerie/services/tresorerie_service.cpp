@@ -394,6 +394,23 @@ void TresorerieService::demanderEcriture(const OperationTresorerie& operation) {
                                  [&] { posterEcriture(operation); });
 }
 
+// A payout from a cash account by a cashier whose till is open, dated
+// since its opening, is cash taken from that drawer: its mode says cash and
+// the session it counts in is given (the count itself is the caller's).
+std::optional<ventes::SessionCaisse> TresorerieService::tiroirDeLaSortie(OperationTresorerie& ecrite) {
+    if (ecrite.type != TypeOperation::sortie || ecrite.modeReglement) return std::nullopt;
+    const auto compte = getCompteById(ecrite.compteId);
+    if (!compte || compte->type != TypeCompte::caisse) return std::nullopt;
+    OperationTresorerie enEspeces = ecrite;
+    enEspeces.modeReglement = facturation::ModeReglement::especes;
+    if (!estSortieDuTiroir(enEspeces)) return std::nullopt;
+    auto tiroir = tiroirOuvert(ecrite.createdBy, true, *compte);
+    // Dated before the till opened, the money never was in that drawer.
+    if (!tiroir || ecrite.dateOperation.isBefore(tiroir->dateOuverture)) return std::nullopt;
+    ecrite = std::move(enEspeces);
+    return tiroir;
+}
+
 void TresorerieService::addOperation(const OperationTresorerie& operation, AjoutOperation options) {
     // An amount that is no number would move every balance and entry it
     // reaches to NaN: never stored.
@@ -410,17 +427,9 @@ void TresorerieService::addOperation(const OperationTresorerie& operation, Ajout
         // it is never written over; a correction is an operation of its own.
         if (const auto stockee = getOperationById(operation.id); stockee && stockee->statut != StatutOperation::brouillon)
             throw std::runtime_error(kTresoDejaValidee);
-        // A payout from a cash account by a cashier whose till is open is
-        // cash taken from that drawer: counted there, in cash.
         OperationTresorerie ecrite = operation;
         std::optional<ventes::SessionCaisse> tiroir;
-        if (validee && !options.sansEcriture && ecrite.type == TypeOperation::sortie && !ecrite.modeReglement)
-            if (const auto compte = getCompteById(ecrite.compteId); compte && compte->type == TypeCompte::caisse) {
-                OperationTresorerie enEspeces = ecrite;
-                enEspeces.modeReglement = facturation::ModeReglement::especes;
-                if (estSortieDuTiroir(enEspeces))
-                    if ((tiroir = tiroirOuvert(ecrite.createdBy, true, *compte))) ecrite = std::move(enEspeces);
-            }
+        if (validee && !options.sansEcriture) tiroir = tiroirDeLaSortie(ecrite);
         db_.addOperationTresorerie(ecrite);
         if (validee) recalculerSoldeCompte(ecrite.compteId);
         if (tiroir) compterDansLeTiroir(*tiroir, -ecrite.montant);
@@ -447,7 +456,13 @@ void TresorerieService::updateOperation(const OperationTresorerie& operation) {
             rapprochee.updatedAt = operation.updatedAt;
             if (rapprochee.toJson() != operation.toJson()) throw std::runtime_error(kTresoDejaValidee);
         }
-        db_.updateOperationTresorerie(operation);
+        // A draft validated while its cashier's till is open leaves the
+        // drawer then, as one entered validated does.
+        OperationTresorerie ecrite = operation;
+        const bool valideeIci = stockee->statut != StatutOperation::validee && operation.statut == StatutOperation::validee;
+        std::optional<ventes::SessionCaisse> tiroir;
+        if (valideeIci) tiroir = tiroirDeLaSortie(ecrite);
+        db_.updateOperationTresorerie(ecrite);
         std::vector<std::string> comptes{operation.compteId};
         const auto ajouter = [&](const std::optional<std::string>& id) {
             if (id && !id->empty() && std::find(comptes.begin(), comptes.end(), *id) == comptes.end())
@@ -456,8 +471,8 @@ void TresorerieService::updateOperation(const OperationTresorerie& operation) {
         ajouter(operation.compteDestinationId);
         ajouter(stockee->compteDestinationId);
         for (const auto& id : comptes) recalculerSoldeCompte(id);
-        if (stockee->statut != StatutOperation::validee && operation.statut == StatutOperation::validee)
-            demanderEcriture(operation);
+        if (tiroir) compterDansLeTiroir(*tiroir, -ecrite.montant);
+        if (valideeIci) demanderEcriture(ecrite);
     });
 }
 

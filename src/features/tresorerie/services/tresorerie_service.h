@@ -316,6 +316,8 @@ public:
     FluxParCategorie getFluxParCategorie(const DateTime& start, const DateTime& end);
 
 private:
+    // The open drawer a validated payout leaves (its mode then set to cash), if any.
+    std::optional<ventes::SessionCaisse> tiroirDeLaSortie(OperationTresorerie& operation);
     struct Paiement {
         bool encaissement = true;
         std::string compteId, userId, userName, factureId;
