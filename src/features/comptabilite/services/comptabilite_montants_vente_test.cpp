@@ -305,5 +305,52 @@ TEST_F(MontantsVenteTest, EntriesKeptWaitingEachHaveANumberOfTheirOwnInTheirJour
     EXPECT_EQ(numeros.size(), 3u);
 }
 
+// The stock account gives up the goods' cost for what the sale takes out of
+// the stock rows, and only that: nothing while the stock is not managed,
+// nothing for a service even when its line kept a purchase price; a set
+// menu costs the goods its rows give up. The cancellation gives both back.
+TEST_F(MontantsVenteTest, TheEntryTakesOutOfTheStockAccountWhatTheSaleTakesOutOfTheRows) {
+    auto srv = article("srv", catalogue::TypeArticle::service, 0);
+    srv.prixAchat = 500;
+    service->updateArticle(srv);
+    struct Cas {
+        std::string nom;
+        bool geres;
+        std::string vendu;
+        std::string stocke;  // the article whose rows move
+        double cout;         // 2 sold
+    };
+    const std::vector<Cas> cas = {
+        {"stock géré", true, "lait", "lait", 2 * 2500},
+        {"stock non géré", false, "lait", "lait", 0},
+        {"service au prix d'achat gardé", true, "srv", "srv", 0},
+        {"menu de 3 pains", true, "menu", "pain", 2 * 3 * 180},
+        {"menu, stock non géré", false, "menu", "pain", 0},
+    };
+    const auto auStock = [&](const std::optional<std::string>& venteId, bool annulation) {
+        Montant m;
+        for (const auto& e : service->getEcritures())
+            if (e.venteId == venteId && e.id.ends_with("_annulation") == annulation)
+                for (const auto& l : e.lignes)
+                    if (l.compteNumero == "370000") m += Montant::lu(l.debit - l.credit);
+        return m.valeur();
+    };
+    for (const auto& c : cas) {
+        settings(c.geres, true);
+        const double avant = service->getArticleById(c.stocke)->stockActuel;
+        auto l = ligne(c.vendu, 2, c.vendu == "menu" ? 4550 : 3975, 19.25);
+        if (c.vendu == "srv") l.prixAchat = 500;
+        const Vente v = vendre({l}, 0, {}, {TypePaiement::especes});
+        const double sorti = avant - service->getArticleById(c.stocke)->stockActuel;
+        const double prix = service->getArticleById(c.stocke)->prixAchat;
+        EXPECT_DOUBLE_EQ(auStock(v.id, false), -c.cout) << c.nom;
+        EXPECT_DOUBLE_EQ(sorti * (c.stocke == "srv" ? 0 : prix), c.cout) << c.nom;
+        clock->advance(1min);
+        ventesService->annulerVente(v, "Erreur", "admin", "Admin", true);
+        EXPECT_DOUBLE_EQ(auStock(v.id, true), c.cout) << c.nom;
+        EXPECT_DOUBLE_EQ(service->getArticleById(c.stocke)->stockActuel, avant) << c.nom;
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::testing

@@ -19,6 +19,7 @@
 #include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/vente.h"
+#include "features/ventes/services/sortie_de_stock.h"
 
 namespace tavrin::comptabilite {
 
@@ -85,13 +86,16 @@ double ComptabiliteService::coutDesComposants(const std::string& formuleId) {
     for (const auto& c : formule->lignes) {
         if (c.typeArticle != catalogue::TypeArticle::bien || !(c.quantite > 0)) continue;
         const auto a = db_.getArticleById(c.articleId);
-        if (!a || a->typeArticle == catalogue::TypeArticle::service) continue;
+        if (!a || !ventes::sortDuStock(a)) continue;
         if (std::isfinite(a->prixAchat) && a->prixAchat > 0) cout += a->prixAchat * c.quantite;
     }
     return cout;
 }
 
 double ComptabiliteService::coutDesMarchandisesVendues(const ventes::Vente& vente) {
+    // The cost leaves the stock account only for what the sale's destocking
+    // takes out of the rows: nothing while the stock is not managed.
+    if (!ventes::stocksGeres(db_.getParametres())) return 0;
     double total = 0;
     for (const auto& l : vente.lignes) {
         if (!(l.quantite > 0)) continue;
@@ -106,13 +110,16 @@ double ComptabiliteService::coutDesMarchandisesVendues(const ventes::Vente& vent
         }
         // A read that fails raises: the posting is kept and told, never
         // booked without its cost.
-        if (!prix && !l.formuleId)
-            if (const auto a = db_.getArticleById(l.articleId); a && a->typeArticle != catalogue::TypeArticle::service) {
+        if (!l.formuleId) {
+            const auto a = db_.getArticleById(l.articleId);
+            if (!ventes::sortDuStock(a)) continue;
+            if (!prix && a) {
                 prix = a->prixAchat;
                 if (l.varianteId && !l.varianteId->empty())
                     if (const auto v = db_.getArticleVarianteById(*l.varianteId))
                         prix = v->coutUnitaire(a->prixAchat);
             }
+        }
         if (prix && std::isfinite(*prix) && *prix > 0) total += *prix * l.quantite;
     }
     return total;

@@ -8,6 +8,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/stock_ecriture.h"
+#include "features/ventes/services/sortie_de_stock.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/log.h"
 
@@ -26,15 +27,12 @@ std::int64_t unitesAllouees(double q) { return static_cast<std::int64_t>(std::ll
 }  // namespace
 
 bool VentesService::gestionStocks() const {
-    const auto p = parametres_ ? parametres_() : std::nullopt;
-    return p ? p->stocks.gestionStocks : true;
+    return stocksGeres(parametres_ ? parametres_() : std::nullopt);
 }
 
 void VentesService::appliquerMouvementStockLigne(const LigneVente& ligne, int direction,
                                                  const std::optional<std::string>& emplacementId) {
-    // An article deleted since the sale still moves as goods.
-    const auto article = db_.getArticleById(ligne.articleId);
-    if (article && article->typeArticle == catalogue::TypeArticle::service) return;
+    if (!sortDuStock(db_.getArticleById(ligne.articleId))) return;
     const double delta = ligne.quantite * direction;
     const auto emp = lieuRenseigne(emplacementId);
     // The article's figure is the sum over its location rows: goods leaving
@@ -131,8 +129,7 @@ void VentesService::decrementerStocksDepuisEntrepotSource(const Vente& vente, co
             decrementerStocksFormule(l);
             continue;
         }
-        const auto article = db_.getArticleById(l.articleId);
-        if (article && article->typeArticle == catalogue::TypeArticle::service) continue;
+        if (!sortDuStock(db_.getArticleById(l.articleId))) continue;
         std::string cible = emplacements.front().id;
         for (const auto& e : emplacements) {
             const auto row = db_.getStockEmplacementByArticleAndEmplacement(l.articleId, e.id);
