@@ -214,10 +214,9 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
     // Its mirror at a cancellation gives them back with the stock.
     // Purchase prices times quantities (kilograms among them) make one
     // amount, rounded once on the grid like any other.
-    // With stock management off no goods leave at a sale: neither does their cost.
-    const auto parametres = db_.getParametres();
-    const bool marchandisesSorties = !parametres || parametres->stocks.gestionStocks;
-    const double cout = marchandisesSorties ? Montant::arrondi(coutDesMarchandisesVendues(vente)).valeur() : 0;
+    // With stock management off no goods leave at a sale: neither does their
+    // cost (coutDesMarchandisesVendues reads the destocking's own rule).
+    const double cout = Montant::arrondi(coutDesMarchandisesVendues(vente)).valeur();
     if (cout > 0) {
         const auto variation = getCompteVariationStocks();
         if (!variation) throw std::runtime_error("Compte de variation des stocks introuvable");
