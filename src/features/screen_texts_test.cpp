@@ -25,6 +25,7 @@
 #include "features/stocks/screens/journal_mouvements.h"
 #include "features/ventes/screens/fermeture_caisse_screen.h"
 #include "features/ventes/screens/ventes_list_screen.h"
+#include "features/ventes/services/ticket_pdf_service.h"
 #include "features/clients/screens/client_detail_facturation_tab.h"
 #include "features/clients/screens/client_detail_transactions.h"
 #include "features/facturation/services/document_pdf_blocks.h"
@@ -52,6 +53,10 @@ TEST(ScreenTexts, WhatTheScreensWriteThemselves) {
         {"deposit shortfall", clients::DepotSoldeDialog::soldeTexte(-111600), "-111" + kGroup + "600 FCFA"},
         {"closing quantity", ventes::fmtQte(2.5), "2,5"},
         {"closing whole quantity", ventes::fmtQte(3), "3"},
+        {"closing grouped quantity", ventes::fmtQte(1250.5), "1" + kGroup + "250,5"},
+        {"ticket weighed quantity", QString::fromStdString(ventes::TicketPdfService::formatQty(7.5)), "7,5"},
+        {"ticket whole quantity", QString::fromStdString(ventes::TicketPdfService::formatQty(2)), "2"},
+        {"ticket gram", QString::fromStdString(ventes::TicketPdfService::formatQty(0.125)), "0,125"},
         {"one sale", QString::fromStdString(text::countNoun(1, "vente")), "1 vente"},
         {"no sale", QString::fromStdString(text::countNoun(0, "vente")), "0 vente"},
         {"two sales", QString::fromStdString(text::countNoun(2, "vente")), "2 ventes"},

@@ -206,7 +206,11 @@ TEST(NumberFormatTest, OneRoundingForTypedAndShownNumbers) {
     const std::tuple<double, int, double, const char*> cases[] = {
         {2.675, 2, 2.68, "2,68"},   {12.5, 3, 12.5, "12,5"},   {12.5, 0, 13, "13"},
         {-0.5, 0, -1, "-1"},        {0.004, 2, 0, "0"},        {999.995, 2, 1000, "1\u202F000"},
-        {1250.456, 2, 1250.46, "1\u202F250,46"}, {98.5, 0, 99, "99"}, {7, 3, 7, "7"}};
+        {1250.456, 2, 1250.46, "1\u202F250,46"}, {98.5, 0, 99, "99"}, {7, 3, 7, "7"},
+        // Quantities as documents and screens show them: kilograms keep their
+        // decimals, a sum of lines shows no binary residue.
+        {7.5, 3, 7.5, "7,5"},       {1250.25, 3, 1250.25, "1\u202F250,25"}, {0.1 + 0.2, 3, 0.3, "0,3"},
+        {0.0004, 3, 0, "0"},        {-2.5, 3, -2.5, "-2,5"}};
     for (const auto& [v, decimals, rounded, shownText] : cases) {
         EXPECT_EQ(roundDecimals(v, decimals), rounded) << v;
         EXPECT_EQ(formatInput(v, decimals), shownText) << v;

@@ -629,7 +629,7 @@ AnalyticsData asBusyYear() {
     d.topClients = clients;
     std::vector<TopArticle> articles;
     for (int i = 0; i < 10; ++i)
-        articles.push_back({.ca = 800.0 - 10 * i, .id = "a" + std::to_string(i), .nom = "Article " + std::to_string(i), .quantite = 20 - i});
+        articles.push_back({.ca = 800.0 - 10 * i, .id = "a" + std::to_string(i), .nom = "Article " + std::to_string(i), .quantite = 20.0 - i});
     d.topArticles = articles;
     d.caByCategory = KpiMap<std::string, double>{{"Papeterie", 600}, {"Boissons", 400}};
     d.articlesCountParCategorie = KpiMap<std::string, std::int64_t>{{"Papeterie", 6}, {"Boissons", 4}};

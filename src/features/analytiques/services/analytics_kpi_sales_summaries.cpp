@@ -17,6 +17,7 @@
 #include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
 #include "features/ventes/models/lignes_totaux.h"
+#include "platform/number_format.h"
 #include "platform/sqlite.h"
 
 namespace tavrin::analytiques {
@@ -407,8 +408,7 @@ double AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const Da
         const auto nom = categorieId ? nomOf.find(*categorieId) : nomOf.end();
         parCategorie.at(nom == nomOf.end() ? std::string("Autres") : nom->second) += ksumAmount(a.brutUnits) + a.brut;
         r.topArticles.push_back({.ca = ksumAmount(a.netUnits) + a.net, .id = id, .nom = std::move(a.nom),
-                                 .quantite = static_cast<std::int64_t>(
-                                     std::trunc(ksumAmount(a.quantiteUnits) + a.quantite))});
+                                 .quantite = roundDecimals(ksumAmount(a.quantiteUnits) + a.quantite, 3)});
     }
     r.caByCategory = parCategorie.take();
     std::stable_sort(r.topArticles.begin(), r.topArticles.end(),

@@ -51,7 +51,8 @@ struct TopArticle {
     double ca = 0;
     std::string id;
     std::string nom;
-    std::int64_t quantite = 0;
+    // The quantities sold, with their decimals (7,5 kg), to the gram.
+    double quantite = 0;
     bool operator==(const TopArticle&) const = default;
 };
 

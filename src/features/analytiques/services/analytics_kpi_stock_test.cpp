@@ -12,6 +12,7 @@
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/analytiques/services/analytics_kpi_stock_sql.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
+#include "platform/number_format.h"
 #include "platform/sqlite.h"
 #include "scoped_time_zone.h"
 
@@ -539,7 +540,7 @@ TEST_F(AnalyticsStockFileTest, StockRowsOrderAndLastRestockingEdgeCases) {
     AnalyticsKpiService kpis(*service);
     AnalytiquesLoaders loaders(kpis, *service);
     EXPECT_EQ(loaders.loadBasStockArticlesRows(),
-              (Rows{{"Fraction", "1", "—", "—", "b2"}, {"Trois", "6", "—", "—", "b1"}}));
+              (Rows{{"Fraction", "0,5", "—", "—", "b2"}, {"Trois", "6", "—", "—", "b1"}}));
     EXPECT_EQ(loaders.loadRuptureArticlesRows(), (Rows{{"Var — X", "0", "03/03/2026", "2", "b6"},
                                                        {"Zinc", "0", "02/03/2026", "7", "b5"},
                                                        {"zinc", "0", "—", "—", "b3"},
@@ -585,9 +586,10 @@ TEST_F(AnalyticsStockFileTest, SalesAndCatalogueRows) {
     std::stable_sort(top.begin(), top.end(), [](const TopArticle& x, const TopArticle& y) { return x.ca > y.ca; });
     Rows parCategorie;
     for (const auto& t : top)
-        parCategorie.push_back({t.nom, t.id == "c1" ? "Papeterie" : "—", std::to_string(t.quantite), fmt(t.ca)});
+        parCategorie.push_back({t.nom, t.id == "c1" ? "Papeterie" : "—", formatInput(t.quantite, 3), fmt(t.ca)});
     EXPECT_EQ(loaders.loadArticlesByCategorieRows(a, b), parCategorie);
     EXPECT_EQ(parCategorie[0][1], "—");  // an article no longer in the catalogue
+    EXPECT_EQ(parCategorie[1][2], "2,5");  // sold by weight: never cut to 2
     EXPECT_EQ(loaders.loadClassementPrixRows(), (Rows{{"Cahier", "Papeterie", "200 FCFA", "150 FCFA", "25,0 %", "c3"},
                                                       {"Stylo", "Papeterie", "100 FCFA", "60 FCFA", "40,0 %", "c1"},
                                                       {"Eau", "Boissons", "50 FCFA", "0 FCFA", "—", "c2"},
@@ -602,15 +604,15 @@ TEST_F(AnalyticsStockFileTest, SalesAndCatalogueRows) {
                                                                  {"Non catégorisé", "—", "1", "25,0 %"}}));
 }
 
-// Lines of 2.5 and 1.25 make a quantity of 4; a restocking without supplier shows "—".
-TEST_F(AnalyticsStockFileTest, RestockingRowsRoundTheirQuantity) {
+// Lines of 2,5 and 1,25 (kg) make a quantity of 3,75; a restocking without supplier shows "—".
+TEST_F(AnalyticsStockFileTest, RestockingRowsKeepTheDecimalsOfTheirQuantity) {
     ScopedTimeZone tz("UTC");
     stkMouvement(*service, "q1", TM::entree, stkAt(2026, 3, 2), std::nullopt, {stkLigne("a", 2.5, 1), stkLigne("b", 1.25, 1)},
                  std::nullopt, std::nullopt, 1234.5);
     AnalyticsKpiService kpis(*service);
     AnalytiquesLoaders loaders(kpis, *service);
     EXPECT_EQ(loaders.loadApprovisRows(stkAt(2026, 3, 1), stkAt(2026, 3, 31)),
-              (Rows{{"02/03/2026", "R-q1", "—", "2", "4", "1\u202F235 FCFA", "q1"}}));
+              (Rows{{"02/03/2026", "R-q1", "—", "2", "3,75", "1\u202F235 FCFA", "q1"}}));
 }
 
 // A client machine, over the real LAN server serving the fixture file, gives

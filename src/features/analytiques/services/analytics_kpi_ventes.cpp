@@ -8,6 +8,7 @@
 #include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
 #include "features/ventes/models/lignes_totaux.h"
+#include "platform/number_format.h"
 
 namespace tavrin::analytiques::kpi {
 
@@ -160,8 +161,8 @@ std::vector<TopArticle> topArticles(const Ventes& v) {
     }
     std::vector<TopArticle> out;
     for (auto& [id, a] : acc.take())
-        // The real quantities summed, then made whole once.
-        out.push_back({.ca = a.ca, .id = id, .nom = std::move(a.nom), .quantite = static_cast<std::int64_t>(std::trunc(a.quantite))});
+        // The real quantities summed, then rounded once to the gram.
+        out.push_back({.ca = a.ca, .id = id, .nom = std::move(a.nom), .quantite = roundDecimals(a.quantite, 3)});
     std::stable_sort(out.begin(), out.end(), [](const TopArticle& a, const TopArticle& b) { return a.ca > b.ca; });
     return out;
 }

@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -89,15 +88,6 @@ namespace {
 
 const QColor kFfGoods(0x19, 0x76, 0xD2);
 const QColor kFfService(0x7B, 0x1F, 0xA2);
-
-// Shortest text that reads back as the number; a whole number keeps ".0".
-QString ffNumberText(double v) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    QString s = QString::fromLatin1(buf, int(res.ptr - buf));
-    if (!s.contains('.') && !s.contains('e') && !s.contains("inf") && !s.contains("nan")) s += ".0";
-    return s;
-}
 
 std::optional<double> ffReadNumber(const QString& text) {
     return readTypedNumber(text.toStdString(), NumberField::money()).value;
@@ -407,8 +397,8 @@ void FormuleFormScreen::fillFrom(const std::optional<Formule>& f) {
     } else {
         nom_->setText(QString::fromStdString(f->nom));
         description_->setPlainText(QString::fromStdString(f->description.value_or("")));
-        prix_->setText(ffNumberText(f->prixVente));
-        tva_->setText(ffNumberText(f->tva));
+        static_cast<NumberField*>(prix_)->setValue(f->prixVente);
+        static_cast<NumberField*>(tva_)->setValue(f->tva);
         actif_->setChecked(f->actif);
         stockVirtuel_->setChecked(f->useStockVirtuel);
         lignes_ = f->lignes;
@@ -555,7 +545,7 @@ QWidget* FormuleFormScreen::buildLigneTile(int index) {
         auto a = std::find_if(articles_.begin(), articles_.end(), [&](const Article& x) { return x.id == l.articleId; });
         if (a != articles_.end()) {
             const double s = a->stockActuel;
-            const QString n = s == double(std::int64_t(s)) ? QString::number(std::int64_t(s)) : QString::fromStdString(MontantFormat{.decimals = 1}.format(s));
+            const QString n = QString::fromStdString(formatInput(s, 3));
             const QColor sc = s <= 0 ? QColor(AppTheme::failure) : s < 5 ? QColor(AppTheme::warning) : QColor(AppTheme::success);
             chips->addWidget(ffChip("Stock: " + n, sc, "stockChip"));
         }

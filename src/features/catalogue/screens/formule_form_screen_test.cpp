@@ -215,8 +215,8 @@ TEST_F(FormuleFormTest, AnEditClearsWhatWasEmptiedAndKeepsTheClassificationOutsi
 
     auto s = form(stored);
     EXPECT_EQ(child<QLabel>(s.get(), "title")->text(), "Modifier la formule");
-    EXPECT_EQ(child<QLineEdit>(s.get(), "prixField")->text(), "200.0");
-    EXPECT_EQ(child<QLineEdit>(s.get(), "tvaField")->text(), "18.5");
+    EXPECT_EQ(child<QLineEdit>(s.get(), "prixField")->text(), "200");
+    EXPECT_EQ(child<QLineEdit>(s.get(), "tvaField")->text(), "18,5");
     EXPECT_EQ(s->periodeText(), "01/03/2026 - 31/03/2026");
     EXPECT_EQ(s->findChild<QComboBox*>("categorieDropdown"), nullptr);
     child<QPlainTextEdit>(s.get(), "descriptionField")->setPlainText("   ");
@@ -395,7 +395,7 @@ TEST_F(FormuleFormTest, AnotherSetMenuReloadsTheFormOnlyWhenItsIdDiffers) {
     g.prixVente = 18.5;
     s->setFormule(g);
     EXPECT_EQ(child<QLineEdit>(s.get(), "nomField")->text(), "SOIR");
-    EXPECT_EQ(child<QLineEdit>(s.get(), "prixField")->text(), "18.5");
+    EXPECT_EQ(child<QLineEdit>(s.get(), "prixField")->text(), "18,50");
     EXPECT_EQ(s->lignes().size(), 2u);
     s->setFormule(std::nullopt);
     EXPECT_EQ(child<QLineEdit>(s.get(), "nomField")->text(), "");

@@ -122,10 +122,12 @@ double histQuantite(const stocks::LigneMouvement& l) { return l.quantiteRecue.va
 // A quantity as the stock fields show it, with its decimals: 7,5 (kg).
 QString histQuantiteTexte(double q) { return QString::fromStdString(formatInput(q, 3)); }
 
+// The quantities the lines brought, with their decimals: 7,5 kg and 2
+// pieces read 9,5, never a count cut to 9.
 double histUnites(const MouvementStock& m) {
     double q = 0;
     for (const auto& l : m.lignes) q += histQuantite(l);
-    return std::trunc(q);
+    return roundDecimals(q, 3);
 }
 
 PageStack* histPile(QWidget* w) {

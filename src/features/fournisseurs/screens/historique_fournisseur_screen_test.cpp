@@ -110,7 +110,11 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
     auto* s = historique();
     ASSERT_EQ(s->mouvements().size(), 1u);
     auto m = s->mouvements()[0];
-    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1 unité"), QString::fromUtf8("1 234 568 FCFA")}));
+    // 1 + 0,5 (kg): the strip adds the quantities with their decimals, never a count cut to 1.
+    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", QString::fromUtf8("1,5 unité"), QString::fromUtf8("1 234 568 FCFA")}));
+    m.lignes[0].quantite = 7;
+    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m)[1], QString::fromUtf8("7,5 unités"));
+    m.lignes[0].quantite = 1;
     auto* d = s->openDetail(m);
     EXPECT_FALSE(d->findChild<QLabel*>("detailTva"));  // no VAT line at 0
     EXPECT_TRUE(d->findChild<QLabel*>("detailInfo"));

@@ -14,6 +14,7 @@
 #include "core/theme/lumo.h"
 #include "features/home/widgets/home_cards.h"
 #include "features/home/widgets/home_charts.h"
+#include "platform/number_format.h"
 
 namespace tavrin::home {
 
@@ -21,6 +22,9 @@ namespace {
 
 const QColor dcDark(0x0F, 0x17, 0x2A);
 const QColor dcGrey(0x64, 0x74, 0x8B);
+
+// A quantity as the stock screens write it: 7,5 (kg) keeps its decimals.
+QString dcQuantite(double q) { return QString::fromStdString(formatInput(q, 3)); }
 
 QLabel* dcLabel(const QString& text, int px, QFont::Weight w, QColor c, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -358,7 +362,7 @@ QWidget* topArticlesCard(const std::vector<TopArticle>& top, QWidget* parent) {
     for (std::size_t i = 0; i < top.size(); ++i) {
         const QColor c = colors[i % 5];
         col->addWidget(rankRow(roundBadge(QString::number(i + 1), c, 22), QString::fromStdString(top[i].name),
-                               QString::number(std::lround(top[i].quantity)) + " u.", c,
+                               dcQuantite(top[i].quantity) + " u.", c,
                                ref > 0 ? top[i].quantity / ref : 0, card));
     }
     col->addStretch();
@@ -467,7 +471,7 @@ QWidget* alerteStockCard(const std::vector<catalogue::Article>& articles, QWidge
         auto* row = new QHBoxLayout;
         row->addWidget(dcLabel(QString::fromUtf8("●"), 10, QFont::Bold, c, card));
         row->addWidget(dcLabel(QString::fromStdString(a.nom), 12, QFont::Medium, dcDark, card), 1);
-        auto* pill = dcLabel(out ? QString("Rupture") : QString::number(std::lround(a.stockActuel)), 11, QFont::Bold, c,
+        auto* pill = dcLabel(out ? QString("Rupture") : dcQuantite(a.stockActuel), 11, QFont::Bold, c,
                            card);
         pill->setObjectName("stockPill");
         pill->setStyleSheet(QString("color:%1;background:%2;border-radius:9px;padding:1px 8px;")

@@ -40,7 +40,7 @@ TEST(DashboardCards, StockAlertsShowSixLinesAndTheRest) {
     for (int i = 0; i < 8; ++i) {
         catalogue::Article a;
         a.nom = "Article " + std::to_string(i);
-        a.stockActuel = i == 0 ? -2 : 3;
+        a.stockActuel = i == 0 ? -2 : i == 1 ? 2.5 : 3;
         a.stockMinimum = 5;
         articles.push_back(a);
     }
@@ -48,8 +48,15 @@ TEST(DashboardCards, StockAlertsShowSixLinesAndTheRest) {
     const QStringList pills = labelTexts(card.get(), "stockPill");
     ASSERT_EQ(pills.size(), 6);
     EXPECT_EQ(pills.front(), "Rupture");
+    EXPECT_EQ(pills[1], "2,5") << "a weighed stock keeps its decimals";
     EXPECT_EQ(pills.back(), "3");
     EXPECT_EQ(labelTexts(card.get(), "moreArticles"), (QStringList{"+2 autres"}));
+
+    // The ranking of what sold most reads the quantities as sold, 7,5 kg never 8.
+    std::unique_ptr<QWidget> top(topArticlesCard({{.revenue = 0, .name = "Viande", .quantity = 7.5},
+                                                  {.revenue = 0, .name = "Pain", .quantity = 1250}},
+                                                 nullptr));
+    EXPECT_EQ(labelTexts(top.get(), "rankValue"), (QStringList{"7,5 u.", QString::fromUtf8("1\u202F250 u.")}));
 }
 
 TEST(DashboardCards, EmptyDonutAndRankingsShowTheirEmptyTexts) {

@@ -103,10 +103,8 @@ QLabel* fermetureBand(const char* name) {
 
 }  // namespace
 
-QString fmtQte(double q) {
-    if (std::fabs(q - std::trunc(q)) > 1e-9) return QString::number(q, 'f', 1).replace('.', ',');
-    return QString::number(static_cast<long long>(std::llround(q)));
-}
+// One decimal where the quantity has some (2,5), none on a whole one (3).
+QString fmtQte(double q) { return QString::fromStdString(formatInput(q, 1)); }
 
 QColor ecartColor(double ecart) {
     if (std::fabs(ecart) < 0.01) return QColor::fromRgba(kEcartNone);

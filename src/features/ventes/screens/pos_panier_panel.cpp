@@ -306,7 +306,7 @@ QWidget* PosPanierPanel::ligneTile(const LigneVente& l, double maximum, const Dr
         connect(remise, &QLineEdit::editingFinished, this, [this, remise, tag, editeur, id, avant] {
             if (!editeur->isVisible()) return;
             const double v = lireRemise(remise->text());
-            remise->setText(v > 0 ? QString::number(v, 'f', 1) : QString());
+            remise->setValue(v > 0 ? std::optional(v) : std::nullopt);
             editeur->hide();
             tag->setText(remiseLigneTexte(v));
             tag->show();

@@ -671,7 +671,7 @@ void PosScreen::ouvrirFicheArticle(const catalogue::Article& a, const std::vecto
                 double q = 0;
                 if (auto it = table.find(cible); it != table.end())
                     if (auto x = it->second.find(e.id); x != it->second.end()) q = x->second;
-                auto* t = new QLabel(posS(e.nom) + "\n" + QString::number(std::llround(q)), &d);
+                auto* t = new QLabel(posS(e.nom) + "\n" + posS(posQuantiteTexte(q)), &d);
                 t->setObjectName(posS("stock_" + cible + "_" + e.id));
                 t->setFrameShape(QFrame::StyledPanel);
                 t->setAlignment(Qt::AlignCenter);

@@ -749,7 +749,7 @@ TEST_F(PosScreenTest, LaFicheArticleMontreLeStockLuApresLeChargement) {
     catalogue();
     auto screen = ouvrir();
     auto& s = screen->state();
-    stock("a2", "e1", 4);  // 6 + 4, after the load: the sheet reads the stock afresh
+    stock("a2", "e1", 4.5);  // 6 + 4,5, after the load: the sheet reads the stock afresh, with its decimals
     QString e1;
     posDansLeDialogue([&](QDialog* d) {
         e1 = texte(d, "stock_a2_e1");
@@ -757,7 +757,7 @@ TEST_F(PosScreenTest, LaFicheArticleMontreLeStockLuApresLeChargement) {
     });
     screen->showArticleDetail(*s.articleById("a2"));
     main->drain();  // the sheet opens once its read is back
-    EXPECT_TRUE(e1.endsWith("\n10")) << e1.toStdString();
+    EXPECT_TRUE(e1.endsWith("\n10,5")) << e1.toStdString();
     // A read that comes back while the counter is hidden opens nothing.
     screen->showArticleDetail(*s.articleById("a2"));
     screen->hide();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "features/ventes/services/document_settings.h"
+#include "platform/number_format.h"
 #include "platform/pdf/pdf_document.h"
 
 namespace tavrin::ventes {
@@ -101,10 +102,9 @@ std::string BonPreparationPdfService::genererBonPreparation(const Commande& c,
 
     std::vector<BlockPtr> items;
     for (const LigneVente& l : lignes) {
-        const long long q = static_cast<long long>(std::trunc(l.quantite));
         items.push_back(row({natural(para("• ", style(12, true))),
                              flex(column({para(shortName(l.articleNom), style(8, true)),
-                                          para("Code: " + l.articleCode + " - Qte: " + std::to_string(q), style(7))}))}));
+                                          para("Code: " + l.articleCode + " - Qte: " + formatInput(l.quantite, 3), style(7))}))}));
         items.push_back(gap(6));
     }
     items.push_back(box(labelValue("TOTAL ARTICLES:", style(8, true), std::to_string(lignes.size()) + " article(s)",

@@ -27,7 +27,7 @@ Commande commande() {
     Commande c;
     c.reference = "CMD-2026-0042";
     c.dateCreation = DateTime::local(2026, 12, 14, 12, 0);
-    c.lignes = {ligneSlip("Thiéboudienne au poisson frais", 2.5), ligneSlip("Jus de bissap maison 1 L", 0.5),
+    c.lignes = {ligneSlip("Thiéboudienne au poisson frais", 7.5), ligneSlip("Jus de bissap maison 1 L", 0.5),
                 ligneSlip("Pain", 2)};
     return c;
 }
@@ -43,8 +43,8 @@ TEST(BonPreparationPdf, TitlesLinesAndCounts) {
     };
     const std::vector<Case> cases{
         {"commande entière", std::nullopt, std::nullopt,
-         {"BON DE PREPARATION", "Thiéboudienne", "au poisson...", "Jus de bissap maison 1 L", "Code: ART1 - Qte: 2",
-          "Code: ART1 - Qte: 0", "TOTAL ARTICLES: 3 article(s)", "Contact: Non renseigne", "Type: surPlace",
+         {"BON DE PREPARATION", "Thiéboudienne", "au poisson...", "Jus de bissap maison 1 L", "Code: ART1 - Qte: 7,5",
+          "Code: ART1 - Qte: 0,5", "Code: ART1 - Qte: 2 ", "TOTAL ARTICLES: 3 article(s)", "Contact: Non renseigne", "Type: surPlace",
           "Commande: CMD-2026-0042", "Prepare par:", "Date: ___/___/______"},
          {"Notes generales", "Tel:", "Livraison:"}},
         {"zone", std::vector<LigneVente>{ligneSlip("Pain", 2)}, std::string("Cuisine chaude"),

@@ -366,14 +366,9 @@ int TicketPdfService::coveredRate(const Vente& v) {
     return static_cast<int>(std::round(coveredAmount(v) / total * 100));
 }
 
-std::string TicketPdfService::formatQty(double v) {
-    if (v == std::round(v)) return std::to_string(static_cast<long long>(std::round(v)));
-    // French decimals: a comma, never a point.
-    std::string t = formatFixed(v, 2);
-    for (char& c : t)
-        if (c == '.') c = ',';
-    return t;
-}
+// As the stock fields write a quantity: its decimals only where it has some
+// (7,5 kg, 3 pieces), a decimal comma, grouped thousands.
+std::string TicketPdfService::formatQty(double v) { return formatInput(v, 3); }
 
 std::string TicketPdfService::formatRate(double rate) { return tavrin::formatRate(rate); }
 
@@ -653,7 +648,7 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
                         n >= 1 ? MontantFormat{.decimals = 0}.format(session.totalVentesTTC / static_cast<double>(n)) + " moy."
                                : "-"));
     f.push_back(etatRow(a + " art. vendus", "+0%",
-                        articlesVendus > 0 && n >= 1 ? formatQty(articlesVendus / static_cast<double>(n)) + " moy."
+                        articlesVendus > 0 && n >= 1 ? formatInput(articlesVendus / static_cast<double>(n), 2) + " moy."
                                                      : "-"));
     f.push_back(gap(4));
     f.push_back(etatSection("MOUVEMENTS & SOLDES", "", ca));

@@ -122,6 +122,7 @@ TEST_F(TicketPdfTest, TicketsReadBackAsTheSaleSays) {
     Vente remis = vente({ligne("Pain", 2, 250)}, {paiement(TypePaiement::especes, 500)});
     remis.paiements[0].montantRemis = 2000;
     Vente notes = vente({ligne("Pain", 2, 250)}, {paiement(TypePaiement::especes, 1000)});
+    Vente kilos = vente({ligne("Viande", 7.5, 3000), ligne("Riz", 1250.25, 4)}, {paiement(TypePaiement::especes, 27501)});
     notes.notes = "Livrer avant midi";
     const std::vector<Case> cases{
         {"comptoir sans lignes", vente({}), {"Contact comptoir", "TOTAL TTC 0 FCFA", "Taux TVA HT TTC"}, {"Notes:"}},
@@ -143,10 +144,13 @@ TEST_F(TicketPdfTest, TicketsReadBackAsTheSaleSays) {
          {"> Espèces: 500 FCFA", "Espèces reçues: 2 000 FCFA", "Monnaie rendue: 1 500 FCFA", "Net payé client : 500 FCFA"},
          {}},
         {"crédit", credit,
-         {"> Crédit: 1 500 FCFA", "Net payé client : 0 FCFA", "Reste à payer : 1 500 FCFA", "(1,50)",
+         {"> Crédit: 1 500 FCFA", "Net payé client : 0 FCFA", "Reste à payer : 1 500 FCFA", "(1,5)",
           "Vendeur: Awa Diallo | Signature: VENTE-3F | Lignes x1 / Articles x1"},
          {}},
         {"notes", notes, {"Notes:", "Livrer avant midi", "(2)"}, {}},
+        // A weighed line prints its decimals and multiplies: 7,5 × 3 000 = 22 500;
+        // its thousands are grouped as the amounts are.
+        {"kilos", kilos, {"Viande 3 000 22 500 (7,5)", "Riz 4 5 001 (1 250,25)", "TOTAL TTC 27 501 FCFA"}, {"(8)", "(7)", "7.5"}},
     };
     for (const Case& c : cases) {
         for (const bool a4 : {false, true}) {
@@ -306,14 +310,14 @@ TEST_F(TicketPdfTest, CashStateCountsOnlyPaidSalesAndPrintsTheStoredTotals) {
     std::string t = pdfText(bytes);
     t = flat(t);
     for (const char* p : {"ÉTAT DE CAISSE", "CAISSE CAISSE-0007", "DU 14/12/2026", "2 Tickets (VT1 - VT2)",
-                          "Chiffre d'affaires TTC (x 2) 12 500 FCFA", "6 250 moy.", "4,50 art. vendus", "2,25 moy.",
+                          "Chiffre d'affaires TTC (x 2) 12 500 FCFA", "6 250 moy.", "4,5 art. vendus", "2,25 moy.",
                           // The sales' cash on its line; what else the drawer took (a
                           // deposit, a cash-in) apart, still in the expected cash.
                           "Encaiss. Espèces x 2 3 000 FCFA", "Espèces hors ventes - 4 500 FCFA",
                           "Encaiss. Carte bancaire x 1 3 500 FCFA", "Encaiss. Mobile Money - 1 500 FCFA",
                           "Encaiss. Virements - 2 000 FCFA",
                           "Solde Espèces (Théo.) - 17 500 FCFA", "Ouverture 14/12/2026 08:30 Awa", "ARTICLES (2)",
-                          "x 3,50 art. 3 500", "Client de passage", "CAISSIERS (1)", "-Awa x 4,50"})
+                          "x 3,5 art. 3 500", "Client de passage", "CAISSIERS (1)", "-Awa x 4,5"})
         EXPECT_TRUE(hasLoose(t, p)) << p << "\n" << t;
     for (const char* p : {"Autre", "VTX", "Encaiss. Chèques", "Clôture 14"}) EXPECT_FALSE(has(t, p)) << p;
 

@@ -17,6 +17,7 @@
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/analytiques/services/analytics_formats.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
+#include "platform/number_format.h"
 
 namespace tavrin::analytiques {
 
@@ -165,7 +166,7 @@ std::vector<QWidget*> dtlRuleSections(const DetailContext& ctx, const KpiData& k
             std::vector<RankItem> items;
             for (const auto& a : articles)
                 items.push_back({QString::fromStdString(a.nom), fmtAmount(a.ca),
-                                 QString::fromUtf8("%1 unités").arg(a.quantite),
+                                 QString::fromStdString(formatInput(a.quantite, 3)) + QString::fromUtf8(" unités"),
                                  a.id.empty() ? std::nullopt : std::optional(a.id)});
             // The sales dialog follows the page's period, read at the tap.
             out.push_back(new SearchableArticleList(

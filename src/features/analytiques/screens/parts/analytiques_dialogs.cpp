@@ -29,6 +29,7 @@
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/number_format.h"
 
 namespace tavrin::analytiques {
 
@@ -41,7 +42,8 @@ QString adlgQ(const std::string& s) { return QString::fromStdString(s); }
 // French grouping (U+202F) of the rounded number, no symbol.
 QString adlgGrouped(double v) { return adlgQ(MontantFormat{.decimals = 0}.format(v)); }
 
-QString adlgWhole(double v) { return QString::number(static_cast<long long>(std::llround(v))); }
+// A quantity as the stock screens write it: 7,5 (kg) keeps its decimals.
+QString adlgQte(double v) { return QString::fromStdString(formatInput(v, 3)); }
 
 QString adlgTime(const DateTime& t, const char* pattern) {
     const DateTime l = t.toLocal();
@@ -140,7 +142,7 @@ public:
         const auto& a = items_[static_cast<std::size_t>(index.row())];
         if (role == Qt::DisplayRole) return adlgQ(a.nom);
         if (role == Qt::UserRole)
-            return QStringLiteral("Stock: ") + adlgWhole(a.stockActuel) + QString::fromUtf8(" · Valeur: ") +
+            return QStringLiteral("Stock: ") + adlgQte(a.stockActuel) + QString::fromUtf8(" · Valeur: ") +
                    adlgQ(AppConstants::formatCurrency(a.valeurStock));
         return {};
     }
@@ -773,9 +775,9 @@ DetailVenteCells detailVenteCells(const DetailVenteArticle& d) {
     DetailVenteCells c;
     c.date = adlgTime(d.date, "dd/MM HH:mm");
     c.vendeur = adlgQ(d.vendeur);
-    c.quantite = QString::number(d.quantite);
-    // The unit price from the stored quantity: the shown count is truncated,
-    // and a line of less than one unit still has its price.
+    c.quantite = adlgQte(d.quantiteExacte);
+    // The unit price from the stored quantity: a line of less than one unit
+    // still has its price.
     c.prixUnitaire = d.quantiteExacte != 0 && std::isfinite(d.quantiteExacte)
                          ? adlgQ(formatCFA(d.montantTTC / d.quantiteExacte))
                          : QString::fromUtf8(kAdlgNone);
@@ -840,9 +842,9 @@ bool mouvementIsEntree(const stocks::MouvementStock& m) { return m.type == stock
 AnalytiquesRows mouvementLignesRows(const stocks::MouvementStock& m) {
     AnalytiquesRows rows;
     rows.reserve(m.lignes.size());
-    auto whole = [](double v) { return adlgWhole(v).toStdString(); };
+    auto qte = [](double v) { return adlgQte(v).toStdString(); };
     for (const auto& l : m.lignes)
-        rows.push_back({l.articleNom, whole(l.stockAvant), whole(l.quantite), whole(l.stockApres),
+        rows.push_back({l.articleNom, qte(l.stockAvant), qte(l.quantite), qte(l.stockApres),
                         l.prixUnitaire > 0 ? adlgGrouped(l.prixUnitaire).toStdString() + " F" : std::string(kAdlgNone)});
     return rows;
 }
@@ -863,7 +865,7 @@ ArticleMouvementLine articleMouvementLine(const stocks::MouvementStock& m, const
     } else {
         for (const auto& l : m.lignes) quantite += l.quantite;
     }
-    out.quantite = (out.entree ? "+" : "-") + adlgWhole(quantite);
+    out.quantite = (out.entree ? "+" : "-") + adlgQte(quantite);
     return out;
 }
 

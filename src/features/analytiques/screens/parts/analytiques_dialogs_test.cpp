@@ -96,16 +96,17 @@ TEST(AnalytiquesDialogsMovements, LinesAndArticleRowsAsShown) {
     EXPECT_FALSE(mouvementIsEntree(t));
     const auto rows = mouvementLignesRows(t);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (AnalytiquesRow{"Riz", "13", "3", "16", "1\u202F500 F"}));
+    // Quantities keep their decimals: 3,2 (kg) never reads 3.
+    EXPECT_EQ(rows[0], (AnalytiquesRow{"Riz", "12,6", "3,2", "15,8", "1\u202F500 F"}));
     EXPECT_EQ(rows[1][4], "—");
 
     ScopedTimeZone tz{"Africa/Douala"};
     // The first matching line gives quantity and price; a transfer is an exit.
     EXPECT_EQ(articleMouvementLine(t, "a"),
-              (ArticleMouvementLine{false, "TR-1", QString::fromUtf8("02/03/2026 · Sortie"), "-3",
+              (ArticleMouvementLine{false, "TR-1", QString::fromUtf8("02/03/2026 · Sortie"), "-3,2",
                                     QString::fromUtf8("1\u202F500 FCFA")}));
     // No matching line: all lines' quantity, no price.
-    EXPECT_EQ(articleMouvementLine(t, "zz").quantite, "-14");
+    EXPECT_EQ(articleMouvementLine(t, "zz").quantite, "-14,2");
     EXPECT_TRUE(articleMouvementLine(t, "zz").prix.isEmpty());
     t.type = TMv::entree;
     t.motif = "Réassort";
@@ -120,14 +121,14 @@ TEST(AnalytiquesDialogsSales, CellsOfASalesLine) {
     DetailVenteArticle d{.date = dlgAt(2026, 5, 3, 9, 7), .montantTTC = 2600, .quantite = 2, .quantiteExacte = 2.6,
                          .vendeur = "Alice"};
     auto c = detailVenteCells(d);
-    EXPECT_EQ(c, (DetailVenteCells{"03/05 09:07", "Alice", "2", "1 000 FCFA", "-", "2 600 FCFA", "", false}));
+    EXPECT_EQ(c, (DetailVenteCells{"03/05 09:07", "Alice", "2,6", "1 000 FCFA", "-", "2 600 FCFA", "", false}));
     d.quantiteExacte = 0.5;
     d.quantite = 0;
     d.montantTTC = 500;
     d.remise = 10;
     d.motif = "Client fidèle";
     c = detailVenteCells(d);
-    EXPECT_EQ(c.quantite, "0");
+    EXPECT_EQ(c.quantite, "0,5");
     EXPECT_EQ(c.prixUnitaire, "1 000 FCFA");
     EXPECT_EQ(c.remise, "10,0 %");
     EXPECT_TRUE(c.discounted);
@@ -283,7 +284,7 @@ TEST_F(AnalytiquesDialogsTest, AMovementByIdWithItsLines) {
     EXPECT_EQ(t.findChild<QLabel*>("sectionTitle")->text(), "Articles (3)");
     auto* table = t.findChild<QTableView*>("analyticsTable");
     ASSERT_TRUE(table);
-    EXPECT_EQ(table->model()->index(0, 1).data().toString(), "13");
+    EXPECT_EQ(table->model()->index(0, 1).data().toString(), "12,6");
     EXPECT_LE(t.height(), 640);
 
     MouvementDetailDialog e(*kpi, "e1", first);
@@ -473,7 +474,7 @@ TEST_F(AnalytiquesDialogsTest, DISABLED_DialogsForTheEye) {
     std::vector<TopArticle> sold;
     for (int i = 0; i < 12; ++i)
         sold.push_back({.ca = 9000.0 - 700 * i, .id = "a", .nom = "Article vendu " + std::to_string(i),
-                        .quantite = 12 - i});
+                        .quantite = 12.0 - i});
     ctx.data.topArticles = sold;
     auto* page = showKpiDetail(ctx, {.label = "Articles Vendus", .value = "12", .icon = "sell",
                                      .color = QColor(0x14, 0xB8, 0xA6), .trend = "sur la période"});

@@ -20,6 +20,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/csv.h"
+#include "platform/number_format.h"
 #include "platform/plugins/plugins.h"
 
 namespace tavrin::analytiques {
@@ -351,7 +352,7 @@ std::string analyticsCsvText(const AnalyticsData& d, const std::vector<std::stri
         line({"#", "Article", "CA", "Quantité"});
         int pos = 0;
         for (const auto& a : orEmpty(d.topArticles))
-            line({std::to_string(++pos), aexName(a.nom), aexAmount(a.ca), aexCount(a.quantite)});
+            line({std::to_string(++pos), aexName(a.nom), aexAmount(a.ca), formatInput(a.quantite, 3)});
     }
     if (aexChosen(keys, "caisse")) {
         section("CAISSE");
@@ -549,7 +550,7 @@ std::vector<xlsx::SheetToWrite> analyticsWorkbookSheets(const AnalyticsData& d, 
         s.row({"#", "Article", "CA", "Quantité"});
         int pos = 0;
         for (const auto& a : orEmpty(d.topArticles))
-            s.row({std::to_string(++pos), a.nom, xlsAmount(a.ca), xlsCount(a.quantite)});
+            s.row({std::to_string(++pos), a.nom, xlsAmount(a.ca), a.quantite});
     });
     sheet("caisse", "Caisse", "CAISSE", [&](AexSheet& s) {
         s.pair("Ouverture Moyenne", d.heureOuvertureMoyenne.value_or("--"));

@@ -494,7 +494,7 @@ ArticleDetailPage::ArticleDetailPage(const ArticleStockItem& a, QColor color, QW
     };
     cv->addWidget(detailRow(QString::fromUtf8("Catégorie"), QString::fromStdString(a.categorie.value_or(""))));
     divider();
-    cv->addWidget(detailRow(QStringLiteral("Stock Actuel"), QString::number(a.stockActuel, 'f', 2).replace('.', ',') + QString::fromUtf8(" unités")));
+    cv->addWidget(detailRow(QStringLiteral("Stock Actuel"), QString::fromStdString(MontantFormat{.decimals = 2}.format(a.stockActuel)) + QString::fromUtf8(" unités")));
     cv->addWidget(detailRow(QStringLiteral("Valeur du Stock"), alMoney(a.valeurStock)));
     divider();
     cv->addWidget(detailRow(QStringLiteral("Prix d'Achat (Unitaire)"), alMoney(a.prixAchat)));

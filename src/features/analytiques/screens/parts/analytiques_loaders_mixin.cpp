@@ -11,6 +11,7 @@
 #include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "platform/enum_table.h"
+#include "platform/number_format.h"
 
 namespace tavrin::analytiques {
 
@@ -18,8 +19,8 @@ namespace {
 
 constexpr const char* kLdrNone = "—";
 
-// A quantity or count rounded to a whole number, no decimals.
-std::string ldrEntier(double v) { return std::to_string(static_cast<std::int64_t>(std::llround(v))); }
+// A quantity as the stock screens write it: 7,5 (kg) keeps its decimals.
+std::string ldrQte(double v) { return formatInput(v, 3); }
 
 std::string ldrPourcent(double v) { return fmtRate(v); }
 
@@ -54,8 +55,8 @@ std::unordered_map<std::string, LdrDernierAppro> ldrDerniersAppros(const std::ve
 AnalytiquesRow ldrAlerteRow(const StockEntry& e, const std::unordered_map<std::string, LdrDernierAppro>& appros) {
     const auto it = appros.find(e.id);
     const bool known = it != appros.end();
-    return {e.nom, ldrEntier(e.stockMinimum), known ? fmtDate(it->second.date) : kLdrNone,
-            known ? ldrEntier(it->second.quantite) : kLdrNone, e.articleId};
+    return {e.nom, ldrQte(e.stockMinimum), known ? fmtDate(it->second.date) : kLdrNone,
+            known ? ldrQte(it->second.quantite) : kLdrNone, e.articleId};
 }
 
 std::string ldrStatut(ventes::StatutVente s) {
@@ -150,8 +151,8 @@ AnalytiquesRows AnalytiquesLoaders::loadAllArticlesStockRows() const {
     for (const auto& e : entries) {
         const auto it = appros.find(e.id);
         const bool known = it != appros.end();
-        rows.push_back({e.nom, fmt(e.prixAchat), ldrEntier(e.stockActuel), fmt(e.stockActuel * e.prixAchat),
-                        known ? fmtDate(it->second.date) : kLdrNone, known ? ldrEntier(it->second.quantite) : kLdrNone,
+        rows.push_back({e.nom, fmt(e.prixAchat), ldrQte(e.stockActuel), fmt(e.stockActuel * e.prixAchat),
+                        known ? fmtDate(it->second.date) : kLdrNone, known ? ldrQte(it->second.quantite) : kLdrNone,
                         known ? ldrOr(it->second.fournisseurNom) : kLdrNone});
     }
     return rows;
@@ -167,7 +168,7 @@ AnalytiquesRows AnalytiquesLoaders::loadFournisseurApprovisRows(const std::strin
         for (const auto& l : m.lignes) montant += l.quantite * l.prixUnitaire;
         const std::size_t n = m.lignes.size();
         rows.push_back({fmtDate(m.date), m.reference, std::to_string(n) + " article" + (n >= 2 ? "s" : ""),
-                        ldrEntier(ldrQuantite(m)), formatCFA(montant), m.id});
+                        ldrQte(ldrQuantite(m)), formatCFA(montant), m.id});
     }
     return rows;
 }
@@ -177,7 +178,7 @@ AnalytiquesRows AnalytiquesLoaders::loadArticlesApprovisParFournisseurRows(const
                                                                            const DateTime& fin) const {
     AnalytiquesRows rows;
     for (const auto& a : kpi_.getArticlesApprovisParFournisseur(fournisseurNom, debut, fin))
-        rows.push_back({a.articleNom, ldrEntier(a.qteTotal), formatCFA(a.prixUnitaireMoyen), formatCFA(a.montantTotal),
+        rows.push_back({a.articleNom, ldrQte(a.qteTotal), formatCFA(a.prixUnitaireMoyen), formatCFA(a.montantTotal),
                         std::to_string(a.nbAppros), a.lastAppro ? fmtDate(*a.lastAppro) : kLdrNone, a.articleId});
     return rows;
 }
@@ -187,7 +188,7 @@ AnalytiquesRows AnalytiquesLoaders::loadArticlesVendusParFournisseurRows(const s
                                                                          const DateTime& fin) const {
     AnalytiquesRows rows;
     for (const auto& a : kpi_.getArticlesVendusParFournisseurForPeriod(fournisseurId, debut, fin))
-        rows.push_back({a.articleNom, ldrEntier(a.qteVendue), formatCFA(a.prixAchat), formatCFA(a.revenu), a.articleId});
+        rows.push_back({a.articleNom, ldrQte(a.qteVendue), formatCFA(a.prixAchat), formatCFA(a.revenu), a.articleId});
     return rows;
 }
 
@@ -233,7 +234,7 @@ AnalytiquesRows AnalytiquesLoaders::loadDestockRows(const DateTime& debut, const
             par = it != noms.end() ? it->second : *m.userId;
         }
         rows.push_back({fmtDate(m.date), m.reference, std::move(par), ldrOr(m.motif), std::to_string(m.lignes.size()),
-                        ldrEntier(ldrQuantite(m)), m.id});
+                        ldrQte(ldrQuantite(m)), m.id});
     }
     return rows;
 }
@@ -245,7 +246,7 @@ AnalytiquesRows AnalytiquesLoaders::loadApprovisRows(const DateTime& debut, cons
     rows.reserve(mouvements.size());
     for (const auto& m : mouvements)
         rows.push_back({fmtDate(m.date), m.reference, ldrOr(m.fournisseurNom), std::to_string(m.lignes.size()),
-                        ldrEntier(ldrQuantite(m)), fmt(m.montantTTC), m.id});
+                        ldrQte(ldrQuantite(m)), fmt(m.montantTTC), m.id});
     return rows;
 }
 
@@ -263,7 +264,7 @@ AnalytiquesRows AnalytiquesLoaders::loadArticlesByCategorieRows(const DateTime& 
     AnalytiquesRows rows;
     for (const auto& t : top) {
         const auto it = categorieDe.find(t.id);
-        rows.push_back({t.nom, it != categorieDe.end() ? it->second : std::string(kLdrNone), std::to_string(t.quantite),
+        rows.push_back({t.nom, it != categorieDe.end() ? it->second : std::string(kLdrNone), ldrQte(t.quantite),
                         fmt(t.ca)});
     }
     return rows;

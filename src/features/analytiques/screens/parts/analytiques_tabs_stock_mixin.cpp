@@ -13,6 +13,7 @@
 #include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
+#include "platform/number_format.h"
 
 namespace tavrin::analytiques {
 namespace {
@@ -260,7 +261,7 @@ std::vector<std::vector<QString>> articlesTurnoverRows(std::vector<TopArticle> a
     std::vector<std::vector<QString>> rows;
     int rank = 0;
     for (const auto& a : articles)
-        rows.push_back({"#" + QString::number(++rank), QString::fromStdString(a.nom), QString::number(a.quantite),
+        rows.push_back({"#" + QString::number(++rank), QString::fromStdString(a.nom), QString::fromStdString(formatInput(a.quantite, 3)),
                         fmtAmount(a.ca)});
     return rows;
 }
@@ -285,7 +286,7 @@ TabScaffold* buildArticlesTab(const AnalytiquesScreen& screen) {
     std::vector<RankItem> ranked;
     for (std::size_t i = 0; i < sold.size() && i < 5; ++i)
         ranked.push_back({QString::fromStdString(sold[i].nom), fmtAmount(sold[i].ca),
-                          QString::number(sold[i].quantite) + (text::takesPlural(sold[i].quantite) ? " unités" : " unité"),
+                          QString::fromStdString(formatInput(sold[i].quantite, 3)) + (text::takesPlural(sold[i].quantite) ? " unités" : " unité"),
                           sold[i].id});
     page->add(stkRow(
         {{stkSection("Top Articles par CA", "Classement ventes",

@@ -33,7 +33,7 @@ AnalyticsData stkFixtureMonth() {
     d.entrepotStats = EntrepotStats{.total = 3, .actifs = 2};
     d.stockMovementEvolution = {{DateTime::local(2026, 3, 2), 30, 12}, {DateTime::local(2026, 3, 3), 10, 40}};
     d.topArticles = std::vector<TopArticle>{{.ca = 9000, .id = "a1", .nom = "Stylo", .quantite = 9},
-                                            {.ca = 5000, .id = "a2", .nom = "Cahier", .quantite = 2},
+                                            {.ca = 5000, .id = "a2", .nom = "Cahier", .quantite = 2.5},
                                             {.ca = 300, .id = "a3", .nom = "Gomme", .quantite = 3}};
     d.caByCategory = KpiMap<std::string, double>{{"Papeterie", 750000}, {"Autres", 250000}};
     d.articlesCountParCategorie = KpiMap<std::string, std::int64_t>{{"A", 2}, {"B", 1}, {"C", 1}};
@@ -123,7 +123,8 @@ TEST(AnalyticsArticlesTab, TilesSharesAndRankings) {
     f.article = "Inconnu";
     EXPECT_TRUE(articlesSoldFiltered(month, f).empty());
     const auto turnover = articlesTurnoverRows(*month.topArticles);
-    EXPECT_EQ(turnover[1], (std::vector<QString>{"#2", "Cahier", "2", fmtAmount(5000)}));
+    // A quantity sold by weight keeps its decimals.
+    EXPECT_EQ(turnover[1], (std::vector<QString>{"#2", "Cahier", "2,5", fmtAmount(5000)}));
 }
 
 TEST(AnalyticsStockTabs, EveryTileLabelIsRouted) {
@@ -292,7 +293,7 @@ TEST_F(AnalyticsStockTabsScreenTest, ArticlesTabBannerFilterAndTaps) {
     screen->setFilters(f);
     QApplication::processEvents();
     page = screen->tabPage(kAnalyticsArticlesTab);
-    EXPECT_TRUE(hasText(page, "2 unités"));
+    EXPECT_TRUE(hasText(page, "2,5 unités"));
     EXPECT_FALSE(hasText(page, "9 unités"));
     EXPECT_EQ(page->findChild<KpiGrid*>()->cards()[6]->data().value, "3");
 }
