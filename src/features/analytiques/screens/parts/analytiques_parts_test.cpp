@@ -457,6 +457,17 @@ TEST(AnalytiquesLists, FunnelGaugesVariancesAndCashCard) {
     EXPECT_EQ(firstValue(stock.get())->text(), "1 articles");
 }
 
+TEST(AnalytiquesLists, BannerShowsOneWarningSign) {
+    // A message that brings its own sign shows no second one; a bare message gets the banner's.
+    for (const auto& [message, icons] : std::vector<std::pair<QString, int>>{
+             {QString::fromUtf8("⚠  2 article(s) en rupture de stock — action requise"), 0},
+             {QString::fromUtf8("2 articles en rupture · 1 en stock bas"), 1}}) {
+        std::unique_ptr<QWidget> banner(alertBanner(message, colors::amber));
+        EXPECT_EQ(banner->findChildren<QLabel*>("bannerIcon").size(), icons) << message.toStdString();
+        EXPECT_EQ(banner->findChild<QLabel*>("bannerText")->text(), message);
+    }
+}
+
 TEST(AnalytiquesLists, SupplierTileAndArticlePage) {
     FournisseurListTile never({.name = "Sodeco", .amount = 0, .supplyCount = 0, .active = true, .showStatus = false,
                                .color = colors::sky});
