@@ -211,6 +211,14 @@ TEST(AnalytiquesCharts, SmallCountsStepByWholeUnits) {
     }
 }
 
+TEST(AnalytiquesCharts, RevenueWithoutSalesLabelsOnlyZero) {
+    const ValueFormatter fcfa = [](double v) { return QString::number(std::llround(v)) + " FCFA"; };
+    std::unique_ptr<QWidget> w(caLineChart({{.ca = 0, .date = DateTime::local(2026, 3, 1)}, {.ca = 0, .date = DateTime::local(2026, 3, 2)}}, fcfa));
+    QCategoryAxis* y = apValueAxis(w.get());
+    EXPECT_EQ(y->categoriesLabels(), QStringList{"0 FCFA"});
+    EXPECT_GT(y->max(), 0);
+}
+
 TEST(AnalytiquesCharts, DonutPaletteWrapsAfterEight) {
     KpiMap<std::string, double> shares;
     for (int i = 0; i < 9; ++i) shares.emplace_back("K" + std::to_string(i), i == 0 ? 42.6 : 5);
