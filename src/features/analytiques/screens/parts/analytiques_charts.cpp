@@ -293,7 +293,10 @@ QWidget* caLineChart(const std::vector<CaEvolutionPoint>& points, ValueFormatter
     }
     auto* chart = new QChart;
     auto* x = acDateAxis(dates);
-    auto* y = acValueAxis(top > 0 ? top * 1.1 : 1, formatter, 10);
+    auto* y = acValueAxis(top > 0 ? top * 1.1 : 0, formatter, 10);
+    // Days without revenue: the curve lies on the bottom line and the axis
+    // labels that zero alone, with room above so the line stays visible.
+    if (top <= 0) y->setRange(0, 1);
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     acCurve(chart, values, colors::indigo, acVertical(colors::alpha(colors::indigo, 0.25), colors::alpha(colors::indigo, 0)),

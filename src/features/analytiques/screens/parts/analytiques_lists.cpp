@@ -309,8 +309,12 @@ QWidget* alertBanner(const QString& message, QColor color) {
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(16, 10, 16, 10);
     h->setSpacing(10);
-    auto* icon = alText(AppTheme::iconText("warning_amber_rounded"), AppTheme::iconFont(16), color);
-    h->addWidget(icon, 0, Qt::AlignTop);
+    // A message that already opens with its own warning sign keeps it alone:
+    // a second sign beside it reads as two alerts.
+    if (!message.startsWith(QChar(0x26A0))) {
+        auto* icon = alText(AppTheme::iconText("warning_amber_rounded"), AppTheme::iconFont(16), color, "bannerIcon");
+        h->addWidget(icon, 0, Qt::AlignTop);
+    }
     auto* text = alText(message, TS::inter(12, 600), color, "bannerText");
     text->setWordWrap(true);
     h->addWidget(text, 1);

@@ -211,6 +211,14 @@ TEST(AnalytiquesCharts, SmallCountsStepByWholeUnits) {
     }
 }
 
+TEST(AnalytiquesCharts, RevenueWithoutSalesLabelsOnlyZero) {
+    const ValueFormatter fcfa = [](double v) { return QString::number(std::llround(v)) + " FCFA"; };
+    std::unique_ptr<QWidget> w(caLineChart({{.ca = 0, .date = DateTime::local(2026, 3, 1)}, {.ca = 0, .date = DateTime::local(2026, 3, 2)}}, fcfa));
+    QCategoryAxis* y = apValueAxis(w.get());
+    EXPECT_EQ(y->categoriesLabels(), QStringList{"0 FCFA"});
+    EXPECT_GT(y->max(), 0);
+}
+
 TEST(AnalytiquesCharts, DonutPaletteWrapsAfterEight) {
     KpiMap<std::string, double> shares;
     for (int i = 0; i < 9; ++i) shares.emplace_back("K" + std::to_string(i), i == 0 ? 42.6 : 5);
@@ -455,6 +463,17 @@ TEST(AnalytiquesLists, FunnelGaugesVariancesAndCashCard) {
     EXPECT_EQ(even->findChild<QLabel*>("caisseNoticeText"), nullptr);
     std::unique_ptr<QWidget> stock(stockAlertCard(1, 0, 1500, fmtAmount));
     EXPECT_EQ(firstValue(stock.get())->text(), "1 articles");
+}
+
+TEST(AnalytiquesLists, BannerShowsOneWarningSign) {
+    // A message that brings its own sign shows no second one; a bare message gets the banner's.
+    for (const auto& [message, icons] : std::vector<std::pair<QString, int>>{
+             {QString::fromUtf8("⚠  2 article(s) en rupture de stock — action requise"), 0},
+             {QString::fromUtf8("2 articles en rupture · 1 en stock bas"), 1}}) {
+        std::unique_ptr<QWidget> banner(alertBanner(message, colors::amber));
+        EXPECT_EQ(banner->findChildren<QLabel*>("bannerIcon").size(), icons) << message.toStdString();
+        EXPECT_EQ(banner->findChild<QLabel*>("bannerText")->text(), message);
+    }
 }
 
 TEST(AnalytiquesLists, SupplierTileAndArticlePage) {
