@@ -41,6 +41,9 @@ AuthHeaderCard authHeaderCard(const QString& subtitle, std::string_view placehol
     auto* company = new QLabel;
     company->setObjectName(QStringLiteral("companyName"));
     company->setFont(AppTheme::textFont(16, QFont::Bold));
+    // A shop with no name yet shows no empty line above the subtitle: the
+    // name appears when its settings give one (authShowCompanyName).
+    company->setVisible(false);
     auto* sub = new QLabel(subtitle);
     sub->setFont(AppTheme::textFont(13));
     sub->setStyleSheet(QStringLiteral("color: %1;").arg(authHex(AppTheme::mutedText)));
@@ -49,6 +52,11 @@ AuthHeaderCard authHeaderCard(const QString& subtitle, std::string_view placehol
     row->addWidget(logo);
     row->addLayout(texts, 1);
     return {header, logo, company};
+}
+
+void authShowCompanyName(QLabel* label, const std::string& name) {
+    label->setText(QString::fromStdString(name).toUpper());
+    label->setVisible(!label->text().trimmed().isEmpty());
 }
 
 QFrame* authMessageBox(const char* objectName, QRgb colour, std::string_view icon, QLabel** text) {

@@ -3,6 +3,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <string>
 #include <string_view>
 
 class QFrame;
@@ -23,6 +24,8 @@ struct AuthHeaderCard {
     QLabel* companyName;
 };
 AuthHeaderCard authHeaderCard(const QString& subtitle, std::string_view placeholderIcon);
+// The company's name in capitals on the header card, hidden while it is empty.
+void authShowCompanyName(QLabel* label, const std::string& name);
 
 // A tinted message box in one colour: its icon and a wrapping text (handed
 // back through text); hidden until there is a message.

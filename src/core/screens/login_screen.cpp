@@ -302,7 +302,7 @@ void LoginScreen::loadLogo() {
     auto done = [this, alive = std::weak_ptr<bool>(alive_), identity] {
         if (!alive.lock() || !*identity) return;
         const Identity& id = **identity;
-        companyName_->setText(QString::fromStdString(id.companyName).toUpper());
+        authShowCompanyName(companyName_, id.companyName);
         static_cast<SyncedImageWidget*>(logo_)->setImage(id.logoPath.empty() ? std::nullopt
                                                                               : std::optional<std::string>(id.logoPath));
     };

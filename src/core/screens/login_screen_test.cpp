@@ -145,6 +145,7 @@ TEST_F(LoginScreenTest, MessageTable) {
     EXPECT_FALSE(screen->findChild<QPushButton*>("forgotPasswordButton")->isVisibleTo(screen.get()))
         << "no reset e-mail can be sent yet";
     EXPECT_EQ(screen->findChild<QLabel*>("companyName")->text(), "PHARMACIE DU PORT");
+    EXPECT_TRUE(screen->findChild<QLabel*>("companyName")->isVisibleTo(screen.get()));
 }
 
 // A till whose server answers at a new address waits on the sign-in page:

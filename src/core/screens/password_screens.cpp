@@ -89,7 +89,7 @@ PasswordScreenBase::PasswordScreenBase(const QString& subtitle, std::string_view
             [identity, nom, image]() -> std::function<void()> {
                 const Identity id = identity();
                 return [id, nom, image] {
-                    if (nom) nom->setText(QString::fromStdString(id.companyName).toUpper());
+                    if (nom) authShowCompanyName(nom, id.companyName);
                     if (image && !id.logoPath.empty()) image->setImage(std::optional<std::string>(id.logoPath));
                 };
             });
