@@ -75,8 +75,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "ArticleDetailTest.TheSheetClosedAsItsWorkStarts",
         "Zones/AnalyticsStockTest.TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFiguresTheSameBothWays/0",
         "Zones/AnalyticsStockTest.TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFiguresTheSameBothWays/1",
-        // A sale made while the stock is not managed books its goods' cost out
-        // of the stock account, though no goods leave the stock:
         // Fixtures of what the previous releases stored: broken by design, the
         // upgrade step mends them:
         "MiseANiveauTest.AnUpgradeThatFailsWholeAtTheStartIsToldAndMadeAtTheNextStart",
