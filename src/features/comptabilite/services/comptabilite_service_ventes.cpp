@@ -111,6 +111,9 @@ double ComptabiliteService::coutDesMarchandisesVendues(const ventes::Vente& vent
         // A read that fails raises: the posting is kept and told, never
         // booked without its cost.
         if (!l.formuleId) {
+            // A line that kept no cost moves nothing on the stock account:
+            // its article need not be read.
+            if (prix && !(std::isfinite(*prix) && *prix > 0)) continue;
             const auto a = db_.getArticleById(l.articleId);
             if (!ventes::sortDuStock(a)) continue;
             if (!prix && a) {

@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "core/services/print_preferences_service.h"
 #include "core/widgets/message_bar.h"
 #include "features/stocks/models/stock_emplacement.h"
@@ -135,7 +136,12 @@ TEST_F(TransfertScreenTest, FewerThanTwoDistinctActiveWarehousesShowOnlyTheNotic
                                                      Entrepot{.id = "W3"}})
                   .size(),
               2u);
-    service->deleteEntrepot("W2");
+    {
+        // The second warehouse goes at the store's level, goods and all: the
+        // screen is tested on what is left, not the road that removes it.
+        const comptabilite::LivresRompusAttendus entrepotRetireALaMain;
+        service->deleteEntrepot("W2");
+    }
     auto s = open();
     EXPECT_FALSE(s->isLoading());
     auto* pages = s->findChild<QTabWidget*>("transfertTabs")->widget(0);
