@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kMessageBarEdge = 16;     // from the window's sides and bottom
 constexpr int kMessageBarMaxWidth = 640;
+// A widget carrying this property set to true is an action the user needs while
+// a message shows (a page's bottom action row): the bar is placed clear of it.
+constexpr char kKeepClearProperty[] = "keepClearOfMessages";
 
 }  // namespace
 
@@ -96,7 +99,23 @@ void MessageBar::place() {
     const QWidget* window = parentWidget();
     const int width = std::min(kMessageBarMaxWidth, window->width() - 2 * kMessageBarEdge);
     const int height = layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height();
-    setGeometry((window->width() - width) / 2, window->height() - kMessageBarEdge - height, width, height);
+    QRect r((window->width() - width) / 2, window->height() - kMessageBarEdge - height, width, height);
+    QRect avoid;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->property(kKeepClearProperty).toBool() || !w->isVisible()) continue;
+        const QRect wr(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (wr.intersects(r)) avoid |= wr;
+    }
+    if (!avoid.isNull()) {
+        // Beside the actions when the window's width allows it, else above them.
+        if (avoid.left() - kMessageBarEdge - width >= kMessageBarEdge)
+            r.moveRight(avoid.left() - kMessageBarEdge - 1);
+        else if (avoid.right() + kMessageBarEdge + width <= window->width() - kMessageBarEdge)
+            r.moveLeft(avoid.right() + kMessageBarEdge + 1);
+        else
+            r.moveBottom(avoid.top() - kMessageBarEdge - 1);
+    }
+    setGeometry(r);
 }
 
 bool MessageBar::eventFilter(QObject* watched, QEvent* event) {

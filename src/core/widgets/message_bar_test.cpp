@@ -109,5 +109,40 @@ TEST(MessageBar, AnActionButtonRunsOnceAndLeavesWithItsMessage) {
     EXPECT_EQ(runs, 1);
 }
 
+// Widgets marked as actions the user needs while a message shows are never
+// covered: the bar moves beside them when the width allows, else above them;
+// unmarked content is floated over as before.
+TEST(MessageBar, StaysClearOfMarkedActions) {
+    struct Case {
+        const char* what;
+        int windowWidth;
+        QRect action;  // in the window
+        bool marked;
+        int left, bottom;  // where the bar lands
+    };
+    const Case cases[] = {
+        {"beside, on the left", 1280, {912, 708, 350, 80}, true, 256, 783},
+        {"beside, on the right", 1280, {10, 708, 400, 80}, true, 426, 783},
+        {"above when too narrow", 800, {300, 740, 200, 44}, true, 80, 723},
+        {"not marked: floated over", 1280, {912, 708, 350, 80}, false, 320, 783},
+        {"marked but apart", 1280, {0, 0, 100, 40}, true, 320, 783},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(c.windowWidth, 800);
+        auto* action = new QPushButton("Encaisser", &window);
+        action->setGeometry(c.action);
+        action->setProperty("keepClearOfMessages", c.marked);
+        window.show();
+        MessageBar* bar = MessageBar::of(&window);
+        bar->showMessage("Veuillez ouvrir la caisse", MessageKind::warning);
+        EXPECT_EQ(bar->geometry().left(), c.left);
+        EXPECT_EQ(bar->geometry().bottom(), c.bottom);
+        EXPECT_EQ(bar->width(), 640);
+        EXPECT_EQ(bar->geometry().intersects(c.action), !c.marked);
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

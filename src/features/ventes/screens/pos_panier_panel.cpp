@@ -207,6 +207,9 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
     barre->addWidget(commande_);
     barre->addWidget(sauverCommande_);
     v->addLayout(barre);
+    // A message (a closed till, a refused article) must never hide the way to pay.
+    for (QPushButton* b : {payer_, creerCommande_, acompte_, commande_, sauverCommande_})
+        b->setProperty("keepClearOfMessages", true);
     setMinimumWidth(260);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +164,48 @@ TEST_F(PosScreenTest, UnArticleEnRuptureTapeDitPourquoi) {
     main->drain();
     EXPECT_TRUE(lignes().empty());
     EXPECT_EQ(MessageBar::of(screen.get())->text(), "Article en rupture totale");
+}
+
+// At 1280 x 800 the closed-till warning floats clear of the cart's pay row:
+// the buttons stay in sight and a click at their centre reaches them. The
+// counter sits beside the shell's 62-pixel rail, as in the application.
+TEST_F(PosScreenTest, LAvisDeCaisseFermeeLaisseLesBoutonsDuPanierAccessibles) {
+    catalogue();
+    QWidget hote;
+    auto* rangee = new QHBoxLayout(&hote);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    rangee->setSpacing(0);
+    auto* rail = new QWidget(&hote);
+    rail->setFixedWidth(62);
+    rangee->addWidget(rail);
+    auto screen = ouvrir();
+    rangee->addWidget(screen.get());
+    hote.resize(1280, 800);
+    hote.show();
+    QApplication::processEvents();
+    auto* vue = screen->articleZone()->articleView();
+    emit vue->activated(vue->model()->index(0, 0));
+    main->drain();
+    MessageBar* bar = MessageBar::of(screen.get());
+    ASSERT_TRUE(bar->isShowing());
+    ASSERT_EQ(bar->text(), "Veuillez ouvrir la caisse");
+    QWidget* fenetre = screen->window();
+    for (const char* nom : {"encaisser", "nouvelleCommande"}) {
+        SCOPED_TRACE(nom);
+        auto* bouton = screen->panierPanel()->findChild<QPushButton*>(nom);
+        ASSERT_TRUE(bouton && bouton->isVisible());
+        const QRect zone(bouton->mapTo(fenetre, QPoint(0, 0)), bouton->size());
+        EXPECT_FALSE(bar->geometry().intersects(zone));
+        EXPECT_EQ(fenetre->childAt(zone.center()), bouton);
+    }
+    auto* commande = screen->panierPanel()->findChild<QPushButton*>("nouvelleCommande");
+    ASSERT_TRUE(commande->isEnabled());
+    const QPoint centre = commande->mapTo(fenetre, commande->rect().center());
+    QWidget* touche = fenetre->childAt(centre);
+    int clics = 0;
+    QObject::connect(commande, &QPushButton::clicked, [&] { ++clics; });
+    QTest::mouseClick(touche, Qt::LeftButton, {}, touche->mapFrom(fenetre, centre));
+    EXPECT_EQ(clics, 1);
 }
 
 // Forces the platform's single-click setting on a view.
