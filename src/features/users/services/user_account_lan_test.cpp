@@ -77,6 +77,10 @@ protected:
             if (u.id == id) return u;
         throw std::runtime_error("absent: " + id);
     }
+    // The digest of the reset code the account waits on, none: empty.
+    std::string enAttente(const std::string& id) {
+        return codeEnAttenteDe(*service, stocke(id)).value_or(CodeEnAttente{}).digest;
+    }
     // The account's own credential, straight to the server.
     LanResponse demander(const std::string& qui, const std::string& methode, const std::string& chemin,
                          const Json& corps) {
@@ -198,6 +202,7 @@ TEST_F(UserAccountLanTest, APasswordResetBeforeSignInNamesAStoredAccountByItsAdd
     reinitialiser("cible@exemple.fr", "483920");
     EXPECT_TRUE(verifyPassword("Neuf-2026", stocke("u-cible").passwordHash));
     EXPECT_FALSE(stocke("u-cible").resetToken) << "a code works once";
+    EXPECT_THROW(reinitialiser("cible@exemple.fr", "483920"), LanOperationRefused) << "a code works once";
 }
 
 // "Mot de passe oublié" at a client machine: the server draws the code where
@@ -227,9 +232,8 @@ TEST_F(UserAccountLanTest, AResetCodeAskedAtAClientMachineIsDrawnAndSentByTheSer
     EXPECT_EQ(envoyes[0].first, "cible@exemple.fr");
     EXPECT_TRUE(demande.code.empty()) << "the code leaves only by the mail";
     EXPECT_FALSE(demande.stored.resetToken) << "nor its digest";
-    ASSERT_TRUE(stocke("u-cible").resetToken);
-    EXPECT_EQ(*stocke("u-cible").resetToken, sha256Hex(envoyes[0].second));
-    EXPECT_FALSE(stocke("u-doublon").resetToken);
+    EXPECT_EQ(enAttente("u-cible"), sha256Hex(envoyes[0].second));
+    EXPECT_EQ(enAttente("u-doublon"), "");
 
     offGuiThread([&] {
         poste->db.repository().runOperation(kOpReinitialiserMotDePasse, lanOperationKey(kOpReinitialiserMotDePasse),
@@ -300,7 +304,7 @@ TEST_F(UserAccountLanTest, ResetCodeRequestsFromATillAloneAreSlowedAnsweredAlike
     EXPECT_EQ(luApresCompte, lu);
     EXPECT_EQ(resultat(inconnue), resultat(premiere));
     EXPECT_FALSE(resultat(premiere).contains("compte")) << "nothing of the account";
-    const std::string codeEnAttente = stocke("u-cible").resetToken.value_or("");
+    const std::string codeEnAttente = enAttente("u-cible");
     for (int i = 0; i < 3; ++i) {
         const LanResponse encore = demande(caisse, "cible@exemple.fr");
         EXPECT_EQ(encore.status, 200);
@@ -311,7 +315,7 @@ TEST_F(UserAccountLanTest, ResetCodeRequestsFromATillAloneAreSlowedAnsweredAlike
         EXPECT_EQ(ralentie.status, 429) << i;
         EXPECT_GE(Json::parse(ralentie.body, nullptr, false).value("retryAfter", 0), 1);
     }
-    EXPECT_EQ(stocke("u-cible").resetToken.value_or(""), codeEnAttente) << "the pending code stays";
+    EXPECT_EQ(enAttente("u-cible"), codeEnAttente) << "the pending code stays";
     EXPECT_EQ(envoyes, std::vector<std::string>{"cible@exemple.fr"});
     EXPECT_EQ(journalDesDemandes(), 1);
 
@@ -326,8 +330,55 @@ TEST_F(UserAccountLanTest, ResetCodeRequestsFromATillAloneAreSlowedAnsweredAlike
     // Once the pending code is old enough, a new request draws another.
     clock->advance(kCodeEnAttente + std::chrono::minutes(2));
     EXPECT_EQ(demande(autre, "cible@exemple.fr").status, 200);
-    EXPECT_NE(stocke("u-cible").resetToken.value_or(""), codeEnAttente);
+    EXPECT_NE(enAttente("u-cible"), codeEnAttente);
     EXPECT_EQ(envoyes.size(), 3u);
+}
+
+// A till with nobody signed in asks a code for an address: the change feed
+// it follows answers the same before and after, whether the address has an
+// account; the mailed code then resets the password, which the feed tells.
+TEST_F(UserAccountLanTest, AResetCodeRequestMovesNothingInTheChangeFeedWhetherTheAddressHasAnAccount) {
+    std::vector<std::string> codes;
+    setEnvoiCodeReinitialisation([&](const std::string&, const User&, const std::string& code) {
+        codes.push_back(code);
+    });
+    struct Restore {
+        ~Restore() { setEnvoiCodeReinitialisation(nullptr); }
+    } restore;
+    const Json j = Json::parse(demander("chef", "POST", "/tavrin_erp/_machines", Json{{"name", "caisse"}}).body);
+    const LanEndpoint caisse{url(), j.value("user", ""), j.value("secret", "")};
+    const auto lire = [&](const std::string& chemin, const std::string& corps = "") {
+        return offGuiThread([&] {
+            return lanRequest(caisse, corps.empty() ? "GET" : "POST", chemin, corps, std::chrono::milliseconds(10000));
+        });
+    };
+    // Every announcement waits for a quiet moment: let it pass before reading.
+    const auto flux = [&] {
+        clock->advance(std::chrono::seconds(2));
+        const LanResponse r = lire("/tavrin_erp/_changes?since=0");
+        EXPECT_EQ(r.status, 200) << r.body;
+        return std::pair{r.body, server->lastSeq()};
+    };
+    for (const char* email : {"cible@exemple.fr", "personne@exemple.fr"}) {
+        SCOPED_TRACE(email);
+        const auto avant = flux();
+        const LanResponse r = lire(std::string("/tavrin_erp/_operation/") + kOpDemanderCodeReinitialisation,
+                                   Json{{"key", "k-" + std::string(email)}, {"args", Json{{"email", email}}}}.dump());
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(flux(), avant);
+    }
+    ASSERT_EQ(codes.size(), 1u);
+    const auto avant = flux();
+    offGuiThread([&] {
+        poste->db.repository().runOperation(kOpReinitialiserMotDePasse, lanOperationKey(kOpReinitialiserMotDePasse),
+                                            Json{{"email", "cible@exemple.fr"}, {"code", codes[0]},
+                                                 {"password", "Neuf-2026"}});
+    });
+    EXPECT_TRUE(verifyPassword("Neuf-2026", stocke("u-cible").passwordHash));
+    EXPECT_EQ(enAttente("u-cible"), "") << "a code works once";
+    const auto apres = flux();
+    EXPECT_GT(apres.second, avant.second) << "the password's change is told";
+    EXPECT_NE(apres.first, avant.first);
 }
 
 // A cashier's own password changed at her till (as every new account does

@@ -16,6 +16,7 @@
 #include "platform/ids.h"
 #include "platform/timed_id.h"
 #include "platform/password_hash.h"
+#include "platform/sqlite.h"
 #include "platform/text.h"
 
 namespace tavrin::users {
@@ -256,15 +257,66 @@ User compteDeLEmail(IsarDatabaseService& db, const std::string& email) {
 
 }  // namespace
 
+namespace {
+
+// The pending reset codes are kept beside the collections, like the row
+// stamps: never served, never announced by the change feed. Asking a code
+// then changes nothing a machine can see, whether the address names an
+// account or not.
+void ensureResetCodes(SqliteConnection& c) {
+    c.executeCached("CREATE TABLE IF NOT EXISTS \"_reset_codes\" (\"userId\" TEXT PRIMARY KEY, "
+                    "\"digest\" TEXT NOT NULL, \"expiresAt\" INTEGER NOT NULL) WITHOUT ROWID");
+}
+
+bool sameDigest(const std::string& stored, const std::string& digest) {
+    return stored.size() == digest.size() && sodium_memcmp(stored.data(), digest.data(), digest.size()) == 0;
+}
+
+}  // namespace
+
+std::optional<CodeEnAttente> codeEnAttenteDe(IsarDatabaseService& db, const User& compte) {
+    std::optional<CodeEnAttente> out;
+    db.isar().withWriteConnection([&](SqliteConnection& c) {
+        ensureResetCodes(c);
+        auto& st = c.prepare("SELECT \"digest\", \"expiresAt\" FROM \"_reset_codes\" WHERE \"userId\" = ?");
+        st.bindAll({compte.id});
+        if (st.step())
+            out = CodeEnAttente{st.columnText(0), DateTime::fromMicrosecondsSinceEpoch(st.columnInt(1), true)};
+        st.reset();
+    });
+    if (out) return out;
+    // A code the previous release wrote on the account's row stands until a
+    // new one is drawn here.
+    if (compte.resetToken && !compte.resetToken->empty() && compte.resetTokenExpiry)
+        return CodeEnAttente{*compte.resetToken, *compte.resetTokenExpiry};
+    return std::nullopt;
+}
+
+std::string tirerCodeReinitialisation(IsarDatabaseService& db, const User& compte) {
+    std::string code = UserService::generateRandomToken();
+    const DateTime expiry = MongoSyncService::now().add(UserService::kResetTokenValidity);
+    db.isar().withWriteConnection([&](SqliteConnection& c) {
+        ensureResetCodes(c);
+        c.execute("INSERT OR REPLACE INTO \"_reset_codes\" (\"userId\", \"digest\", \"expiresAt\") "
+                  "VALUES (?, ?, ?)",
+                  {compte.id, sha256Hex(code), expiry.microsecondsSinceEpoch()});
+    });
+    return code;
+}
+
 User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email, const std::string& code,
                                const std::string& password) {
     if (password.empty()) throw UserServiceError("Le mot de passe est requis");
     User stored = compteDeLEmail(db, email);
-    const std::string digest = sha256Hex(code);
-    const bool matches = stored.resetToken && stored.resetToken->size() == digest.size() &&
-                         sodium_memcmp(stored.resetToken->data(), digest.data(), digest.size()) == 0;
-    const bool valid = stored.resetTokenExpiry && MongoSyncService::now().isBefore(*stored.resetTokenExpiry);
+    const auto pending = codeEnAttenteDe(db, stored);
+    const bool matches = pending && sameDigest(pending->digest, sha256Hex(code));
+    const bool valid = pending && MongoSyncService::now().isBefore(pending->expiry);
     if (!matches || !valid) throw UserServiceError("Token invalide ou expire");
+    // The code works once, whether kept aside or on the row.
+    db.isar().withWriteConnection([&](SqliteConnection& c) {
+        ensureResetCodes(c);
+        c.execute("DELETE FROM \"_reset_codes\" WHERE \"userId\" = ?", {stored.id});
+    });
     stored.passwordHash = hashPassword(password);
     stored.resetToken.reset();
     stored.resetTokenExpiry.reset();
@@ -280,26 +332,26 @@ std::optional<DemandeReinitialisation> appliquerDemandeReinitialisation(IsarData
     if (!compte) return std::nullopt;
     // A code drawn a moment ago stays the one to type: a request again (or a
     // machine asking in a loop) neither replaces it nor mails another.
-    if (compte->resetToken && !compte->resetToken->empty() && compte->resetTokenExpiry) {
-        const Duration depuis =
-            MongoSyncService::now() - (*compte->resetTokenExpiry - UserService::kResetTokenValidity);
+    if (const auto pending = codeEnAttenteDe(db, *compte)) {
+        const Duration depuis = MongoSyncService::now() - (pending->expiry - UserService::kResetTokenValidity);
         if (depuis >= Duration::zero() && depuis < kCodeEnAttente) return std::nullopt;
     }
-    DemandeReinitialisation out{.compte = std::move(*compte), .code = UserService::generateRandomToken()};
-    out.compte.resetToken = sha256Hex(out.code);
-    out.compte.resetTokenExpiry = MongoSyncService::now().add(UserService::kResetTokenValidity);
-    out.compte.updatedAt = MongoSyncService::now();
-    db.updateUser(out.compte);
+    DemandeReinitialisation out{.compte = std::move(*compte), .code = {}};
+    out.code = tirerCodeReinitialisation(db, out.compte);
+    journalDemandeReinitialisation(journal, email, out.compte);
+    return out;
+}
+
+void journalDemandeReinitialisation(AuditService& journal, const std::string& email, const User& compte) {
     try {
         journal.logSystem({.actionKey = "password_reset_requested",
-                           .after = Json{{"email", email}, {"utilisateur", out.compte.username},
-                                         {"nomComplet", out.compte.fullName()}},
+                           .after = Json{{"email", email}, {"utilisateur", compte.username},
+                                         {"nomComplet", compte.fullName()}},
                            .collection = "users",
                            .module = "auth",
-                           .recordId = out.compte.id});
+                           .recordId = compte.id});
     } catch (const std::exception&) {
     }
-    return out;
 }
 
 User appliquerCreationCompte(IsarDatabaseService& db, const User& who, const AccountCreation& a) {

@@ -102,6 +102,19 @@ User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email
 // in; journaled where the reset is applied. Never fails.
 void journalReinitialisation(AuditService& audit, const std::string& email, const User& account);
 
+// The reset code an account waits on: its SHA-256 and its expiry, kept
+// aside from the account's row (or, from the previous release, on it).
+struct CodeEnAttente {
+    std::string digest;
+    DateTime expiry;
+};
+std::optional<CodeEnAttente> codeEnAttenteDe(IsarDatabaseService& db, const User& compte);
+// Draws a new code for the account, valid for a day, in place of any
+// pending one; only its digest is kept. Answers the code.
+std::string tirerCodeReinitialisation(IsarDatabaseService& db, const User& compte);
+// The journal's entry of a reset code asked for that account. Never fails.
+void journalDemandeReinitialisation(AuditService& journal, const std::string& email, const User& compte);
+
 // Draws the reset code of the account of that address where the account is
 // stored (only its digest kept, valid for a day) and journals the request;
 // the code leaves only through the sender below. None when no account has

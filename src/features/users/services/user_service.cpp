@@ -23,6 +23,7 @@
 #include "features/messagerie/services/messaging_service.h"
 #include "features/personnel/services/personnel_service.h"
 #include "features/users/models/app_module.h"
+#include "features/users/services/user_account_operations.h"
 #include "features/users/services/user_session_lock_service.h"
 #include "platform/background_threads.h"
 #include "platform/dispatcher.h"
@@ -819,20 +820,10 @@ UserService::PasswordChange UserService::fetchResetToken(const std::string& emai
         }
         return change;
     }
-    change.code = generateRandomToken();
+    IsarDatabaseService& db = database();
     change.stored = account;
-    change.stored.resetToken = sha256Hex(change.code);
-    change.stored.resetTokenExpiry = now().add(kResetTokenValidity);
-    change.stored.updatedAt = now();
-    database().updateUser(change.stored);
-    try {
-        audit().logSystem({.actionKey = "password_reset_requested",
-                           .after = Json{{"email", email}, {"utilisateur", account.username}, {"nomComplet", account.fullName()}},
-                           .collection = "users",
-                           .module = "auth",
-                           .recordId = account.id});
-    } catch (const std::exception&) {
-    }
+    change.code = db.runBatchedSyncEvents([&] { return tirerCodeReinitialisation(db, account); });
+    journalDemandeReinitialisation(audit(), email, account);
     // The code travels only in this e-mail; it is never logged.
     sendNoticesInBackground([email, first = account.firstName, last = account.lastName,
                              code = change.code](const MessagingService& m) {

@@ -12,6 +12,7 @@
 #include "core/deployment_settings.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/crm/services/crm_rights.h"
+#include "features/users/services/user_account_operations.h"
 #include "features/users/services/users_test_fixture.h"
 #include "platform/csv.h"
 #include "platform/dispatcher.h"
@@ -287,7 +288,9 @@ TEST_F(UserServiceTest, ResetLifecycle) {
             if (u.id == "u-r") return u;
         return User{};
     };
-    EXPECT_EQ(stored().resetToken, sha256Hex(code)) << "only the digest is kept";
+    const auto pending = [&] { return codeEnAttenteDe(*service, stored()).value_or(CodeEnAttente{}).digest; };
+    EXPECT_EQ(pending(), sha256Hex(code)) << "only the digest is kept";
+    EXPECT_FALSE(stored().resetToken) << "kept off the account's row, which a request leaves alone";
 
     const std::string second = users->generateResetToken("Marie@Exemple.fr");
     EXPECT_NE(second, code);
@@ -300,7 +303,7 @@ TEST_F(UserServiceTest, ResetLifecycle) {
     }
     users->resetPassword("Marie@Exemple.fr", second, "nouveau");
     EXPECT_TRUE(verifyPassword("nouveau", stored().passwordHash));
-    EXPECT_FALSE(stored().resetToken);
+    EXPECT_EQ(pending(), "");
     try {
         users->resetPassword("Marie@Exemple.fr", second, "encore");
         ADD_FAILURE();
@@ -311,6 +314,36 @@ TEST_F(UserServiceTest, ResetLifecycle) {
     const std::string third = users->generateResetToken("Marie@Exemple.fr");
     clock->advance(UserService::kResetTokenValidity + std::chrono::seconds(1));
     EXPECT_THROW(users->resetPassword("Marie@Exemple.fr", third, "tard"), UserServiceError);
+}
+
+// The previous release kept the pending code on the account's row: it still
+// resets the password once, and a code asked since takes its place.
+TEST_F(UserServiceTest, AResetCodeOnTheRowOfThePreviousReleaseWorksOnceOrGivesWayToANewOne) {
+    const auto stored = [&](const std::string& id) {
+        for (const auto& u : service->getUsers())
+            if (u.id == id) return u;
+        return User{};
+    };
+    for (const bool askedAgain : {false, true}) {
+        SCOPED_TRACE(askedAgain ? "a new code asked since" : "the row's code");
+        const std::string id = askedAgain ? "u-b" : "u-a";
+        User owner = account(id, "ancien-" + id, "ancien");
+        owner.email = id + "@exemple.fr";
+        owner.resetToken = sha256Hex("CODE-" + id);
+        owner.resetTokenExpiry = DateTime::utc(2025, 6, 2, 12, 0);  // the fixture clock reads 9:00
+        service->addUser(owner);
+        if (askedAgain) {
+            const std::string fresh = users->generateResetToken(owner.email);
+            EXPECT_THROW(users->resetPassword(owner.email, "CODE-" + id, "nouveau"), UserServiceError);
+            users->resetPassword(owner.email, fresh, "nouveau");
+        } else {
+            users->resetPassword(owner.email, "CODE-" + id, "nouveau");
+        }
+        EXPECT_TRUE(verifyPassword("nouveau", stored(id).passwordHash));
+        EXPECT_FALSE(stored(id).resetToken);
+        EXPECT_FALSE(codeEnAttenteDe(*service, stored(id)));
+        EXPECT_THROW(users->resetPassword(owner.email, "CODE-" + id, "encore"), UserServiceError) << "once";
+    }
 }
 
 // The password screens run the fetch half on a worker: it stores the change
@@ -368,10 +401,9 @@ TEST_F(UserServiceTest, PasswordHalvesStoreOnAWorkerAndChangeTheHeldAccountsOnly
 
     change = onWorker([&] { return users->fetchResetToken(owner.email); });
     const std::string code = change.code;
-    EXPECT_EQ(storedNow().resetToken, sha256Hex(code));
-    EXPECT_FALSE(heldNow().resetToken);
+    EXPECT_EQ(codeEnAttenteDe(*service, storedNow()).value_or(CodeEnAttente{}).digest, sha256Hex(code));
     users->applyPasswordChange(std::move(change));
-    EXPECT_EQ(heldNow().resetToken, sha256Hex(code));
+    EXPECT_FALSE(heldNow().resetToken) << "no account carries the code";
 
     EXPECT_THROW(users->fetchResetPassword(owner.email, "faux", "nouveau-2"), UserServiceError);
     EXPECT_TRUE(verifyPassword("nouveau-1", storedNow().passwordHash)) << "a refused code stores nothing";
