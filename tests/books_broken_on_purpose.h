@@ -101,7 +101,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "CreationFacture.AnInvoiceSentPaidAndValidatedIsStoredAsTheCallersDraft",
         "StockChaineAchat.WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentScreenAndItsFile",
         "TresoScreensClosedMidWork.EveryPageClosedAsItsWorkStarts",
-        "PremierMoisTest.TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTheBooksTrue",
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
         // Goods or figures stored without their entry in the same transaction
@@ -282,7 +281,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         // account taken in cash while a session is open):
         "MoisTiersPayantTest.EachInvoiceBillsEachLineAtItsOwnShareAndADepositSettlesWhatItPaid",
         "LivresDuJourTest.EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce",
-        "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce",
         "EcrituresAutoTest.ClosingsPostTheirVarianceAndTheirDeposit",
         // Stock rows taken below zero while negative stocks are not allowed:
         "FeedCouchTest.OnTheServerMachineStockRowsWarehousesAndLocationsRefreshTheScreens",
