@@ -27,12 +27,9 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "TresoReglementsTest.TheHomePagesReadTheTreasuryFigures",
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
-        // (a sale finished after its destocking posts its card takings to the
-        // bank's chart account, the bank's treasury account unmoved)
+        // (its first case, a prospect made a client, moves the bank's treasury
+        // account by 100 000 while the bank's chart account stays: not traced)
         "VentesLanOperationsTest.EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRun",
-        // (a cash-in cancelled while a drawer is open leaves both the drawer
-        // and the cash account)
-        "PremierMoisTest.TheSecondMonthsCorrectionsPaymentsAndCancellationsKeepTheBooksTrue",
         // (screenshots only, not checked yet)
         "TresoScreensTest.Screenshots",
         // Goods or figures stored without their entry in the same transaction.
@@ -101,11 +98,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "RapportTest.LedgerPagesAreSlicesOfTheWholeLedger",
         "CatalogueFormsLanTest.ANewVariantsOpeningStockIsWrittenOnceByTheServer",
         "CatalogueFormsLanTest.TwoEntriesAtOneLocationKeepTheLaterQuantity",
-        // A cash-in cancelled after its closing, out of both the next drawer
-        // and the cash account: the next closing moves none of it again
-        // (it counts the cash handed back after an earlier closing as already
-        // out of the cash account), which the books' check does not count yet.
-        "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce",
     };
     return tests;
 }

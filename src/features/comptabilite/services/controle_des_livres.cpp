@@ -160,21 +160,22 @@ void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
     // it) the closing will not move again.
     std::vector<tresorerie::OperationTresorerie> operations;
     std::vector<std::string> caisses;
+    std::vector<ventes::SessionCaisse> toutes;
     if (std::any_of(sessions.begin(), sessions.end(), [](const auto& x) { return x.statut == "ouverte"; }) &&
         tenue<OperationTresorerieIsar>(s) && tenue<CompteTresorerieIsar>(s)) {
-        for (const auto& o : s.collection<OperationTresorerieIsar>().findAll())
-            if (!supprime(o)) operations.push_back(o.toDomain());
         for (const auto& t : s.collection<CompteTresorerieIsar>().findAll())
             if (!supprime(t) && t.type == tresorerie::TypeCompte::caisse) caisses.push_back(t.businessId);
+        for (const auto& o : s.collection<OperationTresorerieIsar>().findAll())
+            if (!supprime(o) && std::find(caisses.begin(), caisses.end(), o.compteId) != caisses.end())
+                operations.push_back(o.toDomain());
+        for (const auto& x : s.collection<SessionCaisseIsar>().findAll())
+            if (!supprime(x)) toutes.push_back(x.toDomain());
     }
     for (const auto& session : sessions)
         if (session.statut == "ouverte") {
-            const auto ouverte = session.toDomain();
-            std::vector<tresorerie::OperationTresorerie> depuis;
-            for (const auto& o : operations)
-                if (!o.dateOperation.isBefore(ouverte.dateOuverture)) depuis.push_back(o);
             c.tiroirs[tresorerie::TypeCompte::caisse] +=
-                session.totalEspeces - ventes::especesDuTiroirDejaEnTresorerie(ouverte, depuis, caisses);
+                session.totalEspeces - ventes::especesDeLaSessionDejaEnTresorerie(session.toDomain(), operations,
+                                                                                  toutes, caisses, std::nullopt);
             // The card total counts mobile money with it.
             c.tiroirs[tresorerie::TypeCompte::banque] +=
                 session.totalCB - session.totalMobileMoney + session.totalCheques + session.totalVirements;

@@ -284,7 +284,10 @@ TEST(StockLanDestockage, AnApprovalAndItsSaleStepAreOneOperationAppliedOnceWhate
         v.lignes.push_back({.id = "l1", .articleId = "a1", .articleNom = "Article a1", .quantite = 2,
                             .prixUnitaireHT = 1000, .emplacementId = "E1"});
         v.statut = ventes::StatutVente::brouillon;  // a cart whose destocking awaits the keeper
+        v.createdBy = "caissier";                    // counted, once approved, in that cashier's open till
         s.db.addVente(v);
+        s.db.addSessionCaisse({.id = "sc1", .reference = "CAISSE-1", .dateOuverture = DateTime::now(),
+                               .caissierId = "caissier"});
         s.db.addMouvementStock({.id = "dd1",
                                 .type = stocks::TypeMouvement::sortie,
                                 .date = DateTime::now(),

@@ -13,6 +13,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/ventes/services/especes_du_tiroir.h"
 #include "platform/log.h"
 #include "platform/timed_id.h"
 
@@ -226,6 +227,16 @@ bool TresorerieService::suitUneCloture(const OperationTresorerie& o) {
     return estMouvementInterne(o) && !o.libelle.starts_with(comptabilite::kLibelleOuvertureCaisse);
 }
 
+namespace {
+
+std::vector<std::string> comptesCaisse(IsarDatabaseService& db) {
+    std::vector<std::string> caisses;
+    for (const auto& c : db.getComptesTresorerieByType(TypeCompte::caisse)) caisses.push_back(c.id);
+    return caisses;
+}
+
+}  // namespace
+
 std::optional<ventes::SessionCaisse> TresorerieService::tiroirDeLEncaissement(IsarDatabaseService& db,
                                                                                const OperationTresorerie& o) {
     if (o.type != TypeOperation::entree || o.categorie != CategorieOperation::reglementClient ||
@@ -233,30 +244,24 @@ std::optional<ventes::SessionCaisse> TresorerieService::tiroirDeLEncaissement(Is
         return std::nullopt;
     const auto compte = db.getCompteTresorerieById(o.compteId);
     if (!compte || compte->type != TypeCompte::caisse) return std::nullopt;
-    for (auto& s : db.getSessionsCaisse()) {
-        if (s.caissierId != o.createdBy || o.dateOperation.isBefore(s.dateOuverture)) continue;
-        if (s.statut == ventes::StatutCaisse::ouverte || (s.dateFermeture && !s.dateFermeture->isBefore(o.dateOperation)))
-            return std::move(s);
-    }
-    return std::nullopt;
+    return ventes::tiroirDeLEncaissement(o, db.getSessionsCaisse(), {compte->id});
+}
+
+std::vector<OperationTresorerie> TresorerieService::operationsDesCaisses(IsarDatabaseService& db,
+                                                                         std::vector<std::string>& caisses) {
+    caisses = comptesCaisse(db);
+    std::vector<OperationTresorerie> operations;
+    for (const auto& id : caisses)
+        for (auto& o : db.getOperationsTresorerieByCompte(id)) operations.push_back(std::move(o));
+    return operations;
 }
 
 double TresorerieService::especesRenduesApresCloture(IsarDatabaseService& db, const DateTime& depuis,
                                                      const DateTime& fin,
                                                      const std::optional<std::string>& caissierId) {
-    double total = 0;
-    for (const auto& compte : db.getComptesTresorerieByType(TypeCompte::caisse))
-        for (const auto& o : db.getOperationsTresorerieByCompte(compte.id)) {
-            if (o.statut != StatutOperation::annulee || !o.dateOperation.isBefore(depuis) ||
-                o.updatedAt.isBefore(depuis) || fin.isBefore(o.updatedAt) ||
-                (caissierId ? o.createdBy != *caissierId
-                            : db.getSessionCaisseOuverteParCaissier(o.createdBy).has_value()))
-                continue;
-            const auto tiroir = tiroirDeLEncaissement(db, o);
-            // Cancelled while its own session was still open: that drawer gave it back.
-            if (tiroir && tiroir->dateFermeture && tiroir->dateFermeture->isBefore(o.updatedAt)) total += o.montant;
-        }
-    return total;
+    std::vector<std::string> caisses;
+    const auto operations = operationsDesCaisses(db, caisses);
+    return ventes::especesRenduesApresCloture(operations, db.getSessionsCaisse(), caisses, depuis, fin, caissierId);
 }
 
 std::string TresorerieService::deviseNouveauCompte() const {

@@ -154,6 +154,9 @@ public:
     // of the cash account and its books, which a count must not do again.
     static double especesRenduesApresCloture(IsarDatabaseService& db, const DateTime& depuis, const DateTime& fin,
                                              const std::optional<std::string>& caissierId);
+    // Every operation of the shop's cash accounts, whose ids it gives back in caisses.
+    static std::vector<OperationTresorerie> operationsDesCaisses(IsarDatabaseService& db,
+                                                                 std::vector<std::string>& caisses);
     // The default account, or the first, when any account is stored;
     // otherwise the new default cash account, in one transaction.
     CompteTresorerie compteDefautOuCree();

@@ -615,12 +615,8 @@ double CaisseService::dejaEnTresorerie(const SessionCaisse& s, const DateTime& f
     // moves only the rest. A read that fails raises: taken as none, the
     // closing would move again the cash-ins already in the cash account.
     std::vector<std::string> caisses;
-    for (const auto& c : tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse)) caisses.push_back(c.id);
-    const double total =
-        especesDuTiroirDejaEnTresorerie(s, db_.getOperationsTresorerieByDateRange(s.dateOuverture, fin), caisses);
-    // Cash-ins of the cashier's earlier sessions cancelled meanwhile left
-    // this drawer and, by their cancellation, the cash account.
-    return total - tresorerie::TresorerieService::especesRenduesApresCloture(db_, s.dateOuverture, fin, s.caissierId);
+    const auto operations = tresorerie::TresorerieService::operationsDesCaisses(db_, caisses);
+    return especesDeLaSessionDejaEnTresorerie(s, operations, db_.getSessionsCaisse(), caisses, fin);
 }
 
 std::optional<SessionCaisse> CaisseService::sessionParId(const std::string& id) {

@@ -442,6 +442,13 @@ Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, c
         finale.validatedBy = approbateurId;
         finale.validatedByName = approbateurNom;
         finale.validatedAt = MongoSyncService::now();
+        // Its payments enter the open session of the cashier who took them,
+        // in this same transaction, as at a validation. With that cashier's
+        // till closed the draft stays a draft, the approval stands and the
+        // step is made again later: stored out of every session, the sale's
+        // money would reach no drawer and no closing.
+        if (aval_.caisse && !aval_.caisse->compterDansSessionOuverte(finale, finale.createdBy))
+            throw VenteRefusee("Aucune caisse ouverte pour le caissier de la vente " + stockee->reference);
         db_.updateVente(finale);
 
         // The goods leave the warehouse of the request's source location.

@@ -772,6 +772,45 @@ TEST_F(PaiementsVenteTest, APriceTypedForAnArticleWithoutOneNeedsTheRightToSetPr
 // Cash handed over beyond the total is change given back: the payment keeps
 // the amount due, the cash handed over goes back to the till for the ticket, and the
 // drawer, the client's account and the books count only what the sale costs.
+// A draft paid by card whose destocking request is approved enters its own
+// cashier's open session once; with that cashier's till closed it stays a
+// draft, nothing moved, until the step is made again with the till open.
+TEST_F(PaiementsVenteTest, AnApprovedDestockingDraftIsCountedOnceInItsCashiersOpenSession) {
+    Vente brouillon = ventesService->creerNouvelleVente("caissier-2", "Binta");
+    brouillon.lignes = {ligne("a1", 2.5, "E1")};
+    const double ttc = brouillon.montantHT();
+    brouillon.paiements = {paiement("c", TypePaiement::cb, ttc)};
+    brouillon.mouvementDestockageId = "dest-1";
+    service->addVente(brouillon);
+    stocks::MouvementStock demande;
+    demande.id = "dest-1";
+    demande.type = stocks::TypeMouvement::sortie;
+    demande.statut = stocks::StatutDemande::demandeDestockageValidee;
+    demande.venteId = brouillon.id;
+    service->addMouvementStock(demande);
+    const auto ecritures = service->getEcritures().size();
+
+    EXPECT_EQ(refus([&] { ventesService->finaliserVenteApresDestockage(brouillon.id, "chef", "Chef"); }),
+              "Aucune caisse ouverte pour le caissier de la vente " + brouillon.reference);
+    EXPECT_EQ(service->getVenteById(brouillon.id)->reference, brouillon.reference);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_EQ(service->getEcritures().size(), ecritures);
+    EXPECT_EQ(sessionStockee().nombreVentes, 0);  // never another cashier's drawer
+
+    const auto sienne = caisse->ouvrirCaisse("caissier-2", "Binta", 0).id;
+    for (int fois = 0; fois < 2; ++fois) {
+        SCOPED_TRACE(fois);
+        const Vente finale = ventesService->finaliserVenteApresDestockage(brouillon.id, "chef", "Chef");
+        EXPECT_EQ(finale.statut, StatutVente::payee);
+        EXPECT_EQ(finale.sessionCaisseId, std::optional(sienne));
+        const auto s = *service->getSessionCaisseOuverteParCaissier("caissier-2");
+        EXPECT_EQ(s.nombreVentes, 1);
+        EXPECT_DOUBLE_EQ(s.totalCB, ttc);
+        EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 7.5);
+    }
+    EXPECT_EQ(sessionStockee().nombreVentes, 0);
+}
+
 TEST_F(PaiementsVenteTest, CashBeyondTheTotalIsChangeGivenBackNeverMoneyKept) {
     struct Cas {
         const char* nom;
