@@ -697,7 +697,10 @@ TEST_F(LanOperationRightsTest, TheTreasurySupplyAndFinalisationCheckTheirRules) 
     v.lignes.push_back({.id = "l1", .articleId = "a1", .articleNom = "Article a1", .quantite = 2,
                         .prixUnitaireHT = 1000, .emplacementId = "E1"});
     v.statut = ventes::StatutVente::brouillon;
+    v.createdBy = "caissier";  // counted, once approved, in that cashier's open till
     serveur.db.addVente(v);
+    serveur.db.addSessionCaisse({.id = "sc1", .reference = "CAISSE-1", .dateOuverture = DateTime::now(),
+                                 .caissierId = "caissier"});
     serveur.db.addMouvementStock({.id = "dd1", .type = stocks::TypeMouvement::sortie, .date = DateTime::now(),
                                   .venteId = std::string("v1"),
                                   .statut = stocks::StatutDemande::demandeDestockageEnAttente});
