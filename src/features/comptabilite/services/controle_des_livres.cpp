@@ -24,6 +24,7 @@
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
 #include "core/database/store/commit_check.h"
 #include "core/database/store/store.h"
+#include "core/database/store/collection_tenue.h"
 #include "features/stocks/services/stock_valeur.h"
 #include "features/ventes/services/especes_du_tiroir.h"
 
@@ -64,15 +65,7 @@ struct Touches {
     bool vide() const { return !tout && cles.empty(); }
 };
 
-template <class T>
-bool tenue(store::Store& s) {
-    try {
-        s.requireSchema(T::schema());
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
+using store::tenue;
 
 // The rows written, as the side read stands (deleted or never made: absent).
 template <class T>

@@ -10,6 +10,7 @@
 #include "core/database/isar_models/stocks/entrepot_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/store/store.h"
+#include "core/database/store/collection_tenue.h"
 
 namespace tavrin::stocks {
 
@@ -66,15 +67,7 @@ bool prixParEntrepotDesModules(const std::optional<parametres::ParametresModules
 
 namespace {
 
-template <class T>
-bool tenue(store::Store& s) {
-    try {
-        s.requireSchema(T::schema());
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
+using store::tenue;
 
 bool prixParEntrepotStocke(store::Store& s) {
     if (!tenue<ParametresIsar>(s)) return false;
