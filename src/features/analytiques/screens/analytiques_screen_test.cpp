@@ -39,6 +39,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/clock.h"
 #include "platform/sqlite.h"
+#include "stock_entered.h"
 #include "scoped_time_zone.h"
 
 namespace tavrin::analytiques {
@@ -269,8 +270,8 @@ TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine
     a.nom = "Stylo";
     a.prixVente = 500;
     a.prixAchat = 200;
-    a.stockActuel = 10;
     service->addArticle(a);
+    testing::entrerAuStock(*service, "a1", std::nullopt, 10);
     catalogue::Article pose;
     pose.id = "a2";
     pose.nom = "Pose";

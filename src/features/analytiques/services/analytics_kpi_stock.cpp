@@ -22,6 +22,7 @@
 #include "features/analytiques/services/analytics_kpi_lan.h"
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/store/store.h"
@@ -696,10 +697,28 @@ bool AnalyticsStockIndicateurs::operator==(const AnalyticsStockIndicateurs& o) c
 
 // --- reads ------------------------------------------------------------------------------
 
+namespace {
+
+// A variant's stock moves on its own record (every stock change writes it
+// there) while its article's stored list keeps the figure of the article's
+// last save: each variant counts the figure of its record, as the stock
+// screens and the books value it.
+void stkFiguresDesVariantes(std::vector<KpiArticle>& articles, const std::unordered_map<std::string, double>& figures) {
+    if (figures.empty()) return;
+    for (auto& a : articles)
+        for (auto& v : a.variantes)
+            if (const auto it = figures.find(v.id); it != figures.end()) v.stockActuel = it->second;
+}
+
+}  // namespace
+
 std::vector<KpiArticle> AnalyticsKpiService::articles() const {
     std::vector<KpiArticle> out;
+    std::unordered_map<std::string, double> figures;
     if (!db_.hasDatabase()) {
         for (const auto& a : db_.getArticles()) out.push_back(stkOf(a));
+        for (const auto& v : db_.getArticleVariantes()) figures.insert_or_assign(v.id, v.stockActuel);
+        stkFiguresDesVariantes(out, figures);
         return out;
     }
     db_.isar().withReadConnection([&](SqliteConnection& c) {
@@ -734,7 +753,14 @@ std::vector<KpiArticle> AnalyticsKpiService::articles() const {
             out.push_back(std::move(a));
         }
         st.reset();
+        auto& vt = c.prepare("SELECT \"businessId\", \"stockActuel\" FROM " + ArticleVarianteIsar::schema().sql().table +
+                             " WHERE \"deletePending\" = 0 OR \"deletePending\" IS NULL");
+        while (vt.step())
+            figures.insert_or_assign(StoreCodec<std::string>::fromSql(vt.column(0), std::string()),
+                                     StoreCodec<double>::fromSql(vt.column(1), 0.0));
+        vt.reset();
     });
+    stkFiguresDesVariantes(out, figures);
     return out;
 }
 

@@ -12,7 +12,9 @@
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 #include "features/analytiques/services/analytics_summaries_test_fixture.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "platform/sqlite.h"
+#include "stock_entered.h"
 
 namespace tavrin::analytiques {
 namespace {
@@ -90,9 +92,11 @@ TEST_F(StockSummaryTest, EveryRoadKeepsTheMovementSummariesExact) {
 // figures read from the summaries equal the documents' over periods of
 // every shape.
 TEST_F(StockSummaryTest, TheStockIndicatorsEqualTheOnesComputedFromTheDocuments) {
-    for (int a = 0; a < 12; ++a)
+    for (int a = 0; a < 12; ++a) {
         service->addArticle({.id = "a" + std::to_string(a), .nom = "Article " + std::to_string(a),
-                             .prixAchat = 100.0 + a * 7.25, .stockActuel = 40.0 + a});
+                             .prixAchat = 100.0 + a * 7.25});
+        testing::entrerAuStock(*service, "a" + std::to_string(a), std::nullopt, 40.0 + a);
+    }
     std::mt19937 rng(1071);
     const DateTime start = DateTime::local(2025, 1, 1);
     const auto when = [&] { return start + std::chrono::minutes(static_cast<std::int64_t>(rng() % (2 * 365 * 24 * 60))); };
@@ -142,9 +146,10 @@ TEST_F(StockSummaryTest, TheStockIndicatorsEqualTheOnesComputedFromTheDocuments)
             service->addVente(v);
         }
     });
+    // The new price values the goods held: their difference is posted with it.
     auto a3 = *service->getArticleById("a3");
     a3.prixAchat = 999.5;
-    service->updateArticle(a3);
+    stocks::ecrireAuCoutDuStock(*service, "a3", a3.nom, [&] { service->updateArticle(a3); });
     ASSERT_TRUE(summaries::allReady(db()));
     expectExact("the generated years");
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
@@ -11,10 +14,13 @@
 #include "features/analytiques/services/analytics_kpi_lan.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/analytiques/services/analytics_kpi_stock_sql.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
+#include "platform/clock.h"
 #include "platform/number_format.h"
 #include "platform/sqlite.h"
 #include "scoped_time_zone.h"
+#include "stock_entered.h"
 
 namespace tavrin::analytiques {
 namespace {
@@ -96,6 +102,40 @@ catalogue::Article stkArticle(std::string id, std::string nom, std::string cat, 
     return a;
 }
 
+// A row of goods an article holds at a location (of its own, or a variant's).
+struct StkLigneLieu {
+    std::string emplacement;
+    double quantite;
+    std::optional<std::string> variante = std::nullopt;
+};
+
+// Stores the article holding nothing, then brings in what it holds through
+// the road every stock change takes, as its opening stock: the rows given
+// first, then what its own figure and each own-stock variant's hold beyond
+// them at no location (less than its rows: the difference leaves as an
+// exit). The goods come in on 15 January 2025, before every movement the
+// figures read; a linked variant's figure is its article's and stays as
+// stored.
+void stkStocker(IsarDatabaseService& db, catalogue::Article a, const std::vector<StkLigneLieu>& lignes = {}) {
+    const double stock = std::exchange(a.stockActuel, 0);
+    std::vector<std::pair<std::string, double>> variantes;
+    for (auto& v : a.variantes)
+        if (!v.stockLieAuProduit) variantes.emplace_back(v.id, std::exchange(v.stockActuel, 0));
+    db.addArticle(a);
+    Clock::setInstance(std::make_shared<ManualClock>(stkAt(2025, 1, 15, 10)));
+    const auto entrer = [&](const std::optional<std::string>& variante, double figure) {
+        for (const auto& l : lignes)
+            if (l.variante == variante) {
+                testing::entrerAuStock(db, a.id, l.emplacement, l.quantite, variante);
+                figure -= l.quantite;
+            }
+        if (figure != 0) testing::entrerAuStock(db, a.id, std::nullopt, figure, variante);
+    };
+    entrer(std::nullopt, stock);
+    for (const auto& [id, q] : variantes) entrer(id, q);
+    Clock::setInstance(nullptr);
+}
+
 // The worked fixture: a small shop's catalogue, stock, restockings and
 // exits around March 2026. With perLocation, stock rows by location too.
 void stkFill(IsarDatabaseService& db, bool perLocation = true) {
@@ -105,34 +145,39 @@ void stkFill(IsarDatabaseService& db, bool perLocation = true) {
     db.addCategorie({.id = "k2", .nom = "Boissons"});  // no family
     db.addCategorie({.id = "k3", .familleId = "f1", .nom = "Ancienne", .actif = false});
 
-    db.addArticle(stkArticle("a1", "Stylo", "k1", 100, 150, 8, 5));
-    db.addArticle(stkArticle("a2", "Cahier", "k2", 50, 80, -2, 0));
-    db.addArticle(stkArticle("a3", "Gomme", "", 10, 20, 0, 0));
+    // With perLocation, stock rows by location too, which are no warehouse's:
+    // Stylo's 3 and 2 of its 8, Tshirt — Rouge's 4 of which 1 left at no
+    // location (its figure 3), and an empty row of Pull's.
+    const auto lieux = [&](std::vector<StkLigneLieu> l) { return perLocation ? l : std::vector<StkLigneLieu>{}; };
+    stkStocker(db, stkArticle("a1", "Stylo", "k1", 100, 150, 8, 5), lieux({{"e1", 3}, {"e2", 2}}));
+    // Two more sold than held, at no location.
+    stkStocker(db, stkArticle("a2", "Cahier", "k2", 50, 80, -2, 0));
+    stkStocker(db, stkArticle("a3", "Gomme", "", 10, 20, 0, 0));
     // Own-stock variants (one priced 0, one without name), one linked, one inactive; no own stock.
-    db.addArticle(stkArticle("a4", "Tshirt", "k1", 200, 500, 0, 2,
-                             {stkVariante("v1", "Rouge", 3, 0, 0), stkVariante("v2", std::nullopt, 1, 250, 5),
-                              stkVariante("v3", "Lié", 9, 0, 0, true), stkVariante("v4", "Inactif", 9, 0, 0, false, false)}));
-    // Own stock 5 and two own-stock variants, stored 0 and 2.
-    db.addArticle(stkArticle("a5", "Pull", "k1", 300, 600, 5, 1,
-                             {stkVariante("u1", "S", 0), stkVariante("u2", "M", 2, 320)}));
+    stkStocker(db,
+               stkArticle("a4", "Tshirt", "k1", 200, 500, 0, 2,
+                          {stkVariante("v1", "Rouge", 3, 0, 0), stkVariante("v2", std::nullopt, 1, 250, 5),
+                           stkVariante("v3", "Lié", 9, 0, 0, true), stkVariante("v4", "Inactif", 9, 0, 0, false, false)}),
+               lieux({{"e1", 4, "v1"}}));
+    // Own stock 5 and two own-stock variants, stored 0 and 2. The article's own line, beside
+    // own-stock variants, keeps its stored stock (its 5 held without a location), not the
+    // total of its rows (an empty row here).
+    stkStocker(db, stkArticle("a5", "Pull", "k1", 300, 600, 5, 1, {stkVariante("u1", "S", 0), stkVariante("u2", "M", 2, 320)}),
+               lieux({{"e1", 0}}));
     auto service = stkArticle("a6", "Livraison", "k1", 0, 1000, 0, 0);
     service.typeArticle = catalogue::TypeArticle::service;
     db.addArticle(service);
     auto inactif = stkArticle("a7", "Vieux", "k1", 40, 60, 10, 0);
     inactif.actif = false;
-    db.addArticle(inactif);
+    stkStocker(db, inactif);
     // Only a linked variant: flattened as an article without variants.
-    db.addArticle(stkArticle("a8", "Carte", "k3", 0, 100, 4, 1, {stkVariante("w1", "Liée", 7, 0, 0, true)}));
-    db.addArticle(stkArticle("a9", "Supprimé", "k1", 1000, 2000, 100, 0));
-    db.deleteArticle("a9");
-
-    if (perLocation) {
-        db.addStockEmplacement({.id = "se1", .articleId = "a1", .emplacementId = "e1", .quantite = 3});
-        db.addStockEmplacement({.id = "se2", .articleId = "a1", .emplacementId = "e2", .quantite = 2});
-        db.addStockEmplacement({.id = "se3", .articleId = "a4", .varianteId = "v1", .emplacementId = "e1", .quantite = 4});
-        // The article's own line, beside own-stock variants, keeps its stored stock (its 5 held
-        // without a location), not the total of its rows (an empty row here).
-        db.addStockEmplacement({.id = "se4", .articleId = "a5", .emplacementId = "e1", .quantite = 0});
+    stkStocker(db, stkArticle("a8", "Carte", "k3", 0, 100, 4, 1, {stkVariante("w1", "Liée", 7, 0, 0, true)}));
+    // An article an earlier release deleted while it held goods (deleting one
+    // is refused now): the stock account still holds them.
+    stkStocker(db, stkArticle("a9", "Supprimé", "k1", 1000, 2000, 100, 0));
+    {
+        const comptabilite::LivresRompusAttendus supprimeAvecSesMarchandises;
+        db.deleteArticle("a9");
     }
 
     db.addEntrepot({.id = "w1", .nom = "Central", .code = "W1", .capacite = 100});
@@ -346,7 +391,7 @@ TEST_F(AnalyticsStockFileTest, ValuePointsUndoLaterDaysAndNeverGoBelowZero) {
     };
     for (const Case& c : {Case{50, {4000, 5000, 5000}}, Case{5, {0, 500, 500}}}) {
         SCOPED_TRACE(c.stock);
-        service->addArticle(stkArticle("p" + std::to_string(int(c.stock)), "P", "", 100, 0, c.stock, 0));
+        stkStocker(*service, stkArticle("p" + std::to_string(int(c.stock)), "P", "", 100, 0, c.stock, 0));
         stkMouvement(*service, "m" + std::to_string(int(c.stock)), TM::entree, stkAt(2026, 3, 28, 15), "X",
                      {stkLigne("p" + std::to_string(int(c.stock)), 10, 100)});
         stkMouvement(*service, "t" + std::to_string(int(c.stock)), TM::transfert, stkAt(2026, 3, 29, 10), std::nullopt,
@@ -361,6 +406,8 @@ TEST_F(AnalyticsStockFileTest, ValuePointsUndoLaterDaysAndNeverGoBelowZero) {
                   (StockMovementStats{10, 0, 10}));
         service->deleteMouvementStock("m" + std::to_string(int(c.stock)));
         service->deleteMouvementStock("t" + std::to_string(int(c.stock)));
+        // Its goods leave before it goes, as a deletion asks.
+        testing::entrerAuStock(*service, "p" + std::to_string(int(c.stock)), std::nullopt, -c.stock);
         service->deleteArticle("p" + std::to_string(int(c.stock)));
     }
     AnalyticsKpiService kpis(*service);
@@ -489,7 +536,7 @@ TEST_F(AnalyticsStockFileTest, TheWorkedFixtureGivesTheRowsOfEveryTable) {
     AnalytiquesLoaders loaders(kpis, *service);
     const DateTime a = stkAt(2026, 3, 1), b = stkAt(2026, 3, 31, 23, 59, 59);
 
-    EXPECT_EQ(loaders.loadBasStockArticlesRows(), (Rows{{"Tshirt — Variante", "5", "—", "—", "a4"},
+    EXPECT_EQ(loaders.loadBasStockArticlesRows(), (Rows{{"Tshirt — Variante", "5", "15/01/2025", "1", "a4"},
                                                         {"Stylo", "5", "31/03/2026", "4", "a1"}}));
     EXPECT_EQ(loaders.loadRuptureArticlesRows(), (Rows{{"Cahier", "0", "12/03/2026", "1", "a2"},
                                                        {"Gomme", "0", "01/04/2026", "1", "a3"},
@@ -499,7 +546,8 @@ TEST_F(AnalyticsStockFileTest, TheWorkedFixtureGivesTheRowsOfEveryTable) {
     EXPECT_EQ(all[0], (AnalytiquesRow{"Pull", "300 FCFA", "5", "1\u202F500 FCFA", "31/12/2025", "1", "Alpha"}));
     EXPECT_EQ(all[1], (AnalytiquesRow{"Tshirt — Rouge", "200 FCFA", "4", "800 FCFA", "01/03/2026", "2", "Alpha"}));
     EXPECT_EQ(all[3], (AnalytiquesRow{"Stylo", "100 FCFA", "5", "500 FCFA", "31/03/2026", "4", "Alpha"}));
-    EXPECT_EQ(all[5], (AnalytiquesRow{"Tshirt — Variante", "250 FCFA", "1", "250 FCFA", "—", "—", "—"}));
+    // Its opening stock is its only restocking, from no supplier.
+    EXPECT_EQ(all[5], (AnalytiquesRow{"Tshirt — Variante", "250 FCFA", "1", "250 FCFA", "15/01/2025", "1", "—"}));
     EXPECT_EQ(all[9][0], "Cahier");  // −100: the lowest value
 
     EXPECT_EQ(loaders.loadFournisseurApprovisRows("Alpha", a, b),
@@ -526,9 +574,10 @@ TEST_F(AnalyticsStockFileTest, TheWorkedFixtureGivesTheRowsOfEveryTable) {
 
 TEST_F(AnalyticsStockFileTest, StockRowsOrderAndLastRestockingEdgeCases) {
     ScopedTimeZone tz("UTC");
-    service->addArticle(stkArticle("b1", "Trois", "", 10, 0, 3, 6));
-    service->addArticle(stkArticle("b2", "Fraction", "", 10, 0, 0.4, 0.5));
-    service->addArticle(stkArticle("b3", "zinc", "", 10, 0, -1, 0));
+    // Trois and Fraction last came in as their opening stock.
+    stkStocker(*service, stkArticle("b1", "Trois", "", 10, 0, 3, 6));
+    stkStocker(*service, stkArticle("b2", "Fraction", "", 10, 0, 0.4, 0.5));
+    stkStocker(*service, stkArticle("b3", "zinc", "", 10, 0, -1, 0));
     service->addArticle(stkArticle("b4", "Étain", "", 10, 0, 0, 0));
     service->addArticle(stkArticle("b5", "Zinc", "", 10, 0, 0, 0));
     service->addArticle(stkArticle("b6", "Var", "", 10, 0, 0, 0, {stkVariante("bv", "X", 0)}));
@@ -540,7 +589,7 @@ TEST_F(AnalyticsStockFileTest, StockRowsOrderAndLastRestockingEdgeCases) {
     AnalyticsKpiService kpis(*service);
     AnalytiquesLoaders loaders(kpis, *service);
     EXPECT_EQ(loaders.loadBasStockArticlesRows(),
-              (Rows{{"Fraction", "0,5", "—", "—", "b2"}, {"Trois", "6", "—", "—", "b1"}}));
+              (Rows{{"Fraction", "0,5", "15/01/2025", "0,4", "b2"}, {"Trois", "6", "15/01/2025", "3", "b1"}}));
     EXPECT_EQ(loaders.loadRuptureArticlesRows(), (Rows{{"Var — X", "0", "03/03/2026", "2", "b6"},
                                                        {"Zinc", "0", "02/03/2026", "7", "b5"},
                                                        {"zinc", "0", "—", "—", "b3"},
@@ -560,10 +609,10 @@ TEST_F(AnalyticsStockFileTest, SalesAndCatalogueRows) {
     EXPECT_TRUE(loaders.loadArticlesParFamilleRows().empty());
     EXPECT_TRUE(loaders.loadArticlesParCategorieCountRows().empty());
 
-    service->addArticle(stkArticle("c1", "Stylo", "k1", 60, 100, 1, 0));
-    service->addArticle(stkArticle("c2", "Eau", "k2", 0, 50, 1, 0));
-    service->addArticle(stkArticle("c3", "Cahier", "k3", 150, 200, 1, 0));
-    service->addArticle(stkArticle("c4", "Sans", "kx", 10, 40, 1, 0));
+    stkStocker(*service, stkArticle("c1", "Stylo", "k1", 60, 100, 1, 0));
+    stkStocker(*service, stkArticle("c2", "Eau", "k2", 0, 50, 1, 0));
+    stkStocker(*service, stkArticle("c3", "Cahier", "k3", 150, 200, 1, 0));
+    stkStocker(*service, stkArticle("c4", "Sans", "kx", 10, 40, 1, 0));
     auto service4 = stkArticle("c5", "Pose", "k1", 10, 500, 0, 0);
     service4.typeArticle = catalogue::TypeArticle::service;
     service->addArticle(service4);

@@ -15,6 +15,7 @@
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
+#include "stock_entered.h"
 #include "features/analytiques/screens/analytiques_screens_registration.h"
 #include "features/analytiques/screens/parts/analytiques_dialogs.h"
 #include "features/analytiques/screens/parts/analytiques_stock_pages.h"
@@ -397,9 +398,11 @@ TEST_F(AnalytiquesDialogsTest, SoldArticlesTileOpensTheSalesDialogOverTheStack) 
 }
 
 TEST_F(AnalytiquesDialogsTest, AllArticlesPageListsByValueAndHandsTheTapBack) {
-    service->addArticle({.id = "p", .categorieId = "", .code = "P", .nom = "Petit", .prixAchat = 10, .stockActuel = 1});
-    service->addArticle({.id = "g", .categorieId = "", .code = "G", .nom = "Grand", .prixAchat = 100, .stockActuel = 5,
+    service->addArticle({.id = "p", .categorieId = "", .code = "P", .nom = "Petit", .prixAchat = 10});
+    service->addArticle({.id = "g", .categorieId = "", .code = "G", .nom = "Grand", .prixAchat = 100,
                          .typeArticle = catalogue::TypeArticle::service});
+    testing::entrerAuStock(*service, "p", std::nullopt, 1);
+    testing::entrerAuStock(*service, "g", std::nullopt, 5);
     std::vector<std::string> tapped;
     auto* page = openAllArticlesPage(context(), [&](const ArticleStockItem& a) { tapped.push_back(a.id); });
     EXPECT_EQ(stack->top(), page);
@@ -422,6 +425,9 @@ TEST_F(AnalytiquesDialogsTest, AllArticlesPageListsByValueAndHandsTheTapBack) {
 
     // An empty catalogue.
     while (stack->depth() > 1) stack->pop();
+    // Their goods leave first: an article holding goods is never deleted.
+    testing::entrerAuStock(*service, "p", std::nullopt, -1);
+    testing::entrerAuStock(*service, "g", std::nullopt, -5);
     service->deleteArticle("p");
     service->deleteArticle("g");
     auto* empty = openAllArticlesPage(context());
