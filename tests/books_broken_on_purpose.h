@@ -80,10 +80,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         // Goods the screens value at their stored purchase price while the books
         // take what the movement cost (a price of 0 or another price on the
         // delivery, a row outside the catalogue):
-        "ComptaHomeScreenTest.MonthFiguresAreTheIncomeStatementsAndTenLatestEntriesShow",
-        "EcrituresAutoTest.StockMovementsPostTheirValue",
-        "RapportTest.RandomBooksAgreeOnTheDefaultChart",
-        "RapportTest.LedgerPagesAreSlicesOfTheWholeLedger",
         "CatalogueFormsLanTest.ANewVariantsOpeningStockIsWrittenOnceByTheServer",
         "CatalogueFormsLanTest.TwoEntriesAtOneLocationKeepTheLaterQuantity",
     };

@@ -11,8 +11,11 @@
 #include "comptabilite_screens_test_fixture.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/app_terminology_service.h"
+#include "features/catalogue/models/article.h"
 #include "features/comptabilite/screens/comptabilite_screen_support.h"
 #include "features/comptabilite/screens/comptabilite_screens_registration.h"
+#include "features/stocks/services/stock_ecriture.h"
+#include "stock_entered.h"
 
 namespace tavrin::comptabilite::screens_testing {
 namespace {
@@ -67,6 +70,12 @@ TEST_F(ComptaHomeScreenTest, FirstOpeningSeedsOnceAndShowsTheYear) {
 
 TEST_F(ComptaHomeScreenTest, MonthFiguresAreTheIncomeStatementsAndTenLatestEntriesShow) {
     seed();
+    // The goods sold below, brought in as February's opening stock: an
+    // entry on the owner's account, out of March and of the income statement.
+    service->addArticle(catalogue::Article{.id = "sac", .code = "SAC", .nom = "Sac", .prixAchat = 250});
+    clock->set(jour(2, 1));
+    testing::entrerAuStock(*service, "sac", std::nullopt, 1);
+    clock->set(DateTime::local(2026, 3, 15, 10, 0));
     // February's entries stay out of March's figures.
     poster(jour(2, 20), {{"411000", 999, 0}, {"707000", 0, 999}});
     poster(jour(3, 2), {{"411000", 1000, 0}, {"707000", 0, 1000}});
@@ -125,7 +134,11 @@ TEST_F(ComptaHomeScreenTest, MonthFiguresAreTheIncomeStatementsAndTenLatestEntri
                    .venteId = std::string("v-1"),
                    .createdAt = jour(3, 14, 16),
                    .updatedAt = jour(3, 14, 16)};
-    compta->addEcriture(vente);
+    // Its goods leave in the same write, as a sale takes them out.
+    service->runInWriteTransaction([&] {
+        compta->addEcriture(vente);
+        stocks::changerStock(*service, compta.get(), {{.articleId = "sac", .quantite = -1}}, stocks::PosteStock::vente);
+    });
     refresh.set(2);
     settle();
     const auto montants = screen->findChildren<QLabel*>("ecritureMontant");

@@ -15,8 +15,10 @@
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
 #include "features/stocks/models/mouvement_stock.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/vente.h"
+#include "stock_entered.h"
 
 namespace tavrin::comptabilite {
 namespace {
@@ -480,10 +482,19 @@ stocks::MouvementStock mouvement(stocks::TypeMouvement type, stocks::StatutDeman
 TEST_F(EcrituresAutoTest, StockMovementsPostTheirValue) {
     using stocks::StatutDemande;
     using stocks::TypeMouvement;
-    const auto sortie = mouvement(TypeMouvement::sortie, StatutDemande::livree,
-                                  {{.articleNom = "Riz", .quantite = 3, .prixUnitaire = 500},
-                                   {.articleNom = "Sel", .quantite = 0, .prixUnitaire = 800}});
-    const Ecriture e = seule([&] { compta->genererEcritureMouvementStock(sortie); });
+    // Riz held, 6 at 500: each exit takes 3 out through the stock's road,
+    // which posts the movement's entry with the goods leaving.
+    service->addArticle(catalogue::Article{.id = "riz", .code = "riz", .nom = "Riz", .prixAchat = 500});
+    testing::entrerAuStock(*service, "riz", std::nullopt, 6);
+    const auto sortir = [&](const stocks::MouvementStock& m) {
+        stocks::changerStock(*service, compta.get(), {{.articleId = "riz", .quantite = -3}},
+                             stocks::PosteStock::mouvement, &m);
+    };
+    auto sortie = mouvement(TypeMouvement::sortie, StatutDemande::livree,
+                            {{.articleId = "riz", .articleNom = "Riz", .quantite = 3, .prixUnitaire = 500},
+                             {.articleNom = "Sel", .quantite = 0, .prixUnitaire = 800}});
+    sortie.id = "mvt-1";
+    const Ecriture e = seule([&] { sortir(sortie); });
     EXPECT_EQ(e.journalCode, "OD");
     EXPECT_EQ(lignes(e), (Lignes{"603700:1500:0", "370000:0:1500"}));
     EXPECT_EQ(e.libelle, "Mouvement stock MVT-1 - Sortie de stock");
@@ -494,17 +505,18 @@ TEST_F(EcrituresAutoTest, StockMovementsPostTheirValue) {
     EXPECT_EQ(refus([&] { compta->genererEcritureMouvementStock(entree); }),
               "Écriture non équilibrée: Débit=9000.0, Crédit=10000.0");
 
+    // A draft posts nothing: the opening stock's entry and the exit's stay alone.
     auto brouillon = sortie;
+    brouillon.id = "mvt-brouillon";
     brouillon.statut = StatutDemande::brouillon;
     compta->genererEcritureMouvementStock(brouillon);
-    EXPECT_EQ(ecritures().size(), 1u);
+    EXPECT_EQ(ecritures().size(), 2u);
 
     // An account the chart lacks is made, never a line left out.
     sansCompte("370000");
     auto autre = sortie;
     autre.id = "mvt-2";
-    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureMouvementStock(autre); })),
-              (Lignes{"603700:1500:0", "370000:0:1500"}));
+    EXPECT_EQ(lignes(seule([&] { sortir(autre); })), (Lignes{"603700:1500:0", "370000:0:1500"}));
     EXPECT_EQ(compta->getCompteByNumero("370000")->classe, ClasseCompte::classe3_stocks);
 }
 

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "comptabilite_fixture.h"
+#include "features/catalogue/models/article.h"
 #include "features/comptabilite/services/rapport_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 
 namespace tavrin::comptabilite {
 namespace {
@@ -52,10 +54,22 @@ public:
                    .statut = statut,
                    .createdAt = date,
                    .updatedAt = date};
-        for (const auto& l : lignes)
+        double stock = 0;
+        for (const auto& l : lignes) {
             e.lignes.push_back(ligneEcriture(l.compteId.empty() ? "compte_" + l.numero : l.compteId, l.numero,
                                              "Compte " + l.numero, l.libelle, l.debit, l.credit));
-        compta->addEcriture(e);
+            if (l.numero.starts_with("370")) stock += l.debit - l.credit;
+        }
+        if (statut == StatutEcriture::brouillon || stock == 0) return compta->addEcriture(e);
+        // The stock account moves only with the goods it holds: goods of the
+        // line's worth (at 1 each) come in or leave in the same write.
+        if (!service->getArticleById("marchandises"))
+            service->addArticle(catalogue::Article{.id = "marchandises", .nom = "Marchandises", .prixAchat = 1});
+        service->runInWriteTransaction([&] {
+            compta->addEcriture(e);
+            stocks::changerStock(*service, compta.get(), {{.articleId = "marchandises", .quantite = stock}},
+                                 stocks::PosteStock::vente);
+        });
     }
 
     static DateTime jour(int m, int d, int h = 12) { return DateTime::local(2026, m, d, h, 0); }
