@@ -382,6 +382,18 @@ TEST_F(AnalyticsStockFileTest, WithoutPerLocationRowsEveryLineTakesItsStoredStoc
     EXPECT_EQ(lignes[4], (StockEntry{"a4", "v2", "Tshirt — Variante", 250, 1, 5}));
 }
 
+// A variant's stock moves on its own record after its article's save (one
+// sold here): the figures count what the record holds, on every machine.
+TEST_F(AnalyticsStockFileTest, AVariantsStockMovedSinceItsArticlesSaveCountsAsItsRecordHoldsIt) {
+    ScopedTimeZone tz("UTC");
+    stkStocker(*service, stkArticle("t", "Tshirt", "", 200, 500, 0, 0, {stkVariante("r", "Rouge", 3, 250, 2)}));
+    testing::entrerAuStock(*service, "t", std::nullopt, -1, "r");
+    AnalyticsKpiService kpis(*service);
+    EXPECT_EQ(kpis.stockEntries(), (std::vector<StockEntry>{{"t", "r", "Tshirt — Rouge", 250, 2, 2}}));
+    EXPECT_DOUBLE_EQ(kpis.getValeurTotaleStockForPeriod(), 500);
+    EXPECT_EQ(kpis.getArticlesBasStockCount(), 1);
+}
+
 // Three days, one restocking of 10 × 100 on the second, and a transfer.
 TEST_F(AnalyticsStockFileTest, ValuePointsUndoLaterDaysAndNeverGoBelowZero) {
     ScopedTimeZone tz("Europe/Paris");
