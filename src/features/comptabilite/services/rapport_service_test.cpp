@@ -60,9 +60,12 @@ public:
                                              "Compte " + l.numero, l.libelle, l.debit, l.credit));
             if (l.numero.starts_with("370")) stock += l.debit - l.credit;
         }
-        if (statut == StatutEcriture::brouillon || stock == 0) return compta->addEcriture(e);
-        // The stock account moves only with the goods it holds: goods of the
-        // line's worth (at 1 each) come in or leave in the same write.
+        if (statut == StatutEcriture::brouillon || stock == 0) {
+            compta->addEcriture(e);
+            return;
+        }
+        // The stock account moves only with the goods it holds: goods worth
+        // what its lines move (at 1 each) come in or leave in the same write.
         if (!service->getArticleById("marchandises"))
             service->addArticle(catalogue::Article{.id = "marchandises", .nom = "Marchandises", .prixAchat = 1});
         service->runInWriteTransaction([&] {
