@@ -23,6 +23,7 @@
 #include "core/services/lan_operation_declarations.h"
 #include "core/services/embedded_couch_server_native_bridge.h"
 #include "features/catalogue/models/article.h"
+#include "features/catalogue/models/formule.h"
 #include "features/comptabilite/models/ecriture.h"
 #include "features/devis/models/ligne_devis.h"
 #include "features/facturation/models/ligne_facture.h"
@@ -382,21 +383,22 @@ const std::map<std::string, std::function<std::optional<Json>()>>& modelesDesEle
         {"fournisseurs.canauxCommunicationAcceptes", valeurs},
         {"groupes_clients.articleIds", valeurs},
         {"tickets.tags", valeurs},
+        {"tickets.messages", [] { return std::optional<Json>(crm::TicketMessage{}.toJson()); }},
+        {"articles.variantes", [] { return std::optional<Json>(catalogue::ArticleVariante{}.toJson()); }},
+        {"articles.prix", [] { return std::optional<Json>(catalogue::Prix{}.toJson()); }},
+        {"formules.lignes", [] { return std::optional<Json>(catalogue::FormuleLigne{}.toJson()); }},
+        {"expressions_besoin.lignes",
+         [] { return std::optional<Json>(expression_besoin::LigneExpressionBesoin{}.toJson()); }},
+        {"expressions_besoin.lignesCharges",
+         [] { return std::optional<Json>(expression_besoin::LigneCharge{}.toJson()); }},
+        {"expressions_besoin.bonCommandes",
+         [] { return std::optional<Json>(expression_besoin::BonCommandeInfo{}.toJson()); }},
+        {"expressions_besoin.receptions",
+         [] { return std::optional<Json>(expression_besoin::ReceptionLivraison{}.toJson()); }},
+        {"mouvements_stock.lignes", [] { return std::optional<Json>(stocks::LigneMouvement{}.toJson()); }},
+        {"mouvements_stock.livraisons", [] { return std::optional<Json>(stocks::Livraison{}.toJson()); }},
     };
     return modeles;
-}
-
-// The lists whose items the field test does not read yet: their records'
-// own forms and operations write their items (an article's variants and
-// prices, a need's lines, a bundle's lines, a movement's lines, a ticket's
-// thread). Any other list must have its item model above.
-const std::set<std::string>& listesAuxElementsNonLus() {
-    static const std::set<std::string> listes{"articles.variantes",          "articles.prix",
-                                              "expressions_besoin.lignes",   "expressions_besoin.lignesCharges",
-                                              "expressions_besoin.bonCommandes", "expressions_besoin.receptions",
-                                              "formules.lignes",             "mouvements_stock.lignes",
-                                              "mouvements_stock.livraisons", "tickets.messages"};
-    return listes;
 }
 
 // Each record type's fields, read from its model (the document an unfilled
@@ -427,7 +429,6 @@ TEST_F(LanOperationRightsTest, EveryPersonDateStateNumberOrAmountOfARecordATillW
         for (const auto& [key, value] : modele->items()) {
             // A list the server writes whole is named whole.
             if (!value.is_array() || key.starts_with("_") || nommes.contains(key)) continue;
-            if (listesAuxElementsNonLus().contains(type + "." + key)) continue;
             const auto element = modelesDesElements().find(type + "." + key);
             if (element == modelesDesElements().end()) {
                 sansModele.push_back(type + "." + key + "[]");

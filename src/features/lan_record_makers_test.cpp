@@ -9,6 +9,13 @@
 #include <string>
 
 #include "core/repository/lan_http.h"
+#include "features/catalogue/models/formule.h"
+#include "features/catalogue/services/article_save_service.h"
+#include "features/crm/tickets/services/ticket_service.h"
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/stocks/services/stock_lan_operations.h"
+#include "features/stocks/services/stock_service.h"
 #include "core/services/lan_operations.h"
 #include "features/crm/leads/models/lead.h"
 #include "features/crm/leads/services/lead_service.h"
@@ -25,6 +32,7 @@
 #include "features/personnel/models/conge.h"
 #include "platform/password_hash.h"
 #include "lan_site_machines.h"
+#include "stock_entered.h"
 
 namespace tavrin::testing {
 namespace {
@@ -243,6 +251,175 @@ TEST_F(TillRecordMakersTest, AClientsNumberFieldsAreReadAsTheFormReadsThem) {
     EXPECT_NE(bad.status, 200);
     EXPECT_NE(bad.body.find("« Remise »"), std::string::npos) << bad.body;
     EXPECT_EQ(storedFields("c-ok").value("Remise", Json()), Json(7.5));
+}
+
+// The items of the records a till sends (a ticket's thread, a movement's
+// lines, a requisition's receptions, an article's variants) are written by
+// the server: a forged author, date, stock figure or count is not stored,
+// what the user typed is.
+TEST_F(TillRecordMakersTest, TheItemsOfARecordATillSendsAreStoredAsTheServerWritesThem) {
+    const DateTime old = DateTime::utc(2020, 1, 15, 10);
+    const DateTime start = DateTime::nowUtc().add(-5s);
+    site.db.addUser(users::User{.id = "u_mag", .username = "magasin", .passwordHash = hashPassword("secret"),
+                                .firstName = "Awa", .lastName = "Diop",
+                                .directPermissions = users::PermissionMap{
+                                    {"crm_tickets", {"creer", "repondre"}},
+                                    {"stocks", {"sortie_stock", "reception_livraison"}},
+                                    {"catalogue", {"gerer_articles", "gerer_formules"}}}});
+    LanEndpoint machine = till;
+    machine.session.clear();
+    till.session = post(machine, "/tavrin_erp/_session", Json{{"username", "magasin"}, {"password", "secret"}})
+                       .value("token", "");
+    ASSERT_FALSE(till.session.empty());
+    const auto article = [](const char* id, const char* code, const char* nom, double prixVente) {
+        catalogue::Article a;
+        a.id = id;
+        a.code = code;
+        a.nom = nom;
+        a.prixVente = prixVente;
+        return a;
+    };
+    catalogue::Article sirop = article("a1", "A1", "Sirop", 1000);
+    sirop.prixAchat = 300;
+    site.db.addArticle(sirop);
+    site.db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .nom = "Rayon"});
+    entrerAuStock(site.db, "a1", std::string("E1"), 500);
+    expression_besoin::ExpressionBesoin eb;
+    eb.id = "eb1";
+    eb.numero = "EB-1";
+    eb.dateCreation = eb.createdAt = eb.updatedAt = DateTime::now();
+    eb.statut = expression_besoin::StatutExpressionBesoin::enAttenteLivraison;
+    eb.emplacementId = "E1";
+    eb.lignes = {{.articleId = "a1", .articleCode = "A1", .articleNom = "Sirop", .quantite = 10}};
+    site.db.addExpressionBesoin(eb);
+
+    // A ticket's thread: the creation's entry is the server's, a reply is
+    // signed by the account at the till and dated now.
+    const crm::TicketMessage faux{.id = "m-faux", .date = old, .auteurId = "u_gerant", .auteurNom = "Administrateur",
+                                  .contenu = "Déjà réglé"};
+    ask(crm::kOpCreerTicket, Json{{"ticket", crm::Ticket{.id = "t1", .sujet = "Panne", .description = "Écran noir",
+                                                         .typeId = "incident", .dateCreation = old,
+                                                         .dateModification = old, .messages = {faux}}
+                                                 .toJson()}});
+    // A reply signed by another account is refused; one naming nobody is
+    // the account's at the till.
+    crm::ChangementTicket reponse{.nature = crm::ChangementTicket::Nature::message, .ticketId = "t1",
+                                  .auteurId = "u_gerant", .auteurNom = "Administrateur",
+                                  .contenu = "Je passe demain"};
+    const LanResponse signeeParUnAutre =
+        lanRequest(till, "POST", std::string("/tavrin_erp/_operation/") + crm::kOpChangerTicket,
+                   Json{{"key", "k-autre"}, {"args", reponse.toJson()}}.dump(), 60000ms);
+    EXPECT_EQ(signeeParUnAutre.status, 403) << signeeParUnAutre.body;
+    reponse.auteurId.clear();
+    ask(crm::kOpChangerTicket, reponse.toJson());
+    std::optional<crm::Ticket> ticket;
+    for (auto& t : site.db.getTickets())
+        if (t.id == "t1") ticket = t;
+    ASSERT_TRUE(ticket);
+    ASSERT_EQ(ticket->messages.size(), 2u);
+    EXPECT_EQ(ticket->messages[0].auteurId, "system");
+    EXPECT_EQ(ticket->messages[1].auteurId, "u_mag");
+    EXPECT_EQ(ticket->messages[1].auteurNom, "Awa Diop");
+    EXPECT_EQ(ticket->messages[1].contenu, "Je passe demain");
+    EXPECT_FALSE(ticket->messages[1].date.isBefore(start));
+    EXPECT_EQ(ticket->sujet, "Panne");
+
+    // An exit's line: the stock before and after and the cost are the
+    // stored ones, whatever the selection's copies say.
+    Json articles = stocks::articlesSelectionnesVersJson(
+        {stocks::ArticleSelectionne{.articleId = "a1", .nom = "Sirop", .code = "A1", .prixAchat = 1,
+                                    .stockDisponible = 9999, .quantite = 2}});
+    articles[0]["stockAvant"] = 9999;
+    articles[0]["stockApres"] = 9997;
+    ask(stocks::kOpEffectuerSortie, Json{{"mouvementId", "m-sortie"}, {"articles", articles}, {"magasin", "Rayon"},
+                                         {"motif", "Casse"}, {"emplacementSourceId", "E1"}});
+    const auto sortie = site.db.getMouvementStockById("m-sortie");
+    ASSERT_TRUE(sortie);
+    ASSERT_EQ(sortie->lignes.size(), 1u);
+    EXPECT_DOUBLE_EQ(sortie->lignes[0].stockAvant, 500);
+    EXPECT_DOUBLE_EQ(sortie->lignes[0].stockApres, 498);
+    EXPECT_DOUBLE_EQ(sortie->lignes[0].prixUnitaire, 300);
+    EXPECT_DOUBLE_EQ(sortie->lignes[0].quantite, 2);
+
+    // A reception: partial or total as the stored requisition counts it
+    // (4 of 10 leave 6 to come), a count beyond what remains refused.
+    const std::string demain = DateTime::now().add(std::chrono::hours(24)).toIso8601String();
+    ask(stocks::kOpEnregistrerReceptionEB,
+        Json{{"expressionId", "eb1"}, {"quantites", Json{{"a1_", 4}}}, {"partielle", false},
+             {"dateProchaineLivraison", demain}, {"mouvementId", "m-rec"}});
+    auto recue = site.db.getExpressionBesoinById("eb1");
+    ASSERT_TRUE(recue);
+    EXPECT_EQ(recue->statut, expression_besoin::StatutExpressionBesoin::partiellementLivree);
+    ASSERT_EQ(recue->receptions.size(), 1u);
+    EXPECT_DOUBLE_EQ(recue->receptions[0].articlesRecus.at("a1_"), 4);
+    const auto entree = site.db.getMouvementStockById("m-rec");
+    ASSERT_TRUE(entree && entree->lignes.size() == 1u);
+    EXPECT_EQ(entree->lignes[0].quantiteRecue, std::optional<double>(4));
+    EXPECT_DOUBLE_EQ(entree->lignes[0].stockAvant, 498);
+    const LanResponse auDela = lanRequest(
+        till, "POST", std::string("/tavrin_erp/_operation/") + stocks::kOpEnregistrerReceptionEB,
+        Json{{"key", "k-au-dela"},
+             {"args", Json{{"expressionId", "eb1"}, {"quantites", Json{{"a1_", 7}}}, {"mouvementId", "m-rec2"}}}}
+            .dump(),
+        60000ms);
+    EXPECT_NE(auDela.status, 200) << auDela.body;
+    EXPECT_EQ(site.db.getExpressionBesoinById("eb1")->receptions.size(), 1u);
+    EXPECT_FALSE(site.db.getMouvementStockById("m-rec2"));
+
+    // A new article and its variant, dated and stocked as a till of the
+    // previous release sends them: made now, holding nothing; the linked
+    // variant's share of the stock is its user's.
+    catalogue::ArticleVariante variante{.id = "av1", .articleId = "art-1", .varianteId = "V1", .prixVente = 1200,
+                                        .stockActuel = 50, .stockLieAuProduit = true, .pourcentageStock = 0.5,
+                                        .createdAt = old, .updatedAt = old};
+    catalogue::Article jus = article("art-1", "ART1", "Jus", 800);
+    jus.tva = 18;
+    jus.stockActuel = 75;
+    jus.createdAt = jus.updatedAt = old;
+    jus.variantes = {variante};
+    ask(catalogue::kOpEnregistrerArticle,
+        Json{{"ecriture",
+              catalogue::ArticleEcriture{.article = jus, .variantesActives = true, .variantes = {variante}}.toJson()}});
+    const auto cree = site.db.getArticleById("art-1");
+    ASSERT_TRUE(cree);
+    EXPECT_FALSE(cree->createdAt.isBefore(start)) << cree->createdAt.toIso8601String();
+    EXPECT_FALSE(cree->updatedAt.isBefore(start)) << cree->updatedAt.toIso8601String();
+    EXPECT_DOUBLE_EQ(cree->stockActuel, 0);
+    EXPECT_EQ(cree->nom, "Jus");
+    EXPECT_DOUBLE_EQ(cree->tva, 18);
+    const auto rangee = site.db.getArticleVarianteById("av1");
+    ASSERT_TRUE(rangee);
+    EXPECT_FALSE(rangee->createdAt.isBefore(start)) << rangee->createdAt.toIso8601String();
+    EXPECT_FALSE(rangee->updatedAt.isBefore(start));
+    EXPECT_DOUBLE_EQ(rangee->stockActuel, 0);
+    EXPECT_DOUBLE_EQ(rangee->pourcentageStock, 0.5);
+    EXPECT_DOUBLE_EQ(rangee->prixVente, 1200);
+
+    // Its edit: the change is dated by the server, its making stays.
+    const DateTime faite = cree->createdAt;
+    RecordPatch renomme{.collection = patch_collections::kArticles, .id = "art-1"};
+    renomme.champs["nom"] = Json{{"avant", "Jus"}, {"apres", "Jus de bissap"}};
+    renomme.champs["updatedAt"] = Json{{"avant", json::value(cree->updatedAt)}, {"apres", json::value(old)}};
+    patch(renomme);
+    const auto editee = site.db.getArticleById("art-1");
+    EXPECT_EQ(editee->nom, "Jus de bissap");
+    EXPECT_FALSE(editee->updatedAt.isBefore(cree->updatedAt)) << editee->updatedAt.toIso8601String();
+    EXPECT_EQ(editee->createdAt.microsecondsSinceEpoch(), faite.microsecondsSinceEpoch());
+
+    // A new set menu's line: its units sold are the sales' count, its
+    // allotment typed.
+    const catalogue::Formule menu{
+        .id = "f1", .code = "F1", .nom = "Menu", .prixVente = 2000,
+        .lignes = {{.id = "fl1", .formuleId = "f1", .articleId = "a1", .articleNom = "Sirop", .stockAlloue = 20,
+                    .stockVendu = 15}},
+        .createdAt = old, .updatedAt = old};
+    patch(RecordPatch::creation(patch_collections::kFormules, "f1", menu.toJson()));
+    const auto formule = site.db.getFormuleById("f1");
+    ASSERT_TRUE(formule && formule->lignes.size() == 1u);
+    EXPECT_EQ(formule->lignes[0].stockVendu, 0);
+    EXPECT_EQ(formule->lignes[0].stockAlloue, std::optional<std::int64_t>(20));
+    EXPECT_EQ(formule->createdBy, "u_mag");
+    EXPECT_FALSE(formule->createdAt.isBefore(start));
 }
 
 }  // namespace

@@ -867,7 +867,9 @@ RecordPatchKinds::RecordPatchKinds() {
     // category's or family's place in the list is its user's to order.
     constexpr const char* kToutDuFormulaire = "chacun de ses champs est de la saisie de son formulaire";
     // The form's own stamps of who saved it last are the asking account's;
-    // the codes, rates and thresholds are typed in the form.
+    // the codes, rates and thresholds are typed in the form, as is a linked
+    // variant's share of its article's stock. A set menu line's units sold
+    // are counted by the sales, its allotment typed.
     struct Saisie {
         std::vector<std::string> parLeServeur, duFormulaire;
     };
@@ -880,7 +882,8 @@ RecordPatchKinds::RecordPatchKinds() {
         {pc::kFamilles, {quiEnregistre, {"code"}}},
         {pc::kGroupes, {{"updatedBy", "updatedByName"}, {}}},
         {pc::kVariantes, {{"updatedBy", "updatedByName"}, {}}},
-        {pc::kFormules, {{"updatedBy", "updatedByName"}, {"code", "tva"}}}};
+        {pc::kFormules,
+         {{"updatedBy", "updatedByName", "lignes[].stockVendu"}, {"code", "tva", "lignes[].stockAlloue"}}}};
     const auto saisie = [&](const char* c) {
         const auto it = saisies.find(c);
         return it == saisies.end() ? Saisie{} : it->second;

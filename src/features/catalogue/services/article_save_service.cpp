@@ -298,6 +298,13 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
         }
         if (!e.creation && !stocke) throw LanOperationRefused("Article introuvable");
         articleEcritureBornee(db, e);
+        // Its variants' rows are dated by the server's clock as the article
+        // is (the route stamped its change): a stored one keeps its making.
+        for (auto& v : e.variantes) {
+            const auto sv = v.id.empty() ? std::nullopt : db.getArticleVarianteById(v.id);
+            v.createdAt = sv ? sv->createdAt : e.article.updatedAt;
+            v.updatedAt = e.article.updatedAt;
+        }
         ArticleEcrit avant;
         try {
             avant = appliquerEcritureArticle(db, e);
@@ -319,16 +326,20 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
     // creation pressed again, answered as stored. An edit (creation false)
     // names the stored article by the same id, which the handler reads in the
     // transaction and refuses when it is not stored.
-    // An article's stock moves by movements only.
-    lanRecordServerFields({.collection = "articles", .byOperation = {"stockActuel", "createdAt", "updatedAt",
-                                                                     "createdBy", "createdByName", "updatedBy",
-                                                                     "updatedByName"},
-                           .userFields = {"code", "tva", "stockMinimum", "pointsFidelite"}});
+    // An article's stock, and each of its variants', moves by movements
+    // only; when it and its variants were made and changed is the server's
+    // clock. Its codes, rates, thresholds, a linked variant's share of the
+    // article's stock and its prices' validity are typed on its form.
+    lanRecordServerFields({.collection = "articles", .madeAt = {"createdAt", "variantes[].createdAt"},
+                           .changedAt = {"updatedAt", "variantes[].updatedAt"},
+                           .byOperation = {"stockActuel", "variantes[].stockActuel", "createdBy", "createdByName",
+                                           "updatedBy", "updatedByName"},
+                           .userFields = {"code", "tva", "stockMinimum", "pointsFidelite", "variantes[].code",
+                                          "variantes[].tva", "variantes[].stockMinimum",
+                                          "variantes[].pourcentageStock", "prix[].dateDebut", "prix[].dateFin"}});
     lanOperationCreates(registry, kOpEnregistrerArticle,
                         {.collection = "articles", .idArgument = "ecriture.article.id",
-                         .exists = "Cet article existe déjà", .pressAgainAnswered = true,
-                         // Read with the article, which cannot do without them.
-                         .askedFields = {"createdAt", "updatedAt"}});
+                         .exists = "Cet article existe déjà", .pressAgainAnswered = true});
 }
 
 // --- the save --------------------------------------------------------------------------------

@@ -241,9 +241,12 @@ void registerCrmLanOperations(LanOperationRegistry& registry) {
     lanRecordServerFields({.collection = "prospects", .madeAt = {"dateCreation"},
                            .byOperation = {"derniereActivite"},
                            .userFields = {"statut"}});
+    // Its thread is its operations' own: each entry (a message, a change)
+    // is written by the change that makes it, dated by the server's clock
+    // and signed by the account asking.
     lanRecordServerFields({.collection = "tickets", .madeAt = {"dateCreation"},
                            .laterSteps = {"dateResolution", "dateFermeture"}, .changedAt = {"dateModification"},
-                           .byOperation = {"numero", "auteurId", "auteurNom"},
+                           .byOperation = {"numero", "auteurId", "auteurNom", "messages"},
                            .userFields = {"statut", "agentId"}, .derived = {"agentNom"}});
     lanOperationCreates(registry, kOpCreerTicket, {.collection = "tickets", .idArgument = "ticket.id",
                                                    .exists = "Ce ticket existe déjà", .whenGiven = true, .pressAgainAnswered = true});

@@ -556,10 +556,14 @@ void registerExpressionBesoinLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpEbConfirmerCharge, duDemandeur);
     duDemandeur.othersRight = R::anyOf({R::feature("achat", "passer_commande"), R::administrator()});
     registry.actsOn(kOpEbSupprimerBonCommande, duDemandeur);
+    // Its purchase orders and its receptions are the purchasing and the
+    // receiving operations' records, numbered, dated and counted by them; a
+    // line is ordered only by an order: a draft's line names none.
     lanRecordServerFields({.collection = "expressions_besoin",
+                           .laterSteps = {"lignes[].bonCommandeNumero"},
                            .byOperation = {"numero", "statut", "createdAt", "dateCreation", "dateValidation",
                                            "dateConfirmation", "dateCommande", "dateReception", "updatedAt",
-                                           "numeroBonCommande", "numeroBonReception"},
+                                           "numeroBonCommande", "numeroBonReception", "bonCommandes", "receptions"},
                            .userFields = {"dateReceptionPrevue"}});
     lanOperationCreates(registry, kOpEbCreer, {.collection = "expressions_besoin", .idArgument = "id",
                                                .exists = "Cette expression de besoin existe déjà", .whenGiven = true});

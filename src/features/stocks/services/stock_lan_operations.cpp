@@ -191,14 +191,19 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                      return Json{{"moves", static_cast<std::int64_t>(moves.size())}};
                  }));
     // A till names a movement by its id and figures: the operations write
-    // its stock before and after, its dates and its maker.
+    // its stock before and after, its dates and its maker. Each line's
+    // stock before and after is read from the stored stock, what it
+    // received from the reception that counts it; its deliveries are the
+    // receptions' own records.
     lanRecordServerFields({.collection = "mouvements_stock",
                            .byOperation = {"stockAvant", "stockApres", "createdAt", "date", "userId", "utilisateur",
                                            "statut", "updatedAt", "reference", "montantTotal", "montantTTC",
                                            "numeroBonCommande", "dateCommande", "dateLivraisonReelle",
                                            "utilisateursOperations", "validePar", "dateValidation", "refuseePar",
-                                           "dateSoumissionDemandee", "dateSoumissionConfirmee"},
-                           .userFields = {"tva", "dateLivraisonPrevue"}});
+                                           "dateSoumissionDemandee", "dateSoumissionConfirmee",
+                                           "lignes[].quantiteRecue", "lignes[].prixUnitaireReel", "livraisons"},
+                           .userFields = {"tva", "dateLivraisonPrevue"},
+                           .derived = {"lignes[].stockAvant", "lignes[].stockApres"}});
     // A movement the till names is a new one: a second exit, request or
     // reception never rewrites a stored movement under its id.
     for (const char* op : {kOpEffectuerSortie, kOpCreerDemandeApprovisionnement, kOpEnregistrerReceptionEB})

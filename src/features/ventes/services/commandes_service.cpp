@@ -412,9 +412,9 @@ void registerCommandesLanOperations(LanOperationRegistry& registry) {
                            .userFields = {"dateLivraisonPrevue", "remiseMontant"}});
     lanOperationCreates(registry, kOpCommandeCreer,
                         {.collection = "commandes", .idArgument = "commande.id",
-                         .exists = "Cette commande existe déjà", .whenGiven = true,
-                         // Each line's rate is read with its line when the order is priced.
-                         .askedFields = {"lignes[].tva"}});
+                         // Each line's rate is the stored article's (or set menu's), set
+                         // when the order is priced: the till's never reaches it.
+                         .exists = "Cette commande existe déjà", .whenGiven = true});
     const LanOperationRecord commande{.collection = "commandes", .idArgument = "commandeId",
                                       .missing = kCommandeIntrouvable};
     for (const char* op : {kOpCommandeModifierPanier, kOpCommandeAvancer, kOpCommandeAnnuler})

@@ -200,7 +200,9 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                                                         .states = {"brouillon", "validee", "payee", "enAttenteDestockage"},
                                                         .wrongState = kVenteAnnulee},
                          // The cart's date is read with it; the validation dates the sale itself.
-                         .askedFields = {"date", "lignes[].tva"}});
+                         // A line's VAT rate is not: the validation takes it from the stored
+                         // article, set menu or order line, as it does the line's price.
+                         .askedFields = {"date"}});
     // The session opened is new: the service draws its id.
     lanOperationCreates(registry, kOpCaisseOuvrir,
                         {.collection = "sessions_caisse", .idArgument = "sessionId", .whenGiven = true});

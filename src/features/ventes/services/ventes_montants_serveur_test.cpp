@@ -265,5 +265,57 @@ TEST(VentesMontantsServeur, AnOrdersPricesDiscountsAndTaxesAreTheServersAndItIsC
     EXPECT_EQ(site.db.getCommandeById("cmd-1")->statut, ventes::StatutCommande::facturee);
 }
 
+// A line's VAT rate is never the till's: a new line takes its article's
+// rate, an order's line keeps the one it was taken at, through its reloads
+// and its cashing, when the article's rate changes meanwhile.
+TEST(VentesMontantsServeur, ALinesRateIsTheStoredArticlesOrTheStoredOrdersLine) {
+    SiteDesVentes site;
+    auto article = *site.db.getArticleById("a1");
+    article.tva = 18;
+    site.db.updateArticle(article);
+    Vente v = panierTiers("v1", std::nullopt, {paye("e", TypePaiement::especes, 2000)});
+    v.tiersPayantId.reset();
+    v.couvertureTiers.reset();
+    v.lignes.at(0).tva = 55;
+    ASSERT_EQ(site.valider(v).status, 200);
+    const Vente vendue = *site.db.getVenteById("v1");
+    EXPECT_DOUBLE_EQ(vendue.lignes.at(0).tva, 18);
+    EXPECT_EQ(vendue.montantTVA(), std::round(2000 - 2000 / 1.18));
+
+    auto prise = ligneCommandee("l1", 1000);
+    prise.tva = 55;
+    ventes::Commande c{.id = "cmd-1", .lignes = {prise}};
+    ASSERT_EQ(site.ask("serveur", ventes::kOpCommandeCreer, Json{{"commande", c.toJson()}}).status, 200);
+    article.tva = 10;
+    site.db.updateArticle(article);
+    auto ajoutee = ligneCommandee("l2", 1000);
+    ajoutee.tva = 55;
+    const ventes::PanierCommande p{.lignes = {prise, ajoutee}};
+    ASSERT_EQ(site.ask("serveur", ventes::kOpCommandeModifierPanier,
+                       Json{{"commandeId", "cmd-1"}, {"panier", p.toJson()}})
+                  .status,
+              200);
+    const auto taux = [](const std::vector<ventes::LigneVente>& lignes) {
+        std::vector<double> out;
+        for (const auto& l : lignes) out.push_back(l.tva);
+        return out;
+    };
+    const auto commande = *site.db.getCommandeById("cmd-1");
+    EXPECT_EQ(taux(commande.lignes), (std::vector<double>{18, 10}));
+
+    Vente encaissee = v;
+    encaissee.id = "v-cmd";
+    encaissee.lignes = commande.lignes;
+    for (auto& l : encaissee.lignes) {
+        l.tva = 55;
+        l.emplacementId = "E1";
+    }
+    encaissee.paiements = {paye("e2", TypePaiement::especes, 4000)};
+    ASSERT_EQ(site.ask("caissier", ventes::kOpValiderVente, Json{{"vente", encaissee.toJson()}, {"commandeId", "cmd-1"}})
+                  .status,
+              200);
+    EXPECT_EQ(taux(site.db.getVenteById("v-cmd")->lignes), (std::vector<double>{18, 10}));
+}
+
 }  // namespace
 }  // namespace tavrin::testing
