@@ -276,9 +276,17 @@ double fermetureAmountOf(const QString& text) {
 // included.
 TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket) {
     caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 5000);
+    // A client's credit and a sale on account are a registered client's.
+    clients::Client habitue;
+    habitue.id = "cli-compte";
+    habitue.code = "CLI-C";
+    habitue.nom = "Client en compte";
+    service->addClientModel(habitue);
     const auto sell = [&](const char* id, double montant, TypePaiement type) {
         clock->advance(std::chrono::minutes(3));
-        vendre(vente(id, {{std::string("Article ") + id, 1, montant}}, {paiement(type, montant)}, DateTime::now()));
+        Vente v = vente(id, {{std::string("Article ") + id, 1, montant}}, {paiement(type, montant)}, DateTime::now());
+        if (type == TypePaiement::avoir || type == TypePaiement::credit) v.clientId = habitue.id;
+        vendre(v);
     };
     sell("v1", 20000, TypePaiement::especes);
     sell("v2", 12000, TypePaiement::cb);
