@@ -400,6 +400,12 @@ TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClos
                 if (l.compteNumero == numero) solde += l.debit - l.credit;
         return solde;
     };
+    // The entries beside the sale's own, which its validation made.
+    const auto horsVente = [&] {
+        auto e = ecritures();
+        std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.venteId.has_value(); });
+        return e;
+    };
     SessionCaisse matin;
     matin.id = "session-matin";
     matin.reference = "POS-MATIN";
@@ -427,25 +433,25 @@ TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClos
     fond.updatedAt = matin.dateOuverture;
     treso->addOperation(fond, {.sansEcriture = true});
     plusTard();
-    caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
+    compter(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}));
 
     // Opened by this version: every figure as it was.
     EXPECT_EQ(solde(caisseCompte.id), 25000);
-    EXPECT_TRUE(ecritures().empty());
+    EXPECT_TRUE(horsVente().empty());
     EXPECT_EQ(stockee("session-matin").totalEspeces, 100000);
 
     EXPECT_EQ(caisse->mettreLesLivresANiveau().ecritures, 1);
-    EXPECT_EQ(soldeCompta("530000"), 25000) << "the cash account's chart account follows the drawer";
+    EXPECT_EQ(soldeCompta("530000"), 125000) << "the cash account's chart account follows the drawer";
     EXPECT_EQ(solde(caisseCompte.id), 25000) << "the balance had it already";
-    ASSERT_EQ(ecritures().size(), 1u);
-    const auto ancien = ecritures()[0];
+    ASSERT_EQ(horsVente().size(), 1u);
+    const auto ancien = horsVente()[0];
     EXPECT_EQ(ancien.operationTresorerieId, std::optional<std::string>("opt-matin"));
 
     // A float opened now by another cashier: the same counterpart.
     plusTard();
     ouvrir(10000, "caissier-2");
     std::optional<comptabilite::Ecriture> nouveau;
-    for (const auto& e : ecritures())
+    for (const auto& e : horsVente())
         if (e.id != ancien.id) nouveau = e;
     ASSERT_TRUE(nouveau);
     const auto contrepartie = [](const comptabilite::Ecriture& e) {
@@ -461,11 +467,10 @@ TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClos
     plusTard();
     fermer(125000);
     EXPECT_EQ(ecrituresDesClotures().size(), 0u) << "counted as expected: no variance to book";
-    EXPECT_EQ(ecritures().size(), 2u);
+    EXPECT_EQ(horsVente().size(), 2u);
     EXPECT_EQ(solde(caisseCompte.id), 135000) << "25 000 + 100 000 of takings + the second float of 10 000";
-    // The sale's own entry is its validation's (not made in this fixture):
-    // the books hold both floats, each once.
-    EXPECT_EQ(soldeCompta("530000"), 35000);
+    // The books hold the takings and both floats, each once.
+    EXPECT_EQ(soldeCompta("530000"), 135000);
 }
 
 TEST_F(CaisseServiceTest, CountedCashEqualToTheFloatMovesNothingAtClosing) {
