@@ -276,7 +276,9 @@ double fermetureAmountOf(const QString& text) {
 // included.
 TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket) {
     caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 5000);
-    // A client's credit and a sale on account are a registered client's.
+    // An "Avoir" and a sale on account are a registered client's (a
+    // validation refuses them at a walk-in sale): their entry books them on
+    // the client's account, none of it in the drawer.
     clients::Client habitue;
     habitue.id = "cli-compte";
     habitue.code = "CLI-C";
