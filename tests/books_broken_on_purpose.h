@@ -66,17 +66,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "MiseANiveauTest.TheLastReleasesDeliveryAtAnotherPriceIsADifferenceOfValuationNotTheOwnersGoods",
         "MiseANiveauTest.TheReleaseBeforeTheJoinedTillsLeavesBooksEqualToThisVersionsOwnOnce",
         "MiseANiveauTest.TheReleaseJustBeforeThisMovesItsResultsToTheOwnerAndLeavesWhatTheOwnerPosted",
-        // A session's takings moved without their entry in the same transaction
-        // (a session closed by hand; a cancellation counted on the sessions by
-        // the desk's step alone; a sale whose payments the session counts
-        // apart from what its entry books; a till's LAN call recording a sale
-        // stored without its entry):
-        "EtatCaisseScreenTest.AnEmptySessionWritesNothingAndAClosedOneListsUpToItsClosing",
-        "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
-        "CaisseServiceTest.TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings",
-        "CaisseServiceTest.ACancellationLowersTheSessionItWasSoldInFlooredAtZero",
-        "CaisseServiceTest.RecordingStartsFromTheStoredRowNotTheCachedCopy",
-        "CaisseLanTest.AClientTillOpensRecordsAndClosesOnTheServer",
         // Goods the screens value at their stored purchase price while the books
         // take what the movement cost (a price of 0 or another price on the
         // delivery, a row outside the catalogue):

@@ -69,6 +69,11 @@ Montant resteDe(const Facture& f) {
     return reste;
 }
 
+// Whether nothing is left to pay: the remainder as the grid reads it (above),
+// at or below the system's threshold, which keeps its hundredth of
+// tolerance on a grid of hundredths.
+bool solde(const Facture& f) { return f.montantRestant() <= kSeuilSoldeRegle; }
+
 constexpr std::int64_t kFactureMicrosParJour = 86'400'000'000LL;
 
 }  // namespace
@@ -137,20 +142,14 @@ std::vector<Facture::DetailTva> Facture::detailTva() const {
 }
 
 StatutPaiement Facture::statutPaiement() const {
-    if (resteSolde(montantRestant())) return StatutPaiement::paye;
+    if (solde(*this)) return StatutPaiement::paye;
     if (montantRegle > 0) return StatutPaiement::partiel;
     if (joursRetard() <= 0) return StatutPaiement::nonPaye;
     return StatutPaiement::enRetard;
 }
 
-bool resteSolde(double reste) {
-    if (reste <= kSeuilSoldeRegle) return true;
-    if (!(reste > 0)) return false;
-    return Montant::lu(reste) < Montant::enCentimes(Montant::pas());
-}
-
 std::int64_t Facture::joursRetard() const {
-    if (resteSolde(montantRestant())) return 0;
+    if (solde(*this)) return 0;
     const DateTime now = MongoSyncService::now();
     if (!now.isAfter(dateEcheance)) return 0;
     return (now - dateEcheance).count() / kFactureMicrosParJour;
@@ -158,15 +157,15 @@ std::int64_t Facture::joursRetard() const {
 
 std::int64_t Facture::nombreArticles() const { return montants::nombreArticles(lignes); }
 
-bool Facture::estPayee() const { return resteSolde(montantRestant()); }
+bool Facture::estPayee() const { return solde(*this); }
 
 // A cancelled invoice is owed by nobody, whatever its lines still add up to.
 bool Facture::estEnRetard() const {
-    return statut != StatutFacture::annulee && joursRetard() > 0 && !resteSolde(montantRestant());
+    return statut != StatutFacture::annulee && joursRetard() > 0 && !solde(*this);
 }
 
 bool Facture::estFactureAcompte() const {
-    return montantRegle > kSeuilSoldeRegle && !resteSolde(montantRestant());
+    return montantRegle > kSeuilSoldeRegle && !solde(*this);
 }
 
 bool Facture::peutEtreValidee() const { return statut == StatutFacture::brouillon && !lignes.empty(); }

@@ -54,11 +54,6 @@ constexpr auto enumTable(StatutPaiement) {
 
 // At or below this remainder a document counts as paid, everywhere in the system.
 inline constexpr double kSeuilSoldeRegle = 0.01;
-// Whether what is left of an amount due counts as settled: at or below that
-// remainder, or under one step of the grid in force (the half franc that an
-// invoice of a previous release, paid in hundredths, leaves once its total
-// is made in whole francs cannot be paid).
-bool resteSolde(double reste);
 
 // A client or supplier invoice. Built with designated initialisers: the
 // default member initialisers are the constructor's defaults, and the

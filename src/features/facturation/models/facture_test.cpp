@@ -299,6 +299,16 @@ TEST_F(FactureTest, AnInvoiceStoredInHundredthsReadsItsFiguresAsTheyStandAndStay
     auto moinsUn = f;
     moinsUn.montantRegle = 1236;
     EXPECT_FALSE(moinsUn.estPayee());
+    // Its first line alone, 1 193 in whole francs, paid 1 192.5: the half
+    // franc left is paid too, and read so by every figure of the invoice.
+    auto uneLigne = f;
+    uneLigne.lignes.resize(1);
+    uneLigne.montantRegle = 1192.5;
+    EXPECT_DOUBLE_EQ(uneLigne.totalTTC(), 1193);
+    EXPECT_TRUE(uneLigne.estPayee());
+    EXPECT_EQ(uneLigne.statutPaiement(), StatutPaiement::paye);
+    EXPECT_EQ(uneLigne.joursRetard(), 0);
+    EXPECT_FALSE(uneLigne.estFactureAcompte());
 
     // With hundredths it is the invoice it was, to the cent.
     AppConstants::showDecimals = true;

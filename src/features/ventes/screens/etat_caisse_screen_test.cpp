@@ -191,10 +191,10 @@ TEST_F(EtatCaisseScreenTest, AnEmptySessionWritesNothingAndAClosedOneListsUpToIt
     EXPECT_EQ(textOf<QLabel>(empty.get(), "sessionStatus"), "En cours");
 
     const Vente before = valider({paiement(TypePaiement::especes, 10000)});
-    SessionCaisse closed = stored();
-    closed.statut = ventes::StatutCaisse::fermee;
-    closed.dateFermeture = DateTime::now();
-    service->updateSessionCaisse(closed);
+    // Closed at the till, the drawer counted as it holds: the float and the sale.
+    const SessionCaisse closed =
+        caisse->fermerCaisse(caissier.id, std::nullopt, caissier.id, caissier.fullName(), std::nullopt, 35000);
+    ASSERT_EQ(closed.statut, ventes::StatutCaisse::fermee);
     clock->advance(std::chrono::minutes(5));
     Vente later = vente("later", {{"Riz", 1, 1000}}, {paiement(TypePaiement::especes, 1000)}, DateTime::now());
     service->addVente(later);

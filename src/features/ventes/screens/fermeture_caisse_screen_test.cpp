@@ -276,9 +276,19 @@ double fermetureAmountOf(const QString& text) {
 // included.
 TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket) {
     caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 5000);
+    // An "Avoir" and a sale on account are a registered client's (a
+    // validation refuses them at a walk-in sale): their entry books them on
+    // the client's account, none of it in the drawer.
+    clients::Client habitue;
+    habitue.id = "cli-compte";
+    habitue.code = "CLI-C";
+    habitue.nom = "Client en compte";
+    service->addClientModel(habitue);
     const auto sell = [&](const char* id, double montant, TypePaiement type) {
         clock->advance(std::chrono::minutes(3));
-        vendre(vente(id, {{std::string("Article ") + id, 1, montant}}, {paiement(type, montant)}, DateTime::now()));
+        Vente v = vente(id, {{std::string("Article ") + id, 1, montant}}, {paiement(type, montant)}, DateTime::now());
+        if (type == TypePaiement::avoir || type == TypePaiement::credit) v.clientId = habitue.id;
+        vendre(v);
     };
     sell("v1", 20000, TypePaiement::especes);
     sell("v2", 12000, TypePaiement::cb);

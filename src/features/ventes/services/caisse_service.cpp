@@ -424,6 +424,13 @@ bool caisseAjouterALaSession(SessionCaisse& s, Vente& v, const std::vector<std::
     return change;
 }
 
+// Whether the sale's own entry is in the books: a reversal of it is not.
+bool caisseVenteComptabilisee(IsarDatabaseService& db, const std::string& venteId) {
+    for (const auto& e : db.getEcritures())
+        if (e.venteId == std::optional(venteId) && e.journalCode == "VT" && !e.id.ends_with("_annulation")) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<SessionCaisse> CaisseService::compterDansSessionOuverte(Vente& vente, const std::string& caissierId,
@@ -471,10 +478,19 @@ void CaisseService::compterVenteStockee(const std::string& venteId, const std::o
         } else if (stockee->sessionCaisseId ? *stockee->sessionCaisseId != s->id : !caisseVenteDeLaSession(*stockee, *s)) {
             throw VenteRefusee("La vente " + stockee->reference + " n'appartient pas à cette session de caisse.");
         }
+        const bool venteEntiere = !seulsPaiements && !stockee->sessionCaisseId;
         if (caisseAjouterALaSession(*s, *stockee, seulsPaiements)) {
             s->updatedAt = maintenantCaisse();
             db_.updateSessionCaisse(*s);
             db_.updateVente(*stockee);
+            // The takings enter the drawer with the entry that books them: a
+            // sale stored without its entry is posted in this same
+            // transaction (kept and told when that fails, as at a validation).
+            if (venteEntiere && !caisseVenteComptabilisee(db_, stockee->id))
+                comptabilite_.posterOuGarder("vente", stockee->id, "la vente " + stockee->reference, [&] {
+                    comptabilite_.initialize();
+                    comptabilite_.genererEcritureVente(*stockee);
+                });
         }
         ecrite = std::move(s);
     });

@@ -27,6 +27,13 @@
 #include "core/services/lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/catalogue/models/article.h"
+#include "features/clients/models/client.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/services/stock_reservation_service.h"
+#include "features/ventes/services/ventes_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/ventes/services/caisse_notices.h"
 #include "platform/plugins/secure_key_store.h"
@@ -115,6 +122,25 @@ protected:
             caisse->enregistrerVente(v, caissier);
         });
     }
+    // Cancels a sale as its cancellation does: the takings leave the
+    // sessions and the sale's entries are reversed in one transaction
+    // (through that desk, the test's own by default).
+    void annuler(const Vente& v, CaisseService* par = nullptr) {
+        service->runInWriteTransaction([&] {
+            (par ? *par : *caisse).annulerVente(v);
+            for (const auto& e : ecritures())
+                if (e.venteId == std::optional(v.id) && e.journalCode == "VT" && !e.id.ends_with("_annulation"))
+                    compta->genererEcritureAnnulation(e.id, DateTime::now(), "Annulation de la vente " + v.reference);
+        });
+    }
+    // The lines of the sale's entries, reversals left out.
+    std::vector<std::string> ecrituresDeLaVente(const std::string& venteId) {
+        std::vector<std::string> out;
+        for (const auto& e : ecritures())
+            if (e.venteId == std::optional(venteId) && !e.id.ends_with("_annulation"))
+                for (const auto& l : lignes(e)) out.push_back(l);
+        return out;
+    }
     SessionCaisse stockee(const std::string& id) {
         for (const auto& s : service->getSessionsCaisse())
             if (s.id == id) return s;
@@ -199,17 +225,66 @@ TEST_F(CaisseServiceTest, RecordedSalesAddTheirNetTotalAndTheirTakingsByMode) {
     EXPECT_EQ(refus([&] { caisse->enregistrerVente(vente("v3", 10, {}), "caissier-2"); }), "Aucune caisse ouverte");
 }
 
-TEST_F(CaisseServiceTest, TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings) {
+// The desk under the sales service that validates at the counter, with the
+// invoicing that books the settlements of a sale on a client's account.
+class CaisseVentesTest : public CaisseServiceTest {
+protected:
+    void SetUp() override {
+        CaisseServiceTest::SetUp();
+        utilisateurs = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
+        utilisateurs->setCurrentUser(acteur);
+        fs = std::make_unique<facturation::FacturationService>(facturation::FacturationService::Options{
+            .database = service.get(), .compta = compta.get(), .users = utilisateurs.get()});
+        fs->initialize();
+        emplacements = std::make_unique<EmplacementSessionService>(*service);
+        reservation = std::make_unique<ventes::StockReservationService>(*service, ventes::parametresStockes(*service));
+        ventesService = std::make_unique<ventes::VentesService>(*service, ventes::parametresStockes(*service),
+                                                                *emplacements, *reservation);
+        ventesService->setServicesAval({fs.get(), compta.get(), caisse.get()});
+        ventesService->setActingUser([this] { return acteurConnecte; });
+        service->addArticle(catalogue::Article{.id = "a1", .code = "A1", .nom = "Article", .tva = 0, .stockActuel = 10});
+        service->updateStockForEmplacement("a1", "E1", 10);
+        clients::Client c;
+        c.id = "cli-1";
+        c.code = "CLI_0001";
+        c.nom = "Binta";
+        service->addClientModel(c);
+    }
+    void TearDown() override {
+        ventesService.reset();
+        reservation.reset();
+        emplacements.reset();
+        fs.reset();
+        utilisateurs.reset();
+        CaisseServiceTest::TearDown();
+    }
+    // Validated at the counter by the cashier: a new sale, or the rest of one.
+    Vente valider(Vente v) { return ventesService->validerVente(v, std::nullopt, "caissier-1", "Awa Diallo"); }
+
+    std::unique_ptr<users::UserService> utilisateurs;
+    std::unique_ptr<facturation::FacturationService> fs;
+    std::unique_ptr<EmplacementSessionService> emplacements;
+    std::unique_ptr<ventes::StockReservationService> reservation;
+    std::unique_ptr<ventes::VentesService> ventesService;
+};
+
+TEST_F(CaisseVentesTest, TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings) {
     const auto s = ouvrir(0);
     plusTard();
-    const auto acompte = paiement(TypePaiement::especes, 4000);
-    auto v = vente("v1", 10000, {acompte});
-    compter(v);
+    // Sold on the client's account, 4 000 paid down in cash, the rest by card later.
+    Vente v = ventesService->creerNouvelleVente("caissier-1", "Awa Diallo");
+    v.lignes = {ventes::LigneVente{.id = "l1", .articleId = "a1", .articleNom = "Article", .quantite = 1,
+                                   .prixUnitaireHT = 10000, .emplacementId = "E1"}};
+    v.clientId = "cli-1";
+    v.paiements = {paiement(TypePaiement::especes, 4000)};
+    v = valider(v);
+    plusTard();
     const auto reste = paiement(TypePaiement::cb, 6000);
     v.paiements.push_back(reste);
-    service->updateVente(v);  // the rest, as its validation stored it
+    v = valider(v);
+    // A till's recording of the rest again, then with nothing new.
     caisse->enregistrerPaiementsAjoutes(v, {reste}, "caissier-1");
-    caisse->enregistrerPaiementsAjoutes(v, {}, "caissier-1");  // a retry with nothing new
+    caisse->enregistrerPaiementsAjoutes(v, {}, "caissier-1");
     const auto lu = stockee(s.id);
     EXPECT_EQ(lu.nombreVentes, 1);
     EXPECT_EQ(lu.totalVentesTTC, 10000);
@@ -325,6 +400,12 @@ TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClos
                 if (l.compteNumero == numero) solde += l.debit - l.credit;
         return solde;
     };
+    // The entries beside the sale's own, which its validation made.
+    const auto horsVente = [&] {
+        auto e = ecritures();
+        std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.venteId.has_value(); });
+        return e;
+    };
     SessionCaisse matin;
     matin.id = "session-matin";
     matin.reference = "POS-MATIN";
@@ -352,25 +433,25 @@ TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClos
     fond.updatedAt = matin.dateOuverture;
     treso->addOperation(fond, {.sansEcriture = true});
     plusTard();
-    caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
+    compter(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}));
 
     // Opened by this version: every figure as it was.
     EXPECT_EQ(solde(caisseCompte.id), 25000);
-    EXPECT_TRUE(ecritures().empty());
+    EXPECT_TRUE(horsVente().empty());
     EXPECT_EQ(stockee("session-matin").totalEspeces, 100000);
 
     EXPECT_EQ(caisse->mettreLesLivresANiveau().ecritures, 1);
-    EXPECT_EQ(soldeCompta("530000"), 25000) << "the cash account's chart account follows the drawer";
+    EXPECT_EQ(soldeCompta("530000"), 125000) << "the cash account's chart account follows the drawer";
     EXPECT_EQ(solde(caisseCompte.id), 25000) << "the balance had it already";
-    ASSERT_EQ(ecritures().size(), 1u);
-    const auto ancien = ecritures()[0];
+    ASSERT_EQ(horsVente().size(), 1u);
+    const auto ancien = horsVente()[0];
     EXPECT_EQ(ancien.operationTresorerieId, std::optional<std::string>("opt-matin"));
 
     // A float opened now by another cashier: the same counterpart.
     plusTard();
     ouvrir(10000, "caissier-2");
     std::optional<comptabilite::Ecriture> nouveau;
-    for (const auto& e : ecritures())
+    for (const auto& e : horsVente())
         if (e.id != ancien.id) nouveau = e;
     ASSERT_TRUE(nouveau);
     const auto contrepartie = [](const comptabilite::Ecriture& e) {
@@ -386,11 +467,10 @@ TEST_F(CaisseServiceTest, TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClos
     plusTard();
     fermer(125000);
     EXPECT_EQ(ecrituresDesClotures().size(), 0u) << "counted as expected: no variance to book";
-    EXPECT_EQ(ecritures().size(), 2u);
+    EXPECT_EQ(horsVente().size(), 2u);
     EXPECT_EQ(solde(caisseCompte.id), 135000) << "25 000 + 100 000 of takings + the second float of 10 000";
-    // The sale's own entry is its validation's (not made in this fixture):
-    // the books hold both floats, each once.
-    EXPECT_EQ(soldeCompta("530000"), 35000);
+    // The books hold the takings and both floats, each once.
+    EXPECT_EQ(soldeCompta("530000"), 135000);
 }
 
 TEST_F(CaisseServiceTest, CountedCashEqualToTheFloatMovesNothingAtClosing) {
@@ -456,7 +536,7 @@ TEST_F(CaisseServiceTest, ACancellationLowersTheSessionItWasSoldInFlooredAtZero)
 
     // The closed session's count was right: the cash handed back now leaves
     // the drawer open now, not that session's variance.
-    caisse->annulerVente(v1);
+    annuler(v1);
     auto lu = stockee(s.id);
     EXPECT_EQ(lu.totalEspeces, 0);
     EXPECT_EQ(lu.totalVentesTTC, 0);
@@ -465,7 +545,7 @@ TEST_F(CaisseServiceTest, ACancellationLowersTheSessionItWasSoldInFlooredAtZero)
     EXPECT_EQ(stockee(suivante.id).totalEspeces, -10000);
 
     // More than the session holds: every total stops at 0, and no more cash leaves.
-    caisse->annulerVente(v1.copyWith({.paiements = std::vector<Paiement>{paiement(TypePaiement::especes, 20000)}}));
+    annuler(v1.copyWith({.paiements = std::vector<Paiement>{paiement(TypePaiement::especes, 20000)}}));
     lu = stockee(s.id);
     EXPECT_EQ(lu.totalEspeces, 0);
     EXPECT_EQ(lu.totalVentesTTC, 0);
@@ -478,7 +558,7 @@ TEST_F(CaisseServiceTest, ACancellationLowersTheSessionItWasSoldInFlooredAtZero)
     EXPECT_EQ(courante->id, suivante.id);
 
     // A sale of nobody's session changes nothing.
-    caisse->annulerVente(vente("v9", 500, {paiement(TypePaiement::especes, 500)}, "inconnu"));
+    annuler(vente("v9", 500, {paiement(TypePaiement::especes, 500)}, "inconnu"));
 }
 
 TEST_F(CaisseServiceTest, RecordingStartsFromTheStoredRowNotTheCachedCopy) {
@@ -487,7 +567,7 @@ TEST_F(CaisseServiceTest, RecordingStartsFromTheStoredRowNotTheCachedCopy) {
     caisse->enregistrerVente(v1, "caissier-1");
     // The cash state screen of another service cancels v1 meanwhile.
     autres.push_back(nouveauService());
-    autres.back()->annulerVente(v1);
+    annuler(v1, autres.back().get());
     caisse->enregistrerVente(vente("v2", 1000, {paiement(TypePaiement::cb, 1000)}), "caissier-1");
     const auto lu = stockee(s.id);
     EXPECT_EQ(lu.totalVentesTTC, 1000);
@@ -506,6 +586,21 @@ TEST_F(CaisseServiceTest, RecordingStartsFromTheStoredRowNotTheCachedCopy) {
     EXPECT_EQ(stockee(s.id).nombreVentes, 1);
     EXPECT_EQ(stockee(suivante.id).totalCheques, 300);
     EXPECT_EQ(caisse->getSessionActuelle("caissier-1")->id, suivante.id);
+}
+
+// A sale stored validated without its entry enters the drawer with the
+// entry that books it, in one transaction: once, however often it is
+// recorded; a sale already booked is not booked again.
+TEST_F(CaisseServiceTest, RecordingASaleStoredWithoutItsEntryBooksItOnceWithItsTakings) {
+    const auto s = ouvrir(0);
+    plusTard();
+    const Vente v1 = vente("v1", 5000, {paiement(TypePaiement::especes, 3000), paiement(TypePaiement::cb, 2000)});
+    caisse->enregistrerVente(v1, "caissier-1");
+    caisse->enregistrerVente(v1, "caissier-1");
+    EXPECT_EQ(ecrituresDeLaVente("v1"), (std::vector<std::string>{"530000:3000:0", "512000:2000:0", "707000:0:5000"}));
+    compter(vente("v2", 700, {paiement(TypePaiement::especes, 700)}));
+    EXPECT_EQ(ecrituresDeLaVente("v2"), (std::vector<std::string>{"530000:700:0", "707000:0:700"}));
+    EXPECT_EQ(stockee(s.id).totalEspeces, 3700);
 }
 
 TEST_F(CaisseServiceTest, ADepositToAnUnknownAccountIsRefusedBeforeAnythingIsStored) {
@@ -663,6 +758,8 @@ TEST_F(CaisseLanTest, AClientTillOpensRecordsAndClosesOnTheServer) {
     const auto e = ecrituresDesClotures();
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(lignes(e[0]), (std::vector<std::string>{"658000:1000:0", "530000:0:1000"}));
+    // The sale stored without its entry was booked by the server with its takings.
+    EXPECT_EQ(ecrituresDeLaVente("v1"), (std::vector<std::string>{"530000:100000:0", "707000:0:100000"}));
 }
 
 // The closing screen of a client till closes the session it shows, by its
