@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
@@ -233,12 +234,11 @@ void ecrireAuCoutDuStock(IsarDatabaseService& db, const std::vector<std::string>
 
 void ecrireAuPrixParEntrepot(IsarDatabaseService& db, const std::function<void()>& ecrire) {
     // Only an article with a positive warehouse price can change worth.
-    std::vector<std::string> articles;
+    std::set<std::string> articles;
     if (db.hasDatabase())
         for (const auto& p : db.getArticleEntrepots())
-            if (p.prixAchat > 0 && std::find(articles.begin(), articles.end(), p.articleId) == articles.end())
-                articles.push_back(p.articleId);
-    ecrireAuCoutDuStock(db, articles, "prix_entrepot", "Prix par entrepôt", ecrire);
+            if (p.prixAchat > 0) articles.insert(p.articleId);
+    ecrireAuCoutDuStock(db, {articles.begin(), articles.end()}, "prix_entrepot", "Prix par entrepôt", ecrire);
 }
 
 bool entrepotDetientDuStock(IsarDatabaseService& db, const std::string& entrepotId) {
