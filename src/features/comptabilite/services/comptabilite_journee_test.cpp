@@ -2653,7 +2653,7 @@ TEST_F(TroisiemeMoisTest, AWarehousesNewPriceRevaluesTheGoodsItValues) {
 // in the goods held. Goods sold meanwhile leave the books at that price; a
 // transfer to a warehouse of another price moves no worth (the article's
 // goods are valued at one price), one into an inactive warehouse is refused,
-// and a warehouse still holding goods is not removed.
+// and a warehouse still holding goods is not removed until they have left it.
 TEST_F(TroisiemeMoisTest, PricesPerWarehouseSwitchedOnAndOffRevalueTheGoodsAndTheirSalesLeaveAtThem) {
     const std::string doc = parametres::ParametresService::kModulesDocument;
     const auto basculer = [&](bool actif) {
@@ -2729,17 +2729,24 @@ TEST_F(TroisiemeMoisTest, PricesPerWarehouseSwitchedOnAndOffRevalueTheGoodsAndTh
     }
     EXPECT_TRUE(entrepots.getEntrepotById("ent-2"));
     EXPECT_EQ(service->getEntrepots().size(), 3u);
+    // Its row taken out, its goods leave by an exit at the same price; empty, it goes.
+    stocks::retirerLigneEmplacement(*service, stocks::StockEmplacement::buildId("seau", "E2"));
+    EXPECT_DOUBLE_EQ(solde("370000") - depart, 3 * 2500);
+    EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
+    entrepots.supprimerEntrepot("ent-2");
+    EXPECT_FALSE(entrepots.getEntrepotById("ent-2"));
 
     basculer(false);
     EXPECT_DOUBLE_EQ(solde("370000"), depart) << "worth nothing again";
     EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
-    // By hand: the sale 15 000, what it cost 3 x 2 500; the goods held
-    // gained 25 000 at the switch on and lost 17 500 at the switch off.
-    EXPECT_DOUBLE_EQ(ecartsDeValorisation(), 25000 - 17500);
+    // By hand: the sale 15 000, what it cost 3 x 2 500, the exit 4 x 2 500;
+    // the goods held gained 25 000 at the switch on and lost 7 500 at the
+    // switch off.
+    EXPECT_DOUBLE_EQ(ecartsDeValorisation(), 25000 - 7500);
     comptabilite::RapportService rapports(*service);
     const auto r = rapports.getCompteResultat(DateTime::local(2026, 1, 1), DateTime::local(2026, 12, 31, 23, 59));
     EXPECT_NEAR(r.totalProduits, 15000, 0.01);
-    EXPECT_NEAR(r.resultat, 15000 - 7500 + 25000 - 17500, 0.01);
+    EXPECT_NEAR(r.resultat, 15000 - 7500 - 10000 + 25000 - 7500, 0.01);
 }
 
 // The walk-in supplier, paid at once from the bank: the bank account follows.
