@@ -489,11 +489,9 @@ RecordPatchKinds::RecordPatchKinds() {
                 // leave it by a transfer first.
                 if (!e.actif)
                     for (const auto& stocke : db.getEntrepots())
-                        if (stocke.id == e.id && stocke.actif)
-                            for (const auto& r : db.getStocksEmplacementByEntrepot(e.id))
-                                if (r.quantite != 0)
-                                    throw RecordPatchRefused("L'entrepôt " + stocke.nom +
-                                                             " a encore du stock : transférez-le avant de le désactiver");
+                        if (stocke.id == e.id && stocke.actif && stocks::entrepotDetientDuStock(db, e.id))
+                            throw RecordPatchRefused("L'entrepôt " + stocke.nom +
+                                                     " a encore du stock : transférez-le avant de le désactiver");
                 db.updateEntrepot(e);
             },
         .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("entrepot_emplacement"); },

@@ -34,6 +34,8 @@
 #include "features/catalogue/services/approvisionnement_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/fournisseurs/models/fournisseur.h"
+#include "features/parametres/services/parametres_lan_operation.h"
+#include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/screens/stock_screen_state.h"
@@ -2643,6 +2645,108 @@ TEST_F(TroisiemeMoisTest, AWarehousesNewPriceRevaluesTheGoodsItValues) {
     entrepots.initialize();
     EXPECT_ANY_THROW(entrepots.definirActif("ent-1", false));
     EXPECT_TRUE(service->getEntrepots().front().actif);
+}
+
+// Prices kept per warehouse switched on and off at the settings' save: an
+// article without a price of its own is worth its first warehouse price
+// while they are, nothing otherwise, and each switch posts what it changed
+// in the goods held. Goods sold meanwhile leave the books at that price; a
+// transfer to a warehouse of another price moves no worth (the article's
+// goods are valued at one price), one into an inactive warehouse is refused,
+// and a warehouse still holding goods is not removed until they have left it.
+TEST_F(TroisiemeMoisTest, PricesPerWarehouseSwitchedOnAndOffRevalueTheGoodsAndTheirSalesLeaveAtThem) {
+    const std::string doc = parametres::ParametresService::kModulesDocument;
+    const auto basculer = [&](bool actif) {
+        const auto avant = service->getParametresModules().value_or(parametres::ParametresModules::defaut());
+        auto apres = avant;
+        for (auto& m : apres.modules)
+            if (m.id == "pos") m.parametresSpecifiques["gestionPrixEntrepot"] = actif;
+        const auto forme = [&](const parametres::ParametresModules& m) {
+            return parametres::parametresPourPatch(doc, parametres::parametresNormaliser(doc, m.toJson()));
+        };
+        const auto patch = RecordPatch::entre(doc, doc, forme(avant), forme(apres), parametres::parametresPatchSpec(doc));
+        service->runBatchedSyncEvents(
+            [&] { parametres::appliquerParametresIci(*service, doc, patch, {.id = "admin", .nom = "Admin"}); });
+    };
+    service->addEntrepot(stocks::Entrepot{.id = "ent-1", .nom = "Magasin", .code = "MAG", .actif = true});
+    service->addEntrepot(stocks::Entrepot{.id = "ent-2", .nom = "Réserve", .code = "RES", .actif = true});
+    service->addEntrepot(stocks::Entrepot{.id = "ent-3", .nom = "Ancien dépôt", .code = "ANC", .actif = false});
+    service->addEmplacement(stocks::Emplacement{.id = "E2", .entrepotId = "ent-2", .code = "E2", .nom = "Étagère"});
+    service->addEmplacement(stocks::Emplacement{.id = "E3", .entrepotId = "ent-3", .code = "E3", .nom = "Fond"});
+    auto seau = articleA("seau", 0);
+    seau.tva = 0;
+    service->updateArticle(seau);
+    catalogue::entrerStockInitial(*service, {.articleId = "seau", .articleNom = "Seau", .lignes = {{"E1", 10}},
+                                             .prixAchat = 0});
+    stocks::ArticleEntrepotService prix(*service);
+    for (const auto& [entrepot, p] : {std::pair<std::string, double>{"ent-1", 2500}, {"ent-2", 4000}})
+        prix.savePrix({.id = stocks::ArticleEntrepot::buildId("seau", entrepot), .articleId = "seau",
+                       .entrepotId = entrepot, .prixAchat = p});
+    const double depart = solde("370000");
+    const auto valeurDeLEcran = [&] { return stocks::computeStockStats(stocks::loadStockScreenData(*service))->at("value"); };
+    EXPECT_NEAR(valeurDeLEcran(), depart, 0.01) << "prices kept per warehouse off: the goods are worth nothing";
+
+    basculer(true);
+    EXPECT_DOUBLE_EQ(solde("370000") - depart, 10 * 2500) << "the first warehouse price";
+    EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
+
+    // Sold at the counter: the line keeps the article's own price, none.
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    const Vente vide = ventesService->creerNouvelleVente(kCaissier, "Awa");
+    auto ligne = ventesService->ajouterArticle(vide, *service->getArticleById("seau"), 5000, "E1", "Rayon").lignes.at(0);
+    ligne.quantite = 3;
+    vendre({ligne}, {paiement(TypePaiement::especes, 15000)});
+    EXPECT_DOUBLE_EQ(solde("370000") - depart, 7 * 2500);
+    EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
+
+    stocks::StockService multi(*service, *expressions, *session, [this] { return std::optional(acteur); },
+                               stocks::StockService::Aval{.comptabilite = compta.get(), .ventes = ventesService.get(),
+                                                          .gestionEntrepots = [] { return true; }});
+    const auto transfert = [&](const std::string& id, const std::string& entrepot, const std::string& lieu) {
+        stocks::DemandeTransfert d{.mouvementId = id, .entrepotSourceId = "ent-1", .emplacementSourceId = "E1",
+                                   .entrepotDestinationId = entrepot, .emplacementDestinationId = lieu};
+        d.lignes = {{.articleId = "seau", .articleNom = "Seau", .articleCode = seau.code, .quantite = 4}};
+        multi.effectuerTransfert(d);
+    };
+    transfert("trf-1", "ent-2", "E2");
+    EXPECT_DOUBLE_EQ(solde("370000") - depart, 7 * 2500) << "no worth moved";
+    EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
+    try {
+        transfert("trf-2", "ent-3", "E3");
+        ADD_FAILURE() << "des marchandises sont entrées dans un entrepôt inactif";
+    } catch (const stocks::StockRefusee& refus) {
+        EXPECT_EQ(std::string(refus.what()), "L'entrepôt Ancien dépôt est inactif : activez-le avant le transfert");
+    }
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("seau", "E1")->quantite, 3);
+
+    stocks::EntrepotService entrepots(*service);
+    entrepots.initialize();
+    try {
+        entrepots.supprimerEntrepot("ent-2");
+        ADD_FAILURE() << "l'entrepôt a été supprimé avec son stock";
+    } catch (const stocks::StockRefusee& refus) {
+        EXPECT_EQ(std::string(refus.what()), "L'entrepôt Réserve a encore du stock : transférez-le avant de le supprimer");
+    }
+    EXPECT_TRUE(entrepots.getEntrepotById("ent-2"));
+    EXPECT_EQ(service->getEntrepots().size(), 3u);
+    // Its row taken out, its goods leave by an exit at the same price; empty, it goes.
+    stocks::retirerLigneEmplacement(*service, stocks::StockEmplacement::buildId("seau", "E2"));
+    EXPECT_DOUBLE_EQ(solde("370000") - depart, 3 * 2500);
+    EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
+    entrepots.supprimerEntrepot("ent-2");
+    EXPECT_FALSE(entrepots.getEntrepotById("ent-2"));
+
+    basculer(false);
+    EXPECT_DOUBLE_EQ(solde("370000"), depart) << "worth nothing again";
+    EXPECT_NEAR(valeurDeLEcran(), solde("370000"), 0.01);
+    // By hand: the sale 15 000, what it cost 3 x 2 500, the exit 4 x 2 500;
+    // the goods held gained 25 000 at the switch on and lost 7 500 at the
+    // switch off.
+    EXPECT_DOUBLE_EQ(ecartsDeValorisation(), 25000 - 7500);
+    comptabilite::RapportService rapports(*service);
+    const auto r = rapports.getCompteResultat(DateTime::local(2026, 1, 1), DateTime::local(2026, 12, 31, 23, 59));
+    EXPECT_NEAR(r.totalProduits, 15000, 0.01);
+    EXPECT_NEAR(r.resultat, 15000 - 7500 - 10000 + 25000 - 7500, 0.01);
 }
 
 // The walk-in supplier, paid at once from the bank: the bank account follows.

@@ -11,6 +11,7 @@
 #include "features/catalogue/models/article_variante.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/stocks/models/mouvement_stock.h"
+#include "features/stocks/services/stock_valeur.h"
 
 namespace tavrin::comptabilite {
 
@@ -27,13 +28,18 @@ std::optional<double> ComptabiliteService::coutAuStock(const std::string& articl
     // screens, and goods stored at no cost are worth that cost: the stock
     // account takes them so, whatever they were bought at.
     if (!a) return articleId.empty() ? std::nullopt : std::optional<double>(0);
+    // The article's price as the stock screens take it: where prices are
+    // kept per warehouse, one without its own is worth its warehouse price.
+    double prix = std::isfinite(a->prixAchat) && a->prixAchat > 0 ? a->prixAchat : 0;
+    if (!(prix > 0) && db_.hasDatabase())
+        prix = stocks::prixArticleStocke(db_.isar(), stocks::prixParEntrepotStocke(db_.isar()), a->id, prix);
     if (varianteId && !varianteId->empty())
         if (const auto v = db_.getArticleVarianteById(*varianteId)) {
-            const double cout = v->coutUnitaire(std::isfinite(a->prixAchat) ? a->prixAchat : 0);
+            const double cout = v->coutUnitaire(prix);
             return std::isfinite(cout) && cout > 0 ? cout : 0;
         }
     if (a->typeArticle == catalogue::TypeArticle::service) return std::nullopt;
-    return std::isfinite(a->prixAchat) && a->prixAchat > 0 ? a->prixAchat : 0;
+    return prix;
 }
 
 double ComptabiliteService::valeurAuStock(const stocks::LigneMouvement& l, double quantite, double prixLigne) {

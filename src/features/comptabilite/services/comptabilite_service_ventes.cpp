@@ -15,6 +15,7 @@
 #include "features/catalogue/models/article_variante.h"
 #include "features/catalogue/models/formule.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/stocks/services/stock_valeur.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/models/session_caisse.h"
@@ -82,12 +83,10 @@ double ComptabiliteService::coutDesComposants(const std::string& formuleId) {
     const auto formule = db_.getFormuleById(formuleId);
     if (!formule) return 0;
     // Each line of goods leaves the article's own stock (its variant aside),
-    // valued at the stored purchase price as the stock screens do.
+    // valued as the stock screens value it.
     for (const auto& c : formule->lignes) {
-        if (c.typeArticle != catalogue::TypeArticle::bien || !(c.quantite > 0)) continue;
-        const auto a = db_.getArticleById(c.articleId);
-        if (!a || !ventes::sortDuStock(a)) continue;
-        if (std::isfinite(a->prixAchat) && a->prixAchat > 0) cout += a->prixAchat * c.quantite;
+        if (c.typeArticle != catalogue::TypeArticle::bien || !(c.quantite > 0) || c.articleId.empty()) continue;
+        cout += coutAuStock(c.articleId, std::nullopt).value_or(0) * c.quantite;
     }
     return cout;
 }
@@ -111,17 +110,15 @@ double ComptabiliteService::coutDesMarchandisesVendues(const ventes::Vente& vent
         // A read that fails raises: the posting is kept and told, never
         // booked without its cost.
         if (!l.formuleId) {
-            // A line that kept no cost moves nothing on the stock account:
-            // its article need not be read.
-            if (prix && !(std::isfinite(*prix) && *prix > 0)) continue;
+            const bool garde = prix && std::isfinite(*prix) && *prix > 0;
+            // A line that kept no cost moves nothing on the stock account,
+            // its article need not be read, unless prices are kept per
+            // warehouse: goods without a price of their own are then worth
+            // their warehouse price on the stock screens, and leave at it.
+            if (prix && !garde && !(db_.hasDatabase() && stocks::prixParEntrepotStocke(db_.isar()))) continue;
             const auto a = db_.getArticleById(l.articleId);
             if (!ventes::sortDuStock(a)) continue;
-            if (!prix && a) {
-                prix = a->prixAchat;
-                if (l.varianteId && !l.varianteId->empty())
-                    if (const auto v = db_.getArticleVarianteById(*l.varianteId))
-                        prix = v->coutUnitaire(a->prixAchat);
-            }
+            if (!garde && a) prix = coutAuStock(l.articleId, l.varianteId);
         }
         if (prix && std::isfinite(*prix) && *prix > 0) total += *prix * l.quantite;
     }

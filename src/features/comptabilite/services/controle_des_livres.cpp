@@ -106,19 +106,26 @@ struct Cote {
 struct Ecrit {
     Touches ecritures, articles, variantes, lignes, tresorerie, sessions;
     // What values the goods without being them: a warehouse's price, a
-    // warehouse or a location made active or not, or moved.
-    Touches prixEntrepots, entrepots, emplacements;
+    // warehouse or a location made active or not, or moved, the settings
+    // that keep prices per warehouse.
+    Touches prixEntrepots, entrepots, emplacements, parametres;
     bool rien() const {
         return ecritures.vide() && articles.vide() && variantes.vide() && lignes.vide() && tresorerie.vide() &&
-               sessions.vide() && prixEntrepots.vide() && entrepots.vide() && emplacements.vide();
+               sessions.vide() && prixEntrepots.vide() && entrepots.vide() && emplacements.vide() && parametres.vide();
     }
 };
 
-// The articles whose goods the written warehouse prices, warehouses and
-// locations value: those priced, and those with rows at the locations
+// The articles whose goods the written warehouse prices, warehouses,
+// locations and module settings value: those priced (every article with a
+// warehouse price, for the settings), and those with rows at the locations
 // written or at any location of the warehouses written.
 void articlesValorisesPar(store::Store& s, const Ecrit& e, std::set<std::string>& articles) {
     for (const auto& p : lire<ArticleEntrepotIsar>(s, e.prixEntrepots)) articles.insert(p.articleId);
+    const auto modules = lire<ParametresIsar>(s, e.parametres);
+    if (std::any_of(modules.begin(), modules.end(),
+                    [](const ParametresIsar& p) { return p.businessId == ParametresIsar::kParametresModules; }) &&
+        tenue<ArticleEntrepotIsar>(s))
+        for (const auto& p : s.collection<ArticleEntrepotIsar>().findAll()) articles.insert(p.articleId);
     if ((e.entrepots.vide() && e.emplacements.vide()) || !tenue<StockEmplacementIsar>(s) ||
         !tenue<EmplacementIsar>(s))
         return;
@@ -262,6 +269,7 @@ void controler(const store::CommittingTransaction& txn) {
         else if (t.schema == &ArticleEntrepotIsar::schema()) dans = &e.prixEntrepots;
         else if (t.schema == &EntrepotIsar::schema()) dans = &e.entrepots;
         else if (t.schema == &EmplacementIsar::schema()) dans = &e.emplacements;
+        else if (t.schema == &ParametresIsar::schema()) dans = &e.parametres;
         if (!dans) continue;
         if (t.wholeTable) dans->tout = true;
         else dans->cles.insert(t.key);

@@ -14,6 +14,7 @@
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/parametres/models/parametres_modules.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
 
@@ -249,7 +250,9 @@ Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document
         return g.toJson();
     }
     const auto m = ParametresModules::fromJson(fusion);
-    db.saveParametresModules(m);
+    // Prices kept per warehouse switched on or off revalue the goods held:
+    // the books move with the setting, in its write.
+    stocks::ecrireAuPrixParEntrepot(db, [&] { db.saveParametresModules(m); });
     journaliserModulesPourTous(db, premier ? ParametresModules::defaut() : ParametresModules::fromJson(*stocke), m,
                                auteur);
     return m.toJson();

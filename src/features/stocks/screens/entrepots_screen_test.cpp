@@ -90,7 +90,17 @@ TEST_F(EntrepotsScreenTest, PanelDetailsToggleAndDelete) {
 
     s->setFilter(EntrepotFilter::active);
     auto* panel = s->rightPanel();
-    // Holding goods, it stays active: they leave it by a transfer first.
+    // Holding goods, it is neither removed nor switched off: they leave it by a transfer first.
+    answerYes = true;
+    panel->findChild<QPushButton*>("deleteButton")->click();
+    settle();
+    EXPECT_TRUE(messageText(s.get()).contains(QString::fromUtf8("a encore du stock : transférez-le avant de le supprimer")))
+        << messageText(s.get()).toStdString();
+    EXPECT_TRUE(storedEntrepot("e1"));
+    ASSERT_TRUE(s->selected());
+    EXPECT_EQ(s->selected()->id, "e1");
+    panel = s->rightPanel();
+    ASSERT_TRUE(panel);
     panel->findChild<QPushButton*>("toggleButton")->click();
     settle();
     EXPECT_TRUE(messageText(s.get()).contains(QString::fromUtf8("a encore du stock"))) << messageText(s.get()).toStdString();

@@ -72,6 +72,21 @@ protected:
         settle();
         return s;
     }
+    // The warehouse list of the first client machine, shown and loaded, a removal confirmed.
+    std::unique_ptr<EntrepotsScreen> listeDuPoste() {
+        auto s = std::make_unique<EntrepotsScreen>(
+            EntrepotsScreenServices{.entrepots = &poste->entrepots,
+                                    .emplacements = &poste->emplacements,
+                                    .comments = {.database = &poste->db, .users = users.get()},
+                                    .refreshCounter = &refresh,
+                                    .confirmDelete = [](const Entrepot&) { return true; },
+                                    .openForm = [](AddEditEntrepotDialog* d) { d->show(); },
+                                    .pushPage = [](QWidget* p) { delete p; }});
+        s->resize(1280, 800);
+        s->show();
+        settle();
+        return s;
+    }
     // Confirms the dialog with every answer of the press lost: the dialog says it failed.
     void confirmerSansReponse(QDialog* d) {
         proxy->loseAnswers({1, 2, 3}, "_operation");
@@ -404,16 +419,8 @@ TEST_F(StockEmplacementLanTest, AWarehouseMadeAndRemovedAfterLostAnswersIsMadeAn
 TEST_F(StockEmplacementLanTest, ASwitchOnAClientKeepsTheServersEditsAndMeetsOneAlreadyDone) {
     entrepot("e1", "Dépôt", "ENT-001");
     entrepot("e2", "Annexe", "ENT-002");
-    EntrepotsScreen s({.entrepots = &poste->entrepots,
-                       .emplacements = &poste->emplacements,
-                       .comments = {.database = &poste->db, .users = users.get()},
-                       .refreshCounter = &refresh,
-                       .confirmDelete = [](const Entrepot&) { return true; },
-                       .openForm = [](AddEditEntrepotDialog* d) { d->show(); },
-                       .pushPage = [](QWidget* p) { delete p; }});
-    s.resize(1280, 800);
-    s.show();
-    settle();
+    auto liste = listeDuPoste();
+    auto& s = *liste;
     s.select("e1");
     ASSERT_TRUE(s.rightPanel());
     // Renamed on the server machine after the list was read.
@@ -438,6 +445,28 @@ TEST_F(StockEmplacementLanTest, ASwitchOnAClientKeepsTheServersEditsAndMeetsOneA
     settle();
     EXPECT_FALSE(storedEntrepot("e2")->actif);
     EXPECT_EQ(messageText(&s), QString::fromUtf8("\"Annexe\" désactivé"));
+    s.close();
+    settle();
+}
+
+// A warehouse still holding goods, removed from a client machine's list: the
+// server refuses it, the list says why and the warehouse stays.
+TEST_F(StockEmplacementLanTest, AWarehouseHoldingGoodsIsNotRemovedFromAClientMachine) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    lieu("l1", "e1", "Allée A");
+    ligne("a1", "l1", 3);
+    auto liste = listeDuPoste();
+    auto& s = *liste;
+    s.select("e1");
+    ASSERT_TRUE(s.rightPanel());
+    s.rightPanel()->findChild<QPushButton*>("deleteButton")->click();
+    settle();
+    EXPECT_TRUE(messageText(&s).contains(
+        QString::fromUtf8("L'entrepôt Dépôt a encore du stock : transférez-le avant de le supprimer")))
+        << messageText(&s).toStdString();
+    EXPECT_TRUE(storedEntrepot("e1"));
+    EXPECT_TRUE(poste->entrepots.getEntrepotById("e1"));
+    EXPECT_DOUBLE_EQ(stored(StockEmplacement::buildId("a1", "l1"))->quantite, 3);
     s.close();
     settle();
 }

@@ -108,7 +108,13 @@ Entrepot creerEntrepotIci(IsarDatabaseService& db, const NouvelEntrepot& d) {
 }
 
 void supprimerEntrepotIci(IsarDatabaseService& db, const std::string& id) {
-    if (entrepotStocke(db, id)) db.deleteEntrepot(id);
+    const auto e = entrepotStocke(db, id);
+    if (!e) return;
+    // Its goods would leave every stock screen while the stock account keeps
+    // their value: they leave it by a transfer first.
+    if (entrepotDetientDuStock(db, id))
+        throw StockRefusee("L'entrepôt " + e->nom + " a encore du stock : transférez-le avant de le supprimer");
+    db.deleteEntrepot(id);
 }
 
 Json nouvelEmplacementVersJson(const Emplacement& e, bool reprendre) {

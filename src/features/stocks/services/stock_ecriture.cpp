@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
@@ -204,15 +205,45 @@ double valeurDesMarchandises(IsarDatabaseService& db, const std::string& article
 
 void ecrireAuCoutDuStock(IsarDatabaseService& db, const std::string& articleId, const std::string& libelle,
                          const std::function<void()>& ecrire) {
+    ecrireAuCoutDuStock(db, {articleId}, articleId, libelle, ecrire);
+}
+
+void ecrireAuCoutDuStock(IsarDatabaseService& db, const std::vector<std::string>& articleIds, const std::string& cle,
+                         const std::string& libelle, const std::function<void()>& ecrire) {
+    // The goods are stored on the server machine alone, which writes their cost.
+    const auto valeur = [&] {
+        if (!db.hasDatabase()) return 0.0;
+        const auto v = valorisationStockee(db.isar());
+        double total = 0;
+        for (const auto& id : articleIds) {
+            const double x = valeurStockee(db.isar(), v, id).valeur;
+            if (std::isfinite(x)) total += x;
+        }
+        return total;
+    };
     db.runBatchedSyncEvents([&] {
-        const double avant = valeurDesMarchandises(db, articleId);
+        const double avant = articleIds.empty() ? 0 : valeur();
         ecrire();
-        const double ecart = valeurDesMarchandises(db, articleId) - avant;
+        const double ecart = articleIds.empty() ? 0 : valeur() - avant;
         if (std::abs(ecart) < 0.005) return;
         const DateTime now = MongoSyncService::now();
         comptabilite::ComptabiliteService(db).genererEcartDeValorisation(
-            timedId("val", now, "_" + articleId), now, "Écart de valorisation du stock - " + libelle, ecart);
+            timedId("val", now, "_" + cle), now, "Écart de valorisation du stock - " + libelle, ecart);
     });
+}
+
+void ecrireAuPrixParEntrepot(IsarDatabaseService& db, const std::function<void()>& ecrire) {
+    // Only an article with a positive warehouse price can change worth.
+    std::set<std::string> articles;
+    if (db.hasDatabase())
+        for (const auto& p : db.getArticleEntrepots())
+            if (p.prixAchat > 0) articles.insert(p.articleId);
+    ecrireAuCoutDuStock(db, {articles.begin(), articles.end()}, "prix_entrepot", "Prix par entrepôt", ecrire);
+}
+
+bool entrepotDetientDuStock(IsarDatabaseService& db, const std::string& entrepotId) {
+    const auto lignes = db.getStocksEmplacementByEntrepot(entrepotId);
+    return std::any_of(lignes.begin(), lignes.end(), [](const StockEmplacement& r) { return r.quantite != 0; });
 }
 
 void nommerArticleDeLaLigne(IsarDatabaseService& db, StockEmplacement ligne, const std::string& articleId) {

@@ -91,6 +91,22 @@ double valeurDesMarchandises(IsarDatabaseService& db, const std::string& article
 void ecrireAuCoutDuStock(IsarDatabaseService& db, const std::string& articleId, const std::string& libelle,
                          const std::function<void()>& ecrire);
 
+// The same for a write that may change how the goods of several articles
+// are valued (prices kept per warehouse switched on or off): what it changed
+// in the worth of their goods, all together, as one entry.
+void ecrireAuCoutDuStock(IsarDatabaseService& db, const std::vector<std::string>& articleIds, const std::string& cle,
+                         const std::string& libelle, const std::function<void()>& ecrire);
+
+// Runs ecrire, a save of the modules' settings, and posts what it changed in
+// the worth of the goods held: while prices are kept per warehouse, an
+// article without a price of its own is valued at its warehouse price.
+void ecrireAuPrixParEntrepot(IsarDatabaseService& db, const std::function<void()>& ecrire);
+
+// Whether a row of the warehouse's locations holds goods. A warehouse holding
+// goods is neither switched off nor removed: its goods would leave the stock
+// screens while the stock account still holds them.
+bool entrepotDetientDuStock(IsarDatabaseService& db, const std::string& entrepotId);
+
 // A row given to its article (a variant's row stored before its article
 // was): its quantity stays, so no figure moves and no entry is owed.
 void nommerArticleDeLaLigne(IsarDatabaseService& db, StockEmplacement ligne, const std::string& articleId);

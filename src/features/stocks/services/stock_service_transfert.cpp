@@ -56,6 +56,10 @@ LieuTransfert lieuTransfert(const std::vector<Emplacement>& lieux, const std::ve
     const auto entrepot =
         std::find_if(entrepots.begin(), entrepots.end(), [&](const Entrepot& e) { return e.id == lieu->entrepotId; });
     if (entrepot == entrepots.end()) throw StockRefusee("Entrepôt introuvable");
+    // The goods of an inactive warehouse count on no stock screen: goods
+    // moved in or out of one would change what the screens hold while the
+    // stock account stays.
+    if (!entrepot->actif) throw StockRefusee("L'entrepôt " + entrepot->nom + " est inactif : activez-le avant le transfert");
     return {.entrepotId = entrepot->id, .entrepotNom = entrepot->nom, .chemin = cheminEmplacement(lieux, emplacementId)};
 }
 

@@ -65,12 +65,8 @@ bool prixParEntrepotDesModules(const std::optional<parametres::ParametresModules
     return false;
 }
 
-namespace {
-
-using store::tenue;
-
 bool prixParEntrepotStocke(store::Store& s) {
-    if (!tenue<ParametresIsar>(s)) return false;
+    if (!store::tenue<ParametresIsar>(s)) return false;
     const auto row = s.collection<ParametresIsar>()
                          .query()
                          .where(ParametresIsar::businessIdEqualTo(ParametresIsar::kParametresModules))
@@ -83,12 +79,22 @@ bool prixParEntrepotStocke(store::Store& s) {
     }
 }
 
-}  // namespace
+double prixArticleStocke(store::Store& s, bool prixParEntrepot, const std::string& articleId, double prixAchat) {
+    std::optional<double> prixEntrepot;
+    if (prixParEntrepot && !(prixAchat > 0) && store::tenue<ArticleEntrepotIsar>(s))
+        // In stored order, as the stock's figures take them.
+        for (const auto& r : s.collection<ArticleEntrepotIsar>().findAll())
+            if (r.articleId == articleId && r.prixAchat > 0) {
+                prixEntrepot = r.prixAchat;
+                break;
+            }
+    return prixDeValorisation(prixAchat, prixEntrepot);
+}
 
 ValorisationStockee valorisationStockee(store::Store& s) {
     ValorisationStockee v;
     v.prixParEntrepot = prixParEntrepotStocke(s);
-    if (!tenue<EntrepotIsar>(s) || !tenue<EmplacementIsar>(s)) return v;
+    if (!store::tenue<EntrepotIsar>(s) || !store::tenue<EmplacementIsar>(s)) return v;
     std::set<std::string> entrepots;
     for (const auto& e : s.collection<EntrepotIsar>().findAll())
         if (e.actif && !e.deletePending) entrepots.insert(e.businessId);
@@ -98,30 +104,22 @@ ValorisationStockee valorisationStockee(store::Store& s) {
 }
 
 StockValorise valeurStockee(store::Store& s, const ValorisationStockee& v, const std::string& articleId) {
-    if (!tenue<ArticleIsar>(s)) return {};
+    if (!store::tenue<ArticleIsar>(s)) return {};
     const auto a = s.collection<ArticleIsar>().query().where(ArticleIsar::businessIdEqualTo(articleId)).findFirst();
     if (!a || a->deletePending) return {};
-    std::optional<double> prixEntrepot;
-    if (v.prixParEntrepot && !(a->prixAchat > 0) && tenue<ArticleEntrepotIsar>(s))
-        // In stored order, as the stock's figures take them.
-        for (const auto& r : s.collection<ArticleEntrepotIsar>().findAll())
-            if (r.articleId == articleId && r.prixAchat > 0) {
-                prixEntrepot = r.prixAchat;
-                break;
-            }
     std::vector<catalogue::ArticleVariante> variantes;
-    if (tenue<ArticleVarianteIsar>(s))
+    if (store::tenue<ArticleVarianteIsar>(s))
         for (const auto& x :
              s.collection<ArticleVarianteIsar>().query().where(ArticleVarianteIsar::articleIdEqualTo(articleId)).findAll())
             if (!x.deletePending) variantes.push_back(x.toDomain());
     std::vector<LigneValorisee> lignes;
-    if (tenue<StockEmplacementIsar>(s))
+    if (store::tenue<StockEmplacementIsar>(s))
         for (const auto& l : s.collection<StockEmplacementIsar>()
                                  .query()
                                  .where(StockEmplacementIsar::articleIdEqualTo(articleId))
                                  .findAll())
             if (!l.deletePending && v.lieuxActifs.contains(l.emplacementId)) lignes.emplace_back(l.varianteId, l.quantite);
-    return valeurEnStock(articleId, a->stockActuel, prixDeValorisation(a->prixAchat, prixEntrepot),
+    return valeurEnStock(articleId, a->stockActuel, prixArticleStocke(s, v.prixParEntrepot, articleId, a->prixAchat),
                          lignes.empty() ? nullptr : &lignes, variantesStockPropre(variantes));
 }
 

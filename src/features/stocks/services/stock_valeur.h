@@ -51,6 +51,15 @@ double prixDeValorisation(double prixAchat, std::optional<double> prixEntrepot);
 
 // Whether the point of sale's settings keep prices per warehouse.
 bool prixParEntrepotDesModules(const std::optional<parametres::ParametresModules>& modules);
+// The same, from the settings as stored.
+bool prixParEntrepotStocke(store::Store& s);
+
+// The price one unit of an article's own goods is valued at, as stored:
+// prixDeValorisation of its purchase price (prixAchat) and, where prices are
+// kept per warehouse, of its first warehouse price. Every road that values
+// goods entering or leaving reads it, so that the stock screens and the
+// books move by the same amount.
+double prixArticleStocke(store::Store& s, bool prixParEntrepot, const std::string& articleId, double prixAchat);
 
 // What values the goods as stored: the live locations of the active
 // warehouses (rows elsewhere count nowhere) and whether prices are kept per
