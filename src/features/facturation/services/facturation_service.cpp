@@ -12,6 +12,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/currency/montant.h"
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/mongo_sync_service.h"
@@ -1261,6 +1262,52 @@ void FacturationService::rendreAuTiroirOuvert(const tresorerie::OperationTresore
     db().updateSessionCaisse(*session);
 }
 
+namespace {
+
+// A sale's settlement was counted by the session of the till that took it,
+// whose closing carries that money into its treasury account. Handed back
+// while that session is still open, it leaves the session's takings with the
+// entry the cancellation reverses, or the closing would still move it into
+// the account the books took it out of.
+void retirerDeLaSessionOuverte(IsarDatabaseService& db, const Reglement& reg, const DateTime& now) {
+    if (!reg.notes || !reg.notes->starts_with(kNoteReglementVente)) return;
+    for (const auto& a : reg.affectations) {
+        const auto f = db.getFactureById(a.factureId);
+        if (!f || f->origine != OrigineFacture::vente || !f->origineId) continue;
+        const auto vente = db.getVenteById(*f->origineId);
+        if (!vente) continue;
+        for (const auto& p : vente->paiements) {
+            // The payment the settlement stands for, as the counter paired them.
+            if (!p.sessionCaisseId || modeDepuisPaiement(p.type) != std::optional(reg.modeReglement) ||
+                p.reference != reg.reference || std::abs(p.montant - reg.montant) > kSeuilSoldeRegle)
+                continue;
+            for (auto s : db.getSessionsCaisse()) {
+                if (s.id != *p.sessionCaisseId || s.statut != ventes::StatutCaisse::ouverte) continue;
+                const auto moins = [&](double& total) {
+                    total = std::max(Montant{}, Montant::lu(total) - Montant::lu(reg.montant)).valeur();
+                };
+                switch (p.type) {
+                    case ventes::TypePaiement::especes: moins(s.totalEspeces); break;
+                    case ventes::TypePaiement::cb: moins(s.totalCB); break;
+                    case ventes::TypePaiement::mobileMoney:
+                        moins(s.totalCB);
+                        moins(s.totalMobileMoney);
+                        break;
+                    case ventes::TypePaiement::cheque: moins(s.totalCheques); break;
+                    case ventes::TypePaiement::virement: moins(s.totalVirements); break;
+                    case ventes::TypePaiement::avoir:
+                    case ventes::TypePaiement::credit: return;
+                }
+                s.updatedAt = now.toLocal();
+                db.updateSessionCaisse(s);
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 Reglement FacturationService::annulerReglement(const std::string& reglementId, const std::string& motif) {
     exigerDroit("annuler_reglement");
     if (!db().hasDatabase()) {
@@ -1326,10 +1373,14 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
         const auto ecritures = db().getEcritures();
         std::set<std::string> annulations;
         for (const auto& e : ecritures) annulations.insert(comptabilite::ComptabiliteService::idAnnulation(e.id));
+        bool contrepasse = false;
         for (const auto& e : ecritures)
-            if (e.reglementId == annule.id && !annulations.count(e.id))
+            if (e.reglementId == annule.id && !annulations.count(e.id)) {
                 compta().genererEcritureAnnulation(e.id, now, motif.empty() ? "Annulation du règlement " + annule.numero
                                                                             : motif);
+                contrepasse = true;
+            }
+        if (contrepasse) retirerDeLaSessionOuverte(db(), annule, now);
     };
     db().runBatchedSyncEvents(travail);
     bump();
