@@ -21,17 +21,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         // entry, which the start-up step books)
         "CaisseServiceTest.TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClosingBooksItAgain",
         "TresorerieTest.AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing",
-        // (fixtures setting a balance by hand, or typing a validated operation
-        // in, to stand for what operations left)
-        "TresorerieFigures.EachFigureOfTheTreasuryIsTheServersWhateverTheRequestSays",
-        "TresoReglementsTest.TheHomePagesReadTheTreasuryFigures",
-        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
-        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
-        // (its first case, a prospect made a client, moves the bank's treasury
-        // account by 100 000 while the bank's chart account stays: not traced)
-        "VentesLanOperationsTest.EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRun",
-        // (screenshots only, not checked yet)
-        "TresoScreensTest.Screenshots",
         // Goods or figures stored without their entry in the same transaction.
         // Database-layer tests of the article, variant and stock-row API, which
         // no road stands above:
@@ -96,8 +85,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "EcrituresAutoTest.StockMovementsPostTheirValue",
         "RapportTest.RandomBooksAgreeOnTheDefaultChart",
         "RapportTest.LedgerPagesAreSlicesOfTheWholeLedger",
-        "CatalogueFormsLanTest.ANewVariantsOpeningStockIsWrittenOnceByTheServer",
-        "CatalogueFormsLanTest.TwoEntriesAtOneLocationKeepTheLaterQuantity",
     };
     return tests;
 }
