@@ -1264,12 +1264,64 @@ void FacturationService::rendreAuTiroirOuvert(const tresorerie::OperationTresore
 
 namespace {
 
+// What a closed session's closing moved of one mode's takings into that
+// mode's account, less what refunds took back out of it since, leaves that
+// account: the reversed entry is the books' side of it.
+void rendreDuCompteDeLaCloture(IsarDatabaseService& db, comptabilite::ComptabiliteService& compta,
+                               const ventes::SessionCaisse& s, ventes::TypePaiement mode, const Reglement& reg,
+                               const DateTime& now) {
+    // Cash is another matter: counted at the closing, handed back it leaves
+    // a drawer open now or what the last closing left, as the till's refund
+    // of a sale decides; not moved here.
+    if (mode == ventes::TypePaiement::especes) return;
+    const std::string label(ventes::typePaiementLabel(mode));
+    const std::string entree = "Encaissement " + label + " POS — " + s.reference;
+    const std::string sortie = "Remboursement " + label + " ";
+    double net = 0;
+    std::optional<std::string> compteId;
+    for (const auto& o : db.getOperationsTresorerieByDateRange(s.dateOuverture, now)) {
+        if (o.reference != std::optional(s.reference) || o.statut != tresorerie::StatutOperation::validee) continue;
+        if (o.type == tresorerie::TypeOperation::entree && o.libelle == entree) {
+            net += o.montant;
+            compteId = o.compteId;
+        }
+        if (o.type == tresorerie::TypeOperation::sortie && o.libelle.starts_with(sortie)) net -= o.montant;
+    }
+    const double rendu = std::min(reg.montant, net);
+    if (!compteId || !(rendu > kSeuilSoldeRegle)) return;
+    const auto compte = db.getCompteTresorerieById(*compteId);
+    if (!compte) return;
+    tresorerie::TresorerieService tresorerie(db, compta);
+    tresorerie::OperationTresorerie op;
+    op.id = IsarDatabaseService::generateId("opt");
+    op.numero = tresorerie.generateNumeroOperation();
+    op.type = tresorerie::TypeOperation::sortie;
+    op.categorie = tresorerie::CategorieOperation::reglementClient;
+    op.modeReglement = reg.modeReglement;
+    op.compteId = compte->id;
+    op.compteNom = compte->nom;
+    op.dateOperation = now;
+    op.montant = rendu;
+    // Named as the closing's refunds are, so that it is taken back once.
+    op.libelle = sortie + reg.numero + " POS — " + s.reference;
+    op.reference = s.reference;
+    op.statut = tresorerie::StatutOperation::validee;
+    op.createdBy = reg.createdBy;
+    op.createdByName = reg.createdByName;
+    op.createdAt = now;
+    op.updatedAt = now;
+    tresorerie.addOperation(op, {.sansEcriture = true});
+}
+
 // A sale's settlement was counted by the session of the till that took it,
 // whose closing carries that money into its treasury account. Handed back
 // while that session is still open, it leaves the session's takings with the
 // entry the cancellation reverses, or the closing would still move it into
-// the account the books took it out of.
-void retirerDeLaSessionOuverte(IsarDatabaseService& db, const Reglement& reg, const DateTime& now) {
+// the account the books took it out of. Once closed, money that is no cash
+// leaves the account its closing moved it to, as far as that closing moved
+// it and no refund took it back already.
+void retirerDeLaSession(IsarDatabaseService& db, comptabilite::ComptabiliteService& compta, const Reglement& reg,
+                        const DateTime& now) {
     if (!reg.notes || !reg.notes->starts_with(kNoteReglementVente)) return;
     for (const auto& a : reg.affectations) {
         const auto f = db.getFactureById(a.factureId);
@@ -1282,7 +1334,11 @@ void retirerDeLaSessionOuverte(IsarDatabaseService& db, const Reglement& reg, co
                 p.reference != reg.reference || std::abs(p.montant - reg.montant) > kSeuilSoldeRegle)
                 continue;
             for (auto s : db.getSessionsCaisse()) {
-                if (s.id != *p.sessionCaisseId || s.statut != ventes::StatutCaisse::ouverte) continue;
+                if (s.id != *p.sessionCaisseId) continue;
+                if (s.statut == ventes::StatutCaisse::fermee) {
+                    rendreDuCompteDeLaCloture(db, compta, s, p.type, reg, now);
+                    return;
+                }
                 const auto moins = [&](double& total) {
                     total = std::max(Montant{}, Montant::lu(total) - Montant::lu(reg.montant)).valeur();
                 };
@@ -1380,7 +1436,7 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
                                                                             : motif);
                 contrepasse = true;
             }
-        if (contrepasse) retirerDeLaSessionOuverte(db(), annule, now);
+        if (contrepasse) retirerDeLaSession(db(), compta(), annule, now);
     };
     db().runBatchedSyncEvents(travail);
     bump();
