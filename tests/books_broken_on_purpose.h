@@ -21,17 +21,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         // entry, which the start-up step books)
         "CaisseServiceTest.TheStartUpStepBooksAnEarlierVersionsFloatOnceAndNoClosingBooksItAgain",
         "TresorerieTest.AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing",
-        // (fixtures setting a balance by hand, or typing a validated operation
-        // in, to stand for what operations left)
-        "TresorerieFigures.EachFigureOfTheTreasuryIsTheServersWhateverTheRequestSays",
-        "TresoReglementsTest.TheHomePagesReadTheTreasuryFigures",
-        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
-        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
-        // (its first case, a prospect made a client, moves the bank's treasury
-        // account by 100 000 while the bank's chart account stays: not traced)
-        "VentesLanOperationsTest.EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRun",
-        // (screenshots only, not checked yet)
-        "TresoScreensTest.Screenshots",
         // Goods or figures stored without their entry in the same transaction.
         // Database-layer tests of the article, variant and stock-row API, which
         // no road stands above:
@@ -66,11 +55,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "MiseANiveauTest.TheLastReleasesDeliveryAtAnotherPriceIsADifferenceOfValuationNotTheOwnersGoods",
         "MiseANiveauTest.TheReleaseBeforeTheJoinedTillsLeavesBooksEqualToThisVersionsOwnOnce",
         "MiseANiveauTest.TheReleaseJustBeforeThisMovesItsResultsToTheOwnerAndLeavesWhatTheOwnerPosted",
-        // Goods the screens value at their stored purchase price while the books
-        // take what the movement cost (a price of 0 or another price on the
-        // delivery, a row outside the catalogue):
-        "CatalogueFormsLanTest.ANewVariantsOpeningStockIsWrittenOnceByTheServer",
-        "CatalogueFormsLanTest.TwoEntriesAtOneLocationKeepTheLaterQuantity",
     };
     return tests;
 }

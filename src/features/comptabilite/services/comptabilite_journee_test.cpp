@@ -785,6 +785,39 @@ TEST_F(LivresDuJourTest, EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOn
     verifier("le remboursement d'une clôture restée en chemin", 15000, 0);
 }
 
+// A client's card payment handed back while its till is still open: the
+// session's card takings lose it with the entry the cancellation reverses, so
+// that the closing carries into the bank only what stayed paid. Handed back
+// after that closing, it leaves the bank the closing moved it to, once.
+TEST_F(LivresDuJourTest, ASalesCardSettlementCancelledLeavesTheSessionsTakingsOrTheBankItReached) {
+    caisse->ouvrirCaisse(kCaissier, "Awa", 10000);
+    const double banque = treso->getCompteById("bq-1")->soldeCourant;
+    const double banqueAuPlan = solde("512000");
+    vendre({article0(2)}, {paiement(TypePaiement::cb, 4000), paiement(TypePaiement::cb, 3000)}, "cli-1");
+    const auto cartes = [&] { return service->getSessionCaisseOuverteParCaissier(kCaissier)->totalCB; };
+    ASSERT_DOUBLE_EQ(cartes(), 7000);
+    const auto reglementDe = [&](double montant) {
+        for (const auto& r : fs->getReglements())
+            if (r.montant == montant) return r.id;
+        return std::string();
+    };
+    ASSERT_FALSE(reglementDe(4000).empty());
+    clock->advance(1min);
+    fs->annulerReglement(reglementDe(4000), "");
+    EXPECT_DOUBLE_EQ(cartes(), 3000) << "handed back, out of the takings";
+    EXPECT_DOUBLE_EQ(solde("512000") - banqueAuPlan, 3000);
+    clock->advance(1min);
+    const auto cloture = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 10000, 10000);
+    EXPECT_DOUBLE_EQ(cloture.ecartCaisse.value_or(-1), 0);
+    EXPECT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant - banque, 3000);
+    EXPECT_DOUBLE_EQ(solde("512000") - banqueAuPlan, 3000);
+
+    clock->advance(1min);
+    fs->annulerReglement(reglementDe(3000), "");
+    EXPECT_DOUBLE_EQ(treso->getCompteById("bq-1")->soldeCourant, banque);
+    EXPECT_DOUBLE_EQ(solde("512000"), banqueAuPlan);
+}
+
 // A cash-in and a cash deposit taken into a drawer and cancelled once its
 // session has closed: the cancellation takes the money out of the cash
 // account the closing left it in, once. Between two sessions it leaves what

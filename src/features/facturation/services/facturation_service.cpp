@@ -12,6 +12,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/currency/montant.h"
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/mongo_sync_service.h"
@@ -1261,6 +1262,108 @@ void FacturationService::rendreAuTiroirOuvert(const tresorerie::OperationTresore
     db().updateSessionCaisse(*session);
 }
 
+namespace {
+
+// What a closed session's closing moved of one mode's takings into that
+// mode's account, less what refunds took back out of it since, leaves that
+// account: the reversed entry is the books' side of it.
+void rendreDuCompteDeLaCloture(IsarDatabaseService& db, comptabilite::ComptabiliteService& compta,
+                               const ventes::SessionCaisse& s, ventes::TypePaiement mode, const Reglement& reg,
+                               const DateTime& now) {
+    // Cash is another matter: counted at the closing, handed back it leaves
+    // a drawer open now or what the last closing left, as the till's refund
+    // of a sale decides; not moved here.
+    if (mode == ventes::TypePaiement::especes) return;
+    const std::string label(ventes::typePaiementLabel(mode));
+    const std::string entree = "Encaissement " + label + " POS — " + s.reference;
+    const std::string sortie = "Remboursement " + label + " ";
+    double net = 0;
+    std::optional<std::string> compteId;
+    for (const auto& o : db.getOperationsTresorerieByDateRange(s.dateOuverture, now)) {
+        if (o.reference != std::optional(s.reference) || o.statut != tresorerie::StatutOperation::validee) continue;
+        if (o.type == tresorerie::TypeOperation::entree && o.libelle == entree) {
+            net += o.montant;
+            compteId = o.compteId;
+        }
+        if (o.type == tresorerie::TypeOperation::sortie && o.libelle.starts_with(sortie)) net -= o.montant;
+    }
+    const double rendu = std::min(reg.montant, net);
+    if (!compteId || !(rendu > kSeuilSoldeRegle)) return;
+    const auto compte = db.getCompteTresorerieById(*compteId);
+    if (!compte) return;
+    tresorerie::TresorerieService tresorerie(db, compta);
+    tresorerie::OperationTresorerie op;
+    op.id = IsarDatabaseService::generateId("opt");
+    op.numero = tresorerie.generateNumeroOperation();
+    op.type = tresorerie::TypeOperation::sortie;
+    op.categorie = tresorerie::CategorieOperation::reglementClient;
+    op.modeReglement = reg.modeReglement;
+    op.compteId = compte->id;
+    op.compteNom = compte->nom;
+    op.dateOperation = now;
+    op.montant = rendu;
+    // Named as the closing's refunds are, so that it is taken back once.
+    op.libelle = sortie + reg.numero + " POS — " + s.reference;
+    op.reference = s.reference;
+    op.statut = tresorerie::StatutOperation::validee;
+    op.createdBy = reg.createdBy;
+    op.createdByName = reg.createdByName;
+    op.createdAt = now;
+    op.updatedAt = now;
+    tresorerie.addOperation(op, {.sansEcriture = true});
+}
+
+// A sale's settlement was counted by the session of the till that took it,
+// whose closing carries that money into its treasury account. Handed back
+// while that session is still open, it leaves the session's takings with the
+// entry the cancellation reverses, or the closing would still move it into
+// the account the books took it out of. Once closed, money that is no cash
+// leaves the account its closing moved it to, as far as that closing moved
+// it and no refund took it back already.
+void retirerDeLaSession(IsarDatabaseService& db, comptabilite::ComptabiliteService& compta, const Reglement& reg,
+                        const DateTime& now) {
+    if (!reg.notes || !reg.notes->starts_with(kNoteReglementVente)) return;
+    for (const auto& a : reg.affectations) {
+        const auto f = db.getFactureById(a.factureId);
+        if (!f || f->origine != OrigineFacture::vente || !f->origineId) continue;
+        const auto vente = db.getVenteById(*f->origineId);
+        if (!vente) continue;
+        for (const auto& p : vente->paiements) {
+            // The payment the settlement stands for, as the counter paired them.
+            if (!p.sessionCaisseId || modeDepuisPaiement(p.type) != std::optional(reg.modeReglement) ||
+                p.reference != reg.reference || std::abs(p.montant - reg.montant) > kSeuilSoldeRegle)
+                continue;
+            for (auto s : db.getSessionsCaisse()) {
+                if (s.id != *p.sessionCaisseId) continue;
+                if (s.statut == ventes::StatutCaisse::fermee) {
+                    rendreDuCompteDeLaCloture(db, compta, s, p.type, reg, now);
+                    return;
+                }
+                const auto moins = [&](double& total) {
+                    total = std::max(Montant{}, Montant::lu(total) - Montant::lu(reg.montant)).valeur();
+                };
+                switch (p.type) {
+                    case ventes::TypePaiement::especes: moins(s.totalEspeces); break;
+                    case ventes::TypePaiement::cb: moins(s.totalCB); break;
+                    case ventes::TypePaiement::mobileMoney:
+                        moins(s.totalCB);
+                        moins(s.totalMobileMoney);
+                        break;
+                    case ventes::TypePaiement::cheque: moins(s.totalCheques); break;
+                    case ventes::TypePaiement::virement: moins(s.totalVirements); break;
+                    case ventes::TypePaiement::avoir:
+                    case ventes::TypePaiement::credit: return;
+                }
+                s.updatedAt = now.toLocal();
+                db.updateSessionCaisse(s);
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 Reglement FacturationService::annulerReglement(const std::string& reglementId, const std::string& motif) {
     exigerDroit("annuler_reglement");
     if (!db().hasDatabase()) {
@@ -1326,10 +1429,14 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
         const auto ecritures = db().getEcritures();
         std::set<std::string> annulations;
         for (const auto& e : ecritures) annulations.insert(comptabilite::ComptabiliteService::idAnnulation(e.id));
+        bool contrepasse = false;
         for (const auto& e : ecritures)
-            if (e.reglementId == annule.id && !annulations.count(e.id))
+            if (e.reglementId == annule.id && !annulations.count(e.id)) {
                 compta().genererEcritureAnnulation(e.id, now, motif.empty() ? "Annulation du règlement " + annule.numero
                                                                             : motif);
+                contrepasse = true;
+            }
+        if (contrepasse) retirerDeLaSession(db(), compta(), annule, now);
     };
     db().runBatchedSyncEvents(travail);
     bump();

@@ -74,6 +74,8 @@ const std::map<std::string, Route>& routes() {
          {.poste = "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce"}},
         {"features/facturation/services/facturation_service.cpp:FacturationService::annulerReglement",
          {.poste = "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce"}},
+        {"features/facturation/services/facturation_service.cpp:retirerDeLaSession",
+         {.poste = "LivresDuJourTest.ASalesCardSettlementCancelledLeavesTheSessionsTakingsOrTheBankItReached"}},
         // --- the cash desk ------------------------------------------------------------------
         {"features/ventes/services/caisse_service.cpp:CaisseService::appliquerOuverture",
          {.poste = "PremierMoisTest.AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped"}},

@@ -9,6 +9,7 @@
 #include "core/services/lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "lan_figures_site.h"
 
 namespace tavrin::testing {
@@ -40,7 +41,9 @@ struct SiteDeLaTresorerie : FiguresSite {
             c.soldeCourant = 100000;
             tavrin::testing::ouvrirCompteTresorerie(db, c);
         }
-        db.addOperationTresorerie(operation("op-v", tresorerie::TypeOperation::sortie, 25000, StatutOperation::validee));
+        // Validated as the treasury validates it: its balance and its entry together.
+        tresorerie::TresorerieService(db, compta, {.facturation = &fs})
+            .addOperation(operation("op-v", tresorerie::TypeOperation::sortie, 25000, StatutOperation::validee));
         for (const auto& [id, categorie] : {std::pair{"fac-1", CategorieFacture::client},
                                             std::pair{"fac-2", CategorieFacture::client},
                                             std::pair{"fac-f", CategorieFacture::fournisseur}})

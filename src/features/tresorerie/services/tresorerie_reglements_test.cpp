@@ -452,16 +452,28 @@ TEST_F(TresoReglementsTest, TheHomePagesReadTheTreasuryFigures) {
     op("virement", TypeOperation::sortie, CategorieOperation::virement, StatutOperation::validee, 5000);
     // Nor the owner's float at a till's opening, nor the closing putting the
     // takings into their accounts: the day's sales brought that money in.
-    for (const auto& [id, libelle] : {std::pair<const char*, std::string>{"fond", "Ouverture caisse POS — S-1"},
-                                      {"cloture", "Clôture caisse POS — S-1"},
-                                      {"carte", "Encaissement Carte bancaire POS — S-1"}})
-        paie->addOperation(OperationTresorerie{.id = id, .numero = id, .type = TypeOperation::entree,
-                                               .categorie = CategorieOperation::autreEntree, .compteId = "ca",
-                                               .compteNom = "Compte ca", .dateOperation = now, .montant = 15000,
-                                               .libelle = libelle, .reference = std::string("S-1"),
-                                               .statut = StatutOperation::validee, .createdAt = now,
-                                               .updatedAt = now},
-                           {.sansEcriture = true});
+    const auto deLaSession = [&](const char* id, const std::string& libelle) {
+        return OperationTresorerie{.id = id, .numero = id, .type = TypeOperation::entree,
+                                   .categorie = CategorieOperation::autreEntree, .compteId = "ca",
+                                   .compteNom = "Compte ca", .dateOperation = now, .montant = 15000,
+                                   .libelle = libelle, .reference = std::string("S-1"),
+                                   .statut = StatutOperation::validee, .createdAt = now, .updatedAt = now};
+    };
+    // The float posts its own entry, the owner's cash, as the opening does.
+    paie->addOperation(deLaSession("fond", "Ouverture caisse POS — S-1"));
+    // A closing that counted 15 000 more than the drawer should hold moves
+    // them into the cash account, and its entry books the excess.
+    service->runInWriteTransaction([&] {
+        paie->addOperation(deLaSession("cloture", "Clôture caisse POS — S-1"), {.sansEcriture = true});
+        compta->genererEcritureFermetureCaisse(ventes::SessionCaisse{
+            .id = "S-1", .reference = "S-1", .ecartCaisse = 15000.0, .statut = ventes::StatutCaisse::fermee});
+    });
+    {
+        // The card takings a closing moves were booked by sales this fixture
+        // does not make: that move alone stands without its sales' entries.
+        const comptabilite::LivresRompusAttendus sansLesVentes;
+        paie->addOperation(deLaSession("carte", "Encaissement Carte bancaire POS — S-1"), {.sansEcriture = true});
+    }
     ASSERT_TRUE(sources.treasuryPeriod);
     const auto jour = home::dayPeriod(now);
     const Json d = sources.treasuryPeriod(jour.start, jour.end);

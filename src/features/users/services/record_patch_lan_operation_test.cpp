@@ -191,9 +191,13 @@ std::vector<FormeCas> formes() {
         },
         .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
         .entreTemps = [](ServicesDuPoste& s) {
-            auto c = *s.db.getCompteTresorerieById("cpt1");
-            c.soldeCourant = 900;  // as the balance's recomputation after an operation leaves it
-            s.db.updateCompteTresorerie(c);
+            // Money in, validated: its balance and its entry move together.
+            const DateTime now = DateTime::now();
+            s.treso.addOperation(tresorerie::OperationTresorerie{
+                .id = "op-900", .numero = "OPT-900", .type = tresorerie::TypeOperation::entree,
+                .categorie = tresorerie::CategorieOperation::autreEntree, .compteId = "cpt1", .compteNom = "Caisse",
+                .dateOperation = now, .montant = 900, .libelle = "Apport",
+                .statut = tresorerie::StatutOperation::validee, .createdAt = now, .updatedAt = now});
         },
         .figure = [](const Json& j) { return nombreDe(j, "soldeCourant"); },
         .figureAttendue = 900,
