@@ -22,6 +22,7 @@
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
 #include "lan_site_machines.h"
+#include "stock_entered.h"
 
 namespace tavrin::testing {
 namespace {
@@ -407,7 +408,10 @@ TEST_F(ArticleSave, AFailedSaveWritesNothingAndItsRetryWritesOneArticle) {
     const auto premier = identite;
     horloge = kT1;
     article(premier->id, premier->code);
-    service->updateStockForEmplacement(premier->id, "E1", 5);
+    auto ancien = *service->getArticleById(premier->id);
+    ancien.prixAchat = 100;  // the cost the form gave it
+    service->updateArticle(ancien);
+    entrerAuStock(*service, premier->id, "E1", 5);
     const auto a = saver().enregistrer(s, utilisateur("u1", true), identite);
     EXPECT_EQ(a.id, premier->id);
     EXPECT_EQ(a.code, premier->code);
