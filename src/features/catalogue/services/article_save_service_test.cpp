@@ -422,6 +422,30 @@ TEST_F(ArticleSave, AFailedSaveWritesNothingAndItsRetryWritesOneArticle) {
     EXPECT_EQ(stocksDe(a.id).at("E1"), 5);
 }
 
+// The creation pressed again with its cost corrected, its first attempt
+// stored with its opening stock: the goods it holds are revalued in the books.
+TEST_F(ArticleSave, ACreationWrittenAgainAtAnotherCostMovesTheStockAccountWithIt) {
+    lieux();
+    auto s = nouveau();
+    s.emplacementTravailId = "E1";
+    s.stockActuel = "5";
+    std::optional<ArticleIdentite> identite;
+    saver().enregistrer(s, utilisateur("u1", true), identite);
+    const auto compteDeStock = [&] {
+        double solde = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero.starts_with("370") || l.compteNumero.starts_with("311")) solde += l.debit - l.credit;
+        return solde;
+    };
+    EXPECT_DOUBLE_EQ(compteDeStock(), 500);
+    s.prixAchat = "120";
+    const auto a = saver().enregistrer(s, utilisateur("u1", true), identite);
+    EXPECT_EQ(a.prixAchat, 120);
+    EXPECT_EQ(stocksDe(a.id).at("E1"), 5) << "its opening stock entered once";
+    EXPECT_DOUBLE_EQ(compteDeStock(), 600);
+}
+
 TEST_F(ArticleSave, RightsAndPricesAreCheckedBeforeAnythingIsStored) {
     std::optional<ArticleIdentite> id;
     try {
