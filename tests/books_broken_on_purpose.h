@@ -29,26 +29,6 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
         "CatalogueOps.ASoftDeletedArticleIsHiddenFromReadsAndRevivedByAnUpdate",
         "CatalogueOps.APulledArticleRecordsNothingAndKeepsItsDates",
         "ArticleIsarTest.UnreadableEntriesAreKeptThroughARewrite",
-        // Fixtures typing figures, rows or purchase prices straight in, for the
-        // screens, sheets, files and statements that read them:
-        "StockArticleDetailScreenTest.GroupsRowsByWarehouseWithPathsAndShares",
-        "StockScreensTest.AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTheArticle",
-        "StockScreensTest.TheProjectedLoadShowsWhatTheWholeArticlesShow",
-        "StockScreensTest.TheLoadSumsEveryRowAsTheWholeReadsDoAfterEveryMovementType",
-        "ValidationScreenTest.TheAdditionDialogOffersRowsNotYetOnThePage",
-        "StockChaineAchat.EveryMovementKeepsTheArticleFigureTheSumOfItsRows",
-        "PremierMoisTest.AWaitingSaleCancelledMeanwhileIsLetGoWithoutAnEntry",
-        "SummaryTest.TheStatementsEqualTheOnesReadFromTheEntries",
-        "ArticleFormScreenTest.OpeningReadsTheDefaultsTheArticleAndTheWorkingWarehouse",
-        "ArticleFormScreenTest.AnEditKeepsASaleAndAPriceChangedMeanwhileAndRefusesANameChangedOnBothSides",
-        "CatalogueScreenTest.LoadsStockOfTheWholeWorkingWarehouseAndColoursCategories",
-        "ArticleSave.AFailedSaveWritesNothingAndItsRetryWritesOneArticle",
-        "CatalogueCsvTest.TheExportIsTheWholeCatalogueAndReadsBackIntoTheSameArticles",
-        "ArticleDetailTest.TheStockCardGroupsByWarehouseAndCountsLostRows",
-        "ArticleDetailTest.TheVariantsCardReadsTheRecordsAndTheArticlesRows",
-        "ArticleDetailTest.DuplicatingTwiceQuicklyMakesOneCopyAndOpensTheFormOnIt",
-        "ArticleDetailTest.DeletionAsksThenRemovesTheArticleAndClosesTheSheet",
-        "ArticleDetailTest.TheSheetClosedAsItsWorkStarts",
         // Fixtures of what the previous releases stored: broken by design, the
         // upgrade step mends them:
         "MiseANiveauTest.AnUpgradeThatFailsWholeAtTheStartIsToldAndMadeAtTheNextStart",

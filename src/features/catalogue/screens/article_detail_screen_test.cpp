@@ -17,6 +17,7 @@
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/commentaire_thread.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "core/widgets/message_bar.h"
 #include "closed_mid_work_table.h"
 #include "core/widgets/page_stack.h"
@@ -29,13 +30,13 @@
 #include "features/users/services/user_service.h"
 #include "platform/plugins/secure_key_store.h"
 #include "scoped_time_zone.h"
+#include "stock_entered.h"
 
 namespace tavrin::catalogue::sheet_testing {
 namespace {
 
 using tavrin::testing::DatabaseServiceTest;
 using tavrin::testing::ScopedTimeZone;
-using stocks::StockEmplacement;
 
 const DateTime kFiche0 = DateTime::utc(2026, 3, 1, 10);
 
@@ -104,10 +105,9 @@ protected:
             service->addEmplacement(e);
         }
     }
+    // Goods entered at a location (or taken out, below zero) by the stock's road.
     void ligne(const std::string& art, const std::string& emp, double q, std::optional<std::string> var = {}) {
-        service->addStockEmplacement(StockEmplacement{
-            .id = var ? StockEmplacement::buildVarianteId(*var, emp) : StockEmplacement::buildId(art, emp),
-            .articleId = art, .varianteId = var, .emplacementId = emp, .quantite = q, .createdAt = kFiche0});
+        tavrin::testing::entrerAuStock(*service, art, emp, q, var);
     }
     void gestionEntrepots() {
         parametres::ParametresGeneraux g;
@@ -339,7 +339,12 @@ TEST_F(ArticleDetailTest, TheStockCardGroupsByWarehouseAndCountsLostRows) {
     ligne("a1", "W1-A", 4);
     ligne("a1", "W2-C", 3);
     ligne("a1", "W1-B", 2);
-    ligne("a1", "perdu", 1);  // a deleted location: counted, not shown
+    {
+        // On purpose: goods at a location since deleted, which no screen
+        // values; the sheet counts them, not shown.
+        const comptabilite::LivresRompusAttendus lieuSupprime;
+        ligne("a1", "perdu", 1);
+    }
     open(a);
     EXPECT_TRUE(find("stockTotal")->property("bas").toBool());  // 10 at a minimum of 10
     EXPECT_TRUE(texte("stockTotal").endsWith("10 pièce"));
@@ -352,8 +357,13 @@ TEST_F(ArticleDetailTest, TheStockCardGroupsByWarehouseAndCountsLostRows) {
     EXPECT_EQ(texte("stockSeuil"), QString::fromUtf8("Seuil minimum : 10 pièce"));
 
     // 10.4 is above the minimum; a deleted warehouse is "Entrepôt inconnu".
-    ligne("a1", "perdu", 1.4);
-    service->deleteEntrepot("W2");
+    {
+        // On purpose: more of those goods, and a warehouse deleted with its
+        // goods, which its screen refuses.
+        const comptabilite::LivresRompusAttendus lieuxSupprimes;
+        ligne("a1", "perdu", 0.4);
+        service->deleteEntrepot("W2");
+    }
     refresh.set(1);
     settle();
     EXPECT_FALSE(find("stockTotal")->property("bas").toBool());
@@ -377,7 +387,11 @@ TEST_F(ArticleDetailTest, TheVariantsCardReadsTheRecordsAndTheArticlesRows) {
                               .pourcentageStock = 0.5};
     service->addArticleVariante(lie);
     ligne("a1", "W1-A", 10);
-    ligne("a1", "autre", 6);
+    {
+        // On purpose: goods at a location since deleted, which no screen values.
+        const comptabilite::LivresRompusAttendus lieuSupprime;
+        ligne("a1", "autre", 6);
+    }
     ligne("a1", "W1-A", 4, "av9");  // another variant's row does not count for the shared stock
     refresh.set(1);
     settle();
@@ -459,7 +473,7 @@ TEST_F(ArticleDetailTest, DeletionAsksThenRemovesTheArticleAndClosesTheSheet) {
     EXPECT_TRUE(message().contains(QString::fromUtf8(kArticleAvecStock))) << message().toStdString();
     EXPECT_TRUE(screen->isVisible());
 
-    service->updateStockForEmplacement("a1", "E1", -3);
+    ligne("a1", "E1", -3);
     repondre("supprimerArticleDialog", "supprimer");
     find<QPushButton>("actionSupprimer")->click();
     settle();

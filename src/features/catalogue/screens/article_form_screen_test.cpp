@@ -34,8 +34,10 @@
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/users/services/user_service.h"
 #include "platform/plugins/secure_key_store.h"
+#include "stock_entered.h"
 #include "when_modal.h"
 
 namespace tavrin::testing {
@@ -178,13 +180,7 @@ TEST_F(ArticleFormScreenTest, OpeningReadsTheDefaultsTheArticleAndTheWorkingWare
     emplacements->initialize();
     sessionOwner->setEmplacementActif("u1", *emplacements->getEmplacementById("W1-Rayon 10"));
     const auto a = article("a1");
-    stocks::StockEmplacement row;
-    row.id = stocks::StockEmplacement::buildId("a1", "W1-Rayon 10");
-    row.articleId = "a1";
-    row.emplacementId = "W1-Rayon 10";
-    row.quantite = 12;
-    row.createdAt = kOuvertureForm;
-    service->addStockEmplacement(row);
+    entrerAuStock(*service, "a1", "W1-Rayon 10", 12);
     open(a);
     EXPECT_EQ(texte("prixVenteField"), "1\u202F500");
     EXPECT_EQ(texte("stockActuelField"), "12");
@@ -561,14 +557,16 @@ TEST_F(ArticleFormScreenTest, SavingFromTheFormStoresTheArticleAndClosesOrRefuse
 // sides is refused with the stored name, and the next press applies it.
 TEST_F(ArticleFormScreenTest, AnEditKeepsASaleAndAPriceChangedMeanwhileAndRefusesANameChangedOnBothSides) {
     service->addArticle(Article{.id = "a1", .categorieId = "cat1", .code = "PDT000001", .nom = "Pomme",
-                                .prixAchat = 100, .prixVente = 150, .stockActuel = 10});
+                                .prixAchat = 100, .prixVente = 150});
+    entrerAuStock(*service, "a1", std::nullopt, 10);
     bool ferme = false;
     auto& s = open(*service->getArticleById("a1"));
     QObject::connect(&s, &ArticleFormScreen::closed, [&](bool saved) { ferme = saved; });
-    service->updateStock("a1", -3);
+    entrerAuStock(*service, "a1", std::nullopt, -3);  // the sale's goods leaving
     auto autre = *service->getArticleById("a1");
     autre.prixAchat = 110;
-    service->updateArticle(autre);
+    // Written as that machine's save writes it: the goods held revalued in the books too.
+    stocks::ecrireAuCoutDuStock(*service, "a1", "Prix d'achat", [&] { service->updateArticle(autre); });
     find<QLineEdit>("nomField")->setText("Pomme verte");
     s.save();
     settle();

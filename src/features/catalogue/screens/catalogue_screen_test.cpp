@@ -26,8 +26,10 @@
 #include "core/services/app_terminology_service.h"
 #include "recording_repository_catalogue.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/stocks/models/entrepot.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "platform/preferences.h"
+#include "stock_entered.h"
 
 namespace tavrin::catalogue::catscreen_testing {
 
@@ -181,14 +183,14 @@ TEST_F(CatalogueScreenTest, LoadsStockOfTheWholeWorkingWarehouseAndColoursCatego
     stocks::Emplacement bar{.id = "e1", .entrepotId = "w1", .code = "BAR", .nom = "Bar", .createdAt = DateTime::now()};
     stocks::Emplacement cave{.id = "e2", .entrepotId = "w1", .code = "CAV", .nom = "Cave", .createdAt = DateTime::now()};
     stocks::Emplacement autre{.id = "e3", .entrepotId = "w2", .code = "OUT", .nom = "Ailleurs", .createdAt = DateTime::now()};
+    for (const char* w : {"w1", "w2"}) service->addEntrepot(stocks::Entrepot{.id = w, .nom = w, .code = w});
     for (const auto& e : {bar, cave, autre}) service->addEmplacement(e);
-    const auto row = [&](const std::string& id, const std::string& emp, double q, std::optional<std::string> var = {}) {
-        service->addStockEmplacement({.id = id, .articleId = "a1", .varianteId = var, .emplacementId = emp, .quantite = q,
-                                      .createdAt = DateTime::now()});
+    const auto row = [&](const std::string& emp, double q, std::optional<std::string> var = {}) {
+        tavrin::testing::entrerAuStock(*service, "a1", emp, q, var);
     };
-    row("s1", "e1", 2);
-    row("s2", "e2", 0.5, "v1");  // a variant row in another location of the warehouse
-    row("s3", "e3", 100);        // another warehouse
+    row("e1", 2);
+    row("e2", 0.5, "v1");  // a variant row in another location of the warehouse
+    row("e3", 100);        // another warehouse
     session->setEmplacementActif("u-admin", bar);
     auto* s = open();
     EXPECT_DOUBLE_EQ(s->lists().stockOf("a1"), 2.5);

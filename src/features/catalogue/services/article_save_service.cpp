@@ -151,7 +151,9 @@ ArticleEcrit ecrireArticleEtSesVariantes(IsarDatabaseService& db, const ArticleE
             if (const auto sv = db.getArticleVarianteById(v.id)) v.stockActuel = sv->stockActuel;
         for (const auto& v : db.getArticleVariantesByArticle(article.id))
             if (e.variantesActives && !article.conserveVariante(v.id)) article.variantes.push_back(v);
-        db.updateArticle(article);
+        // A creation written again may carry another cost than its first
+        // attempt stored: the goods it holds move in the books with it.
+        stocks::ecrireAuCoutDuStock(db, article.id, article.nom, [&] { db.updateArticle(article); });
     } else {
         // A new article holds no stock until its opening stock enters below.
         article.stockActuel = 0;
@@ -170,7 +172,13 @@ ArticleEcrit ecrireArticleEtSesVariantes(IsarDatabaseService& db, const ArticleE
         for (auto v : e.variantes) {
             if (const auto sv = v.id.empty() ? std::nullopt : db.getArticleVarianteById(v.id)) {
                 v.stockActuel = sv->stockActuel;
-                db.updateArticleVariante(v);
+                // So does a stored variant's own cost (one stored before
+                // its article brings its goods with the opening entry below).
+                const auto ecrire = [&] { db.updateArticleVariante(v); };
+                if (stocke && sv->articleId == article.id)
+                    stocks::ecrireAuCoutDuStock(db, article.id, v.varianteNom.value_or(v.id), ecrire);
+                else
+                    ecrire();
             } else {
                 v.stockActuel = dejaEnStock(v);
                 db.addArticleVariante(v);

@@ -22,6 +22,7 @@
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
 #include "lan_site_machines.h"
+#include "stock_entered.h"
 
 namespace tavrin::testing {
 namespace {
@@ -407,7 +408,10 @@ TEST_F(ArticleSave, AFailedSaveWritesNothingAndItsRetryWritesOneArticle) {
     const auto premier = identite;
     horloge = kT1;
     article(premier->id, premier->code);
-    service->updateStockForEmplacement(premier->id, "E1", 5);
+    auto ancien = *service->getArticleById(premier->id);
+    ancien.prixAchat = 100;  // the cost the form gave it
+    service->updateArticle(ancien);
+    entrerAuStock(*service, premier->id, "E1", 5);
     const auto a = saver().enregistrer(s, utilisateur("u1", true), identite);
     EXPECT_EQ(a.id, premier->id);
     EXPECT_EQ(a.code, premier->code);
@@ -416,6 +420,30 @@ TEST_F(ArticleSave, AFailedSaveWritesNothingAndItsRetryWritesOneArticle) {
     EXPECT_EQ(tous[0].nom, "Pomme");
     EXPECT_EQ(tous[0].createdAt.millisecondsSinceEpoch(), kT0.millisecondsSinceEpoch());
     EXPECT_EQ(stocksDe(a.id).at("E1"), 5);
+}
+
+// The creation pressed again with its cost corrected, its first attempt
+// stored with its opening stock: the goods it holds are revalued in the books.
+TEST_F(ArticleSave, ACreationWrittenAgainAtAnotherCostMovesTheStockAccountWithIt) {
+    lieux();
+    auto s = nouveau();
+    s.emplacementTravailId = "E1";
+    s.stockActuel = "5";
+    std::optional<ArticleIdentite> identite;
+    saver().enregistrer(s, utilisateur("u1", true), identite);
+    const auto compteDeStock = [&] {
+        double solde = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero.starts_with("370") || l.compteNumero.starts_with("311")) solde += l.debit - l.credit;
+        return solde;
+    };
+    EXPECT_DOUBLE_EQ(compteDeStock(), 500);
+    s.prixAchat = "120";
+    const auto a = saver().enregistrer(s, utilisateur("u1", true), identite);
+    EXPECT_EQ(a.prixAchat, 120);
+    EXPECT_EQ(stocksDe(a.id).at("E1"), 5) << "its opening stock entered once";
+    EXPECT_DOUBLE_EQ(compteDeStock(), 600);
 }
 
 TEST_F(ArticleSave, RightsAndPricesAreCheckedBeforeAnythingIsStored) {

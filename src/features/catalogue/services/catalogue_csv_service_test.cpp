@@ -11,6 +11,7 @@
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/stocks/models/emplacement.h"
 #include "platform/csv.h"
+#include "stock_entered.h"
 #include "temp_dir.h"
 
 namespace tavrin::testing {
@@ -85,15 +86,16 @@ TEST_F(CatalogueCsvTest, TheExportIsTheWholeCatalogueAndReadsBackIntoTheSameArti
     article("a1", "Verre; 33 cl", "C1", [](Article& a) {
         a.code = "A1";
         a.description = "Il dit \"oui\"";
-        a.prixAchat = 1500;
         a.prixVente = 19.25;
         a.tva = 18;
         a.pointsFidelite = 3;
         a.unite = "verre";
         a.stockMinimum = 1e-7;
-        a.stockActuel = 1e21;
         a.codeBarre = "-123";
     });
+    // A quantity written in the exponent form, entered at no cost: its worth
+    // stays within what the books hold.
+    entrerAuStock(*service, "a1", std::nullopt, 1e21);
     article("a2", "=SOMME(A1)", "C1", [](Article& a) {
         a.code = "A2";
         a.description = "ligne 1\nligne 2\rfin";
@@ -102,14 +104,17 @@ TEST_F(CatalogueCsvTest, TheExportIsTheWholeCatalogueAndReadsBackIntoTheSameArti
         a.compteVenteId = "701";
         a.codeProduit = "REF-9";
     });
-    article("a3", "Orphelin", "disparue", [](Article& a) { a.code = "A3"; });
+    article("a3", "Orphelin", "disparue", [](Article& a) {
+        a.code = "A3";
+        a.prixAchat = 1500;
+    });
 
     const std::string attendu =
         "Code;Nom;Description;Categorie;Famille;Prix Achat;Prix Vente;TVA;Points Fidelite;Unite;Stock Min;"
         "Stock Actuel;Code Barre;Actif;A Variantes\n"
-        "A1;\"Verre; 33 cl\";\"Il dit \"\"oui\"\"\";Sodas;Boissons;1500.0;19.25;18.0;3;verre;1e-7;1e+21;'-123;1;0\n"
+        "A1;\"Verre; 33 cl\";\"Il dit \"\"oui\"\"\";Sodas;Boissons;0.0;19.25;18.0;3;verre;1e-7;1e+21;'-123;1;0\n"
         "A2;'=SOMME(A1);\"ligne 1\nligne 2\rfin\";Sodas;Boissons;0.0;0.0;20.0;0;pièce;0.0;0.0;;0;0\n"
-        "A3;Orphelin;;;;0.0;0.0;20.0;0;pièce;0.0;0.0;;1;0\n";
+        "A3;Orphelin;;;;1500.0;0.0;20.0;0;pièce;0.0;0.0;;1;0\n";
     const std::string texte = CatalogueCsvService(*service).buildCsvContent();
     EXPECT_EQ(texte, attendu);
 

@@ -1878,6 +1878,7 @@ TEST_F(PremierMoisTest, AWaitingSaleCancelledMeanwhileIsLetGoWithoutAnEntry) {
     const Vente v = vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
     ASSERT_EQ(compta->ecrituresEnAttente().size(), 1u);
     annuler(v, true);
+    EXPECT_TRUE(compta->ecrituresEnAttente().empty()) << "let go with the goods and the cash given back";
     service->addJournal(vt);
     compta->posterEcrituresEnAttente();
     EXPECT_TRUE(compta->ecrituresEnAttente().empty());

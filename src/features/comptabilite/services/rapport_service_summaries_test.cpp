@@ -142,7 +142,9 @@ TEST_F(SummaryTest, EveryRoadKeepsTheSummaryExact) {
 TEST_F(SummaryTest, TheStatementsEqualTheOnesReadFromTheEntries) {
     seed();
     std::mt19937 rng(7);
-    const std::vector<std::string> numeros = {"101000", "211000", "311000", "401000", "411000", "421000", "445710",
+    // No account of the goods (their entries move the goods with them): a
+    // class 3 account of raw materials stands for the stocks.
+    const std::vector<std::string> numeros = {"101000", "211000", "310000", "401000", "411000", "421000", "445710",
                                               "445660", "512000", "530000", "601000", "641000", "701000", "706000",
                                               "758000", "801000", "999999"};
     db().writeTxn([&] {

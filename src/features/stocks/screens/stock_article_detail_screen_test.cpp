@@ -11,6 +11,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/commentaire_thread.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/catalogue/screens/approvisionnement_dialog.h"
 #include "features/stocks/screens/stock_screen_state.h"
 #include "features/stocks/services/entrepot_service.h"
@@ -63,10 +64,8 @@ protected:
         service->updateArticle(a);
         return a;
     }
-    void row(const std::string& place, double q) {
-        service->addStockEmplacement(StockEmplacement{.id = StockEmplacement::buildId("P1", place), .articleId = "P1",
-                                                      .emplacementId = place, .quantite = q});
-    }
+    // Goods of the article entered at a location by the stock's road.
+    void row(const std::string& place, double q) { entrer("P1", place, q); }
     void open(const catalogue::Article& a) {
         screen = std::make_unique<StockArticleDetailScreen>(
             a, StockArticleDetailScreen::Options{.database = service.get(), .entrepots = entrepots.get(),
@@ -104,11 +103,17 @@ TEST_F(StockArticleDetailScreenTest, NoRowIsLowAgainstAMinimum) {
 }
 
 TEST_F(StockArticleDetailScreenTest, GroupsRowsByWarehouseWithPathsAndShares) {
-    row("A1", 2.5);   // rounds to 3
-    row("R", 5);      // same warehouse
+    const auto a = piece(20, "");
+    row("A1", 2.5);  // rounds to 3
+    row("R", 5);     // same warehouse
     row("C", 2.5);
-    row("gone", 10);  // a deleted location: counted, not shown
-    open(piece(20, ""));
+    {
+        // On purpose: goods at a location since deleted, which no screen
+        // values; the sheet counts them, not shown.
+        const comptabilite::LivresRompusAttendus lieuSupprime;
+        row("gone", 10);
+    }
+    open(a);
     EXPECT_EQ(screen->total(), 20);
     EXPECT_TRUE(screen->isLow());  // equal to the minimum
     const QStringList expected{QString::fromUtf8("Dépôt central"), "8 sac (38%)", QString::fromUtf8("Allée A → Niveau 1"), "3 sac",
@@ -122,8 +127,9 @@ TEST_F(StockArticleDetailScreenTest, GroupsRowsByWarehouseWithPathsAndShares) {
 }
 
 TEST_F(StockArticleDetailScreenTest, MinimumZeroIsNeverLowAndTotalsAtZeroShareNothing) {
+    const auto a = piece(0);
     row("C", 0);
-    open(piece(0));
+    open(a);
     EXPECT_FALSE(screen->isLow());
     EXPECT_EQ(screen->findChild<QLabel*>("minimumChip"), nullptr);
     EXPECT_EQ(screen->findChild<QLabel*>("seuilFooter"), nullptr);
@@ -237,10 +243,11 @@ TEST_F(StockArticleDetailScreenTest, Screenshot) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
     qApp->setStyleSheet(AppTheme::styleSheet());
+    const auto a = piece(60);
     row("A1", 12);
     row("R", 30);
     row("C", 8);
-    open(piece(60));
+    open(a);
     screen->grab().save(dir + "/stock_file.png");
     screen->findChild<QPushButton*>("approvisionnementButton")->click();
     QApplication::processEvents();

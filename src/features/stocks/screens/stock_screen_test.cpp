@@ -12,12 +12,14 @@
 #include "core/currency/app_constants.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/widgets/page_stack.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/home/screens/home_registry.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/screens/demandes_destockage_screen.h"
 #include "features/stocks/screens/stock_article_texts.h"
 #include "features/stocks/screens/stock_screen_test_fixture.h"
 #include "features/stocks/screens/stocks_screens_registration.h"
+#include "features/stocks/services/stock_ecriture.h"
 #include "features/stocks/widgets/quantite_stepper.h"
 #include "features/stocks/widgets/sel_item.h"
 
@@ -180,11 +182,18 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     good("t", "Seuil", 1);
     // Each holds 100 of its own, the rows then adding theirs.
     for (const char* id : {"v", "n", "i", "t"}) entrer(id, std::nullopt, 100);
-    row("v", "E1", 3, "v1");
-    row("v", "E1", 2, "v2");
-    row("i", "E0", 7);  // inactive warehouse: counts nowhere
-    row("i", "E2", 4);  // inactive location of an active warehouse: counts
-    row("t", "E1", 5, std::nullopt, 5.0);
+    {
+        // On purpose: goods held beside rows, which the screens leave out
+        // once rows in the active warehouses hold the article, and goods in
+        // an inactive warehouse, which count nowhere: the books hold their
+        // entries all the same.
+        const comptabilite::LivresRompusAttendus figuresEcartees;
+        row("v", "E1", 3, "v1");
+        row("v", "E1", 2, "v2");
+        row("i", "E0", 7);  // inactive warehouse: counts nowhere
+        row("i", "E2", 4);  // inactive location of an active warehouse: counts
+        row("t", "E1", 5, std::nullopt, 5.0);
+    }
     StockScreenData d = loadStockScreenData(*service);
     EXPECT_DOUBLE_EQ(stockQ(d, "v"), 5);
     EXPECT_DOUBLE_EQ(stockQ(d, "n"), 0);
@@ -204,9 +213,13 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     // A variant holding its own goods at a price of its own: they are worth
     // that price, on both screens as in the books; one sharing the article's
     // stock takes the article's.
-    service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "v", .prixAchat = 150});
-    service->addArticleVariante(
-        catalogue::ArticleVariante{.id = "v2", .articleId = "v", .prixAchat = 900, .stockLieAuProduit = true});
+    // The variants' records written as their form's save writes them, the
+    // goods held revalued in the books too.
+    ecrireAuCoutDuStock(*service, "v", "Variantes", [&] {
+        service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "v", .prixAchat = 150});
+        service->addArticleVariante(
+            catalogue::ArticleVariante{.id = "v2", .articleId = "v", .prixAchat = 900, .stockLieAuProduit = true});
+    });
     const auto avecVariante = computeStockStats(loadStockScreenData(*service));
     EXPECT_DOUBLE_EQ(avecVariante->at("valAchat"), stats->at("valAchat") + (150 - 100) * 3);
     EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), avecVariante->at("value"));
@@ -214,7 +227,12 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     // No active warehouse: every good at 0, the figures on the articles' own stock.
     Entrepot w1 = service->getEntrepots().front().id == "W1" ? service->getEntrepots().front() : service->getEntrepots().back();
     w1.actif = false;
-    service->updateEntrepot(w1);
+    {
+        // On purpose: a warehouse holding goods made inactive, which its
+        // screen refuses.
+        const comptabilite::LivresRompusAttendus entrepotPleinDesactive;
+        service->updateEntrepot(w1);
+    }
     d = loadStockScreenData(*service);
     EXPECT_TRUE(d.entrepots.empty());
     EXPECT_EQ(ids(filteredArticles(d, {.outOfStock = true})).size(), 4u);
@@ -222,9 +240,7 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     // Without a row, a variant holding its own goods holds its own figure
     // beside its article's, at its own price, on both screens.
     const double sansVariante = computeStockStats(d)->at("valAchat");
-    auto v1 = *service->getArticleVarianteById("v1");
-    v1.stockActuel = 3;
-    service->updateArticleVariante(v1);
+    entrer("v", std::nullopt, 3, "v1");
     d = loadStockScreenData(*service);
     EXPECT_DOUBLE_EQ(computeStockStats(d)->at("valAchat"), sansVariante + 150 * 3);
     EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), computeStockStats(d)->at("value"));
@@ -246,7 +262,6 @@ TEST_F(StockScreensTest, TheProjectedLoadShowsWhatTheWholeArticlesShow) {
     riche.image = "riz.png";
     riche.description = "Sac de 5 kg";
     riche.tva = 18;
-    riche.stockActuel = 9;
     riche.prix = {catalogue::Prix{.libelle = "Gros", .prix = 2200, .groupeId = "G1"}};
     riche.variantes = {catalogue::ArticleVariante{.id = "av1", .articleId = "r", .varianteId = "v1", .prixVente = 5100}};
     service->updateArticle(riche);
@@ -256,12 +271,17 @@ TEST_F(StockScreensTest, TheProjectedLoadShowsWhatTheWholeArticlesShow) {
     service->updateArticle(svc);
     good("gone", "Supprimé", 10);
     row("gone", "E1", 3);
-    service->deleteArticle("gone");
     row("r", "E1", 3);
     row("r", "E1", 2, "v1", 6.0);
     row("r", "E2", 1);   // inactive location of an active warehouse
-    row("r", "E0", 50);  // inactive warehouse
     row("s", "E1", -1, std::nullopt, 2.0);
+    {
+        // On purpose: an article deleted with its goods, which its sheet
+        // refuses, and goods in an inactive warehouse: no screen counts them.
+        const comptabilite::LivresRompusAttendus horsDesEcrans;
+        service->deleteArticle("gone");
+        row("r", "E0", 50);
+    }
 
     const StockScreenData seen = loadStockScreenData(*service);
     StockScreenData whole;
@@ -336,6 +356,10 @@ TEST_F(StockScreensTest, TheLoadSumsEveryRowAsTheWholeReadsDoAfterEveryMovementT
     for (int i = 0; i < 30; ++i) good("g" + std::to_string(i), "Article " + std::to_string(i), 100 + 7 * i, "", i % 4);
     const char* lieux[] = {"E0", "E1", "E2", "E3", "E4"};
     const std::optional<std::string> variantes[] = {std::nullopt, "v1", "v2"};
+    // On purpose: rows typed straight in, as no road stores them (two rows
+    // of one article at one location, rows below zero, rows in the inactive
+    // warehouse), for the load to sum as the whole reads do.
+    std::optional<comptabilite::LivresRompusAttendus> lignesTapees(std::in_place);
     for (int n = 0; n < 600; ++n) {
         const std::string a = "g" + std::to_string(pick(30));
         service->addStockEmplacement(StockEmplacement{
@@ -347,6 +371,7 @@ TEST_F(StockScreensTest, TheLoadSumsEveryRowAsTheWholeReadsDoAfterEveryMovementT
             .seuilAlerte = pick(3) ? std::nullopt : std::optional<double>(pick(9) + 0.5),
             .createdAt = t});
     }
+    lignesTapees.reset();
     // The three kinds of movement through the service.
     StockService mouvements(*service, *expressions, *session, [this] { return magasinier; },
                             StockService::Aval{.ventes = ventesService.get(), .gestionEntrepots = [] { return true; }});
@@ -378,8 +403,11 @@ TEST_F(StockScreensTest, TheLoadSumsEveryRowAsTheWholeReadsDoAfterEveryMovementT
                                    .lignes = {{.articleId = "m1", .articleNom = "Mouvement m1", .articleCode = "Cm1",
                                                .quantite = 2.7}}});
     row("g3", "E1", 1000);
-    service->deleteStockEmplacementById("se_g3_E1");
     row("g4", "E3", 1000);
+    // On purpose: a row removed with its goods and one awaiting its
+    // removal's push, which no road leaves holding goods.
+    const comptabilite::LivresRompusAttendus lignesRetirees;
+    service->deleteStockEmplacementById("se_g3_E1");
     service->isar().writeTxn([&] {
         service->isar().withWriteConnection([](SqliteConnection& c) {
             c.exec("UPDATE \"StockEmplacementIsar\" SET \"deletePending\" = 1 WHERE \"businessId\" = 'se_g4_E3'");

@@ -225,11 +225,14 @@ TEST_F(ValidationScreenTest, TheAdditionDialogOffersRowsNotYetOnThePage) {
     catalogue::Article a3 = good("a3", "Vide");
     a3.stockActuel = 0;
     service->updateArticle(a3);
-    auto v1 = variante("v1", "a1", false);
-    auto v2 = variante("v2", "a1", false);
+    auto v1 = variante("v1", "a1", false, 1, 0);
+    auto v2 = variante("v2", "a1", false, 1, 0);
     a1.variantes = {v1, v2};
     service->updateArticle(a1);
-    auto v3 = variante("v3", "a2", true);
+    for (const char* v : {"v1", "v2"}) entrer("a1", std::nullopt, 50, v);
+    v1 = *service->getArticleVarianteById("v1");
+    v2 = *service->getArticleVarianteById("v2");
+    auto v3 = variante("v3", "a2", true, 1, 0);
     a2.variantes = {v3};
     service->updateArticle(a2);
     const auto articles = service->getArticles();

@@ -14,6 +14,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/facturation/models/reglement.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
@@ -263,12 +264,17 @@ TEST_F(StockChaineAchat, EveryMovementKeepsTheArticleFigureTheSumOfItsRows) {
                                stocks::StockService::Aval{.comptabilite = compta.get(), .ventes = ventesService.get(),
                                                           .gestionEntrepots = [] { return true; }});
     travaillerA("E1");
-    const auto vente = [](const std::string& id, double q) {
-        ventes::Vente v;
-        v.id = id;
-        v.reference = "TKT-" + id;
+    // Sales validated and cancelled with their entries, as the counter makes them.
+    facturation::FacturationService factures{{.database = service.get(), .compta = compta.get()}};
+    factures.initialize();
+    ventesService->setServicesAval({.facturation = &factures, .comptabilite = compta.get()});
+    ventesService->setActingUser([this] { return std::optional(acteur); });
+    std::map<std::string, ventes::Vente> ventesFaites;
+    const auto vendre = [&](const std::string& id, double q) {
+        ventes::Vente v = ventesService->creerNouvelleVente("admin", "Admin");
         v.lignes = {ligne("b1", q, std::string("E2"))};
-        return v;
+        v.paiements = {ventes::Paiement{.id = "p" + id, .type = ventes::TypePaiement::especes, .montant = v.montantHT()}};
+        ventesFaites[id] = ventesService->validerVente(v, std::nullopt, "admin", "Admin");
     };
     const auto transfert = [&](double q) {
         stocks::DemandeTransfert d{.mouvementId = "mvt-t1", .entrepotSourceId = "W", .emplacementSourceId = "E1",
@@ -297,12 +303,18 @@ TEST_F(StockChaineAchat, EveryMovementKeepsTheArticleFigureTheSumOfItsRows) {
         {"reception", [&] { recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20)); }, 4},
         {"transfer", [&] { transfert(3); }, 4},
         {"exit", [&] { multi.effectuerSortie({choix("b1", 1, 300)}, std::nullopt, "M", "Casse", {}); }, 3},
-        {"sale", [&] { ventesService->decrementerStocks(vente("v1", 2)); }, 1},
-        {"return", [&] { ventesService->restaurerStocks(vente("v1", 2)); }, 3},
+        {"sale", [&] { vendre("v1", 2); }, 1},
+        {"return", [&] { ventesService->annulerVente(ventesFaites["v1"], "Retour", "admin", "Admin", true); }, 3},
         {"count", [&] { compter(2); }, 2},
         {"creation with initial stock", creer, 2},
-        {"sale of the rest", [&] { ventesService->decrementerStocks(vente("v2", 2)); }, 0},
-        {"row removed", [&] { service->deleteStockEmplacementById("se_b3_E1"); }, 0},
+        {"sale of the rest", [&] { vendre("v2", 2); }, 0},
+        {"row removed",
+         [&] {
+             // On purpose: a row removed with its goods, which no road does.
+             const comptabilite::LivresRompusAttendus ligneRetiree;
+             service->deleteStockEmplacementById("se_b3_E1");
+         },
+         0},
     };
     for (const auto& p : pas) {
         SCOPED_TRACE(p.quoi);

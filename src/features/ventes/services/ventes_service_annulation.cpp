@@ -184,6 +184,12 @@ void VentesService::traiterAnnulationFacturationEtCompte(bool clientARembourse,
 }
 
 void VentesService::contrePasserEcritureVente(const Vente& vente, const std::optional<std::string>& raison) {
+    // A sale whose entry still waits has none to reverse: its waiting
+    // posting goes with the goods and the money the cancellation gives back,
+    // in the same transaction, never left to stand for them.
+    if (const auto attente = comptabilite::ComptabiliteService::idEnAttente("vente", vente.id);
+        db_.getEcritureById(attente))
+        db_.deleteEcriture(attente);
     if (!aval_.comptabilite) return;
     for (const auto& e : db_.getEcritures()) {
         if (e.venteId != vente.id || e.journalCode != "VT" || e.id.ends_with("_annulation")) continue;
