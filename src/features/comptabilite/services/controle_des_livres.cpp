@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -13,7 +14,12 @@
 
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
+#include "core/database/isar_models/clients/client_isar.h"
+#include "core/database/isar_models/clients/mouvement_compte_client_isar.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/isar_models/facturation/reglement_isar.h"
 #include "core/database/isar_models/parametres/parametres_isar.h"
 #include "core/database/isar_models/stocks/article_entrepot_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
@@ -22,13 +28,214 @@
 #include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "core/database/store/collection_tenue.h"
 #include "core/database/store/commit_check.h"
 #include "core/database/store/store.h"
-#include "core/database/store/collection_tenue.h"
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/facturation/models/facture.h"
+#include "features/facturation/models/reglement.h"
 #include "features/stocks/services/stock_valeur.h"
+#include "features/tresorerie/models/operation_tresorerie.h"
+#include "features/ventes/models/vente.h"
 #include "features/ventes/services/especes_du_tiroir.h"
 
 namespace tavrin::comptabilite {
+
+// What the parties owe or are owed, by their documents and by their entries.
+namespace controle {
+
+// The keys of one collection a transaction wrote, or all of it.
+struct Touches {
+    std::set<std::int64_t> cles;
+    bool tout = false;
+    bool vide() const { return !tout && cles.empty(); }
+};
+
+// What a transaction wrote of what the parties' balances are made of.
+struct PiecesDesTiers {
+    Touches clients, factures, reglements, ventes, operations;
+    bool vide() const {
+        return clients.vide() && factures.vide() && reglements.vide() && ventes.vide() && operations.vide();
+    }
+};
+
+// Amounts by party (a client, a payer, a supplier: its id; "" for none),
+// what the clients owe and what is owed to the suppliers, each side for
+// clients and payers apart from suppliers.
+struct DuDesTiers {
+    std::map<std::string, double> clients;
+    std::map<std::string, double> fournisseurs;
+    // A payer's share is in the figures: it is booked on the clients'
+    // account beside the client's own part, so no client is told apart.
+    bool partDuTiersPayant = false;
+};
+
+namespace {
+
+using store::tenue;
+
+template <class T>
+std::vector<T> lireTouches(store::Store& s, const Touches& t) {
+    std::vector<T> out;
+    if (t.vide() || !tenue<T>(s)) return out;
+    auto c = s.collection<T>();
+    if (t.tout) return c.findAll();
+    for (auto k : t.cles)
+        if (auto r = c.get(k)) out.push_back(std::move(*r));
+    return out;
+}
+
+template <class T>
+std::optional<T> lireParId(store::Store& s, const std::string& id) {
+    if (id.empty() || !tenue<T>(s)) return std::nullopt;
+    return s.collection<T>().query().where(T::businessIdEqualTo(id)).findFirst();
+}
+
+// A sale books what it is owed once it is validated: its client's part and
+// its payer's share on the clients' account.
+bool venteComptee(ventes::StatutVente s) { return s == ventes::StatutVente::validee || s == ventes::StatutVente::payee; }
+
+// The invoices whose validation books their total on the party's account: a
+// sale's invoice is the sale's (its entry booked it), a payer's global
+// invoice gathers shares the sales already booked, a cancellation's credit
+// note is the mirror of the entry it reverses, a draft or a pro forma books
+// nothing.
+bool factureComptee(store::Store& s, const facturation::Facture& f) {
+    using facturation::StatutFacture;
+    if (f.type == facturation::TypeFacture::proforma) return false;
+    switch (f.statut) {
+        case StatutFacture::brouillon:
+        case StatutFacture::annulee:
+        case StatutFacture::nonRemboursee:
+        case StatutFacture::remboursee:
+        case StatutFacture::partiellementRemboursee: return false;
+        default: break;
+    }
+    if (f.categorie == facturation::CategorieFacture::fournisseur) {
+        // A purchase of goods is owed as the goods arrive, booked by their
+        // reception's entry (which books no invoice): only an invoice of
+        // charges posts what its purchase owes.
+        if (f.origine != facturation::OrigineFacture::achat) return true;
+        const auto eb = f.origineId ? lireParId<ExpressionBesoinIsar>(s, *f.origineId) : std::nullopt;
+        return eb && eb->toDomain().type == expression_besoin::TypeExpressionBesoin::charges;
+    }
+    if (f.origine == facturation::OrigineFacture::vente) return false;
+    return !(f.notes && f.notes->starts_with(facturation::kNotesFactureGlobale));
+}
+
+// A client's settlement the client's account already counts: one of a
+// sale's (its payments and refunds are movements of the account, a walk-in
+// sale's are in the sale's own entry), or a deposit (made with its movement).
+bool reglementDuCompteClient(store::Store& s, const facturation::Reglement& r) {
+    for (const auto& a : r.affectations)
+        if (const auto f = lireParId<FactureIsar>(s, a.factureId);
+            f && f->origine == enumName(facturation::OrigineFacture::vente) &&
+            f->categorie == enumName(facturation::CategorieFacture::client))
+            return true;
+    return r.id.starts_with("reg_") && lireParId<MouvementCompteClientIsar>(s, r.id.substr(4)).has_value();
+}
+
+}  // namespace
+
+bool compteClient(std::string_view numero) { return numero.starts_with("411") || numero.starts_with("419"); }
+bool compteFournisseur(std::string_view numero) { return numero.starts_with("401") || numero.starts_with("409"); }
+
+DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p) {
+    DuDesTiers d;
+    // Below zero the client owes what the account holds.
+    for (const auto& c : lireTouches<ClientIsar>(s, p.clients)) d.clients[c.businessId] -= c.solde;
+
+    for (const auto& row : lireTouches<FactureIsar>(s, p.factures)) {
+        const auto f = row.toDomain();
+        if (!factureComptee(s, f)) continue;
+        auto& du = f.categorie == facturation::CategorieFacture::client ? d.clients : d.fournisseurs;
+        du[f.clientId] += f.totalTTC();
+    }
+
+    // Money in always settles on the clients' side, a refund given back
+    // too; money paid out pays a supplier.
+    for (const auto& row : lireTouches<ReglementIsar>(s, p.reglements)) {
+        const auto r = row.toDomain();
+        if (r.statut != facturation::StatutReglement::valide) continue;
+        if (r.type == facturation::TypeReglement::encaissement || r.montant < 0) {
+            if (!reglementDuCompteClient(s, r)) d.clients[r.clientId] -= r.montant;
+        } else {
+            d.fournisseurs[r.clientId] -= r.montant;
+        }
+    }
+
+    // The payer's share: the sale's entry books it on the clients' account,
+    // and the client's account counts it as paid. What the payer settles
+    // later comes in as its own settlements.
+    for (const auto& row : lireTouches<VenteIsar>(s, p.ventes)) {
+        const auto v = row.toDomain();
+        if (!venteComptee(v.statut)) continue;
+        const double part = v.partTiersPayant();
+        if (!(std::abs(part) > 0.005)) continue;
+        d.clients[v.tiersPayantId.value_or("")] += part;
+        d.partDuTiersPayant = true;
+    }
+
+    // Money a client paid or the shop paid a supplier outside any settlement,
+    // entered in the treasury: its own entry books it on their account.
+    using tresorerie::CategorieOperation;
+    for (const auto& o : lireTouches<OperationTresorerieIsar>(s, p.operations)) {
+        if (o.statut != tresorerie::StatutOperation::validee || (o.reglementId && !o.reglementId->empty())) continue;
+        const bool entree = o.type == tresorerie::TypeOperation::entree;
+        const std::string tiers = o.tiersId.value_or("");
+        if (o.categorie == CategorieOperation::reglementClient) d.clients[tiers] += entree ? -o.montant : o.montant;
+        if (o.categorie == CategorieOperation::paiementFournisseur)
+            d.fournisseurs[tiers] += entree ? o.montant : -o.montant;
+    }
+    return d;
+}
+
+DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>& ecritures) {
+    DuDesTiers d;
+    for (const auto& e : ecritures) {
+        if (e.statut == "brouillon") continue;
+        double client = 0, fournisseur = 0;
+        bool tiers = false;
+        for (const auto& l : e.lignes) {
+            if (compteClient(l.compteNumero)) {
+                client += l.debit - l.credit;
+                tiers = true;
+            } else if (compteFournisseur(l.compteNumero)) {
+                fournisseur += l.credit - l.debit;
+                tiers = true;
+            }
+        }
+        // An entry typed in the journal books no document: which party its
+        // lines concern it cannot say, and matching it is the accountant's.
+        // So is a reception's, which books the goods received on account.
+        const auto lie = [](const std::optional<std::string>& id) { return id && !id->empty(); };
+        if (!tiers || !(lie(e.reglementId) || lie(e.factureId) || lie(e.venteId) || lie(e.operationTresorerieId)))
+            continue;
+        // The party of the document the entry books.
+        std::string partie;
+        if (e.reglementId && !e.reglementId->empty()) {
+            if (const auto r = lireParId<ReglementIsar>(s, *e.reglementId)) partie = r->clientId;
+        } else if (e.factureId && !e.factureId->empty()) {
+            if (const auto f = lireParId<FactureIsar>(s, *e.factureId)) partie = f->clientId;
+        } else if (e.venteId && !e.venteId->empty()) {
+            if (const auto v = lireParId<VenteIsar>(s, *e.venteId)) {
+                const auto vente = v->toDomain();
+                partie = vente.clientId.value_or("");
+                if (std::abs(vente.partTiersPayant()) > 0.005) d.partDuTiersPayant = true;
+            }
+        } else if (e.operationTresorerieId && !e.operationTresorerieId->empty()) {
+            if (const auto o = lireParId<OperationTresorerieIsar>(s, *e.operationTresorerieId))
+                partie = o->tiersId.value_or("");
+        }
+        if (client != 0) d.clients[partie] += client;
+        if (fournisseur != 0) d.fournisseurs[partie] += fournisseur;
+    }
+    return d;
+}
+
+}  // namespace controle
+
 
 namespace {
 
@@ -58,12 +265,7 @@ std::string montant(double v) {
     return o.str();
 }
 
-// The keys of one collection the transaction wrote, or all of it.
-struct Touches {
-    std::set<std::int64_t> cles;
-    bool tout = false;
-    bool vide() const { return !tout && cles.empty(); }
-};
+using controle::Touches;
 
 using store::tenue;
 
@@ -101,6 +303,8 @@ struct Cote {
     std::map<tresorerie::TypeCompte, double> tiroirs;
     std::set<tresorerie::TypeCompte> typesTenus;      // the kinds the shop keeps treasury accounts of
     std::map<std::string, double> valeurs;            // each article's goods, valued
+    // What the parties owe or are owed, by their documents and by the entries written.
+    controle::DuDesTiers tiersPieces, tiersEcritures;
 };
 
 struct Ecrit {
@@ -108,9 +312,11 @@ struct Ecrit {
     // What values the goods without being them: a warehouse's price, a
     // warehouse or a location made active or not, or moved.
     Touches prixEntrepots, entrepots, emplacements;
+    // What the parties' balances are made of.
+    controle::PiecesDesTiers tiers;
     bool rien() const {
         return ecritures.vide() && articles.vide() && variantes.vide() && lignes.vide() && tresorerie.vide() &&
-               sessions.vide() && prixEntrepots.vide() && entrepots.vide() && emplacements.vide();
+               sessions.vide() && prixEntrepots.vide() && entrepots.vide() && emplacements.vide() && tiers.vide();
     }
 };
 
@@ -177,6 +383,8 @@ void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
     if (tenue<CompteTresorerieIsar>(s))
         for (const auto& t : s.collection<CompteTresorerieIsar>().findAll()) c.typesTenus.insert(t.type);
     articlesValorisesPar(s, e, c.articles);
+    if (!e.tiers.vide()) c.tiersPieces = controle::duSelonLesPieces(s, e.tiers);
+    c.tiersEcritures = controle::duSelonLesEcritures(s, c.ecritures);
 }
 
 // The goods of each article named, valued as the stock screens value them.
@@ -241,7 +449,73 @@ std::string nommer(const store::CommittingTransaction& txn, const Cote& apres, c
     compter(e.prixEntrepots, "article_entrepots");
     compter(e.entrepots, "entrepots");
     compter(e.emplacements, "emplacements");
+    compter(e.tiers.clients, "clients");
+    compter(e.tiers.factures, "factures");
+    compter(e.tiers.reglements, "reglements");
+    compter(e.tiers.ventes, "ventes");
+    compter(e.tiers.operations, "operations_tresorerie");
     return "transaction " + (txn.name.empty() ? std::string("sans nom") : "« " + txn.name + " »") + " (" + quoi + ")";
+}
+
+// What a side of the books moves for each party: after less before.
+std::map<std::string, double> ecart(const std::map<std::string, double>& avant,
+                                    const std::map<std::string, double>& apres) {
+    std::map<std::string, double> m = apres;
+    for (const auto& [partie, v] : avant) m[partie] -= v;
+    return m;
+}
+
+double somme(const std::map<std::string, double>& m) {
+    double t = 0;
+    for (const auto& [partie, v] : m) t += v;
+    return t;
+}
+
+// What each party owes or is owed, by its documents (the client's account,
+// invoices, settlements, a sale's payer share, a treasury payment), moves
+// by what the entries booking those documents move on its account. Each
+// amount is rounded where it is made: a cent apart is equal.
+void verifierLesTiers(const Cote& avant, const Cote& apres, std::vector<std::string>& ruptures) {
+    constexpr double tolerance = 2 * kCentime;
+    const auto nom = [](const std::string& partie, const char* qui) {
+        return partie.empty() ? std::string("sans ") + qui : std::string(qui) + " " + partie;
+    };
+    // A payer's share is booked on the clients' account beside the client's
+    // own part, and the client's account counts it paid: no one client's
+    // figure follows the lines, only all of them together.
+    const bool tiersPayant = avant.tiersPieces.partDuTiersPayant || apres.tiersPieces.partDuTiersPayant ||
+                             avant.tiersEcritures.partDuTiersPayant || apres.tiersEcritures.partDuTiersPayant;
+    const auto clientsPieces = ecart(avant.tiersPieces.clients, apres.tiersPieces.clients);
+    const auto clientsEcritures = ecart(avant.tiersEcritures.clients, apres.tiersEcritures.clients);
+    if (tiersPayant) {
+        const double pieces = somme(clientsPieces), livres = somme(clientsEcritures);
+        if (!(std::abs(pieces - livres) <= tolerance))
+            ruptures.push_back("ce que doivent les clients et les tiers payants bouge de " + montant(pieces) +
+                               " selon leurs pièces quand les comptes clients (411/419) bougent de " + montant(livres));
+    } else {
+        std::map<std::string, double> parties = clientsPieces;
+        parties.insert(clientsEcritures.begin(), clientsEcritures.end());
+        for (const auto& [partie, v] : parties) {
+            const double pieces = clientsPieces.contains(partie) ? clientsPieces.at(partie) : 0;
+            const double livres = clientsEcritures.contains(partie) ? clientsEcritures.at(partie) : 0;
+            if (!(std::abs(pieces - livres) <= tolerance))
+                ruptures.push_back("ce que doit le " + nom(partie, "client") + " bouge de " + montant(pieces) +
+                                   " selon ses pièces quand les comptes clients (411/419) de ses écritures bougent de " +
+                                   montant(livres));
+        }
+    }
+    const auto fournisseursPieces = ecart(avant.tiersPieces.fournisseurs, apres.tiersPieces.fournisseurs);
+    const auto fournisseursEcritures = ecart(avant.tiersEcritures.fournisseurs, apres.tiersEcritures.fournisseurs);
+    std::map<std::string, double> parties = fournisseursPieces;
+    parties.insert(fournisseursEcritures.begin(), fournisseursEcritures.end());
+    for (const auto& [partie, v] : parties) {
+        const double pieces = fournisseursPieces.contains(partie) ? fournisseursPieces.at(partie) : 0;
+        const double livres = fournisseursEcritures.contains(partie) ? fournisseursEcritures.at(partie) : 0;
+        if (!(std::abs(pieces - livres) <= tolerance))
+            ruptures.push_back("ce qui est dû au " + nom(partie, "fournisseur") + " bouge de " + montant(pieces) +
+                               " selon ses pièces quand les comptes fournisseurs (401/409) de ses écritures bougent de " +
+                               montant(livres));
+    }
 }
 
 std::function<void(const std::string&)>& signaleur() {
@@ -262,6 +536,11 @@ void controler(const store::CommittingTransaction& txn) {
         else if (t.schema == &ArticleEntrepotIsar::schema()) dans = &e.prixEntrepots;
         else if (t.schema == &EntrepotIsar::schema()) dans = &e.entrepots;
         else if (t.schema == &EmplacementIsar::schema()) dans = &e.emplacements;
+        else if (t.schema == &ClientIsar::schema()) dans = &e.tiers.clients;
+        else if (t.schema == &FactureIsar::schema()) dans = &e.tiers.factures;
+        else if (t.schema == &ReglementIsar::schema()) dans = &e.tiers.reglements;
+        else if (t.schema == &VenteIsar::schema()) dans = &e.tiers.ventes;
+        else if (t.schema == &OperationTresorerieIsar::schema()) dans = &e.tiers.operations;
         if (!dans) continue;
         if (t.wholeTable) dans->tout = true;
         else dans->cles.insert(t.key);
@@ -328,6 +607,8 @@ void controler(const store::CommittingTransaction& txn) {
                                montant(soldes) + " (sessions ouvertes comprises) quand leurs comptes comptables bougent de " +
                            montant(comptes));
     }
+
+    if (!postingGarde) verifierLesTiers(avant, apres, ruptures);
 
     std::vector<std::string> negatives;
     for (const auto& [id, q] : apres.lignesDeStock) {
