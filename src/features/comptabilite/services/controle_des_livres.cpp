@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,7 +16,6 @@
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/clients/client_isar.h"
-#include "core/database/isar_models/clients/mouvement_compte_client_isar.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
@@ -35,6 +35,7 @@
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
+#include "features/facturation/services/reglement_du_compte_client.h"
 #include "features/stocks/services/stock_valeur.h"
 #include "features/tresorerie/models/operation_tresorerie.h"
 #include "features/ventes/models/vente.h"
@@ -124,25 +125,23 @@ bool factureComptee(store::Store& s, const facturation::Facture& f) {
     return !(f.notes && f.notes->starts_with(facturation::kNotesFactureGlobale));
 }
 
-// A client's settlement the client's account already counts: one of a
-// sale's (its payments and refunds are movements of the account, a walk-in
-// sale's are in the sale's own entry), or a deposit (made with its movement).
-bool reglementDuCompteClient(store::Store& s, const facturation::Reglement& r) {
-    for (const auto& a : r.affectations)
-        if (const auto f = lireParId<FactureIsar>(s, a.factureId);
-            f && f->origine == enumName(facturation::OrigineFacture::vente) &&
-            f->categorie == enumName(facturation::CategorieFacture::client))
-            return true;
-    return r.id.starts_with("reg_") && lireParId<MouvementCompteClientIsar>(s, r.id.substr(4)).has_value();
-}
-
 }  // namespace
 
 bool compteClient(std::string_view numero) { return numero.starts_with("411") || numero.starts_with("419"); }
 bool compteFournisseur(std::string_view numero) { return numero.starts_with("401") || numero.starts_with("409"); }
 
-DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p) {
+DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p, const std::vector<EcritureIsar>& ecrites) {
     DuDesTiers d;
+    // Whether an entry books the operation: one the transaction wrote, else one stored.
+    const auto aSonEcriture = [&](const std::string& id) {
+        for (const auto& e : ecrites)
+            if (e.operationTresorerieId == id) return true;
+        return tenue<EcritureIsar>(s) && s.collection<EcritureIsar>()
+                                             .query()
+                                             .where(store::Filter::equalTo("operationTresorerieId", id))
+                                             .findFirst()
+                                             .has_value();
+    };
     // Below zero the client owes what the account holds.
     for (const auto& c : lireTouches<ClientIsar>(s, p.clients)) d.clients[c.businessId] -= c.solde;
 
@@ -159,7 +158,7 @@ DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p) {
         const auto r = row.toDomain();
         if (r.statut != facturation::StatutReglement::valide) continue;
         if (r.type == facturation::TypeReglement::encaissement || r.montant < 0) {
-            if (!reglementDuCompteClient(s, r)) d.clients[r.clientId] -= r.montant;
+            if (!facturation::reglementTenuParLeCompteClient(s, r)) d.clients[r.clientId] -= r.montant;
         } else {
             d.fournisseurs[r.clientId] -= r.montant;
         }
@@ -182,6 +181,10 @@ DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p) {
     using tresorerie::CategorieOperation;
     for (const auto& o : lireTouches<OperationTresorerieIsar>(s, p.operations)) {
         if (o.statut != tresorerie::StatutOperation::validee || (o.reglementId && !o.reglementId->empty())) continue;
+        // Only a payment its own entry books: goods bought for cash from the
+        // walk-in supplier or a sale's cash handed back late have their
+        // money in the reception's or the sale's entries.
+        if (!aSonEcriture(o.businessId)) continue;
         const bool entree = o.type == tresorerie::TypeOperation::entree;
         const std::string tiers = o.tiersId.value_or("");
         if (o.categorie == CategorieOperation::reglementClient) d.clients[tiers] += entree ? -o.montant : o.montant;
@@ -240,6 +243,7 @@ DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>&
 namespace {
 
 std::atomic<int> rompusAttendus{0};
+std::atomic<int> tiersRompusAttendus{0};
 
 // The entries that hold a posting kept for later (see ComptabiliteService::idEnAttente).
 constexpr std::string_view kPrefixeEnAttente = "ecr_attente_";
@@ -383,7 +387,8 @@ void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
     if (tenue<CompteTresorerieIsar>(s))
         for (const auto& t : s.collection<CompteTresorerieIsar>().findAll()) c.typesTenus.insert(t.type);
     articlesValorisesPar(s, e, c.articles);
-    if (!e.tiers.vide()) c.tiersPieces = controle::duSelonLesPieces(s, e.tiers);
+    if (tiersRompusAttendus.load() > 0) return;
+    if (!e.tiers.vide()) c.tiersPieces = controle::duSelonLesPieces(s, e.tiers, c.ecritures);
     c.tiersEcritures = controle::duSelonLesEcritures(s, c.ecritures);
 }
 
@@ -477,8 +482,16 @@ double somme(const std::map<std::string, double>& m) {
 // amount is rounded where it is made: a cent apart is equal.
 void verifierLesTiers(const Cote& avant, const Cote& apres, std::vector<std::string>& ruptures) {
     constexpr double tolerance = 2 * kCentime;
-    const auto nom = [](const std::string& partie, const char* qui) {
-        return partie.empty() ? std::string("sans ") + qui : std::string(qui) + " " + partie;
+    // Each party's figure by its documents against its entries' lines.
+    const auto parPartie = [&](const std::map<std::string, double>& pieces, const std::map<std::string, double>& livres,
+                               const std::function<std::string(const std::string&, double, double)>& texte) {
+        std::map<std::string, double> parties = pieces;
+        parties.insert(livres.begin(), livres.end());
+        for (const auto& [partie, v] : parties) {
+            const double p = pieces.contains(partie) ? pieces.at(partie) : 0;
+            const double l = livres.contains(partie) ? livres.at(partie) : 0;
+            if (!(std::abs(p - l) <= tolerance)) ruptures.push_back(texte(partie, p, l));
+        }
     };
     // A payer's share is booked on the clients' account beside the client's
     // own part, and the client's account counts it paid: no one client's
@@ -493,29 +506,21 @@ void verifierLesTiers(const Cote& avant, const Cote& apres, std::vector<std::str
             ruptures.push_back("ce que doivent les clients et les tiers payants bouge de " + montant(pieces) +
                                " selon leurs pièces quand les comptes clients (411/419) bougent de " + montant(livres));
     } else {
-        std::map<std::string, double> parties = clientsPieces;
-        parties.insert(clientsEcritures.begin(), clientsEcritures.end());
-        for (const auto& [partie, v] : parties) {
-            const double pieces = clientsPieces.contains(partie) ? clientsPieces.at(partie) : 0;
-            const double livres = clientsEcritures.contains(partie) ? clientsEcritures.at(partie) : 0;
-            if (!(std::abs(pieces - livres) <= tolerance))
-                ruptures.push_back("ce que doit le " + nom(partie, "client") + " bouge de " + montant(pieces) +
-                                   " selon ses pièces quand les comptes clients (411/419) de ses écritures bougent de " +
-                                   montant(livres));
-        }
+        parPartie(clientsPieces, clientsEcritures, [](const std::string& partie, double p, double l) {
+            return "ce que doit " + (partie.empty() ? std::string("un client sans identifiant") : "le client " + partie) +
+                   " bouge de " + montant(p) +
+                   " selon ses pièces quand les comptes clients (411/419) de ses écritures bougent de " + montant(l);
+        });
     }
-    const auto fournisseursPieces = ecart(avant.tiersPieces.fournisseurs, apres.tiersPieces.fournisseurs);
-    const auto fournisseursEcritures = ecart(avant.tiersEcritures.fournisseurs, apres.tiersEcritures.fournisseurs);
-    std::map<std::string, double> parties = fournisseursPieces;
-    parties.insert(fournisseursEcritures.begin(), fournisseursEcritures.end());
-    for (const auto& [partie, v] : parties) {
-        const double pieces = fournisseursPieces.contains(partie) ? fournisseursPieces.at(partie) : 0;
-        const double livres = fournisseursEcritures.contains(partie) ? fournisseursEcritures.at(partie) : 0;
-        if (!(std::abs(pieces - livres) <= tolerance))
-            ruptures.push_back("ce qui est dû au " + nom(partie, "fournisseur") + " bouge de " + montant(pieces) +
-                               " selon ses pièces quand les comptes fournisseurs (401/409) de ses écritures bougent de " +
-                               montant(livres));
-    }
+    parPartie(ecart(avant.tiersPieces.fournisseurs, apres.tiersPieces.fournisseurs),
+              ecart(avant.tiersEcritures.fournisseurs, apres.tiersEcritures.fournisseurs),
+              [](const std::string& partie, double p, double l) {
+                  return "ce qui est dû " +
+                         (partie.empty() ? std::string("à un fournisseur sans identifiant") : "au fournisseur " + partie) +
+                         " bouge de " + montant(p) +
+                         " selon ses pièces quand les comptes fournisseurs (401/409) de ses écritures bougent de " +
+                         montant(l);
+              });
 }
 
 std::function<void(const std::string&)>& signaleur() {
@@ -608,7 +613,7 @@ void controler(const store::CommittingTransaction& txn) {
                            montant(comptes));
     }
 
-    if (!postingGarde) verifierLesTiers(avant, apres, ruptures);
+    if (!postingGarde && tiersRompusAttendus.load() == 0) verifierLesTiers(avant, apres, ruptures);
 
     std::vector<std::string> negatives;
     for (const auto& [id, q] : apres.lignesDeStock) {
@@ -651,5 +656,7 @@ void activerControleDesLivresSiDemande() {
 
 LivresRompusAttendus::LivresRompusAttendus() { ++rompusAttendus; }
 LivresRompusAttendus::~LivresRompusAttendus() { --rompusAttendus; }
+SoldesDesTiersRompusAttendus::SoldesDesTiersRompusAttendus() { ++tiersRompusAttendus; }
+SoldesDesTiersRompusAttendus::~SoldesDesTiersRompusAttendus() { --tiersRompusAttendus; }
 
 }  // namespace tavrin::comptabilite
