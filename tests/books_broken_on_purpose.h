@@ -114,6 +114,7 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "ClientsOperations.MovementChangesTheBalanceOnceAndMarksTheClient",
         "ClientsOperations.MovementOfAnUnknownClientMovesNoBalanceAndAPulledOneCountsOnce",
         "EcritureIsarTest.RoundTripKeepsLinesInOrderWithTheirIds",
+        "EcritureIsarTest.SortedByDateNewestFirst",
         "RecordPatchTest.AConflictAnywhereWritesNoneOfTheSave",
         "RecordPatchTest.ListsArePatchedPerItemAndKeepTheirOperationFigures",
         "RecordPatchTest.MergesWhatOthersChangedAndRefusesAFieldChangedOnBothSides",
