@@ -52,13 +52,18 @@ void failOnBrokenBooks(const std::string& what) { ADD_FAILURE() << what; }
 class BrokenBooksOnPurpose : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo& t) override {
-        if (tavrin::testing::testsWritingBrokenBooks().contains(std::string(t.test_suite_name()) + "." + t.name()))
-            expected_.emplace();
+        const std::string nom = std::string(t.test_suite_name()) + "." + t.name();
+        if (tavrin::testing::testsWritingBrokenBooks().contains(nom)) expected_.emplace();
+        if (tavrin::testing::testsWritingUnbookedPartyBalances().contains(nom)) tiers_.emplace();
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { expected_.reset(); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        expected_.reset();
+        tiers_.reset();
+    }
 
 private:
     std::optional<tavrin::comptabilite::LivresRompusAttendus> expected_;
+    std::optional<tavrin::comptabilite::SoldesDesTiersRompusAttendus> tiers_;
 };
 
 void failOnLanCallOnGuiThread(const std::string& call) {

@@ -122,19 +122,18 @@ AttenteLivraison AchatActionsService::passerEnAttenteLivraisonIci(const std::str
     // requisition sent to delivery and nothing of the invoice behind.
     try {
         r.facture = db().runBatchedSyncEventsAsSavepoint([&] {
-            return r.expression.type == TypeExpressionBesoin::charges
-                       ? facturation().creerFactureDepuisCharge(r.expression)
-                       : facturation().creerFactureDepuisAchat(r.expression);
+            if (r.expression.type != TypeExpressionBesoin::charges)
+                return facturation().creerFactureDepuisAchat(r.expression);
+            // A charge has no reception to bring it into the books: its
+            // invoice posts the charge owed to the supplier with it, or
+            // keeps the posting and tells it.
+            const facturation::Facture f = facturation().creerFactureDepuisCharge(r.expression);
+            comptabilite::ComptabiliteService compta(db());
+            compta.posterOuGarder("facture", f.id, "la facture " + f.numero, [&] { compta.genererEcritureFacture(f); });
+            return f;
         });
     } catch (const std::exception& e) {
         r.erreurFacture = e.what();
-    }
-    // A charge has no reception to bring it into the books: its invoice
-    // posts the charge owed to the supplier now, or keeps it and tells it.
-    if (r.facture && r.expression.type == TypeExpressionBesoin::charges) {
-        comptabilite::ComptabiliteService compta(db());
-        const facturation::Facture f = *r.facture;
-        compta.posterOuGarder("facture", f.id, "la facture " + f.numero, [&] { compta.genererEcritureFacture(f); });
     }
     return r;
 }

@@ -217,9 +217,15 @@ protected:
                                .lignes = {facturation::LigneFacture{.id = "fl", .description = "Service", .quantite = 1,
                                                                     .prixUnitaireHT = 50000, .tauxTva = 0}},
                                .statut = facturation::StatutFacture::validee};
-        fs->addFacture(f);
-        compta->genererEcritureFacture(f);
+        stockerAvecEcriture(f);
         return f;
+    }
+    // A validated invoice and its entry, in one write as its validation makes them.
+    void stockerAvecEcriture(const facturation::Facture& f) {
+        service->runInWriteTransaction([&] {
+            fs->addFacture(f);
+            compta->genererEcritureFacture(f);
+        });
     }
 
     // Debit less credit of an account over every entry.
@@ -1168,8 +1174,7 @@ TEST_F(PremierMoisTest, AMonthOfSalesAndInvoicesReadsOneTurnoverAndOneMarginOnTh
                                .lignes = {facturation::LigneFacture{.id = "fl", .description = "Pose", .quantite = 1,
                                                                     .prixUnitaireHT = montant, .tauxTva = 0}},
                                .statut = facturation::StatutFacture::validee};
-        fs->addFacture(f);
-        compta->genererEcritureFacture(f);
+        stockerAvecEcriture(f);
     }
     EXPECT_TRUE(compta->ecrituresEnAttente().empty());
 
@@ -2591,8 +2596,7 @@ TEST_F(TroisiemeMoisTest, PayoutsFromAnOpenDrawerLeaveItOnceAndTheClosingFindsNo
                            .lignes = {facturation::LigneFacture{.id = "fl", .description = "Sacs", .quantite = 1,
                                                                 .prixUnitaireHT = 3000, .tauxTva = 0}},
                            .statut = facturation::StatutFacture::validee};
-    fs->addFacture(f);
-    compta->genererEcritureFacture(f);
+    stockerAvecEcriture(f);
     ecransAdmin().enregistrerDecaissement("caisse", kCaissier, "Awa", "ff-1", std::nullopt, 3000);
     EXPECT_DOUBLE_EQ(service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces, 10000 - 2000 - 3000);
     livres("les sorties du tiroir");
@@ -2604,6 +2608,34 @@ TEST_F(TroisiemeMoisTest, PayoutsFromAnOpenDrawerLeaveItOnceAndTheClosingFindsNo
     EXPECT_DOUBLE_EQ(solde("530000"), 15000);
     EXPECT_DOUBLE_EQ(solde("401000"), 0);
     livres("la clôture");
+}
+
+// A sale left partly owing on the client's account, part of the rest paid
+// at the treasury's cash-in screen, that payment then cancelled: the
+// client's account says at each step what the books hold on 411000.
+TEST_F(TroisiemeMoisTest, ASalesInvoicePaidInTheTreasuryMovesTheClientsAccountAndItsCancellationMovesItBack) {
+    catalogue::entrerStockInitial(*service, {.articleId = "a0", .articleNom = "Article a0", .lignes = {{"E1", 10}},
+                                             .prixAchat = 2000});
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    const Vente v = vendre({article0(2)}, {paiement(TypePaiement::especes, 4000)}, "cli-1");
+    const auto du = [&] { return -service->getClientModelById("cli-1")->solde; };
+    EXPECT_DOUBLE_EQ(du(), 6000);
+    EXPECT_DOUBLE_EQ(solde("411000"), 6000);
+    std::string factureId;
+    for (const auto& f : fs->getFacturesByOrigineId(v.id))
+        if (f.numero == v.reference) factureId = f.id;
+    ASSERT_FALSE(factureId.empty());
+
+    clock->advance(1min);
+    ecransAdmin().enregistrerEncaissement("caisse", kCaissier, "Awa", factureId, facturation::ModeReglement::especes,
+                                          2500, std::nullopt, "paie-du-reste");
+    EXPECT_DOUBLE_EQ(du(), 3500);
+    EXPECT_DOUBLE_EQ(solde("411000"), 3500);
+    clock->advance(1min);
+    fs->annulerReglement("reg_paie-du-reste", "");
+    EXPECT_DOUBLE_EQ(du(), 6000);
+    EXPECT_DOUBLE_EQ(solde("411000"), 6000);
+    livres("le paiement annulé");
 }
 
 // A payout entered as a draft and validated while its cashier's till is

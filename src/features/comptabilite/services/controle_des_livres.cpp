@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -13,7 +15,11 @@
 
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
+#include "core/database/isar_models/clients/client_isar.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/isar_models/facturation/reglement_isar.h"
 #include "core/database/isar_models/parametres/parametres_isar.h"
 #include "core/database/isar_models/stocks/article_entrepot_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
@@ -22,17 +28,222 @@
 #include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "core/database/store/collection_tenue.h"
 #include "core/database/store/commit_check.h"
 #include "core/database/store/store.h"
-#include "core/database/store/collection_tenue.h"
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/facturation/models/facture.h"
+#include "features/facturation/models/reglement.h"
+#include "features/facturation/services/reglement_du_compte_client.h"
 #include "features/stocks/services/stock_valeur.h"
+#include "features/tresorerie/models/operation_tresorerie.h"
+#include "features/ventes/models/vente.h"
 #include "features/ventes/services/especes_du_tiroir.h"
 
 namespace tavrin::comptabilite {
 
+// What the parties owe or are owed, by their documents and by their entries.
+namespace controle {
+
+// The keys of one collection a transaction wrote, or all of it.
+struct Touches {
+    std::set<std::int64_t> cles;
+    bool tout = false;
+    bool vide() const { return !tout && cles.empty(); }
+};
+
+// What a transaction wrote of what the parties' balances are made of.
+struct PiecesDesTiers {
+    Touches clients, factures, reglements, ventes, operations;
+    bool vide() const {
+        return clients.vide() && factures.vide() && reglements.vide() && ventes.vide() && operations.vide();
+    }
+};
+
+// Amounts by party (a client, a payer, a supplier: its id; "" for none),
+// what the clients owe and what is owed to the suppliers, each side for
+// clients and payers apart from suppliers.
+struct DuDesTiers {
+    std::map<std::string, double> clients;
+    std::map<std::string, double> fournisseurs;
+    // A payer's share is in the figures: it is booked on the clients'
+    // account beside the client's own part, so no client is told apart.
+    bool partDuTiersPayant = false;
+};
+
+namespace {
+
+using store::tenue;
+
+template <class T>
+std::vector<T> lireTouches(store::Store& s, const Touches& t) {
+    std::vector<T> out;
+    if (t.vide() || !tenue<T>(s)) return out;
+    auto c = s.collection<T>();
+    if (t.tout) return c.findAll();
+    for (auto k : t.cles)
+        if (auto r = c.get(k)) out.push_back(std::move(*r));
+    return out;
+}
+
+template <class T>
+std::optional<T> lireParId(store::Store& s, const std::string& id) {
+    if (id.empty() || !tenue<T>(s)) return std::nullopt;
+    return s.collection<T>().query().where(T::businessIdEqualTo(id)).findFirst();
+}
+
+// A sale books what it is owed once it is validated: its client's part and
+// its payer's share on the clients' account.
+bool venteComptee(ventes::StatutVente s) { return s == ventes::StatutVente::validee || s == ventes::StatutVente::payee; }
+
+// The invoices whose validation books their total on the party's account: a
+// sale's invoice is the sale's (its entry booked it), a payer's global
+// invoice gathers shares the sales already booked, a cancellation's credit
+// note is the mirror of the entry it reverses, a draft or a pro forma books
+// nothing.
+bool factureComptee(store::Store& s, const facturation::Facture& f) {
+    using facturation::StatutFacture;
+    if (f.type == facturation::TypeFacture::proforma) return false;
+    switch (f.statut) {
+        case StatutFacture::brouillon:
+        case StatutFacture::annulee:
+        case StatutFacture::nonRemboursee:
+        case StatutFacture::remboursee:
+        case StatutFacture::partiellementRemboursee: return false;
+        default: break;
+    }
+    if (f.categorie == facturation::CategorieFacture::fournisseur) {
+        // A purchase of goods is owed as the goods arrive, booked by their
+        // reception's entry (which books no invoice): only an invoice of
+        // charges posts what its purchase owes.
+        if (f.origine != facturation::OrigineFacture::achat) return true;
+        const auto eb = f.origineId ? lireParId<ExpressionBesoinIsar>(s, *f.origineId) : std::nullopt;
+        return eb && eb->toDomain().type == expression_besoin::TypeExpressionBesoin::charges;
+    }
+    if (f.origine == facturation::OrigineFacture::vente) return false;
+    return !(f.notes && f.notes->starts_with(facturation::kNotesFactureGlobale));
+}
+
+}  // namespace
+
+bool compteClient(std::string_view numero) { return numero.starts_with("411") || numero.starts_with("419"); }
+bool compteFournisseur(std::string_view numero) { return numero.starts_with("401") || numero.starts_with("409"); }
+
+DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p, const std::vector<EcritureIsar>& ecrites) {
+    DuDesTiers d;
+    // Whether an entry books the operation: one the transaction wrote, else one stored.
+    const auto aSonEcriture = [&](const std::string& id) {
+        for (const auto& e : ecrites)
+            if (e.operationTresorerieId == id) return true;
+        return tenue<EcritureIsar>(s) && s.collection<EcritureIsar>()
+                                             .query()
+                                             .where(store::Filter::equalTo("operationTresorerieId", id))
+                                             .findFirst()
+                                             .has_value();
+    };
+    // Below zero the client owes what the account holds.
+    for (const auto& c : lireTouches<ClientIsar>(s, p.clients)) d.clients[c.businessId] -= c.solde;
+
+    for (const auto& row : lireTouches<FactureIsar>(s, p.factures)) {
+        const auto f = row.toDomain();
+        if (!factureComptee(s, f)) continue;
+        auto& du = f.categorie == facturation::CategorieFacture::client ? d.clients : d.fournisseurs;
+        du[f.clientId] += f.totalTTC();
+    }
+
+    // Money in always settles on the clients' side, a refund given back
+    // too; money paid out pays a supplier.
+    for (const auto& row : lireTouches<ReglementIsar>(s, p.reglements)) {
+        const auto r = row.toDomain();
+        if (r.statut != facturation::StatutReglement::valide) continue;
+        if (r.type == facturation::TypeReglement::encaissement || r.montant < 0) {
+            if (!facturation::reglementTenuParLeCompteClient(s, r)) d.clients[r.clientId] -= r.montant;
+        } else {
+            d.fournisseurs[r.clientId] -= r.montant;
+        }
+    }
+
+    // The payer's share: the sale's entry books it on the clients' account,
+    // and the client's account counts it as paid. What the payer settles
+    // later comes in as its own settlements.
+    for (const auto& row : lireTouches<VenteIsar>(s, p.ventes)) {
+        const auto v = row.toDomain();
+        if (!venteComptee(v.statut)) continue;
+        const double part = v.partTiersPayant();
+        if (!(std::abs(part) > 0.005)) continue;
+        d.clients[v.tiersPayantId.value_or("")] += part;
+        d.partDuTiersPayant = true;
+    }
+
+    // Money a client paid or the shop paid a supplier outside any settlement,
+    // entered in the treasury: its own entry books it on their account.
+    using tresorerie::CategorieOperation;
+    for (const auto& o : lireTouches<OperationTresorerieIsar>(s, p.operations)) {
+        if (o.statut != tresorerie::StatutOperation::validee || (o.reglementId && !o.reglementId->empty())) continue;
+        // Only a payment its own entry books: goods bought for cash from the
+        // walk-in supplier or a sale's cash handed back late have their
+        // money in the reception's or the sale's entries.
+        if (!aSonEcriture(o.businessId)) continue;
+        const bool entree = o.type == tresorerie::TypeOperation::entree;
+        const std::string tiers = o.tiersId.value_or("");
+        if (o.categorie == CategorieOperation::reglementClient) d.clients[tiers] += entree ? -o.montant : o.montant;
+        if (o.categorie == CategorieOperation::paiementFournisseur)
+            d.fournisseurs[tiers] += entree ? o.montant : -o.montant;
+    }
+    return d;
+}
+
+DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>& ecritures) {
+    DuDesTiers d;
+    for (const auto& e : ecritures) {
+        if (e.statut == "brouillon") continue;
+        double client = 0, fournisseur = 0;
+        bool tiers = false;
+        for (const auto& l : e.lignes) {
+            if (compteClient(l.compteNumero)) {
+                client += l.debit - l.credit;
+                tiers = true;
+            } else if (compteFournisseur(l.compteNumero)) {
+                fournisseur += l.credit - l.debit;
+                tiers = true;
+            }
+        }
+        // An entry typed in the journal books no document: which party its
+        // lines concern it cannot say, and matching it is the accountant's.
+        // So is a reception's, which books the goods received on account.
+        const auto lie = [](const std::optional<std::string>& id) { return id && !id->empty(); };
+        if (!tiers || !(lie(e.reglementId) || lie(e.factureId) || lie(e.venteId) || lie(e.operationTresorerieId)))
+            continue;
+        // The party of the document the entry books.
+        std::string partie;
+        if (e.reglementId && !e.reglementId->empty()) {
+            if (const auto r = lireParId<ReglementIsar>(s, *e.reglementId)) partie = r->clientId;
+        } else if (e.factureId && !e.factureId->empty()) {
+            if (const auto f = lireParId<FactureIsar>(s, *e.factureId)) partie = f->clientId;
+        } else if (e.venteId && !e.venteId->empty()) {
+            if (const auto v = lireParId<VenteIsar>(s, *e.venteId)) {
+                const auto vente = v->toDomain();
+                partie = vente.clientId.value_or("");
+                if (std::abs(vente.partTiersPayant()) > 0.005) d.partDuTiersPayant = true;
+            }
+        } else if (e.operationTresorerieId && !e.operationTresorerieId->empty()) {
+            if (const auto o = lireParId<OperationTresorerieIsar>(s, *e.operationTresorerieId))
+                partie = o->tiersId.value_or("");
+        }
+        if (client != 0) d.clients[partie] += client;
+        if (fournisseur != 0) d.fournisseurs[partie] += fournisseur;
+    }
+    return d;
+}
+
+}  // namespace controle
+
+
 namespace {
 
 std::atomic<int> rompusAttendus{0};
+std::atomic<int> tiersRompusAttendus{0};
 
 // The entries that hold a posting kept for later (see ComptabiliteService::idEnAttente).
 constexpr std::string_view kPrefixeEnAttente = "ecr_attente_";
@@ -58,12 +269,7 @@ std::string montant(double v) {
     return o.str();
 }
 
-// The keys of one collection the transaction wrote, or all of it.
-struct Touches {
-    std::set<std::int64_t> cles;
-    bool tout = false;
-    bool vide() const { return !tout && cles.empty(); }
-};
+using controle::Touches;
 
 using store::tenue;
 
@@ -101,6 +307,8 @@ struct Cote {
     std::map<tresorerie::TypeCompte, double> tiroirs;
     std::set<tresorerie::TypeCompte> typesTenus;      // the kinds the shop keeps treasury accounts of
     std::map<std::string, double> valeurs;            // each article's goods, valued
+    // What the parties owe or are owed, by their documents and by the entries written.
+    controle::DuDesTiers tiersPieces, tiersEcritures;
 };
 
 struct Ecrit {
@@ -109,9 +317,12 @@ struct Ecrit {
     // warehouse or a location made active or not, or moved, the settings
     // that keep prices per warehouse.
     Touches prixEntrepots, entrepots, emplacements, parametres;
+    // What the parties' balances are made of.
+    controle::PiecesDesTiers tiers;
     bool rien() const {
         return ecritures.vide() && articles.vide() && variantes.vide() && lignes.vide() && tresorerie.vide() &&
-               sessions.vide() && prixEntrepots.vide() && entrepots.vide() && emplacements.vide() && parametres.vide();
+               sessions.vide() && prixEntrepots.vide() && entrepots.vide() && emplacements.vide() &&
+               parametres.vide() && tiers.vide();
     }
 };
 
@@ -184,6 +395,9 @@ void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
     if (tenue<CompteTresorerieIsar>(s))
         for (const auto& t : s.collection<CompteTresorerieIsar>().findAll()) c.typesTenus.insert(t.type);
     articlesValorisesPar(s, e, c.articles);
+    if (tiersRompusAttendus.load() > 0) return;
+    if (!e.tiers.vide()) c.tiersPieces = controle::duSelonLesPieces(s, e.tiers, c.ecritures);
+    c.tiersEcritures = controle::duSelonLesEcritures(s, c.ecritures);
 }
 
 // The goods of each article named, valued as the stock screens value them.
@@ -248,7 +462,73 @@ std::string nommer(const store::CommittingTransaction& txn, const Cote& apres, c
     compter(e.prixEntrepots, "article_entrepots");
     compter(e.entrepots, "entrepots");
     compter(e.emplacements, "emplacements");
+    compter(e.tiers.clients, "clients");
+    compter(e.tiers.factures, "factures");
+    compter(e.tiers.reglements, "reglements");
+    compter(e.tiers.ventes, "ventes");
+    compter(e.tiers.operations, "operations_tresorerie");
     return "transaction " + (txn.name.empty() ? std::string("sans nom") : "« " + txn.name + " »") + " (" + quoi + ")";
+}
+
+// What a side of the books moves for each party: after less before.
+std::map<std::string, double> ecart(const std::map<std::string, double>& avant,
+                                    const std::map<std::string, double>& apres) {
+    std::map<std::string, double> m = apres;
+    for (const auto& [partie, v] : avant) m[partie] -= v;
+    return m;
+}
+
+double somme(const std::map<std::string, double>& m) {
+    double t = 0;
+    for (const auto& [partie, v] : m) t += v;
+    return t;
+}
+
+// What each party owes or is owed, by its documents (the client's account,
+// invoices, settlements, a sale's payer share, a treasury payment), moves
+// by what the entries booking those documents move on its account. Each
+// amount is rounded where it is made: a cent apart is equal.
+void verifierLesTiers(const Cote& avant, const Cote& apres, std::vector<std::string>& ruptures) {
+    constexpr double tolerance = 2 * kCentime;
+    // Each party's figure by its documents against its entries' lines.
+    const auto parPartie = [&](const std::map<std::string, double>& pieces, const std::map<std::string, double>& livres,
+                               const std::function<std::string(const std::string&, double, double)>& texte) {
+        std::map<std::string, double> parties = pieces;
+        parties.insert(livres.begin(), livres.end());
+        for (const auto& [partie, v] : parties) {
+            const double p = pieces.contains(partie) ? pieces.at(partie) : 0;
+            const double l = livres.contains(partie) ? livres.at(partie) : 0;
+            if (!(std::abs(p - l) <= tolerance)) ruptures.push_back(texte(partie, p, l));
+        }
+    };
+    // A payer's share is booked on the clients' account beside the client's
+    // own part, and the client's account counts it paid: no one client's
+    // figure follows the lines, only all of them together.
+    const bool tiersPayant = avant.tiersPieces.partDuTiersPayant || apres.tiersPieces.partDuTiersPayant ||
+                             avant.tiersEcritures.partDuTiersPayant || apres.tiersEcritures.partDuTiersPayant;
+    const auto clientsPieces = ecart(avant.tiersPieces.clients, apres.tiersPieces.clients);
+    const auto clientsEcritures = ecart(avant.tiersEcritures.clients, apres.tiersEcritures.clients);
+    if (tiersPayant) {
+        const double pieces = somme(clientsPieces), livres = somme(clientsEcritures);
+        if (!(std::abs(pieces - livres) <= tolerance))
+            ruptures.push_back("ce que doivent les clients et les tiers payants bouge de " + montant(pieces) +
+                               " selon leurs pièces quand les comptes clients (411/419) bougent de " + montant(livres));
+    } else {
+        parPartie(clientsPieces, clientsEcritures, [](const std::string& partie, double p, double l) {
+            return "ce que doit " + (partie.empty() ? std::string("un client sans identifiant") : "le client " + partie) +
+                   " bouge de " + montant(p) +
+                   " selon ses pièces quand les comptes clients (411/419) de ses écritures bougent de " + montant(l);
+        });
+    }
+    parPartie(ecart(avant.tiersPieces.fournisseurs, apres.tiersPieces.fournisseurs),
+              ecart(avant.tiersEcritures.fournisseurs, apres.tiersEcritures.fournisseurs),
+              [](const std::string& partie, double p, double l) {
+                  return "ce qui est dû " +
+                         (partie.empty() ? std::string("à un fournisseur sans identifiant") : "au fournisseur " + partie) +
+                         " bouge de " + montant(p) +
+                         " selon ses pièces quand les comptes fournisseurs (401/409) de ses écritures bougent de " +
+                         montant(l);
+              });
 }
 
 std::function<void(const std::string&)>& signaleur() {
@@ -270,6 +550,11 @@ void controler(const store::CommittingTransaction& txn) {
         else if (t.schema == &EntrepotIsar::schema()) dans = &e.entrepots;
         else if (t.schema == &EmplacementIsar::schema()) dans = &e.emplacements;
         else if (t.schema == &ParametresIsar::schema()) dans = &e.parametres;
+        else if (t.schema == &ClientIsar::schema()) dans = &e.tiers.clients;
+        else if (t.schema == &FactureIsar::schema()) dans = &e.tiers.factures;
+        else if (t.schema == &ReglementIsar::schema()) dans = &e.tiers.reglements;
+        else if (t.schema == &VenteIsar::schema()) dans = &e.tiers.ventes;
+        else if (t.schema == &OperationTresorerieIsar::schema()) dans = &e.tiers.operations;
         if (!dans) continue;
         if (t.wholeTable) dans->tout = true;
         else dans->cles.insert(t.key);
@@ -337,6 +622,8 @@ void controler(const store::CommittingTransaction& txn) {
                            montant(comptes));
     }
 
+    if (!postingGarde && tiersRompusAttendus.load() == 0) verifierLesTiers(avant, apres, ruptures);
+
     std::vector<std::string> negatives;
     for (const auto& [id, q] : apres.lignesDeStock) {
         const auto a = avant.lignesDeStock.find(id);
@@ -378,5 +665,7 @@ void activerControleDesLivresSiDemande() {
 
 LivresRompusAttendus::LivresRompusAttendus() { ++rompusAttendus; }
 LivresRompusAttendus::~LivresRompusAttendus() { --rompusAttendus; }
+SoldesDesTiersRompusAttendus::SoldesDesTiersRompusAttendus() { ++tiersRompusAttendus; }
+SoldesDesTiersRompusAttendus::~SoldesDesTiersRompusAttendus() { --tiersRompusAttendus; }
 
 }  // namespace tavrin::comptabilite

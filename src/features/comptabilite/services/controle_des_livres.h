@@ -16,7 +16,14 @@ namespace tavrin::comptabilite {
 //   accounts move (bank 521/512, cash 571/530, mobile money 552), for the
 //   kinds the shop keeps treasury accounts of, what the open sessions took
 //   (which reaches the treasury at their closing) counted with them;
-// - no stock row goes below zero unless the settings allow negative stocks.
+// - no stock row goes below zero unless the settings allow negative stocks;
+// - what each client, payer and supplier owes or is owed by the documents
+//   written (a client's account balance, invoices that post their total,
+//   settlements the account did not count, a sale's payer share, payments
+//   entered in the treasury) moves by what the entries booking those
+//   documents move on the clients' (411/419) and suppliers' (401/409)
+//   accounts: party by party, or all clients together where a payer's
+//   share is in the figures (it is booked beside the client's own part).
 // A break undoes the transaction and throws LivresRompus, which names the
 // transaction (its named operation and what it wrote).
 class LivresRompus : public std::runtime_error {
@@ -43,6 +50,17 @@ public:
     ~LivresRompusAttendus();
     LivresRompusAttendus(const LivresRompusAttendus&) = delete;
     LivresRompusAttendus& operator=(const LivresRompusAttendus&) = delete;
+};
+
+// The same for the parties' balances alone (a client's balance or an
+// invoice typed in for the screens that read them): every other rule still
+// holds while one lives.
+class SoldesDesTiersRompusAttendus {
+public:
+    SoldesDesTiersRompusAttendus();
+    ~SoldesDesTiersRompusAttendus();
+    SoldesDesTiersRompusAttendus(const SoldesDesTiersRompusAttendus&) = delete;
+    SoldesDesTiersRompusAttendus& operator=(const SoldesDesTiersRompusAttendus&) = delete;
 };
 
 }  // namespace tavrin::comptabilite

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/clients/client_isar.h"
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/isar_models/facturation/reglement_isar.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
 #include "core/database/isar_models/stocks/article_entrepot_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
@@ -78,6 +81,48 @@ protected:
         row.type = tresorerie::TypeCompte::banque;
         row.soldeCourant = solde;
         db().collection<CompteTresorerieIsar>().put(row);
+    }
+
+    // An entry that books one document (an invoice or a settlement).
+    void ecriturePour(const std::string& id, std::vector<LigneEcritureIsar> lignes,
+                      std::optional<std::string> factureId, std::optional<std::string> reglementId = {}) {
+        EcritureIsar e;
+        e.businessId = id;
+        e.libelle = "Écriture " + id;
+        e.statut = "validee";
+        e.lignes = std::move(lignes);
+        e.factureId = std::move(factureId);
+        e.reglementId = std::move(reglementId);
+        db().collection<EcritureIsar>().put(e);
+    }
+    void facture(const std::string& id, facturation::CategorieFacture categorie, const std::string& tiers,
+                 double montant) {
+        facturation::Facture f{.id = id,
+                               .numero = id,
+                               .categorie = categorie,
+                               .origine = facturation::OrigineFacture::manuelle,
+                               .clientId = tiers,
+                               .lignes = {{.id = "l1", .quantite = 1, .prixUnitaireHT = montant, .tauxTva = 0}},
+                               .statut = facturation::StatutFacture::validee};
+        auto row = FactureIsar::fromDomain(f);
+        if (auto old = db().collection<FactureIsar>().query().where(FactureIsar::businessIdEqualTo(id)).findFirst())
+            row.id = old->id;
+        db().collection<FactureIsar>().put(row);
+    }
+    void reglement(const std::string& id, facturation::TypeReglement type, const std::string& tiers, double montant) {
+        db().collection<ReglementIsar>().put(ReglementIsar::fromDomain({.id = id,
+                                                                       .type = type,
+                                                                       .clientId = tiers,
+                                                                       .montant = montant,
+                                                                       .statut = facturation::StatutReglement::valide}));
+    }
+    void client(const std::string& id, double solde) {
+        auto c = db().collection<ClientIsar>().query().where(ClientIsar::businessIdEqualTo(id)).findFirst();
+        ClientIsar row = c ? *c : ClientIsar{};
+        row.businessId = id;
+        row.nom = "Client " + id;
+        row.solde = solde;
+        db().collection<ClientIsar>().put(row);
     }
 
     std::vector<std::string> signales;
@@ -286,6 +331,74 @@ TEST_F(ControleDesLivresTest, GoodsAreValuedInTheActiveWarehousesAtTheirOwnOrThe
                   ecriture("ecr_entrepot", {ligne("370000", 400, 0), ligne("603700", 0, 400)});
               }),
               "");
+}
+
+// What each client and each supplier owes or is owed, by their account and
+// their documents, moves with the lines their documents' entries book on
+// 411 and 401: a balance or an invoice stored without its entry breaks the
+// books, and so does an entry booked to another party's document.
+TEST_F(ControleDesLivresTest, EachPartysBalanceMovesWithItsEntries) {
+    using facturation::CategorieFacture;
+    using facturation::TypeReglement;
+    ASSERT_EQ(ecrire("Nouveau client", [&] { client("cli_1", 0); }), "");
+    const std::string compte = ecrire("Solde saisi à la main", [&] { client("cli_1", -300); });
+    EXPECT_NE(compte.find("« Solde saisi à la main » (1 ligne(s) de clients)"), std::string::npos) << compte;
+    EXPECT_NE(compte.find("ce que doit le client cli_1 bouge de 300.00 selon ses pièces quand les comptes clients "
+                          "(411/419) de ses écritures bougent de 0.00"),
+              std::string::npos)
+        << compte;
+
+    const std::string achat = ecrire("Facture d'achat", [&] { facture("fac_f1", CategorieFacture::fournisseur, "four_1", 800); });
+    EXPECT_NE(achat.find("ce qui est dû au fournisseur four_1 bouge de 800.00 selon ses pièces quand les comptes "
+                         "fournisseurs (401/409) de ses écritures bougent de 0.00"),
+              std::string::npos)
+        << achat;
+    EXPECT_TRUE(db().collection<FactureIsar>().findAll().empty()) << "the write is undone";
+
+    // Two suppliers' invoices whose entries are swapped add up, yet each
+    // supplier's figure is off.
+    const std::string croisees = ecrire("Factures croisées", [&] {
+        facture("fac_f1", CategorieFacture::fournisseur, "four_1", 800);
+        facture("fac_f2", CategorieFacture::fournisseur, "four_2", 500);
+        ecriturePour("ecr_f1", {ligne("607000", 500, 0), ligne("401000", 0, 500)}, "fac_f1");
+        ecriturePour("ecr_f2", {ligne("607000", 800, 0), ligne("401000", 0, 800)}, "fac_f2");
+    });
+    EXPECT_NE(croisees.find("fournisseur four_1 bouge de 800.00 selon ses pièces quand les comptes fournisseurs "
+                            "(401/409) de ses écritures bougent de 500.00"),
+              std::string::npos)
+        << croisees;
+    EXPECT_NE(croisees.find("fournisseur four_2 bouge de 500.00"), std::string::npos) << croisees;
+
+    // A client's invoice and its payment, a supplier's invoice paid in part
+    // and an advance to another, each with its entry.
+    EXPECT_EQ(ecrire("Facture client", [&] {
+                  facture("fac_c1", CategorieFacture::client, "cli_1", 1000);
+                  ecriturePour("ecr_c1", {ligne("411000", 1000, 0), ligne("707000", 0, 1000)}, "fac_c1");
+              }),
+              "");
+    EXPECT_EQ(ecrire("Encaissement", [&] {
+                  reglement("reg_c1", TypeReglement::encaissement, "cli_1", 600);
+                  ecriturePour("ecr_r1", {ligne("512000", 600, 0), ligne("411000", 0, 600)}, {}, "reg_c1");
+              }),
+              "");
+    EXPECT_EQ(ecrire("Achat et paiements", [&] {
+                  facture("fac_f1", CategorieFacture::fournisseur, "four_1", 800);
+                  ecriturePour("ecr_f1", {ligne("607000", 800, 0), ligne("401000", 0, 800)}, "fac_f1");
+                  reglement("reg_f1", TypeReglement::remboursement, "four_1", 300);
+                  ecriturePour("ecr_r2", {ligne("401000", 300, 0), ligne("571000", 0, 300)}, {}, "reg_f1");
+                  reglement("reg_f2", TypeReglement::remboursement, "four_2", 200);
+                  ecriturePour("ecr_r3", {ligne("409000", 200, 0), ligne("571000", 0, 200)}, {}, "reg_f2");
+              }),
+              "");
+    // Cancelled, the invoice owes nothing and its entry's mirror takes it back.
+    EXPECT_EQ(ecrire("Annulation", [&] {
+                  auto row = *db().collection<FactureIsar>().query().where(FactureIsar::businessIdEqualTo("fac_c1")).findFirst();
+                  row.statut = "annulee";
+                  db().collection<FactureIsar>().put(row);
+                  ecriturePour("ecr_c1_annulation", {ligne("411000", 0, 1000), ligne("707000", 1000, 0)}, "fac_c1");
+              }),
+              "");
+    EXPECT_EQ(signales.size(), 3u);
 }
 
 // A test that sets up broken books on purpose says so: while its guard

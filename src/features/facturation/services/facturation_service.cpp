@@ -17,8 +17,10 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/clients/models/mouvement_compte_client.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/models/taxe.h"
+#include "features/facturation/services/reglement_du_compte_client.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/models/lignes_totaux.h"
@@ -193,8 +195,15 @@ Facture FacturationService::modifierFacture(const Facture& base, const Facture& 
 }
 
 void FacturationService::addReglement(const Reglement& r, bool poster) {
-    db().addReglement(r);
-    if (poster) posterReglement(r);
+    // The settlement and its entry, or its kept posting, in one write.
+    const auto ecrire = [&] {
+        db().addReglement(r);
+        if (poster) posterReglement(r);
+    };
+    if (db().hasDatabase())
+        db().runBatchedSyncEvents(ecrire);
+    else
+        ecrire();
     bump();
 }
 
@@ -1429,14 +1438,28 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
         const auto ecritures = db().getEcritures();
         std::set<std::string> annulations;
         for (const auto& e : ecritures) annulations.insert(comptabilite::ComptabiliteService::idAnnulation(e.id));
-        bool contrepasse = false;
+        bool contrePasse = false;
         for (const auto& e : ecritures)
             if (e.reglementId == annule.id && !annulations.count(e.id)) {
                 compta().genererEcritureAnnulation(e.id, now, motif.empty() ? "Annulation du règlement " + annule.numero
                                                                             : motif);
-                contrepasse = true;
+                contrePasse = true;
             }
-        if (contrepasse) retirerDeLaSession(db(), compta(), annule, now);
+        if (contrePasse) retirerDeLaSession(db(), compta(), annule, now);
+        // What the client's account counted of it leaves the account with
+        // its entry: the client owes again what was paid, or keeps what was
+        // given back.
+        if (contrePasse && !annule.clientId.empty() && reglementTenuParLeCompteClient(db().isar(), *lu) &&
+            db().getClientModelById(annule.clientId))
+            db().enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+                {.clientId = annule.clientId,
+                 .type = lu->montant > 0 ? clients::TypeMouvementCompte::debit : clients::TypeMouvementCompte::credit,
+                 .montant = std::abs(lu->montant),
+                 .origine = clients::OrigineM::ajustement,
+                 .note = "Annulation du règlement " + annule.numero + ".",
+                 .createdBy = acteur() ? std::optional(acteur()->id) : std::nullopt,
+                 .referenceId = annule.id,
+                 .referenceLabel = "Annulation règlement " + annule.numero}));
     };
     db().runBatchedSyncEvents(travail);
     bump();

@@ -8,6 +8,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/clients/models/mouvement_compte_client.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/parametres/services/parametres_service.h"
@@ -252,6 +253,21 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         ids.push_back(reglementId);
         fs.updateFacture(facture->copyWith({.montantRegle = regle, .reglementIds = ids, .statut = statut,
                                             .updatedAt = now}));
+        // A sale's invoice is what the sale left owing on the client's
+        // account: paid here, the account is credited with it, or it would
+        // still show a debt the books no longer hold.
+        if (p.encaissement && facture->origine == facturation::OrigineFacture::vente && !facture->clientId.empty() &&
+            db_.getClientModelById(facture->clientId))
+            db_.enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+                {.clientId = facture->clientId,
+                 .type = clients::TypeMouvementCompte::credit,
+                 .montant = p.montant,
+                 .origine = clients::OrigineM::vente,
+                 .note = "Règlement de la facture " + facture->numero + " encaissé en trésorerie.",
+                 .createdBy = p.userId,
+                 .createdByName = p.userName,
+                 .referenceId = facture->origineId,
+                 .referenceLabel = "Règlement " + reglement.numero}));
     });
 }
 
