@@ -328,12 +328,13 @@ StoreTemplates& storeTemplates() {
 
 thread_local bool tlsMakingStoreTemplate = false;
 
-// Starts file as a copy of the file these schemas make from nothing.
-void storeStartFromTemplate(const std::filesystem::path& file, const std::vector<const SchemaBase*>& schemas,
+// Starts file as a copy of the file these schemas make from nothing; false
+// when the file was there already.
+bool storeStartFromTemplate(const std::filesystem::path& file, const std::vector<const SchemaBase*>& schemas,
                             Store::Options options) {
     StoreTemplates& templates = storeTemplates();
     std::lock_guard lock(templates.mutex);
-    if (std::filesystem::exists(file)) return;
+    if (std::filesystem::exists(file)) return false;
     std::filesystem::path& made = templates.files[schemas];
     if (made.empty()) {
         const std::filesystem::path path =
@@ -359,6 +360,7 @@ void storeStartFromTemplate(const std::filesystem::path& file, const std::vector
         made = path;
     }
     std::filesystem::copy_file(made, file);
+    return true;
 }
 
 }  // namespace
@@ -367,13 +369,18 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& file, std::vecto
                                    Options options) {
     std::filesystem::path abs = std::filesystem::absolute(file);
     if (abs.has_parent_path()) std::filesystem::create_directories(abs.parent_path());
-    if (options.durability == Durability::relaxedForTests && !tlsMakingStoreTemplate && !std::filesystem::exists(abs))
-        storeStartFromTemplate(abs, schemas, options);
+    const bool fromTemplate = options.durability == Durability::relaxedForTests && !tlsMakingStoreTemplate &&
+                              !std::filesystem::exists(abs) && storeStartFromTemplate(abs, schemas, options);
     std::lock_guard lock(storeRegistryMutex());
     std::shared_ptr<Store> store;
     auto& reg = storeRegistry();
     if (auto it = reg.find(abs.string()); it != reg.end()) store = it->second.lock();
+    // A store opened here over a fresh copy of its schemas' template holds
+    // their tables as their migration made them: migrating again would only
+    // read the file's schema back, table by table.
+    bool migrated = false;
     if (!store || !store->isOpen()) {
+        migrated = fromTemplate;
         store = std::shared_ptr<Store>(new Store(abs, options));
         store->writer_ = store->openConnection(false);
         auto checkpointer = std::make_unique<StoreCheckpointer>(
@@ -395,7 +402,8 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& file, std::vecto
             std::lock_guard sl(store->schemaMutex_);
             if (store->schemas_.count(s->name())) continue;
         }
-        store->writeTxn([&] { store->withWriteConnection([&](SqliteConnection&) { store->migrate(*s); }); });
+        if (!migrated)
+            store->writeTxn([&] { store->withWriteConnection([&](SqliteConnection&) { store->migrate(*s); }); });
         std::lock_guard sl(store->schemaMutex_);
         store->schemas_[s->name()] = s;
     }

@@ -34,7 +34,7 @@ using ventes::Paiement;
 using ventes::TypePaiement;
 using ventes::Vente;
 
-constexpr const char* kCaissier = "caissier-1";
+constexpr const char* kCaissierDuMois = "caissier-1";
 
 class MoisTiersPayantTest : public VentesFactureesTest {
 protected:
@@ -48,7 +48,7 @@ protected:
         caisse = std::make_unique<ventes::CaisseService>(*service, *treso, *compta, *notices,
                                                          [this] { return std::optional(acteur); });
         brancherAval(caisse.get());
-        caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+        caisse->ouvrirCaisse(kCaissierDuMois, "Awa", 0);
 
         service->addCategorie(catalogue::Categorie{.id = "cat_med", .code = "MED", .nom = "Médicaments"});
         service->addCategorie(catalogue::Categorie{.id = "cat_cos", .code = "COS", .nom = "Cosmétiques"});
@@ -104,14 +104,14 @@ protected:
         auto client = *service->getClientModelById(clientId);
         client.tiersPayantId = tiers;
         service->updateClientModel(client);
-        Vente v = ventesService->creerNouvelleVente(kCaissier, "Awa");
+        Vente v = ventesService->creerNouvelleVente(kCaissierDuMois, "Awa");
         v.lignes = std::move(lignes);
         v.paiements = {paiement(TypePaiement::avoir, partTiers, "Tiers payant")};
         if (especes > 0) v.paiements.push_back(paiement(TypePaiement::especes, especes));
         v.clientId = clientId;
         v.clientNom = "Client " + clientId;
         v.tiersPayantId = tiers;
-        return ventesService->validerVente(v, std::nullopt, kCaissier, "Awa");
+        return ventesService->validerVente(v, std::nullopt, kCaissierDuMois, "Awa");
     }
     void deposer(const std::string& clientId, double montant) {
         clock->advance(1min);
@@ -119,7 +119,7 @@ protected:
                                                                .type = clients::TypeMouvementCompte::credit,
                                                                .montant = montant,
                                                                .origine = clients::OrigineM::depot,
-                                                               .createdBy = std::string(kCaissier)});
+                                                               .createdBy = std::string(kCaissierDuMois)});
         tresorerie::enregistrerDepotCompteClient(
             *service, tresorerie::DepotCompteClient{.mouvement = m, .mode = TypePaiement::especes, .nomMode = "Espèces"});
     }

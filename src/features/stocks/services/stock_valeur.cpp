@@ -1,6 +1,10 @@
 #include "features/stocks/services/stock_valeur.h"
 
 #include <cmath>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
@@ -72,11 +76,24 @@ bool prixParEntrepotStocke(store::Store& s) {
                          .where(ParametresIsar::businessIdEqualTo(ParametresIsar::kParametresModules))
                          .findFirst();
     if (!row) return false;
-    try {
-        return prixParEntrepotDesModules(row->toParametresModules());
-    } catch (...) {
-        return false;
+    // The module settings are a large document, and the goods are valued at
+    // every commit that moves them while the books are checked: the answer
+    // for the last text read is kept, the text compared instead of decoded.
+    static std::mutex dernierMutex;
+    static std::optional<std::pair<std::string, bool>> dernier;
+    {
+        std::lock_guard lock(dernierMutex);
+        if (dernier && dernier->first == row->parametresJson) return dernier->second;
     }
+    bool actif = false;
+    try {
+        actif = prixParEntrepotDesModules(row->toParametresModules());
+    } catch (...) {
+        actif = false;
+    }
+    std::lock_guard lock(dernierMutex);
+    dernier.emplace(row->parametresJson, actif);
+    return actif;
 }
 
 double prixArticleStocke(store::Store& s, bool prixParEntrepot, const std::string& articleId, double prixAchat) {
