@@ -73,6 +73,7 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "EcrituresAutoTest.TreasuryOperationsOfTheirCategoriesAreBanked",
         // (the invoicing service's own steps run on a sale stored by hand,
         // without the counter's account movements)
+        "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
         "FacturationServiceTest.ACancelledSettlementGivesItsAmountBackAndReversesItsEntry",
         "FacturationServiceTest.CancellationInvoiceAndRefunds",
         "FacturationServiceTest.OnlyAClientSaleSettlementPostsItsEntry",
@@ -85,6 +86,8 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "FacturationServiceTest.ValidationMakesDuesAndPostsTheEntry",
         // (fixtures typing a client's balance in, or resetting it between
         // rounds, for the screens, forms and figures that read it)
+        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
+        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
         "ClientDetailCompteTest.ALongListScrollsDownOnly",
         "ClientDetailCompteTest.AnInvoiceBilledOnItsOwnAndItsPaymentAreLinesOfTheAccount",
         "ClientDetailCompteTest.TheBalanceComesFromTheMovementsAndADepositReloads",
@@ -158,6 +161,9 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "TresoReglementsLanTest.ClientAccountsRequestsAndOneApprovalLandOnTheServer",
         "TresoReglementsLanTest.ClientPaymentsLandWholeOnceAndNeverExceedTheInvoice",
         "TresoReglementsTest.ACashOutPaysTheSupplierFromTheAccount",
+        "TresoReglementsTest.TheHomePagesReadTheTreasuryFigures",
+        "TresorerieFigures.EachFigureOfTheTreasuryIsTheServersWhateverTheRequestSays",
+        "AnalytiquesScreenTest.ASmallShopsRecordsReachEachTabAsTheirFiguresDefine",
         "TresoReglementsTest.ARepeatedPressStoresOnePaymentAndTwoPaymentsNeverExceedTheInvoice",
         "TresoReglementsTest.AnEntryThatCannotBePostedOrAFailedInvoiceWriteFailsThePaymentWhole",
         "TresoReglementsTest.CashInListPutsWhatRemainsFirst",
