@@ -824,6 +824,52 @@ TEST_F(LivresDuJourTest, ASalesCardSettlementCancelledLeavesTheSessionsTakingsOr
     EXPECT_DOUBLE_EQ(solde("512000"), banqueAuPlan);
 }
 
+// A client's cash handed back by cancelling its settlement once the till has
+// closed: it leaves the cash account the closing moved it to together with
+// the cash account of the books, once. Between two sessions it comes out of
+// what the closing left for the next opening; while the next drawer is open,
+// out of that drawer, whose closing then finds no variance.
+TEST_F(LivresDuJourTest, ASalesCashSettlementCancelledAfterItsClosingLeavesTheCashAccountOnce) {
+    const auto caisseId = treso->getComptesByType(tresorerie::TypeCompte::caisse).front().id;
+    double avant = 0;
+    const auto verifier = [&](const char* etape, double rendu) {
+        SCOPED_TRACE(etape);
+        EXPECT_DOUBLE_EQ(treso->getCompteById(caisseId)->soldeCourant, avant - rendu);
+        EXPECT_DOUBLE_EQ(solde("530000"), avant - rendu);
+    };
+    const auto annulerReglementDe = [&](double montant) {
+        std::string id;
+        for (const auto& r : fs->getReglements())
+            if (r.montant == montant) id = r.id;
+        ASSERT_FALSE(id.empty());
+        clock->advance(1min);
+        fs->annulerReglement(id, "");
+    };
+    caisse->ouvrirCaisse(kCaissier, "Awa", 10000);
+    vendre({article0(2)}, {paiement(TypePaiement::especes, 4000), paiement(TypePaiement::especes, 3000)}, "cli-1");
+    clock->advance(1min);
+    const auto premiere = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 17000, 17000);
+    ASSERT_DOUBLE_EQ(premiere.ecartCaisse.value_or(-1), 0);
+    avant = treso->getCompteById(caisseId)->soldeCourant;
+    ASSERT_DOUBLE_EQ(solde("530000"), avant);
+
+    annulerReglementDe(4000);
+    verifier("le règlement annulé entre deux sessions", 4000);
+    // The next float is what the drawer holds: nothing brought in.
+    clock->advance(1min);
+    caisse->ouvrirCaisse(kCaissier, "Awa", 13000);
+    verifier("l'ouverture suivante", 4000);
+
+    annulerReglementDe(3000);
+    verifier("le règlement annulé, tiroir suivant ouvert", 7000);
+    EXPECT_DOUBLE_EQ(service->getSessionCaisseOuverteParCaissier(kCaissier)->totalEspeces, -3000)
+        << "handed back out of the drawer open now";
+    clock->advance(1min);
+    const auto seconde = caisse->fermerCaisse(kCaissier, std::nullopt, "admin", "Chef", 10000, 10000);
+    EXPECT_DOUBLE_EQ(seconde.ecartCaisse.value_or(-1), 0);
+    verifier("la clôture suivante", 7000);
+}
+
 // A cash-in and a cash deposit taken into a drawer and cancelled once its
 // session has closed: the cancellation takes the money out of the cash
 // account the closing left it in, once. Between two sessions it leaves what

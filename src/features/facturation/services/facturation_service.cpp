@@ -25,6 +25,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/models/vente.h"
+#include "features/ventes/services/especes_rendues.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
 #include "platform/timed_id.h"
@@ -1279,10 +1280,6 @@ namespace {
 void rendreDuCompteDeLaCloture(IsarDatabaseService& db, comptabilite::ComptabiliteService& compta,
                                const ventes::SessionCaisse& s, ventes::TypePaiement mode, const Reglement& reg,
                                const DateTime& now) {
-    // Cash is another matter: counted at the closing, handed back it leaves
-    // a drawer open now or what the last closing left, as the till's refund
-    // of a sale decides; not moved here.
-    if (mode == ventes::TypePaiement::especes) return;
     const std::string label(ventes::typePaiementLabel(mode));
     const std::string entree = "Encaissement " + label + " POS — " + s.reference;
     const std::string sortie = "Remboursement " + label + " ";
@@ -1328,9 +1325,11 @@ void rendreDuCompteDeLaCloture(IsarDatabaseService& db, comptabilite::Comptabili
 // entry the cancellation reverses, or the closing would still move it into
 // the account the books took it out of. Once closed, money that is no cash
 // leaves the account its closing moved it to, as far as that closing moved
-// it and no refund took it back already.
+// it and no refund took it back already; cash counted at that closing leaves
+// the cash account and the drawer open now (or what the last closing left)
+// as the till hands back a closed session's cash.
 void retirerDeLaSession(IsarDatabaseService& db, comptabilite::ComptabiliteService& compta, const Reglement& reg,
-                        const DateTime& now) {
+                        const std::optional<users::User>& par, const DateTime& now) {
     if (!reg.notes || !reg.notes->starts_with(kNoteReglementVente)) return;
     for (const auto& a : reg.affectations) {
         const auto f = db.getFactureById(a.factureId);
@@ -1345,7 +1344,14 @@ void retirerDeLaSession(IsarDatabaseService& db, comptabilite::ComptabiliteServi
             for (auto s : db.getSessionsCaisse()) {
                 if (s.id != *p.sessionCaisseId) continue;
                 if (s.statut == ventes::StatutCaisse::fermee) {
-                    rendreDuCompteDeLaCloture(db, compta, s, p.type, reg, now);
+                    if (p.type != ventes::TypePaiement::especes) {
+                        rendreDuCompteDeLaCloture(db, compta, s, p.type, reg, now);
+                    } else if (reg.montant > kSeuilSoldeRegle) {
+                        tresorerie::TresorerieService tresorerie(db, compta);
+                        ventes::rendreEspecesApresCloture(
+                            db, tresorerie, s, reg.montant, vente->reference, par ? par->id : reg.createdBy,
+                            par ? par->fullName() : reg.createdByName, now.toLocal());
+                    }
                     return;
                 }
                 const auto moins = [&](double& total) {
@@ -1445,7 +1451,7 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
                                                                             : motif);
                 contrePasse = true;
             }
-        if (contrePasse) retirerDeLaSession(db(), compta(), annule, now);
+        if (contrePasse) retirerDeLaSession(db(), compta(), annule, acteur(), now);
         // What the client's account counted of it leaves the account with
         // its entry: the client owes again what was paid, or keeps what was
         // given back.

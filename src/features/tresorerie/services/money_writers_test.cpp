@@ -85,8 +85,8 @@ const std::map<std::string, Route>& routes() {
          {.poste = "PremierMoisTest.AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped"}},
         {"features/ventes/services/caisse_service.cpp:CaisseService::appliquerFermeture",
          {.poste = "PremierMoisTest.AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped"}},
-        {"features/ventes/services/caisse_service.cpp:CaisseService::rendreEspecesApresCloture",
-         {.poste = "LivresDuJourTest.EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce"}},
+        {"features/ventes/services/caisse_service.cpp:rendreEspecesApresCloture",
+         {.poste = "LivresDuJourTest.ASalesCashSettlementCancelledAfterItsClosingLeavesTheCashAccountOnce"}},
         {"features/ventes/services/caisse_service.cpp:CaisseService::annulerVente",
          {.poste = "LivresDuJourTest.EachRefundAndCancelledCashInMovesTheDrawerAndTheBooksOnce"}},
         // --- the server's bridge for what a client machine stored ---------------------------

@@ -23,6 +23,7 @@
 #include "features/ventes/models/type_paiement.h"
 #include "features/ventes/services/caisse_notices.h"
 #include "features/ventes/services/especes_du_tiroir.h"
+#include "features/ventes/services/especes_rendues.h"
 #include "features/ventes/services/stock_reservation_service.h"
 #include "features/ventes/services/ventes_service.h"
 
@@ -46,7 +47,6 @@ tresorerie::CategorieOperation caisseCategorieOperation(const std::string& libel
            : type == tresorerie::TypeOperation::entree ? tresorerie::CategorieOperation::autreEntree
                                                        : tresorerie::CategorieOperation::autreSortie;
 }
-constexpr std::string_view kLibelleRemboursementTardif = "Remboursement Espèces ";
 
 bool nul(double v) { return std::abs(v) <= kTolerance; }
 
@@ -233,11 +233,7 @@ std::optional<SessionCaisse> CaisseService::getSessionActuelle(const std::option
     return lue;
 }
 
-std::optional<tresorerie::CompteTresorerie> CaisseService::compteCaisse() {
-    for (auto& c : tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse))
-        if (c.estActif) return c;
-    return std::nullopt;
-}
+std::optional<tresorerie::CompteTresorerie> CaisseService::compteCaisse() { return compteCaisseActif(tresorerie_); }
 
 std::optional<tresorerie::CompteTresorerie> CaisseService::compteCaisseOuPremier() {
     if (auto c = compteCaisse()) return c;
@@ -689,38 +685,31 @@ TotauxPaiementsSession CaisseService::dejaDeplaceParLaCloture(const SessionCaiss
     return out;
 }
 
-void CaisseService::rendreEspecesApresCloture(const SessionCaisse& vendue, double montant, const Vente& vente,
-                                              const std::string& parId, const std::string& parNom) {
-    // The cash counted at that closing went to the cash account and to what
-    // it left in the drawer; handed back now, it comes out of a drawer open
-    // now (the refunder's, else the seller's), which then holds that much
-    // less at its own closing, or out of what the last closing left for the
-    // next opening. Either way the cash account follows at once, and the
-    // sale's mirror entry moves the books once.
-    std::optional<SessionCaisse> tiroir = db_.getSessionCaisseOuverteParCaissier(parId);
-    if (!tiroir) tiroir = db_.getSessionCaisseOuverteParCaissier(vendue.caissierId);
+std::optional<SessionCaisse> rendreEspecesApresCloture(IsarDatabaseService& db, tresorerie::TresorerieService& tresorerie,
+                                                       const SessionCaisse& vendue, double montant,
+                                                       const std::string& venteReference, const std::string& parId,
+                                                       const std::string& parNom, const DateTime& now) {
+    std::optional<SessionCaisse> tiroir = db.getSessionCaisseOuverteParCaissier(parId);
+    if (!tiroir) tiroir = db.getSessionCaisseOuverteParCaissier(vendue.caissierId);
     if (tiroir) {
         tiroir->totalEspeces -= montant;
-        tiroir->updatedAt = maintenantCaisse();
-        db_.updateSessionCaisse(*tiroir);
-        std::lock_guard lock(cacheMutex_);
-        if (cache_ && cache_->id == tiroir->id) cache_ = tiroir;
+        tiroir->updatedAt = now;
+        db.updateSessionCaisse(*tiroir);
     }
-    const auto caisse = compteCaisse();
-    if (!caisse) return;
+    const auto caisse = compteCaisseActif(tresorerie);
+    if (!caisse) return tiroir;
     using namespace tresorerie;
     // Without an open drawer, the cash was in what the last closing (of any
     // cashier) left for the next opening, which then finds that much less.
     SessionCaisse porteur = tiroir ? *tiroir : vendue;
     if (!tiroir)
-        for (const auto& c : db_.getSessionsCaisse())
+        for (const auto& c : db.getSessionsCaisse())
             if (c.statut == StatutCaisse::fermee && c.dateFermeture && porteur.dateFermeture &&
                 porteur.dateFermeture->isBefore(*c.dateFermeture))
                 porteur = c;
-    const DateTime now = maintenantCaisse();
     OperationTresorerie op;
     op.id = IsarDatabaseService::generateId("opt");
-    op.numero = tresorerie_.generateNumeroOperation();
+    op.numero = tresorerie.generateNumeroOperation();
     op.type = TypeOperation::sortie;
     // A settlement given back in cash by the drawer's cashier: the closing
     // of that drawer counts it among what already left (dejaEnTresorerie).
@@ -730,7 +719,7 @@ void CaisseService::rendreEspecesApresCloture(const SessionCaisse& vendue, doubl
     op.compteNom = caisse->nom;
     op.dateOperation = now;
     op.montant = montant;
-    op.libelle = std::string(kLibelleRemboursementTardif) + vente.reference + " POS — " + porteur.reference;
+    op.libelle = libelleEspecesRenduesDeLaVente(venteReference) + porteur.reference;
     op.reference = porteur.reference;
     op.statut = StatutOperation::validee;
     op.estRapprochee = false;
@@ -738,7 +727,16 @@ void CaisseService::rendreEspecesApresCloture(const SessionCaisse& vendue, doubl
     op.createdByName = tiroir ? tiroir->caissierNom : parNom;
     op.createdAt = now;
     op.updatedAt = now;
-    tresorerie_.addOperation(op, {.sansEcriture = true});
+    tresorerie.addOperation(op, {.sansEcriture = true});
+    return tiroir;
+}
+
+void CaisseService::rendreEspecesApresCloture(const SessionCaisse& vendue, double montant, const Vente& vente,
+                                              const std::string& parId, const std::string& parNom) {
+    const auto tiroir = ventes::rendreEspecesApresCloture(db_, tresorerie_, vendue, montant, vente.reference, parId,
+                                                          parNom, maintenantCaisse());
+    std::lock_guard lock(cacheMutex_);
+    if (tiroir && cache_ && cache_->id == tiroir->id) cache_ = tiroir;
 }
 
 std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente& vente) {
