@@ -274,16 +274,7 @@ using controle::Touches;
 using store::tenue;
 
 // The rows written, as the side read stands (deleted or never made: absent).
-template <class T>
-std::vector<T> lire(store::Store& s, const Touches& t) {
-    std::vector<T> out;
-    if (t.vide() || !tenue<T>(s)) return out;
-    auto c = s.collection<T>();
-    if (t.tout) return c.findAll();
-    for (auto k : t.cles)
-        if (auto r = c.get(k)) out.push_back(std::move(*r));
-    return out;
-}
+using controle::lireTouches;
 
 template <class T>
 bool supprime(const T& r) {
@@ -331,8 +322,8 @@ struct Ecrit {
 // warehouse price, for the settings), and those with rows at the locations
 // written or at any location of the warehouses written.
 void articlesValorisesPar(store::Store& s, const Ecrit& e, std::set<std::string>& articles) {
-    for (const auto& p : lire<ArticleEntrepotIsar>(s, e.prixEntrepots)) articles.insert(p.articleId);
-    const auto modules = lire<ParametresIsar>(s, e.parametres);
+    for (const auto& p : lireTouches<ArticleEntrepotIsar>(s, e.prixEntrepots)) articles.insert(p.articleId);
+    const auto modules = lireTouches<ParametresIsar>(s, e.parametres);
     if (std::any_of(modules.begin(), modules.end(),
                     [](const ParametresIsar& p) { return p.businessId == ParametresIsar::kParametresModules; }) &&
         tenue<ArticleEntrepotIsar>(s))
@@ -341,9 +332,9 @@ void articlesValorisesPar(store::Store& s, const Ecrit& e, std::set<std::string>
         !tenue<EmplacementIsar>(s))
         return;
     std::set<std::string> lieux;
-    for (const auto& l : lire<EmplacementIsar>(s, e.emplacements)) lieux.insert(l.businessId);
+    for (const auto& l : lireTouches<EmplacementIsar>(s, e.emplacements)) lieux.insert(l.businessId);
     std::set<std::string> entrepots;
-    for (const auto& w : lire<EntrepotIsar>(s, e.entrepots)) entrepots.insert(w.businessId);
+    for (const auto& w : lireTouches<EntrepotIsar>(s, e.entrepots)) entrepots.insert(w.businessId);
     if (!entrepots.empty())
         for (const auto& l : s.collection<EmplacementIsar>().findAll())
             if (entrepots.contains(l.entrepotId)) lieux.insert(l.businessId);
@@ -354,19 +345,19 @@ void articlesValorisesPar(store::Store& s, const Ecrit& e, std::set<std::string>
 }
 
 void lireEcrit(store::Store& s, const Ecrit& e, Cote& c) {
-    c.ecritures = lire<EcritureIsar>(s, e.ecritures);
-    for (const auto& a : lire<ArticleIsar>(s, e.articles))
+    c.ecritures = lireTouches<EcritureIsar>(s, e.ecritures);
+    for (const auto& a : lireTouches<ArticleIsar>(s, e.articles))
         if (!supprime(a)) c.articles.insert(a.businessId);
-    for (const auto& v : lire<ArticleVarianteIsar>(s, e.variantes))
+    for (const auto& v : lireTouches<ArticleVarianteIsar>(s, e.variantes))
         if (!supprime(v)) c.articles.insert(v.articleId);
-    for (const auto& l : lire<StockEmplacementIsar>(s, e.lignes)) {
+    for (const auto& l : lireTouches<StockEmplacementIsar>(s, e.lignes)) {
         if (supprime(l)) continue;
         c.articles.insert(l.articleId);
         c.lignesDeStock[l.businessId] = l.quantite;
     }
     if (!e.tresorerie.vide())
-        for (const auto& t : lire<CompteTresorerieIsar>(s, e.tresorerie)) c.soldes[t.type] += t.soldeCourant;
-    const auto sessions = lire<SessionCaisseIsar>(s, e.sessions);
+        for (const auto& t : lireTouches<CompteTresorerieIsar>(s, e.tresorerie)) c.soldes[t.type] += t.soldeCourant;
+    const auto sessions = lireTouches<SessionCaisseIsar>(s, e.sessions);
     // The cash the drawers already put into a cash account (or took out of
     // it) the closing will not move again.
     std::vector<tresorerie::OperationTresorerie> operations;
