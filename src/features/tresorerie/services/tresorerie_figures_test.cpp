@@ -44,15 +44,20 @@ struct SiteDeLaTresorerie : FiguresSite {
         // Validated as the treasury validates it: its balance and its entry together.
         tresorerie::TresorerieService(db, compta, {.facturation = &fs})
             .addOperation(operation("op-v", tresorerie::TypeOperation::sortie, 25000, StatutOperation::validee));
+        // Entered as drafts and validated by the site's administrator, who
+        // then leaves: each request below acts under its own account.
+        users.setCurrentUser(users::User{.id = "u-admin", .username = "admin", .isAdmin = true});
         for (const auto& [id, categorie] : {std::pair{"fac-1", CategorieFacture::client},
                                             std::pair{"fac-2", CategorieFacture::client},
-                                            std::pair{"fac-f", CategorieFacture::fournisseur}})
+                                            std::pair{"fac-f", CategorieFacture::fournisseur}}) {
             fs.addFacture(Facture{.id = id, .numero = std::string("N-") + id, .categorie = categorie,
                                   .clientId = "cli-1", .clientNom = "Awa", .dateFacture = DateTime::now(),
                                   .dateEcheance = DateTime::now().add(std::chrono::hours(24 * 30)),
                                   .lignes = {facturation::LigneFacture{.id = "l", .description = "Service",
-                                                                       .quantite = 1, .prixUnitaireHT = 10000}},
-                                  .statut = facturation::StatutFacture::validee});
+                                                                       .quantite = 1, .prixUnitaireHT = 10000}}});
+            fs.validerFacture(id, "u-admin", "Admin");
+        }
+        users.logout();
     }
 
     static OperationTresorerie operation(const std::string& id, tresorerie::TypeOperation type, double montant,

@@ -92,8 +92,9 @@ protected:
                   .dateFacture = maintenant(), .dateEcheance = maintenant(),
                   .lignes = {facturation::LigneFacture{.id = "l", .description = "Service", .quantite = 1,
                                                        .prixUnitaireHT = 1000, .tauxTva = 0}},
-                  .statut = StatutFacture::validee, .createdAt = maintenant(), .updatedAt = maintenant()};
+                  .createdAt = maintenant(), .updatedAt = maintenant()};
         fs->addFacture(f);
+        fs->validerFacture(f.id, "u1", "Awa");
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));

@@ -43,11 +43,13 @@ protected:
         tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("bq", TypeCompte::banque, 1000));
         tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("ca", TypeCompte::caisse, 0));
     }
-    // The entries the test's own writes post: the accounts' opening entries
-    // (the owner's money they start with) left out.
+    // The entries the payments post: the accounts' opening entries (the
+    // owner's money they start with) and the invoices' own left out.
     std::vector<comptabilite::Ecriture> ecritures() {
         auto e = service->getEcritures();
-        std::erase_if(e, [](const comptabilite::Ecriture& x) { return x.id.starts_with("ecr_ouv_"); });
+        std::erase_if(e, [](const comptabilite::Ecriture& x) {
+            return x.id.starts_with("ecr_ouv_") || (x.factureId && !x.reglementId);
+        });
         return e;
     }
     void TearDown() override {
@@ -59,16 +61,25 @@ protected:
         return CompteTresorerie{.id = id, .numero = id + "-001", .nom = "Compte " + id, .type = type,
                                 .soldeInitial = solde, .soldeCourant = solde, .devise = devise};
     }
+    // Entered as a draft and validated, its total posted on the party's account.
     Facture tresoFacture(const std::string& id, double total,
                          CategorieFacture categorie = CategorieFacture::client) {
         Facture f{.id = id, .numero = "FAC-" + id, .categorie = categorie,
                   .clientId = "cli_1", .clientNom = "Awa", .dateFacture = maintenant(), .dateEcheance = maintenant(),
                   .lignes = {facturation::LigneFacture{.id = "l", .description = "Service", .quantite = 1,
                                                        .prixUnitaireHT = total, .tauxTva = 0}},
-                  .statut = StatutFacture::validee,
                   .createdAt = maintenant(), .updatedAt = maintenant()};
         fs->addFacture(f);
-        return f;
+        return fs->validerFacture(id, "u1", "Awa");
+    }
+    // A settlement named by no treasury operation, its entry posted as it is
+    // stored: paid by mobile money, a wallet the shop keeps no treasury
+    // account of, so no balance moves until an operation is reconciled with it.
+    void tresoReglement(const std::string& id, const DateTime& jour, double montant,
+                        facturation::StatutReglement statut = facturation::StatutReglement::valide) {
+        fs->addReglement(facturation::Reglement{.id = id, .numero = "REG-" + id, .clientNom = "Awa",
+                                                .dateReglement = jour, .montant = montant,
+                                                .modeReglement = ModeReglement::mobileMoney, .statut = statut});
     }
     void encaisser(const std::string& compte, const std::string& facture, double montant,
                    ModeReglement mode = ModeReglement::especes, const std::string& id = {}) {
@@ -287,14 +298,10 @@ TEST_F(TresoReglementsTest, ReconciliationLinksEachSettlementOnceAndUndoes) {
     auto orphan = tresoOperation("orphan", 70, StatutOperation::validee, jour);
     orphan.estRapprochee = true;  // reconciled, its settlement link lost
     service->addOperationTresorerie(orphan);
-    const auto reglement = [&](const std::string& id, facturation::StatutReglement statut) {
-        service->addReglement(facturation::Reglement{.id = id, .numero = "REG-" + id, .clientNom = "Awa",
-                                                     .dateReglement = jour, .montant = 9990, .statut = statut});
-    };
-    reglement("r1", facturation::StatutReglement::valide);
-    reglement("r2", facturation::StatutReglement::valide);
-    reglement("rb", facturation::StatutReglement::brouillon);
-    reglement("ra", facturation::StatutReglement::annule);
+    tresoReglement("r1", jour, 9990);
+    tresoReglement("r2", jour, 9990);
+    tresoReglement("rb", jour, 9990, facturation::StatutReglement::brouillon);
+    tresoReglement("ra", jour, 9990, facturation::StatutReglement::annule);
 
     const auto ids = [](const auto& v) {
         std::vector<std::string> out;
@@ -346,8 +353,7 @@ TEST_F(TresoReglementsTest, ManySettlementsToReconcileKeepTheirOrderAndNoneNamed
         for (int i = 0; i < 1203; ++i) {
             const std::string id = "r" + std::to_string((i * 7919) % 1203);
             const auto statut = i % 10 == 0 ? facturation::StatutReglement::annule : facturation::StatutReglement::valide;
-            service->addReglement(facturation::Reglement{.id = id, .numero = "REG-" + id, .dateReglement = jour,
-                                                         .montant = 10, .statut = statut});
+            tresoReglement(id, jour, 10, statut);
             auto op = tresoOperation("o" + std::to_string(i), 10, i % 6 == 1 ? StatutOperation::brouillon
                                                                               : StatutOperation::validee, jour);
             if (i % 3 == 1) op.reglementId = id;  // named, even by a draft

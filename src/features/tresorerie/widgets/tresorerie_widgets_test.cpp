@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "compte_tresorerie_ouvert.h"
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_stack.h"
 #include "features/facturation/services/facturation_service_fixture.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "features/tresorerie/widgets/compte_card.h"
 #include "features/tresorerie/widgets/operation_tile.h"
 #include "features/tresorerie/widgets/tresorerie_page_header.h"
@@ -28,21 +30,33 @@ protected:
     void SetUp() override {
         FacturationServiceTest::SetUp();
         AppConstants::resetToDefaults();
+        tavrin::testing::ouvrirCompteTresorerie(
+            *service, *compta,
+            CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque", .type = TypeCompte::banque});
+        treso = std::make_unique<TresorerieService>(
+            *service, *compta,
+            TresorerieDependances{.facturation = fs.get(), .acteur = [this] { return users->signedInUser(); }});
     }
     void TearDown() override {
         ventes::LatestLoad::waitForTests();
         AppConstants::resetToDefaults();
+        treso.reset();
         FacturationServiceTest::TearDown();
     }
-    // An invoice of 150 of which `regle` is paid.
+    // An invoice of 150, validated, of which `regle` is cashed in at the
+    // bank, its balance authorised in the treasury when told.
     void twFacture(const std::string& id, double regle, bool soldeAutorise) {
         Facture f{.id = id, .numero = "FAC-" + id, .clientId = "c", .clientNom = "Awa",
                   .dateFacture = maintenant(), .dateEcheance = maintenant(),
                   .lignes = {facturation::LigneFacture{.id = "l", .description = "S", .quantite = 1,
                                                        .prixUnitaireHT = 150, .tauxTva = 0}},
-                  .montantRegle = regle, .soldeAutoriseEnTresorerie = soldeAutorise,
-                  .statut = facturation::StatutFacture::validee, .createdAt = maintenant(), .updatedAt = maintenant()};
+                  .createdAt = maintenant(), .updatedAt = maintenant()};
         fs->addFacture(f);
+        fs->validerFacture(id, "u1", "Awa");
+        if (regle > 0)
+            treso->enregistrerEncaissement("bq", "u1", "Awa", id, facturation::ModeReglement::virement, regle,
+                                           std::nullopt);
+        if (soldeAutorise) fs->autoriserSoldeFacture(id, "Awa");
     }
     static OperationTresorerie twOperation(std::optional<std::string> factureId,
                                            StatutOperation statut = StatutOperation::validee,
@@ -52,6 +66,8 @@ protected:
                                    .montant = montant, .libelle = "Encaissement FAC-1", .factureId = factureId,
                                    .statut = statut};
     }
+
+    std::unique_ptr<TresorerieService> treso;
 };
 
 TEST_F(TresoWidgetsTest, TileLocksOnlyForADepositWhoseBalanceIsNotAllowed) {
