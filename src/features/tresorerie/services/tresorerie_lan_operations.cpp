@@ -120,9 +120,8 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     registry.actsOn(kOpEnregistrerPaiement,
                     {.collection = "factures", .idArgument = "factureId", .missing = "Facture non trouvée",
                      .stateField = "statut",
-                     .states = {"validee", "envoyee", "partiellementPayee", "payee", "nonRemboursee", "remboursee",
-                                "partiellementRemboursee"},
-                     .wrongState = "Cette facture n'est pas dans un état qui permet un paiement"});
+                     .states = {kEtatsFacturePayables.begin(), kEtatsFacturePayables.end()},
+                     .wrongState = kFactureNonPayable});
     registry.actsOn(kOpEnregistrerPaiement,
                     {.collection = "comptes_tresorerie", .idArgument = "compteId", .missing = "Compte non trouvé"});
     registry.add(kOpRapprocher, LanOperationRight::feature("tresorerie", "rapprocher"), tresorerieRegle([](TresorerieService& t, const Json& a) {

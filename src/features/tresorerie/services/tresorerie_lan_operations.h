@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "platform/json.h"
 
 namespace tavrin {
@@ -40,6 +42,12 @@ inline constexpr const char* kOpSupprimerOperation = "tresorerie.supprimerOperat
 inline constexpr const char* kOpModifierBrouillon = "tresorerie.modifierBrouillon";
 // A cash-in or cash-out: settlement, entry, operation, balance and invoice.
 inline constexpr const char* kOpEnregistrerPaiement = "tresorerie.enregistrerPaiement";
+// The invoice states a payment may settle, and the refusal of any other: a
+// draft has posted nothing and a cancelled invoice's entry is reversed, so
+// either, once paid, would read as owed again without its entry.
+inline constexpr std::array<const char*, 7> kEtatsFacturePayables = {
+    "validee", "envoyee", "partiellementPayee", "payee", "nonRemboursee", "remboursee", "partiellementRemboursee"};
+inline constexpr const char* kFactureNonPayable = "Cette facture n'est pas dans un état qui permet un paiement";
 inline constexpr const char* kOpRapprocher = "tresorerie.rapprocher";
 inline constexpr const char* kOpDissocier = "tresorerie.dissocierRapprochement";
 

@@ -157,6 +157,11 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         // Read inside the write: two payments of one invoice see each other.
         const auto facture = fs.getFactureById(p.factureId);
         if (!facture) throw std::runtime_error("Facture non trouvée");
+        // Read in the payment's write, as a client machine's request is: an
+        // invoice cancelled since the list was read is not paid again.
+        if (std::none_of(kEtatsFacturePayables.begin(), kEtatsFacturePayables.end(),
+                         [&](const char* etat) { return enumName(facture->statut) == etat; }))
+            throw std::runtime_error(kFactureNonPayable);
         if (!p.encaissement && facture->categorie != CategorieFacture::fournisseur)
             throw std::runtime_error("Cette facture n'est pas une facture fournisseur");
         // Money coming in pays what a client owes: on a supplier's invoice it

@@ -16,6 +16,7 @@
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/home/screens/home_figures.h"
 #include "features/tresorerie/services/treasury_figure_sources.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "platform/sqlite.h"
 
@@ -170,6 +171,13 @@ TEST_F(TresoReglementsTest, RefusalsComeInOrderAndStoreNothing) {
     tresoFacture("f2", 100);
     encaisser("ca", "f2", 0.01);
     tresoFacture("ff", 10, CategorieFacture::fournisseur);
+    // A draft posted nothing and a cancelled invoice's entry is reversed:
+    // paid, either would be owed again without its entry.
+    brouillon("fb");
+    tresoFacture("fa", 100);
+    fs->annulerFacture("fa", "Saisie en double");
+    tresoFacture("ffa", 100, CategorieFacture::fournisseur);
+    fs->annulerFacture("ffa", "Saisie en double");
     const auto avant = fs->getReglements().size();
     struct Cas {
         std::function<void()> f;
@@ -177,6 +185,9 @@ TEST_F(TresoReglementsTest, RefusalsComeInOrderAndStoreNothing) {
     };
     const std::vector<Cas> cas{
         {[&] { encaisser("nope", "absente", 10); }, "Facture non trouvée"},
+        {[&] { encaisser("nope", "fb", 10); }, kFactureNonPayable},
+        {[&] { encaisser("nope", "fa", 10); }, kFactureNonPayable},
+        {[&] { paie->enregistrerDecaissement("ca", "u", "U", "ffa", std::nullopt, 10); }, kFactureNonPayable},
         {[&] { encaisser("nope", "f1", 10); }, "Compte non trouvé"},
         {[&] { encaisser("ca", "f1", 0); }, "Le montant doit être positif"},
         {[&] { encaisser("ca", "f1", -5); }, "Le montant doit être positif"},
@@ -186,6 +197,9 @@ TEST_F(TresoReglementsTest, RefusalsComeInOrderAndStoreNothing) {
     };
     for (const auto& c : cas) EXPECT_EQ(refus(c.f), c.message);
     EXPECT_EQ(fs->getReglements().size(), avant);
+    for (const auto& [id, statut] : {std::pair{"fb", StatutFacture::brouillon}, std::pair{"fa", StatutFacture::annulee},
+                                     std::pair{"ffa", StatutFacture::annulee}})
+        EXPECT_EQ(fs->getFactureById(id)->statut, statut) << id;
 
     // 0.01 over what remains is tolerated.
     encaisser("ca", "f2", 99.99 + 0.01);
