@@ -80,10 +80,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "FacturationServiceTest.PayerCoverWritesTheNetShareAndItsMarker",
         "FacturationServiceTest.PayerPaymentIsRecognisedTrimmedAndInAnyCase",
         "FacturationServiceTest.SaleInvoiceStatusDuesAndSettlements",
-        // (an invoice whose entry cannot post is validated all the same and
-        // listed until the books post it)
-        "FacturationServiceTest.AnEntryThatCouldNotPostIsToldAndPostedLater",
-        "FacturationServiceTest.ValidationMakesDuesAndPostsTheEntry",
         // (fixtures typing a client's balance in, or resetting it between
         // rounds, for the screens, forms and figures that read it)
         "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
@@ -143,9 +139,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "FacturationScreensTest.HubOverdueBucketsAndFiveUpcomingDues",
         "FacturationScreensTest.ListRowsChipsMenuAndFiltersKeptAfterAReload",
         "FacturationScreensTest.PeriodTenToTwelveMarchLeavesOutTheThirteenthAtMidnight",
-        "FacturationServiceTest.ReceivablesIndicators",
-        "FacturationServiceTest.TheShopsDebtsStayOutOfTheReceivablesAndASuppliersAccountIsWhatCameIn",
-        "FacturationServiceTest.TurnoverAndPendingCountClientInvoicesOnly",
         "HomeFiguresTest.ACoveredClientsRevenueFollowsThePaymentsNotTheRate",
         "HomeFiguresTest.APayersShareIsSplitOutAsTiersPayantNotAsACreditNote",
         "HomeFiguresTest.TheYearFromTheSummariesEqualsTheYearFromTheSales",

@@ -9,6 +9,7 @@
 #include "platform/sqlite.h"
 
 #include "features/expression_besoin/models/expression_besoin.h"
+#include "factures_par_leurs_routes.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 
 namespace tavrin::facturation {
@@ -261,11 +262,11 @@ TEST_F(FacturationServiceTest, ARequisitionGetsOneSupplierInvoice) {
 // supplier and received 10 031 of them. The receivables are the client's
 // alone; what is owed to the supplier is what came in less what was paid.
 TEST_F(FacturationServiceTest, TheShopsDebtsStayOutOfTheReceivablesAndASuppliersAccountIsWhatCameIn) {
+    tavrin::testing::FacturesParLeursRoutes routes(*service, *compta, *fs);
     Facture client = brouillon("fac_client", 9800);  // 3 x 9 800 = 29 400
-    client.montantRegle = 12500;
-    client.statut = StatutFacture::partiellementPayee;
     client.dateEcheance = maintenant() - 24h * 3;
     service->updateFacture(client);
+    routes.validerEtPayer(client.id, 12500);
 
     expression_besoin::ExpressionBesoin eb;
     eb.id = "eb_quinc";
@@ -302,9 +303,7 @@ TEST_F(FacturationServiceTest, TheShopsDebtsStayOutOfTheReceivablesAndASuppliers
     EXPECT_EQ(retard.at(0).id, "fac_client");
 
     // 4 000 paid to the supplier: 6 031 owed, 4 000 paid, on the one account.
-    achat.montantRegle = 4000;
-    achat.statut = StatutFacture::partiellementPayee;
-    service->updateFacture(achat);
+    routes.payer(achat.id, 4000);
     compte = fs->compteFournisseur("f_quinc");
     EXPECT_NEAR(compte.du, 6031, 0.005);
     EXPECT_NEAR(compte.paye, 4000, 0.005);
@@ -315,18 +314,27 @@ TEST_F(FacturationServiceTest, TheShopsDebtsStayOutOfTheReceivablesAndASuppliers
 
 TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     const DateTime now = maintenant();
+    const auto vide = fs->getBalanceAgee();
+    EXPECT_EQ(vide.size(), 6u);
+    EXPECT_EQ(vide.at("total"), 0);
+
+    tavrin::testing::FacturesParLeursRoutes routes(*service, *compta, *fs);
+    // Each billed on a term the shop keeps no schedule of dues for: it falls
+    // due whole on its own date. Validated and paid, or cancelled, by the user.
     auto stocker = [&](std::string id, DateTime echeance, double regle, StatutFacture statut,
-                       std::optional<DateTime> date = std::nullopt) {
-        Facture f = brouillon(std::move(id), 10000.0 / 3);  // 10 000 in all
+                       std::optional<DateTime> date = std::nullopt, TypeFacture type = TypeFacture::facture) {
+        Facture f = brouillon(id, 10000.0 / 3);  // 10 000 in all
         f.dateEcheance = echeance;
-        f.montantRegle = regle;
-        f.statut = statut;
+        f.conditionPaiementId = "cp_sans_echeancier";
+        f.type = type;
         if (date) f.dateFacture = *date;
         service->updateFacture(f);
+        if (statut == StatutFacture::annulee) fs->annulerFacture(id, "Erreur de saisie");
+        else if (statut != StatutFacture::brouillon) EXPECT_EQ(routes.validerEtPayer(id, regle).statut, statut) << id;
     };
     stocker("hier", now - 24h, 5000, StatutFacture::partiellementPayee);
     stocker("douze_heures", now - 12h, 0, StatutFacture::validee);
-    stocker("presque", now - 240h, 10000 - 0.005, StatutFacture::validee);
+    stocker("presque", now - 240h, 10000 - 0.005, StatutFacture::payee);  // half a cent short is paid
     stocker("debut_mois", now + 24h * 20, 0, StatutFacture::validee, DateTime::local(2026, 3, 1));
     stocker("annulee", now - 24h * 40, 0, StatutFacture::annulee);
 
@@ -352,12 +360,9 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
 
     // A draft and a proforma are not sales yet: no revenue, nothing awaited, nothing paid.
     stocker("brouillon", now - 2h, 0, StatutFacture::brouillon);
-    stocker("proforma", now - 2h, 0, StatutFacture::validee);
-    {
-        auto p = *fs->getFactureById("proforma");
-        p.type = TypeFacture::proforma;
-        service->updateFacture(p);
-    }
+    stocker("proforma", now - 2h, 0, StatutFacture::validee, std::nullopt, TypeFacture::proforma);
+    EXPECT_TRUE(service->getEcrituresByFacture("proforma").empty()) << "nothing is sold: no entry";
+    EXPECT_TRUE(compta->facturesSansEcriture().empty());
     const auto avecBrouillons = fs->getFacturationStats();
     EXPECT_NEAR(avecBrouillons.at("caMois"), 40000, 0.05);
     EXPECT_NEAR(avecBrouillons.at("montantEnAttente"), 25000.005, 0.01);
@@ -381,21 +386,16 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     EXPECT_EQ(av[1].factureId, "cinq_jours");
     EXPECT_NEAR(av[1].montantRestant(), 10000, 0.01);
     EXPECT_EQ(av[2].id, "e_10j");
-
-    for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
-    const auto vide = fs->getBalanceAgee();
-    EXPECT_EQ(vide.size(), 6u);
-    EXPECT_EQ(vide.at("total"), 0);
 }
 
 TEST_F(FacturationServiceTest, TurnoverAndPendingCountClientInvoicesOnly) {
+    tavrin::testing::FacturesParLeursRoutes routes(*service, *compta, *fs);
     auto stocker = [&](std::string id, double regle, StatutFacture statut, CategorieFacture categorie) {
-        Facture f = brouillon(std::move(id), 10000.0 / 3);  // 10 000 in all
-        f.montantRegle = regle;
-        f.statut = statut;
+        Facture f = brouillon(id, 10000.0 / 3);  // 10 000 in all
         f.categorie = categorie;
         f.dateEcheance = maintenant() - 48h;
         service->updateFacture(f);
+        EXPECT_EQ(routes.validerEtPayer(id, regle).statut, statut) << id;
     };
     stocker("client_ouverte", 0, StatutFacture::validee, CategorieFacture::client);
     stocker("client_partielle", 4000, StatutFacture::partiellementPayee, CategorieFacture::client);
@@ -444,18 +444,20 @@ TEST_F(FacturationServiceTest, ValidationMakesDuesAndPostsTheEntry) {
     EXPECT_EQ(entries, 1u);
     EXPECT_EQ(refus([&] { fs->validerFacture("fac_1", "u1", "Awa"); }), "Cette facture ne peut pas être validee");
 
-    // An unknown term: no dues. A failing entry: still validated.
+    // An unknown term: no dues. A failing entry: still validated, its posting kept.
     Facture inconnue = brouillon("fac_2");
     inconnue.conditionPaiementId = "cp_inconnu";
     service->updateFacture(inconnue);
     sansCompte("411000");
     sansCompte("411");
     EXPECT_EQ(fs->validerFacture("fac_2", "u1", "Awa", &echec).statut, StatutFacture::validee);
+    EXPECT_EQ(echec, "Compte Clients introuvable");
     EXPECT_TRUE(echeancesDe("fac_2").empty());
 }
 
-// A validation whose entry cannot post says why and leaves the invoice listed:
-// the books post it once they can, paid since or not, and only once.
+// A validation whose entry cannot post says why and keeps the posting in
+// its own write: the books post it once they can, paid since or not, and
+// only once.
 TEST_F(FacturationServiceTest, AnEntryThatCouldNotPostIsToldAndPostedLater) {
     brouillon("fac_1");
     sansCompte("411000");
@@ -463,18 +465,22 @@ TEST_F(FacturationServiceTest, AnEntryThatCouldNotPostIsToldAndPostedLater) {
     std::string echec;
     EXPECT_EQ(fs->validerFacture("fac_1", "u1", "Awa", &echec).statut, StatutFacture::validee);
     EXPECT_EQ(echec, "Compte Clients introuvable");
+    const auto gardees = compta->ecrituresEnAttente();
+    ASSERT_EQ(gardees.size(), 1u);
+    EXPECT_EQ(gardees[0].id, comptabilite::ComptabiliteService::idEnAttente("facture", "fac_1"));
     const auto enAttente = compta->facturesSansEcriture();
     ASSERT_EQ(enAttente.size(), 1u);
     EXPECT_EQ(enAttente[0].id, "fac_1");
     EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);  // still no account
+    EXPECT_EQ(compta->ecrituresEnAttente().size(), 1u);
 
-    Facture payee = *fs->getFactureById("fac_1");
-    payee.statut = StatutFacture::payee;
-    service->updateFacture(payee);
     brouillon("fac_brouillon");  // never validated: not listed
     avecCompte("411000", "Clients");
+    tavrin::testing::FacturesParLeursRoutes(*service, *compta, *fs).payer("fac_1", 30000);
+    ASSERT_EQ(fs->getFactureById("fac_1")->statut, StatutFacture::payee);
     EXPECT_EQ(compta->posterFacturesSansEcriture(), 1);
     EXPECT_TRUE(compta->facturesSansEcriture().empty());
+    EXPECT_TRUE(compta->ecrituresEnAttente().empty());
     EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);
     std::size_t vt = 0;
     for (const auto& e : ecritures()) vt += e.factureId == "fac_1" && e.journalCode == "VT";
