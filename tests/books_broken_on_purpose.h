@@ -82,8 +82,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "FacturationServiceTest.SaleInvoiceStatusDuesAndSettlements",
         // (fixtures typing a client's balance in, or resetting it between
         // rounds, for the screens, forms and figures that read it)
-        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
-        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
         "ClientDetailCompteTest.ALongListScrollsDownOnly",
         "ClientDetailCompteTest.AnInvoiceBilledOnItsOwnAndItsPaymentAreLinesOfTheAccount",
         "ClientDetailCompteTest.TheBalanceComesFromTheMovementsAndADepositReloads",
@@ -126,10 +124,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "EcheancierScreenTest.RowActionsOpenTheInvoiceOrSayWhatIsToComeAndFollowTheRights",
         "EcheancierScreenTest.StatusTextAndPeriodFiltersLeaveTheCountersAlone",
         "EcheancierScreenTest.TheHubOpensTheScheduleByName",
-        "FacturationEmailTest.InvoiceGoesToTheApiWithItsPdfAndAnEscapedBody",
-        "FacturationEmailTest.RecipientComesFromTheClientCardWhenTheInvoiceHasNone",
-        "FacturationEmailTest.RefusalsAndApiFailuresGiveTheirMessageAndLeaveNoFile",
-        "FacturationEmailTest.SheetFlowAsksForTheMessageThenShowsTheOutcome",
         "FacturationListsLanTest.SettlementStatusPressesActOnTheStoredSettlementOnce",
         "FacturationScreensTest.ASupplierInvoiceIsLabelledAsTheSuppliersOnItsRowAndItsSheet",
         "FacturationScreensTest.AnEditKeepsADiscountChangedMeanwhileRefusesNotesChangedOnBothSidesAndAValidatedInvoice",
@@ -183,10 +177,8 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "TresoWidgetsTest.TileShowsItsOwnStatusFirstThenFollowsTheCurrentInvoiceOnly",
         "TresorerieDashboardTest.FiguresChartsAndTheFiveLatestOperations",
         "VentesServiceTest.StatisticsAddTheInvoicesBilledWithoutASale",
-        // (not traced yet: an invoice validated on another machine meanwhile;
-        // a supplier's settlement whose entry names no stored settlement)
-        "Machines/EditionConcurrente.AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsEntryOnce/PosteClient",
-        "Machines/EditionConcurrente.AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsEntryOnce/Serveur",
+        // (not traced yet: a supplier's settlement whose entry names no
+        // stored settlement)
         "StockChaineAchat.TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft",
     };
     return tests;
