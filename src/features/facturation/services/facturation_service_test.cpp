@@ -8,7 +8,12 @@
 #include "platform/dispatcher.h"
 #include "platform/sqlite.h"
 
+#include "features/catalogue/models/article.h"
+#include "features/clients/models/client.h"
 #include "features/expression_besoin/models/expression_besoin.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/ventes/services/stock_reservation_service.h"
+#include "features/ventes/services/ventes_service.h"
 #include "factures_par_leurs_routes.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 
@@ -17,6 +22,43 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FacturationServiceTest;
+
+// The counter a client's cart is validated at: the sale numbered and stored
+// with its entry, the client's account movements, its invoice and its
+// settlements, in one transaction. It sells the fixture's line (a service
+// of 10 000 before VAT at 19.25 %) to the stored client "cli_1", Awa.
+class Comptoir {
+public:
+    Comptoir(IsarDatabaseService& db, comptabilite::ComptabiliteService& compta, FacturationService& fs)
+        : db_(db), emplacements_(db), reservation_(db, ventes::parametresStockes(db)),
+          ventes_(db, ventes::parametresStockes(db), emplacements_, reservation_) {
+        ventes_.setServicesAval({&fs, &compta, nullptr});
+        ventes_.setActingUser([] { return std::optional(users::User{.id = "u1", .username = "caissier", .isAdmin = true}); });
+        catalogue::Article riz;
+        riz.id = "art_1";
+        riz.code = "A1";
+        riz.nom = "Riz";
+        riz.typeArticle = catalogue::TypeArticle::service;
+        riz.prixVente = 10000;
+        riz.tva = 19.25;
+        db.addArticle(riz);
+        db.addClientModel(clients::Client{.id = "cli_1", .code = "CLI1", .nom = "Awa"});
+    }
+    // The client's payer and its rate, as the client's file keeps them.
+    void couvrir(const std::string& tiersPayantId, double couverture) {
+        auto c = *db_.getClientModelById("cli_1");
+        c.tiersPayantId = tiersPayantId;
+        c.couvertureTiers = couverture;
+        db_.updateClientModel(c);
+    }
+    ventes::Vente valider(const ventes::Vente& panier) { return ventes_.validerVente(panier, std::nullopt, "u1", "Caissier"); }
+
+private:
+    IsarDatabaseService& db_;
+    EmplacementSessionService emplacements_;
+    ventes::StockReservationService reservation_;
+    ventes::VentesService ventes_;
+};
 
 // --- numbering ----------------------------------------------------------------------------
 
@@ -103,8 +145,10 @@ TEST_F(FacturationServiceTest, SaleInvoiceStatusDuesAndSettlements) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
+        // A fresh start, the settlements before their invoice: while it
+        // stands they are the walk-in sale's, whose own entry holds the money.
         for (const auto& r : service->getAllReglements()) service->deleteReglement(r.id);
+        for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
         const auto v = vente(c.paiements);
         const Facture f = facturer(v);
         EXPECT_EQ(f.statut, c.statut);
@@ -207,11 +251,10 @@ TEST_F(FacturationServiceTest, PayerPaymentIsRecognisedTrimmedAndInAnyCase) {
 TEST_F(FacturationServiceTest, OnlyAClientSaleSettlementPostsItsEntry) {
     facturer(vente({paiement(4000), paiement(6000)}));
     EXPECT_TRUE(ecrituresDuReglement().empty());  // the sale's own entry holds the cash
-    for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
-    auto v = vente({paiement(4000), paiement(6000)}, "cli_1");
-    v.id = "vente_2";
-    service->addVente(v);
-    facturer(v);
+    Comptoir comptoir(*service, *compta, *fs);
+    auto panier = vente({paiement(4000), paiement(6000)}, "cli_1");
+    panier.id = "vente_2";
+    facturer(comptoir.valider(panier));
     EXPECT_EQ(ecrituresDuReglement().size(), 2u);
 }
 
@@ -520,7 +563,8 @@ TEST_F(FacturationServiceTest, CancellationRefusesAnythingPaidAndReversesTheEntr
 }
 
 TEST_F(FacturationServiceTest, ACancelledSettlementGivesItsAmountBackAndReversesItsEntry) {
-    const Facture f = facturer(vente({paiement(4000), paiement(6000)}, "cli_1"));
+    Comptoir comptoir(*service, *compta, *fs);
+    const Facture f = facturer(comptoir.valider(vente({paiement(4000), paiement(6000)}, "cli_1")));
     ASSERT_EQ(f.statut, StatutFacture::payee);
     const auto regs = service->getAllReglements();
     ASSERT_EQ(regs.size(), 2u);
