@@ -74,9 +74,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         // (the invoicing service's own steps run on a sale stored by hand,
         // without the counter's account movements)
         "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
-        "FacturationServiceTest.CancellationInvoiceAndRefunds",
-        "FacturationServiceTest.PayerCoverWritesTheNetShareAndItsMarker",
-        "FacturationServiceTest.PayerPaymentIsRecognisedTrimmedAndInAnyCase",
         // (fixtures typing a client's balance in, or resetting it between
         // rounds, for the screens, forms and figures that read it)
         "ClientDetailCompteTest.ALongListScrollsDownOnly",

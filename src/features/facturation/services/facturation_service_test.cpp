@@ -10,6 +10,7 @@
 
 #include "features/catalogue/models/article.h"
 #include "features/clients/models/client.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/ventes/services/stock_reservation_service.h"
@@ -207,13 +208,13 @@ TEST_F(FacturationServiceTest, SettlementsStoredBeforeTheAllocationColumnsStillM
 
 TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {
     service->addTiersPayant(clients::TiersPayant{.id = "tp_1", .code = "MS", .nom = "Mutuelle | Santé"});
+    Comptoir comptoir(*service, *compta, *fs);
     for (double couverture : {80.0, 0.8}) {
         SCOPED_TRACE(couverture);
-        for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
-        auto v = vente({paiement(2000)}, "cli_1");
-        v.tiersPayantId = "tp_1";
-        v.couvertureTiers = couverture;
-        service->updateVente(v);
+        comptoir.couvrir("tp_1", couverture);
+        auto panier = vente({paiement(2000)}, "cli_1");
+        panier.id = "vente_" + std::to_string(couverture);
+        const auto v = comptoir.valider(panier);
         const Facture f = facturer(v);
         // The client's 2 000 hold 323 of VAT: the line is 1 677 before VAT.
         EXPECT_DOUBLE_EQ(f.lignes[0].prixUnitaireHT, 1677);
@@ -221,12 +222,11 @@ TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {
         EXPECT_DOUBLE_EQ(f.totalTTC(), 2000);
         EXPECT_EQ(f.statut, StatutFacture::payee);
         // The payer's name cannot break the marker's fields.
-        EXPECT_EQ(f.notes, "TIERS_PAYANT|Mutuelle   Santé|80|8000|10000|TKT26000001-PC0-TP");
-        EXPECT_EQ(f.notesInternes,
-                  "Facture client générée depuis TKT26000001-PC0 pour la part nette client.");
+        EXPECT_EQ(f.notes, "TIERS_PAYANT|Mutuelle   Santé|80|8000|10000|" + v.reference + "-TP");
+        EXPECT_EQ(f.notesInternes, "Facture client générée depuis " + v.reference + " pour la part nette client.");
         const auto m = FacturationService::lireMarqueurTiersPayant(f);
         ASSERT_TRUE(m);
-        EXPECT_EQ(m->reference, "TKT26000001-PC0-TP");
+        EXPECT_EQ(m->reference, v.reference + "-TP");
         EXPECT_EQ(m->montant, "8000");
     }
     // The same text typed into a manual invoice is plain text.
@@ -236,13 +236,16 @@ TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {
 }
 
 TEST_F(FacturationServiceTest, PayerPaymentIsRecognisedTrimmedAndInAnyCase) {
-    auto v = vente({paiement(3000, ventes::TypePaiement::virement, "  TIERS Payant "), paiement(7000)}, "cli_1");
-    v.tiersPayantId = "tp_inconnu";
-    service->updateVente(v);
+    // A payer filed without a name is named by its role.
+    service->addTiersPayant(clients::TiersPayant{.id = "tp_sans_nom", .code = "TP", .nom = " "});
+    Comptoir comptoir(*service, *compta, *fs);
+    comptoir.couvrir("tp_sans_nom", 30);
+    const auto v = comptoir.valider(
+        vente({paiement(3000, ventes::TypePaiement::virement, "  TIERS Payant "), paiement(7000)}, "cli_1"));
     const Facture f = facturer(v);
     EXPECT_NEAR(f.montantRegle, 7000, 1e-9);
     EXPECT_NEAR(f.totalTTC(), 7000, 0.01);
-    EXPECT_EQ(f.notes, "TIERS_PAYANT|Tiers payant|30|3000|10000|TKT26000001-PC0-TP");
+    EXPECT_EQ(f.notes, "TIERS_PAYANT|Tiers payant|30|3000|10000|" + v.reference + "-TP");
     const auto regs = service->getAllReglements();
     ASSERT_EQ(regs.size(), 1u);
     EXPECT_NEAR(regs[0].montant, 7000, 1e-9);
@@ -588,11 +591,9 @@ TEST_F(FacturationServiceTest, ACancelledSettlementGivesItsAmountBackAndReverses
 
 TEST_F(FacturationServiceTest, CancellationInvoiceAndRefunds) {
     service->addTiersPayant(clients::TiersPayant{.id = "tp_1", .code = "MS", .nom = "Mutuelle"});
-    auto v = vente({paiement(2000)}, "cli_1");
-    v.tiersPayantId = "tp_1";
-    v.couvertureTiers = 80;
-    service->updateVente(v);
-    Facture source = facturer(v);
+    Comptoir comptoir(*service, *compta, *fs);
+    comptoir.couvrir("tp_1", 80);
+    Facture source = facturer(comptoir.valider(vente({paiement(2000)}, "cli_1")));
     source.lignes[0].quantite = 3;
     service->updateFacture(source);
 
@@ -618,21 +619,26 @@ TEST_F(FacturationServiceTest, CancellationInvoiceAndRefunds) {
         StatutFacture statut;
     };
     Facture courante = ann;
-    const Reglement r1 = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
-                                                                "Remboursement", std::abs(total) * 0.4, "R1");
-    EXPECT_LT(r1.montant, 0);
-    courante = *fs->getFactureById(ann.id);
-    EXPECT_EQ(courante.statut, StatutFacture::partiellementRemboursee);
-    const Reglement r1bis = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
-                                                                   "Remboursement", std::abs(total) * 0.4, "R1");
-    EXPECT_EQ(r1bis.id, r1.id);
-    EXPECT_EQ(fs->getFactureById(ann.id)->montantRegle, courante.montantRegle);
-    // A negative amount is the same refund.
-    fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes, "Remboursement",
-                                           -std::abs(total) * 0.6, "R2");
-    courante = *fs->getFactureById(ann.id);
-    EXPECT_EQ(courante.statut, StatutFacture::remboursee);
-    EXPECT_NEAR(courante.montantRegle, total, 1e-6);
+    {
+        // The refund's own step, run here in parts: its road, the sale's
+        // cancellation, debits the client's account by it in the same write.
+        const comptabilite::SoldesDesTiersRompusAttendus rembourseHorsDeSonAnnulation;
+        const Reglement r1 = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
+                                                                    "Remboursement", std::abs(total) * 0.4, "R1");
+        EXPECT_LT(r1.montant, 0);
+        courante = *fs->getFactureById(ann.id);
+        EXPECT_EQ(courante.statut, StatutFacture::partiellementRemboursee);
+        const Reglement r1bis = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
+                                                                       "Remboursement", std::abs(total) * 0.4, "R1");
+        EXPECT_EQ(r1bis.id, r1.id);
+        EXPECT_EQ(fs->getFactureById(ann.id)->montantRegle, courante.montantRegle);
+        // A negative amount is the same refund.
+        fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes, "Remboursement",
+                                               -std::abs(total) * 0.6, "R2");
+        courante = *fs->getFactureById(ann.id);
+        EXPECT_EQ(courante.statut, StatutFacture::remboursee);
+        EXPECT_NEAR(courante.montantRegle, total, 1e-6);
+    }
 
     EXPECT_EQ(FacturationService::statutFactureAnnulation(0, 0), StatutFacture::remboursee);
     EXPECT_EQ(FacturationService::statutFactureAnnulation(-10000, -10000), StatutFacture::remboursee);
