@@ -74,20 +74,8 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         // (the invoicing service's own steps run on a sale stored by hand,
         // without the counter's account movements)
         "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
-        "FacturationServiceTest.ACancelledSettlementGivesItsAmountBackAndReversesItsEntry",
-        "FacturationServiceTest.CancellationInvoiceAndRefunds",
-        "FacturationServiceTest.OnlyAClientSaleSettlementPostsItsEntry",
-        "FacturationServiceTest.PayerCoverWritesTheNetShareAndItsMarker",
-        "FacturationServiceTest.PayerPaymentIsRecognisedTrimmedAndInAnyCase",
-        "FacturationServiceTest.SaleInvoiceStatusDuesAndSettlements",
-        // (an invoice whose entry cannot post is validated all the same and
-        // listed until the books post it)
-        "FacturationServiceTest.AnEntryThatCouldNotPostIsToldAndPostedLater",
-        "FacturationServiceTest.ValidationMakesDuesAndPostsTheEntry",
         // (fixtures typing a client's balance in, or resetting it between
         // rounds, for the screens, forms and figures that read it)
-        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/PosteClient",
-        "Machines/EditionConcurrente.EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides/Serveur",
         "ClientDetailCompteTest.ALongListScrollsDownOnly",
         "ClientDetailCompteTest.AnInvoiceBilledOnItsOwnAndItsPaymentAreLinesOfTheAccount",
         "ClientDetailCompteTest.TheBalanceComesFromTheMovementsAndADepositReloads",
@@ -130,10 +118,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "EcheancierScreenTest.RowActionsOpenTheInvoiceOrSayWhatIsToComeAndFollowTheRights",
         "EcheancierScreenTest.StatusTextAndPeriodFiltersLeaveTheCountersAlone",
         "EcheancierScreenTest.TheHubOpensTheScheduleByName",
-        "FacturationEmailTest.InvoiceGoesToTheApiWithItsPdfAndAnEscapedBody",
-        "FacturationEmailTest.RecipientComesFromTheClientCardWhenTheInvoiceHasNone",
-        "FacturationEmailTest.RefusalsAndApiFailuresGiveTheirMessageAndLeaveNoFile",
-        "FacturationEmailTest.SheetFlowAsksForTheMessageThenShowsTheOutcome",
         "FacturationListsLanTest.SettlementStatusPressesActOnTheStoredSettlementOnce",
         "FacturationScreensTest.ASupplierInvoiceIsLabelledAsTheSuppliersOnItsRowAndItsSheet",
         "FacturationScreensTest.AnEditKeepsADiscountChangedMeanwhileRefusesNotesChangedOnBothSidesAndAValidatedInvoice",
@@ -143,9 +127,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "FacturationScreensTest.HubOverdueBucketsAndFiveUpcomingDues",
         "FacturationScreensTest.ListRowsChipsMenuAndFiltersKeptAfterAReload",
         "FacturationScreensTest.PeriodTenToTwelveMarchLeavesOutTheThirteenthAtMidnight",
-        "FacturationServiceTest.ReceivablesIndicators",
-        "FacturationServiceTest.TheShopsDebtsStayOutOfTheReceivablesAndASuppliersAccountIsWhatCameIn",
-        "FacturationServiceTest.TurnoverAndPendingCountClientInvoicesOnly",
         "HomeFiguresTest.ACoveredClientsRevenueFollowsThePaymentsNotTheRate",
         "HomeFiguresTest.APayersShareIsSplitOutAsTiersPayantNotAsACreditNote",
         "HomeFiguresTest.TheYearFromTheSummariesEqualsTheYearFromTheSales",
@@ -173,10 +154,8 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "TresoScreensTest.ReconciliationLinksShowsTheGapAndDissociates",
         "TresoScreensTest.TheSheetRefusesWithoutAccountAndShowsTheServicesRefusal",
         "VentesServiceTest.StatisticsAddTheInvoicesBilledWithoutASale",
-        // (not traced yet: an invoice validated on another machine meanwhile;
-        // a supplier's settlement whose entry names no stored settlement)
-        "Machines/EditionConcurrente.AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsEntryOnce/PosteClient",
-        "Machines/EditionConcurrente.AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsEntryOnce/Serveur",
+        // (not traced yet: a supplier's settlement whose entry names no
+        // stored settlement)
         "StockChaineAchat.TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft",
     };
     return tests;

@@ -23,6 +23,8 @@ namespace tavrin::comptabilite {
 void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) {
     if (f.statut != facturation::StatutFacture::validee)
         throw std::runtime_error("La facture doit être validée pour générer une écriture");
+    // A pro forma offers a price: nobody owes it, nothing is sold yet.
+    if (f.type == facturation::TypeFacture::proforma) return;
     assurerLivres();
     const bool client = f.categorie == facturation::CategorieFacture::client;
     const std::string code = client ? "VT" : "AC";
@@ -116,7 +118,8 @@ std::vector<facturation::Facture> ComptabiliteService::facturesSansEcriture() {
         // reversed the books, and a one-sided entry of its negative total
         // would be refused at every load.
         if (!f.validatedAt || f.statut == facturation::StatutFacture::brouillon ||
-            f.statut == facturation::StatutFacture::annulee || estAvoirDAnnulation(f))
+            f.statut == facturation::StatutFacture::annulee || f.type == facturation::TypeFacture::proforma ||
+            estAvoirDAnnulation(f))
             continue;
         const std::string code = f.categorie == facturation::CategorieFacture::client ? "VT" : "AC";
         bool postee = false;

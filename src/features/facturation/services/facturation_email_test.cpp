@@ -14,6 +14,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/widgets/message_bar.h"
+#include "factures_par_leurs_routes.h"
 #include "fake_mail_api.h"
 #include "features/clients/models/contact.h"
 #include "features/devis/services/devis_service.h"
@@ -43,8 +44,10 @@ protected:
         prefs = std::make_shared<Preferences>(data.file("prefs.json"));
         PluginRegistry::global().registrarForPlugin("PreferencesPlugin").publish(prefs);
         pointTo(api.url());
+        routes.emplace(*service, *compta, *fs);
     }
     void TearDown() override {
+        routes.reset();
         AppConstants::resetToDefaults();
         PluginRegistry::global().clear();
         ::unsetenv("TAVRIN_DATA_DIR");
@@ -62,12 +65,10 @@ protected:
                   .dateEcheance = DateTime::local(2026, 4, 4, 10, 0),
                   .lignes = {LigneFacture{.id = "l1", .description = "Conseil", .quantite = 2,
                                           .prixUnitaireHT = 1500, .remise = 10, .tauxTva = 19.25}},
-                  .montantRegle = 1000,
-                  .statut = StatutFacture::validee,
                   .createdAt = maintenant(),
                   .updatedAt = maintenant()};
         fs->addFacture(f);
-        return f;
+        return routes->validerEtPayer(f.id, 1000);
     }
     bool tempVide() const {
         const auto tmp = data.path() / "tmp";
@@ -77,6 +78,7 @@ protected:
     tavrin::testing::TempDir data;
     std::shared_ptr<Preferences> prefs;
     FakeMailApi api;
+    std::optional<tavrin::testing::FacturesParLeursRoutes> routes;
 };
 
 // The documents' mails are signed with the company's name, escaped; the
@@ -124,7 +126,7 @@ TEST_F(FacturationEmailTest, InvoiceGoesToTheApiWithItsPdfAndAnEscapedBody) {
 
     EXPECT_TRUE(tempVide());
     // Sending changes nothing stored.
-    EXPECT_EQ(fs->getFactureById(f.id)->statut, StatutFacture::validee);
+    EXPECT_EQ(fs->getFactureById(f.id)->toJson(), f.toJson());
 }
 
 TEST_F(FacturationEmailTest, RecipientComesFromTheClientCardWhenTheInvoiceHasNone) {
@@ -138,8 +140,7 @@ TEST_F(FacturationEmailTest, RecipientComesFromTheClientCardWhenTheInvoiceHasNon
 
     // Paid in full, in a shop that counts in euros: thanks, and still XAF.
     AppConstants::setCurrency("EUR");
-    f.montantRegle = f.totalTTC();
-    service->updateFacture(f);
+    routes->payer(f.id, f.montantRestant());
     ASSERT_TRUE(fs->envoyerFactureParEmail("fac_1").success);
     const std::string html = api.requests().at(1).json()["html"].get<std::string>();
     EXPECT_TRUE(contient(html, "Nous vous remercions pour votre règlement.")) << html;

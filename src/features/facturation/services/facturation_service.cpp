@@ -27,7 +27,6 @@
 #include "features/ventes/models/vente.h"
 #include "features/ventes/services/especes_rendues.h"
 #include "platform/dispatcher.h"
-#include "platform/log.h"
 #include "platform/timed_id.h"
 
 #include "core/database/record_patch.h"
@@ -1021,8 +1020,9 @@ Facture FacturationService::validerFacture(const std::string& factureId, const s
     Facture v;
     std::string echec;
     // The status, the dues and the entry in one write; the entry alone may
-    // fail (an account missing from the chart): the caller is told, and the
-    // books post it once they can.
+    // fail (an account missing from the chart): it is then kept in that same
+    // write, the caller is told, and the books post it once they can. A
+    // posting that cannot even be kept undoes the validation.
     db().runBatchedSyncEvents([&] {
         auto f = getFactureById(factureId);
         if (!f) throw std::runtime_error("Facture non trouvée");
@@ -1038,12 +1038,14 @@ Facture FacturationService::validerFacture(const std::string& factureId, const s
                                                          ? db().getConditionPaiementById(*v.conditionPaiementId)
                                                          : getConditionPaiementParDefaut();
         if (condition) creerEcheancesFacture(v, *condition);
-        try {
-            db().runBatchedSyncEventsAsSavepoint([&] { compta().genererEcritureFacture(v); });
-        } catch (const std::exception& e) {
-            echec = e.what();
-            log::warning("Écriture de la facture " + v.numero + " non générée : " + echec);
-        }
+        compta().posterOuGarder("facture", v.id, "la facture " + v.numero, [&] {
+            try {
+                compta().genererEcritureFacture(v);
+            } catch (const std::exception& e) {
+                echec = e.what();
+                throw;
+            }
+        });
     });
     if (ecritureNonGeneree) *ecritureNonGeneree = echec;
     return v;

@@ -205,9 +205,10 @@ public:
     // --- validation and cancellation -------------------------------------------------
     // User actions: the signed-in user needs the matching right.
     // The validation stands even when its entry cannot be posted (a journal
-    // or an account missing): `ecritureNonGeneree` then receives why, and the
-    // invoice stays among those the accounting posts later
-    // (`ComptabiliteService::posterFacturesSansEcriture`).
+    // or an account missing): the posting is then kept in the validation's
+    // own write (`ComptabiliteService::posterOuGarder`), `ecritureNonGeneree`
+    // receives why, and the books post it once they can
+    // (`ComptabiliteService::posterFacturesSansEcriture`, or at start-up).
     Facture validerFacture(const std::string& factureId, const std::string& userId, const std::string& userName,
                            std::string* ecritureNonGeneree = nullptr);
     // A new invoice: the next number of its type drawn and the invoice stored

@@ -8,7 +8,14 @@
 #include "platform/dispatcher.h"
 #include "platform/sqlite.h"
 
+#include "features/catalogue/models/article.h"
+#include "features/clients/models/client.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/expression_besoin/models/expression_besoin.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/ventes/services/stock_reservation_service.h"
+#include "features/ventes/services/ventes_service.h"
+#include "factures_par_leurs_routes.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 
 namespace tavrin::facturation {
@@ -16,6 +23,43 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FacturationServiceTest;
+
+// The counter a client's cart is validated at: the sale numbered and stored
+// with its entry, the client's account movements, its invoice and its
+// settlements, in one transaction. It sells the fixture's line (a service
+// of 10 000 before VAT at 19.25 %) to the stored client "cli_1", Awa.
+class Comptoir {
+public:
+    Comptoir(IsarDatabaseService& db, comptabilite::ComptabiliteService& compta, FacturationService& fs)
+        : db_(db), emplacements_(db), reservation_(db, ventes::parametresStockes(db)),
+          ventes_(db, ventes::parametresStockes(db), emplacements_, reservation_) {
+        ventes_.setServicesAval({&fs, &compta, nullptr});
+        ventes_.setActingUser([] { return std::optional(users::User{.id = "u1", .username = "caissier", .isAdmin = true}); });
+        catalogue::Article riz;
+        riz.id = "art_1";
+        riz.code = "A1";
+        riz.nom = "Riz";
+        riz.typeArticle = catalogue::TypeArticle::service;
+        riz.prixVente = 10000;
+        riz.tva = 19.25;
+        db.addArticle(riz);
+        db.addClientModel(clients::Client{.id = "cli_1", .code = "CLI1", .nom = "Awa"});
+    }
+    // The client's payer and its rate, as the client's file keeps them.
+    void couvrir(const std::string& tiersPayantId, double couverture) {
+        auto c = *db_.getClientModelById("cli_1");
+        c.tiersPayantId = tiersPayantId;
+        c.couvertureTiers = couverture;
+        db_.updateClientModel(c);
+    }
+    ventes::Vente valider(const ventes::Vente& panier) { return ventes_.validerVente(panier, std::nullopt, "u1", "Caissier"); }
+
+private:
+    IsarDatabaseService& db_;
+    EmplacementSessionService emplacements_;
+    ventes::StockReservationService reservation_;
+    ventes::VentesService ventes_;
+};
 
 // --- numbering ----------------------------------------------------------------------------
 
@@ -102,8 +146,10 @@ TEST_F(FacturationServiceTest, SaleInvoiceStatusDuesAndSettlements) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
+        // A fresh start, the settlements before their invoice: while it
+        // stands they are the walk-in sale's, whose own entry holds the money.
         for (const auto& r : service->getAllReglements()) service->deleteReglement(r.id);
+        for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
         const auto v = vente(c.paiements);
         const Facture f = facturer(v);
         EXPECT_EQ(f.statut, c.statut);
@@ -162,13 +208,13 @@ TEST_F(FacturationServiceTest, SettlementsStoredBeforeTheAllocationColumnsStillM
 
 TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {
     service->addTiersPayant(clients::TiersPayant{.id = "tp_1", .code = "MS", .nom = "Mutuelle | Santé"});
+    Comptoir comptoir(*service, *compta, *fs);
     for (double couverture : {80.0, 0.8}) {
         SCOPED_TRACE(couverture);
-        for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
-        auto v = vente({paiement(2000)}, "cli_1");
-        v.tiersPayantId = "tp_1";
-        v.couvertureTiers = couverture;
-        service->updateVente(v);
+        comptoir.couvrir("tp_1", couverture);
+        auto panier = vente({paiement(2000)}, "cli_1");
+        panier.id = "vente_" + std::to_string(couverture);
+        const auto v = comptoir.valider(panier);
         const Facture f = facturer(v);
         // The client's 2 000 hold 323 of VAT: the line is 1 677 before VAT.
         EXPECT_DOUBLE_EQ(f.lignes[0].prixUnitaireHT, 1677);
@@ -176,12 +222,11 @@ TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {
         EXPECT_DOUBLE_EQ(f.totalTTC(), 2000);
         EXPECT_EQ(f.statut, StatutFacture::payee);
         // The payer's name cannot break the marker's fields.
-        EXPECT_EQ(f.notes, "TIERS_PAYANT|Mutuelle   Santé|80|8000|10000|TKT26000001-PC0-TP");
-        EXPECT_EQ(f.notesInternes,
-                  "Facture client générée depuis TKT26000001-PC0 pour la part nette client.");
+        EXPECT_EQ(f.notes, "TIERS_PAYANT|Mutuelle   Santé|80|8000|10000|" + v.reference + "-TP");
+        EXPECT_EQ(f.notesInternes, "Facture client générée depuis " + v.reference + " pour la part nette client.");
         const auto m = FacturationService::lireMarqueurTiersPayant(f);
         ASSERT_TRUE(m);
-        EXPECT_EQ(m->reference, "TKT26000001-PC0-TP");
+        EXPECT_EQ(m->reference, v.reference + "-TP");
         EXPECT_EQ(m->montant, "8000");
     }
     // The same text typed into a manual invoice is plain text.
@@ -191,13 +236,16 @@ TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {
 }
 
 TEST_F(FacturationServiceTest, PayerPaymentIsRecognisedTrimmedAndInAnyCase) {
-    auto v = vente({paiement(3000, ventes::TypePaiement::virement, "  TIERS Payant "), paiement(7000)}, "cli_1");
-    v.tiersPayantId = "tp_inconnu";
-    service->updateVente(v);
+    // A payer filed without a name is named by its role.
+    service->addTiersPayant(clients::TiersPayant{.id = "tp_sans_nom", .code = "TP", .nom = " "});
+    Comptoir comptoir(*service, *compta, *fs);
+    comptoir.couvrir("tp_sans_nom", 30);
+    const auto v = comptoir.valider(
+        vente({paiement(3000, ventes::TypePaiement::virement, "  TIERS Payant "), paiement(7000)}, "cli_1"));
     const Facture f = facturer(v);
     EXPECT_NEAR(f.montantRegle, 7000, 1e-9);
     EXPECT_NEAR(f.totalTTC(), 7000, 0.01);
-    EXPECT_EQ(f.notes, "TIERS_PAYANT|Tiers payant|30|3000|10000|TKT26000001-PC0-TP");
+    EXPECT_EQ(f.notes, "TIERS_PAYANT|Tiers payant|30|3000|10000|" + v.reference + "-TP");
     const auto regs = service->getAllReglements();
     ASSERT_EQ(regs.size(), 1u);
     EXPECT_NEAR(regs[0].montant, 7000, 1e-9);
@@ -206,11 +254,10 @@ TEST_F(FacturationServiceTest, PayerPaymentIsRecognisedTrimmedAndInAnyCase) {
 TEST_F(FacturationServiceTest, OnlyAClientSaleSettlementPostsItsEntry) {
     facturer(vente({paiement(4000), paiement(6000)}));
     EXPECT_TRUE(ecrituresDuReglement().empty());  // the sale's own entry holds the cash
-    for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
-    auto v = vente({paiement(4000), paiement(6000)}, "cli_1");
-    v.id = "vente_2";
-    service->addVente(v);
-    facturer(v);
+    Comptoir comptoir(*service, *compta, *fs);
+    auto panier = vente({paiement(4000), paiement(6000)}, "cli_1");
+    panier.id = "vente_2";
+    facturer(comptoir.valider(panier));
     EXPECT_EQ(ecrituresDuReglement().size(), 2u);
 }
 
@@ -261,11 +308,11 @@ TEST_F(FacturationServiceTest, ARequisitionGetsOneSupplierInvoice) {
 // supplier and received 10 031 of them. The receivables are the client's
 // alone; what is owed to the supplier is what came in less what was paid.
 TEST_F(FacturationServiceTest, TheShopsDebtsStayOutOfTheReceivablesAndASuppliersAccountIsWhatCameIn) {
+    tavrin::testing::FacturesParLeursRoutes routes(*service, *compta, *fs);
     Facture client = brouillon("fac_client", 9800);  // 3 x 9 800 = 29 400
-    client.montantRegle = 12500;
-    client.statut = StatutFacture::partiellementPayee;
     client.dateEcheance = maintenant() - 24h * 3;
     service->updateFacture(client);
+    routes.validerEtPayer(client.id, 12500);
 
     expression_besoin::ExpressionBesoin eb;
     eb.id = "eb_quinc";
@@ -302,9 +349,7 @@ TEST_F(FacturationServiceTest, TheShopsDebtsStayOutOfTheReceivablesAndASuppliers
     EXPECT_EQ(retard.at(0).id, "fac_client");
 
     // 4 000 paid to the supplier: 6 031 owed, 4 000 paid, on the one account.
-    achat.montantRegle = 4000;
-    achat.statut = StatutFacture::partiellementPayee;
-    service->updateFacture(achat);
+    routes.payer(achat.id, 4000);
     compte = fs->compteFournisseur("f_quinc");
     EXPECT_NEAR(compte.du, 6031, 0.005);
     EXPECT_NEAR(compte.paye, 4000, 0.005);
@@ -315,18 +360,27 @@ TEST_F(FacturationServiceTest, TheShopsDebtsStayOutOfTheReceivablesAndASuppliers
 
 TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     const DateTime now = maintenant();
+    const auto vide = fs->getBalanceAgee();
+    EXPECT_EQ(vide.size(), 6u);
+    EXPECT_EQ(vide.at("total"), 0);
+
+    tavrin::testing::FacturesParLeursRoutes routes(*service, *compta, *fs);
+    // Each billed on a term the shop keeps no schedule of dues for: it falls
+    // due whole on its own date. Validated and paid, or cancelled, by the user.
     auto stocker = [&](std::string id, DateTime echeance, double regle, StatutFacture statut,
-                       std::optional<DateTime> date = std::nullopt) {
-        Facture f = brouillon(std::move(id), 10000.0 / 3);  // 10 000 in all
+                       std::optional<DateTime> date = std::nullopt, TypeFacture type = TypeFacture::facture) {
+        Facture f = brouillon(id, 10000.0 / 3);  // 10 000 in all
         f.dateEcheance = echeance;
-        f.montantRegle = regle;
-        f.statut = statut;
+        f.conditionPaiementId = "cp_sans_echeancier";
+        f.type = type;
         if (date) f.dateFacture = *date;
         service->updateFacture(f);
+        if (statut == StatutFacture::annulee) fs->annulerFacture(id, "Erreur de saisie");
+        else if (statut != StatutFacture::brouillon) EXPECT_EQ(routes.validerEtPayer(id, regle).statut, statut) << id;
     };
     stocker("hier", now - 24h, 5000, StatutFacture::partiellementPayee);
     stocker("douze_heures", now - 12h, 0, StatutFacture::validee);
-    stocker("presque", now - 240h, 10000 - 0.005, StatutFacture::validee);
+    stocker("presque", now - 240h, 10000 - 0.005, StatutFacture::payee);  // half a cent short is paid
     stocker("debut_mois", now + 24h * 20, 0, StatutFacture::validee, DateTime::local(2026, 3, 1));
     stocker("annulee", now - 24h * 40, 0, StatutFacture::annulee);
 
@@ -352,12 +406,9 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
 
     // A draft and a proforma are not sales yet: no revenue, nothing awaited, nothing paid.
     stocker("brouillon", now - 2h, 0, StatutFacture::brouillon);
-    stocker("proforma", now - 2h, 0, StatutFacture::validee);
-    {
-        auto p = *fs->getFactureById("proforma");
-        p.type = TypeFacture::proforma;
-        service->updateFacture(p);
-    }
+    stocker("proforma", now - 2h, 0, StatutFacture::validee, std::nullopt, TypeFacture::proforma);
+    EXPECT_TRUE(service->getEcrituresByFacture("proforma").empty()) << "nothing is sold: no entry";
+    EXPECT_TRUE(compta->facturesSansEcriture().empty());
     const auto avecBrouillons = fs->getFacturationStats();
     EXPECT_NEAR(avecBrouillons.at("caMois"), 40000, 0.05);
     EXPECT_NEAR(avecBrouillons.at("montantEnAttente"), 25000.005, 0.01);
@@ -381,21 +432,16 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     EXPECT_EQ(av[1].factureId, "cinq_jours");
     EXPECT_NEAR(av[1].montantRestant(), 10000, 0.01);
     EXPECT_EQ(av[2].id, "e_10j");
-
-    for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
-    const auto vide = fs->getBalanceAgee();
-    EXPECT_EQ(vide.size(), 6u);
-    EXPECT_EQ(vide.at("total"), 0);
 }
 
 TEST_F(FacturationServiceTest, TurnoverAndPendingCountClientInvoicesOnly) {
+    tavrin::testing::FacturesParLeursRoutes routes(*service, *compta, *fs);
     auto stocker = [&](std::string id, double regle, StatutFacture statut, CategorieFacture categorie) {
-        Facture f = brouillon(std::move(id), 10000.0 / 3);  // 10 000 in all
-        f.montantRegle = regle;
-        f.statut = statut;
+        Facture f = brouillon(id, 10000.0 / 3);  // 10 000 in all
         f.categorie = categorie;
         f.dateEcheance = maintenant() - 48h;
         service->updateFacture(f);
+        EXPECT_EQ(routes.validerEtPayer(id, regle).statut, statut) << id;
     };
     stocker("client_ouverte", 0, StatutFacture::validee, CategorieFacture::client);
     stocker("client_partielle", 4000, StatutFacture::partiellementPayee, CategorieFacture::client);
@@ -444,18 +490,20 @@ TEST_F(FacturationServiceTest, ValidationMakesDuesAndPostsTheEntry) {
     EXPECT_EQ(entries, 1u);
     EXPECT_EQ(refus([&] { fs->validerFacture("fac_1", "u1", "Awa"); }), "Cette facture ne peut pas être validee");
 
-    // An unknown term: no dues. A failing entry: still validated.
+    // An unknown term: no dues. A failing entry: still validated, its posting kept.
     Facture inconnue = brouillon("fac_2");
     inconnue.conditionPaiementId = "cp_inconnu";
     service->updateFacture(inconnue);
     sansCompte("411000");
     sansCompte("411");
     EXPECT_EQ(fs->validerFacture("fac_2", "u1", "Awa", &echec).statut, StatutFacture::validee);
+    EXPECT_EQ(echec, "Compte Clients introuvable");
     EXPECT_TRUE(echeancesDe("fac_2").empty());
 }
 
-// A validation whose entry cannot post says why and leaves the invoice listed:
-// the books post it once they can, paid since or not, and only once.
+// A validation whose entry cannot post says why and keeps the posting in
+// its own write: the books post it once they can, paid since or not, and
+// only once.
 TEST_F(FacturationServiceTest, AnEntryThatCouldNotPostIsToldAndPostedLater) {
     brouillon("fac_1");
     sansCompte("411000");
@@ -463,18 +511,22 @@ TEST_F(FacturationServiceTest, AnEntryThatCouldNotPostIsToldAndPostedLater) {
     std::string echec;
     EXPECT_EQ(fs->validerFacture("fac_1", "u1", "Awa", &echec).statut, StatutFacture::validee);
     EXPECT_EQ(echec, "Compte Clients introuvable");
+    const auto gardees = compta->ecrituresEnAttente();
+    ASSERT_EQ(gardees.size(), 1u);
+    EXPECT_EQ(gardees[0].id, comptabilite::ComptabiliteService::idEnAttente("facture", "fac_1"));
     const auto enAttente = compta->facturesSansEcriture();
     ASSERT_EQ(enAttente.size(), 1u);
     EXPECT_EQ(enAttente[0].id, "fac_1");
     EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);  // still no account
+    EXPECT_EQ(compta->ecrituresEnAttente().size(), 1u);
 
-    Facture payee = *fs->getFactureById("fac_1");
-    payee.statut = StatutFacture::payee;
-    service->updateFacture(payee);
     brouillon("fac_brouillon");  // never validated: not listed
     avecCompte("411000", "Clients");
+    tavrin::testing::FacturesParLeursRoutes(*service, *compta, *fs).payer("fac_1", 30000);
+    ASSERT_EQ(fs->getFactureById("fac_1")->statut, StatutFacture::payee);
     EXPECT_EQ(compta->posterFacturesSansEcriture(), 1);
     EXPECT_TRUE(compta->facturesSansEcriture().empty());
+    EXPECT_TRUE(compta->ecrituresEnAttente().empty());
     EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);
     std::size_t vt = 0;
     for (const auto& e : ecritures()) vt += e.factureId == "fac_1" && e.journalCode == "VT";
@@ -514,7 +566,8 @@ TEST_F(FacturationServiceTest, CancellationRefusesAnythingPaidAndReversesTheEntr
 }
 
 TEST_F(FacturationServiceTest, ACancelledSettlementGivesItsAmountBackAndReversesItsEntry) {
-    const Facture f = facturer(vente({paiement(4000), paiement(6000)}, "cli_1"));
+    Comptoir comptoir(*service, *compta, *fs);
+    const Facture f = facturer(comptoir.valider(vente({paiement(4000), paiement(6000)}, "cli_1")));
     ASSERT_EQ(f.statut, StatutFacture::payee);
     const auto regs = service->getAllReglements();
     ASSERT_EQ(regs.size(), 2u);
@@ -538,11 +591,9 @@ TEST_F(FacturationServiceTest, ACancelledSettlementGivesItsAmountBackAndReverses
 
 TEST_F(FacturationServiceTest, CancellationInvoiceAndRefunds) {
     service->addTiersPayant(clients::TiersPayant{.id = "tp_1", .code = "MS", .nom = "Mutuelle"});
-    auto v = vente({paiement(2000)}, "cli_1");
-    v.tiersPayantId = "tp_1";
-    v.couvertureTiers = 80;
-    service->updateVente(v);
-    Facture source = facturer(v);
+    Comptoir comptoir(*service, *compta, *fs);
+    comptoir.couvrir("tp_1", 80);
+    Facture source = facturer(comptoir.valider(vente({paiement(2000)}, "cli_1")));
     source.lignes[0].quantite = 3;
     service->updateFacture(source);
 
@@ -568,21 +619,26 @@ TEST_F(FacturationServiceTest, CancellationInvoiceAndRefunds) {
         StatutFacture statut;
     };
     Facture courante = ann;
-    const Reglement r1 = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
-                                                                "Remboursement", std::abs(total) * 0.4, "R1");
-    EXPECT_LT(r1.montant, 0);
-    courante = *fs->getFactureById(ann.id);
-    EXPECT_EQ(courante.statut, StatutFacture::partiellementRemboursee);
-    const Reglement r1bis = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
-                                                                   "Remboursement", std::abs(total) * 0.4, "R1");
-    EXPECT_EQ(r1bis.id, r1.id);
-    EXPECT_EQ(fs->getFactureById(ann.id)->montantRegle, courante.montantRegle);
-    // A negative amount is the same refund.
-    fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes, "Remboursement",
-                                           -std::abs(total) * 0.6, "R2");
-    courante = *fs->getFactureById(ann.id);
-    EXPECT_EQ(courante.statut, StatutFacture::remboursee);
-    EXPECT_NEAR(courante.montantRegle, total, 1e-6);
+    {
+        // The refund's own step, run here in parts: its road, the sale's
+        // cancellation, debits the client's account by it in the same write.
+        const comptabilite::SoldesDesTiersRompusAttendus rembourseHorsDeSonAnnulation;
+        const Reglement r1 = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
+                                                                    "Remboursement", std::abs(total) * 0.4, "R1");
+        EXPECT_LT(r1.montant, 0);
+        courante = *fs->getFactureById(ann.id);
+        EXPECT_EQ(courante.statut, StatutFacture::partiellementRemboursee);
+        const Reglement r1bis = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
+                                                                       "Remboursement", std::abs(total) * 0.4, "R1");
+        EXPECT_EQ(r1bis.id, r1.id);
+        EXPECT_EQ(fs->getFactureById(ann.id)->montantRegle, courante.montantRegle);
+        // A negative amount is the same refund.
+        fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes, "Remboursement",
+                                               -std::abs(total) * 0.6, "R2");
+        courante = *fs->getFactureById(ann.id);
+        EXPECT_EQ(courante.statut, StatutFacture::remboursee);
+        EXPECT_NEAR(courante.montantRegle, total, 1e-6);
+    }
 
     EXPECT_EQ(FacturationService::statutFactureAnnulation(0, 0), StatutFacture::remboursee);
     EXPECT_EQ(FacturationService::statutFactureAnnulation(-10000, -10000), StatutFacture::remboursee);

@@ -25,6 +25,7 @@
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
@@ -93,9 +94,13 @@ std::vector<FormeCas> formes() {
         },
         .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
         .entreTemps = [](ServicesDuPoste& s) {
-            s.db.enregistrerMouvement(clients::MouvementCompteClient::nouveau(
-                {.clientId = "cli1", .type = clients::TypeMouvementCompte::credit, .montant = 500,
-                 .origine = clients::OrigineM::depot}));
+            // Handed in at the till: the account's movement, its settlement and its entry.
+            tresorerie::enregistrerDepotCompteClient(
+                s.db, tresorerie::DepotCompteClient{
+                          .mouvement = clients::MouvementCompteClient::nouveau(
+                              {.clientId = "cli1", .type = clients::TypeMouvementCompte::credit, .montant = 500,
+                               .origine = clients::OrigineM::depot}),
+                          .nomMode = "Espèces"});
         },
         .figure = [](const Json& j) { return nombreDe(j, "solde"); },
         .figureAttendue = 500,
@@ -454,10 +459,14 @@ TEST_P(EditionConcurrente, AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsE
                                              .lignes = {{.id = "lf1", .description = "Conseil", .quantite = 1,
                                                          .prixUnitaireHT = 100}}});
     const auto ouverte = *service->getFactureById("fac2");
-    auto validee = ouverte;
-    validee.statut = facturation::StatutFacture::validee;
-    validee.montantRegle = 40;
-    service->updateFacture(validee);
+    // Meanwhile on the server: validated, with its entry, and 40 of it cashed in.
+    serveur->compta.initialize();
+    ouvrirCompteTresorerie(*service, serveur->compta,
+                           tresorerie::CompteTresorerie{.id = "bq1", .numero = "BQ-1", .nom = "Banque",
+                                                        .type = tresorerie::TypeCompte::banque});
+    serveur->facturation.validerFacture("fac2", "admin", "admin");
+    serveur->treso.enregistrerEncaissement("bq1", "admin", "admin", "fac2", facturation::ModeReglement::virement, 40,
+                                           std::nullopt);
 
     auto editee = ouverte;
     editee.notes = "retard";
@@ -469,16 +478,18 @@ TEST_P(EditionConcurrente, AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsE
         EXPECT_NE(std::string(e.what()).find("n'est plus un brouillon"), std::string::npos) << e.what();
     }
     const auto stockee = *service->getFactureById("fac2");
-    EXPECT_EQ(stockee.statut, facturation::StatutFacture::validee);
+    EXPECT_EQ(stockee.statut, facturation::StatutFacture::partiellementPayee);
     EXPECT_EQ(stockee.montantRegle, 40);
     EXPECT_FALSE(stockee.notes);
 
     // Validated a second time (a revert that slipped through before): one sales entry.
     if (posteClient()) return;
-    serveur->compta.initialize();
-    serveur->compta.genererEcritureFacture(stockee);
-    serveur->compta.genererEcritureFacture(stockee);
-    EXPECT_EQ(service->getEcrituresByFacture("fac2").size(), 1u);
+    auto encore = stockee;
+    encore.statut = facturation::StatutFacture::validee;
+    serveur->compta.genererEcritureFacture(encore);
+    serveur->compta.genererEcritureFacture(encore);
+    const auto ecritures = service->getEcrituresByFacture("fac2");
+    EXPECT_EQ(std::count_if(ecritures.begin(), ecritures.end(), [](const auto& e) { return e.journalCode == "VT"; }), 1);
 }
 
 TEST_P(EditionConcurrente, AClientMachinesBareStockDeltaIsRefusedAndMovesNothing) {
