@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -128,15 +129,17 @@ protected:
     TresoScreenServices tslPoste() {
         return {.tresorerie = &poste->treso, .users = &poste->users, .refreshCounter = &refresh};
     }
+    // An invoice the server's invoicing makes: created, then validated with
+    // its entry unless a draft is asked for.
     Facture tslFacture(const std::string& id, double total, CategorieFacture cat = CategorieFacture::client,
-                       const std::string& nom = "Awa") {
-        Facture f{.id = id, .numero = "FAC-" + id, .categorie = cat, .clientId = "c", .clientNom = nom,
-                  .dateFacture = DateTime::local(2026, 3, 10), .dateEcheance = DateTime::local(2026, 4, 1),
-                  .lignes = {facturation::LigneFacture{.id = "l", .description = "S", .quantite = 1,
-                                                       .prixUnitaireHT = total, .tauxTva = 0}},
-                  .statut = facturation::StatutFacture::validee, .createdAt = maintenant(), .updatedAt = maintenant()};
-        fs->addFacture(f);
-        return f;
+                       const std::string& nom = "Awa", bool valider = true) {
+        fs->creerFacture(Facture{.id = id, .categorie = cat, .clientId = "c", .clientNom = nom,
+                                 .dateFacture = DateTime::local(2026, 3, 10), .dateEcheance = DateTime::local(2026, 4, 1),
+                                 .lignes = {facturation::LigneFacture{.id = "l", .description = "S", .quantite = 1,
+                                                                      .prixUnitaireHT = total, .tauxTva = 0}},
+                                 .createdAt = maintenant(), .updatedAt = maintenant()});
+        if (valider) fs->validerFacture(id, "u_admin", "Admin");
+        return *fs->getFactureById(id);
     }
     std::vector<Reglement> tslReglementsDe(const std::string& factureId) {
         std::vector<Reglement> out;
@@ -484,10 +487,16 @@ TEST_F(TresoScreensLanTest, AReconciliationFromAClientsPageLinksAndDissociatesOn
                                               .compteId = "bq", .compteNom = "Banque", .dateOperation = maintenant(),
                                               .montant = 10000, .libelle = "Virement client",
                                               .statut = StatutOperation::validee});
-    fs->addReglement(Reglement{.id = "reg_1", .numero = "REG-1", .clientNom = "Awa", .dateReglement = maintenant(),
-                               .montant = 9990, .modeReglement = facturation::ModeReglement::virement,
-                               .statut = facturation::StatutReglement::valide},
-                     false);
+    {
+        // A validated settlement no operation names, as a sale's settled at
+        // the till stands until its money is reconciled: stored alone,
+        // without the sale and the entries that hold its money.
+        const comptabilite::SoldesDesTiersRompusAttendus sansSaVente;
+        fs->addReglement(Reglement{.id = "reg_1", .numero = "REG-1", .clientNom = "Awa", .dateReglement = maintenant(),
+                                   .montant = 9990, .modeReglement = facturation::ModeReglement::virement,
+                                   .statut = facturation::StatutReglement::valide},
+                         false);
+    }
     auto* s = montrer(new RapprochementScreen(tslPoste()));
     ASSERT_EQ(s->operations().size(), 1u);
     ASSERT_EQ(s->reglements().size(), 1u);
@@ -957,9 +966,7 @@ private:
 // nothing, and the validation lands once.
 TEST_F(TresoScreensLanTest, ValidatingOnASlowServerKeepsTheWindowLiveAndRefusesASecondPress) {
     facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
-    Facture f = tslFacture("lent", 10000);
-    f.statut = facturation::StatutFacture::brouillon;
-    service->updateFacture(f);
+    tslFacture("lent", 10000, CategorieFacture::client, "Awa", false);
     auto* sheet = montrer(new facturation::FactureDetailScreen(
         facturation::FacturationScreenServices{
             .database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh},
@@ -1004,14 +1011,16 @@ namespace tavrin::tresorerie {
 namespace {
 
 // One screen's press against a server answering 2 s late: what starts it,
-// the press it runs on (once it exists), a second press, and whether its
-// result has landed.
+// the press it runs on (once it exists), a second press, whether its result
+// has landed, and whether what it stores moves a party's figure its entries
+// do not (let through while it runs).
 struct TslPressLente {
     const char* nom;
     std::function<void()> appuyer;
     std::function<BusyPress*()> press;
     std::function<void()> appuyerEncore;
     std::function<bool()> arrive;
+    bool soldesDesTiersRompus = false;
 };
 
 // Clicks confirmButton in every shown top-level dialog of these names.
@@ -1038,6 +1047,8 @@ struct TslConfirmeur {
 TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirResult) {
     facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
     tslFacture("an", 5000);
+    // A draft settlement, as an earlier release stored them: its validation
+    // stamps the status alone, and the money it says came in is in no entry.
     fs->addReglement(Reglement{.id = "reg_br", .numero = "REG-BR", .clientNom = "Awa", .dateReglement = maintenant(),
                                .montant = 100, .modeReglement = facturation::ModeReglement::especes,
                                .statut = facturation::StatutReglement::brouillon},
@@ -1125,7 +1136,8 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
          [&] {
              return service->getAllReglements()[0].statut == facturation::StatutReglement::valide &&
                     MessageBar::of(liste)->text() == QString::fromUtf8("Règlement validé avec succès");
-         }},
+         },
+         true},
         {"changement de mot de passe", [&] { QTest::mouseClick(changer, Qt::LeftButton); },
          [&] { return pressDe(motDePasse); }, [&] { QTest::mouseClick(changer, Qt::LeftButton); },
          [&] {
@@ -1149,6 +1161,8 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(p.nom);
+        std::optional<comptabilite::SoldesDesTiersRompusAttendus> soldesRompus;
+        if (p.soldesDesTiersRompus) soldesRompus.emplace();
         proxy->delayAnswers(std::chrono::seconds(2));
         TslStallMeter meter;
         // A dialog's press runs inside its own event loop: the probe looks

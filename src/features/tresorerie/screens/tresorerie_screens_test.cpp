@@ -15,6 +15,7 @@
 #include "core/currency/app_constants.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/message_bar.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
 #include "features/tresorerie/screens/encaissement_screen.h"
@@ -55,16 +56,22 @@ protected:
         FacturationServiceTest::TearDown();
     }
     TresoScreenServices screenServices() { return {.tresorerie = paie.get(), .users = users.get(), .refreshCounter = &refresh}; }
+    // An invoice as the invoicing makes it: created, then validated with its
+    // entry; regle of it paid in cash at the cash-in or the cash-out.
     Facture tsFacture(const std::string& id, double total, CategorieFacture cat = CategorieFacture::client,
                       const std::string& nom = "Awa", double regle = 0, int jour = 10) {
-        Facture f{.id = id, .numero = "FAC-" + id, .categorie = cat, .clientId = "c", .clientNom = nom,
-                  .dateFacture = DateTime::local(2026, 3, jour), .dateEcheance = DateTime::local(2026, 4, 1),
-                  .lignes = {facturation::LigneFacture{.id = "l", .description = "S", .quantite = 1,
-                                                       .prixUnitaireHT = total, .tauxTva = 0}},
-                  .montantRegle = regle, .statut = facturation::StatutFacture::validee,
-                  .createdAt = maintenant(), .updatedAt = maintenant()};
-        fs->addFacture(f);
-        return f;
+        fs->creerFacture(Facture{.id = id, .categorie = cat, .clientId = "c", .clientNom = nom,
+                                 .dateFacture = DateTime::local(2026, 3, jour), .dateEcheance = DateTime::local(2026, 4, 1),
+                                 .lignes = {facturation::LigneFacture{.id = "l", .description = "S", .quantite = 1,
+                                                                      .prixUnitaireHT = total, .tauxTva = 0}},
+                                 .createdAt = maintenant(), .updatedAt = maintenant()});
+        fs->validerFacture(id, "u_admin", "Admin");
+        if (regle > 0 && cat == CategorieFacture::client)
+            paie->enregistrerEncaissement("ca", "u_admin", "Admin", id, facturation::ModeReglement::especes, regle,
+                                          std::nullopt);
+        else if (regle > 0)
+            paie->enregistrerDecaissement("ca", "u_admin", "Admin", id, std::nullopt, regle);
+        return *fs->getFactureById(id);
     }
     template <class Screen>
     Screen* tsOpen(Screen* s) {
@@ -83,6 +90,17 @@ protected:
         users::User u{.id = "u_caissier", .username = "awa", .firstName = "Awa", .lastName = "Diallo"};
         u.directPermissions.set(kModuleTresorerie, std::move(features));
         users->setCurrentUser(u);
+    }
+    // A validated settlement no operation names, as a sale's settled at the
+    // till stands until its money is reconciled: stored alone, without the
+    // sale and the entries that hold its money, which the page never reads.
+    void tsReglementARapprocher(double montant, const std::string& clientNom = {},
+                                facturation::ModeReglement mode = facturation::ModeReglement::especes) {
+        const comptabilite::SoldesDesTiersRompusAttendus sansSaVente;
+        fs->addReglement(Reglement{.id = "reg_1", .numero = "REG-1", .clientNom = clientNom,
+                                   .dateReglement = maintenant(), .montant = montant, .modeReglement = mode,
+                                   .statut = facturation::StatutReglement::valide},
+                         false);
     }
     std::size_t tsReglementsDe(const std::string& factureId) {
         std::size_t n = 0;
@@ -313,10 +331,7 @@ TEST_F(TresoScreensTest, ReconciliationLinksShowsTheGapAndDissociates) {
     paie->addOperation(OperationTresorerie{.id = "op1", .numero = "OPT-2026-00001", .type = TypeOperation::entree,
                                            .compteId = "bq", .compteNom = "Banque", .dateOperation = maintenant(),
                                            .montant = 10000, .libelle = "Virement client", .statut = StatutOperation::validee});
-    fs->addReglement(Reglement{.id = "reg_1", .numero = "REG-1", .clientNom = "Awa", .dateReglement = maintenant(),
-                               .montant = 9990, .modeReglement = facturation::ModeReglement::virement,
-                               .statut = facturation::StatutReglement::valide},
-                     false);
+    tsReglementARapprocher(9990, "Awa", facturation::ModeReglement::virement);
     // Reconciled without its settlement: still listed, in the second tab.
     paie->addOperation(OperationTresorerie{.id = "op2", .numero = "OPT-2026-00002", .type = TypeOperation::sortie,
                                            .compteId = "ca", .compteNom = "Caisse", .dateOperation = maintenant(),
@@ -369,9 +384,7 @@ TEST_F(TresoScreensTest, ASecondLinkOfOneSettlementIsRefusedOnScreen) {
         paie->addOperation(OperationTresorerie{.id = id, .numero = id, .compteId = "bq", .compteNom = "Banque",
                                                .dateOperation = maintenant(), .montant = 100, .libelle = id,
                                                .statut = StatutOperation::validee});
-    fs->addReglement(Reglement{.id = "reg_1", .numero = "REG-1", .dateReglement = maintenant(), .montant = 100,
-                               .statut = facturation::StatutReglement::valide},
-                     false);
+    tsReglementARapprocher(100);
     auto* s = tsOpen(new RapprochementScreen(screenServices()));
     s->toggleOperation(0);
     s->toggleReglement(0);
@@ -393,14 +406,11 @@ TEST_F(TresoScreensTest, Screenshots) {
     tsFacture("c", 3000, CategorieFacture::client, "Kofi", 3000, 2);
     tsFacture("s1", 45000, CategorieFacture::fournisseur, "Sodeci", 0, 8);
     tsFacture("s2", 120000, CategorieFacture::fournisseur, "CIE", 20000, 3);
-    paie->addOperation(OperationTresorerie{.id = "op1", .numero = "OPT-2026-00001", .compteId = "bq", .compteNom = "Banque",
-                                           .dateOperation = maintenant(), .montant = 10000, .libelle = "Virement reçu",
+    paie->addOperation(OperationTresorerie{.id = "op1", .numero = paie->generateNumeroOperation(), .compteId = "bq",
+                                           .compteNom = "Banque", .dateOperation = maintenant(), .montant = 10000,
+                                           .libelle = "Virement reçu",
                                            .statut = StatutOperation::validee});
-    fs->addReglement(Reglement{.id = "reg_1", .numero = "REG-2026-00001", .clientNom = "Awa Koné",
-                               .dateReglement = maintenant(), .montant = 9990,
-                               .modeReglement = facturation::ModeReglement::virement,
-                               .statut = facturation::StatutReglement::valide},
-                     false);
+    tsReglementARapprocher(9990, "Awa Koné", facturation::ModeReglement::virement);
     paie->enregistrerEncaissement("ca", "u", "U", "b", facturation::ModeReglement::especes, 1000, std::nullopt);
     const auto photo = [&](QWidget* w, const QString& nom) {
         ventes::LatestLoad::waitForTests();
