@@ -211,7 +211,7 @@ TEST_F(AvoirsListTest, ServiceRefusesAStatusWithoutItsRight) {
     EXPECT_EQ(service->getAllAvoirs()[0].statut, StatutAvoir::annule);
 
     Reglement r{.id = "reg_1", .numero = "REG-2026-00001", .montant = 500, .statut = StatutReglement::brouillon};
-    service->addReglement(r);
+    fs->addReglement(r);
     EXPECT_THROW(fs->validerReglement(r.id), std::runtime_error);
     EXPECT_THROW(fs->annulerReglement(r.id, ""), std::runtime_error);
     users->logout();
@@ -367,7 +367,7 @@ TEST_F(AvoirsListTest, Screenshots) {
     avoir("00009", StatutAvoir::annule, now.subtract(24h * 20), 15000, 0, MotifAvoir::annulationCommande);
     const auto reg = [&](const std::string& n, TypeReglement type, StatutReglement statut, double montant,
                          std::vector<AffectationReglement> aff, ModeReglement mode, int jours) {
-        service->addReglement(Reglement{.id = "reg_" + n, .numero = "REG-2026-" + n, .type = type, .clientNom = "Boulangerie Mami",
+        fs->addReglement(Reglement{.id = "reg_" + n, .numero = "REG-2026-" + n, .type = type, .clientNom = "Boulangerie Mami",
                                         .dateReglement = now.subtract(24h * jours), .montant = montant, .modeReglement = mode,
                                         .reference = std::optional<std::string>("REF-" + n), .affectations = std::move(aff),
                                         .statut = statut});

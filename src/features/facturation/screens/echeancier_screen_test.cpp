@@ -26,11 +26,10 @@ protected:
     // A stored invoice on a payment term.
     Facture aTerme(const std::string& id, const std::string& numero, StatutFacture statut, DateTime echeance,
                    double prix = 10000, double regle = 0, const std::string& clientNom = "Boulangerie Mami") {
-        Facture f = facture(id, numero, statut, DateTime::now().subtract(24h * 40), echeance, prix, regle);
+        Facture f = uneLigne(id, numero, DateTime::now().subtract(24h * 40), echeance, prix);
         f.conditionPaiementId = "cp_30j";
         f.clientNom = clientNom;
-        service->updateFacture(f);
-        return f;
+        return stocker(f, statut, regle);
     }
     EcheancierScreen* open(PageStack** stackOut = nullptr) {
         auto* stack = stackOf(new EcheancierScreen(screens()));

@@ -33,7 +33,9 @@
 #include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/screens/reglements_list_screen.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
+#include "compte_tresorerie_ouvert.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "platform/dispatcher.h"
@@ -73,11 +75,11 @@ protected:
     static void fllConfirmWhenShown(const char* dialog, const char* button) {
         quandDialogue(dialog, [button](QDialog* d) { d->findChild<QPushButton*>(button)->click(); });
     }
-    Reglement fllReglement(const std::string& id, StatutReglement statut, std::vector<AffectationReglement> a = {}) {
+    Reglement fllReglement(const std::string& id, StatutReglement statut) {
         Reglement r{.id = id, .numero = "REG-" + id, .clientNom = "Awa", .dateReglement = maintenant(), .montant = 600,
-                    .modeReglement = ModeReglement::especes, .affectations = std::move(a), .statut = statut,
-                    .createdAt = maintenant(), .updatedAt = maintenant()};
-        service->addReglement(r);
+                    .modeReglement = ModeReglement::especes, .statut = statut, .createdAt = maintenant(),
+                    .updatedAt = maintenant()};
+        fs->addReglement(r);
         return r;
     }
     Avoir fllAvoir(const std::string& id, StatutAvoir statut) {
@@ -96,14 +98,21 @@ TEST_F(FacturationListsLanTest, SettlementStatusPressesActOnTheStoredSettlementO
     Facture f{.id = "x", .numero = "FAC-x", .clientId = "c", .clientNom = "Awa", .dateFacture = maintenant(),
               .dateEcheance = maintenant(),
               .lignes = {LigneFacture{.id = "l", .description = "S", .quantite = 1, .prixUnitaireHT = 1000, .tauxTva = 0}},
-              .montantRegle = 1000, .statut = StatutFacture::payee, .createdAt = maintenant(), .updatedAt = maintenant()};
+              .statut = StatutFacture::brouillon, .createdAt = maintenant(), .updatedAt = maintenant()};
     fs->addFacture(f);
+    fs->validerFacture(f.id, "u_admin", "Admin");
+    // Paid whole at the treasury's cash-in: 400, then the 600 of "reg_c".
+    tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresorerie::CompteTresorerie{
+        .id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque});
+    tresorerie::TresorerieService tresor(*service, *compta,
+                                         {.facturation = fs.get(), .acteur = [this] { return users->signedInUser(); }});
+    for (const auto& [montant, id] : {std::pair{400.0, "x400"}, {600.0, "c"}})
+        tresor.enregistrerEncaissement("bq-1", "u_admin", "Admin", f.id, ModeReglement::virement, montant, std::nullopt, id);
+    ASSERT_EQ(fs->getFactureById("x")->statut, StatutFacture::payee);
     fllReglement("reg_a", StatutReglement::brouillon);
     fllReglement("reg_b", StatutReglement::brouillon);
-    fllReglement("reg_c", StatutReglement::valide,
-                 {AffectationReglement{.factureId = "x", .factureNumero = "FAC-x", .montantAffecte = 600}});
     auto* liste = montrer(new ReglementsListScreen(poste->ecrans()));
-    ASSERT_EQ(liste->visibleReglements().size(), 3u);
+    ASSERT_EQ(liste->visibleReglements().size(), 4u);
 
     // Meanwhile, on the server machine: one is cancelled, another gets its reference.
     fs->annulerReglement("reg_a", "");

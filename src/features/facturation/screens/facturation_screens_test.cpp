@@ -11,6 +11,7 @@
 #include "core/widgets/date_range_picker.h"
 #include "core/screens/module_screen_registry.h"
 #include "features/devis/screens/devis_screen_support.h"
+#include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/screens/avoirs_list_screen.h"
 #include "features/facturation/screens/facturation_screen.h"
 #include "features/facturation/screens/facturation_screens_registration.h"
@@ -231,21 +232,24 @@ TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
 // never "Facture client".
 TEST_F(FacturationScreensTest, ASupplierInvoiceIsLabelledAsTheSuppliersOnItsRowAndItsSheet) {
     const DateTime now = DateTime::now();
-    Facture dette = facture("fac_fourn", "FAF-2026-00001", StatutFacture::validee, now, now.add(24h * 30), 26934);
-    dette.categorie = facturation::CategorieFacture::fournisseur;
-    dette.origine = facturation::OrigineFacture::achat;
-    service->updateFacture(dette);
+    // The invoice the purchase of goods makes for its supplier.
+    expression_besoin::ExpressionBesoin achat{
+        .id = "eb_1", .numero = "EB-2026-00001", .dateCreation = now,
+        .lignes = {expression_besoin::LigneExpressionBesoin{
+            .articleId = "art_1", .articleCode = "SAC", .articleNom = "Farine", .quantite = 1, .prixUnitaire = 26934}},
+        .createdAt = now, .updatedAt = now, .fournisseurId = "four_1", .fournisseurNom = "Minoterie du Congo"};
+    const Facture dette = fs->creerFactureDepuisAchat(achat);
     facture("fac_cli", "FAC-2026-00001", StatutFacture::validee, now, now.add(24h * 30));
     auto* stack = stackOf(new FacturesListScreen(screens()));
     auto* list = top<FacturesListScreen>(stack);
     ASSERT_EQ(list->skeleton()->cardCount(), 2);
     for (int i = 0; i < 2; ++i) {
-        const bool fournisseur = list->visibleFactures()[std::size_t(i)].id == "fac_fourn";
+        const bool fournisseur = list->visibleFactures()[std::size_t(i)].id == dette.id;
         const QString texte = list->skeleton()->cardText(i);
         EXPECT_EQ(texte.contains("Facture fournisseur"), fournisseur) << texte.toStdString();
         EXPECT_EQ(texte.contains("Facture client"), !fournisseur) << texte.toStdString();
     }
-    auto* sheetStack = stackOf(new FactureDetailScreen(screens(), "fac_fourn"));
+    auto* sheetStack = stackOf(new FactureDetailScreen(screens(), dette.id));
     auto* sheet = top<FactureDetailScreen>(sheetStack);
     EXPECT_EQ(textOf<QLabel>(sheet, "natureBadge"), "Facture fournisseur");
 }
@@ -488,16 +492,14 @@ TEST_F(FacturationScreensTest, AnEditKeepsADiscountChangedMeanwhileRefusesNotesC
     stack->push(new FactureFormScreen(screens(), {.factureId = "fac_c"}));
     settle();
     form = top<FactureFormScreen>(stack);
-    auto validee = *fs->getFactureById("fac_c");
-    validee.statut = StatutFacture::validee;
-    validee.montantRegle = 4000;
-    service->updateFacture(validee);
+    fs->validerFacture("fac_c", caissier.id, caissier.fullName());
+    encaisser("fac_c", 4000);
     notes(form, "Trop tard");
     form->findChild<QPushButton*>("saveButton")->click();
     settle();
     EXPECT_TRUE(messageText(stack).contains("n'est plus un brouillon")) << messageText(stack).toStdString();
     stored = *fs->getFactureById("fac_c");
-    EXPECT_EQ(stored.statut, StatutFacture::validee);
+    EXPECT_EQ(stored.statut, StatutFacture::partiellementPayee);
     EXPECT_DOUBLE_EQ(stored.montantRegle, 4000);
     EXPECT_EQ(stored.notes, "Ma saisie");
 }

@@ -9,7 +9,9 @@
 #include "features/catalogue/models/article.h"
 #include "features/clients/models/contact.h"
 #include "features/facturation/screens/facturation_screen_support.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "features/ventes/screens/cash_screens_test_fixture.h"
+#include "compte_tresorerie_ouvert.h"
 
 namespace tavrin::facturation::testing {
 
@@ -48,9 +50,15 @@ protected:
         service->addContact(c);
         return c;
     }
-    // A stored invoice of one line, unpaid unless montantRegle says otherwise.
+    // An invoice of one line, unpaid unless `regle` says otherwise, stored as
+    // the invoicing service makes it (see stocker).
     Facture facture(const std::string& id, const std::string& numero, StatutFacture statut, DateTime date,
                     DateTime echeance, double prix = 10000, double regle = 0) {
+        return stocker(uneLigne(id, numero, date, echeance, prix), statut, regle);
+    }
+    // The draft of one line of `prix` without VAT, not stored.
+    static Facture uneLigne(const std::string& id, const std::string& numero, DateTime date, DateTime echeance,
+                            double prix = 10000) {
         Facture f;
         f.id = id;
         f.numero = numero;
@@ -59,12 +67,41 @@ protected:
         f.dateFacture = date;
         f.dateEcheance = echeance;
         f.lignes = {LigneFacture{.id = "lf_" + id, .description = "Conseil", .quantite = 1, .prixUnitaireHT = prix, .tauxTva = 0}};
-        f.statut = statut;
-        f.montantRegle = regle;
         f.createdAt = date;
         f.updatedAt = date;
-        fs->addFacture(f);
         return f;
+    }
+    // Stores `f` as a draft, then brings it to `statut` by the invoicing
+    // roads: cancelled, or validated with its entry and paid `regle` at the
+    // treasury's cash-in (which makes it partly paid or paid).
+    Facture stocker(Facture f, StatutFacture statut, double regle = 0) {
+        f.statut = StatutFacture::brouillon;
+        f.montantRegle = 0;
+        fs->addFacture(f);
+        if (statut == StatutFacture::brouillon) return f;
+        if (statut == StatutFacture::annulee) return fs->annulerFacture(f.id, "Erreur de saisie");
+        f = fs->validerFacture(f.id, caissier.id, caissier.fullName());
+        if (regle > 0) {
+            encaisser(f.id, regle);
+            f = *fs->getFactureById(f.id);
+        }
+        return f;
+    }
+    // What the client pays on the invoice, by transfer to the shop's bank
+    // account, at the treasury's cash-in: its settlement, its entry and the
+    // invoice's paid amount in one write.
+    void encaisser(const std::string& factureId, double montant) {
+        tresorerie::TresorerieService tresor(*service, *compta,
+                                             {.facturation = fs.get(), .acteur = [this] { return users->signedInUser(); }});
+        tresor.enregistrerEncaissement(banque().id, caissier.id, caissier.fullName(), factureId,
+                                       ModeReglement::virement, montant, std::nullopt, "");
+    }
+    // The shop's bank account as stored now, opened empty at its first use.
+    tresorerie::CompteTresorerie banque() {
+        if (auto b = service->getCompteTresorerieById("bq-1")) return *b;
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresorerie::CompteTresorerie{
+            .id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque});
+        return *service->getCompteTresorerieById("bq-1");
     }
     // Also deletes the pages that left their stack, so that their openers hear
     // it, and the contents a reload replaced: a result that starts a reload

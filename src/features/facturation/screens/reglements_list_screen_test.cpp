@@ -23,7 +23,7 @@ protected:
         Reglement r{.id = "reg_" + id, .numero = "REG-2026-" + id, .type = type, .clientNom = "Boulangerie Mami",
                     .dateReglement = date, .montant = montant, .modeReglement = mode,
                     .affectations = std::move(affectations), .statut = statut, .createdAt = date, .updatedAt = date};
-        service->addReglement(r);
+        fs->addReglement(r);
         return r;
     }
     static AffectationReglement vers(const std::string& numero, double montant) {
@@ -121,11 +121,15 @@ TEST_F(ReglementsListTest, MenuEntriesFollowTheStatusAndTheRights) {
     }
 }
 
-TEST_F(ReglementsListTest, ValidateAndCancelStampTheApplicationClockAndTouchNothingElse) {
+// A validated settlement pays: its allocation pays the invoice, its money
+// lands on the bank account its mode names and its entry books it there;
+// its cancellation hands all of it back.
+TEST_F(ReglementsListTest, ValidateAndCancelStampTheApplicationClockAndBookThenHandBackThePayment) {
     const DateTime now = DateTime::now();
     facture("fac_FAC-2026-00001", "FAC-2026-00001", StatutFacture::validee, now.subtract(24h * 10), now.add(24h * 20), 30000);
     reglement("01", TypeReglement::encaissement, StatutReglement::brouillon, 30000, {vers("FAC-2026-00001", 12000)},
-              now.subtract(24h));
+              now.subtract(24h), ModeReglement::virement);
+    ASSERT_EQ(banque().soldeCourant, 0);
     auto* stack = stackOf(new ReglementsListScreen(screens()));
     auto* list = top<ReglementsListScreen>(stack);
     const std::size_t entries = service->getEcritures().size();
@@ -146,6 +150,21 @@ TEST_F(ReglementsListTest, ValidateAndCancelStampTheApplicationClockAndTouchNoth
     ASSERT_EQ(stored.affectations.size(), 1u);
     EXPECT_EQ(stored.affectations[0].montantAffecte, 12000);
     EXPECT_EQ(stat(list, "valide"), "1");
+    Facture payee = *fs->getFactureById("fac_FAC-2026-00001");
+    EXPECT_EQ(payee.montantRegle, 12000);
+    EXPECT_EQ(payee.statut, StatutFacture::partiellementPayee);
+    const auto ecritures = service->getEcritures();
+    ASSERT_EQ(ecritures.size(), entries + 1);
+    const auto posee = std::find_if(ecritures.begin(), ecritures.end(),
+                                    [](const auto& e) { return e.reglementId == std::optional<std::string>("reg_01"); });
+    ASSERT_NE(posee, ecritures.end());
+    EXPECT_EQ(posee->totalDebit(), 30000);
+    EXPECT_EQ(posee->journalCode, "BQ");
+    EXPECT_EQ(banque().soldeCourant, 30000);
+    const auto operations = service->getOperationsTresorerieByReglementId("reg_01");
+    ASSERT_EQ(operations.size(), 1u);
+    EXPECT_EQ(operations[0].compteId, banque().id);
+    EXPECT_EQ(operations[0].type, tresorerie::TypeOperation::entree);
 
     clock->set(now.add(10min));
     whenDialog("annulerReglementDialog", [](QDialog* d) { clickIn(d, "confirmButton"); });
@@ -159,8 +178,12 @@ TEST_F(ReglementsListTest, ValidateAndCancelStampTheApplicationClockAndTouchNoth
     EXPECT_EQ(stored.affectations.size(), 1u);
     EXPECT_EQ(values(list->rowActions(list->visibleReglements()[0])), QStringList{"details"});
 
-    EXPECT_EQ(fs->getFactureById("fac_FAC-2026-00001")->montantRegle, 0);
-    EXPECT_EQ(service->getEcritures().size(), entries);
+    payee = *fs->getFactureById("fac_FAC-2026-00001");
+    EXPECT_EQ(payee.montantRegle, 0);
+    EXPECT_EQ(payee.statut, StatutFacture::validee);
+    EXPECT_EQ(service->getEcritures().size(), entries + 2);  // its entry and the mirror reversing it
+    EXPECT_EQ(banque().soldeCourant, 0);
+    EXPECT_EQ(service->getOperationsTresorerieByReglementId("reg_01")[0].statut, tresorerie::StatutOperation::annulee);
 }
 
 // "Annuler" on a settlement that paid an invoice gives the amount back: the
@@ -169,8 +192,7 @@ TEST_F(ReglementsListTest, CancellingAPaidSettlementHandsItsAmountBack) {
     const DateTime now = DateTime::now();
     facture("fac_FAC-2026-00002", "FAC-2026-00002", StatutFacture::payee, now.subtract(24h * 10), now.add(24h * 20), 12000,
             12000);
-    reglement("02", TypeReglement::encaissement, StatutReglement::valide, 12000, {vers("FAC-2026-00002", 12000)},
-              now.subtract(24h));
+    ASSERT_EQ(service->getAllReglements().size(), 1u);
     auto* stack = stackOf(new ReglementsListScreen(screens()));
     auto* list = top<ReglementsListScreen>(stack);
     whenDialog("annulerReglementDialog", [](QDialog* d) { clickIn(d, "confirmButton"); });

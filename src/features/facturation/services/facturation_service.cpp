@@ -275,6 +275,113 @@ std::optional<Avoir> avoirStocke(IsarDatabaseService& d, const std::string& id) 
     return std::nullopt;
 }
 
+// What a settlement's allocations paid moves each invoice's paid amount by
+// `sens` (1 as the settlement starts paying, -1 as it is cancelled), the
+// invoice's status following; drafts and cancelled invoices keep theirs.
+void reporterAffectations(IsarDatabaseService& d, const Reglement& r, double sens, const DateTime& now) {
+    for (const auto& a : r.affectations) {
+        auto f = d.getFactureById(a.factureId);
+        if (!f) continue;
+        f->montantRegle = std::max(0.0, f->montantRegle + sens * a.montantAffecte);
+        if (sens > 0 && std::find(f->reglementIds.begin(), f->reglementIds.end(), r.id) == f->reglementIds.end())
+            f->reglementIds.push_back(r.id);
+        switch (f->statut) {
+            case StatutFacture::nonRemboursee:
+            case StatutFacture::remboursee:
+            case StatutFacture::partiellementRemboursee:
+                f->statut = FacturationService::statutFactureAnnulation(f->montantRegle, f->totalTTC());
+                break;
+            case StatutFacture::validee:
+            case StatutFacture::envoyee:
+            case StatutFacture::partiellementPayee:
+            case StatutFacture::payee:
+                if (f->estPayee())
+                    f->statut = StatutFacture::payee;
+                else if (f->montantRegle > kSeuilSoldeRegle)
+                    f->statut = StatutFacture::partiellementPayee;
+                else
+                    f->statut = StatutFacture::validee;
+                break;
+            default: break;
+        }
+        f->updatedAt = now;
+        d.updateFacture(*f);
+    }
+}
+
+// The money of a settlement validated from its draft lands on the active
+// treasury account its mode names, as a payment at the treasury's cash-in
+// does, in the caller's write: its operation (named by the settlement, so that
+// its cancellation takes it back), the account's balance, the open drawer of
+// the one who validates for cash, and its entry on that account, whose
+// failure refuses the validation. False, nothing written, when the shop keeps
+// no such account.
+bool entrerEnTresorerie(IsarDatabaseService& d, comptabilite::ComptabiliteService& compta, const Reglement& r,
+                        const std::optional<users::User>& acteur, const DateTime& now) {
+    ventes::TypePaiement mode = ventes::TypePaiement::especes;
+    switch (r.modeReglement) {
+        case ModeReglement::carteBancaire: mode = ventes::TypePaiement::cb; break;
+        case ModeReglement::cheque: mode = ventes::TypePaiement::cheque; break;
+        case ModeReglement::virement: mode = ventes::TypePaiement::virement; break;
+        case ModeReglement::mobileMoney: mode = ventes::TypePaiement::mobileMoney; break;
+        default: break;
+    }
+    tresorerie::TresorerieService tresor(d, compta);
+    const auto compte = tresor.compteDuMode(mode);
+    if (!compte) return false;
+    compta.genererEcritureReglement(r, &*compte);
+    const bool entree = r.type == TypeReglement::encaissement;
+    const double montant = std::abs(r.montant);
+    const std::optional<std::string> acteurId = acteur ? std::optional(acteur->id) : std::nullopt;
+    const auto tiroir = tresor.tiroirOuvert(acteurId, r.modeReglement == ModeReglement::especes, *compte);
+    d.addOperationTresorerie(tresorerie::OperationTresorerie{
+        .id = timedId("op", now),
+        .numero = tresor.generateNumeroOperation(),
+        .type = entree ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
+        .categorie = entree || r.montant < 0 ? tresorerie::CategorieOperation::reglementClient
+                                             : tresorerie::CategorieOperation::paiementFournisseur,
+        .compteId = compte->id,
+        .compteNom = compte->nom,
+        .dateOperation = now,
+        .montant = montant,
+        .libelle = std::string(entree ? "Encaissement - " : "Décaissement - ") + r.clientNom + " (" + r.numero + ")",
+        .reference = r.reference,
+        .modeReglement = r.modeReglement,
+        .reglementId = r.id,
+        .tiersNom = r.clientNom,
+        .tiersId = r.clientId,
+        .statut = tresorerie::StatutOperation::validee,
+        .estRapprochee = true,
+        .dateRapprochement = now,
+        .createdBy = acteur ? acteur->id : std::string(),
+        .createdByName = acteur ? acteur->fullName() : std::string(),
+        .createdAt = now,
+        .updatedAt = now,
+    });
+    tresor.recalculerSoldeCompte(compte->id);
+    if (tiroir) tresor.compterDansLeTiroir(*tiroir, entree ? montant : -montant);
+    return true;
+}
+
+// The client's account moves with a settlement it counts (a sale's), as its
+// entry is posted (sens 1) or reversed (-1): what was paid is off what the
+// client owes, or owed again.
+void mouvementDuCompteClient(IsarDatabaseService& d, const Reglement& r, double sens,
+                             const std::optional<users::User>& acteur, const std::string& note,
+                             const std::string& libelle) {
+    if (r.clientId.empty() || !reglementTenuParLeCompteClient(d.isar(), r) || !d.getClientModelById(r.clientId)) return;
+    const bool credit = (r.montant > 0) == (sens > 0);
+    d.enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+        {.clientId = r.clientId,
+         .type = credit ? clients::TypeMouvementCompte::credit : clients::TypeMouvementCompte::debit,
+         .montant = std::abs(r.montant),
+         .origine = clients::OrigineM::ajustement,
+         .note = note + " " + r.numero + ".",
+         .createdBy = acteur ? std::optional(acteur->id) : std::nullopt,
+         .referenceId = r.id,
+         .referenceLabel = libelle + " " + r.numero}));
+}
+
 }  // namespace
 
 Avoir FacturationService::validerAvoir(const std::string& avoirId) {
@@ -321,9 +428,15 @@ Reglement FacturationService::validerReglement(const std::string& reglementId) {
         if (r->statut == StatutReglement::annule)
             throw std::runtime_error("Ce règlement a été annulé entre-temps : il ne peut plus être validé");
         if (r->statut == StatutReglement::valide) throw std::runtime_error("Ce règlement est déjà validé");
-        // Only the status and its time: allocations, entries and invoices stay as they are.
-        const Reglement valide = r->copyWith(StatutReglement::valide, maintenant());
+        // From now on it pays: its allocations pay their invoices, and the
+        // money is booked with it (or its posting kept), in this one write,
+        // as its cancellation hands both back.
+        const DateTime now = maintenant();
+        const Reglement valide = r->copyWith(StatutReglement::valide, now);
         db().updateReglement(valide);
+        reporterAffectations(db(), valide, 1, now);
+        if (!entrerEnTresorerie(db(), compta(), valide, acteur(), now)) posterReglement(valide);
+        mouvementDuCompteClient(db(), valide, 1, acteur(), "Validation du règlement", "Validation règlement");
         return valide;
     });
 }
@@ -1404,32 +1517,7 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
     const bool aPaye = lu->statut != StatutReglement::brouillon;
     auto travail = [&] {
         db().updateReglement(annule);
-        for (const auto& a : aPaye ? annule.affectations : std::vector<AffectationReglement>{}) {
-            auto f = getFactureById(a.factureId);
-            if (!f) continue;
-            f->montantRegle = std::max(0.0, f->montantRegle - a.montantAffecte);
-            switch (f->statut) {
-                case StatutFacture::nonRemboursee:
-                case StatutFacture::remboursee:
-                case StatutFacture::partiellementRemboursee:
-                    f->statut = statutFactureAnnulation(f->montantRegle, f->totalTTC());
-                    break;
-                case StatutFacture::validee:
-                case StatutFacture::envoyee:
-                case StatutFacture::partiellementPayee:
-                case StatutFacture::payee:
-                    if (f->estPayee())
-                        f->statut = StatutFacture::payee;
-                    else if (f->montantRegle > kSeuilSoldeRegle)
-                        f->statut = StatutFacture::partiellementPayee;
-                    else
-                        f->statut = StatutFacture::validee;
-                    break;
-                default: break;  // drafts and cancelled invoices keep their state
-            }
-            f->updatedAt = now;
-            db().updateFacture(*f);
-        }
+        if (aPaye) reporterAffectations(db(), annule, -1, now);
         // The money the settlement brought into or took from a treasury
         // account leaves that account's balance with it.
         for (auto o : aPaye ? db().getOperationsTresorerieByReglementId(annule.id)
@@ -1457,17 +1545,8 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
         // What the client's account counted of it leaves the account with
         // its entry: the client owes again what was paid, or keeps what was
         // given back.
-        if (contrePasse && !annule.clientId.empty() && reglementTenuParLeCompteClient(db().isar(), *lu) &&
-            db().getClientModelById(annule.clientId))
-            db().enregistrerMouvement(clients::MouvementCompteClient::nouveau(
-                {.clientId = annule.clientId,
-                 .type = lu->montant > 0 ? clients::TypeMouvementCompte::debit : clients::TypeMouvementCompte::credit,
-                 .montant = std::abs(lu->montant),
-                 .origine = clients::OrigineM::ajustement,
-                 .note = "Annulation du règlement " + annule.numero + ".",
-                 .createdBy = acteur() ? std::optional(acteur()->id) : std::nullopt,
-                 .referenceId = annule.id,
-                 .referenceLabel = "Annulation règlement " + annule.numero}));
+        if (contrePasse)
+            mouvementDuCompteClient(db(), *lu, -1, acteur(), "Annulation du règlement", "Annulation règlement");
     };
     db().runBatchedSyncEvents(travail);
     bump();
