@@ -576,8 +576,10 @@ TEST(ClientScreensClosedMidWork, EveryPageClosedAsItsWorkStarts) {
     using testing::client_screens::ClientsPoste;
     AppConstants::resetToDefaults();
     testing::client_screens::ClientsServeur serveur;
-    const Client awa{.id = "cli-1", .code = "CLI000001", .nom = "Awa", .solde = 500};
-    serveur.db.addClientModel(awa);
+    // Awa's account holds 500 from a deposit.
+    serveur.db.addClientModel(Client{.id = "cli-1", .code = "CLI000001", .nom = "Awa"});
+    testing::client_screens::deposerSurLeCompte(serveur.db, "cli-1", 500);
+    const Client awa = *serveur.db.getClientModelById("cli-1");
     serveur.db.addVente({.id = "v-1", .reference = "V1", .clientId = "cli-1", .date = DateTime::now()});
     for (const bool machineServeur : {true, false}) {
         SCOPED_TRACE(machineServeur ? "server machine" : "client machine");

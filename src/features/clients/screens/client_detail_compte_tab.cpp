@@ -13,6 +13,7 @@
 #include "features/clients/screens/client_detail_sections.h"
 #include "features/clients/screens/client_detail_transactions.h"
 #include "features/clients/screens/depot_solde_dialog.h"
+#include "features/clients/services/solde_client.h"
 #include "features/clients/widgets/compte_mouvements_list.h"
 
 namespace tavrin::clients {

@@ -14,6 +14,7 @@
 #include "features/clients/screens/client_detail_sections.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/depot_solde_dialog.h"
+#include "features/clients/services/solde_client.h"
 #include "features/clients/widgets/compte_mouvements_list.h"
 
 namespace tavrin::clients {
@@ -43,7 +44,7 @@ protected:
         poste = std::make_unique<ClientsPoste>(serveur, true, serveur.url());
         ASSERT_TRUE(poste->connected);
         poste->loginAdmin();
-        serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa", .solde = 500});
+        serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa"});
     }
     void TearDown() override {
         clientScreensAttendre();
@@ -57,7 +58,9 @@ TEST_F(ClientDetailCompteTest, TheBalanceComesFromTheMovementsAndADepositReloads
     ClientDetailCompteTab tab(poste->services());
     tab.resize(900, 700);
     tab.show();
-    const Client awa = *serveur.db.getClientModelById("cli-1");
+    // The file is handed a record that says 500, and no movement.
+    Client awa = *serveur.db.getClientModelById("cli-1");
+    awa.solde = 500;
     tab.setData(awa, {});
     EXPECT_EQ(tab.findChild<QLabel*>("solde")->text(), "+0 FCFA") << "not the record's 500";
     EXPECT_EQ(tab.findChild<QLabel*>("soldeIcone")->property("iconName").toString(), "account_balance_wallet");

@@ -44,6 +44,10 @@
 #include "features/facturation/services/facturation_service.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/home/screens/home_figures.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/controle_des_livres.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "compte_tresorerie_ouvert.h"
 #include "scoped_time_zone.h"
 
 namespace tavrin::clients {
@@ -59,7 +63,8 @@ struct CdstServices {
         : poste(p),
           stockage(crm::CrmActivityService::Options{.database = &p.db}),
           activites(crm::ActiviteService::Options{.storage = &stockage}),
-          facturation(facturation::FacturationService::Options{.database = &p.db, .users = p.users.get()}),
+          compta(p.db),
+          facturation(facturation::FacturationService::Options{.database = &p.db, .compta = &compta, .users = p.users.get()}),
           devis(devis::DevisService::Options{.database = &p.db, .facturation = &facturation}) {}
     ClientDetailServices services() {
         return {.clients = poste.services(),
@@ -71,6 +76,7 @@ struct CdstServices {
     ClientsPoste& poste;
     crm::CrmActivityService stockage;
     crm::ActiviteService activites;
+    comptabilite::ComptabiliteService compta;
     facturation::FacturationService facturation;
     devis::DevisService devis;
 };
@@ -83,7 +89,7 @@ protected:
         ASSERT_TRUE(poste->connected);
         poste->loginAdmin();
         svc = std::make_unique<CdstServices>(*poste);
-        awa = Client{.id = "cli-1", .code = "CLI000001", .nom = "Awa", .groupeId = "grp-absent", .solde = 500};
+        awa = Client{.id = "cli-1", .code = "CLI000001", .nom = "Awa", .groupeId = "grp-absent"};
         awa.champsPersonnalises = MapChamps{{"emails", MapChamps{{"Travail", "awa@example.com"}}},
                                             {"telephones", MapChamps{{"Mobile", "+237 690 00 00 00"}}}};
         serveur.db.addClientModel(awa);
@@ -111,17 +117,37 @@ protected:
                              .lignes = {ventes::LigneVente{.id = "l", .articleNom = "Riz", .quantite = 1, .prixUnitaireHT = prix}},
                              .statut = st});
     }
+    // An invoice of 1 000 billed to Awa (dated the given day of March 2026):
+    // its draft validated through the invoicing service, which posts its
+    // entry, then `regle` of it cashed in.
     facturation::Facture facture(const char* numero, int jour, double regle = 0) {
         facturation::Facture f;
         f.id = std::string("f-") + numero;
         f.numero = numero;
         f.clientId = "cli-1";
-        f.statut = facturation::StatutFacture::partiellementPayee;
         f.dateFacture = DateTime::local(2026, 3, jour, 9);
         f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = 1000, .tauxTva = 0}};
-        f.montantRegle = regle;
-        serveur.db.addFacture(f);
-        return f;
+        return valider(f, regle);
+    }
+    facturation::Facture valider(facturation::Facture brouillon, double regle = 0) {
+        brouillon.statut = facturation::StatutFacture::brouillon;
+        svc->facturation.addFacture(brouillon);
+        svc->facturation.validerFacture(brouillon.id, "u1", "Awa Diop");
+        if (regle > 0) encaisser(brouillon.id, regle);
+        return *serveur.db.getFactureById(brouillon.id);
+    }
+    // Money paid on a stored invoice, cashed in the treasury's cash account.
+    void encaisser(const std::string& factureId, double montant) {
+        if (!serveur.db.getCompteTresorerieById("caisse-1"))
+            testing::ouvrirCompteTresorerie(serveur.db, tresorerie::CompteTresorerie{.id = "caisse-1", .numero = "CA-001",
+                                                                                    .nom = "Caisse",
+                                                                                    .type = tresorerie::TypeCompte::caisse});
+        tresorerie::TresorerieService treso(
+            serveur.db, svc->compta,
+            tresorerie::TresorerieDependances{.facturation = &svc->facturation,
+                                              .acteur = [this] { return poste->users->signedInUser(); }});
+        treso.enregistrerEncaissement("caisse-1", "u1", "Awa Diop", factureId, facturation::ModeReglement::especes,
+                                      montant, std::nullopt);
     }
 
     testing::ScopedTimeZone tz{"Africa/Douala"};
@@ -138,12 +164,18 @@ TEST_F(ClientDetailScreenTest, OpensOnTheLoadedFileWithItsSevenTabs) {
     vente("TKT2", ventes::StatutVente::validee, 25400, 4);
     serveur.db.addVente({.id = "v-autre", .reference = "TKT9", .clientId = "cli-2", .date = DateTime::local(2026, 3, 4)});
     facture("TKT1", 3);  // the first sale's own invoice: one purchase
-    serveur.db.enregistrerMouvement({.id = "m1", .clientId = "cli-1", .type = TypeMouvementCompte::credit, .montant = 5000,
-                                         .soldeApres = 5000, .origine = OrigineM::depot,
-                                         .createdAt = DateTime::local(2026, 3, 1, 8)});
-    serveur.db.enregistrerMouvement({.id = "m2", .clientId = "cli-1", .type = TypeMouvementCompte::debit, .montant = 7000,
-                                         .soldeApres = -2000, .origine = OrigineM::vente,
-                                         .createdAt = DateTime::local(2026, 3, 2, 8)});
+    const auto depot = testing::client_screens::deposerSurLeCompte(serveur.db, "cli-1", 5000);
+    {
+        // An account an earlier release left apart from its record: the
+        // record says 500 more than its movements, and a sale's debit of
+        // 7 000 stands without the sale it was taken for.
+        comptabilite::SoldesDesTiersRompusAttendus anterieur;
+        auto record = *serveur.db.getClientModelById("cli-1");
+        record.solde += 500;
+        serveur.db.updateClientModel(record);
+        serveur.db.enregistrerMouvement({.id = "m2", .clientId = "cli-1", .type = TypeMouvementCompte::debit, .montant = 7000,
+                                         .origine = OrigineM::vente, .createdAt = depot.createdAt + std::chrono::hours(24)});
+    }
     ouvrir();
     ASSERT_FALSE(ecran->isLoading());
     auto* bar = ecran->findChild<QTabBar*>("tabBar");
@@ -176,7 +208,8 @@ TEST_F(ClientDetailScreenTest, OpensOnTheLoadedFileWithItsSevenTabs) {
     ASSERT_EQ(timeline.size(), 2);
     EXPECT_EQ(timeline[0]->findChild<QLabel*>("titre")->text(), "Vente") << "newest first";
 
-    // The account's balance comes from the movements, not the record's 500.
+    // The account's balance comes from the movements, not the record's -1 500.
+    ASSERT_DOUBLE_EQ(serveur.db.getClientModelById("cli-1")->solde, -1500);
     ecran->selectTab(ClientDetailScreen::compte);
     EXPECT_EQ(ecran->compteTab()->findChild<QLabel*>("solde")->text(), QString::fromUtf8("-2\u202F000 FCFA"));
 
@@ -323,9 +356,13 @@ TEST_F(ClientDetailScreenTest, BillingListsThreeInvoicesAndReleasesADepositBalan
 // tabs read back from the screen, against the stored records and the sums
 // worked out by hand.
 TEST_F(ClientDetailScreenTest, BillingAndAccountFiguresAreTheStoredInvoicesRoundedWhereShown) {
-    facturation::Facture f = facture("FAC-2026-0001", 5, 20000);
+    facturation::Facture f;
+    f.id = "f-FAC-2026-0001";
+    f.numero = "FAC-2026-0001";
+    f.clientId = "cli-1";
+    f.dateFacture = DateTime::local(2026, 3, 5, 9);
     f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = 46999.97, .tauxTva = 0}};
-    serveur.db.updateFacture(f);
+    f = valider(f, 20000);
     devis::Devis q{.id = "d1", .numero = "DEV-1", .clientId = "cli-1", .dateDevis = DateTime::local(2026, 3, 2)};
     q.lignes = {devis::LigneDevis{.id = "l", .quantite = 1, .prixUnitaireHT = 47000, .tauxTva = 0}};
     q.statut = devis::StatutDevis::envoye;
@@ -374,9 +411,7 @@ TEST_F(ClientDetailScreenTest, BillingAndAccountFiguresAreTheStoredInvoicesRound
               QString::fromUtf8("dont 27") + g + QString::fromUtf8("000 FCFA restant dû sur factures"));
 
     // Paid in full, nothing is owed any more and the file says so.
-    f.montantRegle = 46999.97;
-    f.statut = facturation::StatutFacture::payee;
-    serveur.db.updateFacture(f);
+    encaisser(f.id, stockee.montantRestant());
     ouvrir(1280);
     ecran->selectTab(ClientDetailScreen::compte);
     EXPECT_DOUBLE_EQ(ecran->compteTab()->solde(), 0);
@@ -394,11 +429,10 @@ TEST_F(ClientDetailScreenTest, TheHardwareShopsWeekReadsOneFigureOnTheFileTheInv
     const DateTime maintenant = DateTime::now();
     facturation::Facture achat{.id = "f-client", .numero = "FAC-2026-00001", .clientId = "cli-1", .clientNom = "Awa",
                                .dateFacture = maintenant, .dateEcheance = maintenant + std::chrono::hours(24 * 30),
-                               .statut = facturation::StatutFacture::partiellementPayee};
+                               .statut = facturation::StatutFacture::brouillon};
     achat.lignes = {facturation::LigneFacture{.id = "l", .description = "Ciment", .quantite = 3, .prixUnitaireHT = 9800,
                                               .tauxTva = 0}};
-    achat.montantRegle = 12500;
-    serveur.db.addFacture(achat);
+    valider(achat, 12500);
     facturation::Facture dette{.id = "f-fourn", .numero = "FAF-2026-00001",
                                .categorie = facturation::CategorieFacture::fournisseur,
                                .origine = facturation::OrigineFacture::achat, .clientId = "frn-1",
@@ -493,9 +527,9 @@ TEST_F(ClientDetailScreenTest, AListedInvoiceOpensFromTheFileAndFromTheRecentInv
     const DateTime maintenant = DateTime::now();
     facturation::Facture f{.id = "f-ouvre", .numero = "FAC-2026-00042", .clientId = "cli-1", .clientNom = "Awa",
                            .dateFacture = maintenant, .dateEcheance = maintenant + std::chrono::hours(24 * 30),
-                           .statut = facturation::StatutFacture::validee};
+                           .statut = facturation::StatutFacture::brouillon};
     f.lignes = {facturation::LigneFacture{.id = "l", .description = "Ciment", .quantite = 1, .prixUnitaireHT = 9800, .tauxTva = 0}};
-    serveur.db.addFacture(f);
+    valider(f);
     const auto clic = [](QWidget* w) {
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));

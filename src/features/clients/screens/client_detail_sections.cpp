@@ -117,10 +117,4 @@ QWidget* clientDetailIconText(const char* icon, const QString& text, const QStri
     return w;
 }
 
-double soldeCompteClient(const std::vector<MouvementCompteClient>& mouvements, double resteFactures) {
-    double solde = 0;
-    for (const auto& m : mouvements) solde += m.type == TypeMouvementCompte::credit ? m.montant : -m.montant;
-    return solde - resteFactures;
-}
-
 }  // namespace tavrin::clients

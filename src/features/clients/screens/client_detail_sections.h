@@ -4,10 +4,7 @@
 #include <QList>
 #include <QString>
 
-#include <vector>
-
 #include "core/responsive/device_type.h"
-#include "features/clients/models/mouvement_compte_client.h"
 
 class QWidget;
 
@@ -30,11 +27,5 @@ QWidget* clientDetailBuildStatRow(const QString& label, const QString& value);
 // carries `name`; `color` tints both.
 QWidget* clientDetailIconText(const char* icon, const QString& text, const QString& name, const QColor& color,
                               bool stacked = false, int iconPx = 18);
-
-// The client's balance: the account's credits less its debits from zero
-// (whatever balance the client record holds), less what remains due on the
-// client's invoices. The account tab shows it and the deposit dialog opened
-// from there says it as "Solde actuel".
-double soldeCompteClient(const std::vector<MouvementCompteClient>& mouvements, double resteFactures);
 
 }  // namespace tavrin::clients

@@ -28,6 +28,7 @@ namespace tavrin::clients {
 namespace {
 
 using testing::client_screens::clientScreensAttendre;
+using testing::client_screens::deposerSurLeCompte;
 using testing::client_screens::ClientsPoste;
 using testing::client_screens::ClientsServeur;
 
@@ -191,9 +192,11 @@ TEST_F(ClientFormTest, TheCreatedGroupIsSelectedByItsId) {
 }
 
 TEST_F(ClientFormTest, AnEditClosesWithTheSameIdentityAndBalance) {
-    Client e{.id = "cli-7", .code = "CLI000007", .nom = "awa", .solde = 15000};
+    Client e{.id = "cli-7", .code = "CLI000007", .nom = "awa"};
     e.champsPersonnalises.set("telephones", MapChamps{{"Téléphone", "061234567"}});
     serveur.db.addClientModel(e);
+    deposerSurLeCompte(serveur.db, "cli-7", 15000);
+    e = *serveur.db.getClientModelById("cli-7");
     ouvrir(e);
     EXPECT_EQ(form->findChild<QLineEdit*>("nomController")->text(), "AWA");
     EXPECT_EQ(form->findChild<QLabel*>("sousTitre")->text(), "CLI000007");
@@ -328,12 +331,13 @@ TEST_F(ClientFormLanTest, TheServerSetsANewClientsCodeAndFiguresAndChecksTheRigh
 // beside the name typed. The name changed on both sides is refused with the
 // stored name, nothing written, and the next press applies the typing.
 TEST_F(ClientFormLanTest, AnEditKeepsADepositAndAFieldChangedMeanwhileAndRefusesANameChangedOnBothSides) {
-    Client e{.id = "cli-8", .code = "CLI000008", .nom = "AWA", .solde = 1000};
+    Client e{.id = "cli-8", .code = "CLI000008", .nom = "AWA"};
     e.champsPersonnalises.set("telephones", MapChamps{{"Téléphone", "061234567"}});
     serveur.db.addClientModel(e);
+    deposerSurLeCompte(serveur.db, "cli-8", 1000);
+    e = *serveur.db.getClientModelById("cli-8");
     ouvrir(e, caisse.get());
-    serveur.db.enregistrerMouvement(MouvementCompteClient::nouveau(
-        {.clientId = "cli-8", .type = TypeMouvementCompte::credit, .montant = 500, .origine = OrigineM::depot}));
+    deposerSurLeCompte(serveur.db, "cli-8", 500);
     auto autre = *serveur.db.getClientModelById("cli-8");
     autre.numeroCarteFidelite = "CARTE-9";
     serveur.db.updateClientModel(autre);

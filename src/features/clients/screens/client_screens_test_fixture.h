@@ -109,6 +109,20 @@ struct ClientsPoste {
     std::unique_ptr<ImageSyncService> images;
 };
 
+// Money handed in on a client's account by the signed-in administrator
+// (ClientsPoste::loginAdmin), as the deposit dialog records it: the credit
+// movement, its settlement and entry, and the cash-in, in one transaction.
+inline clients::MouvementCompteClient deposerSurLeCompte(IsarDatabaseService& db, const std::string& clientId,
+                                                         double montant) {
+    return tresorerie::enregistrerDepotCompteClient(
+        db, {.mouvement = clients::MouvementCompteClient::nouveau({.clientId = clientId,
+                                                                   .type = clients::TypeMouvementCompte::credit,
+                                                                   .montant = montant,
+                                                                   .origine = clients::OrigineM::depot,
+                                                                   .createdBy = "u1",
+                                                                   .createdByName = "Awa Diop"})});
+}
+
 inline void clientScreensAttendre() {
     for (int i = 0; i < 5; ++i) {
         ventes::LatestLoad::waitForTests();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,8 +12,10 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/depot_solde_dialog.h"
+#include "features/clients/widgets/compte_mouvements_list.h"
 #include "scoped_time_zone.h"
 
 namespace tavrin::clients {
@@ -20,6 +24,7 @@ namespace {
 using testing::client_screens::clientScreensAttendre;
 using testing::client_screens::ClientsPoste;
 using testing::client_screens::ClientsServeur;
+using testing::client_screens::deposerSurLeCompte;
 
 TEST(DepotSoldeTexts, AmountsAndBalances) {
     struct Cas {
@@ -60,7 +65,9 @@ protected:
         poste = std::make_unique<ClientsPoste>(serveur, true, serveur.url());
         ASSERT_TRUE(poste->connected);
         poste->loginAdmin();
-        serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa", .solde = 500});
+        // Awa's account holds 500 from a first deposit.
+        serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa"});
+        deposerSurLeCompte(serveur.db, "cli-1", 500);
     }
     void TearDown() override {
         clientScreensAttendre();
@@ -91,10 +98,11 @@ TEST_F(DepotCompteTest, TwoDepositsMoveTheBalanceTwice) {
     ASSERT_TRUE(deposer(*poste, "1000,00"));
     EXPECT_EQ(client().solde, 2500);
     const auto mouvements = serveur.db.getMouvementsCompteClient("cli-1");
-    ASSERT_EQ(mouvements.size(), 2u);
-    std::vector<double> apres{mouvements[0].soldeApres, mouvements[1].soldeApres};
+    ASSERT_EQ(mouvements.size(), 3u) << "the first deposit's and these two";
+    std::vector<double> apres;
+    for (const auto& m : mouvements) apres.push_back(m.soldeApres);
     std::sort(apres.begin(), apres.end());
-    EXPECT_EQ(apres, (std::vector<double>{1500, 2500}));
+    EXPECT_EQ(apres, (std::vector<double>{500, 1500, 2500}));
     for (const auto& m : mouvements) {
         EXPECT_EQ(m.origine, OrigineM::depot);
         EXPECT_FALSE(m.note) << "a note of spaces is no note";
@@ -102,7 +110,7 @@ TEST_F(DepotCompteTest, TwoDepositsMoveTheBalanceTwice) {
     }
     EXPECT_FALSE(deposer(*poste, ","));
     EXPECT_EQ(message, QString::fromUtf8("Nombre invalide : écrivez par exemple 1 250 000 ou 2,5"));
-    EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 2u);
+    EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 3u);
 }
 
 TEST_F(DepotCompteTest, TheDepositTakesAConfiguredModeAndIsRecordedAsASettlement) {
@@ -122,12 +130,16 @@ TEST_F(DepotCompteTest, TheDepositTakesAConfiguredModeAndIsRecordedAsASettlement
     clientScreensAttendre();
     ASSERT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(client().solde, 3500);
-    const auto reglements = serveur.db.getAllReglements();
-    ASSERT_EQ(reglements.size(), 1u);
-    EXPECT_EQ(reglements[0].modeReglement, facturation::ModeReglement::cheque);
-    EXPECT_DOUBLE_EQ(reglements[0].montant, 3000);
-    ASSERT_EQ(serveur.db.getOperationsTresorerie().size(), 1u);
-    EXPECT_DOUBLE_EQ(serveur.db.getOperationsTresorerie()[0].montant, 3000);
+    // Beside the first deposit's settlement and cash-in, one of each.
+    std::vector<std::pair<facturation::ModeReglement, double>> reglements;
+    for (const auto& r : serveur.db.getAllReglements()) reglements.emplace_back(r.modeReglement, r.montant);
+    std::sort(reglements.begin(), reglements.end());
+    EXPECT_EQ(reglements, (std::vector<std::pair<facturation::ModeReglement, double>>{
+                              {facturation::ModeReglement::especes, 500}, {facturation::ModeReglement::cheque, 3000}}));
+    std::vector<double> operations;
+    for (const auto& o : serveur.db.getOperationsTresorerie()) operations.push_back(o.montant);
+    std::sort(operations.begin(), operations.end());
+    EXPECT_EQ(operations, (std::vector<double>{500, 3000}));
 }
 
 TEST_F(DepotCompteTest, OneDialogSavedTwiceAfterAFailureCountsOnce) {
@@ -149,7 +161,7 @@ TEST_F(DepotCompteTest, OneDialogSavedTwiceAfterAFailureCountsOnce) {
     d.save();
     clientScreensAttendre();
     EXPECT_EQ(d.result(), QDialog::Accepted) << MessageBar::of(&d)->text().toStdString();
-    EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 1u);
+    EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 2u) << "the first deposit's and this one";
     EXPECT_EQ(client().solde, 1500) << "a client machine's deposit moves the server's balance, once";
 }
 
@@ -173,8 +185,10 @@ TEST_F(DepotCompteTest, AnAmountEditedAfterALostAnswerIsNotASecondDeposit) {
     clientScreensAttendre();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     const auto mouvements = serveur.db.getMouvementsCompteClient("cli-1");
-    ASSERT_EQ(mouvements.size(), 1u);
-    EXPECT_EQ(mouvements[0].id, id);
+    ASSERT_EQ(mouvements.size(), 2u) << "the first deposit's and this one";
+    const auto stocke = std::find_if(mouvements.begin(), mouvements.end(), [](const auto& m) { return m.montant == 1000; });
+    ASSERT_NE(stocke, mouvements.end());
+    EXPECT_EQ(stocke->id, id);
     EXPECT_EQ(client().solde, 1500);
     EXPECT_EQ(d.dejaEnregistre(),
               QString::fromUtf8("Ce dépôt était déjà enregistré : 1\u202F000 FCFA. Aucun second dépôt n'a été enregistré."));
@@ -187,7 +201,8 @@ TEST_F(DepotCompteTest, TheAccountShowsTheStoredBalance) {
     clientScreensAttendre();
     EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), "+500 FCFA");
     EXPECT_TRUE(ecran.findChild<QPushButton*>("solder")->isHidden());
-    EXPECT_FALSE(ecran.findChild<QLabel*>("aucunMouvement")->isHidden());
+    ASSERT_EQ(ecran.mouvements().size(), 1u) << "the first deposit";
+    EXPECT_EQ(ecran.findChild<CompteMouvementsList*>()->shownTexts().size(), 1);
 
     ecran.ouvrirDepot();
     auto* d = qobject_cast<DepotSoldeDialog*>(ecran.depotOuvert());
@@ -197,12 +212,17 @@ TEST_F(DepotCompteTest, TheAccountShowsTheStoredBalance) {
     d->save();
     clientScreensAttendre();
     EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), QString::fromUtf8("+1\u202F500 FCFA")) << "read again from the database";
-    ASSERT_EQ(ecran.mouvements().size(), 1u);
+    ASSERT_EQ(ecran.mouvements().size(), 2u);
 
     // A debt: red, with the way to settle it.
     auto c = client();
     c.solde = -1500.4;
-    serveur.db.updateClientModel(c);
+    {
+        // A balance in hundredths, as an earlier release stored it: this one
+        // makes every amount on the whole franc.
+        comptabilite::SoldesDesTiersRompusAttendus anterieur;
+        serveur.db.updateClientModel(c);
+    }
     ecran.load();
     clientScreensAttendre();
     EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), QString::fromUtf8("-1\u202F500 FCFA"));

@@ -8,6 +8,9 @@
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/models/prospect.h"
 #include "features/crm/services/crm_lan_operations.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/ventes/services/stock_reservation_service.h"
+#include "features/ventes/services/ventes_service.h"
 #include "lan_figures_site.h"
 
 namespace tavrin::testing {
@@ -15,7 +18,7 @@ namespace {
 
 using clients::Client;
 
-// A client who owes 600 and holds 40 points.
+// A client who owes 600, sold on account, and holds 40 points.
 struct SiteDesClients : FiguresSite {
     SiteDesClients() {
         clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
@@ -26,11 +29,35 @@ struct SiteDesClients : FiguresSite {
         c.id = "cli-1";
         c.code = "CLI000001";
         c.nom = "Awa";
-        c.solde = -600;
         c.pointsFidelite = 40;
         c.totalAchats = 5000;
         c.nombreCommandes = 3;
         db.addClientModel(c);
+        vendreAuCompte("cli-1", 600);
+    }
+
+    // A delivery billed at `montant` on the client's account, validated as
+    // the counter validates a sale: the account's debit, the sale's invoice
+    // and its entry in one transaction.
+    void vendreAuCompte(const std::string& clientId, double montant) {
+        catalogue::Article livraison;
+        livraison.id = "svc-livraison";
+        livraison.code = "LIV";
+        livraison.nom = "Livraison";
+        livraison.typeArticle = catalogue::TypeArticle::service;
+        livraison.prixVente = montant;
+        db.addArticle(livraison);
+        EmplacementSessionService emplacements(db);
+        ventes::StockReservationService reservations(db, ventes::parametresStockes(db));
+        ventes::VentesService ventes(db, ventes::parametresStockes(db), emplacements, reservations);
+        ventes.setServicesAval({.facturation = &fs, .comptabilite = &compta});
+        ventes.setActingUser([] { return std::optional(users::User{.id = "admin", .isAdmin = true}); });
+        ventes::Vente v = ventes.creerNouvelleVente("admin", "Admin");
+        v.clientId = clientId;
+        v.lignes = {ventes::LigneVente{.id = "l", .articleId = livraison.id, .articleNom = livraison.nom, .quantite = 1,
+                                       .prixUnitaireHT = montant}};
+        v.paiements = {ventes::Paiement{.id = "k", .type = ventes::TypePaiement::credit, .montant = montant}};
+        ventes.validerVente(v, std::nullopt, "admin", "Admin");
     }
 };
 

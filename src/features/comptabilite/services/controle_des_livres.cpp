@@ -32,6 +32,7 @@
 #include "core/database/store/collection_tenue.h"
 #include "core/database/store/commit_check.h"
 #include "core/database/store/store.h"
+#include "features/clients/services/solde_client.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
@@ -142,14 +143,19 @@ DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p, const std:
                                              .findFirst()
                                              .has_value();
     };
-    // Below zero the client owes what the account holds.
-    for (const auto& c : lireTouches<ClientIsar>(s, p.clients)) d.clients[c.businessId] -= c.solde;
+    // What a client owes is the client's balance read the other way, as the
+    // client file defines it: the account, and each invoice billed on its own
+    // due whole (its settlements come in as documents of their own).
+    for (const auto& c : lireTouches<ClientIsar>(s, p.clients))
+        d.clients[c.businessId] -= clients::soldeClient(c.solde, 0);
 
     for (const auto& row : lireTouches<FactureIsar>(s, p.factures)) {
         const auto f = row.toDomain();
         if (!factureComptee(s, f)) continue;
-        auto& du = f.categorie == facturation::CategorieFacture::client ? d.clients : d.fournisseurs;
-        du[f.clientId] += f.totalTTC();
+        if (f.categorie == facturation::CategorieFacture::client)
+            d.clients[f.clientId] -= clients::soldeClient(0, f.totalTTC());
+        else
+            d.fournisseurs[f.clientId] += f.totalTTC();
     }
 
     // Money in always settles on the clients' side, a refund given back
