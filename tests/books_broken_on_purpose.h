@@ -45,32 +45,14 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
 // Each group says why.
 inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
     static const std::set<std::string> tests{
-        // (database-layer tests of the client account, settlement, entry and
-        // record-patch rows, which no road stands above)
+        // (the store's own tests of the client account's movement rows: a
+        // movement written at the database layer, on one site or on two
+        // through the cloud, with no settlement or entry, which no road
+        // stands above)
         "ClientsOperations.ConcurrentMovementsOnOneClientAllCount",
         "ClientsOperations.MovementChangesTheBalanceOnceAndMarksTheClient",
         "ClientsOperations.MovementOfAnUnknownClientMovesNoBalanceAndAPulledOneCountsOnce",
-        "EcritureIsarTest.RoundTripKeepsLinesInOrderWithTheirIds",
-        "EcritureIsarTest.SortedByDateNewestFirst",
-        "RecordPatchTest.AConflictAnywhereWritesNoneOfTheSave",
-        "RecordPatchTest.ListsArePatchedPerItemAndKeepTheirOperationFigures",
-        "RecordPatchTest.MergesWhatOthersChangedAndRefusesAFieldChangedOnBothSides",
-        "ReglementIsarTest.MissingPropertiesReadTheirDefaults",
-        "ReglementIsarTest.RoundTripKeepsAllocationsAndAbsentTexts",
-        // (a cloud pull stores another site's deposit, its movement, apart
-        // from that site's entry)
         "CloudRules.TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere",
-        // (the books' service posting a document it is handed, stored apart
-        // or not at all)
-        "ComptaTest.AReversalMirrorsTheEntryOnceAndKeepsItsSource",
-        "EcrituresAutoTest.ASaleLabelsItsLinesAndNamesItsPayer",
-        "EcrituresAutoTest.AnInvoiceStoredInHundredthsPostsABalancedEntryAndIsNotRewritten",
-        "EcrituresAutoTest.HandEnteredInvoicesAreMadeOnTheGridAndTheirEntriesBalance",
-        "EcrituresAutoTest.InvoicesPostTheirReceivableOrTheirDebt",
-        "EcrituresAutoTest.SalesBalanceWithVatIncludedPricesDiscountsAndPayers",
-        "EcrituresAutoTest.SettlementsGoToTheirJournalAndCounterpart",
-        "EcrituresAutoTest.TheFirstInvoiceEntryOfAFreshStoreSetsTheBooksUp",
-        "EcrituresAutoTest.TreasuryOperationsOfTheirCategoriesAreBanked",
         // (the invoicing service's own steps run on a sale stored by hand,
         // without the counter's account movements)
         "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
@@ -113,7 +95,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "DepotCompteTest.TheAccountShowsTheStoredBalance",
         "DepotCompteTest.TheDepositTakesAConfiguredModeAndIsRecordedAsASettlement",
         "DepotCompteTest.TwoDepositsMoveTheBalanceTwice",
-        "LivresDuJourTest.OlderRecordsKeepMatchingWhatTheyWereStoredWith",
         "PaiementsVenteTest.AnAvoirDrawsOnTheClientsAdvanceAndMovesNoMoney",
         "PaiementsVenteTest.PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingStored",
         "ValidationVenteTest.ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClientPaid",
@@ -189,7 +170,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "TresoWidgetsTest.TileLocksOnlyForADepositWhoseBalanceIsNotAllowed",
         "TresoWidgetsTest.TileShowsItsOwnStatusFirstThenFollowsTheCurrentInvoiceOnly",
         "TresorerieDashboardTest.FiguresChartsAndTheFiveLatestOperations",
-        "VentesServiceTest.StatisticsAddTheInvoicesBilledWithoutASale",
         // (not traced yet: an invoice validated on another machine meanwhile;
         // a supplier's settlement whose entry names no stored settlement)
         "Machines/EditionConcurrente.AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsEntryOnce/PosteClient",
