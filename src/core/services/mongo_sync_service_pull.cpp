@@ -171,10 +171,10 @@ bool pullAvecLesLivres(std::string_view c) {
     return collections.contains(c);
 }
 
-// One document of those collections read by the round, held until its end.
+// One document of those collections read by the round, held until its end
+// (its "_id" keys dropped; its "_site" and "_ts" kept for rememberPulledSite).
 struct PullDocumentDesLivres {
     std::string collection;
-    Json raw;
     Json cleaned;
     std::int64_t keepSitesFromMs;
 };
@@ -368,7 +368,7 @@ void MongoSyncService::pullAll() {
                             const auto& d = livres.documents[i];
                             if (!applyPulled(d.collection, d.cleaned)) continue;
                             ++appliques[d.collection];
-                            rememberPulledSite(d.collection, d.raw, d.keepSitesFromMs);
+                            rememberPulledSite(d.collection, d.cleaned, d.keepSitesFromMs);
                         }
                         pris += groupes[g].size();
                         ++g;
@@ -432,10 +432,7 @@ void MongoSyncService::pullCollection(const std::string& c, std::int64_t& receiv
     for (auto batch = cursor->nextBatch(); !batch.empty(); batch = cursor->nextBatch()) {
         count += static_cast<std::int64_t>(batch.size());
         if (livres) {
-            for (auto& raw : batch) {
-                Json cleaned = cleanDoc(raw);
-                livres->documents.push_back({c, std::move(raw), std::move(cleaned), start - kPullOverlapMs});
-            }
+            for (const auto& raw : batch) livres->documents.push_back({c, cleanDoc(raw), start - kPullOverlapMs});
             continue;
         }
         applied += applyPulledBatch(c, batch, start - kPullOverlapMs);
