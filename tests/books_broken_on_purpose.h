@@ -12,6 +12,10 @@ namespace tavrin::testing {
 // books what it moves in the same transaction).
 inline const std::set<std::string>& testsWritingBrokenBooks() {
     static const std::set<std::string> tests{
+        // (the store's own tests of the client account's movement rows: a
+        // movement written at the database layer, on one site or on two
+        // through the cloud, with no settlement or entry, which no road
+        // stands above)
         // A treasury account's balance moved without its entry in the same
         // transaction:
         // (the store's own tests of the account's row, with no books)
@@ -45,38 +49,15 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
 // Each group says why.
 inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
     static const std::set<std::string> tests{
-        // (database-layer tests of the client account, settlement, entry and
-        // record-patch rows, which no road stands above)
         "ClientsOperations.ConcurrentMovementsOnOneClientAllCount",
         "ClientsOperations.MovementChangesTheBalanceOnceAndMarksTheClient",
         "ClientsOperations.MovementOfAnUnknownClientMovesNoBalanceAndAPulledOneCountsOnce",
-        "EcritureIsarTest.RoundTripKeepsLinesInOrderWithTheirIds",
-        "EcritureIsarTest.SortedByDateNewestFirst",
-        "RecordPatchTest.AConflictAnywhereWritesNoneOfTheSave",
-        "RecordPatchTest.ListsArePatchedPerItemAndKeepTheirOperationFigures",
-        "RecordPatchTest.MergesWhatOthersChangedAndRefusesAFieldChangedOnBothSides",
-        "ReglementIsarTest.MissingPropertiesReadTheirDefaults",
-        "ReglementIsarTest.RoundTripKeepsAllocationsAndAbsentTexts",
-        // (a cloud pull stores another site's deposit, its movement, apart
-        // from that site's entry)
         "CloudRules.TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere",
-        // (the books' service posting a document it is handed, stored apart
-        // or not at all)
-        "ComptaTest.AReversalMirrorsTheEntryOnceAndKeepsItsSource",
-        "EcrituresAutoTest.ASaleLabelsItsLinesAndNamesItsPayer",
-        "EcrituresAutoTest.AnInvoiceStoredInHundredthsPostsABalancedEntryAndIsNotRewritten",
-        "EcrituresAutoTest.HandEnteredInvoicesAreMadeOnTheGridAndTheirEntriesBalance",
-        "EcrituresAutoTest.InvoicesPostTheirReceivableOrTheirDebt",
-        "EcrituresAutoTest.SalesBalanceWithVatIncludedPricesDiscountsAndPayers",
-        "EcrituresAutoTest.SettlementsGoToTheirJournalAndCounterpart",
-        "EcrituresAutoTest.TheFirstInvoiceEntryOfAFreshStoreSetsTheBooksUp",
-        "EcrituresAutoTest.TreasuryOperationsOfTheirCategoriesAreBanked",
         // (the invoicing service's own steps run on a sale stored by hand,
         // without the counter's account movements)
         "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
         // (fixtures typing a client's balance in, or resetting it between
         // rounds, for the screens, forms and figures that read it)
-        "LivresDuJourTest.OlderRecordsKeepMatchingWhatTheyWereStoredWith",
         "PaiementsVenteTest.AnAvoirDrawsOnTheClientsAdvanceAndMovesNoMoney",
         "PaiementsVenteTest.PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingStored",
         "ValidationVenteTest.ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClientPaid",
@@ -93,7 +74,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "SalesSummaryTest.CoveredClientsGetTheirPurchaseTotalFromTheirOwnShareOnce",
         "SalesSummaryTest.TheIndicatorsEqualTheOnesComputedFromTheSales",
         "AnalytiquesScreenTest.ASmallShopsRecordsReachEachTabAsTheirFiguresDefine",
-        "VentesServiceTest.StatisticsAddTheInvoicesBilledWithoutASale",
         // (not traced yet: a supplier's settlement whose entry names no
         // stored settlement)
         "StockChaineAchat.TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft",

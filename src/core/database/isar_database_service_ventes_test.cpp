@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/comptabilite/models/ecriture.h"
 #include "features/facturation/models/facture.h"
 #include "core/database/isar_models/devis/devis_isar.h"
 #include "core/database/isar_models/tpe/tpe_transaction_isar.h"
@@ -527,7 +528,22 @@ TEST_F(VentesServiceTest, StatisticsAddTheInvoicesBilledWithoutASale) {
         facturation::Facture f{.id = id, .numero = std::move(numero), .categorie = categorie, .type = type, .origine = origine,
                                .dateFacture = date, .statut = statut};
         f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = montant, .tauxTva = 0}};
-        service->addFacture(f);
+        // A client's invoice billed on its own posts its total on the
+        // client's account at its validation, in the same write.
+        const bool postee = categorie == CategorieFacture::client && type == TypeFacture::facture &&
+                            origine != OrigineFacture::vente &&
+                            (statut == StatutFacture::validee || statut == StatutFacture::payee ||
+                             statut == StatutFacture::partiellementPayee);
+        service->runInWriteTransaction([&] {
+            service->addFacture(f);
+            if (!postee) return;
+            service->addEcriture(comptabilite::Ecriture{
+                .id = std::string("ecr-") + id, .numero = "VT-2026-" + std::string(id), .journalCode = "VT",
+                .date = date, .libelle = "Facture " + f.numero,
+                .lignes = {{.id = "l1", .compteNumero = "411000", .debit = f.totalTTC()},
+                           {.id = "l2", .compteNumero = "707000", .credit = f.totalTTC()}},
+                .statut = comptabilite::StatutEcriture::validee, .factureId = std::string(id)});
+        });
     };
     const DateTime aujourdhui = DateTime::local(2026, 4, 1, 11, 0);
     facture("manuelle", 29400, aujourdhui, StatutFacture::partiellementPayee);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "database_service_fixture.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 
 namespace tavrin {
 namespace {
@@ -17,7 +18,6 @@ protected:
         c.id = "cli1";
         c.code = "CLI000001";
         c.nom = "DUPONT";
-        c.solde = 100;
         service->addClientModel(c);
         catalogue::Formule f;
         f.id = "f1";
@@ -28,14 +28,23 @@ protected:
         service->addFormule(f);
     }
     clients::Client client() { return *service->getClientModelById("cli1"); }
+    // Money handed in on the client's account, through the account's road.
+    void deposer(double montant) {
+        tresorerie::enregistrerDepotCompteClient(
+            *service, {.mouvement = clients::MouvementCompteClient::nouveau({.clientId = "cli1",
+                                                                              .type = clients::TypeMouvementCompte::credit,
+                                                                              .montant = montant,
+                                                                              .origine = clients::OrigineM::depot})});
+    }
 };
 
 TEST_F(RecordPatchTest, MergesWhatOthersChangedAndRefusesAFieldChangedOnBothSides) {
+    deposer(100);
     const RecordPatchBase base(pc::kClients, "cli1", client().toJson());
 
     // A deposit meanwhile, and another machine's edit of the loyalty card.
+    deposer(50);
     auto autre = client();
-    autre.solde = 150;
     autre.numeroCarteFidelite = "CARTE-9";
     service->updateClientModel(autre);
 

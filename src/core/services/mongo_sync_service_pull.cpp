@@ -1,12 +1,16 @@
 // The pull of remote changes, collection by collection, with last-writer-wins.
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <set>
+#include <string_view>
 #include <thread>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "core/database/store/commit_check.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/services/mongo_sync_stock_figures.h"
 #include "platform/preferences.h"
@@ -152,6 +156,121 @@ bool pullValuesEqual(const Json& a, const Json& b) {
     return a == b;
 }
 
+// The collections whose documents the books bind together: what a client, a
+// payer or a supplier owes, the treasury accounts' balances, the drawers,
+// and the entries that book them. Their site wrote each document with its
+// entry in one transaction; a pull that applied them collection by
+// collection would leave, between its commits, a deposit's movement without
+// its entry or an account's balance without the entry that moved it. A round
+// reads them as the others, then applies each document with the ones it is
+// bound to in one transaction, after the other collections.
+bool pullAvecLesLivres(std::string_view c) {
+    static const std::set<std::string_view> collections = {
+        "ventes",  "sessionsCaisse", "mouvements_compte_client", "ecritures",
+        "factures", "reglements",    "comptes_tresorerie",       "operations_tresorerie"};
+    return collections.contains(c);
+}
+
+// One document of those collections read by the round, held until its end
+// (its "_id" keys dropped; its "_site" and "_ts" kept for rememberPulledSite).
+struct PullDocumentDesLivres {
+    std::string collection;
+    Json cleaned;
+    std::int64_t keepSitesFromMs;
+};
+
+struct PullDesLivres {
+    std::vector<PullDocumentDesLivres> documents;
+    std::map<std::string, bool> parDelta;  // read by a delta query, by collection
+};
+
+// The round running on this thread, for pullCollection to hold its books'
+// documents in (a round never runs inside another on one thread).
+thread_local std::pair<const MongoSyncService*, PullDesLivres*> pullDesLivresEnCours{nullptr, nullptr};
+
+std::string pullTexte(const Json& d, const char* key) {
+    if (d.is_object() && d.contains(key) && d[key].is_string()) return d[key].get<std::string>();
+    return "";
+}
+
+// The documents one is written with, as "collection/id", by the links the
+// books follow: itself first, then an entry's document, a deposit's
+// movement and its settlement, a settlement's invoices, an operation's
+// accounts and settlement, a sale's invoice and session, a closing's account.
+std::vector<std::string> pullLiensDesLivres(const std::string& c, const Json& d) {
+    std::vector<std::string> out;
+    const auto lien = [&](std::string_view collection, const std::string& id) {
+        if (!id.empty()) out.push_back(std::string(collection) + "/" + id);
+    };
+    const std::string id = pullIdText(d);
+    lien(c, id);
+    if (c == "ecritures") {
+        lien("reglements", pullTexte(d, "reglementId"));
+        lien("factures", pullTexte(d, "factureId"));
+        lien("ventes", pullTexte(d, "venteId"));
+        lien("operations_tresorerie", pullTexte(d, "operationTresorerieId"));
+        // The system's entries named after what they book.
+        static const std::pair<std::string_view, std::string_view> nommees[] = {
+            {"ecr_ouv_", "comptes_tresorerie"}, {"ecr_fond_", "operations_tresorerie"},
+            {"ecr_ferm_", "sessionsCaisse"}, {"ecr_cmv_", "ventes"}};
+        for (const auto& [prefixe, collection] : nommees)
+            if (id.starts_with(prefixe)) lien(collection, id.substr(prefixe.size()));
+    } else if (c == "mouvements_compte_client") {
+        lien("reglements", "reg_" + id);  // a deposit's settlement is named after its movement
+        lien("ventes", pullTexte(d, "referenceId"));
+    } else if (c == "reglements") {
+        if (id.starts_with("reg_")) lien("mouvements_compte_client", id.substr(4));
+        if (d.contains("affectations") && d["affectations"].is_array())
+            for (const auto& a : d["affectations"]) lien("factures", pullTexte(a, "factureId"));
+    } else if (c == "operations_tresorerie") {
+        lien("comptes_tresorerie", pullTexte(d, "compteId"));
+        lien("comptes_tresorerie", pullTexte(d, "compteDestinationId"));
+        lien("reglements", pullTexte(d, "reglementId"));
+        lien("factures", pullTexte(d, "factureId"));
+    } else if (c == "factures") {
+        if (pullTexte(d, "origine") == "vente") lien("ventes", pullTexte(d, "origineId"));
+    } else if (c == "ventes") {
+        lien("sessionsCaisse", pullTexte(d, "sessionCaisseId"));
+    } else if (c == "sessionsCaisse") {
+        lien("comptes_tresorerie", pullTexte(d, "compteVersementId"));
+    }
+    return out;
+}
+
+// The documents bound together, by their index, each group in the order the
+// round read them; groups in the order of their first document.
+std::vector<std::vector<std::size_t>> pullGroupesDesLivres(const std::vector<PullDocumentDesLivres>& documents) {
+    std::map<std::string, std::size_t> noeuds;
+    std::vector<std::size_t> parent;
+    const auto noeud = [&](const std::string& cle) {
+        const auto [it, nouveau] = noeuds.emplace(cle, parent.size());
+        if (nouveau) parent.push_back(it->second);
+        return it->second;
+    };
+    const auto racine = [&](std::size_t n) {
+        while (parent[n] != n) n = parent[n] = parent[parent[n]];
+        return n;
+    };
+    std::vector<std::size_t> noeudDe;
+    for (const auto& d : documents) {
+        const auto liens = pullLiensDesLivres(d.collection, d.cleaned);
+        const std::size_t premier = noeud(liens.empty() ? d.collection + "/" : liens.front());
+        for (std::size_t i = 1; i < liens.size(); ++i) {
+            const std::size_t a = racine(premier), b = racine(noeud(liens[i]));
+            if (a != b) parent[b] = a;
+        }
+        noeudDe.push_back(premier);
+    }
+    std::map<std::size_t, std::size_t> groupeDe;
+    std::vector<std::vector<std::size_t>> groupes;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const auto [it, nouveau] = groupeDe.emplace(racine(noeudDe[i]), groupes.size());
+        if (nouveau) groupes.emplace_back();
+        groupes[it->second].push_back(i);
+    }
+    return groupes;
+}
+
 }  // namespace
 
 bool MongoSyncService::sameContent(const Json& held, const Json& pulled) {
@@ -207,6 +326,11 @@ void MongoSyncService::pullAll() {
     pulling_ = true;
     setStatus(MongoSyncStatus::syncing);
     std::int64_t received = 0;
+    PullDesLivres livres;
+    pullDesLivresEnCours = {this, &livres};
+    struct FinDuTour {
+        ~FinDuTour() { pullDesLivresEnCours = {nullptr, nullptr}; }
+    } finDuTour;
     for (auto name : IsarDatabaseService::mirroredCollectionNames()) {
         const std::string c(name);
         if (!connected_) break;
@@ -221,6 +345,49 @@ void MongoSyncService::pullAll() {
             }
         } catch (const std::exception& e) {
             log("Erreur pull " + c + ": " + e.what(), SyncLogType::error);
+        }
+    }
+    pullDesLivresEnCours = {nullptr, nullptr};
+    // The books' documents read, each group of them in one transaction, a
+    // transaction holding whole groups up to a slice's count or time, as
+    // the other collections' slices do.
+    {
+        auto& store = db().isar();
+        const store::Store::HoldKind holdKind("pull_slice");
+        const auto groupes = pullGroupesDesLivres(livres.documents);
+        std::map<std::string, std::int64_t> appliques;
+        std::size_t g = 0;
+        while (g < groupes.size()) {
+            const auto until = sliceNow_() + kPullApplySliceTime;
+            try {
+                const store::TransactionName nom("tirage des livres du nuage");
+                store.writeTxnUnsynced([&] {
+                    std::size_t pris = 0;
+                    do {
+                        for (const auto i : groupes[g]) {
+                            const auto& d = livres.documents[i];
+                            if (!applyPulled(d.collection, d.cleaned)) continue;
+                            ++appliques[d.collection];
+                            rememberPulledSite(d.collection, d.cleaned, d.keepSitesFromMs);
+                        }
+                        pris += groupes[g].size();
+                        ++g;
+                    } while (g < groupes.size() && pris < kPullApplyChunk && sliceNow_() < until);
+                });
+            } catch (const std::exception& e) {
+                log("Erreur pull: " + std::string(e.what()), SyncLogType::error);
+            }
+            try {
+                store.syncCommitted();
+            } catch (const std::exception&) {
+            }
+            std::this_thread::yield();
+        }
+        for (const auto& [c, n] : appliques) {
+            if (n <= 0) continue;
+            log("↓ pull " + c + ": " + std::to_string(n) + " docs" + (livres.parDelta[c] ? " [delta]" : " [full]"),
+                SyncLogType::pull);
+            received += n;
         }
     }
     flushPullCursors();
@@ -258,8 +425,16 @@ void MongoSyncService::pullCollection(const std::string& c, std::int64_t& receiv
     // Each batch is read from the server outside any transaction (a read may
     // wait for the network), then applied in short write transactions: a
     // till's write waits at most one of them, never for the cloud.
+    // The books' documents wait for the round's end (see pullAvecLesLivres).
+    PullDesLivres* livres = pullDesLivresEnCours.first == this && pullAvecLesLivres(c) ? pullDesLivresEnCours.second
+                                                                                      : nullptr;
+    if (livres) livres->parDelta[c] = s != 0;
     for (auto batch = cursor->nextBatch(); !batch.empty(); batch = cursor->nextBatch()) {
         count += static_cast<std::int64_t>(batch.size());
+        if (livres) {
+            for (const auto& raw : batch) livres->documents.push_back({c, cleanDoc(raw), start - kPullOverlapMs});
+            continue;
+        }
         applied += applyPulledBatch(c, batch, start - kPullOverlapMs);
     }
     log("📊 _fetchModifiedSince " + c + (s != 0 ? " delta: " : " full scan: ") + std::to_string(count) +

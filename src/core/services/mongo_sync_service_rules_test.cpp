@@ -9,6 +9,7 @@
 #include "core/services/sync_change_log_service.h"
 #include "recording_data_repository.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 #include "mongo_sync_test_access.h"
 
 namespace tavrin {
@@ -449,6 +450,52 @@ TEST_F(CloudRules, TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere) {
     CloudRulesOtherSite c(cloud);
     c.sync->start(config).get();
     EXPECT_DOUBLE_EQ(balance(c), 150);
+}
+
+// Another site's deposit reaches this one as that site wrote it, in one
+// write: its movement, its settlement, its cash-in, the account's balance and
+// their entry commit together, so the books hold at every pulled commit (the
+// books' check runs at each) and this site's figures are the other's.
+TEST_F(CloudRules, AnotherSitesDepositIsPulledWithItsEntryInOneWrite) {
+    CloudRulesOtherSite a(cloud), b(cloud);
+    a.db->addClientModel(clients::Client{.id = "cli1", .code = "C1", .nom = "Durand"});
+    a.sync->start(config).get();
+    b.sync->start(config).get();
+    const auto deposit = [&](const char* id, double amount) {
+        auto movement = clients::MouvementCompteClient::nouveau({.clientId = "cli1",
+                                                                 .type = clients::TypeMouvementCompte::credit,
+                                                                 .montant = amount,
+                                                                 .origine = clients::OrigineM::depot});
+        movement.id = id;
+        tresorerie::enregistrerDepotCompteClient(*a.db, {.mouvement = movement});
+    };
+    // The client's balance, the treasury accounts' balances, and what the
+    // entries hold on the clients' account and on the treasury's.
+    const auto figures = [](CloudRulesOtherSite& site) {
+        double tresorerie = 0, clients = 0, comptesTresorerie = 0;
+        for (const auto& c : site.db->getComptesTresorerie()) tresorerie += c.soldeCourant;
+        for (const auto& e : site.db->getEcritures())
+            for (const auto& l : e.lignes) {
+                if (l.compteNumero.starts_with("411")) clients += l.debit - l.credit;
+                if (l.compteNumero.starts_with("5")) comptesTresorerie += l.debit - l.credit;
+            }
+        const auto client = site.db->getClientModelById("cli1");
+        return std::vector<double>{client ? client->solde : 0, tresorerie, clients, comptesTresorerie};
+    };
+    deposit("mvA1", 100);
+    clock->advance(1s);
+    a.sync->syncNow().get();
+    b.sync->syncNow().get();
+    EXPECT_EQ(figures(a), (std::vector<double>{100, 100, -100, 100}));
+    EXPECT_EQ(figures(b), figures(a));
+    // A second one reaches the copy held with the account's new balance.
+    deposit("mvA2", 40);
+    for (int round = 0; round < 2; ++round) {
+        clock->advance(1s);
+        a.sync->syncNow().get();
+        b.sync->syncNow().get();
+        EXPECT_EQ(figures(b), (std::vector<double>{140, 140, -140, 140})) << "round " << round;
+    }
 }
 
 TEST_F(CloudRules, AStockIncrementTheCloudTookInAlreadyIsNotAddedAgain) {

@@ -988,19 +988,27 @@ TEST_F(LivresDuJourTest, OlderRecordsKeepMatchingWhatTheyWereStoredWith) {
     // credited as the previous version stored it.
     const Vente ancienne =
         vendre({article0(1)}, {paiement(TypePaiement::avoir, 2000), paiement(TypePaiement::especes, 3000)}, "cli-1");
-    service->enregistrerMouvement(clients::MouvementCompteClient::nouveau(
-        {.clientId = "cli-1",
-         .type = clients::TypeMouvementCompte::credit,
-         .montant = 2000,
-         .origine = clients::OrigineM::vente,
-         .note = "Règlement client encaissé via Avoir.",
-         .createdBy = std::string(kCaissier),
-         .referenceId = ancienne.id,
-         .referenceLabel = "Vente " + ancienne.reference + " — Avoir"}));
-    const double avant = service->getClientModelById("cli-1")->solde;
-    EXPECT_DOUBLE_EQ(avant, 10000 - 4000);
-    annuler(ancienne, true);
-    annuler(ancienne, true);
+    double avant = 0;
+    {
+        // The previous version's credit of the Avoir, which no entry booked,
+        // and the cancellation that gives the Avoir back: its entries book
+        // that credit, which the account already holds, so the gap the old
+        // movement opened closes there.
+        const comptabilite::SoldesDesTiersRompusAttendus commeLaVersionPrecedente;
+        service->enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+            {.clientId = "cli-1",
+             .type = clients::TypeMouvementCompte::credit,
+             .montant = 2000,
+             .origine = clients::OrigineM::vente,
+             .note = "Règlement client encaissé via Avoir.",
+             .createdBy = std::string(kCaissier),
+             .referenceId = ancienne.id,
+             .referenceLabel = "Vente " + ancienne.reference + " — Avoir"}));
+        avant = service->getClientModelById("cli-1")->solde;
+        EXPECT_DOUBLE_EQ(avant, 10000 - 4000);
+        annuler(ancienne, true);
+        annuler(ancienne, true);
+    }
     EXPECT_DOUBLE_EQ(service->getClientModelById("cli-1")->solde, avant) << "the Avoir given back once";
 }
 

@@ -51,6 +51,37 @@ protected:
     void article(const std::string& id, const std::string& compte) {
         service->addArticle(catalogue::Article{.id = id, .code = id, .nom = id, .compteVenteId = compte});
     }
+    // Each document is stored with its entry in one write, as the road that
+    // makes it stores it: what it says a party owes is booked at its commit.
+    void posterVente(const ventes::Vente& v) {
+        service->runInWriteTransaction([&] {
+            service->addVente(v);
+            // What a client's sale leaves to pay is owed on the client's account.
+            if (v.clientId && v.resteAPayer() > 0.005)
+                service->enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+                    {.clientId = *v.clientId, .type = clients::TypeMouvementCompte::debit, .montant = v.resteAPayer(),
+                     .origine = clients::OrigineM::vente, .referenceId = v.id}));
+            compta->genererEcritureVente(v);
+        });
+    }
+    void posterFacture(const facturation::Facture& f) {
+        service->runInWriteTransaction([&] {
+            service->addFacture(f);
+            compta->genererEcritureFacture(f);
+        });
+    }
+    void posterReglement(const facturation::Reglement& r) {
+        service->runInWriteTransaction([&] {
+            service->addReglement(r);
+            compta->genererEcritureReglement(r);
+        });
+    }
+    void posterOperation(const tresorerie::OperationTresorerie& o) {
+        service->runInWriteTransaction([&] {
+            service->addOperationTresorerie(o);
+            compta->genererEcritureOperation(o);
+        });
+    }
 };
 
 ventes::LigneVente ligne(const std::string& article, double montant, double tva) {
@@ -99,17 +130,21 @@ TEST_F(EcrituresAutoTest, SalesBalanceWithVatIncludedPricesDiscountsAndPayers) {
          },
          clientSur411, {"411:700:0", "707000:0:700"}},
     };
+    for (const char* id : {"cl-1", "cl-2"}) service->addClientModel(clients::Client{.id = id, .nom = id});
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& e : ecritures()) service->deleteEcriture(e.id);
         for (const auto& x : service->getComptes()) service->deleteCompte(x.id);
         seed();
         compta->clearCompteCache();
         c.prepare();
-        const Ecriture e = seule([&] { compta->genererEcritureVente(c.vente); });
+        // A sale of its own each time: a sale's entry is posted once.
+        auto v = c.vente;
+        v.id = "v-" + std::to_string(++n);
+        const Ecriture e = seule([&] { posterVente(v); });
         EXPECT_EQ(lignes(e), c.attendu);
         EXPECT_EQ(e.journalCode, "VT");
-        EXPECT_EQ(e.venteId, std::optional<std::string>("v-1"));
+        EXPECT_EQ(e.venteId, std::optional<std::string>(v.id));
         EXPECT_EQ(e.date, c.vente.date);
         EXPECT_EQ(e.statut, StatutEcriture::validee);
     }
@@ -120,7 +155,7 @@ TEST_F(EcrituresAutoTest, ASaleLabelsItsLinesAndNamesItsPayer) {
     v.tiersPayantId = "tp-1";
     v.clientNom = "Dupont";
     v.paiements = {{.id = "p1", .type = ventes::TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 10000}};
-    const Ecriture e = seule([&] { compta->genererEcritureVente(v); });
+    const Ecriture e = seule([&] { posterVente(v); });
     ASSERT_EQ(e.lignes.size(), 2u) << "nothing left for the cash";
     EXPECT_EQ(e.lignes[0].libelle, "Tiers payant T-001");
     EXPECT_EQ(e.lignes[1].libelle, "Vente T-001");
@@ -227,14 +262,15 @@ facturation::Facture facture(facturation::CategorieFacture categorie) {
 }
 
 TEST_F(EcrituresAutoTest, InvoicesPostTheirReceivableOrTheirDebt) {
-    const Ecriture client = seule([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::client)); });
+    const Ecriture client = seule([&] { posterFacture(facture(facturation::CategorieFacture::client)); });
     EXPECT_EQ(client.journalCode, "VT");
     EXPECT_EQ(lignes(client), (Lignes{"411000:118000:0", "707000:0:100000", "445710:0:18000"}));
     for (const auto& l : client.lignes) EXPECT_NE(l.libelle.find("FAC-2026-00001"), std::string::npos);
     EXPECT_EQ(client.factureId, std::optional<std::string>("f-1"));
 
-    const Ecriture achat =
-        seule([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur)); });
+    auto fournisseur = facture(facturation::CategorieFacture::fournisseur);
+    fournisseur.id = "f-achat";  // another invoice than the client's
+    const Ecriture achat = seule([&] { posterFacture(fournisseur); });
     EXPECT_EQ(achat.journalCode, "AC");
     EXPECT_EQ(lignes(achat), (Lignes{"607000:100000:0", "445660:18000:0", "401000:0:118000"}));
 
@@ -245,18 +281,17 @@ TEST_F(EcrituresAutoTest, InvoicesPostTheirReceivableOrTheirDebt) {
     minime.id = "f-2";  // an invoice's sales entry is posted once: another invoice
     minime.lignes[0].prixUnitaireHT = 0.05;
     minime.lignes[0].tauxTva = 10;
-    const Ecriture petite = seule([&] { compta->genererEcritureFacture(minime); });
+    const Ecriture petite = seule([&] { posterFacture(minime); });
     EXPECT_EQ(lignes(petite), (Lignes{"411000:0.06:0", "707000:0:0.05", "445710:0:0.01"}));
     AppConstants::resetToDefaults();
 
     sansCompte("445660");
     auto sansTva = facture(facturation::CategorieFacture::fournisseur);
     sansTva.id = "f-3";
-    EXPECT_EQ(refus([&] { compta->genererEcritureFacture(sansTva); }),
-              "Écriture non équilibrée: Débit=100000.0, Crédit=118000.0");
+    EXPECT_EQ(refus([&] { posterFacture(sansTva); }), "Écriture non équilibrée: Débit=100000.0, Crédit=118000.0");
     auto brouillon = facture(facturation::CategorieFacture::client);
     brouillon.statut = facturation::StatutFacture::brouillon;
-    EXPECT_EQ(refus([&] { compta->genererEcritureFacture(brouillon); }),
+    EXPECT_EQ(refus([&] { posterFacture(brouillon); }),
               "La facture doit être validée pour générer une écriture");
 }
 
@@ -327,7 +362,7 @@ TEST_F(EcrituresAutoTest, HandEnteredInvoicesAreMadeOnTheGridAndTheirEntriesBala
         EXPECT_EQ(lignesHT, Montant::lu(f.sousTotalHT()));
         EXPECT_EQ(baseHT, Montant::lu(f.totalHT()));
         EXPECT_EQ(tvaDetail, Montant::lu(f.totalTVA()));
-        const Ecriture e = seule([&] { compta->genererEcritureFacture(f); });
+        const Ecriture e = seule([&] { posterFacture(f); });
         EXPECT_EQ(lignes(e), c.attendu);
 
         // Its cancellation mirrors it to the cent.
@@ -362,8 +397,14 @@ TEST_F(EcrituresAutoTest, AnInvoiceStoredInHundredthsPostsABalancedEntryAndIsNot
          "montantHT": 37.05, "montantTVA": 7.132125, "montantTTC": 44.182125}],
       "totalHT": 1037.05, "totalTVA": 199.632125, "totalTTC": 1236.682125, "montantRegle": 1236.68,
       "statut": "payee"})");
-    service->addFacture(facturation::Facture::fromJson(stockee));
-    EXPECT_EQ(compta->posterFacturesSansEcriture(), 1);
+    {
+        // The previous release's row, and its entry made up later: the check,
+        // which follows what each write moves, reads the posting that closes
+        // the gap that row left as a move of its own.
+        const SoldesDesTiersRompusAttendus ecritureEnRetard;
+        service->addFacture(facturation::Facture::fromJson(stockee));
+        EXPECT_EQ(compta->posterFacturesSansEcriture(), 1);
+    }
     ASSERT_EQ(ecritures().size(), 1u);
     EXPECT_EQ(lignes(ecritures()[0]), (Lignes{"411000:1237:0", "707000:0:1037", "445710:0:200"}));
     const auto relue = service->getFactureById("f-old");
@@ -377,7 +418,7 @@ TEST_F(EcrituresAutoTest, AnInvoiceStoredInHundredthsPostsABalancedEntryAndIsNot
     auto enCentimes = facturation::Facture::fromJson(stockee);
     enCentimes.id = "f-old-2";
     enCentimes.statut = facturation::StatutFacture::validee;
-    const Ecriture e = seule([&] { compta->genererEcritureFacture(enCentimes); });
+    const Ecriture e = seule([&] { posterFacture(enCentimes); });
     EXPECT_EQ(lignes(e), (Lignes{"411000:1236.68:0", "707000:0:1037.05", "445710:0:199.63"}));
 }
 
@@ -402,19 +443,22 @@ TEST_F(EcrituresAutoTest, SettlementsGoToTheirJournalAndCounterpart) {
         {"a client refund in cash", TypeReglement::remboursement, ModeReglement::especes, -10000, "CA",
          {"411000:10000:0", "530000:0:10000"}},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        facturation::Reglement r{.id = "r-1", .numero = "REG-2026-00001", .type = c.type, .clientNom = "Dupont",
-                                 .dateReglement = DateTime::local(2026, 3, 3), .montant = c.montant,
-                                 .modeReglement = c.mode, .statut = facturation::StatutReglement::valide};
-        const Ecriture e = seule([&] { compta->genererEcritureReglement(r); });
+        // A settlement of its own each time: a settlement's entry is posted once.
+        const std::string id = "r-" + std::to_string(++n);
+        facturation::Reglement r{.id = id, .numero = "REG-2026-0000" + std::to_string(n), .type = c.type,
+                                 .clientNom = "Dupont", .dateReglement = DateTime::local(2026, 3, 3),
+                                 .montant = c.montant, .modeReglement = c.mode,
+                                 .statut = facturation::StatutReglement::valide};
+        const Ecriture e = seule([&] { posterReglement(r); });
         EXPECT_EQ(e.journalCode, c.journal);
         EXPECT_EQ(lignes(e), c.attendu);
-        EXPECT_EQ(e.reglementId, std::optional<std::string>("r-1"));
-        for (const auto& x : ecritures()) service->deleteEcriture(x.id);
+        EXPECT_EQ(e.reglementId, std::optional<std::string>(id));
     }
-    facturation::Reglement brouillon{.id = "r-2", .numero = "REG-2", .montant = 10};
-    EXPECT_EQ(refus([&] { compta->genererEcritureReglement(brouillon); }),
+    facturation::Reglement brouillon{.id = "r-brouillon", .numero = "REG-9", .montant = 10};
+    EXPECT_EQ(refus([&] { posterReglement(brouillon); }),
               "Le règlement doit être validé pour générer une écriture");
 }
 
@@ -427,35 +471,43 @@ TEST_F(EcrituresAutoTest, TreasuryOperationsOfTheirCategoriesAreBanked) {
                                             .categorie = CategorieOperation::salaires, .compteNom = "Caisse principale",
                                             .montant = 900, .libelle = "Salaire mars",
                                             .statut = tresorerie::StatutOperation::validee};
-    const Ecriture e = seule([&] { compta->genererEcritureOperation(salaire); });
+    const Ecriture e = seule([&] { posterOperation(salaire); });
     EXPECT_EQ(e.journalCode, "BQ");
     EXPECT_EQ(lignes(e), (Lignes{"641000:900:0", "530000:0:900"}));
     EXPECT_EQ(e.libelle, "OPT-2026-00001 - Salaire mars");
 
     auto recette = salaire;
+    recette.id = "op-2";
+    recette.numero = "OPT-2026-00002";
     recette.type = tresorerie::TypeOperation::entree;
     recette.categorie = CategorieOperation::autreEntree;
     recette.compteNom = "BANQUE Atlantique";
-    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(recette); })),
+    EXPECT_EQ(lignes(seule([&] { posterOperation(recette); })),
               (Lignes{"512000:900:0", "760000:0:900"}));
 
     // A transfer's leg crosses the transfer account (made in the chart at its first use).
     auto virement = recette;
+    virement.id = "op-3";
+    virement.numero = "OPT-2026-00003";
     virement.type = tresorerie::TypeOperation::sortie;
     virement.categorie = CategorieOperation::virement;
-    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(virement); })),
+    EXPECT_EQ(lignes(seule([&] { posterOperation(virement); })),
               (Lignes{"585000:900:0", "512000:0:900"}));
     EXPECT_EQ(compta->getCompteByNumero("585000")->libelle, "Virements de fonds");
 
     // Entered by hand, a supplier's payment and a client's settlement post on
     // their third-party account.
     auto fournisseur = salaire;
+    fournisseur.id = "op-4";
+    fournisseur.numero = "OPT-2026-00004";
     fournisseur.categorie = CategorieOperation::paiementFournisseur;
-    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(fournisseur); })),
+    EXPECT_EQ(lignes(seule([&] { posterOperation(fournisseur); })),
               (Lignes{"401000:900:0", "530000:0:900"}));
     auto client = recette;
+    client.id = "op-5";
+    client.numero = "OPT-2026-00005";
     client.categorie = CategorieOperation::reglementClient;
-    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(client); })),
+    EXPECT_EQ(lignes(seule([&] { posterOperation(client); })),
               (Lignes{"512000:900:0", "411000:0:900"}));
 
     // Made by a settlement, whose own entry holds the money: none.
@@ -541,7 +593,7 @@ TEST_F(EcrituresAutoTest, AMissingJournalIsNamed) {
 TEST_F(EcrituresAutoTest, TheFirstInvoiceEntryOfAFreshStoreSetsTheBooksUp) {
     for (const auto& j : service->getJournaux()) service->deleteJournal(j.id);
     ASSERT_TRUE(service->getJournaux().empty());
-    compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur));
+    posterFacture(facture(facturation::CategorieFacture::fournisseur));
     EXPECT_EQ(ecritures().size(), 1u);
     EXPECT_EQ(service->getJournaux().size(), 6u);
 }

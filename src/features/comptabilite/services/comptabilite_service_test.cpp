@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "comptabilite_fixture.h"
+#include "features/facturation/models/facture.h"
 
 namespace tavrin::comptabilite {
 namespace {
@@ -213,20 +214,35 @@ TEST_F(ComptaTest, TwoAutomaticEntriesOfOneMillisecondAreBothKept) {
 
 TEST_F(ComptaTest, AReversalMirrorsTheEntryOnceAndKeepsItsSource) {
     seed();
-    Ecriture source = ecriture("src", 250, 250);
-    source.journalId = "journal_od";
-    source.factureId = "fac-1";
-    source.libelle = "Facture F-1 - Dupont";
-    compta->addEcriture(source);
+    // The invoice's entry is stored with the invoice, and its reversal with
+    // the invoice's cancellation, as the invoicing's roads write them.
+    facturation::Facture facture{.id = "fac-1", .numero = "F-1", .clientNom = "Dupont",
+                                 .dateFacture = DateTime::local(2026, 3, 1),
+                                 .lignes = {{.id = "l", .quantite = 1, .prixUnitaireHT = 250, .tauxTva = 0}},
+                                 .statut = facturation::StatutFacture::validee};
+    Ecriture source{.id = "src", .numero = "OD-2026-src", .journalId = "journal_od", .journalCode = "OD",
+                    .date = DateTime::local(2026, 3, 1), .libelle = "Facture F-1 - Dupont",
+                    .lignes = {{.id = "l1", .compteNumero = "411000", .debit = 250},
+                               {.id = "l2", .compteNumero = "707000", .credit = 250}},
+                    .statut = StatutEcriture::validee, .factureId = "fac-1"};
+    service->runInWriteTransaction([&] {
+        service->addFacture(facture);
+        compta->addEcriture(source);
+    });
 
     const DateTime jour = DateTime::local(2026, 4, 2);
-    const Ecriture miroir = compta->genererEcritureAnnulation("src", jour, "Erreur de saisie");
+    facture.statut = facturation::StatutFacture::annulee;
+    Ecriture miroir;
+    service->runInWriteTransaction([&] {
+        service->updateFacture(facture);
+        miroir = compta->genererEcritureAnnulation("src", jour, "Erreur de saisie");
+    });
     EXPECT_EQ(miroir.libelle, "Annulation Facture F-1 - Dupont");
     EXPECT_EQ(miroir.factureId, std::optional<std::string>("fac-1"));
     EXPECT_EQ(miroir.journalCode, "OD");
     EXPECT_EQ(miroir.numero, "OD-2026-00001");
     EXPECT_EQ(miroir.date, jour);
-    EXPECT_EQ(lignes(miroir), (std::vector<std::string>{"512000:0:250", "411000:250:0"}));
+    EXPECT_EQ(lignes(miroir), (std::vector<std::string>{"411000:0:250", "707000:250:0"}));
     EXPECT_EQ(miroir.statut, StatutEcriture::validee);
 
     const Ecriture encore = compta->genererEcritureAnnulation("src", DateTime::local(2026, 5, 1), "");

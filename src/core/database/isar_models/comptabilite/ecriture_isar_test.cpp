@@ -11,12 +11,14 @@ using comptabilite::Ecriture;
 using comptabilite::LigneEcriture;
 using comptabilite::StatutEcriture;
 
+// A walk-in sale's entry, paid in cash: it names its sale and books nothing
+// on a client, so the entry rows stand alone in the store.
 Ecriture ecritureIsarTestEntry(std::string id, DateTime date) {
     return Ecriture{
         .id = std::move(id), .numero = "VT-2025-00001", .journalId = "journal_vt", .journalCode = "VT",
         .date = date, .libelle = "Vente",
-        .lignes = {LigneEcriture{.id = "l2", .compteId = "c411", .compteNumero = "411000", .compteLibelle = "Clients",
-                                 .libelle = "Client", .debit = 100.5, .credit = 0, .lettrage = "AA",
+        .lignes = {LigneEcriture{.id = "l2", .compteId = "c571", .compteNumero = "571000", .compteLibelle = "Caisse",
+                                 .libelle = "Caisse", .debit = 100.5, .credit = 0, .lettrage = "AA",
                                  .dateLettrage = DateTime::local(2025, 2, 3, 0, 0, 0, 0, 1)},
                    LigneEcriture{.id = "l1", .compteId = "c701", .compteNumero = "701000", .compteLibelle = "Ventes",
                                  .libelle = "Vente", .debit = 0, .credit = 100.5,

@@ -9,6 +9,8 @@
 namespace tavrin {
 namespace {
 
+// A cancelled refund: it moves no party's balance, so the settlement rows
+// stand alone in the store.
 facturation::Reglement reglementIsarTest() {
     return facturation::Reglement{
         .id = "r1",
@@ -21,7 +23,7 @@ facturation::Reglement reglementIsarTest() {
         .modeReglement = facturation::ModeReglement::cheque,
         .numeroCheque = "",
         .affectations = {{"f1", "FAC-1", std::nullopt, 300}, {"f2", "FAC-2", "", 200}},
-        .statut = facturation::StatutReglement::valide,
+        .statut = facturation::StatutReglement::annule,
         .createdBy = "u",
         .createdByName = "U",
         .createdAt = DateTime::local(2025, 3, 1, 10),
