@@ -114,10 +114,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "DepotCompteTest.TheDepositTakesAConfiguredModeAndIsRecordedAsASettlement",
         "DepotCompteTest.TwoDepositsMoveTheBalanceTwice",
         "LivresDuJourTest.OlderRecordsKeepMatchingWhatTheyWereStoredWith",
-        "PaiementsVenteTest.AnAvoirDrawsOnTheClientsAdvanceAndMovesNoMoney",
-        "PaiementsVenteTest.PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingStored",
-        "ValidationVenteTest.ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClientPaid",
-        "ValidationVenteTest.CancellationReversesEverythingOnceAndMirrorsTheEntry",
         // (fixtures storing validated invoices, settlements, treasury
         // payments or covered sales without their entries, for the lists,
         // schedules, sheets, mails and figures that read them)
