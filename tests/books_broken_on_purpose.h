@@ -55,25 +55,12 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "CloudRules.TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere",
         // (the invoicing service's own steps run on a sale stored by hand,
         // without the counter's account movements)
-        "FermetureCaisseScreenTest.EveryPaymentModeHasItsLineOnTheScreenTheJournalAndTheTicket",
         // (fixtures typing a client's balance in, or resetting it between
         // rounds, for the screens, forms and figures that read it)
-        "PaiementsVenteTest.AnAvoirDrawsOnTheClientsAdvanceAndMovesNoMoney",
-        "PaiementsVenteTest.PaymentsAndFiguresThatDoNotHoldAreRefusedWithNothingStored",
-        "ValidationVenteTest.ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClientPaid",
-        "ValidationVenteTest.CancellationReversesEverythingOnceAndMirrorsTheEntry",
         // (fixtures storing validated invoices, settlements, treasury
         // payments or covered sales without their entries, for the lists,
         // schedules, sheets, mails and figures that read them)
-        "CaisseServiceTest.RecordedSalesAddTheirNetTotalAndTheirTakingsByMode",
-        "DashboardHomeScreenTest.TheMonthsTurnoverCountsTheInvoicesBilledWithoutASale",
         "FacturationScreensTest.ListRowsChipsMenuAndFiltersKeptAfterAReload",
-        "HomeFiguresTest.ACoveredClientsRevenueFollowsThePaymentsNotTheRate",
-        "HomeFiguresTest.APayersShareIsSplitOutAsTiersPayantNotAsACreditNote",
-        "HomeFiguresTest.TheYearFromTheSummariesEqualsTheYearFromTheSales",
-        "SalesSummaryTest.CoveredClientsGetTheirPurchaseTotalFromTheirOwnShareOnce",
-        "SalesSummaryTest.TheIndicatorsEqualTheOnesComputedFromTheSales",
-        "AnalytiquesScreenTest.ASmallShopsRecordsReachEachTabAsTheirFiguresDefine",
         // (not traced yet: a supplier's settlement whose entry names no
         // stored settlement)
         "StockChaineAchat.TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft",

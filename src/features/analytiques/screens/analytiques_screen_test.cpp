@@ -32,7 +32,10 @@
 #include "features/catalogue/models/article.h"
 #include "features/crm/leads/models/lead.h"
 #include "features/devis/models/devis.h"
+#include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/models/facture.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
@@ -241,13 +244,26 @@ TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine
     v.lignes = {{.id = "v1-l", .articleId = "a1", .articleNom = "Stylo", .quantite = 2, .prixUnitaireHT = 500,
                  .prixAchat = 200}};
     service->addVente(v);
+    // Billed and paid through the invoicing and the treasury, with their entries.
+    comptabilite::ComptabiliteService compta(*service);
+    compta.initialize();
+    facturation::FacturationService fs(facturation::FacturationService::Options{
+        .database = service.get(), .compta = &compta, .acteur = [] { return std::optional(asAdmin()); }});
+    fs.initialize();
+    tresorerie::TresorerieService treso(
+        *service, compta,
+        tresorerie::TresorerieDependances{.facturation = &fs, .acteur = [] { return std::optional(asAdmin()); }});
+    const auto caisse = treso.creerCompteDefaut();
     facturation::Facture f;
     f.id = "f1";
     f.numero = "FAC-2026-00001";
     f.dateFacture = f.createdAt = jour;
-    f.statut = facturation::StatutFacture::payee;
+    f.statut = facturation::StatutFacture::brouillon;
     f.lignes = {{.id = "f1-l", .quantite = 1, .prixUnitaireHT = 5000, .tauxTva = 0}};
-    service->addFacture(f);
+    fs.creerFacture(f);
+    fs.validerFacture("f1", "u-admin", "chef");
+    treso.enregistrerEncaissement(caisse.id, "u-admin", "chef", "f1", facturation::ModeReglement::especes, 5000,
+                                  std::nullopt);
     devis::Devis q;
     q.id = "d1";
     q.numero = "DEV-2026-00001";

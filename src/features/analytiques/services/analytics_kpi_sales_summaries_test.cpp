@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "features/analytiques/services/analytics_summaries_test_fixture.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/catalogue/models/formule.h"
 #include "features/ventes/models/lignes_totaux.h"
 #include "platform/sqlite.h"
@@ -229,6 +231,10 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
     const VS statuts[] = {VS::payee, VS::payee, VS::payee, VS::payee, VS::annulee, VS::brouillon, VS::validee,
                           VS::enAttenteDestockage};
     const DateTime start = DateTime::local(2025, 1, 1);
+    // Sale rows of every shape the summaries read, some of which no
+    // validation makes (a payer's share beyond the sale, a negative line):
+    // stored as rows, the payers' shares without their entries.
+    std::optional<comptabilite::SoldesDesTiersRompusAttendus> lignesBrutes(std::in_place);
     db().writeTxn([&] {
         for (int i = 0; i < 1500; ++i) {
             const DateTime date = start + std::chrono::minutes(static_cast<std::int64_t>(rng() % (2 * 365 * 24 * 60)));
@@ -258,6 +264,7 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
             service->addVente(v);
         }
     });
+    lignesBrutes.reset();
     // Sales in the parts of the edge days and months that lie outside the
     // periods below, one by a seller and a client met nowhere else.
     service->addVente(sale("hors-1", DateTime::local(2025, 9, 25, 22), VS::payee, "Vendeur du soir", "c-soir",
@@ -484,6 +491,9 @@ TEST_F(SalesSummaryTest, CoveredClientsGetTheirPurchaseTotalFromTheirOwnShareOnc
     };
     using ventes::TypePaiement;
     const ventes::Paiement tiers{.id = "t", .type = TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 8000};
+    // The covered sales as the previous release stored them, for the
+    // migration to read: rows without the payer's share on its account.
+    std::optional<comptabilite::SoldesDesTiersRompusAttendus> ventesAnciennes(std::in_place);
     service->addVente(couverte(sale("s1", jour, VS::payee, "Alice", "c1", "Client Un", {line("a1", 1, 10000)}),
                                {tiers, {.id = "e", .type = TypePaiement::especes, .montant = 2000}}));
     service->addVente(sale("s2", jour, VS::payee, "Alice", "c1", "Client Un", {line("a1", 1, 3000)}));
@@ -495,6 +505,7 @@ TEST_F(SalesSummaryTest, CoveredClientsGetTheirPurchaseTotalFromTheirOwnShareOnc
     service->addVente(couverte(sale("s6", jour, VS::annulee, "Bob", "c3", "Client Trois", {line("a1", 1, 2000)}),
                                {tiers}));
     service->addVente(couverte(sale("s7", jour, VS::brouillon, "Bob", "c3", "Client Trois", {line("a1", 1, 90)}), {}));
+    ventesAnciennes.reset();
     const auto cleC1 = db().collection<ClientIsar>().getBy("businessId", "c1")->id;
     const auto stampsBefore = service->rowStamps(ClientIsar::schema(), cleC1);
     const std::size_t eventsBefore = events().size();

@@ -11,6 +11,7 @@
 #include "core/database/isar_models/facturation/reglement_isar.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/facturation/services/reglement_du_compte_client.h"
 
 namespace tavrin::facturation {
 
@@ -48,8 +49,12 @@ double FacturationService::imputerAvancesClient(const std::string& clientId) {
                                    .where(store::Filter::equalTo("clientId", clientId))
                                    .findAll()) {
             Reglement r = row.toDomain();
+            // Only money the client's account holds (a deposit, a sale's
+            // settlement): any other settlement pays what the client owes
+            // outside the account, and allocating it to a sale would move
+            // the client's figure with no entry.
             if (r.type == TypeReglement::encaissement && r.statut == StatutReglement::valide &&
-                r.montantNonAffecte() > kSeuilSoldeRegle)
+                r.montantNonAffecte() > kSeuilSoldeRegle && reglementTenuParLeCompteClient(d.isar(), r))
                 libres.push_back(std::move(r));
         }
         std::stable_sort(libres.begin(), libres.end(),

@@ -11,7 +11,9 @@
 
 #include <tuple>
 
+#include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/models/facture.h"
+#include "features/facturation/services/facturation_service.h"
 
 #include "core/theme/app_theme.h"
 #include "features/home/screens/home_test_fixture.h"
@@ -124,13 +126,20 @@ TEST_F(DashboardHomeScreenTest, TheMonthsTurnoverCountsTheInvoicesBilledWithoutA
     signInAdmin();
     addSale("a1", DateTime::local(2025, 6, 2, 8), StatutVente::payee, 1120, 1, "Awa",
             {{.id = "p1", .type = TypePaiement::especes, .montant = 1120}});
+    // Billed through the invoicing: created, then validated with its entry.
+    comptabilite::ComptabiliteService compta(*service);
+    compta.initialize();
+    facturation::FacturationService fs(
+        facturation::FacturationService::Options{.database = service.get(), .compta = &compta, .users = users.get()});
+    fs.initialize();
     for (const auto& [id, categorie, montant] :
          {std::tuple{"fac_1", facturation::CategorieFacture::client, 29400.0},
           std::tuple{"faf_1", facturation::CategorieFacture::fournisseur, 26934.0}}) {
         facturation::Facture f{.id = id, .numero = id, .categorie = categorie,
-                               .dateFacture = DateTime::local(2025, 6, 2, 9), .statut = facturation::StatutFacture::validee};
+                               .dateFacture = DateTime::local(2025, 6, 2, 9), .statut = facturation::StatutFacture::brouillon};
         f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = montant, .tauxTva = 0}};
-        service->addFacture(f);
+        fs.creerFacture(f);
+        fs.validerFacture(id, "user_boss", "Awa");
     }
     sources.salesStats = [this] { return service->getVentesStats(); };
     auto& s = open();

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "core/currency/app_constants.h"
 #include "database_service_fixture.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/home/screens/home_figures.h"
 #include "scoped_time_zone.h"
 
@@ -101,8 +103,14 @@ TEST_F(HomeFiguresTest, APayersShareIsSplitOutAsTiersPayantNotAsACreditNote) {
     tiers.nomMode = "Tiers payant";
     ventes::Paiement avoir = pay(TypePaiement::avoir, 500);
     avoir.nomMode = "Avoir";
-    service->addVente(sale("v1", DateTime::local(2026, 3, 12, 9), StatutVente::payee, 10500, 1,
-                           {tiers, avoir, pay(TypePaiement::especes, 2000)}));
+    {
+        // A walk-in sale partly paid by an "Avoir", which a validation now
+        // refuses: the row as an earlier release stored it, the payer's share
+        // without its entry.
+        comptabilite::SoldesDesTiersRompusAttendus venteAncienne;
+        service->addVente(sale("v1", DateTime::local(2026, 3, 12, 9), StatutVente::payee, 10500, 1,
+                               {tiers, avoir, pay(TypePaiement::especes, 2000)}));
+    }
     const Figures a = load(true, false, {}, false, now);
     const PaymentMode tiersPayant{TypePaiement::avoir, true};
     EXPECT_EQ(a.admin->paymentTotals, (std::map<PaymentMode, double>{
@@ -156,6 +164,11 @@ TEST_F(HomeFiguresTest, TheYearFromTheSummariesEqualsTheYearFromTheSales) {
     const DateTime now = DateTime::local(2026, 9, 20, 10);
     const StatutVente statuts[] = {StatutVente::payee, StatutVente::payee, StatutVente::annulee, StatutVente::payee,
                                    StatutVente::validee};
+    // Sale rows of every shape the summaries read, most of which no
+    // validation makes (walk-in sales left unpaid, a payer's share taken as
+    // credit under its name): stored as rows, the payers' shares without
+    // their entries.
+    std::optional<comptabilite::SoldesDesTiersRompusAttendus> lignesBrutes(std::in_place);
     service->isar().writeTxn([&] {
         for (int i = 0; i < 120; ++i) {
             Vente v = sale("s" + std::to_string(i), DateTime::local(2026, 1 + i % 9, 1 + i % 27, 8 + i % 12),
@@ -187,6 +200,7 @@ TEST_F(HomeFiguresTest, TheYearFromTheSummariesEqualsTheYearFromTheSales) {
     tiers.nomMode = "Tiers payant";
     couverte.paiements = {pay(TypePaiement::especes, 40000), tiers};
     service->addVente(couverte);
+    lignesBrutes.reset();
 
     const auto expectSame = [&](const char* step, Figures& s) {
         SCOPED_TRACE(step);
@@ -282,6 +296,9 @@ TEST_F(HomeFiguresTest, ACoveredClientsRevenueFollowsThePaymentsNotTheRate) {
         v.clientNom = c.client;
         v.tiersPayantId = "tp";
         v.couvertureTiers = 80;
+        // The payer's modes as earlier releases wrote them, one beyond the
+        // sale, which no validation makes: rows without the share's entry.
+        comptabilite::SoldesDesTiersRompusAttendus venteAncienne;
         service->addVente(v);
     }
     for (const bool fromDocuments : {false, true}) {

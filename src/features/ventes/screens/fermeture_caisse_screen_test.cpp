@@ -71,6 +71,35 @@ protected:
         });
         return v;
     }
+    // A registered client's sale, validated at the counter: its account's
+    // movements, its entry and its takings in one transaction. Its articles
+    // are services sold at the line's price, so no stock is involved.
+    Vente vendreAuClient(Vente v, const std::string& clientId) {
+        for (const auto& l : v.lignes) {
+            if (service->getArticleById(l.articleId)) continue;
+            catalogue::Article a;
+            a.id = l.articleId;
+            a.code = l.articleId;
+            a.nom = l.articleNom;
+            a.prixVente = l.prixUnitaireHT;
+            a.tva = 0;
+            a.typeArticle = catalogue::TypeArticle::service;
+            service->addArticle(a);
+        }
+        v.clientId = clientId;
+        return ventesService->validerVente(v, std::nullopt, caissier.id, caissier.fullName());
+    }
+    // Money a client hands in on the account, by that mode.
+    void depot(const std::string& clientId, double montant, TypePaiement mode) {
+        tresorerie::enregistrerDepotCompteClient(
+            *service, {.mouvement = clients::MouvementCompteClient::nouveau({.clientId = clientId,
+                                                                             .type = clients::TypeMouvementCompte::credit,
+                                                                             .montant = montant,
+                                                                             .origine = clients::OrigineM::depot,
+                                                                             .createdBy = caissier.id}),
+                       .mode = mode,
+                       .caissierId = caissier.id});
+    }
     void type(QLineEdit* edit, const QString& text) {
         edit->setFocus();
         QTest::keyClicks(edit, text);
@@ -284,11 +313,16 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
     habitue.code = "CLI-C";
     habitue.nom = "Client en compte";
     service->addClientModel(habitue);
+    // The "Avoir" draws on what the client handed in on the account by card
+    // beforehand, none of it in the drawer.
+    depot(habitue.id, 7000, TypePaiement::cb);
     const auto sell = [&](const char* id, double montant, TypePaiement type) {
         clock->advance(std::chrono::minutes(3));
         Vente v = vente(id, {{std::string("Article ") + id, 1, montant}}, {paiement(type, montant)}, DateTime::now());
-        if (type == TypePaiement::avoir || type == TypePaiement::credit) v.clientId = habitue.id;
-        vendre(v);
+        if (type == TypePaiement::avoir || type == TypePaiement::credit)
+            vendreAuClient(v, habitue.id);
+        else
+            vendre(v);
     };
     sell("v1", 20000, TypePaiement::especes);
     sell("v2", 12000, TypePaiement::cb);
@@ -308,14 +342,7 @@ TEST_F(FermetureCaisseScreenTest, EveryPaymentModeHasItsLineOnTheScreenTheJourna
     client.code = "CLI-D";
     client.nom = "Client dépôt";
     service->addClientModel(client);
-    tresorerie::enregistrerDepotCompteClient(
-        *service, {.mouvement = clients::MouvementCompteClient::nouveau({.clientId = client.id,
-                                                                         .type = clients::TypeMouvementCompte::credit,
-                                                                         .montant = 3000,
-                                                                         .origine = clients::OrigineM::depot,
-                                                                         .createdBy = caissier.id}),
-                   .mode = TypePaiement::especes,
-                   .caissierId = caissier.id});
+    depot(client.id, 3000, TypePaiement::especes);
     const auto fcfa = [](const char* thousands) { return amount(std::string(thousands) + kNnbsp + "000 FCFA"); };
 
     ScopedRecordingPrinting printing;

@@ -14,6 +14,7 @@
 
 #include "core/currency/montant.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
 #include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "platform/json.h"
@@ -422,9 +423,12 @@ bool caisseAjouterALaSession(SessionCaisse& s, Vente& v, const std::vector<std::
 
 // Whether the sale's own entry is in the books: a reversal of it is not.
 bool caisseVenteComptabilisee(IsarDatabaseService& db, const std::string& venteId) {
-    for (const auto& e : db.getEcritures())
-        if (e.venteId == std::optional(venteId) && e.journalCode == "VT" && !e.id.ends_with("_annulation")) return true;
-    return false;
+    // Only the sale's own entries, read by its id: never the whole journal.
+    const auto ecritures =
+        db.isar().collection<EcritureIsar>().query().where(store::Filter::equalTo("venteId", venteId)).findAll();
+    return std::any_of(ecritures.begin(), ecritures.end(), [](const EcritureIsar& e) {
+        return e.journalCode == "VT" && !e.businessId.ends_with("_annulation");
+    });
 }
 
 }  // namespace

@@ -212,8 +212,12 @@ TEST_F(CaisseServiceTest, RecordedSalesAddTheirNetTotalAndTheirTakingsByMode) {
     EXPECT_TRUE(operations(caisseCompte.id).empty());  // a float of 0 moves nothing
     plusTard();
     compter(vente("v1", 5000, {paiement(TypePaiement::especes, 3000), paiement(TypePaiement::mobileMoney, 2000)}));
-    compter(vente("v2", 10000, {paiement(TypePaiement::especes, 2000),
-                                paiement(TypePaiement::avoir, 8000, "Tiers payant")}));
+    // Stored with its entry, as its validation does: the payer's share is
+    // owed from the moment the sale stands.
+    service->runInWriteTransaction([&] {
+        compter(vente("v2", 10000, {paiement(TypePaiement::especes, 2000),
+                                    paiement(TypePaiement::avoir, 8000, "Tiers payant")}));
+    });
     const auto lu = stockee(s.id);
     EXPECT_EQ(lu.totalVentesTTC, 15000);  // the payer's share counts in the turnover
     EXPECT_EQ(lu.nombreVentes, 2);

@@ -1,8 +1,11 @@
 // Cancellation of a stored sale: every reversal of its validation, in one
 // transaction on the server machine.
 #include <algorithm>
+#include <cmath>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/facturation/reglement_isar.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
@@ -80,6 +83,47 @@ std::vector<facturation::FacturationService::PartRemboursement> partsRembourseme
     std::vector<facturation::FacturationService::PartRemboursement> parts;
     for (std::size_t i = 0; i < modes.size(); ++i) parts.push_back({.montant = montants[i].valeur(), .mode = modes[i]});
     return parts;
+}
+
+// A settlement cancelled on its own before its sale reversed its entry, left
+// the session and gave the client's account back what it counted: the money
+// of that payment is no longer the sale's. The sale as its cancellation hands
+// back: without those payments, so that no refund, no session and no account
+// gives the same money back twice. A settlement whose entry never moved
+// money (a walk-in sale's, whose cash is in the sale's own entry) still
+// stands for its payment.
+Vente sansPaiementsDejaRendus(IsarDatabaseService& db, facturation::FacturationService* fs, const Vente& v) {
+    if (!fs || !db.hasDatabase()) return v;
+    Vente out = v;
+    for (const auto& f : fs->getFacturesByOrigineId(v.id)) {
+        if (!(f.totalTTC() > 0)) continue;
+        for (const auto& row : db.isar()
+                                   .collection<ReglementIsar>()
+                                   .query()
+                                   .where(ReglementIsar::factureAffecteeEgale(f.id))
+                                   .findAll()) {
+            const auto r = row.toDomain();
+            if (r.statut != facturation::StatutReglement::annule || r.type != facturation::TypeReglement::encaissement)
+                continue;
+            const auto ecritures = db.isar()
+                                       .collection<EcritureIsar>()
+                                       .query()
+                                       .where(store::Filter::equalTo("reglementId", r.id))
+                                       .findAll();
+            const bool contrePasse = std::any_of(ecritures.begin(), ecritures.end(), [&](const EcritureIsar& e) {
+                return !e.businessId.ends_with("_annulation") &&
+                       db.getEcritureById(comptabilite::ComptabiliteService::idAnnulation(e.businessId));
+            });
+            if (!contrePasse) continue;
+            const auto it = std::find_if(out.paiements.begin(), out.paiements.end(), [&](const Paiement& p) {
+                return remboursable(p) && !facturation::FacturationService::isPaiementTiersPayant(p) &&
+                       facturation::modeReglementDePaiement(p.type) == std::optional(r.modeReglement) &&
+                       p.reference == r.reference && std::abs(p.montant - r.montant) <= 0.01;
+            });
+            if (it != out.paiements.end()) out.paiements.erase(it);
+        }
+    }
+    return out;
 }
 
 }  // namespace annulation_aides
@@ -244,8 +288,9 @@ Vente VentesService::annulerVenteStockee(const Vente& vente, const std::optional
         // A client not paid back leaves the takings in the drawer, held as
         // credit; a walk-in sale's leave with it (its mirror entry gives the cash back).
         const bool rendus = clientARembourse || !annulation_aides::estRenseigne(avant.clientId);
-        if (validee && aval_.caisse) aval_.caisse->annulerVente(avant, rendus);
-        traiterAnnulationFacturationEtCompte(clientARembourse, raison, userId, userName, avant);
+        const Vente aRendre = annulation_aides::sansPaiementsDejaRendus(db_, aval_.facturation, avant);
+        if (validee && aval_.caisse) aval_.caisse->annulerVente(aRendre, rendus);
+        traiterAnnulationFacturationEtCompte(clientARembourse, raison, userId, userName, aRendre);
         if (validee) {
             if (gestionStocks())
                 for (const auto& l : avant.lignes) restaurerStockLigne(l, avant.emplacementId);

@@ -11,6 +11,7 @@
 #include "features/clients/models/tiers_payant.h"
 #include "features/comptabilite/services/comptabilite_lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/ventes/services/commandes_service.h"
@@ -331,10 +332,6 @@ TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry
         ventesService->annulerVente(v, "Erreur", "admin", "Admin", rembourse);
         EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
         EXPECT_EQ(mouvements().size() - mouvementsAvant, rembourse ? 2u : 1u);
-        // A fresh client state for the next round.
-        auto propre = client();
-        propre.solde = 0;
-        service->updateClientModel(propre);
     }
 }
 
@@ -371,9 +368,6 @@ TEST_F(ValidationVenteTest, ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClien
         // a refund then pays back what the client paid.
         EXPECT_EQ(mouvements().size() - mouvementsAvant, rembourse ? 3u : 2u);
         EXPECT_NEAR(client().solde, rembourse ? soldeAvant : soldeAvant + (net - partTiers), 0.001);
-        auto propre = client();
-        propre.solde = 0;
-        service->updateClientModel(propre);
     }
 }
 
@@ -637,15 +631,17 @@ protected:
         ADD_FAILURE() << "session absente";
         return {};
     }
-    // The client's advance, as a deposit on the account leaves it.
+    // The client's advance, handed in as a deposit on the account.
     void avance(double montant) {
-        db().enregistrerMouvement(clients::MouvementCompteClient::nouveau({.clientId = "cli-1",
-                                                                           .type = clients::TypeMouvementCompte::credit,
-                                                                           .montant = montant,
-                                                                           .origine = clients::OrigineM::depot,
-                                                                           .note = "Avance",
-                                                                           .createdBy = "admin",
-                                                                           .createdByName = "Admin"}));
+        tresorerie::enregistrerDepotCompteClient(
+            db(), tresorerie::DepotCompteClient{
+                      .mouvement = clients::MouvementCompteClient::nouveau({.clientId = "cli-1",
+                                                                            .type = clients::TypeMouvementCompte::credit,
+                                                                            .montant = montant,
+                                                                            .origine = clients::OrigineM::depot,
+                                                                            .note = "Avance",
+                                                                            .createdBy = "admin",
+                                                                            .createdByName = "Admin"})});
     }
     IsarDatabaseService& db() { return *service; }
     // Debit minus credit of a chart account over the sale's entry and its settlements'.
@@ -875,6 +871,83 @@ TEST_F(PaiementsVenteTest, AnAvoirDrawsOnTheClientsAdvanceAndMovesNoMoney) {
     ventesService->annulerVente(validee, std::nullopt, "admin", "Admin", true);
     EXPECT_DOUBLE_EQ(client().solde, 3000);
     EXPECT_EQ(fs->getReglements().size(), reglementsAvant);  // no refund handed out
+}
+
+// A sale paid 1 000 in cash and 1 500 by card, whose cash settlement was
+// cancelled on its own (the client owes it again, the drawer gave it back):
+// the sale cancelled and paid back refunds the card's 1 500 only, once on
+// the client's account, the till and the books.
+TEST_F(PaiementsVenteTest, ASaleCancelledAfterOneOfItsSettlementsRefundsOnlyWhatStillStands) {
+    const auto compte = [&](const std::string& numero) {
+        double s = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero == numero) s += l.debit - l.credit;
+        return s;
+    };
+    const double caisseAvant = compte("530000"), clientsAvant = compte("411000");
+    const Vente v = valider(
+        panier({especes("e", 1000), paiement("c", TypePaiement::cb, 1500)}, "cli-1"));
+    std::optional<facturation::Reglement> especesDeLaVente;
+    for (const auto& r : fs->getReglements())
+        if (r.notes && r.notes->ends_with(v.reference) && r.modeReglement == facturation::ModeReglement::especes)
+            especesDeLaVente = r;
+    ASSERT_TRUE(especesDeLaVente);
+    fs->annulerReglement(especesDeLaVente->id, "Erreur de saisie");
+    EXPECT_DOUBLE_EQ(client().solde, -1000);
+    EXPECT_DOUBLE_EQ(sessionStockee().totalEspeces, 0);
+
+    const auto reglementsAvant = fs->getReglements().size();
+    ventesService->annulerVente(v, std::nullopt, "admin", "Admin", true);
+    EXPECT_DOUBLE_EQ(client().solde, 0);
+    const auto s = sessionStockee();
+    EXPECT_DOUBLE_EQ(s.totalEspeces, 0);
+    EXPECT_DOUBLE_EQ(s.totalCB, 0);
+    const auto reglements = fs->getReglements();
+    ASSERT_EQ(reglements.size(), reglementsAvant + 1);
+    double rembourse = 0;
+    for (const auto& r : reglements)
+        if (r.notes && r.notes->starts_with("Remboursement lie")) rembourse += std::abs(r.montant);
+    EXPECT_DOUBLE_EQ(rembourse, 1500);
+    EXPECT_NEAR(compte("530000"), caisseAvant, 0.001) << "the cash left the drawer once";
+    EXPECT_NEAR(compte("411000"), clientsAvant, 0.001);
+}
+
+// A sale left owing, then a deposit that pays it: the deposit settles the
+// sale's invoice, never the client's money outside the account (a cash-in
+// an earlier release stored with no invoice), and the client's figures stay
+// with their entries.
+TEST_F(PaiementsVenteTest, OnlyTheClientsDepositSettlesWhatASaleLeftOwing) {
+    const DateTime hier = DateTime::now().subtract(std::chrono::hours(24));
+    {
+        // The earlier release's row, without the account's movement or entry.
+        comptabilite::SoldesDesTiersRompusAttendus ligneAncienne;
+        fs->addReglement(facturation::Reglement{.id = "reg-ancien",
+                                                .numero = fs->generateNumeroReglement(),
+                                                .clientId = "cli-1",
+                                                .clientNom = "Awa",
+                                                .dateReglement = hier,
+                                                .montant = 1000,
+                                                .statut = facturation::StatutReglement::valide,
+                                                .createdAt = hier,
+                                                .updatedAt = hier},
+                         false);
+    }
+    const Vente v = valider(panier({}, "cli-1"));
+    ASSERT_FALSE(fs->getFacturesByOrigineId(v.id).at(0).estPayee());
+    avance(2500);
+    const auto factures = fs->getFacturesByOrigineId(v.id);
+    ASSERT_EQ(factures.size(), 1u);
+    EXPECT_TRUE(factures[0].estPayee());
+    const auto ancien = service->getReglementById("reg-ancien");
+    ASSERT_TRUE(ancien);
+    EXPECT_TRUE(ancien->affectations.empty());
+    double parLeDepot = 0;
+    for (const auto& r : fs->getReglements())
+        if (r.id.starts_with("reg_"))
+            for (const auto& a : r.affectations)
+                if (a.factureId == factures[0].id) parLeDepot += a.montantAffecte;
+    EXPECT_DOUBLE_EQ(parLeDepot, 2500);
 }
 
 // Over the route from a real till: the server refuses the same sums.
