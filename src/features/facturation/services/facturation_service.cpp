@@ -1185,6 +1185,11 @@ Facture FacturationService::annulerFacture(const std::string& factureId, const s
     auto travail = [&] {
         updateFacture(a);
         db().deleteEcheancesByFactureId(a.id);
+        // An entry still waiting has nothing to reverse: its kept posting
+        // goes with the invoice, never to be posted for a cancelled one.
+        if (const auto attente = comptabilite::ComptabiliteService::idEnAttente("facture", a.id);
+            db().getEcritureById(attente))
+            db().deleteEcriture(attente);
         // The books follow: a validated invoice's entry is reversed with it.
         const auto ecritures = db().getEcritures();
         std::set<std::string> annulations;

@@ -533,6 +533,22 @@ TEST_F(FacturationServiceTest, AnEntryThatCouldNotPostIsToldAndPostedLater) {
     EXPECT_EQ(vt, 1u);
 }
 
+// Cancelled while its entry still waits: the kept posting goes with the
+// invoice, and nothing is ever posted for it.
+TEST_F(FacturationServiceTest, ACancelledInvoiceLetsItsWaitingPostingGo) {
+    brouillon("fac_1");
+    sansCompte("411000");
+    sansCompte("411");
+    fs->validerFacture("fac_1", "u1", "Awa");
+    ASSERT_EQ(compta->ecrituresEnAttente().size(), 1u);
+    fs->annulerFacture("fac_1", "Erreur de saisie");
+    EXPECT_TRUE(compta->ecrituresEnAttente().empty());
+    avecCompte("411000", "Clients");
+    EXPECT_EQ(compta->posterEcrituresEnAttente(), 0);
+    EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);
+    EXPECT_TRUE(service->getEcrituresByFacture("fac_1").empty());
+}
+
 TEST_F(FacturationServiceTest, CancellationRefusesAnythingPaidAndReversesTheEntry) {
     Facture f = brouillon("fac_1");
     f.montantRegle = 0.005;
