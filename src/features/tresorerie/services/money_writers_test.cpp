@@ -69,6 +69,9 @@ const std::map<std::string, Route>& routes() {
          {.aucun = "the reconciliation mark alone"}},
         {"features/tresorerie/services/depot_compte_client.cpp:depotStocke",
          {.poste = "LivresDuJourTest.RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlementsInEveryFigure"}},
+        // --- settlements validated from their draft ------------------------------------------
+        {"features/facturation/services/facturation_service.cpp:entrerEnTresorerie",
+         {.poste = "ReglementsListTest.ValidateAndCancelStampTheApplicationClockAndBookThenHandBackThePayment"}},
         // --- settlements cancelled ----------------------------------------------------------
         {"features/facturation/services/facturation_service.cpp:FacturationService::rendreAuTiroirOuvert",
          {.poste = "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce"}},
