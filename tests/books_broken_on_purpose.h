@@ -49,18 +49,14 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
 // Each group says why.
 inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
     static const std::set<std::string> tests{
+        // (the store's own tests of the client account's movement rows: a
+        // movement written at the database layer, on one site or on two
+        // through the cloud, with no settlement or entry, which no road
+        // stands above)
         "ClientsOperations.ConcurrentMovementsOnOneClientAllCount",
         "ClientsOperations.MovementChangesTheBalanceOnceAndMarksTheClient",
         "ClientsOperations.MovementOfAnUnknownClientMovesNoBalanceAndAPulledOneCountsOnce",
         "CloudRules.TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere",
-        // (the invoicing service's own steps run on a sale stored by hand,
-        // without the counter's account movements)
-        // (fixtures typing a client's balance in, or resetting it between
-        // rounds, for the screens, forms and figures that read it)
-        // (fixtures storing validated invoices, settlements, treasury
-        // payments or covered sales without their entries, for the lists,
-        // schedules, sheets, mails and figures that read them)
-        "FacturationScreensTest.ListRowsChipsMenuAndFiltersKeptAfterAReload",
         // (not traced yet: a supplier's settlement whose entry names no
         // stored settlement)
         "StockChaineAchat.TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft",

@@ -9,6 +9,7 @@
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/compte_client_screen.h"
 #include "features/clients/screens/depot_solde_dialog.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 
 namespace tavrin::clients {
 namespace {
@@ -35,12 +36,18 @@ TEST(ClientScreensScreenshots, FormDepositAndAccount) {
     c.champsPersonnalises.set("telephones", MapChamps{{"Téléphone", "+242 06 555 12 34"}});
     c.champsPersonnalises.set("Observation", "Préfère être appelée le matin");
     c.champsPersonnalises.set("Parrain", "Moussa");
-    serveur.db.addClientModel(c);
-    serveur.db.enregistrerMouvement(MouvementCompteClient::nouveau(
-        {.clientId = "cli-1", .type = TypeMouvementCompte::debit, .montant = 4000, .origine = OrigineM::vente,
-         .referenceLabel = "Vente V-2026-0042"}));
-    serveur.db.enregistrerMouvement(MouvementCompteClient::nouveau(
-        {.clientId = "cli-1", .montant = 1500, .origine = OrigineM::depot, .note = "Espèces"}));
+    {
+        // The account as weeks of the shop left it, for the pictures alone:
+        // its balance and lines are typed in without the entries their
+        // roads would post, which these pictures do not show.
+        const comptabilite::SoldesDesTiersRompusAttendus commeDesSemainesDeLaBoutique;
+        serveur.db.addClientModel(c);
+        serveur.db.enregistrerMouvement(MouvementCompteClient::nouveau(
+            {.clientId = "cli-1", .type = TypeMouvementCompte::debit, .montant = 4000, .origine = OrigineM::vente,
+             .referenceLabel = "Vente V-2026-0042"}));
+        serveur.db.enregistrerMouvement(MouvementCompteClient::nouveau(
+            {.clientId = "cli-1", .montant = 1500, .origine = OrigineM::depot, .note = "Espèces"}));
+    }
 
     ClientFormScreen form(*serveur.db.getClientModelById("cli-1"), poste.services());
     form.resize(1280, 800);

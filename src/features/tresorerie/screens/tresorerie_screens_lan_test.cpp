@@ -1020,7 +1020,6 @@ struct TslPressLente {
     std::function<BusyPress*()> press;
     std::function<void()> appuyerEncore;
     std::function<bool()> arrive;
-    bool soldesDesTiersRompus = false;
 };
 
 // Clicks confirmButton in every shown top-level dialog of these names.
@@ -1048,7 +1047,7 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
     tslFacture("an", 5000);
     // A draft settlement, as an earlier release stored them: its validation
-    // stamps the status alone, and the money it says came in is in no entry.
+    // books the money it says came in.
     fs->addReglement(Reglement{.id = "reg_br", .numero = "REG-BR", .clientNom = "Awa", .dateReglement = maintenant(),
                                .montant = 100, .modeReglement = facturation::ModeReglement::especes,
                                .statut = facturation::StatutReglement::brouillon},
@@ -1136,8 +1135,7 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
          [&] {
              return service->getAllReglements()[0].statut == facturation::StatutReglement::valide &&
                     MessageBar::of(liste)->text() == QString::fromUtf8("Règlement validé avec succès");
-         },
-         true},
+         }},
         {"changement de mot de passe", [&] { QTest::mouseClick(changer, Qt::LeftButton); },
          [&] { return pressDe(motDePasse); }, [&] { QTest::mouseClick(changer, Qt::LeftButton); },
          [&] {
@@ -1161,8 +1159,6 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(p.nom);
-        std::optional<comptabilite::SoldesDesTiersRompusAttendus> soldesRompus;
-        if (p.soldesDesTiersRompus) soldesRompus.emplace();
         proxy->delayAnswers(std::chrono::seconds(2));
         TslStallMeter meter;
         // A dialog's press runs inside its own event loop: the probe looks
