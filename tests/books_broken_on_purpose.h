@@ -57,6 +57,10 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "RecordPatchTest.MergesWhatOthersChangedAndRefusesAFieldChangedOnBothSides",
         "ReglementIsarTest.MissingPropertiesReadTheirDefaults",
         "ReglementIsarTest.RoundTripKeepsAllocationsAndAbsentTexts",
+        // (the store's own round trip of a supplier's delivered stock
+        // movement row, which no road stands above, with no books)
+        "MouvementStockIsarTest.EveryFieldComesBackIncludingOrderLinkAndChangeTime",
+        "MouvementStockIsarTest.OlderRowsWithoutOrderLinkOrChangeTimeReadNone",
         // (a cloud pull stores another site's deposit, its movement, apart
         // from that site's entry)
         "CloudRules.TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere",
@@ -194,7 +198,6 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         // a supplier's settlement whose entry names no stored settlement)
         "Machines/EditionConcurrente.AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsEntryOnce/PosteClient",
         "Machines/EditionConcurrente.AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsEntryOnce/Serveur",
-        "StockChaineAchat.TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft",
     };
     return tests;
 }
