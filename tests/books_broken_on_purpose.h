@@ -57,9 +57,10 @@ inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
         "ClientsOperations.MovementChangesTheBalanceOnceAndMarksTheClient",
         "ClientsOperations.MovementOfAnUnknownClientMovesNoBalanceAndAPulledOneCountsOnce",
         "CloudRules.TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere",
-        // (not traced yet: a supplier's settlement whose entry names no
-        // stored settlement)
-        "StockChaineAchat.TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft",
+        // (the store's own round trip of a supplier's delivered stock
+        // movement row, which no road stands above, with no books)
+        "MouvementStockIsarTest.EveryFieldComesBackIncludingOrderLinkAndChangeTime",
+        "MouvementStockIsarTest.OlderRowsWithoutOrderLinkOrChangeTimeReadNone",
     };
     return tests;
 }

@@ -329,8 +329,8 @@ TEST_F(VarianteFormTest, CreatingOnANewArticleStoresTheDefinitionAndRowsAtOnce) 
 
 TEST_F(VarianteFormTest, EditingStoresBothRecordsAndNoStockRow) {
     editer();
-    // A supply or a sale moved the stored counters since the form opened.
-    db->updateArticleVarianteStock("AV1", 7);
+    // Goods entered since the form opened moved the stored counters.
+    tavrin::testing::entrerAuStock(*db, "A1", std::nullopt, 7, "AV1");
     const double stocke = db->getArticleVarianteById("AV1")->stockActuel;
     field("nomController")->setText("Rouge vif");
     field("prixVenteController")->setText("1900");

@@ -2152,6 +2152,10 @@ std::map<std::string, int> appelsDansLesSources(const std::string& mot, const st
 // is driven here, once with its journals and once without them. With them,
 // the stock screens' value and the stock account agree; without them, the
 // stock moves and its entry waits, told, then posts once the books are back.
+// The books' check at each commit sees only the writes some test makes, and
+// lets a kept posting's gap through: reading the sources finds a new writer
+// no test drives yet, and driving each caller without its journals is what
+// shows its posting kept, told and posted once.
 TEST_F(RoutesDuStockTest, EveryRoadThatChangesAStockPostsItsEntryOrKeepsAndTellsIt) {
     const std::set<std::string> pointDePassage{"features/stocks/services/stock_ecriture.cpp",
                                                "features/stocks/services/stock_ecriture.h"};
@@ -2265,7 +2269,9 @@ TEST_F(RoutesDuStockTest, EveryRoadThatChangesAStockPostsItsEntryOrKeepsAndTells
 // row between locations, found from the code: none moves the value of the
 // stock apart from the books. A figure the write carries is the stored one,
 // a record holding goods is not deleted, goods given with a creation enter
-// as the owner's, and a transfer moves no value.
+// as the owner's, and a transfer moves no value. The books' check would
+// break such a write only once a test made it: the sources name every
+// caller, each is driven here, and a refused deletion is seen refused.
 TEST_F(RoutesDuStockTest, NoWholeRecordWriteNorDeletionMovesTheStockApartFromTheBooks) {
     const auto ecrits = appelsDansLesSources(
         "Article", std::regex(R"((\.|->)\s*(addArticle|updateArticle|addArticleVariante|updateArticleVariante|)"

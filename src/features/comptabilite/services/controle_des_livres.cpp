@@ -20,10 +20,12 @@
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/database/isar_models/fournisseurs/fournisseur_isar.h"
 #include "core/database/isar_models/parametres/parametres_isar.h"
 #include "core/database/isar_models/stocks/article_entrepot_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
 #include "core/database/isar_models/stocks/entrepot_isar.h"
+#include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
@@ -56,9 +58,10 @@ struct Touches {
 
 // What a transaction wrote of what the parties' balances are made of.
 struct PiecesDesTiers {
-    Touches clients, factures, reglements, ventes, operations;
+    Touches clients, factures, reglements, ventes, operations, mouvements;
     bool vide() const {
-        return clients.vide() && factures.vide() && reglements.vide() && ventes.vide() && operations.vide();
+        return clients.vide() && factures.vide() && reglements.vide() && ventes.vide() && operations.vide() &&
+               mouvements.vide();
     }
 };
 
@@ -126,6 +129,28 @@ bool factureComptee(store::Store& s, const facturation::Facture& f) {
     return !(f.notes && f.notes->starts_with(facturation::kNotesFactureGlobale));
 }
 
+// The entry that books a stock movement is named after it (see
+// ComptabiliteService::genererEcritureMouvementStock).
+constexpr std::string_view kPrefixeEcritureMouvement = "ecr_mvt_";
+
+// The supplier goods received are owed to: the movement names it by its
+// code; the stored supplier of that code, else the code itself.
+std::string fournisseurDeLaReception(store::Store& s, const MouvementStockIsar& m) {
+    const std::string code = m.fournisseurCode.value_or("");
+    if (code.empty() || !tenue<FournisseurIsar>(s)) return code;
+    const auto f = s.collection<FournisseurIsar>().query().where(store::Filter::equalTo("code", code)).findFirst();
+    return f ? f->businessId : code;
+}
+
+// What a movement says is owed to its supplier: goods received from a
+// supplier (at least partly delivered) are owed at their amount as they
+// arrive; a movement of nobody's goods, or paid at once, owes nothing.
+double duParLaReception(const MouvementStockIsar& m) {
+    if (m.type != stocks::TypeMouvement::entree || !m.fournisseurCode || m.fournisseurCode->empty()) return 0;
+    if (m.statut != stocks::StatutDemande::livree && m.statut != stocks::StatutDemande::partiellementLivree) return 0;
+    return m.montantTTC > 0 ? m.montantTTC : 0;
+}
+
 }  // namespace
 
 bool compteClient(std::string_view numero) { return numero.starts_with("411") || numero.starts_with("419"); }
@@ -182,6 +207,9 @@ DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p, const std:
         d.partDuTiersPayant = true;
     }
 
+    for (const auto& m : lireTouches<MouvementStockIsar>(s, p.mouvements))
+        if (const double du = duParLaReception(m); du > 0) d.fournisseurs[fournisseurDeLaReception(s, m)] += du;
+
     // Money a client paid or the shop paid a supplier outside any settlement,
     // entered in the treasury: its own entry books it on their account.
     using tresorerie::CategorieOperation;
@@ -217,9 +245,11 @@ DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>&
         }
         // An entry typed in the journal books no document: which party its
         // lines concern it cannot say, and matching it is the accountant's.
-        // So is a reception's, which books the goods received on account.
+        // A stock movement's entry books that movement, named by its id.
         const auto lie = [](const std::optional<std::string>& id) { return id && !id->empty(); };
-        if (!tiers || !(lie(e.reglementId) || lie(e.factureId) || lie(e.venteId) || lie(e.operationTresorerieId)))
+        const bool mouvement = e.businessId.starts_with(kPrefixeEcritureMouvement);
+        if (!tiers ||
+            !(lie(e.reglementId) || lie(e.factureId) || lie(e.venteId) || lie(e.operationTresorerieId) || mouvement))
             continue;
         // The party of the document the entry books.
         std::string partie;
@@ -236,6 +266,9 @@ DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>&
         } else if (e.operationTresorerieId && !e.operationTresorerieId->empty()) {
             if (const auto o = lireParId<OperationTresorerieIsar>(s, *e.operationTresorerieId))
                 partie = o->tiersId.value_or("");
+        } else if (const auto m = lireParId<MouvementStockIsar>(
+                       s, e.businessId.substr(kPrefixeEcritureMouvement.size()))) {
+            partie = fournisseurDeLaReception(s, *m);
         }
         if (client != 0) d.clients[partie] += client;
         if (fournisseur != 0) d.fournisseurs[partie] += fournisseur;
@@ -464,6 +497,7 @@ std::string nommer(const store::CommittingTransaction& txn, const Cote& apres, c
     compter(e.tiers.reglements, "reglements");
     compter(e.tiers.ventes, "ventes");
     compter(e.tiers.operations, "operations_tresorerie");
+    compter(e.tiers.mouvements, "mouvements_stock");
     return "transaction " + (txn.name.empty() ? std::string("sans nom") : "« " + txn.name + " »") + " (" + quoi + ")";
 }
 
@@ -552,6 +586,7 @@ void controler(const store::CommittingTransaction& txn) {
         else if (t.schema == &ReglementIsar::schema()) dans = &e.tiers.reglements;
         else if (t.schema == &VenteIsar::schema()) dans = &e.tiers.ventes;
         else if (t.schema == &OperationTresorerieIsar::schema()) dans = &e.tiers.operations;
+        else if (t.schema == &MouvementStockIsar::schema()) dans = &e.tiers.mouvements;
         if (!dans) continue;
         if (t.wholeTable) dans->tout = true;
         else dans->cles.insert(t.key);

@@ -20,7 +20,8 @@ namespace tavrin::comptabilite {
 // - what each client, payer and supplier owes or is owed by the documents
 //   written (a client's account balance, invoices that post their total,
 //   settlements the account did not count, a sale's payer share, payments
-//   entered in the treasury) moves by what the entries booking those
+//   entered in the treasury, goods received from a supplier, owed as they
+//   arrive) moves by what the entries booking those
 //   documents move on the clients' (411/419) and suppliers' (401/409)
 //   accounts: party by party, or all clients together where a payer's
 //   share is in the figures (it is booked beside the client's own part).

@@ -11,9 +11,11 @@
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/database/isar_models/facturation/reglement_isar.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/fournisseurs/fournisseur_isar.h"
 #include "core/database/isar_models/stocks/article_entrepot_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
 #include "core/database/isar_models/stocks/entrepot_isar.h"
+#include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
 #include "core/database/store/commit_check.h"
@@ -215,6 +217,7 @@ TEST_F(ControleDesLivresTest, StockRowsByHandAndBelowZero) {
                   db().collection<EmplacementIsar>().put(l);
               }),
               "");
+    // The row and its article's figure, as the store's own row writes move them.
     const auto ligneDeStock = [&](double q) {
         StockEmplacementIsar r;
         if (auto old = db().collection<StockEmplacementIsar>().query().findFirst()) r = *old;
@@ -223,6 +226,7 @@ TEST_F(ControleDesLivresTest, StockRowsByHandAndBelowZero) {
         r.emplacementId = "emp_1";
         r.quantite = q;
         db().collection<StockEmplacementIsar>().put(r);
+        article(q);
     };
     const std::string parLaMain = ecrire("Inventaire", [&] { ligneDeStock(2); });
     EXPECT_NE(parLaMain.find("la valeur du stock passe de 0.00 à 200.00"), std::string::npos) << parLaMain;
@@ -399,6 +403,64 @@ TEST_F(ControleDesLivresTest, EachPartysBalanceMovesWithItsEntries) {
               }),
               "");
     EXPECT_EQ(signales.size(), 3u);
+}
+
+// Goods received from a supplier are owed to it as they arrive: the
+// reception's entry, named after its movement, credits the supplier's
+// account by the movement's amount. A reception stored without that debt,
+// or a debt booked for a reception that is not there, breaks the books; an
+// order still awaited owes nothing yet.
+TEST_F(ControleDesLivresTest, WhatASupplierIsOwedFollowsItsReceptions) {
+    ASSERT_EQ(ecrire("Nouveau fournisseur", [&] {
+                  db().collection<FournisseurIsar>().put(
+                      FournisseurIsar::fromDomain({.id = "four_1", .code = "F1", .nom = "Sodeco"}));
+              }),
+              "");
+    const auto mouvement = [&](const std::string& id, stocks::StatutDemande statut, double montant) {
+        stocks::MouvementStock m{.id = id, .type = stocks::TypeMouvement::entree, .reference = id,
+                                 .fournisseurCode = "F1", .fournisseurNom = "Sodeco"};
+        m.montantTotal = m.montantTTC = montant;
+        m.statut = statut;
+        db().collection<MouvementStockIsar>().put(MouvementStockIsar::fromDomain(m));
+    };
+    struct Cas {
+        const char* quoi;
+        std::function<void()> ecrire;
+        std::string rupture;  // empty: the books hold
+    };
+    const std::vector<Cas> cas{
+        {"Réception",
+         [&] {
+             article(5);
+             mouvement("rec_1", stocks::StatutDemande::partiellementLivree, 500);
+             ecriture("ecr_mvt_rec_1", {ligne("370000", 500, 0), ligne("401000", 0, 500)});
+         },
+         ""},
+        {"Commande attendue", [&] { mouvement("rec_2", stocks::StatutDemande::enLivraison, 300); }, ""},
+        {"Réception sans sa dette", [&] { mouvement("rec_3", stocks::StatutDemande::livree, 300); },
+         "ce qui est dû au fournisseur four_1 bouge de 300.00 selon ses pièces quand les comptes fournisseurs "
+         "(401/409) de ses écritures bougent de 0.00"},
+        {"Dette sans sa réception",
+         [&] { ecriture("ecr_mvt_rec_4", {ligne("603000", 200, 0), ligne("401000", 0, 200)}); },
+         "ce qui est dû à un fournisseur sans identifiant bouge de 0.00 selon ses pièces quand les comptes "
+         "fournisseurs (401/409) de ses écritures bougent de 200.00"},
+        {"Réception livrée à la fois",
+         [&] {
+             mouvement("rec_2", stocks::StatutDemande::livree, 300);
+             ecriture("ecr_mvt_rec_2", {ligne("603000", 300, 0), ligne("401000", 0, 300)});
+         },
+         ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        const std::string texte = ecrire(c.quoi, c.ecrire);
+        if (c.rupture.empty()) {
+            EXPECT_EQ(texte, "");
+        } else {
+            EXPECT_NE(texte.find(c.rupture), std::string::npos) << texte;
+            EXPECT_NE(texte.find(std::string("« ") + c.quoi + " »"), std::string::npos) << texte;
+        }
+    }
 }
 
 // A test that sets up broken books on purpose says so: while its guard

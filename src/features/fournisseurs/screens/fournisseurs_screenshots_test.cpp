@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/fournisseurs/screens/fournisseur_form_screen.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
@@ -90,6 +91,8 @@ TEST_F(FournisseursEcransTest, FournisseursScreenshots) {
         m.tva = i == 0 ? 18 : 0;
         m.montantTTC = m.montantTotal * (i == 0 ? 1.18 : 1);
         if (i == 1) m.notes = "Livraison prévue en deux fois, vérifier les cartons à la réception.";
+        // Typed in for the page: the reception's entry is not there.
+        const comptabilite::SoldesDesTiersRompusAttendus sansEcriture;
         db.addMouvementStock(m);
     }
     auto* h = new fournisseurs::HistoriqueFournisseurScreen(f0, {.stock = &stock, .refreshCounter = &refresh});

@@ -7,6 +7,7 @@
 #include <QListView>
 #include <QPushButton>
 
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "core/theme/app_theme.h"
 #include "cut_texts.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
@@ -42,6 +43,8 @@ protected:
         m.soumissionDemandee = soumissionDemandee;
         m.lignes = {{.articleNom = "Riz", .articleCode = "R1", .quantite = 1.0, .prixUnitaire = 500},
                     {.articleNom = "Sel", .articleCode = "S1", .quantite = 0.5, .prixUnitaire = 1000}};
+        // Typed in for the page: a delivery's entry is not there.
+        const comptabilite::SoldesDesTiersRompusAttendus sansEcriture;
         db.addMouvementStock(m);
     }
     HistoriqueFournisseurScreen* historique() {
@@ -155,6 +158,8 @@ TEST_F(HistoriqueTest, APartialReceptionReadsTheReceivedQuantityAndNotDelivered)
         m.montantTotal = m.montantTTC = recu * prix;
         m.lignes = {{.articleNom = "Ciment", .articleCode = "CIM", .quantite = commande, .prixUnitaire = prix,
                      .quantiteRecue = recu}};
+        // Typed in for the page: the reception's entry is not there.
+        const comptabilite::SoldesDesTiersRompusAttendus sansEcriture;
         db.addMouvementStock(m);
     };
     recue("p1", 30, 22, 500, StatutDemande::partiellementLivree);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "off_gui_thread.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
@@ -137,6 +138,8 @@ protected:
         m.fournisseurCode = fournisseurCode;
         m.statut = stocks::StatutDemande::livree;
         m.montantTotal = m.montantTTC = ttc;
+        // Typed in for the pages that read it: the reception's entry is not there.
+        const comptabilite::SoldesDesTiersRompusAttendus sansEcriture;
         db.addMouvementStock(m);
     }
     static fournisseurs::CategorieFournisseurModel cat(const std::string& id, const std::string& nom, int ordre = 1,

@@ -155,6 +155,17 @@ void ssAddStock(std::unordered_map<std::string, StockArticle>& stock, const std:
     ssAddRun(stock, entrepots, articleId, run, order);
 }
 
+// The rows of the warehouses stored but not active, by article: few or none.
+void ssAddHorsStock(StockScreenData& d, IsarDatabaseService& db) {
+    std::unordered_set<std::string> actifs;
+    for (const Entrepot& e : d.entrepots) actifs.insert(e.id);
+    for (const Entrepot& e : db.getEntrepots()) {
+        if (actifs.contains(e.id)) continue;
+        for (const auto& r : db.getStocksEmplacementByEntrepot(e.id))
+            if (r.quantite != 0) ajouterHorsStock(d.horsStock[r.articleId], r.varianteId, r.quantite);
+    }
+}
+
 }  // namespace
 
 std::string stockScreenRowsQuery(const std::vector<std::string>& emplacementIds, std::vector<SqlValue>& params) {
@@ -310,6 +321,7 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     } else {
         for (const Entrepot& e : d.entrepots) addStockRows(d, e.id, db.getStocksEmplacementByEntrepot(e.id));
     }
+    ssAddHorsStock(d, db);
     return d;
 }
 
@@ -349,10 +361,12 @@ std::optional<StockStats> computeStockStats(const StockScreenData& data) {
             lignes.emplace_back(std::nullopt, it->second.quantite - desVariantes);
         }
         const auto prix = data.prixEntrepot.find(a.id);
+        const auto hors = data.horsStock.find(a.id);
         const auto v = valeurEnStock(
             a.id, a.stockActuel,
             prixDeValorisation(a.prixAchat, prix == data.prixEntrepot.end() ? std::nullopt : std::optional(prix->second)),
-            it == data.stock.end() ? nullptr : &lignes, data.variantes);
+            it == data.stock.end() ? nullptr : &lignes, data.variantes,
+            hors == data.horsStock.end() ? nullptr : &hors->second);
         const double q = v.quantite, valeur = v.valeur;
         const double t = stockS(data, a.id);
         if (q <= 0) ++out;

@@ -49,6 +49,10 @@ struct StockScreenData {
     // The variants holding their own stock: their goods are valued at their
     // own price, as the books take them.
     VariantesStockPropre variantes;
+    // By article, what its rows in the warehouses stored but not active
+    // hold: they count nowhere, yet a figure holds goods without a location
+    // only beyond them too. Only articles with such rows.
+    std::unordered_map<std::string, HorsStock> horsStock;
     // Where prices are kept per warehouse, each article's first positive
     // warehouse purchase price: what its goods are valued at without a
     // price of its own.

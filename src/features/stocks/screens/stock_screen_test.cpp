@@ -175,25 +175,28 @@ TEST(StockScreenFilters, FamiliesCategoriesSearchStockAndSort) {
     EXPECT_EQ(stockStatus(0.5, 0), StockStatus::enStock);
 }
 
+// The rows of the warehouses not active, by the whole reads.
+void horsStockDesLecturesEntieres(IsarDatabaseService& db, StockScreenData& whole) {
+    for (const Entrepot& e : db.getEntrepots())
+        if (!e.actif)
+            for (const auto& r : db.getStocksEmplacementByEntrepot(e.id))
+                if (r.quantite != 0) ajouterHorsStock(whole.horsStock[r.articleId], r.varianteId, r.quantite);
+}
+
 TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTheArticle) {
     good("v", "Variantes", 100);
     good("n", "Sans ligne", 10);
     good("i", "Inactifs", 1);
     good("t", "Seuil", 1);
-    // Each holds 100 of its own, the rows then adding theirs.
-    for (const char* id : {"v", "n", "i", "t"}) entrer(id, std::nullopt, 100);
-    {
-        // On purpose: goods held beside rows, which the screens leave out
-        // once rows in the active warehouses hold the article, and goods in
-        // an inactive warehouse, which count nowhere: the books hold their
-        // entries all the same.
-        const comptabilite::LivresRompusAttendus figuresEcartees;
-        row("v", "E1", 3, "v1");
-        row("v", "E1", 2, "v2");
-        row("i", "E0", 7);  // inactive warehouse: counts nowhere
-        row("i", "E2", 4);  // inactive location of an active warehouse: counts
-        row("t", "E1", 5, std::nullopt, 5.0);
-    }
+    // Each but t holds 100 of its own without a location, the rows then
+    // adding theirs: those 100 still count once rows arrive, as the books
+    // hold them.
+    for (const char* id : {"v", "n", "i"}) entrer(id, std::nullopt, 100);
+    row("v", "E1", 3, "v1");
+    row("v", "E1", 2, "v2");
+    rowInTheInactiveWarehouse("i", 7);  // counts nowhere
+    row("i", "E2", 4);                  // inactive location of an active warehouse: counts
+    row("t", "E1", 5, std::nullopt, 5.0);
     StockScreenData d = loadStockScreenData(*service);
     EXPECT_DOUBLE_EQ(stockQ(d, "v"), 5);
     EXPECT_DOUBLE_EQ(stockQ(d, "n"), 0);
@@ -206,7 +209,7 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_EQ(stats->at("total"), 4);
     EXPECT_EQ(stats->at("low"), 1);  // t: equal to its threshold
     EXPECT_EQ(stats->at("out"), 0);  // n has no row: its own stock (100) values it
-    EXPECT_DOUBLE_EQ(stats->at("valAchat"), 100 * 5 + 10 * 100 + 1 * 4 + 1 * 5);
+    EXPECT_DOUBLE_EQ(stats->at("valAchat"), 100 * (5 + 100) + 10 * 100 + 1 * (4 + 100) + 1 * 5);
     EXPECT_DOUBLE_EQ(stats->at("margePercent"), 100);
     EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), stats->at("value"))
         << "the home's stock value is the stock screen's";
@@ -224,7 +227,8 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_DOUBLE_EQ(avecVariante->at("valAchat"), stats->at("valAchat") + (150 - 100) * 3);
     EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), avecVariante->at("value"));
 
-    // No active warehouse: every good at 0, the figures on the articles' own stock.
+    // No active warehouse: every row counts nowhere, the goods held without
+    // a location still count (t holds none).
     Entrepot w1 = service->getEntrepots().front().id == "W1" ? service->getEntrepots().front() : service->getEntrepots().back();
     w1.actif = false;
     {
@@ -236,11 +240,14 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     d = loadStockScreenData(*service);
     EXPECT_TRUE(d.entrepots.empty());
     EXPECT_EQ(ids(filteredArticles(d, {.outOfStock = true})).size(), 4u);
-    EXPECT_EQ(computeStockStats(d)->at("out"), 0);
+    EXPECT_EQ(computeStockStats(d)->at("out"), 1);
     // Without a row, a variant holding its own goods holds its own figure
     // beside its article's, at its own price, on both screens.
-    const double sansVariante = computeStockStats(d)->at("valAchat");
-    entrer("v", std::nullopt, 3, "v1");
+    ecrireAuCoutDuStock(*service, "v", "Variante", [&] {
+        service->addArticleVariante(catalogue::ArticleVariante{.id = "v3", .articleId = "v", .prixAchat = 150});
+    });
+    const double sansVariante = computeStockStats(loadStockScreenData(*service))->at("valAchat");
+    entrer("v", std::nullopt, 3, "v3");
     d = loadStockScreenData(*service);
     EXPECT_DOUBLE_EQ(computeStockStats(d)->at("valAchat"), sansVariante + 150 * 3);
     EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), computeStockStats(d)->at("value"));
@@ -280,8 +287,8 @@ TEST_F(StockScreensTest, TheProjectedLoadShowsWhatTheWholeArticlesShow) {
         // refuses, and goods in an inactive warehouse: no screen counts them.
         const comptabilite::LivresRompusAttendus horsDesEcrans;
         service->deleteArticle("gone");
-        row("r", "E0", 50);
     }
+    rowInTheInactiveWarehouse("r", 50);
 
     const StockScreenData seen = loadStockScreenData(*service);
     StockScreenData whole;
@@ -291,6 +298,7 @@ TEST_F(StockScreensTest, TheProjectedLoadShowsWhatTheWholeArticlesShow) {
     for (const Article& a : whole.articles) whole.minMap[a.id] = a.stockMinimum;
     whole.entrepots = service->getEntrepotsActifs();
     for (const Entrepot& e : whole.entrepots) addStockRows(whole, e.id, service->getStocksEmplacementByEntrepot(e.id));
+    horsStockDesLecturesEntieres(*service, whole);
     indexArticles(whole);
 
     ASSERT_EQ(ids(filteredArticles(seen, {})), ids(filteredArticles(whole, {})));
@@ -336,6 +344,7 @@ StockScreenData wholeReadsLoad(IsarDatabaseService& db) {
     for (const Article& a : whole.articles) whole.minMap[a.id] = a.stockMinimum;
     whole.entrepots = db.getEntrepotsActifs();
     for (const Entrepot& e : whole.entrepots) addStockRows(whole, e.id, db.getStocksEmplacementByEntrepot(e.id));
+    horsStockDesLecturesEntieres(db, whole);
     indexArticles(whole);
     return whole;
 }

@@ -8,6 +8,7 @@
 
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/message_bar.h"
+#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/stocks/screens/stock_screen.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -55,6 +56,20 @@ protected:
         auto avecSeuil = *r;
         avecSeuil.seuilAlerte = seuil;
         service->updateStockEmplacement(avecSeuil);
+    }
+    // Goods left in the inactive warehouse W0, as an earlier release let them
+    // be: entered while it was active, which it is no longer (its screen
+    // refuses to switch off a warehouse holding goods). They count nowhere
+    // while the books still hold them.
+    void rowInTheInactiveWarehouse(const std::string& articleId, double q) {
+        const auto w0 = [&](bool actif) {
+            service->updateEntrepot(Entrepot{.id = "W0", .nom = "Ancien", .code = "A", .actif = actif,
+                                             .createdAt = DateTime::now()});
+        };
+        w0(true);
+        row(articleId, "E0", q);
+        const comptabilite::LivresRompusAttendus entrepotPleinDesactive;
+        w0(false);
     }
     StockScreenServices screenServices() {
         return {.database = service.get(),

@@ -10,6 +10,7 @@
 #include <QLabel>
 
 #include "compte_tresorerie_ouvert.h"
+#include "stock_entered.h"
 #include "core/currency/app_constants.h"
 #include "core/repository/posted_value_notifier.h"
 #include "features/catalogue/services/article_save_service.h"
@@ -19,6 +20,7 @@
 #include "features/facturation/services/facturation_service.h"
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
 #include "features/stocks/screens/journal_mouvements.h"
+#include "features/stocks/screens/stock_screen_state.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
@@ -56,6 +58,11 @@ protected:
             service->addArticle(catalogue::Article{.id = id, .code = std::string("C") + id,
                                                    .nom = std::string("Article ") + id, .prixAchat = prix});
         service->addFournisseur(fournisseurs::Fournisseur{.id = "frn_1", .code = "F001", .nom = "Sodeco"});
+        // The depot the goods are received at.
+        service->addEntrepot(stocks::Entrepot{.id = "W", .nom = "Dépôt", .code = "W", .createdAt = DateTime::now()});
+        for (const char* e : {"E1", "E2"})
+            service->addEmplacement(stocks::Emplacement{.id = e, .entrepotId = "W", .code = e,
+                                                        .nom = std::string("Rayon ") + e, .createdAt = DateTime::now()});
         ExpressionBesoin e;
         e.id = "eb1";
         e.numero = "EB-1";
@@ -74,6 +81,8 @@ protected:
         ouverte = e;
     }
     void TearDown() override {
+        treso.reset();
+        factures.reset();
         livre.reset();
         compta.reset();
         StockServiceTest::TearDown();
@@ -91,15 +100,28 @@ protected:
                 if (l.compteNumero == numero) s += l.debit - l.credit;
         return s;
     }
-    void payer(const std::string& id, double montant) {
-        compta->genererEcritureReglement(facturation::Reglement{
-            .id = id, .numero = "REG-" + id, .type = facturation::TypeReglement::remboursement, .clientNom = "Sodeco",
-            .dateReglement = DateTime::now(), .montant = montant, .modeReglement = facturation::ModeReglement::virement,
-            .statut = facturation::StatutReglement::valide});
+    // The invoicing and the treasury that pays the supplier, from a bank
+    // account holding 50 000.
+    void ouvrirLesPaiements() {
+        factures = std::make_unique<facturation::FacturationService>(
+            facturation::FacturationService::Options{.database = service.get(), .compta = compta.get()});
+        treso = std::make_unique<tresorerie::TresorerieService>(
+            *service, *compta,
+            tresorerie::TresorerieDependances{
+                .facturation = factures.get(),
+                .acteur = [this] { return std::optional<users::User>(magasinier); },
+                .parametres = [] { return std::optional(parametres::ParametresGeneraux::defaut()); }});
+        tavrin::testing::ouvrirCompteTresorerie(
+            *service, *compta,
+            tresorerie::CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+                                         .type = tresorerie::TypeCompte::banque, .soldeInitial = 50000,
+                                         .soldeCourant = 50000, .devise = "FCFA"});
     }
 
     std::unique_ptr<comptabilite::ComptabiliteService> compta;
     std::unique_ptr<stocks::StockService> livre;
+    std::unique_ptr<facturation::FacturationService> factures;
+    std::unique_ptr<tresorerie::TresorerieService> treso;
     ExpressionBesoin ouverte;  // the requisition as two screens opened it
 };
 
@@ -143,6 +165,11 @@ TEST_F(StockChaineAchat, ADeliveryBookedFromTwoScreensCountsOnceAndTheCallerNeve
 }
 
 TEST_F(StockChaineAchat, TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft) {
+    ouvrirLesPaiements();
+    // The purchase's invoice, made when the goods are ordered, is no second debt.
+    const auto facture = factures->creerFactureDepuisAchat(*expressions->getById("eb1"));
+    const auto ecritures = [&] { return service->getEcritures().size(); };
+    const auto avant = ecritures();  // the bank account's opening
     recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20), std::string("REB_a"));
     const auto entree = *service->getEcritureById("ecr_mvt_REB_a");
     EXPECT_EQ(entree.journalCode, "AC");
@@ -157,14 +184,14 @@ TEST_F(StockChaineAchat, TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLef
     EXPECT_DOUBLE_EQ(debit370, 4200);
     recevoir({{"b1_", 6}}, false, std::nullopt, std::string("REB_b"));
     recevoir({{"b1_", 6}}, false, std::nullopt, std::string("REB_b"));  // a retry after a lost answer
-    EXPECT_EQ(service->getEcritures().size(), 2u);
-    // The supplier invoice made at delivery is no second debt.
+    EXPECT_EQ(ecritures(), avant + 2);
     compta->posterFacturesSansEcriture();
+    EXPECT_EQ(ecritures(), avant + 2);
     travaillerA("E1");
     livre->effectuerSortie({choix("b1", 2, 300)}, std::nullopt, "M", "Casse", {});
 
-    payer("p1", 4000);
-    payer("p2", 2000);
+    treso->enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 4000);
+    treso->enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-2", 2000);
     EXPECT_NEAR(solde("401000"), 0, 0.01);
     EXPECT_NEAR(solde("370000"), 8 * 300 + 6 * 500, 0.01) << "the value of the stock still there";
     double debits = 0, credits = 0;
@@ -178,33 +205,62 @@ TEST_F(StockChaineAchat, TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLef
     EXPECT_NEAR(debits, credits, 0.01);
 }
 
+// Goods are never received into a warehouse made inactive: the stock
+// screens would leave them out while their entry puts them in the stock
+// account. The delivery is refused whole, said, and nothing of it is written.
+TEST_F(StockChaineAchat, GoodsAreNeverReceivedIntoAnInactiveWarehouse) {
+    service->updateEntrepot(
+        stocks::Entrepot{.id = "W", .nom = "Dépôt", .code = "W", .actif = false, .createdAt = DateTime::now()});
+    EXPECT_EQ(refusDeChaine([&] { recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20)); }),
+              "L'entrepôt Dépôt est inactif : activez-le avant d'y entrer des marchandises");
+    EXPECT_TRUE(service->getAllStocksEmplacement().empty());
+    EXPECT_TRUE(service->getEcritures().empty());
+    EXPECT_TRUE(service->getMouvementsStock().empty());
+    EXPECT_TRUE(expressions->getById("eb1")->receptions.empty());
+    EXPECT_DOUBLE_EQ(stockActuel("b1"), 0);
+}
+
+// Goods the shop held on an article's own figure, without any location,
+// still count once a row arrives: the stock screens, the home's figures and
+// the stock account hold the same value at each step.
+TEST_F(StockChaineAchat, GoodsHeldWithoutALocationStillCountOnceARowArrives) {
+    const auto valeurs = [&](const char* etape, double attendu) {
+        SCOPED_TRACE(etape);
+        EXPECT_NEAR(solde("370000"), attendu, 0.01);
+        EXPECT_NEAR(livre->getStockStats()["valeurTotale"].get<double>(), attendu, 0.01);
+        const auto ecran = stocks::computeStockStats(stocks::loadStockScreenData(*service));
+        ASSERT_TRUE(ecran);
+        EXPECT_NEAR(ecran->at("value"), attendu, 0.01);
+    };
+    entrerAuStock(*service, "b1", std::nullopt, 5);
+    valeurs("held without a location", 5 * 300);
+    recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20));
+    valeurs("a row arrives", 9 * 300 + 6 * 500);
+    travaillerA("E1");
+    livre->effectuerSortie({choix("b1", 3, 300)}, std::nullopt, "M", "Casse", {});
+    valeurs("goods leave the row", 6 * 300 + 6 * 500);
+}
+
 // What the shop owes its supplier is one figure, read in three places: the
 // books' supplier account, what the payment screen lets pay, and the
 // supplier's file. 6 000 ordered, 4 200 received, 1 000 paid: 3 200 owed.
 TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentScreenAndItsFile) {
     magasinier.lastName = "Mensah";
-    facturation::FacturationService fs{{.database = service.get(), .compta = compta.get()}};
-    tresorerie::TresorerieService treso(
-        *service, *compta,
-        tresorerie::TresorerieDependances{.facturation = &fs,
-                                          .acteur = [this] { return std::optional<users::User>(magasinier); },
-                                          .parametres = [] { return std::optional(parametres::ParametresGeneraux::defaut()); }});
-    tavrin::testing::ouvrirCompteTresorerie(
-        *service, *compta, tresorerie::CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
-        .type = tresorerie::TypeCompte::banque, .soldeInitial = 50000, .soldeCourant = 50000, .devise = "FCFA"});
+    ouvrirLesPaiements();
+    auto& fs = *factures;
     // The invoice is made when the goods are ordered, before any arrives.
     const auto facture = fs.creerFactureDepuisAchat(*expressions->getById("eb1"));
     ASSERT_NEAR(facture.totalTTC(), 6000, 1e-9);
     const auto reception = recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20), std::string("REB_a"));
-    EXPECT_EQ(refusDeChaine([&] { treso.enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 5000); }),
+    EXPECT_EQ(refusDeChaine([&] { treso->enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 5000); }),
               "Le montant dépasse la valeur des marchandises reçues (4\u202F200 FCFA)");
-    treso.enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 1000);
+    treso->enregistrerDecaissement("bq", "mag", "Kofi", facture.id, "VIR-1", 1000);
 
     // The payment screen: the invoice chosen, what is left to pay now.
     users::UserService comptes{users::UserService::Options{.database = service.get()}};
     comptes.setCurrentUser(magasinier);
     PostedValueNotifier<int> rafraichir{0};
-    tresorerie::DecaissementScreen paiement({.tresorerie = &treso, .users = &comptes, .refreshCounter = &rafraichir});
+    tresorerie::DecaissementScreen paiement({.tresorerie = treso.get(), .users = &comptes, .refreshCounter = &rafraichir});
     paiement.resize(1280, 800);
     paiement.show();
     for (int i = 0; i < 5 && paiement.loading(); ++i) {
@@ -256,10 +312,6 @@ TEST_F(StockChaineAchat, WhatTheSupplierIsOwedReadsTheSameInTheBooksThePaymentSc
 // rows, and the lists and the value read from it follow.
 TEST_F(StockChaineAchat, EveryMovementKeepsTheArticleFigureTheSumOfItsRows) {
     settings(true, false);
-    service->addEntrepot(stocks::Entrepot{.id = "W", .nom = "Dépôt", .code = "W", .createdAt = DateTime::now()});
-    for (const char* e : {"E1", "E2"})
-        service->addEmplacement(stocks::Emplacement{.id = e, .entrepotId = "W", .code = e,
-                                                    .nom = std::string("Rayon ") + e, .createdAt = DateTime::now()});
     stocks::StockService multi(*service, *expressions, *session, [this] { return magasinier; },
                                stocks::StockService::Aval{.comptabilite = compta.get(), .ventes = ventesService.get(),
                                                           .gestionEntrepots = [] { return true; }});

@@ -85,6 +85,24 @@ void refuserSousZero(IsarDatabaseService& db, const std::vector<ChangementStock>
     }
 }
 
+// Goods never enter a warehouse that is not active: the stock screens and
+// the books' valuation leave its goods out while their entry would put them
+// in the stock account. Goods leaving a row wherever it lies are let go.
+void refuserEntrepotInactif(IsarDatabaseService& db, const std::vector<ChangementStock>& changements) {
+    std::set<std::string> lieux;
+    for (const auto& c : changements)
+        if (c.quantite > 0 && renseigne(c.emplacementId)) lieux.insert(*c.emplacementId);
+    if (lieux.empty() || !db.hasDatabase()) return;
+    std::map<std::string, std::string> entrepotDe;
+    for (const auto& e : db.getEmplacements()) entrepotDe[e.id] = e.entrepotId;
+    for (const auto& w : db.getEntrepots()) {
+        if (w.actif) continue;
+        for (const auto& id : lieux)
+            if (const auto l = entrepotDe.find(id); l != entrepotDe.end() && l->second == w.id)
+                throw StockRefusee("L'entrepôt " + w.nom + " est inactif : activez-le avant d'y entrer des marchandises");
+    }
+}
+
 }  // namespace
 
 void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* compta,
@@ -99,6 +117,7 @@ void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* co
     // The goods and their entry (or the posting kept for later) commit
     // together: a stop between the two would leave the stock moved unbooked.
     db.runInWriteTransaction([&] {
+        refuserEntrepotInactif(db, changements);
         if (poste != PosteStock::vente) refuserSousZero(db, changements);
         for (const auto& c : changements) appliquer(db, c);
         if (poste == PosteStock::vente || poste == PosteStock::sansArticle || !mouvement) return;

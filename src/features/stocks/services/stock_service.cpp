@@ -253,22 +253,28 @@ Json StockService::getStockStats() {
     const std::int64_t soumises = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::soumise);
     const auto prix = prixEntrepotSiBesoin();
     const std::int64_t sorties = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::sortie, std::nullopt);
-    // The stock valued as the stock screen counts it: the article's rows over
-    // the active warehouses, its own figure (the sum of all its rows) when it
-    // has none there, so that both screens show one value.
-    // Without any row in an active warehouse, an article holds its own figure
-    // and each of its own-stock variants' figures.
+    // The stock valued as the stock screen and the books count it
+    // (valeurEnStock): the rows over the active warehouses and what the
+    // figures hold beyond all their rows, so that both screens show one
+    // value. Rows elsewhere count nowhere, yet they are rows.
     const auto variantes = variantesStockPropre(db_.getArticleVariantes());
     std::unordered_map<std::string, std::vector<LigneValorisee>> lignes;
+    std::unordered_map<std::string, HorsStock> hors;
+    std::unordered_set<std::string> actives;
     for (const auto& e : db_.getEntrepotsActifs())
         for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id))
-            lignes[r.articleId].emplace_back(r.varianteId, r.quantite);
+            if (actives.insert(r.id).second) lignes[r.articleId].emplace_back(r.varianteId, r.quantite);
+    for (const auto& e : db_.getEntrepots())
+        for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id))
+            if (!actives.contains(r.id)) ajouterHorsStock(hors[r.articleId], r.varianteId, r.quantite);
     std::int64_t bas = 0, rupture = 0;
     double valeur = 0;
     for (const auto& a : articles) {
         const auto l = lignes.find(a.id);
+        const auto h = hors.find(a.id);
         const auto v = valeurEnStock(a.id, a.stockActuel, prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr),
-                                     l == lignes.end() ? nullptr : &l->second, variantes);
+                                     l == lignes.end() ? nullptr : &l->second, variantes,
+                                     h == hors.end() ? nullptr : &h->second);
         // Counted on the quantity valued, so that the counts and the value agree.
         if (enStockBas(services.contains(a.id), v.quantite, a.stockMinimum)) ++bas;
         if (v.quantite <= 0) ++rupture;

@@ -25,33 +25,54 @@ VariantesStockPropre variantesStockPropre(const std::vector<catalogue::ArticleVa
         const bool prixPropre = std::isfinite(v.prixAchat) && v.prixAchat > 0;
         if (prixPropre) out.prix[v.id] = v.prixAchat;
         if (std::isfinite(v.stockActuel) && v.stockActuel != 0)
-            out.propres[v.articleId].emplace_back(prixPropre ? v.prixAchat : 0, v.stockActuel);
+            out.propres[v.articleId].push_back({.id = v.id, .prix = prixPropre ? v.prixAchat : 0, .quantite = v.stockActuel});
     }
     return out;
 }
 
 StockValorise valeurEnStock(const std::string& articleId, double stockActuel, double prixArticle,
-                            const std::vector<LigneValorisee>* lignesActives, const VariantesStockPropre& variantes) {
+                            const std::vector<LigneValorisee>* lignesActives, const VariantesStockPropre& variantes,
+                            const HorsStock* horsStock) {
     StockValorise out;
-    if (lignesActives) {
-        for (const auto& [varianteId, q] : *lignesActives) {
-            out.quantite += q;
-            out.valeur += prixArticle * q;
-            if (varianteId)
-                if (const auto p = variantes.prix.find(*varianteId); p != variantes.prix.end())
-                    out.valeur += (p->second - prixArticle) * q;
-        }
+    const auto propres = variantes.propres.find(articleId);
+    const auto ajouter = [&](double q, double prix) {
+        out.quantite += q;
+        out.valeur += (prix > 0 ? prix : prixArticle) * q;
+    };
+    if (!lignesActives && !horsStock) {
+        ajouter(stockActuel, prixArticle);
+        if (propres != variantes.propres.end())
+            for (const auto& v : propres->second) ajouter(v.quantite, v.prix);
         return out;
     }
-    out.quantite = stockActuel;
-    const auto propres = variantes.propres.find(articleId);
+    // What the rows hold, wherever they lie: the article's own, each variant's.
+    double enLignes = horsStock ? horsStock->propre : 0;
+    std::unordered_map<std::string, double> enLignesDe;
+    if (horsStock) enLignesDe = horsStock->parVariante;
+    if (lignesActives)
+        for (const auto& [varianteId, q] : *lignesActives) {
+            const auto p = varianteId ? variantes.prix.find(*varianteId) : variantes.prix.end();
+            ajouter(q, p != variantes.prix.end() ? p->second : prixArticle);
+            if (varianteId && !varianteId->empty()) enLignesDe[*varianteId] += q;
+            else enLignes += q;
+        }
+    // Beyond its rows, a figure holds goods kept without a location; below
+    // them, the rows' goods left without naming their location: the rows
+    // hold what is there.
+    constexpr double kTolerance = 1e-9;
+    if (const double sansLieu = stockActuel - enLignes; sansLieu > kTolerance) ajouter(sansLieu, prixArticle);
     if (propres != variantes.propres.end())
-        for (const auto& [p, q] : propres->second) out.quantite += q;
-    out.valeur = prixArticle * out.quantite;
-    if (propres != variantes.propres.end())
-        for (const auto& [p, q] : propres->second)
-            if (p > 0) out.valeur += (p - prixArticle) * q;
+        for (const auto& v : propres->second) {
+            const auto l = enLignesDe.find(v.id);
+            if (const double sansLieu = v.quantite - (l == enLignesDe.end() ? 0 : l->second); sansLieu > kTolerance)
+                ajouter(sansLieu, v.prix);
+        }
     return out;
+}
+
+void ajouterHorsStock(HorsStock& hors, const std::optional<std::string>& varianteId, double quantite) {
+    if (varianteId && !varianteId->empty()) hors.parVariante[*varianteId] += quantite;
+    else hors.propre += quantite;
 }
 
 double prixDeValorisation(double prixAchat, std::optional<double> prixEntrepot) {
@@ -112,11 +133,13 @@ ValorisationStockee valorisationStockee(store::Store& s) {
     ValorisationStockee v;
     v.prixParEntrepot = prixParEntrepotStocke(s);
     if (!store::tenue<EntrepotIsar>(s) || !store::tenue<EmplacementIsar>(s)) return v;
-    std::set<std::string> entrepots;
+    std::set<std::string> entrepots, inactifs;
     for (const auto& e : s.collection<EntrepotIsar>().findAll())
-        if (e.actif && !e.deletePending) entrepots.insert(e.businessId);
-    for (const auto& l : s.collection<EmplacementIsar>().findAll())
+        (e.actif && !e.deletePending ? entrepots : inactifs).insert(e.businessId);
+    for (const auto& l : s.collection<EmplacementIsar>().findAll()) {
         if (!l.deletePending && entrepots.contains(l.entrepotId)) v.lieuxActifs.insert(l.businessId);
+        else if (entrepots.contains(l.entrepotId) || inactifs.contains(l.entrepotId)) v.lieuxInactifs.insert(l.businessId);
+    }
     return v;
 }
 
@@ -130,14 +153,24 @@ StockValorise valeurStockee(store::Store& s, const ValorisationStockee& v, const
              s.collection<ArticleVarianteIsar>().query().where(ArticleVarianteIsar::articleIdEqualTo(articleId)).findAll())
             if (!x.deletePending) variantes.push_back(x.toDomain());
     std::vector<LigneValorisee> lignes;
+    HorsStock hors;
+    bool horsDuStock = false;
     if (store::tenue<StockEmplacementIsar>(s))
         for (const auto& l : s.collection<StockEmplacementIsar>()
                                  .query()
                                  .where(StockEmplacementIsar::articleIdEqualTo(articleId))
-                                 .findAll())
-            if (!l.deletePending && v.lieuxActifs.contains(l.emplacementId)) lignes.emplace_back(l.varianteId, l.quantite);
+                                 .findAll()) {
+            if (l.deletePending) continue;
+            if (v.lieuxActifs.contains(l.emplacementId)) {
+                lignes.emplace_back(l.varianteId, l.quantite);
+            } else if (v.lieuxInactifs.contains(l.emplacementId)) {
+                horsDuStock = true;
+                ajouterHorsStock(hors, l.varianteId, l.quantite);
+            }
+        }
     return valeurEnStock(articleId, a->stockActuel, prixArticleStocke(s, v.prixParEntrepot, articleId, a->prixAchat),
-                         lignes.empty() ? nullptr : &lignes, variantesStockPropre(variantes));
+                         lignes.empty() ? nullptr : &lignes, variantesStockPropre(variantes),
+                         horsDuStock ? &hors : nullptr);
 }
 
 }  // namespace tavrin::stocks

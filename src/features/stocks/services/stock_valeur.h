@@ -21,9 +21,15 @@ namespace tavrin::stocks {
 struct VariantesStockPropre {
     // The purchase price of each variant with a price of its own.
     std::unordered_map<std::string, double> prix;
-    // By article, the own-stock variants' figures (price or 0, quantity):
-    // what an article without any row holds beside its own figure.
-    std::unordered_map<std::string, std::vector<std::pair<double, double>>> propres;
+    // One own-stock variant's figure: its id, its own price (or 0), its quantity.
+    struct Figure {
+        std::string id;
+        double prix = 0;
+        double quantite = 0;
+    };
+    // By article, the own-stock variants' figures: what an article holds
+    // beside its own figure.
+    std::unordered_map<std::string, std::vector<Figure>> propres;
 };
 
 VariantesStockPropre variantesStockPropre(const std::vector<catalogue::ArticleVariante>& variantes);
@@ -36,13 +42,30 @@ struct StockValorise {
     double valeur = 0;
 };
 
+// What an article's rows in the warehouses not active hold (an inactive or
+// removed warehouse): goods that count nowhere. Its own rows apart from each
+// own-stock variant's. A row at a location no warehouse stored holds goods
+// its figure counts, as goods held without a location.
+struct HorsStock {
+    double propre = 0;
+    std::unordered_map<std::string, double> parVariante;
+};
+
 // One article's goods as the stock is valued, on every screen and in the
-// books' check alike: with rows in the active warehouses, their quantities
-// (a variant's row at the variant's own price, when it has one); without
-// any, its own figure and its own-stock variants' figures, each variant at
-// its own price. prixArticle is the article's effective purchase price.
+// books' check alike: with rows, those in the active warehouses (a
+// variant's row at the variant's own price, when it has one), and what its
+// figure (each own-stock variant's figure) holds beyond its rows, goods
+// held without a location before any row arrived; without any row, its own
+// figure and its own-stock variants' figures, each variant at its own
+// price. Every road moves a figure with its rows, so the goods are counted
+// once, as the stock account took them in. prixArticle is the article's
+// effective purchase price; horsStock, its rows elsewhere (none: null).
 StockValorise valeurEnStock(const std::string& articleId, double stockActuel, double prixArticle,
-                            const std::vector<LigneValorisee>* lignesActives, const VariantesStockPropre& variantes);
+                            const std::vector<LigneValorisee>* lignesActives, const VariantesStockPropre& variantes,
+                            const HorsStock* horsStock = nullptr);
+
+// A row outside the active warehouses added to what they hold.
+void ajouterHorsStock(HorsStock& hors, const std::optional<std::string>& varianteId, double quantite);
 
 // The price an article's goods are valued at: its own purchase price, else,
 // where prices are kept per warehouse, the first positive purchase price of
@@ -62,10 +85,11 @@ bool prixParEntrepotStocke(store::Store& s);
 double prixArticleStocke(store::Store& s, bool prixParEntrepot, const std::string& articleId, double prixAchat);
 
 // What values the goods as stored: the live locations of the active
-// warehouses (rows elsewhere count nowhere) and whether prices are kept per
-// warehouse.
+// warehouses, those of the warehouses stored but not active (rows there
+// count nowhere) and whether prices are kept per warehouse.
 struct ValorisationStockee {
     std::set<std::string> lieuxActifs;
+    std::set<std::string> lieuxInactifs;
     bool prixParEntrepot = false;
 };
 ValorisationStockee valorisationStockee(store::Store& s);
