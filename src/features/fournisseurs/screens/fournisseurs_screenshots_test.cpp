@@ -2,8 +2,8 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "features/comptabilite/services/controle_des_livres.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/facturation/services/facturation_service.h"
 #include "features/fournisseurs/screens/fournisseur_form_screen.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
@@ -71,9 +71,13 @@ TEST_F(FournisseursEcransTest, FournisseursScreenshots) {
     EmplacementSessionService session{db};
     stocks::StockService stock{db, expressions, session, [] { return std::optional<users::User>(fournAdmin()); }};
     const auto f0 = s->fournisseurs()[0];
-    const stocks::StatutDemande statuts[] = {stocks::StatutDemande::livree, stocks::StatutDemande::soumise,
-                                             stocks::StatutDemande::partiellementLivree, stocks::StatutDemande::annulee};
-    for (int i = 0; i < 4; ++i) {
+    // Received in whole, then in part, by the reception road; a request
+    // awaiting its delivery and a cancelled one as they stand.
+    recevoir(f0.code, "m0", {{.article = "RIZ5", .nom = "Riz parfumé 5kg", .commandee = 20, .recue = 20, .prix = 6500},
+                             {.article = "HUI1", .nom = "Huile 1L", .commandee = 30.5, .recue = 30.5, .prix = 1800}});
+    recevoir(f0.code, "m2", {{.article = "RIZ5", .nom = "Riz parfumé 5kg", .commandee = 20, .recue = 12, .prix = 6500},
+                             {.article = "HUI1", .nom = "Huile 1L", .commandee = 30.5, .recue = 30.5, .prix = 1800}});
+    for (const auto& [i, statut] : {std::pair{1, stocks::StatutDemande::soumise}, std::pair{3, stocks::StatutDemande::annulee}}) {
         stocks::MouvementStock m;
         m.id = "m" + std::to_string(i);
         m.type = stocks::TypeMouvement::entree;
@@ -81,25 +85,25 @@ TEST_F(FournisseursEcransTest, FournisseursScreenshots) {
         m.date = m.createdAt = DateTime::local(2025, 3, 10 - i, 14, 30);
         m.fournisseurCode = f0.code;
         m.fournisseurNom = f0.nom;
-        m.statut = statuts[i];
+        m.statut = statut;
         m.motif = "Réapprovisionnement";
         m.magasin = "Dépôt central";
         m.canalCommunication = fournisseurs::CanalCommunication::whatsapp;
         m.lignes = {{.articleNom = "Riz parfumé 5kg", .articleCode = "RIZ5", .quantite = 20, .prixUnitaire = 6500, .stockAvant = 12, .stockApres = 32},
                     {.articleNom = "Huile 1L", .articleCode = "HUI1", .quantite = 30.5, .prixUnitaire = 1800, .stockAvant = 4, .stockApres = 34}};
-        m.montantTotal = 20 * 6500 + 30 * 1800;
-        m.tva = i == 0 ? 18 : 0;
-        m.montantTTC = m.montantTotal * (i == 0 ? 1.18 : 1);
+        m.montantTotal = m.montantTTC = 20 * 6500 + 30 * 1800;
         if (i == 1) m.notes = "Livraison prévue en deux fois, vérifier les cartons à la réception.";
-        // Typed in for the page: the reception's entry is not there.
-        const comptabilite::SoldesDesTiersRompusAttendus sansEcriture;
         db.addMouvementStock(m);
     }
-    auto* h = new fournisseurs::HistoriqueFournisseurScreen(f0, {.stock = &stock, .refreshCounter = &refresh});
+    facturation::FacturationService factures{{.database = &db}};
+    // The supplier's account is read from this file's invoices: the process-wide
+    // invoicing has no file here, and its failure would leave the history empty.
+    auto* h = new fournisseurs::HistoriqueFournisseurScreen(f0, {.stock = &stock, .refreshCounter = &refresh, .facturation = &factures});
     pile->push(h);
     attendre();
     QTest::qWait(700);  // the fade-in ends
     h->grab().save(dir + "/historique_fournisseur.png");
+    ASSERT_EQ(h->mouvements().size(), 4u);
     auto* sheet = h->openDetail(h->mouvements()[0]);
     attendre();
     QTest::qWait(700);  // the fade-in ends

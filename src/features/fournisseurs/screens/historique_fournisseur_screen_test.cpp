@@ -7,7 +7,6 @@
 #include <QListView>
 #include <QPushButton>
 
-#include "features/comptabilite/services/controle_des_livres.h"
 #include "core/theme/app_theme.h"
 #include "cut_texts.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
@@ -29,8 +28,17 @@ using stocks::TypeMouvement;
 
 class HistoriqueTest : public FournisseursEcransTest {
 protected:
+    // Goods delivered from a supplier come in by the reception road, the
+    // lines' half each worth ttc; the other states are stored as they stand.
     void mouvement(const std::string& id, TypeMouvement type, const std::string& code, StatutDemande statut, int jour,
                    double ttc = 1000, bool soumissionDemandee = false) {
+        if (type == TypeMouvement::entree && statut == StatutDemande::livree) {
+            recevoir(code, id,
+                     {{.article = "R1_" + id, .nom = "Riz", .recue = 1, .prix = ttc / 2},
+                      {.article = "S1_" + id, .nom = "Sel", .commandee = 0.5, .recue = 0.5, .prix = ttc}},
+                     DateTime::local(2025, 3, jour, 9, 5));
+            return;
+        }
         MouvementStock m;
         m.id = id;
         m.type = type;
@@ -43,8 +51,6 @@ protected:
         m.soumissionDemandee = soumissionDemandee;
         m.lignes = {{.articleNom = "Riz", .articleCode = "R1", .quantite = 1.0, .prixUnitaire = 500},
                     {.articleNom = "Sel", .articleCode = "S1", .quantite = 0.5, .prixUnitaire = 1000}};
-        // Typed in for the page: a delivery's entry is not there.
-        const comptabilite::SoldesDesTiersRompusAttendus sansEcriture;
         db.addMouvementStock(m);
     }
     HistoriqueFournisseurScreen* historique() {
@@ -147,23 +153,8 @@ TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
 // the page reads what came in, from the stored movements, as the list does.
 TEST_F(HistoriqueTest, APartialReceptionReadsTheReceivedQuantityAndNotDelivered) {
     const std::string code = "a@acme.cg_-_tavrin_ERP";
-    const auto recue = [&](const std::string& id, double commande, double recu, double prix, StatutDemande statut) {
-        MouvementStock m;
-        m.id = id;
-        m.type = TypeMouvement::entree;
-        m.reference = "BR-" + id;
-        m.date = m.createdAt = DateTime::local(2025, 3, 2, 9, 0);
-        m.fournisseurCode = code;
-        m.statut = statut;
-        m.montantTotal = m.montantTTC = recu * prix;
-        m.lignes = {{.articleNom = "Ciment", .articleCode = "CIM", .quantite = commande, .prixUnitaire = prix,
-                     .quantiteRecue = recu}};
-        // Typed in for the page: the reception's entry is not there.
-        const comptabilite::SoldesDesTiersRompusAttendus sansEcriture;
-        db.addMouvementStock(m);
-    };
-    recue("p1", 30, 22, 500, StatutDemande::partiellementLivree);
-    recue("p2", 4, 4, 250, StatutDemande::livree);
+    recevoir(code, "p1", {{.article = "CIM", .nom = "Ciment", .commandee = 30, .recue = 22, .prix = 500}});
+    recevoir(code, "p2", {{.article = "CIM4", .nom = "Ciment", .commandee = 4, .recue = 4, .prix = 250}});
     auto* s = historique();
     ASSERT_EQ(s->mouvements().size(), 2u);
     const auto& partielle = s->mouvements()[0].id == "p1" ? s->mouvements()[0] : s->mouvements()[1];

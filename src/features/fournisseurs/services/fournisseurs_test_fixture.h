@@ -5,15 +5,16 @@
 // machines over the real data repository. Suppliers live in the server's
 // document on both.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "features/comptabilite/services/controle_des_livres.h"
 #include "off_gui_thread.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
@@ -22,11 +23,17 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/fournisseurs/services/categorie_fournisseur_service.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/fournisseurs/services/fournisseurs_lan_operations.h"
 #include "features/stocks/models/mouvement_stock.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/stock_service.h"
+#include "platform/clock.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -98,6 +105,7 @@ protected:
     void TearDown() override {
         client.reset();
         proxy.reset();
+        livraisons_.reset();
         serveur.reset();
         stop();
     }
@@ -130,23 +138,75 @@ protected:
     // A delivered entry of goods from the supplier of this code, worth ttc:
     // what its "Total Achats" is read from.
     void achat(const std::string& fournisseurCode, double ttc, const std::string& id = {}) {
-        stocks::MouvementStock m;
-        m.id = id.empty() ? "ach_" + fournisseurCode + "_" + std::to_string(++achats_) : id;
-        m.type = stocks::TypeMouvement::entree;
-        m.reference = "REB-" + m.id;
-        m.date = m.createdAt = DateTime::local(2025, 2, 1);
-        m.fournisseurCode = fournisseurCode;
-        m.statut = stocks::StatutDemande::livree;
-        m.montantTotal = m.montantTTC = ttc;
-        // Typed in for the pages that read it: the reception's entry is not there.
-        const comptabilite::SoldesDesTiersRompusAttendus sansEcriture;
-        db.addMouvementStock(m);
+        const std::string mid = id.empty() ? "ach_" + fournisseurCode + "_" + std::to_string(++achats_) : id;
+        recevoir(fournisseurCode, mid, {{.article = "art_" + mid, .commandee = 1, .recue = 1, .prix = ttc}});
+    }
+    struct Recue {
+        std::string article;
+        std::string nom;  // the article's id when empty
+        double commandee = 1;
+        double recue = 1;
+        double prix = 0;
+    };
+    // Goods of the supplier of this code received by the server's reception
+    // road: a requisition waiting for them, then a delivery of what each line
+    // says came in, which stores the entry movement (id) with the goods and
+    // the entry owed to the supplier. Short of a line, the movement is partly
+    // delivered. Dated at the application clock, or at quand when given.
+    stocks::MouvementStock recevoir(const std::string& fournisseurCode, const std::string& id,
+                                    const std::vector<Recue>& lignes, std::optional<DateTime> quand = std::nullopt) {
+        // The application clock held at that time for the reception alone
+        // (the books' year opened at the first one).
+        struct Horloge {
+            explicit Horloge(std::shared_ptr<ManualClock> c) : actif(c != nullptr) {
+                if (actif) Clock::setInstance(std::move(c));
+            }
+            ~Horloge() {
+                if (actif) Clock::setInstance(nullptr);
+            }
+            bool actif;
+        } horloge(quand ? horlogeReception_ = std::make_shared<ManualClock>(*quand) : nullptr);
+        if (!livraisons_) livraisons_ = std::make_unique<Livraisons>(db);
+        expression_besoin::ExpressionBesoin eb;
+        eb.id = "eb_" + id;
+        eb.numero = "EB-" + id;
+        eb.dateCreation = eb.createdAt = eb.updatedAt = MongoSyncService::now();
+        eb.statut = expression_besoin::StatutExpressionBesoin::enAttenteLivraison;
+        // With no stored supplier of that id, the reception names the supplier by it.
+        eb.fournisseurId = fournisseurCode;
+        std::map<std::string, double> recues;
+        const auto nom = [](const Recue& l) { return l.nom.empty() ? l.article : l.nom; };
+        for (const auto& l : lignes) {
+            if (!db.getArticleById(l.article))
+                db.addArticle(catalogue::Article{.id = l.article, .code = l.article, .nom = nom(l), .prixAchat = l.prix});
+            eb.lignes.push_back({.articleId = l.article, .articleCode = l.article, .articleNom = nom(l),
+                                 .quantite = l.commandee, .prixUnitaire = l.prix});
+            recues[l.article + "_"] = l.recue;
+        }
+        livraisons_->expressions.create(eb);
+        return livraisons_->stock.enregistrerReceptionEB(recues, eb.id, std::nullopt, false, {}, {},
+                                                         DateTime::utc(2030, 1, 1), id);
     }
     static fournisseurs::CategorieFournisseurModel cat(const std::string& id, const std::string& nom, int ordre = 1,
                                                         bool systeme = false) {
         return {.id = id, .nom = nom, .ordre = ordre, .estSysteme = systeme, .createdAt = DateTime::local(2025, 1, 1)};
     }
 
+    // The books and the stock road the receptions go through, on the server's file.
+    struct Livraisons {
+        explicit Livraisons(IsarDatabaseService& db) : base(db), compta(db), expressions(db), session(db) {
+            compta.initialize();
+        }
+        IsarDatabaseService& base;
+        comptabilite::ComptabiliteService compta;
+        expression_besoin::ExpressionBesoinService expressions;
+        EmplacementSessionService session;
+        stocks::StockService stock{base, expressions, session,
+                                   [] { return std::optional<users::User>(fournAdmin()); },
+                                   stocks::StockService::Aval{.comptabilite = &compta}};
+    };
+    std::unique_ptr<Livraisons> livraisons_;
+    std::shared_ptr<ManualClock> horlogeReception_;
     int achats_ = 0;
     std::unique_ptr<FournPoste> serveur;
     std::unique_ptr<LanLossyProxy> proxy;
