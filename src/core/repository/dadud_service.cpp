@@ -37,6 +37,25 @@ void dadudSessionEnded(const std::string& token, const std::string& reason, bool
     for (DadudService* c : dadudConnections()) c->noteSessionEnded(token, reason, renewed);
 }
 
+// What the connecting thread's last check met short of the expected answer
+// (a status, or the transport's own failure): the refused connection's
+// warning says it, so that a server too slow, gone or refusing is told apart.
+thread_local std::string dadudConnectFailure;
+
+std::string dadudRequestFailure(const std::string& path, const LanResponse& response) {
+    return "GET " + path + " : réponse inattendue (statut " + std::to_string(response.status) + ")";
+}
+
+// A request that met no answer, with the time it waited: a connection the
+// server or the network dropped ends at once, a server that never answered
+// at the time-out.
+std::string dadudTransportFailure(const std::string& path, const LanConnectionError& e,
+                                  std::chrono::steady_clock::time_point since) {
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    return "GET " + path + " : " + e.what() + " après " + std::to_string(waited) + " ms";
+}
+
 }  // namespace
 
 DadudService::DadudService(Options options) : options_(std::move(options)) {
@@ -99,10 +118,12 @@ std::string DadudService::waitText(std::int64_t seconds) {
 
 bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized, std::int64_t* waitSeconds) const {
     *unauthorized = false;
+    const auto since = std::chrono::steady_clock::now();
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/", {}, options_.connectTimeout);
         if (response.status == 401) *unauthorized = true;
         if (saysRemoved(response.status, response.body)) removed_.store(true);
+        dadudConnectFailure = dadudRequestFailure("/", response);
         const Json info = Json::parse(response.body);
         if (!info.is_object()) return false;
         if (response.status == 503 && waitSeconds)
@@ -111,6 +132,9 @@ bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized
         const auto uuid = info.find("uuid");
         const auto version = info.find("version");
         return uuid != info.end() && uuid->is_string() && version != info.end() && version->is_string();
+    } catch (const LanConnectionError& e) {
+        dadudConnectFailure = dadudTransportFailure("/", e, since);
+        return false;
     } catch (const std::exception&) {
         return false;
     }
@@ -120,12 +144,16 @@ bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized
 // meta information only to the accounts machines connect with. reason: the
 // server's own text of a refusal (403).
 bool DadudService::askDocumentAccess(const LanEndpoint& endpoint, std::string* reason) const {
+    const auto since = std::chrono::steady_clock::now();
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/tavrin_erp/_meta", {}, options_.connectTimeout);
         if (response.status == 200) return true;
+        dadudConnectFailure = dadudRequestFailure("/tavrin_erp/_meta", response);
         if (saysRemoved(response.status, response.body)) removed_.store(true);
         if (response.status == 403)
             if (std::string r = lanAnswerReason(response.body); !r.empty()) *reason = std::move(r);
+    } catch (const LanConnectionError& e) {
+        dadudConnectFailure = dadudTransportFailure("/tavrin_erp/_meta", e, since);
     } catch (const std::exception&) {
     }
     return false;
@@ -140,6 +168,7 @@ bool DadudService::connect(const std::string& url, const std::string& userName, 
     const LanEndpoint candidate{url, userName, password};
     bool unauthorized = false;
     std::string reason;
+    dadudConnectFailure.clear();
     // Without a user name every request of the connection would be refused.
     const bool named = !userName.empty();
     const bool ok = named && askServerInfo(candidate, &unauthorized) && askDocumentAccess(candidate, &reason);
@@ -161,7 +190,9 @@ bool DadudService::connect(const std::string& url, const std::string& userName, 
     }
     connected_.set(ok);
     serverUrl_.set(ok ? url : std::string{});
-    if (!ok) log::warning(std::string("Connexion au serveur LAN impossible: ") + url);
+    if (!ok)
+        log::warning(std::string("Connexion au serveur LAN impossible: ") + url +
+                     (dadudConnectFailure.empty() ? std::string() : " (" + dadudConnectFailure + ")"));
     return ok;
 }
 
