@@ -49,7 +49,11 @@ void clockRunOnMain(QCoreApplication* app, std::function<void()> work) {
 Clock& Clock::instance() {
     std::lock_guard lock(clockInstanceMutex());
     auto& slot = clockInstanceSlot();
-    if (!slot) slot = std::make_shared<SystemClock>();
+    // The system clock is one object for the whole process, never freed: a
+    // thread still reading the clock it was handed while another swaps in a
+    // test's clock must not meet a freed one.
+    static SystemClock systeme;
+    if (!slot) slot = std::shared_ptr<Clock>(&systeme, [](Clock*) {});
     return *slot;
 }
 
