@@ -23,6 +23,23 @@ constexpr auto enumTable(StatutEcriture) {
 // out of stock at their cost.
 inline constexpr std::string_view kLibelleCoutMarchandisesVendues = "Coût des marchandises vendues ";
 
+// What a reversal writes before the label of the entry it mirrors, and of
+// each of its lines.
+inline constexpr std::string_view kLibelleAnnulation = "Annulation ";
+
+// The label of the line by which a sale's entry books the payer
+// organisation's share on the clients' account, followed by the sale's
+// reference: that line is the payer's, the entry's other lines on the
+// clients' account are its client's.
+inline constexpr std::string_view kLibelleTiersPayant = "Tiers payant ";
+
+// Whether a line of a sale's entry, or of that entry's reversal, books the
+// payer's share.
+inline bool ligneDuTiersPayant(std::string_view libelle) {
+    if (libelle.starts_with(kLibelleAnnulation)) libelle.remove_prefix(kLibelleAnnulation.size());
+    return libelle.starts_with(kLibelleTiersPayant);
+}
+
 // One line of a journal entry; the account's number and label are copied in
 // when the line is made.
 struct LigneEcriture {

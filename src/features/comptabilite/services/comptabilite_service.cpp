@@ -459,12 +459,12 @@ Ecriture ComptabiliteService::genererEcritureAnnulation(const std::string& ecrit
         miroir.id = idAnnulation(ecritureId);
         miroir.numero = generateNumeroEcriture(source->journalCode);
         miroir.date = date;
-        miroir.libelle = "Annulation " + source->libelle;
+        miroir.libelle = std::string(kLibelleAnnulation) + source->libelle;
         const std::string suffixe = motif.empty() ? std::string() : " - " + motif;
         for (auto& l : miroir.lignes) {
             l.id = timedId("lig", now);
             std::swap(l.debit, l.credit);
-            l.libelle = "Annulation " + l.libelle + suffixe;
+            l.libelle = std::string(kLibelleAnnulation) + l.libelle + suffixe;
             l.lettrage.reset();
             l.dateLettrage.reset();
         }

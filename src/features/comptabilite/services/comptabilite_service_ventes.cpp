@@ -165,7 +165,7 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
     if (couvert > Montant{}) {
         auto tiers = compteTiers("411000");
         if (!tiers) throw std::runtime_error("Compte Clients introuvable");
-        lignes.push_back(ligneEcriture(*tiers, std::string("Tiers payant ") + vente.reference, couvert.valeur(), 0));
+        lignes.push_back(ligneEcriture(*tiers, std::string(kLibelleTiersPayant) + vente.reference, couvert.valeur(), 0));
     }
 
     const auto ventes = getCompteVentesMarchandises();

@@ -35,6 +35,7 @@
 #include "core/database/store/commit_check.h"
 #include "core/database/store/store.h"
 #include "features/clients/services/solde_client.h"
+#include "features/comptabilite/models/ecriture.h"
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
@@ -71,9 +72,8 @@ struct PiecesDesTiers {
 struct DuDesTiers {
     std::map<std::string, double> clients;
     std::map<std::string, double> fournisseurs;
-    // A payer's share is in the figures: it is booked on the clients'
-    // account beside the client's own part, so no client is told apart.
-    bool partDuTiersPayant = false;
+    // The parties named as a sale's payer organisation, among the clients'.
+    std::set<std::string> payeurs;
 };
 
 namespace {
@@ -195,16 +195,17 @@ DuDesTiers duSelonLesPieces(store::Store& s, const PiecesDesTiers& p, const std:
         }
     }
 
-    // The payer's share: the sale's entry books it on the clients' account,
-    // and the client's account counts it as paid. What the payer settles
-    // later comes in as its own settlements.
+    // The payer's share is owed by the payer: the sale's entry books it on
+    // a line of its own, and the client's account counts it as paid. What
+    // the payer settles later comes in as its own settlements.
     for (const auto& row : lireTouches<VenteIsar>(s, p.ventes)) {
         const auto v = row.toDomain();
         if (!venteComptee(v.statut)) continue;
         const double part = v.partTiersPayant();
         if (!(std::abs(part) > 0.005)) continue;
-        d.clients[v.tiersPayantId.value_or("")] += part;
-        d.partDuTiersPayant = true;
+        const std::string payeur = v.tiersPayantId.value_or("");
+        d.clients[payeur] += part;
+        d.payeurs.insert(payeur);
     }
 
     for (const auto& m : lireTouches<MouvementStockIsar>(s, p.mouvements))
@@ -232,11 +233,17 @@ DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>&
     DuDesTiers d;
     for (const auto& e : ecritures) {
         if (e.statut == "brouillon") continue;
-        double client = 0, fournisseur = 0;
-        bool tiers = false;
+        const auto lie = [](const std::optional<std::string>& id) { return id && !id->empty(); };
+        // A sale's entry (or its reversal) books the payer's share on a line
+        // of its own.
+        const bool deVente = !lie(e.reglementId) && !lie(e.factureId) && lie(e.venteId);
+        double client = 0, payeur = 0, fournisseur = 0;
+        bool tiers = false, couvert = false;
         for (const auto& l : e.lignes) {
             if (compteClient(l.compteNumero)) {
-                client += l.debit - l.credit;
+                const bool duPayeur = deVente && ligneDuTiersPayant(l.libelle);
+                (duPayeur ? payeur : client) += l.debit - l.credit;
+                couvert = couvert || duPayeur;
                 tiers = true;
             } else if (compteFournisseur(l.compteNumero)) {
                 fournisseur += l.credit - l.debit;
@@ -246,13 +253,12 @@ DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>&
         // An entry typed in the journal books no document: which party its
         // lines concern it cannot say, and matching it is the accountant's.
         // A stock movement's entry books that movement, named by its id.
-        const auto lie = [](const std::optional<std::string>& id) { return id && !id->empty(); };
         const bool mouvement = e.businessId.starts_with(kPrefixeEcritureMouvement);
         if (!tiers ||
             !(lie(e.reglementId) || lie(e.factureId) || lie(e.venteId) || lie(e.operationTresorerieId) || mouvement))
             continue;
-        // The party of the document the entry books.
-        std::string partie;
+        // The party of the document the entry books, and a sale's payer.
+        std::string partie, payeurDeLaVente;
         if (e.reglementId && !e.reglementId->empty()) {
             if (const auto r = lireParId<ReglementIsar>(s, *e.reglementId)) partie = r->clientId;
         } else if (e.factureId && !e.factureId->empty()) {
@@ -261,7 +267,7 @@ DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>&
             if (const auto v = lireParId<VenteIsar>(s, *e.venteId)) {
                 const auto vente = v->toDomain();
                 partie = vente.clientId.value_or("");
-                if (std::abs(vente.partTiersPayant()) > 0.005) d.partDuTiersPayant = true;
+                payeurDeLaVente = vente.tiersPayantId.value_or("");
             }
         } else if (e.operationTresorerieId && !e.operationTresorerieId->empty()) {
             if (const auto o = lireParId<OperationTresorerieIsar>(s, *e.operationTresorerieId))
@@ -271,6 +277,10 @@ DuDesTiers duSelonLesEcritures(store::Store& s, const std::vector<EcritureIsar>&
             partie = fournisseurDeLaReception(s, *m);
         }
         if (client != 0) d.clients[partie] += client;
+        if (couvert) {
+            d.clients[payeurDeLaVente] += payeur;
+            d.payeurs.insert(payeurDeLaVente);
+        }
         if (fournisseur != 0) d.fournisseurs[partie] += fournisseur;
     }
     return d;
@@ -509,16 +519,11 @@ std::map<std::string, double> ecart(const std::map<std::string, double>& avant,
     return m;
 }
 
-double somme(const std::map<std::string, double>& m) {
-    double t = 0;
-    for (const auto& [partie, v] : m) t += v;
-    return t;
-}
-
 // What each party owes or is owed, by its documents (the client's account,
 // invoices, settlements, a sale's payer share, a treasury payment), moves
-// by what the entries booking those documents move on its account. Each
-// amount is rounded where it is made: a cent apart is equal.
+// by what the entries booking those documents move on its account: a
+// sale's payer by the line that books its share, the sale's client by the
+// others. Each amount is rounded where it is made: a cent apart is equal.
 void verifierLesTiers(const Cote& avant, const Cote& apres, std::vector<std::string>& ruptures) {
     constexpr double tolerance = 2 * kCentime;
     // Each party's figure by its documents against its entries' lines.
@@ -532,25 +537,20 @@ void verifierLesTiers(const Cote& avant, const Cote& apres, std::vector<std::str
             if (!(std::abs(p - l) <= tolerance)) ruptures.push_back(texte(partie, p, l));
         }
     };
-    // A payer's share is booked on the clients' account beside the client's
-    // own part, and the client's account counts it paid: no one client's
-    // figure follows the lines, only all of them together.
-    const bool tiersPayant = avant.tiersPieces.partDuTiersPayant || apres.tiersPieces.partDuTiersPayant ||
-                             avant.tiersEcritures.partDuTiersPayant || apres.tiersEcritures.partDuTiersPayant;
-    const auto clientsPieces = ecart(avant.tiersPieces.clients, apres.tiersPieces.clients);
-    const auto clientsEcritures = ecart(avant.tiersEcritures.clients, apres.tiersEcritures.clients);
-    if (tiersPayant) {
-        const double pieces = somme(clientsPieces), livres = somme(clientsEcritures);
-        if (!(std::abs(pieces - livres) <= tolerance))
-            ruptures.push_back("ce que doivent les clients et les tiers payants bouge de " + montant(pieces) +
-                               " selon leurs pièces quand les comptes clients (411/419) bougent de " + montant(livres));
-    } else {
-        parPartie(clientsPieces, clientsEcritures, [](const std::string& partie, double p, double l) {
-            return "ce que doit " + (partie.empty() ? std::string("un client sans identifiant") : "le client " + partie) +
-                   " bouge de " + montant(p) +
-                   " selon ses pièces quand les comptes clients (411/419) de ses écritures bougent de " + montant(l);
-        });
-    }
+    std::set<std::string> payeurs;
+    for (const auto* c : {&avant.tiersPieces, &apres.tiersPieces, &avant.tiersEcritures, &apres.tiersEcritures})
+        payeurs.insert(c->payeurs.begin(), c->payeurs.end());
+    parPartie(ecart(avant.tiersPieces.clients, apres.tiersPieces.clients),
+              ecart(avant.tiersEcritures.clients, apres.tiersEcritures.clients),
+              [&](const std::string& partie, double p, double l) {
+                  const bool payeur = payeurs.contains(partie);
+                  const std::string qui = partie.empty()
+                                              ? std::string(payeur ? "un tiers payant" : "un client") + " sans identifiant"
+                                              : std::string(payeur ? "le tiers payant " : "le client ") + partie;
+                  return "ce que doit " + qui + " bouge de " + montant(p) +
+                         " selon ses pièces quand les comptes clients (411/419) de ses écritures bougent de " +
+                         montant(l);
+              });
     parPartie(ecart(avant.tiersPieces.fournisseurs, apres.tiersPieces.fournisseurs),
               ecart(avant.tiersEcritures.fournisseurs, apres.tiersEcritures.fournisseurs),
               [](const std::string& partie, double p, double l) {

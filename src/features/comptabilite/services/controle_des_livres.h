@@ -23,8 +23,8 @@ namespace tavrin::comptabilite {
 //   entered in the treasury, goods received from a supplier, owed as they
 //   arrive) moves by what the entries booking those
 //   documents move on the clients' (411/419) and suppliers' (401/409)
-//   accounts: party by party, or all clients together where a payer's
-//   share is in the figures (it is booked beside the client's own part).
+//   accounts, party by party: a sale's payer by the line that books its
+//   share, the sale's client by the entry's other lines.
 // A break undoes the transaction and throws LivresRompus, which names the
 // transaction (its named operation and what it wrote).
 class LivresRompus : public std::runtime_error {

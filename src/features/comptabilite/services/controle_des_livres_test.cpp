@@ -18,23 +18,44 @@
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/database/store/commit_check.h"
 #include "database_service_fixture.h"
+#include "factures_par_leurs_routes.h"
+#include "features/clients/models/tiers_payant.h"
+#include "features/clients/services/tiers_payant_echeances.h"
+#include "features/ventes/services/ventes_factures_test_fixture.h"
 
 namespace tavrin::comptabilite {
 namespace {
+
+// The check's breaks heard while it lives; the run then goes on as it was:
+// checked with its own signaler, or unchecked.
+class EcouteDesRuptures {
+public:
+    explicit EcouteDesRuptures(std::vector<std::string>& signales)
+        : etaitActif_(store::hasCommitCheck()),
+          avant_(activerControleDesLivres([&signales](const std::string& t) { signales.push_back(t); })) {}
+    ~EcouteDesRuptures() {
+        activerControleDesLivres(avant_);
+        if (!etaitActif_) desactiverControleDesLivres();
+    }
+    EcouteDesRuptures(const EcouteDesRuptures&) = delete;
+    EcouteDesRuptures& operator=(const EcouteDesRuptures&) = delete;
+
+private:
+    bool etaitActif_;
+    std::function<void(const std::string&)> avant_;
+};
 
 class ControleDesLivresTest : public testing::DatabaseServiceTest {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
-        etaitActif_ = store::hasCommitCheck();
-        avant_ = activerControleDesLivres([this](const std::string& t) { signales.push_back(t); });
+        ecoute_.emplace(signales);
     }
     void TearDown() override {
-        // The run goes on as it was: checked with its own signaler, or unchecked.
-        activerControleDesLivres(avant_);
-        if (!etaitActif_) desactiverControleDesLivres();
+        ecoute_.reset();
         DatabaseServiceTest::TearDown();
     }
 
@@ -130,8 +151,7 @@ protected:
     std::vector<std::string> signales;
 
 private:
-    std::function<void(const std::string&)> avant_;
-    bool etaitActif_ = false;
+    std::optional<EcouteDesRuptures> ecoute_;
 };
 
 // Each rule broken by a write of its own: the write is refused, undone, and
@@ -472,6 +492,142 @@ TEST_F(ControleDesLivresTest, ExpectedBreaksPassWhileTheirGuardLives) {
     }
     EXPECT_TRUE(signales.empty());
     EXPECT_NE(ecrire("Stock saisi à la main", [&] { article(6); }), "");
+}
+
+// Sales a payer organisation covers, over the sales' road with the books
+// and the invoicing behind it: the client Awa is covered at 80 % by the
+// payer tp-1.
+class TiersPayantControleTest : public tavrin::testing::VentesFactureesTest {
+protected:
+    void SetUp() override {
+        VentesFactureesTest::SetUp();
+        settings(true, false);
+        auto a1 = article("a1");
+        a1.prixVente = 1000;
+        service->updateArticle(a1);
+        stock("a1", "E1", 10);
+        service->addTiersPayant(clients::TiersPayant{.id = "tp-1", .code = "TP1", .nom = "Mutuelle"});
+        clients::Client c;
+        c.id = "cli-1";
+        c.code = "CLI_0001";
+        c.nom = "Awa";
+        c.tiersPayantId = "tp-1";
+        c.couvertureTiers = 80;
+        service->addClientModel(c);
+        ecoute_.emplace(signales);
+    }
+    void TearDown() override {
+        ecoute_.reset();
+        VentesFactureesTest::TearDown();
+    }
+
+    // A cart of one unit at 1 000, four fifths paid by the payer, the rest
+    // in cash, validated at the counter.
+    ventes::Vente vendre(const std::string& id) {
+        ventes::Vente v = ventesService->creerNouvelleVente("caissier", "Caissier");
+        v.lignes = {ligne("a1", 1, "E1")};
+        v.clientId = "cli-1";
+        v.tiersPayantId = "tp-1";
+        v.couvertureTiers = 80;
+        const double net = v.montantHT();
+        v.paiements = {ventes::Paiement{.id = "tp-" + id, .type = ventes::TypePaiement::avoir,
+                                        .nomMode = "Tiers payant", .montant = net * 0.8, .reference = "tp-1"},
+                       ventes::Paiement{.id = "cash-" + id, .type = ventes::TypePaiement::especes, .montant = net * 0.2}};
+        return ventesService->validerVente(v, std::nullopt, "caissier", "Caissier");
+    }
+    // A sale of 2 500 without tax the payer covers whole, stored validated
+    // with the client's lines of its entry, as a road that books it would.
+    void stockerVente(const std::string& ref, std::vector<LigneEcritureIsar> lignes) {
+        ventes::Vente v;
+        v.id = "v-" + ref;
+        v.reference = ref;
+        v.clientId = "cli-1";
+        v.clientNom = "Awa";
+        v.statut = ventes::StatutVente::validee;
+        v.lignes = {ligne("a1", 2.5, std::nullopt)};
+        v.lignes[0].tva = 0;
+        v.tiersPayantId = "tp-1";
+        v.paiements = {ventes::Paiement{.id = "tp-" + ref, .type = ventes::TypePaiement::avoir,
+                                        .nomMode = "Tiers payant", .montant = 2500, .reference = "tp-1"}};
+        db().collection<VenteIsar>().put(VenteIsar::fromDomain(v));
+        if (lignes.empty()) return;
+        lignes.push_back({.ligneId = "l-707-" + ref, .compteId = "compte_707000", .compteNumero = "707000",
+                          .libelle = "Vente " + ref, .credit = 2500});
+        EcritureIsar e;
+        e.businessId = "ecr-" + ref;
+        e.libelle = "Vente " + ref + " - Awa";
+        e.statut = "validee";
+        e.venteId = v.id;
+        e.lignes = std::move(lignes);
+        db().collection<EcritureIsar>().put(e);
+    }
+    static LigneEcritureIsar client(const std::string& ref, const std::string& libelle) {
+        return {.ligneId = "l-411-" + ref, .compteId = "compte_411000", .compteNumero = "411000", .libelle = libelle,
+                .debit = 2500};
+    }
+
+    std::vector<std::string> signales;
+
+private:
+    std::optional<EcouteDesRuptures> ecoute_;
+};
+
+// A payer's share is followed on its own: the sale's entry books it on a
+// line of the clients' account that is the payer's, its settlement credits
+// the payer, and the sale's other lines are its client's. A share booked as
+// the client's, or never booked, names the payer (and the client it was put
+// on).
+TEST_F(TiersPayantControleTest, EachPartyOfACoveredSaleFollowsItsOwnLines) {
+    std::optional<ventes::Vente> couverte;
+    std::optional<tavrin::testing::FacturesParLeursRoutes> routes;
+    struct Cas {
+        const char* quoi;
+        std::function<void()> ecrire;
+        std::vector<std::string> ruptures;  // none: the books hold
+    };
+    const std::vector<Cas> cas{
+        {"Vente couverte validée", [&] { couverte = vendre("1"); }, {}},
+        {"Part du tiers payant réglée",
+         [&] {
+             routes.emplace(*service, *compta, *fs);
+             const auto globale = clients::creerFactureGlobaleTiersPayant(
+                 *service, *fs, {.tiersPayantId = "tp-1", .venteIds = {couverte->id}, .dateEcheance = DateTime::now()});
+             ASSERT_TRUE(globale);
+             routes->payer(globale->id, globale->totalTTC());
+         },
+         {}},
+        {"Vente couverte annulée", [&] { ventesService->annulerVente(vendre("2"), "Erreur", "admin", "Admin", true); }, {}},
+        {"Part portée sur sa ligne", [&] { db().writeTxn([&] { stockerVente("TKT-A", {client("TKT-A", "Tiers payant TKT-A")}); }); }, {}},
+        {"Part portée au client",
+         [&] { db().writeTxn([&] { stockerVente("TKT-B", {client("TKT-B", "Vente TKT-B - Awa")}); }); },
+         {"ce que doit le tiers payant tp-1 bouge de 2500.00 selon ses pièces quand les comptes clients (411/419) de "
+          "ses écritures bougent de 0.00",
+          "ce que doit le client cli-1 bouge de 0.00 selon ses pièces quand les comptes clients (411/419) de ses "
+          "écritures bougent de 2500.00"}},
+        {"Part sans écriture", [&] { db().writeTxn([&] { stockerVente("TKT-C", {}); }); },
+         {"ce que doit le tiers payant tp-1 bouge de 2500.00 selon ses pièces quand les comptes clients (411/419) de "
+          "ses écritures bougent de 0.00"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        signales.clear();
+        std::string texte;
+        try {
+            store::TransactionName nom(c.quoi);
+            c.ecrire();
+        } catch (const LivresRompus& e) {
+            texte = e.what();
+        }
+        if (c.ruptures.empty()) {
+            EXPECT_TRUE(signales.empty()) << (signales.empty() ? "" : signales.front());
+            continue;
+        }
+        ASSERT_EQ(signales.size(), 1u);
+        EXPECT_EQ(texte, signales.front());
+        EXPECT_NE(texte.find(std::string("« ") + c.quoi + " »"), std::string::npos) << texte;
+        for (const auto& r : c.ruptures) EXPECT_NE(texte.find(r), std::string::npos) << texte;
+        EXPECT_EQ(std::count(texte.begin(), texte.end(), '\n'), static_cast<long>(c.ruptures.size())) << texte;
+    }
 }
 
 }  // namespace
