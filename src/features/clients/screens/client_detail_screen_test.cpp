@@ -48,6 +48,7 @@
 #include "features/comptabilite/services/controle_des_livres.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "compte_tresorerie_ouvert.h"
+#include "factures_par_leurs_routes.h"
 #include "scoped_time_zone.h"
 
 namespace tavrin::clients {
@@ -130,24 +131,27 @@ protected:
         return valider(f, regle);
     }
     facturation::Facture valider(facturation::Facture brouillon, double regle = 0) {
-        brouillon.statut = facturation::StatutFacture::brouillon;
-        svc->facturation.addFacture(brouillon);
-        svc->facturation.validerFacture(brouillon.id, "u1", "Awa Diop");
+        routes().validerBrouillon(brouillon);
         if (regle > 0) encaisser(brouillon.id, regle);
         return *serveur.db.getFactureById(brouillon.id);
     }
-    // Money paid on a stored invoice, cashed in the treasury's cash account.
+    // Money paid on a stored invoice, cashed in the treasury's cash account
+    // (opened on the server's file at its first use).
     void encaisser(const std::string& factureId, double montant) {
         if (!serveur.db.getCompteTresorerieById("caisse-1"))
             testing::ouvrirCompteTresorerie(serveur.db, tresorerie::CompteTresorerie{.id = "caisse-1", .numero = "CA-001",
                                                                                     .nom = "Caisse",
                                                                                     .type = tresorerie::TypeCompte::caisse});
-        tresorerie::TresorerieService treso(
-            serveur.db, svc->compta,
-            tresorerie::TresorerieDependances{.facturation = &svc->facturation,
-                                              .acteur = [this] { return poste->users->signedInUser(); }});
-        treso.enregistrerEncaissement("caisse-1", "u1", "Awa Diop", factureId, facturation::ModeReglement::especes,
-                                      montant, std::nullopt);
+        routes().payer(factureId, montant);
+    }
+    // The invoicing and the treasury's roads, by Awa Diop signed in.
+    testing::FacturesParLeursRoutes routes() {
+        return {serveur.db,
+                svc->compta,
+                svc->facturation,
+                {.compte = {.id = "caisse-1"}, .mode = facturation::ModeReglement::especes},
+                {.id = "u1", .nom = "Awa Diop"},
+                tresorerie::TresorerieDependances{.acteur = [this] { return poste->users->signedInUser(); }}};
     }
 
     testing::ScopedTimeZone tz{"Africa/Douala"};

@@ -12,6 +12,7 @@
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/ventes/screens/cash_screens_test_fixture.h"
 #include "compte_tresorerie_ouvert.h"
+#include "factures_par_leurs_routes.h"
 
 namespace tavrin::facturation::testing {
 
@@ -75,12 +76,13 @@ protected:
     // roads: cancelled, or validated with its entry and paid `regle` at the
     // treasury's cash-in (which makes it partly paid or paid).
     Facture stocker(Facture f, StatutFacture statut, double regle = 0) {
-        f.statut = StatutFacture::brouillon;
-        f.montantRegle = 0;
-        fs->addFacture(f);
-        if (statut == StatutFacture::brouillon) return f;
-        if (statut == StatutFacture::annulee) return fs->annulerFacture(f.id, "Erreur de saisie");
-        f = fs->validerFacture(f.id, caissier.id, caissier.fullName());
+        if (statut == StatutFacture::brouillon || statut == StatutFacture::annulee) {
+            f.statut = StatutFacture::brouillon;
+            f.montantRegle = 0;
+            fs->addFacture(f);
+            return statut == StatutFacture::annulee ? fs->annulerFacture(f.id, "Erreur de saisie") : f;
+        }
+        f = routes().validerBrouillon(f);
         if (regle > 0) {
             encaisser(f.id, regle);
             f = *fs->getFactureById(f.id);
@@ -90,18 +92,25 @@ protected:
     // What the client pays on the invoice, by transfer to the shop's bank
     // account, at the treasury's cash-in: its settlement, its entry and the
     // invoice's paid amount in one write.
-    void encaisser(const std::string& factureId, double montant) {
-        tresorerie::TresorerieService tresor(*service, *compta,
-                                             {.facturation = fs.get(), .acteur = [this] { return users->signedInUser(); }});
-        tresor.enregistrerEncaissement(banque().id, caissier.id, caissier.fullName(), factureId,
-                                       ModeReglement::virement, montant, std::nullopt, "");
+    void encaisser(const std::string& factureId, double montant) { routes().payer(factureId, montant); }
+    // The invoicing and the treasury's roads, as the cashier takes them, on
+    // the shop's bank account.
+    tavrin::testing::FacturesParLeursRoutes routes() {
+        return {*service,
+                *compta,
+                *fs,
+                {.compte = compteBanque()},
+                {.id = caissier.id, .nom = caissier.fullName()},
+                tresorerie::TresorerieDependances{.acteur = [this] { return users->signedInUser(); }}};
     }
     // The shop's bank account as stored now, opened empty at its first use.
     tresorerie::CompteTresorerie banque() {
         if (auto b = service->getCompteTresorerieById("bq-1")) return *b;
-        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresorerie::CompteTresorerie{
-            .id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque});
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compteBanque());
         return *service->getCompteTresorerieById("bq-1");
+    }
+    static tresorerie::CompteTresorerie compteBanque() {
+        return {.id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque};
     }
     // Also deletes the pages that left their stack, so that their openers hear
     // it, and the contents a reload replaced: a result that starts a reload

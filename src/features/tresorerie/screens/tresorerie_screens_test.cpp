@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "compte_tresorerie_ouvert.h"
+#include "factures_par_leurs_routes.h"
 #include "core/widgets/number_field.h"
 #include "core/currency/app_constants.h"
 #include "core/repository/posted_value_notifier.h"
@@ -45,12 +46,17 @@ protected:
         tavrin::testing::ouvrirCompteTresorerie(
             *service, *compta, CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
             .type = TypeCompte::caisse, .estParDefaut = true});
+        routes.emplace(*service, *compta, *fs, *paie,
+                       tavrin::testing::PaiementDeFacture{.compte = {.id = "ca"},
+                                                          .mode = facturation::ModeReglement::especes},
+                       tavrin::testing::AgentDesFactures{.id = "u_admin", .nom = "Admin"});
         window.resize(1280, 800);
     }
     void TearDown() override {
         window.close();
         ventes::LatestLoad::waitForTests();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        routes.reset();
         paie.reset();
         AppConstants::resetToDefaults();
         FacturationServiceTest::TearDown();
@@ -65,13 +71,7 @@ protected:
                                  .lignes = {facturation::LigneFacture{.id = "l", .description = "S", .quantite = 1,
                                                                       .prixUnitaireHT = total, .tauxTva = 0}},
                                  .createdAt = maintenant(), .updatedAt = maintenant()});
-        fs->validerFacture(id, "u_admin", "Admin");
-        if (regle > 0 && cat == CategorieFacture::client)
-            paie->enregistrerEncaissement("ca", "u_admin", "Admin", id, facturation::ModeReglement::especes, regle,
-                                          std::nullopt);
-        else if (regle > 0)
-            paie->enregistrerDecaissement("ca", "u_admin", "Admin", id, std::nullopt, regle);
-        return *fs->getFactureById(id);
+        return routes->validerEtPayer(id, regle);
     }
     template <class Screen>
     Screen* tsOpen(Screen* s) {
@@ -113,6 +113,8 @@ protected:
     QWidget window;
     PostedValueNotifier<int> refresh{0};
     std::unique_ptr<TresorerieService> paie;
+    // Invoices validated and paid through the treasury the pages show.
+    std::optional<tavrin::testing::FacturesParLeursRoutes> routes;
 };
 
 TEST_F(TresoScreensTest, AmountTextsAreTheExactRemainderAndTheSheetValidatesIt) {

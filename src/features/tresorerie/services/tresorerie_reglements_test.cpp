@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "compte_tresorerie_ouvert.h"
+#include "factures_par_leurs_routes.h"
 #include "features/comptabilite/services/controle_des_livres.h"
 #include "core/database/isar_models/facturation/facture_isar.h"
 #include "core/services/mongo_sync_service.h"
@@ -43,6 +44,7 @@ protected:
                                   .parametres = [this] { return std::optional(reglages); }});
         tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("bq", TypeCompte::banque, 1000));
         tavrin::testing::ouvrirCompteTresorerie(*service, *compta, tresoCompte("ca", TypeCompte::caisse, 0));
+        routes.emplace(*service, *compta, *fs, *paie, tavrin::testing::PaiementDeFacture{.compte = {.id = "ca"}});
     }
     // The entries the payments post: the accounts' opening entries (the
     // owner's money they start with) and the invoices' own left out.
@@ -54,6 +56,7 @@ protected:
         return e;
     }
     void TearDown() override {
+        routes.reset();
         paie.reset();
         FacturationServiceTest::TearDown();
     }
@@ -70,8 +73,7 @@ protected:
                   .lignes = {facturation::LigneFacture{.id = "l", .description = "Service", .quantite = 1,
                                                        .prixUnitaireHT = total, .tauxTva = 0}},
                   .createdAt = maintenant(), .updatedAt = maintenant()};
-        fs->addFacture(f);
-        return fs->validerFacture(id, "u1", "Awa");
+        return routes->validerBrouillon(f);
     }
     // A settlement named by no treasury operation, its entry posted as it is
     // stored: paid by mobile money, a wallet the shop keeps no treasury
@@ -84,7 +86,7 @@ protected:
     }
     void encaisser(const std::string& compte, const std::string& facture, double montant,
                    ModeReglement mode = ModeReglement::especes, const std::string& id = {}) {
-        paie->enregistrerEncaissement(compte, "u1", "Awa", facture, mode, montant, "REF", id);
+        routes->encaisser(facture, montant, {.compte = {.id = compte}, .mode = mode, .reference = "REF", .id = id});
     }
     double tresoSolde(const std::string& id) { return service->getCompteTresorerieById(id)->soldeCourant; }
     OperationTresorerie tresoOperation(const std::string& id, double montant, StatutOperation statut,
@@ -99,6 +101,8 @@ protected:
     std::optional<users::User> acteur;
     parametres::ParametresGeneraux reglages;
     std::unique_ptr<TresorerieService> paie;
+    // Invoices validated and paid through the treasury under test.
+    std::optional<tavrin::testing::FacturesParLeursRoutes> routes;
 };
 
 // --- cash-in and cash-out -------------------------------------------------------------------
