@@ -2,9 +2,14 @@
 // form and the cloud's, the indexes, and how a pulled document is stored.
 #include <charconv>
 #include <cmath>
+#include <set>
 
 #include "core/audit/audit_entry.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
+#include "core/database/store/store.h"
+#include "platform/sqlite.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/users/models/user.h"
 
@@ -188,6 +193,60 @@ void documentsStoreReturning(IsarDatabaseService& s, const Json& d) {
     (void)(s.*Add)(Rec::fromJson(d));
 }
 
+// A treasury account's balance is made here, as the client's is: its opening
+// balance plus the validated operations this site holds, each counted once
+// wherever it was made. Another site's copy of the account carries that
+// site's balance, moved by operations this one may not hold yet, and misses
+// this one's not yet sent: held as it came, two sites moving one account in
+// the same round would each lose the other's money. The balance is written
+// alone, so that the row keeps its stamp (the pulled operation's is not the
+// account's own); the row is noted written, for the screens and the books'
+// check.
+void documentsHoldTreasuryBalance(IsarDatabaseService& s, const std::string& compteId) {
+    if (compteId.empty()) return;
+    store::Store& db = s.isar();
+    const auto& schema = CompteTresorerieIsar::schema();
+    db.writeTxn([&] {
+        const auto row =
+            db.collection<CompteTresorerieIsar>().query().where(CompteTresorerieIsar::businessIdEqualTo(compteId)).findFirst();
+        if (!row) return;
+        const double solde = row->soldeInitial + OperationTresorerieIsar::totalValideesDuCompte(db, compteId);
+        if (std::abs(solde - row->soldeCourant) < 1e-9) return;
+        db.withWriteStatement([&](SqliteConnection& c) {
+            c.execute("UPDATE " + schema.sql().table + " SET " + quoteIdentifier(schema.column("soldeCourant").name) +
+                          " = ? WHERE \"businessId\" = ?",
+                      {SqlValue(solde), SqlValue(compteId)});
+        });
+        db.noteChange(schema, row->id);
+    });
+}
+
+void documentsStoreCompteTresorerie(IsarDatabaseService& s, const Json& d) {
+    const auto compte = tresorerie::CompteTresorerie::fromJson(d);
+    s.isar().writeTxn([&] {
+        s.addCompteTresorerie(compte);
+        documentsHoldTreasuryBalance(s, compte.id);
+    });
+}
+
+// The accounts an operation moves: its own, and a transfer's destination.
+void documentsComptesDe(const tresorerie::OperationTresorerie& o, std::set<std::string>& comptes) {
+    comptes.insert(o.compteId);
+    if (o.compteDestinationId) comptes.insert(*o.compteDestinationId);
+}
+
+void documentsStoreOperationTresorerie(IsarDatabaseService& s, const Json& d) {
+    const auto operation = tresorerie::OperationTresorerie::fromJson(d);
+    s.isar().writeTxn([&] {
+        // The accounts of the copy it replaces too: a draft may have moved.
+        std::set<std::string> comptes;
+        if (const auto stockee = s.getOperationTresorerieById(operation.id)) documentsComptesDe(*stockee, comptes);
+        documentsComptesDe(operation, comptes);
+        s.addOperationTresorerie(operation);
+        for (const auto& id : comptes) documentsHoldTreasuryBalance(s, id);
+    });
+}
+
 const std::map<std::string, DocumentWriter, std::less<>>& documentWriters() {
     using S = IsarDatabaseService;
     static const std::map<std::string, DocumentWriter, std::less<>> writers = {
@@ -234,8 +293,8 @@ const std::map<std::string, DocumentWriter, std::less<>>& documentWriters() {
         {"taxes", &documentsStoreAs<facturation::Taxe, &S::addTaxe>},
         {"devis", &documentsStoreAs<devis::Devis, &S::addDevis>},
         {"devis_facturation", &documentsStoreAs<facturation::Devis, &S::addDevisFacturation>},
-        {"comptes_tresorerie", &documentsStoreAs<tresorerie::CompteTresorerie, &S::addCompteTresorerie>},
-        {"operations_tresorerie", &documentsStoreAs<tresorerie::OperationTresorerie, &S::addOperationTresorerie>},
+        {"comptes_tresorerie", &documentsStoreCompteTresorerie},
+        {"operations_tresorerie", &documentsStoreOperationTresorerie},
         {"users", &documentsStoreAs<users::User, &S::addUser>},
         {"permission_groups", &documentsStoreAs<users::PermissionGroup, &S::addPermissionGroup>},
         {"leads", &documentsStoreAs<crm::Lead, &S::addLead>},
