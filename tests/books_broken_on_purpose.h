@@ -50,13 +50,11 @@ inline const std::set<std::string>& testsWritingBrokenBooks() {
 inline const std::set<std::string>& testsWritingUnbookedPartyBalances() {
     static const std::set<std::string> tests{
         // (the store's own tests of the client account's movement rows: a
-        // movement written at the database layer, on one site or on two
-        // through the cloud, with no settlement or entry, which no road
-        // stands above)
+        // movement written at the database layer, with no settlement or
+        // entry, which no road stands above)
         "ClientsOperations.ConcurrentMovementsOnOneClientAllCount",
         "ClientsOperations.MovementChangesTheBalanceOnceAndMarksTheClient",
         "ClientsOperations.MovementOfAnUnknownClientMovesNoBalanceAndAPulledOneCountsOnce",
-        "CloudRules.TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere",
         // (the store's own round trip of a supplier's delivered stock
         // movement row, which no road stands above, with no books)
         "MouvementStockIsarTest.EveryFieldComesBackIncludingOrderLinkAndChangeTime",

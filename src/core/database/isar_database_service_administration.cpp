@@ -21,6 +21,7 @@
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/database/isar_models/users/permission_group_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
+#include "core/database/numero_du_site.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "platform/sqlite.h"
@@ -124,33 +125,24 @@ bool adminInYear(const DateTime& t, int year) {
 
 bool adminGiven(const std::optional<std::string>& v) { return v && !v->empty(); }
 
-// The counter of the last dash-separated part of numero when it is all
-// digits ("OPT-2026-00042" gives 42), else 0.
-std::int64_t adminTrailingCounter(const std::string& numero) {
-    const auto dash = numero.rfind('-');
-    const std::string digits = dash == std::string::npos ? std::string() : numero.substr(dash + 1);
-    if (digits.empty() || digits.size() > 18 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    // not typed: a counter's digits in a stored number
-    return std::stoll(digits);
-}
-
-// Where a missing treasury counter starts: the highest number already stored
-// under its form ("OPT_2026": operations numbered "OPT-2026-..."; "CPT_BQ":
-// accounts numbered "BQ-..."). Other keys start at 0.
+// Where a missing treasury counter starts: the highest number this site
+// already stored under its form ("OPT_2026": operations numbered
+// "OPT-2026-...", with the site's number after it on a site the cloud
+// numbered; "CPT_BQ": accounts numbered "BQ-..."). Other sites' numbers,
+// pulled here, are of another form. Other keys start at 0.
 std::int64_t adminHighestStoredNumber(IsarDatabaseService& s, const std::string& key) {
     std::int64_t highest = 0;
+    const std::int64_t site = s.siteNumber();
     if (key.starts_with("OPT_")) {
         const std::string prefix = "OPT-" + key.substr(4) + "-";
         for (const auto& row : s.isar().collection<OperationTresorerieIsar>().query()
                                    .where(store::Filter::startsWith("numero", prefix)).findAll())
-            highest = std::max(highest, adminTrailingCounter(row.numero));
+            highest = std::max(highest, compteurDuSite(row.numero, site));
     } else if (key.starts_with("CPT_")) {
         const std::string prefix = key.substr(4) + "-";
         for (const auto& row : s.isar().collection<CompteTresorerieIsar>().query()
                                    .where(store::Filter::startsWith("numero", prefix)).findAll())
-            highest = std::max(highest, adminTrailingCounter(row.numero));
+            highest = std::max(highest, compteurDuSite(row.numero, site));
     }
     return highest;
 }

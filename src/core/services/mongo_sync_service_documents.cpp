@@ -2,9 +2,15 @@
 // form and the cloud's, the indexes, and how a pulled document is stored.
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <set>
 
 #include "core/audit/audit_entry.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
+#include "core/database/store/store.h"
+#include "platform/sqlite.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/users/models/user.h"
 
@@ -188,6 +194,72 @@ void documentsStoreReturning(IsarDatabaseService& s, const Json& d) {
     (void)(s.*Add)(Rec::fromJson(d));
 }
 
+// A treasury account's balance is made on each site, as the client's is:
+// its opening balance plus the validated operations this site holds, each
+// counted once wherever it was made. Another site's copy of the account
+// carries that site's balance, moved by operations this one may not hold
+// yet, and missing this one's not yet sent: held as it came, two sites moving
+// one account in the same round would each lose the other's money. The
+// account's copy sets the balance from the operations held; an operation's
+// copy moves it by what the copy changes of that operation's own part, the
+// same figure without reading all the account's operations again at each
+// one (a first pull brings them all). The balance is written alone, so that
+// the row keeps its own stamp; the row is noted written, for the screens and
+// the books' check.
+void documentsStoreTreasuryBalance(IsarDatabaseService& s, const std::string& compteId,
+                                   const std::function<double(const CompteTresorerieIsar&)>& solde) {
+    if (compteId.empty()) return;
+    store::Store& db = s.isar();
+    const auto& schema = CompteTresorerieIsar::schema();
+    db.writeTxn([&] {
+        const auto row =
+            db.collection<CompteTresorerieIsar>().query().where(CompteTresorerieIsar::businessIdEqualTo(compteId)).findFirst();
+        if (!row) return;
+        const double nouveau = solde(*row);
+        if (std::abs(nouveau - row->soldeCourant) < 1e-9) return;
+        db.withWriteStatement([&](SqliteConnection& c) {
+            c.execute("UPDATE " + schema.sql().table + " SET " + quoteIdentifier(schema.column("soldeCourant").name) +
+                          " = ? WHERE \"businessId\" = ?",
+                      {SqlValue(nouveau), SqlValue(compteId)});
+        });
+        db.noteChange(schema, row->id);
+    });
+}
+
+void documentsStoreCompteTresorerie(IsarDatabaseService& s, const Json& d) {
+    const auto compte = tresorerie::CompteTresorerie::fromJson(d);
+    s.isar().writeTxn([&] {
+        s.addCompteTresorerie(compte);
+        documentsStoreTreasuryBalance(s, compte.id, [&](const CompteTresorerieIsar& row) {
+            return row.soldeInitial + OperationTresorerieIsar::totalValideesDuCompte(s.isar(), compte.id);
+        });
+    });
+}
+
+// What an operation adds to an account's balance, as the sum of the
+// validated operations counts it: a validated one's amount on its own
+// account, taken out for a payout.
+double documentsPartDansLeSolde(const std::optional<tresorerie::OperationTresorerie>& o, const std::string& compteId) {
+    if (!o || o->compteId != compteId || o->statut != tresorerie::StatutOperation::validee) return 0;
+    return o->type == tresorerie::TypeOperation::sortie ? -o->montant : o->montant;
+}
+
+void documentsStoreOperationTresorerie(IsarDatabaseService& s, const Json& d) {
+    const std::optional operation = tresorerie::OperationTresorerie::fromJson(d);
+    s.isar().writeTxn([&] {
+        // The copy it replaces counted already, maybe on another account (a draft may move).
+        const auto stockee = s.getOperationTresorerieById(operation->id);
+        s.addOperationTresorerie(*operation);
+        std::set<std::string> comptes{operation->compteId};
+        if (stockee) comptes.insert(stockee->compteId);
+        for (const auto& id : comptes) {
+            const double ecart = documentsPartDansLeSolde(operation, id) - documentsPartDansLeSolde(stockee, id);
+            if (std::abs(ecart) < 1e-9) continue;
+            documentsStoreTreasuryBalance(s, id, [&](const CompteTresorerieIsar& row) { return row.soldeCourant + ecart; });
+        }
+    });
+}
+
 const std::map<std::string, DocumentWriter, std::less<>>& documentWriters() {
     using S = IsarDatabaseService;
     static const std::map<std::string, DocumentWriter, std::less<>> writers = {
@@ -234,8 +306,8 @@ const std::map<std::string, DocumentWriter, std::less<>>& documentWriters() {
         {"taxes", &documentsStoreAs<facturation::Taxe, &S::addTaxe>},
         {"devis", &documentsStoreAs<devis::Devis, &S::addDevis>},
         {"devis_facturation", &documentsStoreAs<facturation::Devis, &S::addDevisFacturation>},
-        {"comptes_tresorerie", &documentsStoreAs<tresorerie::CompteTresorerie, &S::addCompteTresorerie>},
-        {"operations_tresorerie", &documentsStoreAs<tresorerie::OperationTresorerie, &S::addOperationTresorerie>},
+        {"comptes_tresorerie", &documentsStoreCompteTresorerie},
+        {"operations_tresorerie", &documentsStoreOperationTresorerie},
         {"users", &documentsStoreAs<users::User, &S::addUser>},
         {"permission_groups", &documentsStoreAs<users::PermissionGroup, &S::addPermissionGroup>},
         {"leads", &documentsStoreAs<crm::Lead, &S::addLead>},

@@ -3,6 +3,8 @@
 // and the reconnection.
 #include <atomic>
 #include <future>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "cloud_sync_fixture.h"
@@ -421,35 +423,83 @@ TEST_F(CloudRules, TwoSitesCreatingStaffAtOnceKeepBothUnderDistinctIdentifiers) 
     EXPECT_EQ(remote("personnels").size(), 3u);
 }
 
+// Both sites take deposits from one client in the same round, through the
+// deposit's road: their first ones each open the site's own cash account and
+// draw the site's first numbers, the later ones by card both move the shop's
+// one bank account. Every record reaches the other site under its own number,
+// and the client's balance, each treasury account's balance and the entries'
+// clients and treasury lines come out the same everywhere, each deposit
+// counted once, on a site that meets them later too.
 TEST_F(CloudRules, TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere) {
     CloudRulesOtherSite a(cloud), b(cloud);
     a.db->addClientModel(clients::Client{.id = "cli1", .code = "C1", .nom = "Durand"});
+    // Opened before the shop joined the cloud: numbered as ever.
+    a.db->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "banque",
+                                                           .numero = "BQ-001",
+                                                           .nom = "Banque",
+                                                           .type = tresorerie::TypeCompte::banque,
+                                                           .estActif = true,
+                                                           .peutEncaisser = true,
+                                                           .peutDecaisser = true});
     a.sync->start(config).get();
     b.sync->start(config).get();
     ASSERT_TRUE(b.db->getDocumentAsMap("clients", "cli1"));
-    auto deposit = [](CloudRulesOtherSite& site, const char* id, double amount) {
-        site.db->enregistrerMouvement(clients::MouvementCompteClient{
-            .id = id, .clientId = "cli1", .type = clients::TypeMouvementCompte::credit, .montant = amount});
+    ASSERT_TRUE(b.db->getCompteTresorerieById("banque"));
+    const std::string siteA = std::to_string(a.db->siteNumber()), siteB = std::to_string(b.db->siteNumber());
+    const auto deposit = [](CloudRulesOtherSite& site, const char* id, double amount, ventes::TypePaiement mode) {
+        auto movement = clients::MouvementCompteClient::nouveau({.clientId = "cli1",
+                                                                 .type = clients::TypeMouvementCompte::credit,
+                                                                 .montant = amount,
+                                                                 .origine = clients::OrigineM::depot});
+        movement.id = id;
+        tresorerie::enregistrerDepotCompteClient(*site.db, {.mouvement = movement, .mode = mode});
+    };
+    // The client's balance, what the entries hold on the clients' and on the
+    // treasury's accounts, and each treasury account's balance by its number.
+    const auto figures = [](CloudRulesOtherSite& site) {
+        std::map<std::string, double> out;
+        const auto client = site.db->getClientModelById("cli1");
+        out["client"] = client ? client->solde : 0;
+        out["411"] = out["5"] = 0;
+        for (const auto& e : site.db->getEcritures())
+            for (const auto& l : e.lignes) {
+                if (l.compteNumero.starts_with("411")) out["411"] += l.debit - l.credit;
+                if (l.compteNumero.starts_with("5")) out["5"] += l.debit - l.credit;
+            }
+        for (const auto& c : site.db->getComptesTresorerie()) out[c.numero] += c.soldeCourant;
+        return out;
+    };
+    const auto rounds = [&](int n, const std::map<std::string, double>& expected) {
+        for (int round = 0; round < n; ++round) {
+            clock->advance(1s);
+            a.sync->syncNow().get();
+            b.sync->syncNow().get();
+            if (round < 1) continue;
+            // Each deposit counted once, however often it is read again.
+            EXPECT_EQ(figures(a), expected) << "round " << round;
+            EXPECT_EQ(figures(b), expected) << "round " << round;
+        }
     };
     // The same round, on both sites, before either has seen the other's.
-    deposit(a, "mvA", 100);
-    deposit(b, "mvB", 50);
-    auto balance = [](CloudRulesOtherSite& site) {
-        return (*site.db->getDocumentAsMap("clients", "cli1"))["solde"].get<double>();
-    };
-    for (int round = 0; round < 4; ++round) {
-        clock->advance(1s);
-        a.sync->syncNow().get();
-        b.sync->syncNow().get();
-        if (round < 1) continue;
-        // Each movement counted once, however often it is read again.
-        EXPECT_DOUBLE_EQ(balance(a), 150) << "round " << round;
-        EXPECT_DOUBLE_EQ(balance(b), 150) << "round " << round;
+    deposit(a, "mvA1", 60, ventes::TypePaiement::especes);
+    deposit(b, "mvB1", 30, ventes::TypePaiement::especes);
+    rounds(2, {{"client", 90}, {"411", -90}, {"5", 90}, {"BQ-001", 0}, {"CA-001-" + siteA, 60}, {"CA-001-" + siteB, 30}});
+    deposit(a, "mvA2", 40, ventes::TypePaiement::cb);
+    deposit(b, "mvB2", 20, ventes::TypePaiement::cb);
+    const std::map<std::string, double> total = {{"client", 150}, {"411", -150}, {"5", 150}, {"BQ-001", 60},
+                                                 {"CA-001-" + siteA, 60}, {"CA-001-" + siteB, 30}};
+    rounds(4, total);
+    // Every operation under its site's number, none refused at a pull.
+    for (auto* site : {&a, &b}) {
+        std::set<std::string> numeros;
+        for (const auto& o : site->db->getOperationsTresorerie()) numeros.insert(o.numero);
+        EXPECT_EQ(numeros, (std::set<std::string>{"OPT-2025-00001-" + siteA, "OPT-2025-00002-" + siteA,
+                                                  "OPT-2025-00001-" + siteB, "OPT-2025-00002-" + siteB}));
     }
-    // A site that meets the client only now counts its movements once too.
+    // A site that meets the client and the accounts only now counts each deposit once too.
     CloudRulesOtherSite c(cloud);
     c.sync->start(config).get();
-    EXPECT_DOUBLE_EQ(balance(c), 150);
+    EXPECT_EQ(figures(c), total);
 }
 
 // Another site's deposit reaches this one as that site wrote it, in one

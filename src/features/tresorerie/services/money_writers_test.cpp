@@ -95,6 +95,13 @@ const std::map<std::string, Route>& routes() {
         // --- the server's bridge for what a client machine stored ---------------------------
         {"core/services/embedded_couch_server_native_bridge_stocks.cpp:bridgeSetSolde",
          {.aucun = "the balance derived from the validated operations, each posted by its own writer"}},
+        // --- the cloud's copies of another site's accounts and operations -------------------
+        {"core/services/mongo_sync_service_documents.cpp:documentsStoreCompteTresorerie",
+         {.aucun = "another site's copy, posted there: its entries come in the pull's same write, the balance "
+                   "derived here from the validated operations"}},
+        {"core/services/mongo_sync_service_documents.cpp:documentsStoreOperationTresorerie",
+         {.aucun = "another site's copy, posted there: its entries come in the pull's same write, the balance "
+                   "derived here from the validated operations"}},
     };
     return r;
 }

@@ -10,6 +10,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
+#include "core/database/numero_du_site.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
@@ -35,6 +36,11 @@ const char* tresoPrefixe(TypeCompte type) {
     }
     return "BQ";
 }
+
+// The site whose form the numbers drawn here take (see numeroDuSite). A
+// client machine's counter is the server's, whose site it cannot read: its
+// numbers are the server's to give.
+std::int64_t siteDesNumeros(IsarDatabaseService& db) { return db.hasDatabase() ? db.siteNumber() : 0; }
 
 }  // namespace
 
@@ -72,7 +78,7 @@ std::string TresorerieService::generateNumeroCompte(TypeCompte type) {
     const std::int64_t n = db_.nextSequenceCompta("CPT_" + prefixe);
     char digits[32];
     std::snprintf(digits, sizeof digits, "%03lld", static_cast<long long>(n));
-    return prefixe + "-" + digits;
+    return numeroDuSite(prefixe + "-" + digits, siteDesNumeros(db_));
 }
 
 void TresorerieService::effacerAutresDefauts(const CompteTresorerie& compte) {
@@ -371,7 +377,7 @@ void TresorerieService::saisirOperation(const OperationTresorerie& operation) {
 std::string TresorerieService::generateNumeroOperation() {
     const int year = maintenant().year();
     const std::int64_t n = db_.nextSequenceCompta("OPT_" + std::to_string(year));
-    return SequenceComptaIsar::formatNumero("OPT", year, n);
+    return numeroDuSite(SequenceComptaIsar::formatNumero("OPT", year, n), siteDesNumeros(db_));
 }
 
 void TresorerieService::recalculerSoldeCompte(const std::string& compteId) {

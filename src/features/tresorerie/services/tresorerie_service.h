@@ -99,7 +99,9 @@ public:
     // Latest dateOperation first.
     std::vector<OperationTresorerie> getOperationsByCompte(const std::string& compteId);
     // "BQ-001", "CA-012", "MM-1000": the next number of the type's counter
-    // ("CPT_BQ"), never one already given, on any machine.
+    // ("CPT_BQ"), never one already given, on any machine; on a site the
+    // cloud numbered, followed by the site's number ("BQ-001-3"), so that
+    // no other site of the shop gives it.
     std::string generateNumeroCompte(TypeCompte type);
     // A new cash account "Caisse", stored and returned; marked default when
     // no account holds the mark (the shop's first account).
@@ -197,7 +199,8 @@ public:
     // Both bounds included, latest first; on a client machine taken from the
     // server's list rather than refused (the dashboard's last days).
     std::vector<OperationTresorerie> getOperationsRecentes(const DateTime& start, const DateTime& end);
-    // "OPT-2026-00001": the next number of the year's counter ("OPT_2026").
+    // "OPT-2026-00001": the next number of the year's counter ("OPT_2026"),
+    // followed by the site's number on a site the cloud numbered.
     std::string generateNumeroOperation();
 
     // Stores the operation; a validated one moves its account's balance in

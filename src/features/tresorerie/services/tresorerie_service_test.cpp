@@ -73,6 +73,25 @@ TEST_F(TresorerieTest, AccountNumbersNeverRepeat) {
     EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::caisse), "CA-008");
 }
 
+// A site the cloud numbered writes its number after the counter's, so that
+// two sites counting on their own never give one number to two records; a
+// missing counter starts past this site's own numbers only, whatever the
+// numbers of the shop's other sites (pulled here) or of before it joined.
+TEST_F(TresorerieTest, ASiteTheCloudNumberedWritesItsNumberAfterTheCounter) {
+    prefs.setInt(IsarDatabaseService::kSiteNumberPreference, 3);
+    EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::banque), "BQ-001-3");
+    for (const auto& [id, numero] : std::vector<std::pair<std::string, std::string>>{
+             {"avant", "CA-007"}, {"ici", "CA-004-3"}, {"ailleurs", "CA-009-4"}, {"site13", "CA-011-13"}})
+        tavrin::testing::ouvrirCompteTresorerie(*service, *compta, compte(id, numero));
+    EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::caisse), "CA-005-3");
+
+    clock->set(DateTime::utc(2027, 2, 1));
+    for (const char* numero : {"OPT-2027-00041-3", "OPT-2027-00090-4", "OPT-2027-00095"})
+        service->addOperationTresorerie(OperationTresorerie{.id = numero, .numero = numero, .compteId = "avant",
+                                                            .montant = 5, .libelle = "Brouillon"});
+    EXPECT_EQ(treso->generateNumeroOperation(), "OPT-2027-00042-3");
+}
+
 TEST_F(TresorerieTest, OneAccountCarriesTheDefaultMark) {
     auto a = compte("a", "CA-001");
     a.estParDefaut = true;
