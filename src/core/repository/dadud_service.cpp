@@ -37,11 +37,6 @@ void dadudSessionEnded(const std::string& token, const std::string& reason, bool
     for (DadudService* c : dadudConnections()) c->noteSessionEnded(token, reason, renewed);
 }
 
-// What the connecting thread's last check met short of the expected answer
-// (a status, or the transport's own failure): the refused connection's
-// warning says it, so that a server too slow, gone or refusing is told apart.
-thread_local std::string dadudConnectFailure;
-
 std::string dadudRequestFailure(const std::string& path, const LanResponse& response) {
     return "GET " + path + " : réponse inattendue (statut " + std::to_string(response.status) + ")";
 }
@@ -116,14 +111,15 @@ std::string DadudService::waitText(std::int64_t seconds) {
            std::to_string(std::max<std::int64_t>(seconds, 1)) + " s";
 }
 
-bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized, std::int64_t* waitSeconds) const {
+bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized, std::int64_t* waitSeconds,
+                                 std::string* failure) const {
     *unauthorized = false;
     const auto since = std::chrono::steady_clock::now();
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/", {}, options_.connectTimeout);
         if (response.status == 401) *unauthorized = true;
         if (saysRemoved(response.status, response.body)) removed_.store(true);
-        dadudConnectFailure = dadudRequestFailure("/", response);
+        if (failure) *failure = dadudRequestFailure("/", response);
         const Json info = Json::parse(response.body);
         if (!info.is_object()) return false;
         if (response.status == 503 && waitSeconds)
@@ -133,7 +129,7 @@ bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized
         const auto version = info.find("version");
         return uuid != info.end() && uuid->is_string() && version != info.end() && version->is_string();
     } catch (const LanConnectionError& e) {
-        dadudConnectFailure = dadudTransportFailure("/", e, since);
+        if (failure) *failure = dadudTransportFailure("/", e, since);
         return false;
     } catch (const std::exception&) {
         return false;
@@ -143,17 +139,17 @@ bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized
 // Whether the credential may use the document API: the server answers its
 // meta information only to the accounts machines connect with. reason: the
 // server's own text of a refusal (403).
-bool DadudService::askDocumentAccess(const LanEndpoint& endpoint, std::string* reason) const {
+bool DadudService::askDocumentAccess(const LanEndpoint& endpoint, std::string* reason, std::string* failure) const {
     const auto since = std::chrono::steady_clock::now();
     try {
         const LanResponse response = lanRequest(endpoint, "GET", "/tavrin_erp/_meta", {}, options_.connectTimeout);
         if (response.status == 200) return true;
-        dadudConnectFailure = dadudRequestFailure("/tavrin_erp/_meta", response);
+        *failure = dadudRequestFailure("/tavrin_erp/_meta", response);
         if (saysRemoved(response.status, response.body)) removed_.store(true);
         if (response.status == 403)
             if (std::string r = lanAnswerReason(response.body); !r.empty()) *reason = std::move(r);
     } catch (const LanConnectionError& e) {
-        dadudConnectFailure = dadudTransportFailure("/tavrin_erp/_meta", e, since);
+        *failure = dadudTransportFailure("/tavrin_erp/_meta", e, since);
     } catch (const std::exception&) {
     }
     return false;
@@ -168,10 +164,16 @@ bool DadudService::connect(const std::string& url, const std::string& userName, 
     const LanEndpoint candidate{url, userName, password};
     bool unauthorized = false;
     std::string reason;
-    dadudConnectFailure.clear();
+    // What this attempt's last check met short of the expected answer (a
+    // status, or the transport's own failure): the refused connection's
+    // warning says it, so that a server too slow, gone or refusing is told
+    // apart. Kept by this call alone: two threads connecting at once each
+    // tell their own.
+    std::string failure;
     // Without a user name every request of the connection would be refused.
     const bool named = !userName.empty();
-    const bool ok = named && askServerInfo(candidate, &unauthorized) && askDocumentAccess(candidate, &reason);
+    const bool ok = named && askServerInfo(candidate, &unauthorized, nullptr, &failure) &&
+                    askDocumentAccess(candidate, &reason, &failure);
     // A machine removed from the server hears it at its first request,
     // the server information included.
     if (!ok && reason.empty() && removed_.load()) reason = kRemoved;
@@ -192,7 +194,7 @@ bool DadudService::connect(const std::string& url, const std::string& userName, 
     serverUrl_.set(ok ? url : std::string{});
     if (!ok)
         log::warning(std::string("Connexion au serveur LAN impossible: ") + url +
-                     (dadudConnectFailure.empty() ? std::string() : " (" + dadudConnectFailure + ")"));
+                     (failure.empty() ? std::string() : " (" + failure + ")"));
     return ok;
 }
 

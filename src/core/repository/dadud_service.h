@@ -164,9 +164,12 @@ private:
     SecureKeyStore& secrets() const;
     // GETs the server information; true when it is an object with texts "uuid" and "version".
     // waitSeconds: set when the server makes the address wait (wrong
-    // passwords): no verdict on the credential.
-    bool askServerInfo(const LanEndpoint& endpoint, bool* unauthorized, std::int64_t* waitSeconds = nullptr) const;
-    bool askDocumentAccess(const LanEndpoint& endpoint, std::string* reason) const;
+    // passwords): no verdict on the credential. failure: set to what the
+    // check met short of the expected answer (a status, or the transport's
+    // own failure), for the caller's warning.
+    bool askServerInfo(const LanEndpoint& endpoint, bool* unauthorized, std::int64_t* waitSeconds = nullptr,
+                       std::string* failure = nullptr) const;
+    bool askDocumentAccess(const LanEndpoint& endpoint, std::string* reason, std::string* failure) const;
     std::string savedPassword() const;
     // Asks the server for this machine's own credential with an
     // administrator's; none (lastError set) when refused.

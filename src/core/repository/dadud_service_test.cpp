@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/repository/dadud_service.h"
 #include "lan_stand_in_server.h"
@@ -94,6 +95,35 @@ TEST_F(DadudServiceTest, ConnectNeedsAUserNameAndAnAccountTheDocumentApiServes) 
     server.setMeta(R"({"_bootId":"b"})");
     EXPECT_TRUE(service.connect(server.url(), "admin", "x"));
     EXPECT_FALSE(service.lastError());
+}
+
+// A refused connection's warning says what its own checks met (a status, or
+// the transport's failure), also while another connection of the same
+// service fails on another thread at the same time.
+TEST_F(DadudServiceTest, ARefusedConnectionsWarningNamesWhatItsOwnChecksMet) {
+    server.setMeta(R"({"error":"forbidden"})", 403);
+    const std::string absent = "http://127.0.0.1:1";
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 4; ++i) {
+        std::thread autre([&] { EXPECT_FALSE(service.connect(absent, "caisse", "x")); });
+        EXPECT_FALSE(service.connect(server.url(), "caisse", "x"));
+        autre.join();
+    }
+    std::istringstream lignes(::testing::internal::GetCapturedStderr());
+    const std::string debut = "Connexion au serveur LAN impossible: ";
+    int refusees = 0, injoignables = 0;
+    for (std::string l; std::getline(lignes, l);) {
+        if (l.find(debut + server.url() + " (") != std::string::npos) {
+            ++refusees;
+            EXPECT_NE(l.find("(GET /tavrin_erp/_meta : réponse inattendue (statut 403))"), std::string::npos) << l;
+        } else if (l.find(debut + absent + " (") != std::string::npos) {
+            ++injoignables;
+            EXPECT_NE(l.find("(GET / : "), std::string::npos) << l;
+            EXPECT_NE(l.find(" ms)"), std::string::npos) << l;
+        }
+    }
+    EXPECT_EQ(refusees, 4);
+    EXPECT_EQ(injoignables, 4);
 }
 
 TEST_F(DadudServiceTest, InitializeUsesTheSavedSettingsAndThePasswordFromTheKeyStore) {

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "database_service_fixture.h"
+#include "features/comptabilite/services/controle_des_livres.h"
+
 namespace tavrin::clients {
 namespace {
 
@@ -101,6 +109,112 @@ TEST(ClientDetailTransactions, ARecordThatCannotBeBuiltIsSkippedWithItsLine) {
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].id, "v1");
     EXPECT_NE(out.find("Erreur lors de la consolidation d'une vente: "), std::string::npos) << out;
+}
+
+using facturation::Facture;
+using facturation::StatutFacture;
+using ventes::StatutVente;
+
+class AchatsDesClientsTest : public testing::DatabaseServiceTest {
+protected:
+    void vente(const std::string& ref, const std::string& client, StatutVente statut, double prix,
+               double remiseGlobale = 0, std::vector<ventes::Paiement> paiements = {}) {
+        service->addVente({.id = "v-" + ref,
+                           .reference = ref,
+                           .clientId = client,
+                           .date = DateTime::local(2026, 3, 3, 10),
+                           .lignes = {ventes::LigneVente{.id = "l", .articleNom = "Riz", .quantite = 1,
+                                                         .prixUnitaireHT = prix}},
+                           .remiseGlobale = remiseGlobale,
+                           .statut = statut,
+                           .paiements = std::move(paiements)});
+    }
+    // An invoice of one line at prix (tax rate tva), as the test shapes it.
+    Facture facture(const std::string& numero, const std::string& client, StatutFacture statut, double prix,
+                    double tva = 0) {
+        Facture f;
+        f.id = "f-" + numero;
+        f.numero = numero;
+        f.clientId = client;
+        f.dateFacture = DateTime::local(2026, 3, 4, 9);
+        f.lignes = {facturation::LigneFacture{.id = "l", .quantite = prix < 0 ? -1.0 : 1.0,
+                                              .prixUnitaireHT = prix < 0 ? -prix : prix, .tauxTva = tva}};
+        f.statut = statut;
+        return f;
+    }
+};
+
+// Every client's purchases read at once are each client's file figure: its
+// sales neither drafts nor cancelled at its own share, and its invoices
+// billing it on their own, whatever stands for one of its sales (by number,
+// by the reference named, or made from it, cancelled sales included) left out.
+TEST_F(AchatsDesClientsTest, EveryClientsFigureIsItsFilesWhateverTheDocumentsStandFor) {
+    {
+        // The documents as they stand, written without their entries: only
+        // what each client bought is read of them.
+        const comptabilite::SoldesDesTiersRompusAttendus documentsSeuls;
+        vente("TKT1", "cli-1", StatutVente::payee, 2000);
+        vente("TKT2", "cli-1", StatutVente::validee, 1500, 10);  // 1 350
+        vente("TKT3", "cli-1", StatutVente::annulee, 50000);
+        vente("TKT4", "cli-1", StatutVente::brouillon, 700);
+        vente("TKT5", "cli-1", StatutVente::enAttenteDestockage, 300);
+        // The payer organisation covers 8 000: the client's share is 2 000.
+        vente("TKT6", "cli-1", StatutVente::payee, 10000, 0,
+              {ventes::Paiement{.type = ventes::TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 8000},
+               ventes::Paiement{.type = ventes::TypePaiement::especes, .montant = 2000}});
+        vente("TKT7", "cli-2", StatutVente::annulee, 900);
+
+        service->addFacture(facture("TKT1", "cli-1", StatutFacture::payee, 2000));  // the sale's own number
+        auto nommee = facture("FAC-10", "cli-1", StatutFacture::validee, 1500);
+        nommee.referenceExterne = "TKT2";
+        service->addFacture(nommee);
+        // The cancelled sale's invoice and its credit note, made from it.
+        for (auto [numero, statut, prix] : {std::tuple{"FAC-11", StatutFacture::validee, 50000.0},
+                                            std::tuple{"AV-11", StatutFacture::nonRemboursee, -50000.0}}) {
+            auto f = facture(numero, "cli-1", statut, prix);
+            f.origine = facturation::OrigineFacture::vente;
+            f.origineId = "v-TKT3";
+            service->addFacture(f);
+        }
+        service->addFacture(facture("FAC-12", "cli-1", StatutFacture::validee, 1000, 18));  // 1 180
+        auto remisee = facture("FAC-13", "cli-1", StatutFacture::partiellementPayee, 2000, 18);
+        remisee.remiseGlobale = 10;  // 1 800 and 324 of tax
+        service->addFacture(remisee);
+        service->addFacture(facture("AV-14", "cli-1", StatutFacture::remboursee, -500));  // a credit note on its own
+        auto proforma = facture("PRO-15", "cli-1", StatutFacture::validee, 999);
+        proforma.type = facturation::TypeFacture::proforma;
+        service->addFacture(proforma);
+        service->addFacture(facture("FAC-16", "cli-1", StatutFacture::brouillon, 999));
+        service->addFacture(facture("FAC-17", "cli-1", StatutFacture::annulee, 999));
+        // Another client's sale's number stands for nothing of cli-3's.
+        service->addFacture(facture("TKT5", "cli-3", StatutFacture::envoyee, 400));
+        // Texts naming no status or kind, as another release may have stored
+        // them, read as the store reads them: a draft, an invoice.
+        db().writeTxn([&] {
+            auto inconnu = FactureIsar::fromDomain(facture("FAC-20", "cli-3", StatutFacture::validee, 333));
+            inconnu.statut = "archivee";
+            db().collection<FactureIsar>().put(inconnu);
+            auto autreType = FactureIsar::fromDomain(facture("FAC-21", "cli-3", StatutFacture::validee, 250));
+            autreType.type = "abonnement";
+            db().collection<FactureIsar>().put(autreType);
+        });
+        service->addFacture(facture("FAC-18", "cli-4", StatutFacture::brouillon, 600));
+        service->addFacture(facture("FAC-19", "", StatutFacture::validee, 800));
+    }
+
+    // Clients with documents are listed, those that bought nothing at nothing.
+    const std::map<std::string, double> attendus{
+        {"cli-1", 2000 + 1350 + 300 + 2000 + 1180 + 2124 - 500}, {"cli-2", 0}, {"cli-3", 400 + 250}, {"cli-4", 0}};
+    const auto achats = achatsDesClients(*service);
+    EXPECT_EQ(achats.size(), attendus.size());
+    for (const auto& [id, montant] : attendus) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(achats.contains(id));
+        EXPECT_DOUBLE_EQ(achats.at(id), montant);
+        auto factures = service->getAllFactures();
+        std::erase_if(factures, [client = id](const Facture& f) { return f.clientId != client; });
+        EXPECT_DOUBLE_EQ(achatsDuClient(service->getVentesByClient(id), factures), montant);
+    }
 }
 
 }  // namespace

@@ -332,9 +332,7 @@ bool entrerEnTresorerie(IsarDatabaseService& d, comptabilite::ComptabiliteServic
     compta.genererEcritureReglement(r, &*compte);
     const bool entree = r.type == TypeReglement::encaissement;
     const double montant = std::abs(r.montant);
-    const std::optional<std::string> acteurId = acteur ? std::optional(acteur->id) : std::nullopt;
-    const auto tiroir = tresor.tiroirOuvert(acteurId, r.modeReglement == ModeReglement::especes, *compte);
-    d.addOperationTresorerie(tresorerie::OperationTresorerie{
+    const tresorerie::OperationTresorerie operation{
         .id = timedId("op", now),
         .numero = tresor.generateNumeroOperation(),
         .type = entree ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
@@ -357,9 +355,9 @@ bool entrerEnTresorerie(IsarDatabaseService& d, comptabilite::ComptabiliteServic
         .createdByName = acteur ? acteur->fullName() : std::string(),
         .createdAt = now,
         .updatedAt = now,
-    });
-    tresor.recalculerSoldeCompte(compte->id);
-    if (tiroir) tresor.compterDansLeTiroir(*tiroir, entree ? montant : -montant);
+    };
+    tresor.porterAuCompte(operation, *compte, acteur ? std::optional(acteur->id) : std::nullopt,
+                          r.modeReglement == ModeReglement::especes);
     return true;
 }
 

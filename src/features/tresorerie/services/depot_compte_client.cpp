@@ -78,7 +78,7 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
         // Its entry debits the treasury account and credits the client: one
         // that cannot be posted fails the deposit.
         fs.addReglementTresorerie(reglement, compte);
-        db.addOperationTresorerie(OperationTresorerie{
+        const OperationTresorerie operation{
             .id = "op_" + m.id,
             .numero = treso.generateNumeroOperation(),
             .type = TypeOperation::entree,
@@ -100,11 +100,10 @@ clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation:
             .createdByName = reglement.createdByName,
             .createdAt = now,
             .updatedAt = now,
-        });
-        treso.recalculerSoldeCompte(compte.id);
+        };
         // Cash put into an open drawer is in what the drawer should hold at
         // closing: the closing then finds no variance to book.
-        if (session) treso.compterDansLeTiroir(*session, stocke.montant);
+        treso.porterAuCompte(operation, compte, d.caissierId, d.mode == ventes::TypePaiement::especes);
         // A deposit that pays what a sale left owing settles that sale's invoice.
         fs.imputerAvancesClient(m.clientId);
     });

@@ -61,17 +61,17 @@ const std::map<std::string, Route>& routes() {
          {.aucun = "a draft, which counts nowhere"}},
         {"features/tresorerie/services/tresorerie_service.cpp:TresorerieService::approuverDemandeVirement",
          {.poste = "PremierMoisTest.AnEntryThatFailsIsKeptToldAndPostedAgainNeverDropped"}},
-        {"features/tresorerie/services/tresorerie_reglements.cpp:TresorerieService::enregistrerPaiement",
+        // A settlement's money on its account, whose entry its caller posts: a
+        // payment at the treasury desk (driven below), a deposit on a client's
+        // account (LivresDuJourTest.RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlementsInEveryFigure)
+        // and a settlement validated from its draft
+        // (ReglementsListTest.ValidateAndCancelStampTheApplicationClockAndBookThenHandBackThePayment).
+        {"features/tresorerie/services/tresorerie_service.cpp:TresorerieService::porterAuCompte",
          {.poste = "TresoReglementsTest.AnEntryThatCannotBePostedOrAFailedInvoiceWriteFailsThePaymentWhole"}},
         {"features/tresorerie/services/tresorerie_reglements.cpp:TresorerieService::rapprocher",
          {.aucun = "the reconciliation mark alone"}},
         {"features/tresorerie/services/tresorerie_reglements.cpp:TresorerieService::dissocierRapprochement",
          {.aucun = "the reconciliation mark alone"}},
-        {"features/tresorerie/services/depot_compte_client.cpp:depotStocke",
-         {.poste = "LivresDuJourTest.RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlementsInEveryFigure"}},
-        // --- settlements validated from their draft ------------------------------------------
-        {"features/facturation/services/facturation_service.cpp:entrerEnTresorerie",
-         {.poste = "ReglementsListTest.ValidateAndCancelStampTheApplicationClockAndBookThenHandBackThePayment"}},
         // --- settlements cancelled ----------------------------------------------------------
         {"features/facturation/services/facturation_service.cpp:FacturationService::rendreAuTiroirOuvert",
          {.poste = "LivresDuJourTest.ACashInOrDepositCancelledAfterItsClosingLeavesTheCashAccountOnce"}},

@@ -211,13 +211,7 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
         };
         // An entry that cannot be posted fails the payment.
         fs.addReglementTresorerie(reglement, *compte);
-        // Cash taken or paid out while the cashier's till is open joins or
-        // leaves that drawer: the closing's count leaves the cashier's cash
-        // operations of the session out of what it moves. The operation
-        // keeps the reference typed.
-        const auto tiroir =
-            tiroirOuvert(std::optional(p.userId), mode == facturation::ModeReglement::especes, *compte);
-
+        // The operation keeps the reference typed.
         const OperationTresorerie operation{
             .id = "op_" + tail,
             .numero = generateNumeroOperation(),
@@ -244,9 +238,10 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
             .updatedAt = now,
         };
         // The settlement's entry holds the money: the operation asks for none.
-        db_.addOperationTresorerie(operation);
-        recalculerSoldeCompte(compte->id);
-        if (tiroir) compterDansLeTiroir(*tiroir, p.encaissement ? p.montant : -p.montant);
+        // Cash taken or paid out while the cashier's till is open joins or
+        // leaves that drawer: the closing's count leaves the cashier's cash
+        // operations of the session out of what it moves.
+        porterAuCompte(operation, *compte, std::optional(p.userId), mode == facturation::ModeReglement::especes);
 
         const double regle = facture->montantRegle + p.montant;
         StatutFacture statut = facture->statut;

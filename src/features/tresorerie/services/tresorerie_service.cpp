@@ -198,6 +198,15 @@ void TresorerieService::compterDansLeTiroir(ventes::SessionCaisse session, doubl
     db_.updateSessionCaisse(session);
 }
 
+void TresorerieService::porterAuCompte(const OperationTresorerie& operation, const CompteTresorerie& compte,
+                                       const std::optional<std::string>& acteurId, bool especes) {
+    const auto tiroir = tiroirOuvert(acteurId, especes, compte);
+    db_.addOperationTresorerie(operation);
+    recalculerSoldeCompte(compte.id);
+    if (tiroir)
+        compterDansLeTiroir(*tiroir, operation.type == TypeOperation::entree ? operation.montant : -operation.montant);
+}
+
 bool TresorerieService::estSortieDuTiroir(const OperationTresorerie& o) {
     if (o.type != TypeOperation::sortie || o.modeReglement != facturation::ModeReglement::especes) return false;
     switch (o.categorie) {

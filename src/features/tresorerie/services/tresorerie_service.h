@@ -127,6 +127,15 @@ public:
     std::optional<ventes::SessionCaisse> tiroirOuvert(const std::optional<std::string>& caissierId, bool especes,
                                                       const CompteTresorerie& compte);
     void compterDansLeTiroir(ventes::SessionCaisse session, double montant);
+    // The treasury's side of a settlement that moves money (a payment at the
+    // treasury desk, one validated from its draft, a deposit on a client's
+    // account), in the caller's write: its validated operation stored on
+    // compte, that account's balance recomputed, and the money counted in
+    // (an incoming operation) or out of the drawer tiroirOuvert finds for
+    // who acts and whether it is cash. The settlement's entry is the
+    // caller's: the operation asks for none. Server machine only.
+    void porterAuCompte(const OperationTresorerie& operation, const CompteTresorerie& compte,
+                        const std::optional<std::string>& acteurId, bool especes);
     // Cash paid out of a till's drawer (a charge, a supplier, wages, another
     // payout, in cash from a cash account), as its cashier's open session
     // counts it: the closing expects that much less in the drawer and moves
