@@ -1,15 +1,33 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/stocks/models/entrepot.h"
 #include "features/stocks/services/stock_ecriture.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::testing {
+
+// A location the stock holds, in its warehouse: the road that enters goods
+// takes them only at a stored location of a stored, active warehouse. The
+// warehouse is stored active when absent (with the default location it
+// brings), the location when absent; what is already stored stays as it is.
+inline void stockerLieu(IsarDatabaseService& db, const std::string& lieu, const std::string& entrepotId = "W") {
+    const auto entrepots = db.getEntrepots();
+    if (std::none_of(entrepots.begin(), entrepots.end(), [&](const auto& w) { return w.id == entrepotId; }))
+        db.addEntrepot(stocks::Entrepot{
+            .id = entrepotId, .nom = "Dépôt " + entrepotId, .code = entrepotId, .actif = true, .createdAt = DateTime::now()});
+    const auto lieux = db.getEmplacements();
+    if (std::none_of(lieux.begin(), lieux.end(), [&](const auto& e) { return e.id == lieu; }))
+        db.addEmplacement(stocks::Emplacement{
+            .id = lieu, .entrepotId = entrepotId, .code = lieu, .nom = "Rayon " + lieu, .createdAt = DateTime::now()});
+}
 
 // Goods the shop holds at a location (without one: on the owner's figure
 // alone), typed in by the road every stock change takes: a movement valued
