@@ -16,15 +16,18 @@ namespace tavrin::testing {
 
 // A location the stock holds, in its warehouse: the road that enters goods
 // takes them only at a stored location of a stored, active warehouse. The
-// warehouse is stored active when absent (with the default location it
-// brings), the location when absent; what is already stored stays as it is.
+// location is stored in entrepotId when absent; its warehouse (entrepotId,
+// or the one an already stored location names) is stored active when absent,
+// with the default location it brings. What is already stored stays as it is.
 inline void stockerLieu(IsarDatabaseService& db, const std::string& lieu, const std::string& entrepotId = "W") {
-    const auto entrepots = db.getEntrepots();
-    if (std::none_of(entrepots.begin(), entrepots.end(), [&](const auto& w) { return w.id == entrepotId; }))
-        db.addEntrepot(stocks::Entrepot{
-            .id = entrepotId, .nom = "Dépôt " + entrepotId, .code = entrepotId, .actif = true, .createdAt = DateTime::now()});
     const auto lieux = db.getEmplacements();
-    if (std::none_of(lieux.begin(), lieux.end(), [&](const auto& e) { return e.id == lieu; }))
+    const auto stocke = std::find_if(lieux.begin(), lieux.end(), [&](const auto& e) { return e.id == lieu; });
+    const std::string entrepot = stocke == lieux.end() ? entrepotId : stocke->entrepotId;
+    const auto entrepots = db.getEntrepots();
+    if (std::none_of(entrepots.begin(), entrepots.end(), [&](const auto& w) { return w.id == entrepot; }))
+        db.addEntrepot(stocks::Entrepot{
+            .id = entrepot, .nom = "Dépôt " + entrepot, .code = entrepot, .actif = true, .createdAt = DateTime::now()});
+    if (stocke == lieux.end())
         db.addEmplacement(stocks::Emplacement{
             .id = lieu, .entrepotId = entrepotId, .code = lieu, .nom = "Rayon " + lieu, .createdAt = DateTime::now()});
 }

@@ -79,11 +79,14 @@ TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
         for (const auto& [lieu, q] : c.rangs) entrer(id, lieu, q);
         session->clear();
         if (c.lieu) travaillerA(*c.lieu);
+        const double valeurAvant = stockService->getStockStats()["valeurTotale"].get<double>();
         // The selection's price and stock are the screen's copies (a till's
         // figures): the line takes the stored ones.
         const std::string mid = stockService->effectuerSortie({choix(id, c.quantite, 1, 99)}, std::string("Awa"),
                                                               "Magasin", "Casse", std::nullopt);
         EXPECT_DOUBLE_EQ(stockActuel(id), c.figure);
+        // The stock's value leaves with the goods, whichever row (or none) they left.
+        EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), valeurAvant - c.quantite * 1000);
         for (const auto& [lieu, q] : c.attendus) EXPECT_EQ(rang("se_" + id + "_" + lieu), q) << lieu;
         const auto m = service->getMouvementStockById(mid);
         ASSERT_TRUE(m);
