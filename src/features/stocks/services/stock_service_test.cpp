@@ -101,6 +101,23 @@ TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
     }
 }
 
+// Goods leaving a variant at no location (another machine's exit) leave its
+// row as it was: the stock's value follows the variant's figure down, to
+// nothing, as the stock account does at each exit.
+TEST_F(StockExits, AVariantsGoodsLeavingWithoutARowLowerTheStockValueDownToNothing) {
+    prixAchatStocke(article("a1", catalogue::TypeArticle::bien, 0), 1000);
+    variante("v1", "a1", false, 1, 0);
+    const auto valeur = [&] { return stockService->getStockStats()["valeurTotale"].get<double>(); };
+    entrer("a1", "E1", 3, "v1");
+    EXPECT_DOUBLE_EQ(valeur(), 3000);
+    entrer("a1", std::nullopt, -2, "v1");
+    EXPECT_DOUBLE_EQ(valeur(), 1000);
+    entrer("a1", std::nullopt, -1, "v1");
+    EXPECT_DOUBLE_EQ(valeur(), 0);
+    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("v1")->stockActuel, 0);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByVarianteAndEmplacement("v1", "E1")->quantite, 3);
+}
+
 // Without negative stocks, an exit taking a row below what it holds is
 // refused whole, its text naming the goods, the location and what is there;
 // a row already below zero (stored while they were allowed) may still give

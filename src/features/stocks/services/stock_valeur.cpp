@@ -24,7 +24,8 @@ VariantesStockPropre variantesStockPropre(const std::vector<catalogue::ArticleVa
         if (v.stockLieAuProduit) continue;
         const bool prixPropre = std::isfinite(v.prixAchat) && v.prixAchat > 0;
         if (prixPropre) out.prix[v.id] = v.prixAchat;
-        if (std::isfinite(v.stockActuel) && v.stockActuel != 0)
+        // At zero too: rows may hold what its figure no longer does.
+        if (std::isfinite(v.stockActuel))
             out.propres[v.articleId].push_back({.id = v.id, .prix = prixPropre ? v.prixAchat : 0, .quantite = v.stockActuel});
     }
     return out;
