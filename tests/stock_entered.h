@@ -1,15 +1,36 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/stocks/models/entrepot.h"
 #include "features/stocks/services/stock_ecriture.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::testing {
+
+// A location the stock holds, in its warehouse: the road that enters goods
+// takes them only at a stored location of a stored, active warehouse. The
+// location is stored in entrepotId when absent; its warehouse (entrepotId,
+// or the one an already stored location names) is stored active when absent,
+// with the default location it brings. What is already stored stays as it is.
+inline void stockerLieu(IsarDatabaseService& db, const std::string& lieu, const std::string& entrepotId = "W") {
+    const auto lieux = db.getEmplacements();
+    const auto stocke = std::find_if(lieux.begin(), lieux.end(), [&](const auto& e) { return e.id == lieu; });
+    const std::string entrepot = stocke == lieux.end() ? entrepotId : stocke->entrepotId;
+    const auto entrepots = db.getEntrepots();
+    if (std::none_of(entrepots.begin(), entrepots.end(), [&](const auto& w) { return w.id == entrepot; }))
+        db.addEntrepot(stocks::Entrepot{
+            .id = entrepot, .nom = "Dépôt " + entrepot, .code = entrepot, .actif = true, .createdAt = DateTime::now()});
+    if (stocke == lieux.end())
+        db.addEmplacement(stocks::Emplacement{
+            .id = lieu, .entrepotId = entrepotId, .code = lieu, .nom = "Rayon " + lieu, .createdAt = DateTime::now()});
+}
 
 // Goods the shop holds at a location (without one: on the owner's figure
 // alone), typed in by the road every stock change takes: a movement valued

@@ -282,7 +282,7 @@ TEST_F(TillRecordMakersTest, TheItemsOfARecordATillSendsAreStoredAsTheServerWrit
     catalogue::Article sirop = article("a1", "A1", "Sirop", 1000);
     sirop.prixAchat = 300;
     site.db.addArticle(sirop);
-    site.db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .nom = "Rayon"});
+    tavrin::testing::stockerLieu(site.db, "E1", "W1");
     entrerAuStock(site.db, "a1", std::string("E1"), 500);
     expression_besoin::ExpressionBesoin eb;
     eb.id = "eb1";

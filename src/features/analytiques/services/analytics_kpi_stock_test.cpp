@@ -126,6 +126,7 @@ void stkStocker(IsarDatabaseService& db, catalogue::Article a, const std::vector
     const auto entrer = [&](const std::optional<std::string>& variante, double figure) {
         for (const auto& l : lignes)
             if (l.variante == variante) {
+                testing::stockerLieu(db, l.emplacement, "w1");
                 testing::entrerAuStock(db, a.id, l.emplacement, l.quantite, variante);
                 figure -= l.quantite;
             }
@@ -145,7 +146,10 @@ void stkFill(IsarDatabaseService& db, bool perLocation = true) {
     db.addCategorie({.id = "k2", .nom = "Boissons"});  // no family
     db.addCategorie({.id = "k3", .familleId = "f1", .nom = "Ancienne", .actif = false});
 
-    // With perLocation, stock rows by location too, which are no warehouse's:
+    db.addEntrepot({.id = "w1", .nom = "Central", .code = "W1", .capacite = 100});
+    db.addEntrepot({.id = "w2", .nom = "Annexe", .code = "W2", .actif = false});
+
+    // With perLocation, stock rows by location too, at locations of Central:
     // Stylo's 3 and 2 of its 8, Tshirt — Rouge's 4 of which 1 left at no
     // location (its figure 3), and an empty row of Pull's.
     const auto lieux = [&](std::vector<StkLigneLieu> l) { return perLocation ? l : std::vector<StkLigneLieu>{}; };
@@ -179,9 +183,6 @@ void stkFill(IsarDatabaseService& db, bool perLocation = true) {
         const comptabilite::LivresRompusAttendus supprimeAvecSesMarchandises;
         db.deleteArticle("a9");
     }
-
-    db.addEntrepot({.id = "w1", .nom = "Central", .code = "W1", .capacite = 100});
-    db.addEntrepot({.id = "w2", .nom = "Annexe", .code = "W2", .actif = false});
 
     auto fournisseur = [&](std::string id, std::string nom, std::string cat, bool actif) {
         fournisseurs::Fournisseur f;

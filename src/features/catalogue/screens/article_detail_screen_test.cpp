@@ -109,6 +109,13 @@ protected:
     void ligne(const std::string& art, const std::string& emp, double q, std::optional<std::string> var = {}) {
         tavrin::testing::entrerAuStock(*service, art, emp, q, var);
     }
+    // Goods left at a location deleted since: entered there while it stood
+    // in warehouse W1, then the location removed from under them.
+    void ligneSansLieu(const std::string& art, const std::string& emp, double q) {
+        tavrin::testing::stockerLieu(*service, emp, "W1");
+        ligne(art, emp, q);
+        service->deleteEmplacement(emp);
+    }
     void gestionEntrepots() {
         parametres::ParametresGeneraux g;
         g.stocks.gestionEntrepots = true;
@@ -343,7 +350,7 @@ TEST_F(ArticleDetailTest, TheStockCardGroupsByWarehouseAndCountsLostRows) {
         // On purpose: goods at a location since deleted, which no screen
         // values; the sheet counts them, not shown.
         const comptabilite::LivresRompusAttendus lieuSupprime;
-        ligne("a1", "perdu", 1);
+        ligneSansLieu("a1", "perdu", 1);
     }
     open(a);
     EXPECT_TRUE(find("stockTotal")->property("bas").toBool());  // 10 at a minimum of 10
@@ -361,7 +368,7 @@ TEST_F(ArticleDetailTest, TheStockCardGroupsByWarehouseAndCountsLostRows) {
         // On purpose: more of those goods, and a warehouse deleted with its
         // goods, which its screen refuses.
         const comptabilite::LivresRompusAttendus lieuxSupprimes;
-        ligne("a1", "perdu", 0.4);
+        ligneSansLieu("a1", "perdu-encore", 0.4);
         service->deleteEntrepot("W2");
     }
     refresh.set(1);
@@ -390,7 +397,7 @@ TEST_F(ArticleDetailTest, TheVariantsCardReadsTheRecordsAndTheArticlesRows) {
     {
         // On purpose: goods at a location since deleted, which no screen values.
         const comptabilite::LivresRompusAttendus lieuSupprime;
-        ligne("a1", "autre", 6);
+        ligneSansLieu("a1", "autre", 6);
     }
     ligne("a1", "W1-A", 4, "av9");  // another variant's row does not count for the shared stock
     refresh.set(1);
@@ -458,6 +465,7 @@ TEST_F(ArticleDetailTest, DeletionAsksThenRemovesTheArticleAndClosesTheSheet) {
     a.variantes = {ArticleVariante{.id = "av1", .articleId = "a1", .varianteId = "V1"}};
     service->updateArticle(a);
     service->addArticleVariante(a.variantes[0]);
+    tavrin::testing::stockerLieu(*service, "E1");
     ligne("a1", "E1", 3);
     open(a);
     repondre("supprimerArticleDialog", "annuler");

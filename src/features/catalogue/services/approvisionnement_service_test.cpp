@@ -103,8 +103,11 @@ TEST_F(ApprovisionnementServiceTest, AwaitedVariantOnTheSheetIsAMovementOnly) {
 }
 
 TEST_F(ApprovisionnementServiceTest, VariantFormDeliveriesAddUpAndKeepTheStoredVariants) {
-    // A variant added to the article after the form read it.
+    // A variant added to the article after the form read it, the article's
+    // variants read as they stand (each figure on its own record).
     auto stored = *db->getArticleById("A1");
+    for (auto& v : stored.variantes)
+        if (const auto r = db->getArticleVarianteById(v.id)) v.stockActuel = r->stockActuel;
     stored.variantes.push_back(ArticleVariante{.id = "AV2", .articleId = "A1", .varianteId = "V2", .varianteNom = "Vert"});
     db->updateArticle(stored);
     const double stockVariante = db->getArticleVarianteById("AV1")->stockActuel;

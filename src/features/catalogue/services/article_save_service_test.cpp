@@ -8,6 +8,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "features/stocks/models/emplacement.h"
+#include "features/stocks/models/entrepot.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
@@ -57,6 +58,7 @@ protected:
 
     // The locations the stock rows below name, stored.
     void lieux() {
+        service->addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Dépôt", .code = "W1", .createdAt = kT0});
         for (const char* id : {"E1", "E2"})
             service->addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = id});
     }

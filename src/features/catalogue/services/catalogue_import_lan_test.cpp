@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/stocks/models/entrepot.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
@@ -32,6 +33,7 @@ struct ServeurCatalogue : LanSiteServer {
             f.id = "F1";
             f.nom = "Boissons";
             db.addFamille(f);
+            db.addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Dépôt", .code = "W1", .createdAt = DateTime::now()});
             db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "Rayon"});
         });
     }

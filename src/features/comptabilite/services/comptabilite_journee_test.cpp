@@ -1067,6 +1067,8 @@ protected:
     void SetUp() override {
         LivresDuJourTest::SetUp();
         settings(true, true);
+        // The shop's warehouse, stored with its default location, and its shelf.
+        service->addEntrepot(stocks::Entrepot{.id = "ent-1", .nom = "Magasin", .code = "MAG", .actif = true});
         service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "ent-1", .code = "E1", .nom = "Rayon"});
         for (const auto& [id, prix] : {std::pair<std::string, double>{"a18", 6000}, {"a0", 2000}}) {
             auto a = *service->getArticleById(id);
@@ -2740,7 +2742,6 @@ TEST_F(TroisiemeMoisTest, ADraftPayoutValidatedWhileTheTillIsOpenLeavesTheDrawer
 // warehouse still holding goods is not made inactive.
 TEST_F(TroisiemeMoisTest, AWarehousesNewPriceRevaluesTheGoodsItValues) {
     namespace pc = patch_collections;
-    service->addEntrepot(stocks::Entrepot{.id = "ent-1", .nom = "Magasin", .code = "MAG", .actif = true});
     auto modules = service->getParametresModules().value_or(parametres::ParametresModules::defaut());
     auto pos = std::find_if(modules.modules.begin(), modules.modules.end(), [](const auto& m) { return m.id == "pos"; });
     if (pos == modules.modules.end()) pos = modules.modules.insert(modules.modules.end(), {.id = "pos"});
@@ -2794,7 +2795,6 @@ TEST_F(TroisiemeMoisTest, PricesPerWarehouseSwitchedOnAndOffRevalueTheGoodsAndTh
         service->runBatchedSyncEvents(
             [&] { parametres::appliquerParametresIci(*service, doc, patch, {.id = "admin", .nom = "Admin"}); });
     };
-    service->addEntrepot(stocks::Entrepot{.id = "ent-1", .nom = "Magasin", .code = "MAG", .actif = true});
     service->addEntrepot(stocks::Entrepot{.id = "ent-2", .nom = "Réserve", .code = "RES", .actif = true});
     service->addEntrepot(stocks::Entrepot{.id = "ent-3", .nom = "Ancien dépôt", .code = "ANC", .actif = false});
     service->addEmplacement(stocks::Emplacement{.id = "E2", .entrepotId = "ent-2", .code = "E2", .nom = "Étagère"});

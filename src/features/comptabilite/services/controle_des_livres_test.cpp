@@ -308,7 +308,9 @@ TEST_F(ControleDesLivresTest, GoodsAreValuedInTheActiveWarehousesAtTheirOwnOrThe
                   lieu("ent_3", "emp_3", false);
               }),
               "");
+    // Every road moves the article's figure with its rows.
     ASSERT_EQ(ecrire("Entrée", [&] {
+                  article(5);
                   ligneDeStock("se_1", "emp_1", 5);
                   ecriture("ecr_entree", {ligne("370000", 500, 0), ligne("108000", 0, 500)});
               }),
@@ -318,7 +320,11 @@ TEST_F(ControleDesLivresTest, GoodsAreValuedInTheActiveWarehousesAtTheirOwnOrThe
                   ligneDeStock("se_2", "emp_2", 3);
               }),
               "");
-    EXPECT_EQ(ecrire("Ligne d'un entrepôt inactif", [&] { ligneDeStock("se_3", "emp_3", 4); }), "");
+    EXPECT_EQ(ecrire("Ligne d'un entrepôt inactif", [&] {
+                  article(9);
+                  ligneDeStock("se_3", "emp_3", 4);
+              }),
+              "");
     const std::string desactive = ecrire("Désactivation", [&] { lieu("ent_2", "", false); });
     EXPECT_NE(desactive.find("la valeur du stock passe de 500.00 à 200.00"), std::string::npos) << desactive;
     EXPECT_NE(desactive.find("1 ligne(s) de entrepots"), std::string::npos) << desactive;
@@ -335,7 +341,7 @@ TEST_F(ControleDesLivresTest, GoodsAreValuedInTheActiveWarehousesAtTheirOwnOrThe
     service->saveParametresModules(modules);
     // Without a price of its own nor a warehouse price, the goods are worth nothing.
     EXPECT_EQ(ecrire("Prix effacé", [&] {
-                  article(5, 0);
+                  article(9, 0);
                   ecriture("ecr_prix", {ligne("603700", 500, 0), ligne("370000", 0, 500)});
               }),
               "");

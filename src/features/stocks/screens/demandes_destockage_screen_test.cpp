@@ -56,6 +56,7 @@ protected:
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         users->setCurrentUser(magasinier);
         article("a1");
+        tavrin::testing::stockerLieu(*service, "E1");  // where the sales' goods go back when refused
         ouvrirPile(dispatcher);
     }
     void TearDown() override {

@@ -103,7 +103,9 @@ TEST_F(ReceptionLan, AValidationRetriedAfterALostAnswerRecordsTheDeliveryOnce) {
     EXPECT_EQ(pile.top(), s) << "the screen stays for a retry";
     valider(s);
     EXPECT_TRUE(qobject_cast<BonReceptionPreviewScreen*>(pile.top())) << "the retry meets the first result";
-    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 510) << "one credit";
+    // No line was sent elsewhere: the goods are received at the warehouse's default location.
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", Emplacement::defaultIdFor("W1")), 10) << "one credit";
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 500);
     EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->receptions.size(), 1u);
     EXPECT_EQ(serveur.db.getMouvementsStock().size(), 1u);
     EXPECT_EQ(serveur.db.getSequenceFacturation("BR"), 1) << "one number";

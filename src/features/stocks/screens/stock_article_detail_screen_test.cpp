@@ -109,9 +109,11 @@ TEST_F(StockArticleDetailScreenTest, GroupsRowsByWarehouseWithPathsAndShares) {
     row("C", 2.5);
     {
         // On purpose: goods at a location since deleted, which no screen
-        // values; the sheet counts them, not shown.
+        // values; the sheet counts them, not shown. Entered while it stood.
         const comptabilite::LivresRompusAttendus lieuSupprime;
+        service->addEmplacement(Emplacement{.id = "gone", .entrepotId = "W1", .code = "G", .nom = "Ancien rayon"});
         row("gone", 10);
+        service->deleteEmplacement("gone");
     }
     open(a);
     EXPECT_EQ(screen->total(), 20);

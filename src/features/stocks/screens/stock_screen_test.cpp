@@ -216,10 +216,12 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     // A variant holding its own goods at a price of its own: they are worth
     // that price, on both screens as in the books; one sharing the article's
     // stock takes the article's.
-    // The variants' records written as their form's save writes them, the
-    // goods held revalued in the books too.
+    // The variants' records written as their form's save writes them, each
+    // own-stock one holding what its rows hold, the goods held revalued in
+    // the books too.
     ecrireAuCoutDuStock(*service, "v", "Variantes", [&] {
-        service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "v", .prixAchat = 150});
+        service->addArticleVariante(
+            catalogue::ArticleVariante{.id = "v1", .articleId = "v", .prixAchat = 150, .stockActuel = 3});
         service->addArticleVariante(
             catalogue::ArticleVariante{.id = "v2", .articleId = "v", .prixAchat = 900, .stockLieAuProduit = true});
     });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/repository/data_repository_stocks.h"
+#include "stock_entered.h"
 #include "core/services/lan_operations.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
@@ -30,8 +31,7 @@ struct SiteDuStock : FiguresSite {
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         account("u-cat", "catalogue", users::PermissionMap{{"catalogue", {"gerer_articles"}}});
         account("u-mag", "magasinier", users::PermissionMap{{"stocks", {"reception_livraison"}}});
-        for (const char* id : {"E1", "E2"})
-            db.addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .code = id, .nom = std::string("Rayon ") + id});
+        for (const char* id : {"E1", "E2"}) tavrin::testing::stockerLieu(db, id, "W1");
         db.addArticle(article("a1"));
         db.updateStockForEmplacement("a1", "E1", 88);
         catalogue::ArticleVariante v;

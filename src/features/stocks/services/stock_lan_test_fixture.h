@@ -45,6 +45,8 @@ struct DepotServeur : LanSiteServer {
             a.code = "Ca1";
             a.nom = "Article a1";
             db.addArticle(a);
+            // E1 is a shelf of the site's warehouse, stored with its default location.
+            db.addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Principal", .code = "W1"});
             db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .nom = "Rayon"});
             db.updateStockForEmplacement("a1", "E1", 500);  // the row brings the article's figure
             ExpressionBesoin e;
@@ -65,7 +67,6 @@ struct DepotServeur : LanSiteServer {
     // The places the transfer tests move goods between, stored as every
     // transfer's places must be: E1 to E3 in W1, E9 in W9.
     void stockerLieuxDeTransfert() {
-        db.addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Principal", .code = "W1"});
         db.addEntrepot(stocks::Entrepot{.id = "W9", .nom = "Annexe", .code = "W9"});
         for (const char* id : {"E2", "E3"}) db.addEmplacement(stocks::Emplacement{.id = id, .entrepotId = "W1", .nom = id});
         db.addEmplacement(stocks::Emplacement{.id = "E9", .entrepotId = "W9", .nom = "Quai"});

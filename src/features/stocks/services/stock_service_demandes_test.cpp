@@ -32,6 +32,7 @@ protected:
     void demande(const std::string& id, std::optional<std::string> venteId = "v1") {
         if (venteId) {
             article("a1");
+            tavrin::testing::stockerLieu(*service, "E1");  // where the sale's goods go back when it is cancelled
             ventes::Vente v{.id = *venteId, .reference = "BR-" + *venteId, .date = DateTime::now()};
             v.lignes.push_back(ligne("a1", 2, "E1"));
             v.statut = ventes::StatutVente::enAttenteDestockage;
@@ -177,6 +178,7 @@ protected:
         StockServiceTest::SetUp();
         article("a1");
         variante("v1", "a1", false);
+        for (const char* lieu : {"E1", "E2", "E3", "E4"}) tavrin::testing::stockerLieu(*service, lieu);
     }
     ExpressionBesoin besoin(const std::string& id, std::optional<std::string> lieu = "E1") {
         ExpressionBesoin e;

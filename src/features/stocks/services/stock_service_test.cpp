@@ -79,11 +79,14 @@ TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
         for (const auto& [lieu, q] : c.rangs) entrer(id, lieu, q);
         session->clear();
         if (c.lieu) travaillerA(*c.lieu);
+        const double valeurAvant = stockService->getStockStats()["valeurTotale"].get<double>();
         // The selection's price and stock are the screen's copies (a till's
         // figures): the line takes the stored ones.
         const std::string mid = stockService->effectuerSortie({choix(id, c.quantite, 1, 99)}, std::string("Awa"),
                                                               "Magasin", "Casse", std::nullopt);
         EXPECT_DOUBLE_EQ(stockActuel(id), c.figure);
+        // The stock's value leaves with the goods, whichever row (or none) they left.
+        EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), valeurAvant - c.quantite * 1000);
         for (const auto& [lieu, q] : c.attendus) EXPECT_EQ(rang("se_" + id + "_" + lieu), q) << lieu;
         const auto m = service->getMouvementStockById(mid);
         ASSERT_TRUE(m);
@@ -96,6 +99,23 @@ TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
         EXPECT_DOUBLE_EQ(m->lignes.at(0).stockApres, c.avant - c.quantite);
         EXPECT_TRUE(mid.starts_with("SOR_")) << mid;
     }
+}
+
+// Goods leaving a variant at no location (another machine's exit) leave its
+// row as it was: the stock's value follows the variant's figure down, to
+// nothing, as the stock account does at each exit.
+TEST_F(StockExits, AVariantsGoodsLeavingWithoutARowLowerTheStockValueDownToNothing) {
+    prixAchatStocke(article("a1", catalogue::TypeArticle::bien, 0), 1000);
+    variante("v1", "a1", false, 1, 0);
+    const auto valeur = [&] { return stockService->getStockStats()["valeurTotale"].get<double>(); };
+    entrer("a1", "E1", 3, "v1");
+    EXPECT_DOUBLE_EQ(valeur(), 3000);
+    entrer("a1", std::nullopt, -2, "v1");
+    EXPECT_DOUBLE_EQ(valeur(), 1000);
+    entrer("a1", std::nullopt, -1, "v1");
+    EXPECT_DOUBLE_EQ(valeur(), 0);
+    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("v1")->stockActuel, 0);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByVarianteAndEmplacement("v1", "E1")->quantite, 3);
 }
 
 // Without negative stocks, an exit taking a row below what it holds is

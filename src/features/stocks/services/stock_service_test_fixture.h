@@ -55,9 +55,11 @@ protected:
         a.prixAchat = prix;
         service->updateArticle(a);
     }
-    // Goods typed in through the stock's road (see entrerAuStock).
+    // Goods typed in through the stock's road (see entrerAuStock), at a
+    // location stored in its active warehouse, as a user enters them.
     void entrer(const std::string& articleId, const std::optional<std::string>& lieu, double quantite,
                 const std::optional<std::string>& varianteId = std::nullopt) {
+        if (lieu) stockerLieu(*service, *lieu);
         entrerAuStock(*service, articleId, lieu, quantite, varianteId);
     }
     void travaillerA(const std::string& emplacementId) {

@@ -24,7 +24,8 @@ VariantesStockPropre variantesStockPropre(const std::vector<catalogue::ArticleVa
         if (v.stockLieAuProduit) continue;
         const bool prixPropre = std::isfinite(v.prixAchat) && v.prixAchat > 0;
         if (prixPropre) out.prix[v.id] = v.prixAchat;
-        if (std::isfinite(v.stockActuel) && v.stockActuel != 0)
+        // At zero too: rows may hold what its figure no longer does.
+        if (std::isfinite(v.stockActuel))
             out.propres[v.articleId].push_back({.id = v.id, .prix = prixPropre ? v.prixAchat : 0, .quantite = v.stockActuel});
     }
     return out;
@@ -57,14 +58,17 @@ StockValorise valeurEnStock(const std::string& articleId, double stockActuel, do
             else enLignes += q;
         }
     // Beyond its rows, a figure holds goods kept without a location; below
-    // them, the rows' goods left without naming their location: the rows
-    // hold what is there.
+    // them, goods that left without naming their location (an exit that
+    // found no row to take them from), or a row below zero at a location no
+    // warehouse stored: the figure moved with each of them, and so did the
+    // stock account, so the difference counts either way.
     constexpr double kTolerance = 1e-9;
-    if (const double sansLieu = stockActuel - enLignes; sansLieu > kTolerance) ajouter(sansLieu, prixArticle);
+    if (const double sansLieu = stockActuel - enLignes; std::abs(sansLieu) > kTolerance) ajouter(sansLieu, prixArticle);
     if (propres != variantes.propres.end())
         for (const auto& v : propres->second) {
             const auto l = enLignesDe.find(v.id);
-            if (const double sansLieu = v.quantite - (l == enLignesDe.end() ? 0 : l->second); sansLieu > kTolerance)
+            if (const double sansLieu = v.quantite - (l == enLignesDe.end() ? 0 : l->second);
+                std::abs(sansLieu) > kTolerance)
                 ajouter(sansLieu, v.prix);
         }
     return out;

@@ -55,7 +55,8 @@ struct HorsStock {
 // books' check alike: with rows, those in the active warehouses (a
 // variant's row at the variant's own price, when it has one), and what its
 // figure (each own-stock variant's figure) holds beyond its rows, goods
-// held without a location before any row arrived; without any row, its own
+// held without a location before any row arrived, or lacks below them,
+// goods that left without a row to take them from; without any row, its own
 // figure and its own-stock variants' figures, each variant at its own
 // price. Every road moves a figure with its rows, so the goods are counted
 // once, as the stock account took them in. prixArticle is the article's

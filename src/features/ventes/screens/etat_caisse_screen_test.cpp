@@ -1,4 +1,5 @@
 #include "features/ventes/screens/etat_caisse_screen.h"
+#include "stock_entered.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -32,6 +33,7 @@ protected:
         CashScreensTest::SetUp();
         treso->creerCompteDefaut();
         service->addArticle(catalogue::Article{.id = "art-Riz", .code = "RIZ", .nom = "Riz", .tva = 0, .stockActuel = 100});
+        tavrin::testing::stockerLieu(*service, "E1");
         service->updateStockForEmplacement("art-Riz", "E1", 10);
         session = caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 25000);
         clock->advance(std::chrono::minutes(1));

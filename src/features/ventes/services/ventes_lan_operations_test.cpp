@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "compte_tresorerie_ouvert.h"
+#include "stock_entered.h"
 #include "core/widgets/screen_load.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
@@ -92,6 +93,7 @@ struct ServeurDuSite : LanSiteServer {
                 a.pointsFidelite = 2;
                 a.stockActuel = stock;
                 db.addArticle(a);
+                tavrin::testing::stockerLieu(db, "E1");
                 db.updateStockForEmplacement(id, "E1", stock);
             }
             clients::Client c;

@@ -4,6 +4,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "database_service_fixture.h"
+#include "stock_entered.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/ventes/services/commandes_service.h"
 #include "features/ventes/services/stock_reservation_service.h"
@@ -73,6 +74,7 @@ protected:
         return v;
     }
     void stock(const std::string& articleId, const std::string& emp, double q) {
+        stockerLieu(*service, emp);
         service->updateStockForEmplacement(articleId, emp, q);
     }
     double stockAt(const std::string& articleId, const std::string& emp) {
