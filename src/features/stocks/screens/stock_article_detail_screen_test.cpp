@@ -109,9 +109,12 @@ TEST_F(StockArticleDetailScreenTest, GroupsRowsByWarehouseWithPathsAndShares) {
     row("C", 2.5);
     {
         // On purpose: goods at a location since deleted, which no screen
-        // values; the sheet counts them, not shown.
+        // values; the sheet counts them, not shown. They entered while it
+        // stood, then it was removed from under them.
         const comptabilite::LivresRompusAttendus lieuSupprime;
+        tavrin::testing::stockerLieu(*service, "gone", "W1");
         row("gone", 10);
+        service->deleteEmplacement("gone");
     }
     open(a);
     EXPECT_EQ(screen->total(), 20);
