@@ -220,6 +220,37 @@ TEST_F(StockChaineAchat, GoodsAreNeverReceivedIntoAnInactiveWarehouse) {
     EXPECT_DOUBLE_EQ(stockActuel("b1"), 0);
 }
 
+// Goods are never received at a location the stock does not hold (named by
+// another machine, an import or a stale till): no stock screen nor the
+// books' valuation would count them. Refused whole, said, nothing written;
+// goods entered without a location still stay on the article's figure.
+TEST_F(StockChaineAchat, GoodsAreNeverReceivedAtALocationTheStockDoesNotHold) {
+    service->addEmplacement(
+        stocks::Emplacement{.id = "ORPH", .entrepotId = "PARTI", .code = "ORPH", .nom = "Rayon orphelin",
+                            .createdAt = DateTime::now()});
+    for (const auto& [lieuNomme, refus] :
+         {std::pair{"X9", "L'emplacement X9 n'existe pas : choisissez un emplacement du stock"},
+          std::pair{"ORPH", "L'emplacement Rayon orphelin n'appartient à aucun entrepôt : choisissez un emplacement "
+                            "du stock"}}) {
+        const std::string lieu = lieuNomme;
+        EXPECT_EQ(refusDeChaine([&] {
+                      livre->enregistrerReceptionEB({{"b1_", 4}}, "eb1", std::nullopt, true, {{"b1_", lieu}}, {},
+                                                    DateTime::utc(2026, 3, 20));
+                  }),
+                  refus)
+            << lieu;
+        EXPECT_EQ(refusDeChaine([&] { entrerAuStock(*service, "b2", lieu, 3); }), refus) << lieu;
+    }
+    EXPECT_TRUE(service->getAllStocksEmplacement().empty());
+    EXPECT_TRUE(service->getEcritures().empty());
+    EXPECT_TRUE(service->getMouvementsStock().empty());
+    EXPECT_TRUE(expressions->getById("eb1")->receptions.empty());
+    EXPECT_DOUBLE_EQ(stockActuel("b1"), 0);
+
+    entrerAuStock(*service, "b2", std::nullopt, 3);
+    EXPECT_DOUBLE_EQ(stockActuel("b2"), 3);
+}
+
 // Goods the shop held on an article's own figure, without any location,
 // still count once a row arrives: the stock screens, the home's figures and
 // the stock account hold the same value at each step.

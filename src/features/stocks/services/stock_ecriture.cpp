@@ -85,21 +85,32 @@ void refuserSousZero(IsarDatabaseService& db, const std::vector<ChangementStock>
     }
 }
 
-// Goods never enter a warehouse that is not active: the stock screens and
-// the books' valuation leave its goods out while their entry would put them
-// in the stock account. Goods leaving a row wherever it lies are let go.
-void refuserEntrepotInactif(IsarDatabaseService& db, const std::vector<ChangementStock>& changements) {
+// Goods enter only a location the stock holds, of a stored warehouse that is
+// active. A location no screen offers (named by another machine, an import, a
+// stale till) would hold goods no stock screen nor the books' valuation
+// counts; an inactive warehouse's goods are left out of both while their
+// entry would put them in the stock account. Goods leaving a row wherever it
+// lies are let go, and goods entered without a location stay on the article.
+void refuserLieuHorsStock(IsarDatabaseService& db, const std::vector<ChangementStock>& changements) {
     std::set<std::string> lieux;
     for (const auto& c : changements)
         if (c.quantite > 0 && renseigne(c.emplacementId)) lieux.insert(*c.emplacementId);
     if (lieux.empty() || !db.hasDatabase()) return;
-    std::map<std::string, std::string> entrepotDe;
-    for (const auto& e : db.getEmplacements()) entrepotDe[e.id] = e.entrepotId;
-    for (const auto& w : db.getEntrepots()) {
-        if (w.actif) continue;
-        for (const auto& id : lieux)
-            if (const auto l = entrepotDe.find(id); l != entrepotDe.end() && l->second == w.id)
-                throw StockRefusee("L'entrepôt " + w.nom + " est inactif : activez-le avant d'y entrer des marchandises");
+    std::map<std::string, Emplacement> emplacements;
+    for (auto& e : db.getEmplacements()) emplacements.emplace(e.id, std::move(e));
+    std::map<std::string, Entrepot> entrepots;
+    for (auto& w : db.getEntrepots()) entrepots.emplace(w.id, std::move(w));
+    for (const auto& id : lieux) {
+        const auto l = emplacements.find(id);
+        if (l == emplacements.end())
+            throw StockRefusee("L'emplacement " + id + " n'existe pas : choisissez un emplacement du stock");
+        const auto w = entrepots.find(l->second.entrepotId);
+        if (w == entrepots.end())
+            throw StockRefusee("L'emplacement " + l->second.nom +
+                               " n'appartient à aucun entrepôt : choisissez un emplacement du stock");
+        if (!w->second.actif)
+            throw StockRefusee("L'entrepôt " + w->second.nom +
+                               " est inactif : activez-le avant d'y entrer des marchandises");
     }
 }
 
@@ -117,7 +128,7 @@ void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* co
     // The goods and their entry (or the posting kept for later) commit
     // together: a stop between the two would leave the stock moved unbooked.
     db.runInWriteTransaction([&] {
-        refuserEntrepotInactif(db, changements);
+        refuserLieuHorsStock(db, changements);
         if (poste != PosteStock::vente) refuserSousZero(db, changements);
         for (const auto& c : changements) appliquer(db, c);
         if (poste == PosteStock::vente || poste == PosteStock::sansArticle || !mouvement) return;
