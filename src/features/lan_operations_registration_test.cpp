@@ -43,6 +43,7 @@
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "platform/password_hash.h"
 #include "platform/sqlite.h"
+#include "stock_entered.h"
 
 namespace tavrin::testing {
 namespace {
@@ -677,6 +678,7 @@ TEST_F(LanOperationRightsTest, TheTreasurySupplyAndFinalisationCheckTheirRules) 
     EXPECT_EQ(serveur.db.getOperationTresorerieById("op1")->statut, tresorerie::StatutOperation::brouillon);
 
     // A supply of a negative quantity is refused, the row untouched.
+    tavrin::testing::stockerLieu(serveur.db, "E1", "W1");  // the server's location, in its warehouse
     catalogue::Approvisionnement a;
     a.article = *serveur.db.getArticleById("a1");
     a.emplacementId = "E1";

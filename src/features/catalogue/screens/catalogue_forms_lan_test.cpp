@@ -326,7 +326,7 @@ TEST_F(CatalogueFormsLanTest, TwoEntriesAtOneLocationKeepTheLaterQuantity) {
 // form's price; the article's save makes them the shop's goods, booked
 // then as the owner's.
 TEST_F(CatalogueFormsLanTest, AVariantsOpeningStockIsNamedValuedAndBookedAgainstTheOwner) {
-    service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "E1"});
+    stockerLieu(*service, "E1", "W1");
     offGuiThread([&] {
         creerStocksInitiauxVariante(poste->db, "", "AV5", {{"E1", 10}},
                                     {.articleNom = "Gants", .varianteNom = "L", .prixAchat = 1800});

@@ -9,7 +9,6 @@
 
 #include "database_service_fixture.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
-#include "features/stocks/models/emplacement.h"
 #include "platform/csv.h"
 #include "stock_entered.h"
 #include "temp_dir.h"
@@ -54,7 +53,7 @@ protected:
         return a;
     }
     // The location an import's stock enters.
-    void lieu() { service->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "Rayon"}); }
+    void lieu() { stockerLieu(*service, "E1", "W1"); }
     std::optional<Article> parNom(const std::string& nom) {
         for (auto& a : service->getArticles())
             if (a.nom == nom) return a;

@@ -109,9 +109,10 @@ TEST_F(StockArticleDetailScreenTest, GroupsRowsByWarehouseWithPathsAndShares) {
     row("C", 2.5);
     {
         // On purpose: goods at a location since deleted, which no screen
-        // values; the sheet counts them, not shown. Entered while it stood.
+        // values; the sheet counts them, not shown. They entered while it
+        // stood, then it was removed from under them.
         const comptabilite::LivresRompusAttendus lieuSupprime;
-        service->addEmplacement(Emplacement{.id = "gone", .entrepotId = "W1", .code = "G", .nom = "Ancien rayon"});
+        tavrin::testing::stockerLieu(*service, "gone", "W1");
         row("gone", 10);
         service->deleteEmplacement("gone");
     }

@@ -21,6 +21,8 @@
 #include "features/fournisseurs/screens/historique_fournisseur_screen.h"
 #include "features/stocks/screens/journal_mouvements.h"
 #include "features/stocks/screens/stock_screen_state.h"
+#include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/lieux_ecritures.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/catalogue/services/catalogue_ecritures.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
@@ -220,6 +222,37 @@ TEST_F(StockChaineAchat, GoodsAreNeverReceivedIntoAnInactiveWarehouse) {
     EXPECT_DOUBLE_EQ(stockActuel("b1"), 0);
 }
 
+// Goods are never received at a location the stock does not hold (named by
+// another machine, an import or a stale till): no stock screen nor the
+// books' valuation would count them. Refused whole, said, nothing written;
+// goods entered without a location still stay on the article's figure.
+TEST_F(StockChaineAchat, GoodsAreNeverReceivedAtALocationTheStockDoesNotHold) {
+    service->addEmplacement(
+        stocks::Emplacement{.id = "ORPH", .entrepotId = "PARTI", .code = "ORPH", .nom = "Rayon orphelin",
+                            .createdAt = DateTime::now()});
+    for (const auto& [lieuNomme, refus] :
+         {std::pair{"X9", "L'emplacement X9 n'existe pas : choisissez un emplacement du stock"},
+          std::pair{"ORPH", "L'emplacement Rayon orphelin n'appartient à aucun entrepôt : choisissez un emplacement "
+                            "du stock"}}) {
+        const std::string lieu = lieuNomme;
+        EXPECT_EQ(refusDeChaine([&] {
+                      livre->enregistrerReceptionEB({{"b1_", 4}}, "eb1", std::nullopt, true, {{"b1_", lieu}}, {},
+                                                    DateTime::utc(2026, 3, 20));
+                  }),
+                  refus)
+            << lieu;
+        EXPECT_EQ(refusDeChaine([&] { entrerAuStock(*service, "b2", lieu, 3); }), refus) << lieu;
+    }
+    EXPECT_TRUE(service->getAllStocksEmplacement().empty());
+    EXPECT_TRUE(service->getEcritures().empty());
+    EXPECT_TRUE(service->getMouvementsStock().empty());
+    EXPECT_TRUE(expressions->getById("eb1")->receptions.empty());
+    EXPECT_DOUBLE_EQ(stockActuel("b1"), 0);
+
+    entrerAuStock(*service, "b2", std::nullopt, 3);
+    EXPECT_DOUBLE_EQ(stockActuel("b2"), 3);
+}
+
 // Goods the shop held on an article's own figure, without any location,
 // still count once a row arrives: the stock screens, the home's figures and
 // the stock account hold the same value at each step.
@@ -239,6 +272,66 @@ TEST_F(StockChaineAchat, GoodsHeldWithoutALocationStillCountOnceARowArrives) {
     travaillerA("E1");
     livre->effectuerSortie({choix("b1", 3, 300)}, std::nullopt, "M", "Casse", {});
     valeurs("goods leave the row", 6 * 300 + 6 * 500);
+}
+
+// A cash sale cancelled after the location its goods left was removed, or
+// its warehouse removed or made inactive, still stands: the goods, which can
+// no longer enter there, come back onto the article's own figure, held
+// without a location, and their value into the stock screens as into the
+// stock account. A location still open takes them back at its row.
+TEST_F(StockChaineAchat, ASaleCancelledAfterItsLocationClosedBringsItsGoodsBackWithoutALocation) {
+    settings(true, false);
+    travaillerA("E1");
+    facturation::FacturationService ventesFacturees{{.database = service.get(), .compta = compta.get()}};
+    ventesFacturees.initialize();
+    ventesService->setServicesAval({.facturation = &ventesFacturees, .comptabilite = compta.get()});
+    ventesService->setActingUser([this] { return std::optional(acteur); });
+    stocks::EntrepotService entrepots(*service);
+    struct Cas {
+        const char* quoi;
+        std::function<void(const std::string& entrepot, const std::string& lieu)> fermer;
+        double aLaLigne;  // what the sale's location row holds back
+    };
+    const std::vector<Cas> cas = {
+        {"location still open", [](const std::string&, const std::string&) {}, 2},
+        {"location removed", [&](const std::string&, const std::string& lieu) {
+             stocks::retirerEmplacement(*service, lieu, false);
+         }, 0},
+        {"warehouse made inactive", [&](const std::string& entrepot, const std::string&) {
+             entrepots.initialize();
+             entrepots.definirActif(entrepot, false);
+         }, 0},
+        {"warehouse removed", [&](const std::string& entrepot, const std::string&) {
+             entrepots.initialize();
+             entrepots.supprimerEntrepot(entrepot);
+         }, 0},
+    };
+    double attendu = 0;
+    for (std::size_t i = 0; i < cas.size(); ++i) {
+        SCOPED_TRACE(cas[i].quoi);
+        const std::string n = std::to_string(i), article = "r" + n, entrepot = "W" + n, lieu = "L" + n;
+        service->addArticle(catalogue::Article{.id = article, .code = "C" + article, .nom = "Article " + article,
+                                               .prixAchat = 300});
+        stockerLieu(*service, lieu, entrepot);
+        entrerAuStock(*service, article, lieu, 2);
+        ventes::Vente v = ventesService->creerNouvelleVente("admin", "Admin");
+        v.lignes = {ligne(article, 2, lieu)};
+        v.paiements = {ventes::Paiement{.id = "p" + n, .type = ventes::TypePaiement::especes, .montant = v.montantHT()}};
+        v = ventesService->validerVente(v, std::nullopt, "admin", "Admin");
+        ASSERT_EQ(rang(stocks::StockEmplacement::buildId(article, lieu)).value_or(0), 0);
+
+        cas[i].fermer(entrepot, lieu);
+        EXPECT_EQ(ventesService->annulerVente(v, "Retour", "admin", "Admin", true).statut, ventes::StatutVente::annulee);
+        EXPECT_EQ(service->getVenteById(v.id)->statut, ventes::StatutVente::annulee);
+        EXPECT_DOUBLE_EQ(stockActuel(article), 2);
+        EXPECT_DOUBLE_EQ(rang(stocks::StockEmplacement::buildId(article, lieu)).value_or(0), cas[i].aLaLigne);
+        attendu += 2 * 300;
+        EXPECT_NEAR(solde("370000"), attendu, 0.01);
+        EXPECT_NEAR(livre->getStockStats()["valeurTotale"].get<double>(), attendu, 0.01);
+        const auto ecran = stocks::computeStockStats(stocks::loadStockScreenData(*service));
+        ASSERT_TRUE(ecran);
+        EXPECT_NEAR(ecran->at("value"), attendu, 0.01);
+    }
 }
 
 // What the shop owes its supplier is one figure, read in three places: the

@@ -23,6 +23,22 @@ namespace {
 
 bool renseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
 
+// A location no screen offers (named by another machine, an import, a stale
+// till) would hold goods no stock screen nor the books' valuation counts; an
+// inactive warehouse's goods are left out of both while their entry would put
+// them in the stock account.
+std::optional<std::string> lieuFermeParmi(const std::vector<Emplacement>& emplacements,
+                                          const std::vector<Entrepot>& entrepots, const std::string& id) {
+    const auto l = std::find_if(emplacements.begin(), emplacements.end(), [&](const auto& e) { return e.id == id; });
+    if (l == emplacements.end()) return "L'emplacement " + id + " n'existe pas : choisissez un emplacement du stock";
+    const auto w =
+        std::find_if(entrepots.begin(), entrepots.end(), [&](const auto& e) { return e.id == l->entrepotId; });
+    if (w == entrepots.end())
+        return "L'emplacement " + l->nom + " n'appartient à aucun entrepôt : choisissez un emplacement du stock";
+    if (!w->actif) return "L'entrepôt " + w->nom + " est inactif : activez-le avant d'y entrer des marchandises";
+    return std::nullopt;
+}
+
 void appliquer(IsarDatabaseService& db, const ChangementStock& c) {
     // A zero at a location still makes its row: an article placed there.
     if (renseigne(c.emplacementId)) {
@@ -85,25 +101,25 @@ void refuserSousZero(IsarDatabaseService& db, const std::vector<ChangementStock>
     }
 }
 
-// Goods never enter a warehouse that is not active: the stock screens and
-// the books' valuation leave its goods out while their entry would put them
-// in the stock account. Goods leaving a row wherever it lies are let go.
-void refuserEntrepotInactif(IsarDatabaseService& db, const std::vector<ChangementStock>& changements) {
+// Goods enter only a location the stock holds, of a stored warehouse that is
+// active. Goods leaving a row wherever it lies are let go, and goods entered
+// without a location stay on the article.
+void refuserLieuHorsStock(IsarDatabaseService& db, const std::vector<ChangementStock>& changements) {
     std::set<std::string> lieux;
     for (const auto& c : changements)
         if (c.quantite > 0 && renseigne(c.emplacementId)) lieux.insert(*c.emplacementId);
     if (lieux.empty() || !db.hasDatabase()) return;
-    std::map<std::string, std::string> entrepotDe;
-    for (const auto& e : db.getEmplacements()) entrepotDe[e.id] = e.entrepotId;
-    for (const auto& w : db.getEntrepots()) {
-        if (w.actif) continue;
-        for (const auto& id : lieux)
-            if (const auto l = entrepotDe.find(id); l != entrepotDe.end() && l->second == w.id)
-                throw StockRefusee("L'entrepôt " + w.nom + " est inactif : activez-le avant d'y entrer des marchandises");
-    }
+    const auto emplacements = db.getEmplacements();
+    const auto entrepots = db.getEntrepots();
+    for (const auto& id : lieux)
+        if (auto refus = lieuFermeParmi(emplacements, entrepots, id)) throw StockRefusee(*refus);
 }
 
 }  // namespace
+
+std::optional<std::string> lieuFermeAuxEntrees(IsarDatabaseService& db, const std::string& emplacementId) {
+    return lieuFermeParmi(db.getEmplacements(), db.getEntrepots(), emplacementId);
+}
 
 void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* compta,
                   const std::vector<ChangementStock>& changements, PosteStock poste,
@@ -117,7 +133,7 @@ void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* co
     // The goods and their entry (or the posting kept for later) commit
     // together: a stop between the two would leave the stock moved unbooked.
     db.runInWriteTransaction([&] {
-        refuserEntrepotInactif(db, changements);
+        refuserLieuHorsStock(db, changements);
         if (poste != PosteStock::vente) refuserSousZero(db, changements);
         for (const auto& c : changements) appliquer(db, c);
         if (poste == PosteStock::vente || poste == PosteStock::sansArticle || !mouvement) return;

@@ -54,6 +54,11 @@ void changerStock(IsarDatabaseService& db, comptabilite::ComptabiliteService* co
                   const std::vector<ChangementStock>& changements, PosteStock poste,
                   const MouvementStock* mouvement = nullptr);
 
+// Why goods may not enter the location: it is not stored, nor its
+// warehouse, or that warehouse is inactive (the text changerStock refuses
+// them with); nullopt when they may.
+std::optional<std::string> lieuFermeAuxEntrees(IsarDatabaseService& db, const std::string& emplacementId);
+
 // A row made empty (its threshold kept) or removed once empty: the stock
 // moves only by changerStock, so a row holding goods is refused here.
 void creerLigneVide(IsarDatabaseService& db, const StockEmplacement& ligne);

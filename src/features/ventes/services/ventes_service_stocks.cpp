@@ -34,7 +34,16 @@ void VentesService::appliquerMouvementStockLigne(const LigneVente& ligne, int di
                                                  const std::optional<std::string>& emplacementId) {
     if (!sortDuStock(db_.getArticleById(ligne.articleId))) return;
     const double delta = ligne.quantite * direction;
-    const auto emp = lieuRenseigne(emplacementId);
+    auto emp = lieuRenseigne(emplacementId);
+    // Goods coming back to a location since removed, or whose warehouse is
+    // gone or inactive, could not enter it: they go back onto the article's
+    // own figure, held without a location, which the stock screens and the
+    // books' valuation count, and the sale is cancelled all the same.
+    if (direction > 0 && emp && db_.hasDatabase())
+        if (const auto ferme = stocks::lieuFermeAuxEntrees(db_, *emp)) {
+            log::warning(*ferme + " : « " + ligne.articleNom + " » revient au stock sans emplacement.");
+            emp.reset();
+        }
     // The article's figure is the sum over its location rows: goods leaving
     // (or coming back to) a location move it through the row, once; goods
     // held without a location move the figure alone.
