@@ -18,6 +18,8 @@
 #include "core/services/sync_change_log_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/stocks/models/entrepot.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "platform/preferences.h"
@@ -50,6 +52,10 @@ struct StockBench {
         compta = std::make_unique<comptabilite::ComptabiliteService>(*db);
         compta->initialize();
         db->runInWriteTransaction([&] {
+            // The shelf every exit and reception works at, in its active
+            // warehouse, as a shop's is: goods enter only a stored location.
+            db->addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Dépôt", .code = "W1", .actif = true});
+            db->addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "W1", .code = "E1", .nom = "Rayon"});
             for (int i = 0; i < kStockBenchArticles; ++i) {
                 catalogue::Article a;
                 a.id = "a" + std::to_string(i);
