@@ -30,6 +30,7 @@
 #include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/analytiques/services/analytics_kpi_stock_sql.h"
+#include "features/stocks/services/stock_valeur.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/sqlite.h"
@@ -230,10 +231,11 @@ std::optional<double> stkCoutUnitaire(const KpiMouvement::Ligne& l) {
     return c > 0 ? std::optional<double>(c) : std::nullopt;
 }
 
-double stkValeur(const std::vector<StockEntry>& e) {
-    double v = 0;
-    for (const auto& x : e) v += x.stockActuel * x.prixAchat;
-    return v;
+// The goods held, valued as the stock screens and the books value them, so
+// that a user reads one stock value everywhere.
+double stkValeur(IsarDatabaseService& db) {
+    return stocks::valeurDuStock(
+        stocks::articlesValorises(db, stocks::prixParEntrepotDesModules(db.getParametresModules())));
 }
 
 bool stkBas(const StockEntry& e) { return e.stockActuel > 0 && e.stockActuel <= e.stockMinimum; }
@@ -905,7 +907,7 @@ std::vector<fournisseurs::Fournisseur> AnalyticsKpiService::fournisseursListe() 
 
 // --- stock and catalogue -----------------------------------------------------------------
 
-double AnalyticsKpiService::getValeurTotaleStockForPeriod() const { return stkValeur(stockEntries()); }
+double AnalyticsKpiService::getValeurTotaleStockForPeriod() const { return stkValeur(db_); }
 
 std::int64_t AnalyticsKpiService::getArticlesBasStockCount() const {
     const auto e = stockEntries();
@@ -919,9 +921,9 @@ std::int64_t AnalyticsKpiService::getArticlesEnRuptureCount() const {
 
 std::vector<StockValuePoint> AnalyticsKpiService::getStockValueEvolutionForPeriod(const DateTime& debut,
                                                                                   const DateTime& fin) const {
-    auto [a, pe] = kpiWaitBoth<std::vector<KpiArticle>, std::optional<StockParEmplacement>>(
-        [&] { return articles(); }, [&] { return buildStockParEmplacement(); }, parallel());
-    return stkValueEvolution(stkValeur(flattenStockEntries(a, pe)), a, mouvementsPeriod(debut, fin), debut, fin);
+    auto [a, valeur] = kpiWaitBoth<std::vector<KpiArticle>, double>(
+        [&] { return articles(); }, [&] { return stkValeur(db_); }, parallel());
+    return stkValueEvolution(valeur, a, mouvementsPeriod(debut, fin), debut, fin);
 }
 
 std::vector<StockMovementPoint> AnalyticsKpiService::getStockMovementEvolutionForPeriod(const DateTime& debut,
@@ -1149,6 +1151,7 @@ AnalyticsStockIndicateurs AnalyticsKpiService::stockIndicateurs(const DateTime& 
     auto fArticles = std::async(par ? std::launch::async : std::launch::deferred, [&] { return articles(); });
     auto fParEmp =
         std::async(par ? std::launch::async : std::launch::deferred, [&] { return buildStockParEmplacement(); });
+    auto fValeur = std::async(par ? std::launch::async : std::launch::deferred, [&] { return stkValeur(db_); });
     // With the summaries, only the period's partial edge days (movements) and
     // months (sales) are read from the documents.
     const auto jours = fromSummaries ? summaries::splitPeriod(debut, fin) : summaries::PeriodSplit{};
@@ -1244,11 +1247,12 @@ AnalyticsStockIndicateurs AnalyticsKpiService::stockIndicateurs(const DateTime& 
     const auto periode = take(fPeriode);
     const auto entrees = take(fEntrees);
     const auto vendus = take(fVentes);
+    const double valeur = take(fValeur);
     if (error) std::rethrow_exception(error);
 
     AnalyticsStockIndicateurs out;
     const auto lignes = flattenStockEntries(arts, pe);
-    out.valeurTotalStock = stkValeur(lignes);
+    out.valeurTotalStock = valeur;
     out.articlesBasStock = std::count_if(lignes.begin(), lignes.end(), stkBas);
     out.articlesEnRupture = std::count_if(lignes.begin(), lignes.end(), stkRupture);
     StkJours j;

@@ -16,6 +16,9 @@
 #include "features/analytiques/services/analytics_kpi_stock_sql.h"
 #include "features/comptabilite/services/controle_des_livres.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/stock_service.h"
 #include "platform/clock.h"
 #include "platform/number_format.h"
 #include "platform/sqlite.h"
@@ -224,6 +227,14 @@ void stkFill(IsarDatabaseService& db, bool perLocation = true) {
     stkVente(db, "v4", stkAt(2026, 3, 15), V::payee, {stkLv("a4", 1), stkLv("a7", 1), stkLv("a3", 1), stkLv("a8", 1)});
 }
 
+// The value of the goods held as the stock screens and the home show it.
+double stkValeurDesEcrans(IsarDatabaseService& db) {
+    expression_besoin::ExpressionBesoinService expressions(db);
+    EmplacementSessionService session(db);
+    stocks::StockService stock(db, expressions, session, [] { return std::optional<users::User>(); });
+    return stock.getStockStats()["valeurTotale"].get<double>();
+}
+
 AnalyticsStockIndicateurs stkSeparate(const AnalyticsKpiService& k, const DateTime& a, const DateTime& b) {
     AnalyticsStockIndicateurs r;
     r.valeurTotalStock = k.getValeurTotaleStockForPeriod();
@@ -282,14 +293,20 @@ TEST_P(AnalyticsStockTest, TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFiguresT
     const DateTime debut = stkAt(2026, 3, 1), fin = stkAt(2026, 3, 31, 23, 59, 59);
     const auto m = kpis.getStockIndicateursForPeriod(debut, fin);
 
-    // Stock lines: Stylo 5 (by location) × 100, Cahier −2 × 50, Gomme 0, Tshirt — Rouge 4 (by location)
-    // × 200, Tshirt — Variante 1 × 250, Pull 5 × 300, Pull — S 0, Pull — M 2 × 320, Vieux 10 × 40, Carte 4 × 0.
-    EXPECT_DOUBLE_EQ(m.valeurTotalStock, 3990);
+    // The goods held, valued as the stock screens value them: the rows and what each figure
+    // holds beyond them. Stylo 8 × 100 (rows 3 and 2, 3 held at no location), Cahier −2 × 50,
+    // Gomme 0, Tshirt — Rouge 3 × 200 (a row of 4 of which 1 left at no location; priced 0: the
+    // article's price), Tshirt — Variante 1 × 250, Tshirt — Inactif 9 × 200 (an inactive variant
+    // still holds its goods), Pull 5 × 300, Pull — S 0, Pull — M 2 × 320, Vieux 10 × 40, Carte
+    // 4 × 0: 800 − 100 + 600 + 250 + 1800 + 1500 + 640 + 400 = 5890.
+    EXPECT_DOUBLE_EQ(m.valeurTotalStock, 5890);
+    EXPECT_DOUBLE_EQ(m.valeurTotalStock, stkValeurDesEcrans(*service));
     EXPECT_EQ(m.articlesBasStock, 2);   // Stylo 5 of 5, Tshirt — Variante 1 of 5
     EXPECT_EQ(m.articlesEnRupture, 3);  // Cahier −2, Gomme 0 of 0, Pull — S
     ASSERT_EQ(m.stockValueEvolution.size(), 31u);
-    const std::vector<std::pair<int, double>> valeurs{{1, 3880}, {5, 3920}, {6, 3940}, {9, 3940}, {10, 3840},
-                                                      {11, 3840}, {12, 3890}, {13, 3890}, {20, 3590}, {30, 3590}, {31, 3990}};
+    // From 5890 on the 31st, each day's movements undone at the current prices.
+    const std::vector<std::pair<int, double>> valeurs{{1, 5780}, {5, 5820}, {6, 5840}, {9, 5840}, {10, 5740},
+                                                      {11, 5740}, {12, 5790}, {13, 5790}, {20, 5490}, {30, 5490}, {31, 5890}};
     for (const auto& [jour, valeur] : valeurs) {
         SCOPED_TRACE(jour);
         EXPECT_EQ(m.stockValueEvolution[jour - 1].date, stkAt(2026, 3, jour));
@@ -357,7 +374,7 @@ TEST_P(AnalyticsStockTest, TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFiguresT
         EXPECT_EQ(all.stockMovementEvolution.size(), c.points);
         EXPECT_DOUBLE_EQ(all.revenuFournisseurs, c.revenu);
         EXPECT_EQ(all.topFournisseursVolume.size(), c.volumes);
-        EXPECT_DOUBLE_EQ(all.stockValueEvolution.back().valeur, 3990);
+        EXPECT_DOUBLE_EQ(all.stockValueEvolution.back().valeur, 5890);
         EXPECT_EQ(all, stkSeparate(kpis, c.debut, c.fin));
     }
 }
@@ -371,8 +388,9 @@ TEST_F(AnalyticsStockFileTest, WithoutPerLocationRowsEveryLineTakesItsStoredStoc
     stkFill(*service, false);
     AnalyticsKpiService kpis(*service);
     EXPECT_FALSE(kpis.buildStockParEmplacement());
-    // Stylo 8 instead of 5 (no longer low), Tshirt — Rouge 3 instead of 4.
-    EXPECT_DOUBLE_EQ(kpis.getValeurTotaleStockForPeriod(), 3990 + 300 - 200);
+    // Stylo 8 instead of 5 (no longer low), Tshirt — Rouge 3 instead of 4: the lines, not the
+    // value, which counts the figures with their rows or without.
+    EXPECT_DOUBLE_EQ(kpis.getValeurTotaleStockForPeriod(), 5890);
     EXPECT_EQ(kpis.getArticlesBasStockCount(), 1);
     const auto lignes = kpis.stockEntries();
     std::vector<std::string> noms;
@@ -396,15 +414,22 @@ TEST_F(AnalyticsStockFileTest, AVariantsStockMovedSinceItsArticlesSaveCountsAsIt
 }
 
 // Three days, one restocking of 10 × 100 on the second, and a transfer.
+// The present value is the stock screens' own, the goods its figure holds
+// beyond its rows at a location included.
 TEST_F(AnalyticsStockFileTest, ValuePointsUndoLaterDaysAndNeverGoBelowZero) {
     ScopedTimeZone tz("Europe/Paris");
     struct Case {
         double stock;
         std::vector<double> points;
+        double enLieu = 0;  // of the stock, at a location
     };
-    for (const Case& c : {Case{50, {4000, 5000, 5000}}, Case{5, {0, 500, 500}}}) {
+    for (const Case& c : {Case{50, {4000, 5000, 5000}}, Case{5, {0, 500, 500}},
+                          // 20 at a location and 31 at none: 51 × 100 today, not the row's 20 × 100.
+                          Case{51, {4100, 5100, 5100}, 20}}) {
         SCOPED_TRACE(c.stock);
-        stkStocker(*service, stkArticle("p" + std::to_string(int(c.stock)), "P", "", 100, 0, c.stock, 0));
+        std::vector<StkLigneLieu> lignes;
+        if (c.enLieu != 0) lignes.push_back({"r1", c.enLieu});
+        stkStocker(*service, stkArticle("p" + std::to_string(int(c.stock)), "P", "", 100, 0, c.stock, 0), lignes);
         stkMouvement(*service, "m" + std::to_string(int(c.stock)), TM::entree, stkAt(2026, 3, 28, 15), "X",
                      {stkLigne("p" + std::to_string(int(c.stock)), 10, 100)});
         stkMouvement(*service, "t" + std::to_string(int(c.stock)), TM::transfert, stkAt(2026, 3, 29, 10), std::nullopt,
@@ -414,13 +439,15 @@ TEST_F(AnalyticsStockFileTest, ValuePointsUndoLaterDaysAndNeverGoBelowZero) {
         std::vector<double> got;
         for (const auto& p : points) got.push_back(p.valeur);
         EXPECT_EQ(got, c.points);
+        EXPECT_DOUBLE_EQ(kpis.getValeurTotaleStockForPeriod(), stkValeurDesEcrans(*service));
         EXPECT_EQ(points.back().date, stkAt(2026, 3, 29));  // the day the clocks change
         EXPECT_EQ(kpis.getStockMovementStatsForPeriod(stkAt(2026, 3, 27), stkAt(2026, 3, 29, 23, 59, 59)),
                   (StockMovementStats{10, 0, 10}));
         service->deleteMouvementStock("m" + std::to_string(int(c.stock)));
         service->deleteMouvementStock("t" + std::to_string(int(c.stock)));
         // Its goods leave before it goes, as a deletion asks.
-        testing::entrerAuStock(*service, "p" + std::to_string(int(c.stock)), std::nullopt, -c.stock);
+        if (c.enLieu != 0) testing::entrerAuStock(*service, "p" + std::to_string(int(c.stock)), "r1", -c.enLieu);
+        testing::entrerAuStock(*service, "p" + std::to_string(int(c.stock)), std::nullopt, -(c.stock - c.enLieu));
         service->deleteArticle("p" + std::to_string(int(c.stock)));
     }
     AnalyticsKpiService kpis(*service);
@@ -692,11 +719,14 @@ TEST(AnalyticsStockClient, AClientMachineGivesTheServersFiguresAndRows) {
         SCOPED_TRACE(c.name);
         const auto expected = onServer.getStockIndicateursForPeriod(c.debut, c.fin);
         const auto got = onClient.getStockIndicateursForPeriod(c.debut, c.fin);
+        EXPECT_DOUBLE_EQ(got.valeurTotalStock, 5890);
         EXPECT_EQ(got.stockValueEvolution, expected.stockValueEvolution);
         EXPECT_EQ(got.fournisseursAvecStats, expected.fournisseursAvecStats);
         EXPECT_EQ(got.revenusParFournisseur, expected.revenusParFournisseur);
         EXPECT_EQ(got, expected);
     }
+    // Read on the client through the server's records, valued the same way.
+    EXPECT_DOUBLE_EQ(onClient.getValeurTotaleStockForPeriod(), 5890);
     AnalytiquesLoaders serverRows(onServer, serveur.db), clientRows(onClient, poste.db);
     const DateTime a = stkAt(2026, 3, 1), b = stkAt(2026, 3, 31, 23, 59, 59);
     EXPECT_EQ(clientRows.loadAllArticlesStockRows(), serverRows.loadAllArticlesStockRows());

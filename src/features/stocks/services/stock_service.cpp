@@ -228,63 +228,26 @@ std::vector<catalogue::Article> StockService::getArticlesEnRupture() {
 
 // --- indicators ---------------------------------------------------------------------------
 
-// The first positive purchase price of each article among the per-warehouse
-// rows, in stored order; none while the setting is off.
-std::optional<std::map<std::string, double>> StockService::prixEntrepotSiBesoin() {
-    if (!aval_.prixParEntrepot || !aval_.prixParEntrepot()) return std::nullopt;
-    std::map<std::string, double> prix;
-    for (const auto& row : db_.getArticleEntrepots())
-        if (row.prixAchat > 0) prix.try_emplace(row.articleId, row.prixAchat);
-    return prix;
-}
-
-double StockService::prixAchatEffectif(const std::string& articleId, double prixAchat,
-                                       const std::map<std::string, double>* prixEntrepot) const {
-    const auto it = prixEntrepot ? prixEntrepot->find(articleId) : std::map<std::string, double>::const_iterator{};
-    return prixDeValorisation(prixAchat, prixEntrepot && it != prixEntrepot->end() ? std::optional(it->second)
-                                                                                    : std::nullopt);
-}
-
 Json StockService::getStockStats() {
-    const auto articles = db_.getArticlesStockFigures();
     const auto services = servicesDuCatalogue(db_);
     const std::int64_t totalMouvements = db_.countMouvementsStock();
     const std::int64_t brouillons = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::brouillon);
     const std::int64_t soumises = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::soumise);
-    const auto prix = prixEntrepotSiBesoin();
     const std::int64_t sorties = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::sortie, std::nullopt);
     // The stock valued as the stock screen and the books count it
-    // (valeurEnStock): the rows over the active warehouses and what the
-    // figures hold beyond all their rows, so that both screens show one
-    // value. Rows elsewhere count nowhere, yet they are rows.
-    const auto variantes = variantesStockPropre(db_.getArticleVariantes());
-    std::unordered_map<std::string, std::vector<LigneValorisee>> lignes;
-    std::unordered_map<std::string, HorsStock> hors;
-    std::unordered_set<std::string> actives;
-    for (const auto& e : db_.getEntrepotsActifs())
-        for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id))
-            if (actives.insert(r.id).second) lignes[r.articleId].emplace_back(r.varianteId, r.quantite);
-    for (const auto& e : db_.getEntrepots())
-        for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id))
-            if (!actives.contains(r.id)) ajouterHorsStock(hors[r.articleId], r.varianteId, r.quantite);
+    // (valeurEnStock), so that every screen shows one value.
+    const auto valorises = articlesValorises(db_, aval_.prixParEntrepot && aval_.prixParEntrepot());
     std::int64_t bas = 0, rupture = 0;
-    double valeur = 0;
-    for (const auto& a : articles) {
-        const auto l = lignes.find(a.id);
-        const auto h = hors.find(a.id);
-        const auto v = valeurEnStock(a.id, a.stockActuel, prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr),
-                                     l == lignes.end() ? nullptr : &l->second, variantes,
-                                     h == hors.end() ? nullptr : &h->second);
+    for (const auto& a : valorises) {
         // Counted on the quantity valued, so that the counts and the value agree.
-        if (enStockBas(services.contains(a.id), v.quantite, a.stockMinimum)) ++bas;
-        if (v.quantite <= 0) ++rupture;
-        valeur += v.valeur;
+        if (enStockBas(services.contains(a.id), a.stock.quantite, a.stockMinimum)) ++bas;
+        if (a.stock.quantite <= 0) ++rupture;
     }
     Json out = Json::object();
-    out["totalArticles"] = static_cast<std::int64_t>(articles.size());
+    out["totalArticles"] = static_cast<std::int64_t>(valorises.size());
     out["articlesStockBas"] = bas;
     out["articlesEnRupture"] = rupture;
-    out["valeurTotale"] = valeur;
+    out["valeurTotale"] = valeurDuStock(valorises);
     out["totalMouvements"] = totalMouvements;
     out["demandesEnBrouillon"] = brouillons;
     out["demandesSoumises"] = soumises;

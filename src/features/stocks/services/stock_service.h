@@ -269,9 +269,6 @@ private:
                               const std::optional<std::string>& emplacementId);
     // The stock effect of one exit line, as a delta.
     static ChangementStock sortieDeLigne(const LigneMouvement& ligne, const LieuDeSortie& lieu);
-    double prixAchatEffectif(const std::string& articleId, double prixAchat,
-                             const std::map<std::string, double>* prixEntrepot) const;
-    std::optional<std::map<std::string, double>> prixEntrepotSiBesoin();
     MouvementStock receptionSurServeur(const std::map<std::string, double>& quantitesRecues,
                                        const std::string& expressionId, const std::optional<std::string>& notes,
                                        bool partielle, const std::map<std::string, std::string>& emplacementIds,

@@ -1,9 +1,11 @@
 #include "features/stocks/services/stock_valeur.h"
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/database/isar_models/catalogue/article_isar.h"
@@ -13,6 +15,7 @@
 #include "core/database/isar_models/stocks/emplacement_isar.h"
 #include "core/database/isar_models/stocks/entrepot_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "core/database/isar_database_service_native.h"
 #include "core/database/store/store.h"
 #include "core/database/store/collection_tenue.h"
 
@@ -175,6 +178,53 @@ StockValorise valeurStockee(store::Store& s, const ValorisationStockee& v, const
     return valeurEnStock(articleId, a->stockActuel, prixArticleStocke(s, v.prixParEntrepot, articleId, a->prixAchat),
                          lignes.empty() ? nullptr : &lignes, variantesStockPropre(variantes),
                          horsDuStock ? &hors : nullptr);
+}
+
+namespace {
+
+std::map<std::string, double> prixEntrepotDesArticles(IsarDatabaseService& db) {
+    std::map<std::string, double> prix;
+    for (const auto& row : db.getArticleEntrepots())
+        if (row.prixAchat > 0) prix.try_emplace(row.articleId, row.prixAchat);
+    return prix;
+}
+
+}  // namespace
+
+std::vector<ArticleValorise> articlesValorises(IsarDatabaseService& db, bool prixParEntrepot) {
+    const auto articles = db.getArticlesStockFigures();
+    const auto prixEntrepot = prixParEntrepot ? std::optional(prixEntrepotDesArticles(db)) : std::nullopt;
+    const auto variantes = variantesStockPropre(db.getArticleVariantes());
+    // The rows over the active warehouses and what the figures hold beyond
+    // all their rows: rows elsewhere count nowhere, yet they are rows.
+    std::unordered_map<std::string, std::vector<LigneValorisee>> lignes;
+    std::unordered_map<std::string, HorsStock> hors;
+    std::unordered_set<std::string> actives;
+    for (const auto& e : db.getEntrepotsActifs())
+        for (const auto& r : db.getStocksEmplacementByEntrepot(e.id))
+            if (actives.insert(r.id).second) lignes[r.articleId].emplace_back(r.varianteId, r.quantite);
+    for (const auto& e : db.getEntrepots())
+        for (const auto& r : db.getStocksEmplacementByEntrepot(e.id))
+            if (!actives.contains(r.id)) ajouterHorsStock(hors[r.articleId], r.varianteId, r.quantite);
+    std::vector<ArticleValorise> out;
+    out.reserve(articles.size());
+    for (const auto& a : articles) {
+        const auto l = lignes.find(a.id);
+        const auto h = hors.find(a.id);
+        const auto p = prixEntrepot ? prixEntrepot->find(a.id) : std::map<std::string, double>::const_iterator{};
+        const double prix = prixDeValorisation(
+            a.prixAchat, prixEntrepot && p != prixEntrepot->end() ? std::optional(p->second) : std::nullopt);
+        out.push_back({.id = a.id, .stockMinimum = a.stockMinimum,
+                       .stock = valeurEnStock(a.id, a.stockActuel, prix, l == lignes.end() ? nullptr : &l->second,
+                                              variantes, h == hors.end() ? nullptr : &h->second)});
+    }
+    return out;
+}
+
+double valeurDuStock(const std::vector<ArticleValorise>& articles) {
+    double v = 0;
+    for (const auto& a : articles) v += a.stock.valeur;
+    return v;
 }
 
 }  // namespace tavrin::stocks

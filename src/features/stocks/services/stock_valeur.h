@@ -10,6 +10,9 @@
 #include "features/catalogue/models/article_variante.h"
 #include "features/parametres/models/parametres_modules.h"
 
+namespace tavrin {
+class IsarDatabaseService;
+}
 namespace tavrin::store {
 class Store;
 }
@@ -100,5 +103,23 @@ ValorisationStockee valorisationStockee(store::Store& s);
 // change of cost posts read the goods through it. An absent article holds
 // none; a service holding stock rows (a drink sold by the glass) holds them.
 StockValorise valeurStockee(store::Store& s, const ValorisationStockee& v, const std::string& articleId);
+
+// One article's goods as the whole stock is valued.
+struct ArticleValorise {
+    std::string id;
+    double stockMinimum = 0;
+    StockValorise stock;
+};
+
+// Every article's goods, read through db on either machine and valued as
+// valeurEnStock values them, each at prixDeValorisation of its purchase
+// price and, where prices are kept per warehouse (prixParEntrepot), of the
+// first positive purchase price of its warehouse rows, in stored order. The
+// stock screens, the home's figures and the analytics read the whole
+// stock's value through it, so that they show one figure.
+std::vector<ArticleValorise> articlesValorises(IsarDatabaseService& db, bool prixParEntrepot);
+
+// The sum of the articles' values.
+double valeurDuStock(const std::vector<ArticleValorise>& articles);
 
 }  // namespace tavrin::stocks
