@@ -1028,7 +1028,7 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
                         {localMonthSql(p + "\"date\""), "(" + p + "\"clientId\" IS NOT NULL)",
                          "IFNULL(" + p + "\"clientId\", '')", "(" + p + "\"clientNom\" IS NOT NULL)",
                          "IFNULL(" + p + "\"clientNom\", '')",
-                         summaryAmount(saleClientShareSql(p)), "1"},
+                         summaryAmount("(" + saleAmountSql(p) + " - " + salePayerShareSql(p) + ")"), "1"},
                         summaryFrom(docFrom, "") + " WHERE " + saleReadableSql(p) + " AND " + p +
                             "\"statut\" = 'payee' AND (" + p + "\"clientId\" IS NOT NULL OR " + p +
                             "\"clientNom\" IS NOT NULL)"};
@@ -1245,10 +1245,6 @@ void summaryEnsureVersionsTable(SqliteConnection& c) {
 }
 
 }  // namespace
-
-std::string saleClientShareSql(const std::string& p) {
-    return "(" + saleAmountSql(p) + " - " + salePayerShareSql(p) + ")";
-}
 
 std::int64_t localDay(const DateTime& instant) {
     // As SQLite's 'localtime' modifier reads it: whole seconds, the C library's zone.

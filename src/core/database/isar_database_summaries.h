@@ -43,11 +43,6 @@ std::string localDaySql(const std::string& microsecondsExpression);
 // The local hour (0-23) and month (yyyymm) of an instant, in SQL.
 std::string localHourSql(const std::string& microsecondsExpression);
 std::string localMonthSql(const std::string& microsecondsExpression);
-// A stored sale's amount as its client pays it (ventes::Vente::partClient, in
-// SQL): its lines less the global discount, each rounded as the sale rounds
-// it, less what a payer organisation's payments cover. p prefixes the sales
-// row's columns ("v.").
-std::string saleClientShareSql(const std::string& p);
 // 00:00 local of a yyyymmdd day.
 DateTime startOfLocalDay(std::int64_t day);
 // The day after.

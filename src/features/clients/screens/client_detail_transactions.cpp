@@ -1,14 +1,10 @@
 #include "features/clients/screens/client_detail_transactions.h"
 
-#include <algorithm>
 #include <functional>
 #include <set>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
-#include "core/database/isar_database_summaries.h"
-#include "core/database/isar_models/facturation/facture_isar.h"
-#include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/lan_operation_key.h"
 #include "features/clients/services/client_directory_lan_operations.h"
@@ -18,7 +14,6 @@
 #include "features/facturation/services/facturation_service.h"
 #include "platform/enum_table.h"
 #include "platform/log.h"
-#include "platform/sqlite.h"
 
 namespace tavrin::clients {
 
@@ -43,19 +38,6 @@ bool cdtFactureDeVente(const facturation::Facture& f, const References& referenc
     return f.referenceExterne && references.contains(*f.referenceExterne);
 }
 
-
-// The SQL condition that a stored enumeration's text (column) names a value
-// compte keeps, read as the store reads it: a text naming no value is the
-// fallback.
-template <class E, class Compte>
-std::string cdtCompte(const std::string& column, const Compte& compte, E fallback) {
-    const bool parDefaut = compte(fallback);
-    std::string noms;
-    for (const E e : enumValues<E>())
-        if (compte(e) != parDefaut) noms += (noms.empty() ? "'" : ", '") + std::string(enumName(e)) + "'";
-    if (noms.empty()) return parDefaut ? "1" : "0";
-    return parDefaut ? "IFNULL(" + column + " NOT IN (" + noms + "), 1)" : "IFNULL(" + column + " IN (" + noms + "), 0)";
-}
 
 }  // namespace
 
@@ -202,6 +184,10 @@ double achatsDuClient(const std::vector<ventes::Vente>& ventes, const std::vecto
 }
 
 std::unordered_map<std::string, double> achatsDesClients(IsarDatabaseService& db) {
+    struct DuClient {
+        std::vector<VenteAchetee> ventes;
+        std::vector<const facturation::Facture*> factures;
+    };
     std::unordered_map<std::string, double> out;
     // A client machine asks the server machine, which holds the documents.
     if (!db.hasDatabase()) {
@@ -211,84 +197,17 @@ std::unordered_map<std::string, double> achatsDesClients(IsarDatabaseService& db
                 if (montant.is_number()) out.emplace(id, montant.get<double>());
         return out;
     }
-    const std::string ventes = quoteIdentifier(VenteIsar::schema().name());
-    const std::string factures = quoteIdentifier(FactureIsar::schema().name());
-    // The sales a client's file reads: of every date, with their global
-    // discount (a sale without one is no sale the sales read serves).
-    const auto venteLue = [](const std::string& v) {
-        return v + "\"date\" BETWEEN ?1 AND ?2 AND " + v + "\"remiseGlobale\" IS NOT NULL AND " + v +
-               "\"clientId\" <> ''";
-    };
-    const std::vector<SqlValue> bornes{
-        store::StoreCodec<DateTime>::toSql(DateTime::utc(1900)),
-        store::StoreCodec<DateTime>::toSql(DateTime::utc(9999, 12, 31, 23, 59, 59))};
-    // Each client's sales, whatever their status (a client with only a
-    // cancelled sale is listed, at nothing), summed where they count.
-    const std::string sqlVentes =
-        "SELECT v.\"clientId\", TOTAL(CASE WHEN " +
-        cdtCompte<ventes::StatutVente>("v.\"statut\"", clientDetailVenteAchat, ventes::StatutVente::brouillon) +
-        " THEN " + summaries::saleClientShareSql("v.") + " ELSE 0 END) FROM " + ventes + " AS v WHERE " +
-        venteLue("v.") + " GROUP BY 1";
-    // Each invoice naming a client, and the id of those that count: billing
-    // the client on their own, not standing for one of the client's sales
-    // (its number or the reference it names is the sale's, or it was made
-    // from it), through the sales' indexes.
-    const auto deLaVente = [&](const std::string& condition) {
-        return "EXISTS (SELECT 1 FROM " + ventes + " AS v WHERE " + condition +
-               " AND v.\"clientId\" = f.\"clientId\" AND " + venteLue("v.") + ")";
-    };
-    const auto achat = [](facturation::TypeFacture t, facturation::StatutFacture st) {
-        return clientDetailFactureAchat(facturation::Facture{.type = t, .statut = st});
-    };
-    const std::string sqlFactures =
-        "SELECT f.\"clientId\", CASE WHEN " +
-        cdtCompte<facturation::TypeFacture>(
-            "f.\"type\"", [&](auto t) { return achat(t, facturation::StatutFacture::validee); },
-            facturation::TypeFacture::facture) +
-        " AND " +
-        cdtCompte<facturation::StatutFacture>(
-            "f.\"statut\"", [&](auto st) { return achat(facturation::TypeFacture::facture, st); },
-            facturation::StatutFacture::brouillon) +
-        " AND NOT " + deLaVente("v.\"reference\" = f.\"numero\"") + " AND NOT " +
-        deLaVente("v.\"reference\" = f.\"referenceExterne\"") + " AND NOT (f.\"origine\" = '" +
-        std::string(enumName(facturation::OrigineFacture::vente)) + "' AND " +
-        deLaVente("v.\"businessId\" = f.\"origineId\"") + ") THEN f.\"businessId\" END FROM " + factures +
-        " AS f WHERE f.\"clientId\" <> ''";
-    // One snapshot: a sale and its invoice stored meanwhile are seen together or not at all.
-    db.isar().readTxn([&] {
-        std::vector<std::string> comptees;
-        db.isar().withReadConnection([&](SqliteConnection& c) {
-            auto& st = c.prepare(sqlVentes);
-            st.bindAll(bornes);
-            while (st.step()) out[st.columnText(0)] += st.columnDouble(1);
-            st.reset();
-            auto& sf = c.prepare(sqlFactures);
-            sf.bindAll(bornes);
-            while (sf.step()) {
-                out.try_emplace(sf.columnText(0), 0.0);
-                if (!sf.columnIsNull(1)) comptees.push_back(sf.columnText(1));
-            }
-            sf.reset();
-        });
-        // Only those invoices are read whole: their totals are made from their
-        // lines as the invoice makes them. One that cannot be read is left out,
-        // as the invoices' list leaves it out.
-        constexpr std::size_t kLot = 500;
-        for (std::size_t debut = 0; debut < comptees.size(); debut += kLot) {
-            std::vector<store::FilterValue> lot(comptees.begin() + debut,
-                                                comptees.begin() + std::min(comptees.size(), debut + kLot));
-            auto lues = db.isar().collection<FactureIsar>().query();
-            lues.where(store::Filter::anyOf("businessId", std::move(lot)));
-            for (const auto& ligne : lues.findAll()) {
-                try {
-                    const auto f = ligne.toDomain();
-                    out[f.clientId] += f.totalHT() + f.totalTVA();
-                } catch (const JsonReadError& e) {
-                    log::warning("Ligne illisible ignorée dans factures (" + ligne.businessId + ") : " + e.what());
-                }
-            }
-        }
-    });
+    std::unordered_map<std::string, DuClient> parClient;
+    // Every date: the sales' light read, its lines and payments only.
+    for (const auto& v : db.readVentesWindow(DateTime::utc(1900), DateTime::utc(9999, 12, 31, 23, 59, 59)))
+        if (v.clientId && !v.clientId->empty())
+            parClient[*v.clientId].ventes.push_back(
+                {.id = v.id, .reference = v.reference, .statut = v.statut, .partClient = v.partClient()});
+    const auto factures = db.getAllFactures();
+    for (const auto& f : factures)
+        if (!f.clientId.empty()) parClient[f.clientId].factures.push_back(&f);
+    out.reserve(parClient.size());
+    for (const auto& [id, c] : parClient) out.emplace(id, achatsDuClient(c.ventes, c.factures));
     return out;
 }
 

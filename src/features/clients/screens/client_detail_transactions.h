@@ -84,10 +84,9 @@ bool clientDetailVenteAchat(ventes::StatutVente s);
 bool clientDetailFactureAchat(const facturation::Facture& f);
 double achatsDuClient(std::span<const VenteAchetee> ventes, std::span<const facturation::Facture* const> factures);
 double achatsDuClient(const std::vector<ventes::Vente>& ventes, const std::vector<facturation::Facture>& factures);
-// Every client's purchases by client id, the same figure as achatsDuClient
-// (a client without any sale or invoice is absent, one whose documents buy
-// nothing is at 0): the sales summed by client in the database, and of the
-// invoices only those that count read whole, whatever the number of clients.
+// Every client's purchases by client id (a client who bought nothing is
+// absent), from one read of the sales and one of the invoices, whatever the
+// number of clients.
 std::unordered_map<std::string, double> achatsDesClients(IsarDatabaseService& db);
 
 }  // namespace tavrin::clients
