@@ -5,7 +5,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "core/database/isar_models/catalogue/article_isar.h"
@@ -199,13 +198,11 @@ std::vector<ArticleValorise> articlesValorises(IsarDatabaseService& db, bool pri
     // all their rows: rows elsewhere count nowhere, yet they are rows.
     std::unordered_map<std::string, std::vector<LigneValorisee>> lignes;
     std::unordered_map<std::string, HorsStock> hors;
-    std::unordered_set<std::string> actives;
-    for (const auto& e : db.getEntrepotsActifs())
-        for (const auto& r : db.getStocksEmplacementByEntrepot(e.id))
-            if (actives.insert(r.id).second) lignes[r.articleId].emplace_back(r.varianteId, r.quantite);
     for (const auto& e : db.getEntrepots())
-        for (const auto& r : db.getStocksEmplacementByEntrepot(e.id))
-            if (!actives.contains(r.id)) ajouterHorsStock(hors[r.articleId], r.varianteId, r.quantite);
+        for (const auto& r : db.getStocksEmplacementByEntrepot(e.id)) {
+            if (e.actif) lignes[r.articleId].emplace_back(r.varianteId, r.quantite);
+            else ajouterHorsStock(hors[r.articleId], r.varianteId, r.quantite);
+        }
     std::vector<ArticleValorise> out;
     out.reserve(articles.size());
     for (const auto& a : articles) {
